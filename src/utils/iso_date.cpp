@@ -1,0 +1,94 @@
+#include "utils/iso_date.h"
+
+#include <QRegularExpression>
+
+namespace erp {
+
+namespace {
+
+const QRegularExpression &isoPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+    return pattern;
+}
+
+} // namespace
+
+std::optional<QDateTime> IsoDate::parseDateTime(const QString &input)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QRegularExpressionMatch m = isoPattern().match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int year = m.captured(1).toInt();
+    const int month = m.captured(2).toInt();
+    const int day = m.captured(3).toInt();
+    const QDate date(year, month, day);
+    if (!date.isValid() || date.year() != year || date.month() != month || date.day() != day)
+        return std::nullopt;
+    int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    int millis = 0;
+    if (!m.captured(7).isEmpty())
+        millis = (m.captured(7) + QStringLiteral("000")).left(3).toInt();
+    if (minute > 59 || second > 59)
+        return std::nullopt;
+    bool nextDay = false;
+    if (hour == 24 && minute == 0 && second == 0 && millis == 0) {
+        hour = 0;
+        nextDay = true;
+    } else if (hour > 23) {
+        return std::nullopt;
+    }
+    const QTime time(hour, minute, second, millis);
+    const QString zone = m.captured(8).trimmed();
+    QDateTime result;
+    if (zone.isEmpty()) {
+        result = QDateTime(nextDay ? date.addDays(1) : date, time, Qt::LocalTime);
+    } else {
+        int offsetSeconds = 0;
+        if (!m.captured(9).isEmpty()) {
+            const int hours = m.captured(10).toInt();
+            const int minutes = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
+            offsetSeconds = (hours * 3600 + minutes * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
+        }
+        QDateTime utc(nextDay ? date.addDays(1) : date, time, Qt::OffsetFromUTC, offsetSeconds);
+        result = utc.toLocalTime();
+    }
+    if (!result.isValid())
+        return std::nullopt;
+    return result;
+}
+
+std::optional<QDateTime> IsoDate::parseDateTime(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return parseDateTime(value.toString());
+}
+
+std::optional<QDate> IsoDate::parseDate(const QString &text)
+{
+    const auto parsed = parseDateTime(text);
+    if (!parsed)
+        return std::nullopt;
+    return parsed->date();
+}
+
+std::optional<QDate> IsoDate::parseDate(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return parseDate(value.toString());
+}
+
+QString IsoDate::toIsoDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace erp

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QVariant>
+
+#include <optional>
+
+namespace erp {
+
+// The one lenient reading of ISO-8601 date and date-time texts used by the
+// rules and stores: "2026-04-01", "20260401", "2026-04-01 10:15",
+// "2026-04-01T10:15:30.250417", with an optional "Z" or "+05:30" zone.
+// Texts without a zone are local time; zoned texts are converted to local time.
+// Impossible dates (2026-02-30) and times (24:00 aside) do not parse.
+class IsoDate {
+public:
+    static std::optional<QDateTime> parseDateTime(const QString &text);
+    static std::optional<QDateTime> parseDateTime(const QVariant &value);
+    // The local calendar day of a parsed text.
+    static std::optional<QDate> parseDate(const QString &text);
+    static std::optional<QDate> parseDate(const QVariant &value);
+    // "yyyy-MM-dd".
+    static QString toIsoDate(const QDate &date);
+    // Whole calendar days from a to b (b - a), free of daylight-saving drift.
+    static qint64 daysBetween(const QDate &a, const QDate &b) { return a.daysTo(b); }
+};
+
+} // namespace erp

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QVariant>
+
+#include <cmath>
+
+namespace erp {
+
+// Rupee arithmetic shared by every rule: paise rounding and the 0.01 tolerance.
+class Money {
+public:
+    static constexpr double kTolerance = 0.01;
+
+    // x100, round half away from zero, /100.
+    static double roundPaise(double rupees) { return std::round(rupees * 100.0) / 100.0; }
+    // Integer paise (or hundredths) of a rupee amount, half away from zero.
+    static qint64 toPaise(double rupees) { return static_cast<qint64>(std::llround(rupees * 100.0)); }
+    static double fromPaise(qint64 paise) { return static_cast<double>(paise) / 100.0; }
+};
+
+// The one lenient reading of numbers from rows and JSON: a number as it is,
+// otherwise its text parsed as a decimal, otherwise 0.
+class Lenient {
+public:
+    static double toDouble(const QVariant &value);
+    // Integers: a real is truncated toward zero; a text is parsed as an integer,
+    // then as a decimal (truncated); otherwise 0.
+    static qint64 toInt(const QVariant &value);
+    static QString toText(const QVariant &value);
+    static bool isNumber(const QVariant &value);
+};
+
+} // namespace erp

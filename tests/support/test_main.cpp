@@ -1,0 +1,21 @@
+// Shared main of every test program: a QApplication on the offscreen
+// platform, QStandardPaths in test mode and a fresh home folder per test, so
+// every singleton that resolves a well-known folder lands in a temporary place.
+#include "support/test_environment.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
+    QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new erp::test::PerTestHome());
+    return RUN_ALL_TESTS();
+}
