@@ -48,6 +48,21 @@ public:
     // differ only by surrounding blanks (empty when none).
     static QStringList lastSerialRebuildConflicts();
 
+    // Business-record operations, one block per domain; each block is
+    // implemented in database_helper_<domain>.cpp.
+
+    // -- users, permissions, login history and security audit
+
+    // -- company profile, branches and sales targets
+
+    // -- customers and customer ledger reads
+
+    // -- sales bills and quotations
+
+    // -- job cards
+
+    // -- products, serials and stock adjustments
+
 private:
     DatabaseHelper() = default;
     std::unique_ptr<Database> initDB();
