@@ -73,7 +73,7 @@ void DatabaseHelper::createDB(SqlExecutor &db, int)
     CoreSchema::createStaffTables(db);
     CoreSchema::createMonthlyRequirementTables(db);
     CoreSchema::createUserSecurityTables(db);
-    CoreSchema::createSupplierPaymentsTable(db, true);
+    CoreSchema::createSupplierPaymentsTable(db, false);
     CoreSchema::addPurchaseItemV7Columns(db);
     CoreSchema::createProductSerialTable(db);
     CoreSchema::createServiceJobCardCoreTable(db);
@@ -238,6 +238,11 @@ void DatabaseHelper::runUpgradeSteps(SqlExecutor &db, int oldVersion, int target
     if (below(33)) {
         addIfMissing(db, QStringLiteral("quotations"), QStringLiteral("conversion_type"), text0);
         addIfMissing(db, QStringLiteral("quotations"), QStringLiteral("conversion_reference"), text0);
+    }
+    if (below(34) || below(35) || below(36)) {
+        // These steps add columns to the job card table, which an old file
+        // may not have yet: create it in its current layout first.
+        CoreSchema::createServiceJobCardCoreTable(db);
     }
     if (below(34))
         CoreSchema::ensureAfterServiceTables(db);

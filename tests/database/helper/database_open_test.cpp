@@ -181,8 +181,8 @@ TEST_F(DatabaseOpenTest, SerialBackfillTrimsAndSkipsDuplicates)
         auto db = erp::test::openFile(livePath());
         db->execute(QStringLiteral("INSERT INTO purchase_bills (id, purchase_number, branch, purchase_date) "
                                    "VALUES (1, 'PUR-00001', 'Head Office', '2024-01-05')"));
-        db->execute(QStringLiteral("INSERT INTO purchase_items (purchase_bill_id, product_id, quantity, serial_number) "
-                                   "VALUES (1, 1, 1, 'SN-1'), (1, 1, 1, '  SN-1 '), (1, 1, 1, '   ')"));
+        db->execute(QStringLiteral("INSERT INTO purchase_items (purchase_bill_id, product_id, product_name, quantity, serial_number) "
+                                   "VALUES (1, 1, 'Camera', 1, 'SN-1'), (1, 1, 'Camera', 1, '  SN-1 '), (1, 1, 'Camera', 1, '   ')"));
     }
     Database &db = DatabaseHelper::instance().database();
     const Rows serials = db.rawQuery(QStringLiteral("SELECT serial_number, status, branch FROM product_serials"));
