@@ -12,7 +12,9 @@ inline QString useBenchFolder(int argc, char **argv)
     QString folder = QStringLiteral("bench-data");
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (!arg.startsWith(QLatin1String("--")))
+        if (arg.startsWith(QLatin1String("--")))
+            ++i; // every option takes one value
+        else
             folder = arg;
     }
     QDir().mkpath(folder);

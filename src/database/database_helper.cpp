@@ -17,6 +17,10 @@ DatabaseHelper &DatabaseHelper::instance()
 Database &DatabaseHelper::database()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_maintenance) {
+        // A backup or restore is copying or replacing the live data.
+        throw StateError(QStringLiteral("The database is being backed up or restored. Try again shortly."));
+    }
     if (m_database && m_database->isOpen())
         return *m_database;
     if (m_opening) {

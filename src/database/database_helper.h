@@ -6,10 +6,16 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace erp {
+
+class Customer;
+class CustomerDeleteImpact;
+class Product;
 
 // Owns the one local SQLite database of the program. The file is opened once
 // per process; callers that arrive while it opens share that one attempt, and
@@ -52,16 +58,127 @@ public:
     // implemented in database_helper_<domain>.cpp.
 
     // -- users, permissions, login history and security audit
+    // The user-management operations (the three lists, save, activate,
+    // reset) act for the signed-in session: it must hold "user_management"
+    // (or be MD), and the audit actor is taken from it, never from the caller.
+    //
+    // Checks a sign-in and records the attempt in app_login_history; the
+    // account row (with login_history_id) or none. A legacy hash that
+    // verifies is stored again in the current form.
+    std::optional<Row> authenticateAppUser(const QString &username, const QString &password);
+    void endAppUserSession(qint64 loginHistoryId);
+    QSet<QString> getAppUserPermissions(qint64 userId);
+    std::optional<Row> getAppUserById(qint64 userId);
+    Rows getAppUsers();
+    Rows getAppLoginHistory();
+    Rows getAppSecurityAudit();
+    void recordAppSecurityAudit(const QString &action, qint64 actorUserId, const QString &actorUsername,
+                                const QString &details);
+    void changeAppUserPassword(qint64 userId, const QString &currentPassword, const QString &newPassword);
+    void resetAppUserPassword(const QString &newPassword, qint64 userId);
+    int setAppUserActive(bool active, qint64 userId);
+    // No user id (or one below 1) creates the user; answers the user's id.
+    qint64 saveAppUser(std::optional<qint64> userId, const QString &username, const QString &fullName,
+                       const QString &role, const QString &branchScope, const std::optional<QString> &password,
+                       const QSet<QString> &permissionKeys);
+    // First-run: gives a password to an account that has none yet (the
+    // seeded administrator); refused once a password exists.
+    void setInitialAppUserPassword(qint64 userId, const QString &password);
 
     // -- company profile, branches and sales targets
+    std::optional<Row> getCompanyProfile();
+    Rows getCompanyBranches(bool activeOnly = false);
+    bool hasCompanyProfile();
+    // Profile, head office, branches and their opening-balance rows in one transaction.
+    void saveCompanyProfile(const QVariantMap &profile, const Rows &branches);
+    double getDashboardSalesTarget(const QString &yearMonth, const QString &branch);
+    void saveDashboardSalesTarget(const QString &yearMonth, const QString &branch, double target);
 
     // -- customers and customer ledger reads
+    // Every customer, newest first.
+    QList<class Customer> getCustomers();
+    // The new id / rows changed, or -1 when another customer has the mobile.
+    qint64 insertCustomer(const class Customer &customer);
+    qint64 updateCustomer(const class Customer &customer);
+    bool deleteCustomerIfUnused(qint64 customerId);
+    class CustomerDeleteImpact getCustomerDeleteImpact(qint64 customerId);
+    // Receipts by date, with `server_receipt_number` where the server renumbered them.
+    Rows getCustomerPayments(qint64 customerId);
+    // Sales bills plus E-Sevai and developer sales under negative ids, by date then id.
+    Rows getCustomerBills(qint64 customerId);
 
     // -- sales bills and quotations
+    Rows getBills();
+    Rows getBillItems(qint64 billId);
+    std::optional<Row> getBillByNumber(const QString &billNumber);
+    qint64 insertBill(const Row &bill, Transaction &txn);
+    qint64 insertBillItem(const Row &item, Transaction &txn);
+    // "GST-00001" / "BILL-00001", allocated and stored as used inside txn.
+    QString generateBillNumber(const QString &billType, Transaction &txn);
+    Rows getQuotations();
+    std::optional<Row> getQuotation(qint64 quotationId);
+    Rows getQuotationItems(qint64 quotationId);
+    // A preview from the counter only; allocates nothing.
+    QString getNextQuotationNumber();
 
     // -- job cards
+    Rows getServiceJobCards();
+    // Reads inside txn when one is given.
+    std::optional<Row> getServiceJobCard(qint64 jobCardId, Transaction *txn = nullptr);
+    std::optional<Row> getServiceJobCardByNumber(const QString &jobCardNumber);
+    Rows getServiceJobCardStatusHistory(qint64 jobCardId);
+    qint64 insertServiceJobCardCustomerNote(const Row &note);
+    Rows getServiceJobCardCustomerNotes(qint64 jobCardId);
+    // Only while the card is Work in Process; the id of the history row.
+    qint64 addServiceJobCardTechnicianNote(qint64 jobCardId, const QString &note, const QString &technician);
 
     // -- products, serials and stock adjustments
+    // Products not merged into another, newest first.
+    QList<class Product> getProducts();
+    // Both store the normalised barcode back into the record.
+    qint64 insertProduct(class Product &product);
+    int updateProduct(class Product &product);
+    void ensureProductBarcodeAvailable(const QString &barcode, std::optional<qint64> exceptProductId = std::nullopt);
+    Rows getProductSerials(qint64 productId);
+    // Serial number -> product of its newest purchase line.
+    QMap<QString, class Product> getProductSerialMap();
+    int updateSerialWarranty(qint64 serialId, int months, const QString &startDate);
+    // The stock owner's new stock.
+    qint64 adjustProductStock(qint64 productId, qint64 change, const QString &reason, const QString &notes);
+
+    // -- backups, exit backup, restore and backup folders
+    // Copies go through SQLite's online backup, so committed pages still in a
+    // journal or WAL are never left behind. While one runs, database() refuses.
+    // Manual backup "brivane_erp_<ts>.db" in the active folder; answers its path.
+    QString backupDatabase();
+    // Puts a validated backup in place of the live data after a safety backup;
+    // answers source_file, source_schema_version, restored_schema_version and
+    // safety_backup_path. A file that fails validation changes nothing.
+    nlohmann::ordered_json restoreDatabase(const QString &backupFile);
+    // Exit backup "auto_exit_<ts>.db" (newest 5 kept); none when the live file
+    // is missing or unchanged since the newest one. Leaves the database closed.
+    std::optional<QString> autoBackupOnExit(std::optional<qint64> actorUserId, const QString &actorUsername);
+    static bool needsAutoBackupOnExit();
+    // The sync engine registers how to pause and resume its cycle around a
+    // manual backup or restore; until it does, nothing is paused.
+    void setSyncPauseHooks(std::function<void()> pause, std::function<void()> resume);
+    bool isUnderMaintenance() const;
+
+    // Documents/"BRIVANE ZURI ERP Client Backups" (not created here).
+    static QString getDefaultBackupDirectory();
+    // The active folder, absolute, created when missing.
+    static QString getBackupDirectory();
+    // Makes a folder (ending in "BRIVANE ZURI ERP Client Backups") active after
+    // a write test; answers its absolute path.
+    static QString setBackupDirectory(const QString &path);
+    static QString resetBackupDirectoryToDefault();
+    // Known folders that exist, the active one first.
+    static QStringList getKnownBackupDirectories();
+    // ".db" files of every known folder (no partial, pending or rollback copies), newest first.
+    static QStringList getBackupFiles();
+    // The validation summary plus file_name, file_path, folder_path,
+    // is_active_folder and modified_at; or valid false with the error. Never throws.
+    static nlohmann::ordered_json inspectBackupFile(const QString &file);
 
 private:
     DatabaseHelper() = default;
@@ -71,6 +188,14 @@ private:
     std::recursive_mutex m_mutex;
     std::unique_ptr<Database> m_database;
     bool m_opening = false;
+    // Held while a backup or restore copies or replaces the live data;
+    // database() refuses meanwhile instead of reopening the file.
+    class MaintenanceGate;
+    bool m_maintenance = false;
+    std::function<void()> m_pauseSync;
+    std::function<void()> m_resumeSync;
+    // Opens the live file inside the gate, where database() refuses.
+    Database &openLiveDatabase();
 };
 
 } // namespace erp

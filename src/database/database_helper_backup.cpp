@@ -1,0 +1,467 @@
+#include "database/database_helper.h"
+
+#include "utils/erp_error.h"
+#include "utils/timestamp.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace erp {
+
+// Marks the live data as being copied or replaced. database() refuses while
+// it is held, so nothing reopens or writes the file halfway through a swap.
+class DatabaseHelper::MaintenanceGate {
+public:
+    MaintenanceGate(DatabaseHelper &helper, bool pauseSync) : m_helper(helper)
+    {
+        {
+            std::lock_guard<std::recursive_mutex> lock(helper.m_mutex);
+            if (helper.m_maintenance)
+                throw StateError(QStringLiteral("A database backup or restore is already running."));
+            helper.m_maintenance = true;
+        }
+        if (pauseSync && helper.m_pauseSync) {
+            try {
+                helper.m_pauseSync();
+            } catch (...) {
+                release();
+                throw;
+            }
+            m_resume = helper.m_resumeSync;
+        }
+    }
+
+    ~MaintenanceGate()
+    {
+        release();
+        if (m_resume) {
+            try {
+                m_resume();
+            } catch (...) {
+                // The backup or restore itself is over; a sync that does not
+                // resume shows up in its own status, not as a backup failure.
+            }
+        }
+    }
+
+    MaintenanceGate(const MaintenanceGate &) = delete;
+    MaintenanceGate &operator=(const MaintenanceGate &) = delete;
+
+private:
+    void release() noexcept
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_helper.m_mutex);
+        m_helper.m_maintenance = false;
+    }
+
+    DatabaseHelper &m_helper;
+    std::function<void()> m_resume;
+};
+
+namespace {
+
+constexpr int kExitBackupsKept = 5;
+constexpr qint64 kMinimumDatabaseSize = 1024;
+
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+// "2026-12-16_09-37-58-010" in local time.
+QString backupTimestamp(const QDateTime &time)
+{
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    return QString::number(date.year()) + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-')
+        + twoDigits(date.day()) + QLatin1Char('_') + twoDigits(clock.hour()) + QLatin1Char('-')
+        + twoDigits(clock.minute()) + QLatin1Char('-') + twoDigits(clock.second()) + QLatin1Char('-')
+        + QStringLiteral("%1").arg(clock.msec(), 3, 10, QLatin1Char('0'));
+}
+
+QString failureText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+void removeIfExists(const QString &path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw GeneralError(QStringLiteral("Unable to delete ") + path);
+}
+
+void renameFile(const QString &from, const QString &to)
+{
+    QFile file(from);
+    if (!file.rename(to))
+        throw GeneralError(QStringLiteral("Unable to rename ") + from + QStringLiteral(" to ") + to
+                           + QStringLiteral(": ") + file.errorString());
+}
+
+struct SqliteCloser {
+    void operator()(sqlite3 *db) const noexcept { sqlite3_close_v2(db); }
+};
+
+enum class CopyKind {
+    // A file of its own (backup, pending or rollback copy): left in rollback
+    // journal mode, so it never depends on a WAL file beside it.
+    StandaloneFile,
+    // The live database being written in place: its own mode is kept.
+    IntoLiveFile,
+};
+
+// Writes the whole database behind `source` into the file at `target` with
+// SQLite's online backup. It reads through the connection, so committed pages
+// that still sit in a WAL are part of the copy, and it writes the target in one
+// transaction of its own, so a failure leaves the target as it was.
+void onlineCopy(SqlExecutor &source, const QString &target, CopyKind kind = CopyKind::StandaloneFile)
+{
+    sqlite3 *from = source.nativeHandle();
+    if (!sqlite3_get_autocommit(from)) {
+        // Copying now would take rows that may still be rolled back.
+        throw StateError(QStringLiteral("A database transaction is still open. Try again shortly."));
+    }
+
+    sqlite3 *raw = nullptr;
+    int rc = sqlite3_open_v2(target.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    std::unique_ptr<sqlite3, SqliteCloser> to(raw);
+    if (rc != SQLITE_OK) {
+        const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
+        throw DatabaseError(message + QStringLiteral(" (") + target + QLatin1Char(')'), rc);
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 5000);
+
+    sqlite3_backup *backup = sqlite3_backup_init(raw, "main", from, "main");
+    if (!backup)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(raw)), sqlite3_extended_errcode(raw));
+    int busyRetries = 0;
+    do {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++busyRetries > 100)
+                break;
+            sqlite3_sleep(50);
+        }
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" (") + target + QLatin1Char(')'),
+                            rc);
+    if (finished != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(raw)), finished);
+    if (kind == CopyKind::StandaloneFile) {
+        rc = sqlite3_exec(raw, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(raw)), rc);
+    }
+
+    rc = sqlite3_close(to.release());
+    if (rc != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" (") + target + QLatin1Char(')'),
+                            rc);
+}
+
+void onlineCopyFile(const QString &sourceFile, const QString &target, CopyKind kind = CopyKind::StandaloneFile)
+{
+    std::unique_ptr<Database> source = Database::open(sourceFile, Database::OpenMode::ReadOnly);
+    onlineCopy(*source, target, kind);
+    source->close();
+}
+
+// A validated copy "<prefix>_<ts>.db" with its manifest in the active folder.
+// A copy that fails validation stays under its ".partial" name.
+QString copyDatabaseAsBackup(const QString &prefix, SqlExecutor &source)
+{
+    const QDir folder(DatabaseHelper::getBackupDirectory());
+    const QString finalPath =
+        folder.filePath(prefix + QLatin1Char('_') + backupTimestamp(QDateTime::currentDateTime()) + QStringLiteral(".db"));
+    const QString partialPath = finalPath + QStringLiteral(".partial");
+    removeIfExists(partialPath);
+    onlineCopy(source, partialPath);
+    const nlohmann::ordered_json summary = DatabaseHelper::validateBackupFile(partialPath);
+    renameFile(partialPath, finalPath);
+    DatabaseHelper::writeBackupManifest(finalPath, summary);
+    return finalPath;
+}
+
+// The quick exit copy: size-checked only. `openSource` is the live handle when
+// it is open; otherwise the closed file is read through a connection of its own.
+QString copyDatabaseAsFastExitBackup(int schemaVersion, const QString &livePath, SqlExecutor *openSource)
+{
+    const QDir folder(DatabaseHelper::getBackupDirectory());
+    const QString finalPath =
+        folder.filePath(QStringLiteral("auto_exit_") + backupTimestamp(QDateTime::currentDateTime()) + QStringLiteral(".db"));
+    const QString partialPath = finalPath + QStringLiteral(".partial");
+    removeIfExists(partialPath);
+
+    if (QFileInfo(livePath).size() < kMinimumDatabaseSize)
+        throw StateError(QStringLiteral("ERP database is too small to create a safety backup."));
+
+    std::unique_ptr<Database> ownSource;
+    SqlExecutor *source = openSource;
+    if (!source) {
+        ownSource = Database::open(livePath, Database::OpenMode::ReadOnly);
+        source = ownSource.get();
+    }
+    qint64 copiedSize = -1;
+    qint64 expectedSize = 0;
+    try {
+        // The size the connection sees, WAL pages included; the file on disk
+        // alone may be shorter while a WAL holds the newest pages.
+        expectedSize = source->scalar(QStringLiteral("PRAGMA page_count")).toLongLong()
+            * source->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        onlineCopy(*source, partialPath);
+        copiedSize = QFileInfo(partialPath).size();
+    } catch (...) {
+        QFile::remove(partialPath);
+        throw;
+    }
+    if (copiedSize != expectedSize) {
+        QFile::remove(partialPath);
+        throw StateError(QStringLiteral("Automatic exit backup copy was incomplete."));
+    }
+
+    renameFile(partialPath, finalPath);
+    nlohmann::ordered_json summary;
+    summary["valid"] = true;
+    summary["schema_version"] = schemaVersion;
+    summary["file_size"] = copiedSize;
+    summary["validation"] = "closed_database_copy_size_check";
+    summary["backup_type"] = "AUTO EXIT FAST";
+    DatabaseHelper::writeBackupManifest(finalPath, summary);
+    return finalPath;
+}
+
+// Exit backups directly in the active folder, newest first.
+QFileInfoList activeAutoExitBackups()
+{
+    QString folder;
+    try {
+        folder = DatabaseHelper::getBackupDirectory();
+    } catch (const std::exception &) {
+        return {};
+    }
+    QFileInfoList backups;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
+        const QString name = info.fileName().toLower();
+        if (name.startsWith(QLatin1String("auto_exit_")) && name.endsWith(QLatin1String(".db")))
+            backups << info;
+    }
+    std::sort(backups.begin(), backups.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        const QDateTime ta = a.lastModified();
+        const QDateTime tb = b.lastModified();
+        if (ta != tb)
+            return ta > tb;
+        return a.fileName() > b.fileName();
+    });
+    return backups;
+}
+
+// Deletes every exit backup after the newest five, with its manifest.
+int pruneAutoExitBackups()
+{
+    const QFileInfoList backups = activeAutoExitBackups();
+    int deleted = 0;
+    for (qsizetype i = kExitBackupsKept; i < backups.size(); ++i) {
+        const QString path = backups.at(i).absoluteFilePath();
+        if (QFileInfo::exists(path)) {
+            if (!QFile::remove(path))
+                continue;
+            ++deleted;
+        }
+        const QString manifest = path + QStringLiteral(".meta.json");
+        if (QFileInfo::exists(manifest))
+            QFile::remove(manifest);
+    }
+    return deleted;
+}
+
+} // namespace
+
+void DatabaseHelper::setSyncPauseHooks(std::function<void()> pause, std::function<void()> resume)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_pauseSync = std::move(pause);
+    m_resumeSync = std::move(resume);
+}
+
+bool DatabaseHelper::isUnderMaintenance() const
+{
+    return m_maintenance;
+}
+
+Database &DatabaseHelper::openLiveDatabase()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_database && m_database->isOpen())
+        return *m_database;
+    m_database.reset();
+    m_database = initDB();
+    return *m_database;
+}
+
+QString DatabaseHelper::backupDatabase()
+{
+    MaintenanceGate gate(*this, true);
+    Database &live = openLiveDatabase();
+    if (!QFileInfo::exists(databaseFilePath()))
+        throw StateError(QStringLiteral("Database file not found."));
+    // The online copy reads through the open handle, so it stays open.
+    return copyDatabaseAsBackup(QStringLiteral("brivane_erp"), live);
+}
+
+bool DatabaseHelper::needsAutoBackupOnExit()
+{
+    const QString livePath = databaseFilePath();
+    const QFileInfo live(livePath);
+    if (!live.exists())
+        return false;
+    const QFileInfoList backups = activeAutoExitBackups();
+    if (backups.isEmpty())
+        return true;
+    const QFileInfo &newest = backups.first();
+    const QDateTime newestTime = newest.lastModified();
+    if (live.size() != newest.size())
+        return true;
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        const QFileInfo file(livePath + suffix);
+        if (file.exists() && file.size() > 0 && file.lastModified() > newestTime)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> actorUserId,
+                                                        const QString &actorUsername)
+{
+    const QString livePath = databaseFilePath();
+    if (!QFileInfo::exists(livePath))
+        return std::nullopt;
+
+    MaintenanceGate gate(*this, false);
+    // The window is destroyed next; whatever happens, the handle ends closed.
+    struct CloseAtEnd {
+        DatabaseHelper &helper;
+        ~CloseAtEnd() { helper.closeDatabase(); }
+    } closeAtEnd{*this};
+
+    if (!needsAutoBackupOnExit())
+        return std::nullopt;
+
+    int schemaVersion = kSchemaVersion;
+    QString path;
+    if (isOpen()) {
+        Database &live = *m_database;
+        if (actorUserId && *actorUserId > 0) {
+            try {
+                live.insert(QStringLiteral("app_security_audit"),
+                            live.knownColumnsOnly(QStringLiteral("app_security_audit"),
+                                                  {{QStringLiteral("actor_user_id"), *actorUserId},
+                                                   {QStringLiteral("actor_username"), actorUsername},
+                                                   {QStringLiteral("action"), QStringLiteral("AUTO_BACKUP_ON_EXIT")},
+                                                   {QStringLiteral("details"),
+                                                    QStringLiteral("Fast automatic backup before ERP close")},
+                                                   {QStringLiteral("created_at"), Timestamp::now()}}));
+            } catch (const std::exception &) {
+                // The audit row must not keep the window from closing.
+            }
+        }
+        try {
+            const QVariant version = live.scalar(QStringLiteral("PRAGMA user_version"));
+            if (version.isValid())
+                schemaVersion = version.toInt();
+        } catch (const std::exception &) {
+            schemaVersion = kSchemaVersion;
+        }
+        path = copyDatabaseAsFastExitBackup(schemaVersion, livePath, &live);
+    } else {
+        path = copyDatabaseAsFastExitBackup(schemaVersion, livePath, nullptr);
+    }
+    closeDatabase();
+    pruneAutoExitBackups();
+    return path;
+}
+
+nlohmann::ordered_json DatabaseHelper::restoreDatabase(const QString &backupFile)
+{
+    MaintenanceGate gate(*this, true);
+    const nlohmann::ordered_json source = validateBackupFile(backupFile);
+
+    Database &live = openLiveDatabase();
+    const QString livePath = databaseFilePath();
+    if (!QFileInfo::exists(livePath))
+        throw StateError(QStringLiteral("Current ERP database file was not found."));
+
+    const QString stamp = backupTimestamp(QDateTime::currentDateTime());
+    const QString pendingPath = livePath + QStringLiteral(".restore_pending_") + stamp;
+    const QString rollbackPath = livePath + QStringLiteral(".restore_rollback_") + stamp;
+    struct RemovePendingAtEnd {
+        QString path;
+        ~RemovePendingAtEnd()
+        {
+            if (QFileInfo::exists(path))
+                QFile::remove(path);
+        }
+    } removePending{pendingPath};
+
+    // Set once the live file may hold anything but its own former content.
+    bool liveWritten = false;
+    try {
+        const QString safetyPath = copyDatabaseAsBackup(QStringLiteral("before_restore"), live);
+        validateBackupFile(safetyPath);
+
+        removeIfExists(pendingPath);
+        onlineCopyFile(backupFile, pendingPath);
+        validateBackupFile(pendingPath);
+
+        // The previous data, self-contained, until the restored file has proved itself.
+        removeIfExists(rollbackPath);
+        onlineCopy(live, rollbackPath);
+
+        closeDatabase();
+        // Written through SQLite in one transaction: the live file is never
+        // missing, and its journal and WAL stay SQLite's own business.
+        liveWritten = true;
+        onlineCopyFile(pendingPath, livePath, CopyKind::IntoLiveFile);
+
+        Database &restored = openLiveDatabase();
+        const QVariant integrity = restored.scalar(QStringLiteral("PRAGMA integrity_check"));
+        const QString report = integrity.isValid() ? integrity.toString().toLower() : QString();
+        if (report != QLatin1String("ok"))
+            throw StateError(QStringLiteral("Restored database failed integrity check: ") + report);
+        const QVariant version = restored.scalar(QStringLiteral("PRAGMA user_version"));
+        const int restoredVersion = version.isValid() ? version.toInt() : 0;
+        if (restoredVersion != kSchemaVersion)
+            throw StateError(QStringLiteral("Restored database did not upgrade to schema v%1.").arg(kSchemaVersion));
+
+        QFile::remove(rollbackPath);
+
+        nlohmann::ordered_json result;
+        result["source_file"] = backupFile.toStdString();
+        result["source_schema_version"] = source.value("schema_version", 0);
+        result["restored_schema_version"] = restoredVersion;
+        result["safety_backup_path"] = safetyPath.toStdString();
+        return result;
+    } catch (const std::exception &error) {
+        const QString text = failureText(error);
+        closeDatabase();
+        if (liveWritten) {
+            // A failure here passes on unchanged, and the rollback copy stays
+            // beside the live file: it holds the only other copy of the data.
+            onlineCopyFile(rollbackPath, livePath, CopyKind::IntoLiveFile);
+        }
+        QFile::remove(rollbackPath);
+        openLiveDatabase();
+        throw StateError(QStringLiteral("Restore failed. The original ERP database was kept/restored. ") + text);
+    }
+}
+
+} // namespace erp

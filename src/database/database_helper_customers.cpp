@@ -1,0 +1,167 @@
+#include "database/database_helper.h"
+
+#include "database/customer_delete_impact.h"
+#include "database/customer_entry_store.h"
+#include "database/sale_bill_return_projection.h"
+#include "models/customer.h"
+#include "models/customer_account_summary_financial_year.h"
+#include "services/company_identity.h"
+#include "utils/iso_date.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace erp {
+
+namespace {
+
+constexpr qint64 kEsavaiIdOffset = 1000000000;
+constexpr qint64 kDeveloperIdOffset = 2000000000;
+
+bool tableExists(const SqlExecutor &db, const QString &table)
+{
+    return !db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=? LIMIT 1"), {table})
+                .isEmpty();
+}
+
+Row esavaiLedgerRow(const Row &stored)
+{
+    Row row = stored;
+    row.insert(QStringLiteral("id"), -(stored.value(QStringLiteral("id")).toLongLong() + kEsavaiIdOffset));
+    row.insert(QStringLiteral("bill_type"),
+               stored.value(QStringLiteral("bill_type")).toString() == QLatin1String("XEROX")
+                   ? QStringLiteral("E-SEVAI XEROX")
+                   : QStringLiteral("E-SEVAI"));
+    const QVariant received = stored.value(QStringLiteral("received_amount"));
+    row.insert(QStringLiteral("advance_paid"), received.isNull() ? QVariant(0.0) : received);
+    row.insert(QStringLiteral("gst_total"), 0.0);
+    row.insert(QStringLiteral("financial_year"),
+               CustomerAccountSummaryFinancialYear::fromDate(stored.value(QStringLiteral("bill_date"))));
+    return row;
+}
+
+Row developerLedgerRow(const Row &stored, const QString &branch)
+{
+    Row row = stored;
+    row.insert(QStringLiteral("id"), -(stored.value(QStringLiteral("id")).toLongLong() + kDeveloperIdOffset));
+    row.insert(QStringLiteral("bill_type"), QStringLiteral("DEVELOPER"));
+    row.insert(QStringLiteral("bill_number"), stored.value(QStringLiteral("sale_number")));
+    row.insert(QStringLiteral("bill_date"), stored.value(QStringLiteral("sale_date")));
+    row.insert(QStringLiteral("bill_status"), stored.value(QStringLiteral("sale_status")));
+    row.insert(QStringLiteral("grand_total"), stored.value(QStringLiteral("amount")));
+    row.insert(QStringLiteral("advance_paid"), stored.value(QStringLiteral("received_amount")));
+    row.insert(QStringLiteral("gst_total"), 0.0);
+    row.insert(QStringLiteral("branch"), branch);
+    row.insert(QStringLiteral("financial_year"),
+               CustomerAccountSummaryFinancialYear::fromDate(stored.value(QStringLiteral("sale_date"))));
+    return row;
+}
+
+} // namespace
+
+QList<Customer> DatabaseHelper::getCustomers()
+{
+    QList<Customer> customers;
+    for (const Row &row : database().rawQuery(QStringLiteral("SELECT * FROM customers ORDER BY id DESC")))
+        customers.append(Customer::fromMap(row));
+    return customers;
+}
+
+qint64 DatabaseHelper::insertCustomer(const Customer &customer)
+{
+    return CustomerEntryStore::saveMaster(database(), customer);
+}
+
+qint64 DatabaseHelper::updateCustomer(const Customer &customer)
+{
+    return CustomerEntryStore::saveMaster(database(), customer, true);
+}
+
+bool DatabaseHelper::deleteCustomerIfUnused(qint64 customerId)
+{
+    return CustomerEntryStore::deleteIfUnused(database(), customerId);
+}
+
+CustomerDeleteImpact DatabaseHelper::getCustomerDeleteImpact(qint64 customerId)
+{
+    return CustomerEntryStore::deleteImpact(database(), customerId);
+}
+
+Rows DatabaseHelper::getCustomerPayments(qint64 customerId)
+{
+    Database &db = database();
+    Rows payments = db.rawQuery(
+        QStringLiteral("SELECT * FROM customer_payments WHERE customer_id = ? ORDER BY payment_date ASC, id ASC"),
+        {customerId});
+    if (db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='offline_receipt_numbers'"))
+            .isEmpty())
+        return payments;
+
+    QHash<qint64, QVariant> serverNumbers;
+    const Rows numbered = db.rawQuery(QStringLiteral("SELECT o.local_payment_id, o.server_number "
+                                                     "FROM offline_receipt_numbers o "
+                                                     "JOIN customer_payments p ON p.id = o.local_payment_id "
+                                                     "WHERE p.customer_id = ?"),
+                                      {customerId});
+    for (const Row &row : numbered)
+        serverNumbers.insert(row.value(QStringLiteral("local_payment_id")).toLongLong(),
+                             row.value(QStringLiteral("server_number")));
+    for (Row &payment : payments) {
+        const auto it = serverNumbers.constFind(payment.value(QStringLiteral("id")).toLongLong());
+        if (it != serverNumbers.constEnd())
+            payment.insert(QStringLiteral("server_receipt_number"), it.value());
+    }
+    return payments;
+}
+
+Rows DatabaseHelper::getCustomerBills(qint64 customerId)
+{
+    Database &db = database();
+    Rows documents = SaleBillReturnProjection::project(
+        db, db.rawQuery(QStringLiteral("SELECT * FROM bills WHERE customer_id = ? ORDER BY bill_date ASC, id ASC"),
+                        {customerId}));
+
+    if (tableExists(db, QStringLiteral("esavai_bills"))) {
+        const Rows rows = db.rawQuery(
+            QStringLiteral("SELECT * FROM esavai_bills WHERE customer_id = ? ORDER BY bill_date ASC, id ASC"),
+            {customerId});
+        for (const Row &row : rows)
+            documents.append(esavaiLedgerRow(row));
+    }
+    if (tableExists(db, QStringLiteral("developer_sales"))) {
+        const Rows rows =
+            db.rawQuery(QStringLiteral("SELECT * FROM developer_sales WHERE customer_id = ?"), {customerId});
+        // Developer sales carry no branch of their own; they are listed
+        // under the first active branch.
+        const QString branch = CompanyIdentity::defaultBranch();
+        for (const Row &row : rows)
+            documents.append(developerLedgerRow(row, branch));
+    }
+
+    // Undated rows count as 1 January 1900, so they come first.
+    static const QDateTime kUndated(QDate(1900, 1, 1), QTime(0, 0), Qt::LocalTime);
+    struct Keyed {
+        QDateTime date;
+        qint64 id;
+        Row row;
+    };
+    QList<Keyed> keyed;
+    keyed.reserve(documents.size());
+    for (Row &row : documents) {
+        const auto date = IsoDate::parseDateTime(row.value(QStringLiteral("bill_date")));
+        keyed.append({date.value_or(kUndated), row.value(QStringLiteral("id")).toLongLong(), std::move(row)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.date != b.date)
+            return a.date < b.date;
+        return a.id < b.id;
+    });
+    Rows sorted;
+    sorted.reserve(keyed.size());
+    for (Keyed &entry : keyed)
+        sorted.append(std::move(entry.row));
+    return sorted;
+}
+
+} // namespace erp

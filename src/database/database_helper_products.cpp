@@ -1,0 +1,185 @@
+#include "database/database_helper.h"
+
+#include "database/product_identity_store.h"
+#include "models/product.h"
+#include "models/product_entry_rules.h"
+#include "models/product_unit.h"
+#include "utils/erp_error.h"
+#include "utils/iso_date.h"
+#include "utils/timestamp.h"
+
+#include <algorithm>
+
+namespace erp {
+
+namespace {
+
+const QString kProducts = QStringLiteral("products");
+
+// Barcodes are unique ignoring case and blanks; blank barcodes never clash.
+void requireBarcodeAvailable(const SqlExecutor &db, const QString &barcode, std::optional<qint64> exceptProductId)
+{
+    const QString normalized = ProductEntryRules::normalizeBarcode(barcode);
+    if (normalized.isEmpty())
+        return;
+    QString sql = QStringLiteral("SELECT id, name FROM products WHERE TRIM(COALESCE(barcode, '')) <> '' "
+                                 "AND LOWER(REPLACE(barcode, ' ', '')) = LOWER(?)");
+    QVariantList args{normalized};
+    if (exceptProductId) {
+        sql += QStringLiteral(" AND id <> ?");
+        args << *exceptProductId;
+    }
+    const Rows found = db.rawQuery(sql + QStringLiteral(" LIMIT 1"), args);
+    if (!found.isEmpty()) {
+        throw StateError(QStringLiteral("Barcode %1 is already linked to %2.")
+                             .arg(normalized, found.first().value(QStringLiteral("name")).toString()));
+    }
+}
+
+QString timestampOf(const QDateTime &moment)
+{
+    return Timestamp::fromMicroseconds(moment.toMSecsSinceEpoch() * 1000);
+}
+
+// The same day of the month `months` later, or the last day of a shorter
+// target month (12 months from 29 February ends on 28 February).
+QDate addCalendarMonths(const QDate &start, int months)
+{
+    const int index = (start.month() - 1) + months;
+    const int year = start.year() + index / 12;
+    const int month = index % 12 + 1;
+    const int day = std::min(start.day(), QDate(year, month, 1).daysInMonth());
+    return QDate(year, month, day);
+}
+
+} // namespace
+
+QList<Product> DatabaseHelper::getProducts()
+{
+    Database &db = database();
+    QList<Product> products;
+    const Rows rows = db.rawQuery(QStringLiteral("SELECT * FROM products WHERE ") +
+                                  ProductIdentityStore::visibleProducts(db) + QStringLiteral(" ORDER BY id DESC"));
+    products.reserve(rows.size());
+    for (const Row &row : rows)
+        products.append(Product::fromMap(row));
+    return products;
+}
+
+qint64 DatabaseHelper::insertProduct(Product &product)
+{
+    product.barcode = ProductEntryRules::normalizeBarcode(product.barcode);
+    // A new product's unit is stored in its canonical spelling, as every
+    // other write of a unit is.
+    product.unit = ProductUnit::normalize(product.unit);
+    return database().transaction([&](Transaction &txn) {
+        requireBarcodeAvailable(txn, product.barcode, std::nullopt);
+        return txn.insert(kProducts, txn.knownColumnsOnly(kProducts, product.toMap()), ConflictAlgorithm::Abort);
+    });
+}
+
+int DatabaseHelper::updateProduct(Product &product)
+{
+    return database().transaction([&](Transaction &txn) -> int {
+        if (product.id && ProductIdentityStore::stockOwner(txn, *product.id) != *product.id)
+            throw StateError(QStringLiteral("Product was consolidated. Refresh Product / Item before editing."));
+        product.barcode = ProductEntryRules::normalizeBarcode(product.barcode);
+        requireBarcodeAvailable(txn, product.barcode, product.id);
+        QVariantMap row = txn.knownColumnsOnly(kProducts, product.toMap());
+        row.remove(QStringLiteral("id"));
+        return txn.update(kProducts, row, QStringLiteral("id = ?"), {product.id ? QVariant(*product.id) : QVariant()});
+    });
+}
+
+void DatabaseHelper::ensureProductBarcodeAvailable(const QString &barcode, std::optional<qint64> exceptProductId)
+{
+    requireBarcodeAvailable(database(), barcode, exceptProductId);
+}
+
+Rows DatabaseHelper::getProductSerials(qint64 productId)
+{
+    return database().rawQuery(QStringLiteral("SELECT * FROM product_serials WHERE product_id = ? ORDER BY id ASC"),
+                               {productId});
+}
+
+QMap<QString, Product> DatabaseHelper::getProductSerialMap()
+{
+    const Rows rows =
+        database().rawQuery(QStringLiteral("SELECT pi.serial_number AS serial_number, p.* FROM purchase_items pi "
+                                           "INNER JOIN products p ON p.id = pi.product_id "
+                                           "WHERE pi.serial_number IS NOT NULL AND TRIM(pi.serial_number) <> '' "
+                                           "ORDER BY pi.id DESC"));
+    QMap<QString, Product> bySerial;
+    for (const Row &row : rows) {
+        const QString serial = row.value(QStringLiteral("serial_number")).toString().trimmed();
+        if (!serial.isEmpty() && !bySerial.contains(serial))
+            bySerial.insert(serial, Product::fromMap(row));
+    }
+    return bySerial;
+}
+
+int DatabaseHelper::updateSerialWarranty(qint64 serialId, int months, const QString &startDate)
+{
+    if (months < 0)
+        throw GeneralError(QStringLiteral("Warranty months cannot be negative."));
+    const auto start = IsoDate::parseDateTime(startDate.trimmed());
+    if (months >= 1 && !start)
+        throw GeneralError(QStringLiteral("A valid warranty start date is required."));
+
+    QString startText;
+    QString endText;
+    if (months >= 1) {
+        startText = timestampOf(*start);
+        endText = timestampOf(QDateTime(addCalendarMonths(start->date(), months), QTime(0, 0), Qt::LocalTime));
+    }
+    return database().rawUpdate(QStringLiteral("UPDATE product_serials SET warranty_months = ?, "
+                                               "warranty_start_date = ?, warranty_end_date = ? WHERE id = ?"),
+                                {months, startText, endText, serialId});
+}
+
+qint64 DatabaseHelper::adjustProductStock(qint64 productId, qint64 change, const QString &reason, const QString &notes)
+{
+    if (change == 0)
+        throw GeneralError(QStringLiteral("Stock adjustment quantity cannot be zero."));
+    const QString why = reason.trimmed();
+    if (why.isEmpty())
+        throw GeneralError(QStringLiteral("Stock adjustment reason is required."));
+    const QString extra = notes.trimmed();
+
+    return database().transaction([&](Transaction &txn) {
+        const qint64 owner = ProductIdentityStore::stockOwner(txn, productId);
+        const Rows rows = txn.rawQuery(
+            QStringLiteral("SELECT id, name, stock, purchase_price FROM products WHERE id = ? LIMIT 1"), {owner});
+        if (rows.isEmpty())
+            throw GeneralError(QStringLiteral("Product / Item was not found."));
+        const Row &product = rows.first();
+        const qint64 before = product.value(QStringLiteral("stock")).toLongLong();
+        const qint64 after = before + change;
+        if (after < 0) {
+            throw GeneralError(QStringLiteral("Stock cannot become negative. Current stock: %1, Adjustment: %2.")
+                                   .arg(before)
+                                   .arg(change));
+        }
+        txn.rawUpdate(QStringLiteral("UPDATE products SET stock = ? WHERE id = ?"), {after, owner});
+        QString history = QStringLiteral("Manual stock adjustment: ") + why;
+        if (!extra.isEmpty())
+            history += QStringLiteral(" - ") + extra;
+        txn.insert(QStringLiteral("stock_history"),
+                   {
+                       {QStringLiteral("product_id"), owner},
+                       {QStringLiteral("entry_type"), QStringLiteral("ADJUSTMENT")},
+                       {QStringLiteral("quantity_change"), change},
+                       {QStringLiteral("stock_before"), before},
+                       {QStringLiteral("stock_after"), after},
+                       {QStringLiteral("unit_cost"), product.value(QStringLiteral("purchase_price")).toDouble()},
+                       {QStringLiteral("reference_type"), QStringLiteral("MANUAL_ADJUSTMENT")},
+                       {QStringLiteral("reference_id"), QVariant()},
+                       {QStringLiteral("reference_number"), QString()},
+                       {QStringLiteral("entry_date"), Timestamp::now()},
+                       {QStringLiteral("notes"), history},
+                   });
+        return after;
+    });
+}
+
+} // namespace erp

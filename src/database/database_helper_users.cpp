@@ -1,0 +1,405 @@
+#include "database/database_helper.h"
+
+#include "services/app_access_policy.h"
+#include "services/app_auth.h"
+#include "services/password_hasher.h"
+#include "utils/erp_error.h"
+#include "utils/timestamp.h"
+
+#include <algorithm>
+
+namespace erp {
+
+namespace {
+
+const QString kUsers = QStringLiteral("app_users");
+const QString kPermissions = QStringLiteral("app_user_permissions");
+const QString kLoginHistory = QStringLiteral("app_login_history");
+const QString kAudit = QStringLiteral("app_security_audit");
+const QString kAllBranches = QStringLiteral("All Branches");
+const QString kMd = QStringLiteral("MD");
+constexpr int kHistoryLimit = 150;
+
+QString textOf(const QVariant &value)
+{
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
+std::optional<Row> firstRow(const Rows &rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.constFirst();
+}
+
+bool isMdRole(const QVariant &role)
+{
+    return textOf(role).toUpper() == kMd;
+}
+
+// The session acting on other accounts; the actor of the audit rows.
+struct Actor {
+    qint64 id;
+    QString username;
+};
+
+Actor requireUserManager()
+{
+    if (!AppAuth::canManageUsers())
+        throw StateError(QStringLiteral("You do not have permission to manage ERP users."));
+    return {AppAuth::currentUserId(), AppAuth::username()};
+}
+
+void writeAudit(SqlExecutor &db, const QString &action, const QVariant &actorId, const QString &actorName,
+                const QVariant &targetId, const QString &details, const QString &now)
+{
+    db.insert(kAudit, {{QStringLiteral("actor_user_id"), actorId},
+                       {QStringLiteral("actor_username"), actorName},
+                       {QStringLiteral("action"), action},
+                       {QStringLiteral("target_user_id"), targetId},
+                       {QStringLiteral("details"), details},
+                       {QStringLiteral("created_at"), now}});
+}
+
+void writeLoginAttempt(SqlExecutor &db, const std::optional<Row> &account, const QString &typedName, bool success,
+                       const QString &notes, const QString &now)
+{
+    Row row{{QStringLiteral("login_at"), now},
+            {QStringLiteral("success"), success ? 1 : 0},
+            {QStringLiteral("notes"), notes}};
+    if (!account) {
+        row.insert(QStringLiteral("username"), typedName);
+    } else {
+        const QString stored = textOf(account->value(QStringLiteral("username")));
+        row.insert(QStringLiteral("user_id"), account->value(QStringLiteral("id")));
+        row.insert(QStringLiteral("username"), stored.isEmpty() ? typedName : stored);
+        row.insert(QStringLiteral("role"), textOf(account->value(QStringLiteral("role"))));
+        row.insert(QStringLiteral("branch_scope"), textOf(account->value(QStringLiteral("branch_scope"))));
+    }
+    db.insert(kLoginHistory, row);
+}
+
+qint64 activeMdCount(Transaction &txn)
+{
+    return txn
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM app_users WHERE is_active = 1 AND UPPER(role) = 'MD'"))
+        .toLongLong();
+}
+
+// One row per known module key in the fixed order, allowed or not; keys
+// outside the 18 are not stored.
+void replaceAppUserPermissions(Transaction &txn, qint64 userId, const QSet<QString> &keys, const QString &now)
+{
+    for (const QString &key : AppAccessPolicy::permissionKeys()) {
+        txn.insert(kPermissions,
+                   {{QStringLiteral("user_id"), userId},
+                    {QStringLiteral("module_key"), key},
+                    {QStringLiteral("allowed"), keys.contains(key) ? 1 : 0},
+                    {QStringLiteral("created_at"), now},
+                    {QStringLiteral("updated_at"), now}},
+                   ConflictAlgorithm::Replace);
+    }
+}
+
+bool isActiveBranch(SqlExecutor &db, const QString &branch)
+{
+    const QString wanted = branch.toLower();
+    const Rows rows =
+        db.rawQuery(QStringLiteral("SELECT branch_name FROM company_branches WHERE is_active = 1"));
+    return std::any_of(rows.cbegin(), rows.cend(), [&wanted](const Row &row) {
+        return textOf(row.value(QStringLiteral("branch_name"))).toLower() == wanted;
+    });
+}
+
+} // namespace
+
+std::optional<Row> DatabaseHelper::authenticateAppUser(const QString &username, const QString &password)
+{
+    Database &db = database();
+    const QString typed = username.trimmed();
+    return db.transaction([&](Transaction &txn) -> std::optional<Row> {
+        const QString now = Timestamp::now();
+        const std::optional<Row> account = firstRow(txn.rawQuery(
+            QStringLiteral("SELECT * FROM app_users WHERE LOWER(username) = LOWER(?) LIMIT 1"), {typed}));
+        if (!account) {
+            writeLoginAttempt(txn, account, typed, false, QStringLiteral("Unknown username"), now);
+            return std::nullopt;
+        }
+        if (account->value(QStringLiteral("is_active")).toLongLong() != 1) {
+            writeLoginAttempt(txn, account, typed, false, QStringLiteral("User account is inactive"), now);
+            return std::nullopt;
+        }
+        const QString storedHash = textOf(account->value(QStringLiteral("password_hash")));
+        const QString storedSalt = textOf(account->value(QStringLiteral("password_salt")));
+        if (!PasswordHasher::verify(storedHash, password, storedSalt)) {
+            writeLoginAttempt(txn, account, typed, false, QStringLiteral("Invalid password"), now);
+            return std::nullopt;
+        }
+
+        Row signedIn = *account;
+        Row changes{{QStringLiteral("last_login_at"), now}, {QStringLiteral("updated_at"), now}};
+        // The password is known right now, so an old-format hash is replaced
+        // by the current form without asking the user for anything.
+        if (PasswordHasher::needsRehash(storedHash)) {
+            const QString salt = PasswordHasher::generateSalt();
+            changes.insert(QStringLiteral("password_salt"), salt);
+            changes.insert(QStringLiteral("password_hash"), PasswordHasher::hash(password, salt));
+        }
+        txn.update(kUsers, changes, QStringLiteral("id = ?"), {account->value(QStringLiteral("id"))});
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            signedIn.insert(it.key(), it.value());
+        writeLoginAttempt(txn, account, typed, true, QStringLiteral("Login successful"), now);
+        signedIn.insert(QStringLiteral("login_history_id"), txn.lastInsertRowId());
+        return signedIn;
+    });
+}
+
+void DatabaseHelper::endAppUserSession(qint64 loginHistoryId)
+{
+    if (loginHistoryId <= 0)
+        return;
+    database().rawUpdate(QStringLiteral("UPDATE app_login_history SET logout_at = ? "
+                                        "WHERE id = ? AND success = 1 AND logout_at IS NULL"),
+                         {Timestamp::now(), loginHistoryId});
+}
+
+QSet<QString> DatabaseHelper::getAppUserPermissions(qint64 userId)
+{
+    const Rows rows = database().rawQuery(
+        QStringLiteral("SELECT module_key FROM app_user_permissions WHERE user_id = ? AND allowed = 1"), {userId});
+    QSet<QString> keys;
+    for (const Row &row : rows) {
+        const QString key = textOf(row.value(QStringLiteral("module_key")));
+        if (!key.isEmpty())
+            keys.insert(key);
+    }
+    return keys;
+}
+
+std::optional<Row> DatabaseHelper::getAppUserById(qint64 userId)
+{
+    return firstRow(database().rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
+}
+
+Rows DatabaseHelper::getAppUsers()
+{
+    requireUserManager();
+    Rows users = database().rawQuery(
+        QStringLiteral("SELECT u.*, (SELECT COUNT(*) FROM app_user_permissions p "
+                       "WHERE p.user_id = u.id AND p.allowed = 1) AS permission_count "
+                       "FROM app_users u ORDER BY u.id"));
+    std::stable_sort(users.begin(), users.end(), [](const Row &a, const Row &b) {
+        const bool aMd = textOf(a.value(QStringLiteral("role"))) == kMd;
+        const bool bMd = textOf(b.value(QStringLiteral("role"))) == kMd;
+        if (aMd != bMd)
+            return aMd;
+        const int byName = textOf(a.value(QStringLiteral("full_name")))
+                               .toLower()
+                               .compare(textOf(b.value(QStringLiteral("full_name"))).toLower());
+        if (byName != 0)
+            return byName < 0;
+        return textOf(a.value(QStringLiteral("username"))).toLower() <
+               textOf(b.value(QStringLiteral("username"))).toLower();
+    });
+    return users;
+}
+
+Rows DatabaseHelper::getAppLoginHistory()
+{
+    requireUserManager();
+    return database().rawQuery(QStringLiteral("SELECT * FROM app_login_history ORDER BY id DESC LIMIT ?"),
+                               {kHistoryLimit});
+}
+
+Rows DatabaseHelper::getAppSecurityAudit()
+{
+    requireUserManager();
+    return database().rawQuery(QStringLiteral("SELECT * FROM app_security_audit ORDER BY id DESC LIMIT ?"),
+                               {kHistoryLimit});
+}
+
+void DatabaseHelper::recordAppSecurityAudit(const QString &action, qint64 actorUserId, const QString &actorUsername,
+                                            const QString &details)
+{
+    writeAudit(database(), action, actorUserId, actorUsername, QVariant(), details, Timestamp::now());
+}
+
+void DatabaseHelper::changeAppUserPassword(qint64 userId, const QString &currentPassword, const QString &newPassword)
+{
+    if (newPassword.size() < 4)
+        throw ArgumentError(QStringLiteral("New password must contain at least 4 characters."));
+    Database &db = database();
+    const std::optional<Row> account = firstRow(
+        db.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? AND is_active = 1 LIMIT 1"), {userId}));
+    if (!account)
+        throw StateError(QStringLiteral("Active user account was not found."));
+    if (!PasswordHasher::verify(textOf(account->value(QStringLiteral("password_hash"))), currentPassword,
+                                textOf(account->value(QStringLiteral("password_salt")))))
+        throw ArgumentError(QStringLiteral("Current password is incorrect."));
+
+    const QString now = Timestamp::now();
+    const QString salt = PasswordHasher::generateSalt();
+    db.update(kUsers,
+              {{QStringLiteral("password_salt"), salt},
+               {QStringLiteral("password_hash"), PasswordHasher::hash(newPassword, salt)},
+               {QStringLiteral("must_change_password"), 0},
+               {QStringLiteral("updated_at"), now}},
+              QStringLiteral("id = ?"), {userId});
+    writeAudit(db, QStringLiteral("CHANGE_PASSWORD"), userId, textOf(account->value(QStringLiteral("username"))),
+               userId, QStringLiteral("User changed own password"), now);
+}
+
+void DatabaseHelper::resetAppUserPassword(const QString &newPassword, qint64 userId)
+{
+    const Actor actor = requireUserManager();
+    if (newPassword.size() < 4)
+        throw ArgumentError(QStringLiteral("Password must contain at least 4 characters."));
+    Database &db = database();
+    const QString now = Timestamp::now();
+    const QString salt = PasswordHasher::generateSalt();
+    const int changed = db.update(kUsers,
+                                  {{QStringLiteral("password_salt"), salt},
+                                   {QStringLiteral("password_hash"), PasswordHasher::hash(newPassword, salt)},
+                                   {QStringLiteral("must_change_password"), 1},
+                                   {QStringLiteral("updated_at"), now}},
+                                  QStringLiteral("id = ?"), {userId});
+    if (changed == 0)
+        throw StateError(QStringLiteral("User account was not found."));
+    writeAudit(db, QStringLiteral("RESET_PASSWORD"), actor.id, actor.username, userId,
+               QStringLiteral("Password reset by authorized user"), now);
+}
+
+int DatabaseHelper::setAppUserActive(bool active, qint64 userId)
+{
+    const Actor actor = requireUserManager();
+    return database().transaction([&](Transaction &txn) {
+        const std::optional<Row> account =
+            firstRow(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
+        if (!account)
+            throw StateError(QStringLiteral("User account was not found."));
+        if (!active && account->value(QStringLiteral("is_active")).toLongLong() == 1 &&
+            isMdRole(account->value(QStringLiteral("role"))) && activeMdCount(txn) < 2)
+            throw StateError(QStringLiteral("The last active MD user cannot be deactivated."));
+        const QString now = Timestamp::now();
+        const int changed = txn.update(
+            kUsers, {{QStringLiteral("is_active"), active ? 1 : 0}, {QStringLiteral("updated_at"), now}},
+            QStringLiteral("id = ?"), {userId});
+        if (changed > 0) {
+            writeAudit(txn, active ? QStringLiteral("ACTIVATE_USER") : QStringLiteral("DEACTIVATE_USER"), actor.id,
+                       actor.username, userId, textOf(account->value(QStringLiteral("username"))), now);
+        }
+        return changed;
+    });
+}
+
+qint64 DatabaseHelper::saveAppUser(std::optional<qint64> userId, const QString &username, const QString &fullName,
+                                   const QString &role, const QString &branchScope,
+                                   const std::optional<QString> &password, const QSet<QString> &permissionKeys)
+{
+    const Actor actor = requireUserManager();
+    const QString name = username.trimmed();
+    const QString full = fullName.trimmed();
+    const QString userRole = role.trimmed();
+    const QString branch = branchScope.trimmed();
+    const bool creating = !userId || *userId < 1;
+    const bool hasPassword = password && !password->isEmpty();
+
+    if (name.size() < 3)
+        throw ArgumentError(QStringLiteral("Username must contain at least 3 characters."));
+    if (full.isEmpty())
+        throw ArgumentError(QStringLiteral("User Full Name is required."));
+    if (!AppAccessPolicy::isValidRole(userRole))
+        throw ArgumentError(QStringLiteral("Select a valid user role."));
+    if (branch.isEmpty())
+        throw ArgumentError(QStringLiteral("Select a valid branch access."));
+    if (creating && (!password || password->size() < 4))
+        throw ArgumentError(QStringLiteral("New user password must contain at least 4 characters."));
+    if (hasPassword && password->size() < 4)
+        throw ArgumentError(QStringLiteral("Password must contain at least 4 characters."));
+    Database &db = database();
+    if (branch != kAllBranches && !isActiveBranch(db, branch))
+        throw ArgumentError(QStringLiteral("Select a valid active branch access."));
+
+    return db.transaction([&](Transaction &txn) -> qint64 {
+        const QString now = Timestamp::now();
+        const qint64 otherId = creating ? 0 : *userId;
+        const QVariant clash = txn.scalar(
+            QStringLiteral("SELECT id FROM app_users WHERE LOWER(username) = LOWER(?) AND id <> ? LIMIT 1"),
+            {name, otherId});
+        if (clash.isValid() && !clash.isNull())
+            throw StateError(QStringLiteral("This username is already in use."));
+
+        Row values{{QStringLiteral("staff_id"), QVariant()},
+                   {QStringLiteral("username"), name},
+                   {QStringLiteral("full_name"), full},
+                   {QStringLiteral("role"), userRole},
+                   {QStringLiteral("branch_scope"), branch},
+                   {QStringLiteral("updated_at"), now}};
+        if (hasPassword) {
+            const QString salt = PasswordHasher::generateSalt();
+            values.insert(QStringLiteral("password_salt"), salt);
+            values.insert(QStringLiteral("password_hash"), PasswordHasher::hash(*password, salt));
+            values.insert(QStringLiteral("must_change_password"), 0);
+        }
+
+        qint64 id = 0;
+        if (creating) {
+            values.insert(QStringLiteral("is_active"), 1);
+            values.insert(QStringLiteral("created_at"), now);
+            id = txn.insert(kUsers, values);
+        } else {
+            id = *userId;
+            const std::optional<Row> existing =
+                firstRow(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {id}));
+            if (!existing)
+                throw StateError(QStringLiteral("User account was not found."));
+            if (existing->value(QStringLiteral("is_active")).toLongLong() == 1 &&
+                isMdRole(existing->value(QStringLiteral("role"))) && userRole.toUpper() != kMd &&
+                activeMdCount(txn) < 2)
+                throw StateError(QStringLiteral("At least one active MD user must remain."));
+            txn.update(kUsers, values, QStringLiteral("id = ?"), {id});
+        }
+
+        QSet<QString> keys = permissionKeys;
+        keys.insert(QStringLiteral("dashboard"));
+        if (keys.contains(QStringLiteral("data_management")))
+            keys.insert(QStringLiteral("settings"));
+        if (userRole == kMd) {
+            keys.insert(QStringLiteral("user_management"));
+            keys.insert(QStringLiteral("data_management"));
+        }
+        replaceAppUserPermissions(txn, id, keys, now);
+
+        writeAudit(txn, creating ? QStringLiteral("CREATE_USER") : QStringLiteral("UPDATE_USER"), actor.id,
+                   actor.username, id,
+                   QStringLiteral("username=") + name + QStringLiteral("; role=") + userRole +
+                       QStringLiteral("; branch=") + branch,
+                   now);
+        return id;
+    });
+}
+
+void DatabaseHelper::setInitialAppUserPassword(qint64 userId, const QString &password)
+{
+    if (password.size() < 4)
+        throw ArgumentError(QStringLiteral("Password must contain at least 4 characters."));
+    database().transaction([&](Transaction &txn) {
+        const std::optional<Row> account =
+            firstRow(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
+        if (!account)
+            throw StateError(QStringLiteral("User account was not found."));
+        if (!textOf(account->value(QStringLiteral("password_hash"))).isEmpty())
+            throw StateError(QStringLiteral("This account already has a password."));
+        const QString now = Timestamp::now();
+        const QString salt = PasswordHasher::generateSalt();
+        txn.update(kUsers,
+                   {{QStringLiteral("password_salt"), salt},
+                    {QStringLiteral("password_hash"), PasswordHasher::hash(password, salt)},
+                    {QStringLiteral("updated_at"), now}},
+                   QStringLiteral("id = ?"), {userId});
+        writeAudit(txn, QStringLiteral("SET_INITIAL_PASSWORD"), QVariant(), QString(), userId,
+                   QStringLiteral("Initial password set"), now);
+    });
+}
+
+} // namespace erp

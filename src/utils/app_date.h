@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace erp {
+
+// Date texts as users see and type them, and as rows store them: stored
+// "yyyy-MM-dd", shown "dd-MM-yyyy" and "dd-MM-yyyy HH:mm". Nothing here
+// throws; a value that is no date gives none or the caller's fallback.
+class AppDate {
+public:
+    static const QString kDisplayPattern;         // "dd-MM-yyyy"
+    static const QString kStoragePattern;         // "yyyy-MM-dd"
+    static const QString kDisplayDateTimePattern; // "dd-MM-yyyy HH:mm"
+
+    // A date-time passes through unchanged. Any other value is read as text:
+    // blank, "-" and "null" (any case) give none; then ISO-8601 (a zoned text
+    // gives a UTC date-time, an unzoned one local time); then the day-first
+    // forms dd-MM-yyyy, dd/MM/yyyy, d-M-yyyy, d/M/yyyy as local midnight.
+    // Impossible dates (31-02-2026, 2026-02-30) give none rather than rolling over.
+    static std::optional<QDateTime> parse(const QVariant &value);
+
+    // The parsed value in the display pattern, without any zone conversion.
+    static QString format(const QVariant &value, const QString &fallback = QStringLiteral("-"));
+    // The parsed value converted to local time, in the display date-time pattern.
+    static QString formatDateTime(const QVariant &value, const QString &fallback = QStringLiteral("-"));
+    // The date of a date-time in the storage pattern (its own fields, no conversion).
+    static QString storage(const QDateTime &date);
+    static QString storage(const QDate &date);
+    static QString storageFromText(const QString &text, const QString &fallback = QString());
+};
+
+} // namespace erp

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace erp {
+
+// Money as printed on invoices: "Rs. " and the amount with exactly two
+// decimals, no thousands separators ("Rs. 2345.50", "Rs. -5.00").
+class MoneyText {
+public:
+    static QString money(double amount);
+    // The amount alone with two decimals ("2345.50").
+    static QString fixed2(double amount);
+};
+
+} // namespace erp

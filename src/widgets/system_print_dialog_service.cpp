@@ -1,0 +1,39 @@
+#include "widgets/system_print_dialog_service.h"
+
+#include <QDialog>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace erp {
+
+SystemPrintDialogService::SystemPrintDialogService(QWidget *parent) : m_parent(parent) {}
+
+void SystemPrintDialogService::printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render)
+{
+    Q_UNUSED(pdf);
+    QPrinter printer(QPrinter::HighResolution);
+    prepare(printer, jobName);
+    QPrintDialog dialog(&printer, m_parent.data());
+    dialog.setWindowTitle(jobName);
+    if (dialog.exec() == QDialog::Accepted)
+        print(printer, render);
+}
+
+void SystemPrintDialogService::prepare(QPrinter &printer, const QString &jobName)
+{
+    printer.setDocName(jobName);
+    printer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    printer.setFullPage(true);
+}
+
+void SystemPrintDialogService::print(QPrinter &printer, const Renderer &render)
+{
+    // The dialog may have put the printer back to its own margins.
+    printer.setFullPage(true);
+    render(printer);
+}
+
+} // namespace erp

@@ -1,0 +1,174 @@
+#include "sales_fixture.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace erp::test {
+namespace {
+
+class DocumentNumbersTest : public SalesDatabaseTest {
+protected:
+    template <typename Allocate>
+    QString allocate(Allocate &&allocation)
+    {
+        return db->transaction([&](Transaction &txn) { return allocation(txn); });
+    }
+    QString nextBill(const QString &type)
+    {
+        return allocate([&](Transaction &txn) { return CustomerDocumentStore::nextBillNumber(txn, type); });
+    }
+    void storeBill(const QString &number)
+    {
+        db->insert(QStringLiteral("bills"), map({{"bill_number", number},
+                                                 {"bill_type", QStringLiteral("GST")},
+                                                 {"bill_date", QStringLiteral("2026-04-01")}}));
+    }
+    void setGstCounter(qint64 value)
+    {
+        db->rawUpdate(QStringLiteral("UPDATE bill_counters SET gst_number = ? WHERE id = 1"), {value});
+    }
+    qint64 gstCounter() const
+    {
+        return db->scalar(QStringLiteral("SELECT gst_number FROM bill_counters WHERE id = 1")).toLongLong();
+    }
+};
+
+TEST_F(DocumentNumbersTest, EmptyDatabaseStartsEverySequenceAtOne)
+{
+    EXPECT_EQ(nextBill(QStringLiteral("GST")), QStringLiteral("GST-00001"));
+    EXPECT_EQ(nextBill(QStringLiteral("NON-GST")), QStringLiteral("BILL-00001"));
+    EXPECT_EQ(allocate([](Transaction &txn) { return CustomerDocumentStore::nextPaymentReceiptNumber(txn); }),
+              QStringLiteral("REC-00001"));
+    EXPECT_EQ(allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); }),
+              QStringLiteral("QUO-00001"));
+
+    // The GST and non-GST sequences are separate counters.
+    EXPECT_EQ(nextBill(QStringLiteral("GST")), QStringLiteral("GST-00002"));
+    EXPECT_EQ(nextBill(QString()), QStringLiteral("BILL-00002"));
+}
+
+TEST_F(DocumentNumbersTest, OnlyTheExactTypeGstTakesAGstNumber)
+{
+    for (const QString &type : {QStringLiteral("gst"), QStringLiteral(" GST"), QStringLiteral("BILL")})
+        EXPECT_TRUE(nextBill(type).startsWith(QStringLiteral("BILL-"))) << type.toStdString();
+}
+
+TEST_F(DocumentNumbersTest, BillNumberNeverFallsBelowAStoredNumber)
+{
+    struct Case {
+        qint64 counter;
+        QStringList stored;
+        const char *expected;
+    };
+    const QList<Case> cases{
+        {3, {QStringLiteral("GST-00010")}, "GST-00011"},
+        {20, {QStringLiteral("GST-00010")}, "GST-00021"},
+        // Leading digits after the dash count.
+        {0, {QStringLiteral("GST-12A")}, "GST-00013"},
+        // Other prefixes do not.
+        {0, {QStringLiteral("BILL-00040"), QStringLiteral("GSTX-00050")}, "GST-00001"},
+    };
+    for (const Case &c : cases) {
+        db->execute(QStringLiteral("DELETE FROM bills"));
+        setGstCounter(c.counter);
+        for (const QString &number : c.stored)
+            storeBill(number);
+        const QString next = nextBill(QStringLiteral("GST"));
+        EXPECT_EQ(next, QString::fromUtf8(c.expected)) << c.counter;
+        EXPECT_EQ(gstCounter(), next.mid(4).toLongLong()) << "counter stores the issued sequence";
+    }
+}
+
+TEST_F(DocumentNumbersTest, SequencesPastFiveDigitsGrowAndAreNeverCut)
+{
+    setGstCounter(99999);
+    EXPECT_EQ(nextBill(QStringLiteral("GST")), QStringLiteral("GST-100000"));
+    storeBill(QStringLiteral("GST-100000"));
+    EXPECT_EQ(nextBill(QStringLiteral("GST")), QStringLiteral("GST-100001"));
+
+    db->rawUpdate(QStringLiteral("UPDATE quotation_counters SET quotation_number = 123456 WHERE id = 1"));
+    EXPECT_EQ(allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); }),
+              QStringLiteral("QUO-123457"));
+}
+
+TEST_F(DocumentNumbersTest, AllocationInsideARolledBackTransactionIsNotConsumed)
+{
+    setGstCounter(7);
+    EXPECT_THROW(db->transaction([](Transaction &txn) {
+        CustomerDocumentStore::nextBillNumber(txn, QStringLiteral("GST"));
+        throw StateError(QStringLiteral("abandoned"));
+    }),
+                 StateError);
+    EXPECT_EQ(gstCounter(), 7);
+    EXPECT_EQ(nextBill(QStringLiteral("GST")), QStringLiteral("GST-00008"));
+}
+
+TEST_F(DocumentNumbersTest, ReceiptNumberFollowsTheLargerOfIdsAndNumbers)
+{
+    const qint64 customer = addCustomer(QStringLiteral("Asha"), QStringLiteral("9876500000"));
+    auto receipt = [&](qint64 id, const QString &number) {
+        db->insert(QStringLiteral("customer_payments"), map({{"id", id},
+                                                             {"receipt_number", number},
+                                                             {"customer_id", customer},
+                                                             {"payment_date", QStringLiteral("2026-04-01")},
+                                                             {"amount", 10.0}}));
+    };
+    receipt(12, QStringLiteral("REC-00012"));
+    receipt(57, QStringLiteral("MANUAL-7"));
+    auto next = [&] {
+        return allocate([](Transaction &txn) { return CustomerDocumentStore::nextPaymentReceiptNumber(txn); });
+    };
+    EXPECT_EQ(next(), QStringLiteral("REC-00058"));
+    receipt(58, QStringLiteral("REC-00300"));
+    EXPECT_EQ(next(), QStringLiteral("REC-00301"));
+}
+
+TEST_F(DocumentNumbersTest, QuotationNumberCountsOnlyWholeQuoNumbers)
+{
+    auto quotation = [&](const QString &number) {
+        db->insert(QStringLiteral("quotations"),
+                   map({{"quotation_number", number}, {"quotation_date", QStringLiteral("2026-04-01")}}));
+    };
+    auto next = [&] {
+        return allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); });
+    };
+    quotation(QStringLiteral("QUO-7"));
+    quotation(QStringLiteral("Q-100"));
+    quotation(QStringLiteral("QUO-00900X"));
+    EXPECT_EQ(next(), QStringLiteral("QUO-00008"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT quotation_number FROM quotation_counters WHERE id = 1")).toLongLong(), 8);
+    EXPECT_EQ(next(), QStringLiteral("QUO-00009"));
+}
+
+TEST_F(DocumentNumbersTest, MissingCounterRowsAreCreated)
+{
+    db->execute(QStringLiteral("DELETE FROM bill_counters"));
+    db->execute(QStringLiteral("DELETE FROM quotation_counters"));
+    EXPECT_EQ(nextBill(QStringLiteral("BILL")), QStringLiteral("BILL-00001"));
+    EXPECT_EQ(allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); }),
+              QStringLiteral("QUO-00001"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT non_gst_number FROM bill_counters WHERE id = 1")).toLongLong(), 1);
+}
+
+TEST(FinancialYearTest, AprilToMarch)
+{
+    const QList<std::pair<QVariant, const char *>> cases{
+        {QStringLiteral("2025-03-31"), "2024-25"},
+        {QStringLiteral("2025-04-01T00:00:00"), "2025-26"},
+        {QStringLiteral("2025-03-15"), "2024-25"},
+        {QStringLiteral("2025-12-31 23:59:59"), "2025-26"},
+        {QStringLiteral("2000-01-05"), "1999-00"},
+        {QDate(2026, 4, 1), "2026-27"},
+        {QDateTime(QDate(2027, 3, 31), QTime(23, 0), Qt::LocalTime), "2026-27"},
+        // Not a date: the columns' default text.
+        {QStringLiteral("31-03-2025"), "2026-27"},
+        {QStringLiteral(""), "2026-27"},
+        {QVariant(), "2026-27"},
+    };
+    for (const auto &[value, expected] : cases)
+        EXPECT_EQ(CustomerDocumentStore::financialYearFor(value), QString::fromUtf8(expected))
+            << value.toString().toStdString();
+}
+
+} // namespace
+} // namespace erp::test

@@ -1,0 +1,95 @@
+#include "utils/amount_in_words.h"
+#include "utils/erp_error.h"
+#include "utils/money_text.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace erp {
+namespace {
+
+struct WordsCase {
+    double amount;
+    const char *words;
+};
+
+class AmountInWordsTable : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(AmountInWordsTable, WritesTheAmountInIndianWords)
+{
+    EXPECT_EQ(AmountInWords::amountInWords(GetParam().amount), QString::fromUtf8(GetParam().words));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, AmountInWordsTable,
+    ::testing::Values(
+        WordsCase{2345.67, "Two Thousand Three Hundred Forty Five Rupees and Sixty Seven Paise Only"},
+        WordsCase{1000000000, "One Hundred Crore Rupees Only"},
+        WordsCase{1, "One Rupees Only"},
+        WordsCase{0, "Zero Rupees Only"},
+        WordsCase{0.5, "Zero Rupees and Fifty Paise Only"},
+        WordsCase{105, "One Hundred Five Rupees Only"},
+        WordsCase{100000, "One Lakh Rupees Only"},
+        WordsCase{1250000, "Twelve Lakh Fifty Thousand Rupees Only"},
+        WordsCase{100000000, "Ten Crore Rupees Only"},
+        // The hundredths are rounded: 1.15 is stored a little below 1.15.
+        WordsCase{1.15, "One Rupees and Fifteen Paise Only"},
+        WordsCase{20, "Twenty Rupees Only"},
+        WordsCase{0.9, "Zero Rupees and Ninety Paise Only"},
+        WordsCase{19.99, "Nineteen Rupees and Ninety Nine Paise Only"},
+        WordsCase{99999.01, "Ninety Nine Thousand Nine Hundred Ninety Nine Rupees and One Paise Only"},
+        WordsCase{10101010, "One Crore One Lakh One Thousand Ten Rupees Only"},
+        WordsCase{123456789012.0,
+                  "Twelve Thousand Three Hundred Forty Five Crore Sixty Seven Lakh Eighty Nine Thousand Twelve "
+                  "Rupees Only"},
+        // Fractions that round up to a whole rupee carry into the rupees.
+        WordsCase{1.999, "Two Rupees Only"},
+        WordsCase{99.996, "One Hundred Rupees Only"},
+        // A negative amount reads as the words of its size after "Minus".
+        WordsCase{-5, "Minus Five Rupees Only"},
+        WordsCase{-5.5, "Minus Five Rupees and Fifty Paise Only"},
+        WordsCase{-0.001, "Zero Rupees Only"}));
+
+TEST(AmountInWords, NumberToWordsReadsEveryIndianUnit)
+{
+    EXPECT_EQ(AmountInWords::numberToWords(0), QStringLiteral("Zero"));
+    EXPECT_EQ(AmountInWords::numberToWords(-42), QStringLiteral("Minus Forty Two"));
+    EXPECT_EQ(AmountInWords::numberToWords(1000), QStringLiteral("One Thousand"));
+    EXPECT_EQ(AmountInWords::numberToWords(110), QStringLiteral("One Hundred Ten"));
+    EXPECT_EQ(AmountInWords::numberToWords(9999999), QStringLiteral("Ninety Nine Lakh Ninety Nine Thousand Nine "
+                                                                     "Hundred Ninety Nine"));
+    EXPECT_EQ(AmountInWords::numberToWords(10000000), QStringLiteral("One Crore"));
+    EXPECT_EQ(AmountInWords::numberToWords(10000000000000LL), QStringLiteral("Ten Lakh Crore"));
+    EXPECT_TRUE(AmountInWords::numberToWords(std::numeric_limits<qint64>::min()).startsWith(QLatin1String("Minus ")));
+}
+
+TEST(AmountInWords, UnderHundredHasNoHyphensAndNothingForZero)
+{
+    EXPECT_EQ(AmountInWords::underHundred(0), QString());
+    EXPECT_EQ(AmountInWords::underHundred(13), QStringLiteral("Thirteen"));
+    EXPECT_EQ(AmountInWords::underHundred(19), QStringLiteral("Nineteen"));
+    EXPECT_EQ(AmountInWords::underHundred(40), QStringLiteral("Forty"));
+    EXPECT_EQ(AmountInWords::underHundred(42), QStringLiteral("Forty Two"));
+    EXPECT_EQ(AmountInWords::underHundred(99), QStringLiteral("Ninety Nine"));
+}
+
+TEST(AmountInWords, RefusesAmountsThatCannotBeCounted)
+{
+    EXPECT_THROW(AmountInWords::amountInWords(std::numeric_limits<double>::infinity()), ArgumentError);
+    EXPECT_THROW(AmountInWords::amountInWords(std::numeric_limits<double>::quiet_NaN()), ArgumentError);
+    EXPECT_THROW(AmountInWords::amountInWords(1e20), ArgumentError);
+}
+
+TEST(MoneyText, PrefixesRupeesAndKeepsTwoDecimals)
+{
+    EXPECT_EQ(MoneyText::money(2345.5), QStringLiteral("Rs. 2345.50"));
+    EXPECT_EQ(MoneyText::money(0), QStringLiteral("Rs. 0.00"));
+    EXPECT_EQ(MoneyText::money(-5), QStringLiteral("Rs. -5.00"));
+    EXPECT_EQ(MoneyText::money(1234567.891), QStringLiteral("Rs. 1234567.89"));
+    EXPECT_EQ(MoneyText::money(0.125), QStringLiteral("Rs. 0.13"));
+    EXPECT_EQ(MoneyText::money(10.996), QStringLiteral("Rs. 11.00"));
+}
+
+} // namespace
+} // namespace erp

@@ -1,0 +1,76 @@
+#include "pdf_probe.h"
+
+#include "support/test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace erp::test {
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(program), arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+bool PdfProbe::available()
+{
+    for (const char *tool : {"pdftotext", "pdfinfo", "pdffonts"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QString PdfProbe::save(const QByteArray &pdf, const QString &name)
+{
+    const QString path = QDir(testHome()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        ADD_FAILURE() << "could not write " << path.toStdString();
+    return path;
+}
+
+int PdfProbe::pageCount(const QString &path)
+{
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = pages.match(run(QStringLiteral("pdfinfo"), {path}));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QString PdfProbe::text(const QString &path, int page, bool layout)
+{
+    QStringList arguments{QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+    if (layout)
+        arguments << QStringLiteral("-layout");
+    if (page > 0)
+        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    arguments << path << QStringLiteral("-");
+    return run(QStringLiteral("pdftotext"), arguments);
+}
+
+QString PdfProbe::flat(const QString &text)
+{
+    return text.simplified();
+}
+
+QStringList PdfProbe::fonts(const QString &path)
+{
+    return run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+}
+
+} // namespace erp::test

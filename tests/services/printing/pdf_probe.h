@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace erp::test {
+
+// Reads PDFs back with poppler-utils, as a reader would see them.
+class PdfProbe {
+public:
+    // False when pdftotext, pdfinfo or pdffonts is not installed.
+    static bool available();
+    // Writes the bytes to a file in the test's home folder; returns its path.
+    static QString save(const QByteArray &pdf, const QString &name = QStringLiteral("document.pdf"));
+    static int pageCount(const QString &path);
+    // The text of one page (from 1), or of every page when page is 0. With
+    // layout the columns of a line stay on one line.
+    static QString text(const QString &path, int page = 0, bool layout = false);
+    // The text with every run of white space made one blank.
+    static QString flat(const QString &text);
+    // pdffonts' table rows: "<name> ... <emb> ..." lines.
+    static QStringList fonts(const QString &path);
+};
+
+} // namespace erp::test

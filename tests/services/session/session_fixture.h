@@ -1,0 +1,108 @@
+#pragma once
+
+#include "database/database_helper.h"
+#include "services/app_auth.h"
+#include "services/company_identity.h"
+#include "services/memory_secure_store.h"
+#include "utils/erp_error.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace erp::test {
+
+// Opens the shared database in the test's own home, with a cheap password
+// work factor and the in-memory secure store, and leaves nobody signed in.
+class SessionFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_hadIterations = qEnvironmentVariableIsSet("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
+        m_oldIterations = qgetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
+        qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
+        store = std::make_shared<MemorySecureStore>();
+        AppAuth::setSecureStore(store);
+        AppAuth::setStaffAccessCheck({});
+        AppAuth::setSignOutHandler({});
+        CompanyIdentity::setLoaded({}, {});
+        db = &helper().database();
+    }
+
+    void TearDown() override
+    {
+        AppAuth::clearSessionAfterRestore();
+        AppAuth::setSecureStore(nullptr);
+        AppAuth::setStaffAccessCheck({});
+        AppAuth::setSignOutHandler({});
+        CompanyIdentity::setLoaded({}, {});
+        helper().closeDatabase();
+        if (m_hadIterations)
+            qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", m_oldIterations);
+        else
+            qunsetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
+    }
+
+    static DatabaseHelper &helper() { return DatabaseHelper::instance(); }
+
+    // The seeded administrator, given a password and signed in.
+    qint64 signInAdmin(const QString &password = QStringLiteral("admin-pass"))
+    {
+        const qint64 id = adminId();
+        if (db->scalar(QStringLiteral("SELECT password_hash FROM app_users WHERE id = ?"), {id}).toString().isEmpty())
+            helper().setInitialAppUserPassword(id, password);
+        EXPECT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), password));
+        return id;
+    }
+
+    qint64 adminId()
+    {
+        return db->scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
+    }
+
+    // Creates a user while the administrator is signed in.
+    qint64 createUser(const QString &username, const QString &role, const QString &password = QStringLiteral("pass1"),
+                      const QString &branch = QStringLiteral("All Branches"), const QSet<QString> &keys = {})
+    {
+        return helper().saveAppUser(std::nullopt, username, username + QStringLiteral(" Name"), role, branch, password,
+                                    keys);
+    }
+
+    Row userRow(qint64 id)
+    {
+        return db->rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ?"), {id}).value(0);
+    }
+
+    qint64 count(const QString &sql, const QVariantList &args = {})
+    {
+        return db->scalar(sql, args).toLongLong();
+    }
+
+    // The sentence of the ErpError the call throws; empty when it throws none.
+    static QString refusal(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const ErpError &e) {
+            return e.toString();
+        }
+        return {};
+    }
+
+    Database *db = nullptr;
+    std::shared_ptr<MemorySecureStore> store;
+
+private:
+    bool m_hadIterations = false;
+    QByteArray m_oldIterations;
+};
+
+} // namespace erp::test

@@ -1,0 +1,142 @@
+#include "utils/app_date.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace erp {
+namespace {
+
+// Runs the test in the local time of India (UTC+05:30, no daylight saving).
+class IndiaTime {
+public:
+    IndiaTime() : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", "Asia/Kolkata");
+        tzset();
+    }
+    ~IndiaTime()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    IndiaTime(const IndiaTime &) = delete;
+    IndiaTime &operator=(const IndiaTime &) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+TEST(AppDateTest, ParsesIsoAndDayFirstTextsAndRefusesTheRest)
+{
+    IndiaTime india;
+    struct Case {
+        const char *text;
+        // Expected local date-time as "yyyy-MM-dd HH:mm:ss.zzz", empty for none.
+        const char *local;
+    };
+    const Case cases[] = {
+        {"2026-04-05", "2026-04-05 00:00:00.000"},
+        {"20260405", "2026-04-05 00:00:00.000"},
+        {"05-04-2026", "2026-04-05 00:00:00.000"},
+        {"05/04/2026", "2026-04-05 00:00:00.000"},
+        {"5-4-2026", "2026-04-05 00:00:00.000"},
+        {"5/4/2026", "2026-04-05 00:00:00.000"},
+        {"  05-04-2026 ", "2026-04-05 00:00:00.000"},
+        {"2026-04-05 10:30", "2026-04-05 10:30:00.000"},
+        {"2026-04-05T10:30:15.250417", "2026-04-05 10:30:15.250"},
+        {"2026-04-05T23:30:00Z", "2026-04-06 05:00:00.000"},
+        {"2026-04-05T10:00:00+01:00", "2026-04-05 14:30:00.000"},
+        {"2026-04-05T24:00", "2026-04-06 00:00:00.000"},
+        {"29-02-2024", "2024-02-29 00:00:00.000"},
+        {"05-04-26", "0026-04-05 00:00:00.000"},
+        // Impossible or malformed dates give none; nothing rolls over.
+        {"2026-02-30", ""},
+        {"2026-13-01", ""},
+        {"2026-04-05T10:60", ""},
+        {"31-02-2026", ""},
+        {"29-02-2026", ""},
+        {"00-04-2026", ""},
+        {"05-04-0000", ""},
+        {"05-04-2026 10:30", ""},
+        {"5.4.2026", ""},
+        {"05-04/2026", ""},
+        {"05-04-2026x", ""},
+        {"", ""},
+        {" - ", ""},
+        {"NULL", ""},
+        {"nUlL", ""},
+        {"yesterday", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<QDateTime> parsed = AppDate::parse(QString::fromUtf8(c.text));
+        const QString expected = QString::fromUtf8(c.local);
+        if (expected.isEmpty()) {
+            EXPECT_FALSE(parsed.has_value());
+            continue;
+        }
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), expected);
+    }
+    EXPECT_FALSE(AppDate::parse(QVariant()).has_value());
+    EXPECT_FALSE(AppDate::parse(QVariant(QMetaType(QMetaType::QString))).has_value());
+}
+
+TEST(AppDateTest, DateTimeValuesPassThroughUnchanged)
+{
+    const QDateTime zoned(QDate(2026, 4, 5), QTime(23, 30, 1, 7), Qt::OffsetFromUTC, -3 * 3600);
+    const std::optional<QDateTime> parsed = AppDate::parse(zoned);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(*parsed, zoned);
+    EXPECT_EQ(parsed->timeSpec(), Qt::OffsetFromUTC);
+    EXPECT_EQ(parsed->offsetFromUtc(), -3 * 3600);
+    EXPECT_EQ(AppDate::format(zoned), QStringLiteral("05-04-2026"));
+}
+
+TEST(AppDateTest, FormatsForDisplayAndStorage)
+{
+    IndiaTime india;
+    struct Case {
+        QVariant value;
+        const char *date;
+        const char *dateTime;
+        const char *storage;
+    };
+    const Case cases[] = {
+        // A zoned text shows its own (UTC) date, but the local date-time.
+        {QStringLiteral("2026-04-05T23:30:00Z"), "05-04-2026", "06-04-2026 05:00", "2026-04-05"},
+        {QStringLiteral("2026-04-05"), "05-04-2026", "05-04-2026 00:00", "2026-04-05"},
+        {QStringLiteral("31-12-2025"), "31-12-2025", "31-12-2025 00:00", "2025-12-31"},
+        {QStringLiteral("2026-04-05T09:07:59.999"), "05-04-2026", "05-04-2026 09:07", "2026-04-05"},
+        {QDate(2026, 1, 2), "02-01-2026", "02-01-2026 00:00", "2026-01-02"},
+        {QStringLiteral(""), "-", "-", ""},
+        {QStringLiteral("-"), "-", "-", ""},
+        {QStringLiteral("NULL"), "-", "-", ""},
+        {QStringLiteral("2026-02-30"), "-", "-", ""},
+        {QVariant(), "-", "-", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(AppDate::format(c.value), QString::fromUtf8(c.date));
+        EXPECT_EQ(AppDate::formatDateTime(c.value), QString::fromUtf8(c.dateTime));
+        EXPECT_EQ(AppDate::storageFromText(c.value.toString()), QString::fromUtf8(c.storage));
+    }
+    EXPECT_EQ(AppDate::format(QStringLiteral("soon"), QString()), QString());
+    EXPECT_EQ(AppDate::formatDateTime(QStringLiteral("soon"), QStringLiteral("never")), QStringLiteral("never"));
+    EXPECT_EQ(AppDate::storageFromText(QStringLiteral("soon"), QStringLiteral("n/a")), QStringLiteral("n/a"));
+    EXPECT_EQ(AppDate::storage(QDateTime(QDate(2026, 4, 5), QTime(23, 59), Qt::UTC)), QStringLiteral("2026-04-05"));
+}
+
+} // namespace
+} // namespace erp
