@@ -9,24 +9,12 @@ namespace {
 
 bool present(const QVariant &value)
 {
-    return value.isValid() && !value.isNull();
+    return Lenient::isPresent(value);
 }
 
 bool isInteger(const QVariant &value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
+    return Lenient::isInteger(value);
 }
 
 std::optional<qint64> integer(const QVariantMap &row, const QString &key)

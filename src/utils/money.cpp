@@ -4,7 +4,7 @@
 
 namespace erp {
 
-bool Lenient::isNumber(const QVariant &value)
+bool Lenient::isInteger(const QVariant &value)
 {
     switch (value.metaType().id()) {
     case QMetaType::Int:
@@ -15,12 +15,16 @@ bool Lenient::isNumber(const QVariant &value)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
         return true;
     default:
         return false;
     }
+}
+
+bool Lenient::isNumber(const QVariant &value)
+{
+    const int type = value.metaType().id();
+    return isInteger(value) || type == QMetaType::Double || type == QMetaType::Float;
 }
 
 double Lenient::toDouble(const QVariant &value)

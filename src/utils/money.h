@@ -28,6 +28,9 @@ public:
     static qint64 toInt(const QVariant &value);
     static QString toText(const QVariant &value);
     static bool isNumber(const QVariant &value);
+    static bool isInteger(const QVariant &value);
+    // Neither missing nor NULL.
+    static bool isPresent(const QVariant &value) { return value.isValid() && !value.isNull(); }
 };
 
 } // namespace erp
