@@ -5,6 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace erp {
 
 namespace detail {
@@ -192,10 +196,13 @@ Rows runQuery(detail::Connection &connection, const QString &sql, const QVariant
     statement.bind(args);
     Rows rows;
     const int columns = sqlite3_column_count(statement.get());
-    QStringList names;
-    names.reserve(columns);
+    // Columns in key order, so each row is built by appending at the end of
+    // the map (a hinted insert) instead of searching the tree per value.
+    std::vector<std::pair<QString, int>> order;
+    order.reserve(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c)
-        names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
+        order.emplace_back(QString::fromUtf8(sqlite3_column_name(statement.get(), c)), c);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (;;) {
         const int rc = sqlite3_step(statement.get());
         if (rc == SQLITE_DONE)
@@ -203,8 +210,13 @@ Rows runQuery(detail::Connection &connection, const QString &sql, const QVariant
         if (rc != SQLITE_ROW)
             raise(connection.db, rc);
         Row row;
-        for (int c = 0; c < columns; ++c)
-            row.insert(names.at(c), columnValue(statement.get(), c));
+        for (const auto &[name, c] : order) {
+            // A repeated name keeps its last value, as a plain insert would.
+            if (!row.isEmpty() && std::prev(row.cend()).key() == name)
+                row.insert(name, columnValue(statement.get(), c));
+            else
+                row.insert(row.cend(), name, columnValue(statement.get(), c));
+        }
         rows.append(std::move(row));
     }
     return rows;

@@ -1,0 +1,93 @@
+// Times the customer master look-ups and the customer reads of the ledger on
+// the five-year data set: resolving a customer typed on a document by mobile
+// and name, finding customers by mobile key, listing customers and reading
+// one customer's bills and receipts.
+//
+// Usage: bench_masters [folder] [--runs N]   (run generate_dataset first)
+#include "bench_common.h"
+
+#include "database/customer_entry_store.h"
+#include "database/database_helper.h"
+#include "models/customer.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+using namespace erp;
+
+namespace {
+
+struct Rollback : std::exception {};
+
+template <typename F> double millis(F &&body)
+{
+    QElapsedTimer timer;
+    timer.start();
+    body();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void report(const char *name, std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%-40s min %8.2f ms   median %8.2f ms   max %8.2f ms\n", name, values.front(),
+                values[values.size() / 2], values.back());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int runs = 20;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--runs")
+            runs = std::max(1, QByteArray(argv[i + 1]).toInt());
+    }
+    useBenchFolder(argc, argv);
+    if (!QFileInfo::exists(DatabaseHelper::databaseFilePath())) {
+        std::fprintf(stderr, "No data set; run generate_dataset first.\n");
+        return 1;
+    }
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    Database &db = helper.database();
+
+    std::vector<double> resolveExisting, resolveNew, byMobile, list, bills, payments;
+    for (int run = 0; run < runs; ++run) {
+        const qint64 id = 1 + (run * 2477) % 50000;
+        const Row row = db.rawQuery(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {id}).value(0);
+        const Customer stored = Customer::fromMap(row);
+        Customer typed(stored.name, QStringLiteral("+91 ") + stored.mobile, QString(), QString(), QString());
+
+        resolveExisting.push_back(millis([&] {
+            db.transaction([&](Transaction &txn) { CustomerEntryStore::resolve(txn, typed); });
+        }));
+        Customer fresh(QStringLiteral("Walk-in %1").arg(run), QStringLiteral("99%1").arg(10000000 + run), QString(),
+                       QString(), QString());
+        resolveNew.push_back(millis([&] {
+            try {
+                db.transaction([&](Transaction &txn) {
+                    CustomerEntryStore::resolve(txn, fresh);
+                    throw Rollback();
+                });
+            } catch (const Rollback &) {
+            }
+        }));
+        byMobile.push_back(millis([&] { CustomerEntryStore::findByMobileKey(db, stored.mobile); }));
+        list.push_back(millis([&] { helper.getCustomers(); }));
+        bills.push_back(millis([&] { helper.getCustomerBills(id); }));
+        payments.push_back(millis([&] { helper.getCustomerPayments(id); }));
+    }
+    report("resolve (existing, by mobile and name)", resolveExisting);
+    report("resolve (new customer, rolled back)", resolveNew);
+    report("findByMobileKey", byMobile);
+    report("getCustomers (all 50,000)", list);
+    report("getCustomerBills (one customer)", bills);
+    report("getCustomerPayments (one customer)", payments);
+    return 0;
+}
