@@ -84,6 +84,9 @@ public:
     // First-run: gives a password to an account that has none yet (the
     // seeded administrator); refused once a password exists.
     void setInitialAppUserPassword(qint64 userId, const QString &password);
+    // The active MD account still waiting for its first password, but only
+    // while no account at all has a password (then nobody can sign in yet).
+    std::optional<Row> pendingFirstRunAdministrator();
 
     // -- company profile, branches and sales targets
     std::optional<Row> getCompanyProfile();
@@ -145,6 +148,22 @@ public:
     int updateSerialWarranty(qint64 serialId, int months, const QString &startDate);
     // The stock owner's new stock.
     qint64 adjustProductStock(qint64 productId, qint64 change, const QString &reason, const QString &notes);
+
+    // -- dashboard figures
+    // Implemented in database_helper_dashboard.cpp. The figures of one month
+    // (1-12) and branch ("All Branches" for every branch), the same as
+    // BusinessDashboardSnapshot::fromRows over every bill, job card, receipt
+    // and product, read with aggregate queries on indexed columns.
+    class BusinessDashboardSnapshot getDashboardSnapshot(const QString &branch, int year, int month);
+    // Customers whose closing balance (all branches, all dates, rounded to
+    // paise) is above 0.01, and the sum of those balances. Kept per customer
+    // between calls and brought up to date from the customers changed since.
+    // The first call on a connection counts every bill and receipt; with a
+    // row budget above 0 that count runs in steps of about so many rows and
+    // the answer is none until a later call completes it.
+    std::optional<class CustomerDueTotal> getCustomerDueTotal(qint64 rowBudget = 0);
+    // Indexes the dashboard's queries rely on; idempotent.
+    static void ensureDashboardIndexes(SqlExecutor &db);
 
     // -- backups, exit backup, restore and backup folders
     // Copies go through SQLite's online backup, so committed pages still in a

@@ -395,11 +395,27 @@ void DatabaseHelper::setInitialAppUserPassword(qint64 userId, const QString &pas
         txn.update(kUsers,
                    {{QStringLiteral("password_salt"), salt},
                     {QStringLiteral("password_hash"), PasswordHasher::hash(password, salt)},
+                    // The installer has just chosen this password; asking to
+                    // change it again at once would only teach a second one.
+                    {QStringLiteral("must_change_password"), 0},
                     {QStringLiteral("updated_at"), now}},
                    QStringLiteral("id = ?"), {userId});
         writeAudit(txn, QStringLiteral("SET_INITIAL_PASSWORD"), QVariant(), QString(), userId,
                    QStringLiteral("Initial password set"), now);
     });
+}
+
+std::optional<Row> DatabaseHelper::pendingFirstRunAdministrator()
+{
+    Database &db = database();
+    const qint64 withPassword =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM app_users WHERE COALESCE(password_hash, '') <> ''"))
+            .toLongLong();
+    if (withPassword != 0)
+        return std::nullopt;
+    return firstRow(db.rawQuery(QStringLiteral("SELECT id, username FROM app_users "
+                                               "WHERE is_active = 1 AND UPPER(role) = 'MD' "
+                                               "AND COALESCE(password_hash, '') = '' ORDER BY id LIMIT 1")));
 }
 
 } // namespace erp

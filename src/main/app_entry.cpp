@@ -1,24 +1,56 @@
 // The application library's one entry point: the runner hands over its
 // window bridge and the application takes it from there.
+#include "database/database.h"
 #include "database/database_helper.h"
+#include "main/brivane_zuri_app.h"
+#include "main/no_op_offline_sync_controller.h"
+#include "pages/dashboard/dashboard_page.h"
+#include "pages/login/staff_access_seam.h"
+#include "pages/settings/company_setup_page.h"
 #include "platform/window_bridge.h"
-#include "utils/erp_error.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
+
+#include <memory>
 
 extern "C" Q_DECL_EXPORT int erp_app_start(erp::WindowBridge *bridge, int argc, char **argv)
 {
+    // The application takes nothing from its command line.
     Q_UNUSED(argc);
     Q_UNUSED(argv);
+    if (!bridge || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return 1;
+
+    const QString title = QString::fromLatin1(erp::BrivaneZuriApp::kTitle);
     try {
-        erp::DatabaseHelper::instance().database();
+        // Proves that SQLite loads before anything else is prepared; the
+        // business database itself opens on first use.
+        erp::Database::open(QStringLiteral(":memory:"))->close();
+
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        bridge->setTitle(title);
+        // Close requests come to the application, which asks and backs up first.
+        bridge->setPreventClose(true);
+
+        auto app = std::make_unique<erp::BrivaneZuriApp>(*bridge, std::make_shared<erp::NoOpOfflineSyncController>(),
+                                                         std::make_shared<erp::LocalOnlyStaffAccess>(),
+                                                         erp::DatabaseHelper::instance());
+        app->makeDashboard = [](erp::PageStack *stack, std::function<void()> onSignOut) -> QWidget * {
+            return new erp::DashboardPage(stack, std::move(onSignOut));
+        };
+        app->makeCompanySetup = [](bool firstRun, std::function<void()> onCompleted) -> QWidget * {
+            return new erp::CompanySetupPage(firstRun, std::move(onCompleted));
+        };
+        app->start();
+        // Unregistered while the bridge is still valid: the runner's event
+        // loop has not returned yet.
+        erp::BrivaneZuriApp *root = app.release();
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [root] { delete root; });
     } catch (const std::exception &error) {
-        QMessageBox::critical(nullptr, QStringLiteral("BRIVANE ZURI ERP"), QString::fromUtf8(error.what()));
+        QMessageBox::critical(nullptr, title, QString::fromUtf8(error.what()));
         return 1;
     }
-    auto *placeholder = new QLabel(QStringLiteral("BRIVANE ZURI ERP"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    bridge->setContent(placeholder);
     return 0;
 }

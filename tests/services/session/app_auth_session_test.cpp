@@ -170,7 +170,9 @@ TEST_F(AppAuthSessionTest, MalformedEntriesAreForgottenOrReported)
 
 TEST_F(AppAuthSessionTest, NothingIsRememberedWhileAPasswordChangeIsPendingOrWithoutASecureStore)
 {
-    // The seeded administrator must change the first-run password.
+    // An administrator whose password was reset must change it first.
+    helper().setInitialAppUserPassword(adminId(), QStringLiteral("admin-pass"));
+    db->rawUpdate(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {adminId()});
     signInAdmin();
     ASSERT_TRUE(AppAuth::mustChangePassword());
     AppAuth::setDefaultAccount(true);

@@ -150,7 +150,7 @@ TEST_F(SignInTest, SignOutClosesOnlyTheSuccessfulRowOnce)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_login_history WHERE logout_at IS NOT NULL")), 1);
 }
 
-TEST_F(SignInTest, InitialPasswordIsSetOnceAndKeepsThePendingChange)
+TEST_F(SignInTest, InitialPasswordIsSetOnceAndNeedsNoSecondChange)
 {
     const qint64 admin = adminId();
     EXPECT_EQ(refusal([&] { helper().setInitialAppUserPassword(admin, QStringLiteral("abc")); }),
@@ -161,7 +161,8 @@ TEST_F(SignInTest, InitialPasswordIsSetOnceAndKeepsThePendingChange)
     helper().setInitialAppUserPassword(admin, QStringLiteral("first-run"));
     const Row stored = userRow(admin);
     EXPECT_FALSE(PasswordHasher::needsRehash(stored.value(QStringLiteral("password_hash")).toString()));
-    EXPECT_EQ(stored.value(QStringLiteral("must_change_password")).toLongLong(), 1);
+    // The installer has just chosen it: no immediate second change.
+    EXPECT_EQ(stored.value(QStringLiteral("must_change_password")).toLongLong(), 0);
     EXPECT_EQ(stored.value(QStringLiteral("is_active")).toLongLong(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_user_permissions WHERE user_id = ? AND allowed = 1"),
                     {admin}),
@@ -171,7 +172,7 @@ TEST_F(SignInTest, InitialPasswordIsSetOnceAndKeepsThePendingChange)
               QStringLiteral("Bad state: This account already has a password."));
     EXPECT_FALSE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("takeover")));
     ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("first-run")));
-    EXPECT_TRUE(AppAuth::mustChangePassword());
+    EXPECT_FALSE(AppAuth::mustChangePassword());
 }
 
 } // namespace

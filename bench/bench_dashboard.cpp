@@ -1,0 +1,139 @@
+// Measures the dashboard's load on the five-year data set: what the overview
+// reads on the UI thread (month figures, sales target, customer due) when the
+// figures are fresh, right after a receipt is written, and the first count of
+// the customer due after the database opens.
+//
+// Usage: bench_dashboard [folder] [--runs N]   (run generate_dataset first)
+#include "bench_common.h"
+
+#include "database/database_helper.h"
+#include "models/business_dashboard_snapshot.h"
+#include "models/customer_due_total.h"
+#include "utils/timestamp.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace erp;
+
+namespace {
+
+template <typename F> double millis(F &&body)
+{
+    QElapsedTimer timer;
+    timer.start();
+    body();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void report(const char *name, std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%-44s min %8.1f ms   median %8.1f ms   max %8.1f ms\n", name, values.front(),
+                values[values.size() / 2], values.back());
+}
+
+// Rows the dashboard counts per event-loop turn on a first count.
+constexpr qint64 kStepRows = 40000;
+
+struct Load {
+    BusinessDashboardSnapshot snapshot;
+    double target = 0;
+    CustomerDueTotal due;
+};
+
+// One dashboard load as the page runs it.
+Load load(const QString &branch, const QDate &month)
+{
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    Load result;
+    result.snapshot = helper.getDashboardSnapshot(branch, month.year(), month.month());
+    result.target = helper.getDashboardSalesTarget(month.toString(QStringLiteral("yyyy-MM")), branch);
+    result.due = helper.getCustomerDueTotal().value();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int runs = 10;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--runs")
+            runs = std::max(1, QByteArray(argv[i + 1]).toInt());
+    }
+    useBenchFolder(argc, argv);
+    const QString path = DatabaseHelper::databaseFilePath();
+    if (!QFileInfo::exists(path)) {
+        std::fprintf(stderr, "No data set at %s; run generate_dataset first.\n", qPrintable(path));
+        return 1;
+    }
+    std::printf("File: %s (%.1f MiB)\n", qPrintable(path), double(QFileInfo(path).size()) / (1024.0 * 1024.0));
+
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    Database &db = helper.database();
+    // The newest month of the data set, as a user opening the dashboard then would see it.
+    const QDate newest = QDate::fromString(
+        db.scalar(QStringLiteral("SELECT MAX(bill_date) FROM bills")).toString().left(10), Qt::ISODate);
+    const QDate month(newest.year(), newest.month(), 1);
+    const QString all = QStringLiteral("All Branches");
+
+    std::printf("Indexes (once per file): %.1f ms\n", millis([&] { DatabaseHelper::ensureDashboardIndexes(db); }));
+
+    std::vector<double> steps, cold, coldDue, snapshot, due, warm, afterReceipt, branchLoad;
+    Load first;
+    for (int run = 0; run < runs; ++run) {
+        // A fresh connection: the customer due is counted from the start.
+        helper.closeDatabase();
+        helper.database();
+        cold.push_back(millis([&] { first = load(all, month); }));
+        helper.closeDatabase();
+        helper.database();
+        coldDue.push_back(millis([&] { helper.getCustomerDueTotal(); }));
+        // The same count in the steps the dashboard takes between events.
+        helper.closeDatabase();
+        helper.database();
+        bool done = false;
+        while (!done) {
+            steps.push_back(millis([&] { done = helper.getCustomerDueTotal(kStepRows).has_value(); }));
+        }
+        snapshot.push_back(
+            millis([&] { helper.getDashboardSnapshot(all, month.year(), month.month()); }));
+        due.push_back(millis([&] { helper.getCustomerDueTotal(); }));
+        warm.push_back(millis([&] { load(all, month); }));
+        branchLoad.push_back(millis([&] { load(QStringLiteral("Head Office"), month.addMonths(-7)); }));
+
+        // A receipt of one customer, then the reload that follows it; the
+        // receipt is removed again so every run sees the same data.
+        Database &live = helper.database();
+        const qint64 receipt = live.insert(
+            QStringLiteral("customer_payments"),
+            {{QStringLiteral("receipt_number"), QStringLiteral("BENCH-%1").arg(run)},
+             {QStringLiteral("customer_id"), 4242},
+             {QStringLiteral("payment_date"), month.toString(Qt::ISODate)},
+             {QStringLiteral("amount"), 1500.0},
+             {QStringLiteral("created_at"), Timestamp::now()}});
+        afterReceipt.push_back(millis([&] { load(all, month); }));
+        live.remove(QStringLiteral("customer_payments"), QStringLiteral("id = ?"), {receipt});
+        load(all, month);
+    }
+
+    std::printf("Month %s: invoices %.2f, collections %.2f, open job cards %d, customers due %d (%.2f)\n",
+                qPrintable(month.toString(QStringLiteral("yyyy-MM"))), first.snapshot.monthSales,
+                first.snapshot.monthCollections, first.snapshot.activeJobCards, first.due.count, first.due.total);
+    report("first load after open (full due count)", cold);
+    report("  of which the full customer due count", coldDue);
+    report("  one step of that count (40,000 rows)", steps);
+    report("  month figures (snapshot queries)", snapshot);
+    report("  customer due, nothing changed", due);
+    report("load, nothing changed", warm);
+    report("load, other branch and month", branchLoad);
+    report("load after one new receipt", afterReceipt);
+    return 0;
+}

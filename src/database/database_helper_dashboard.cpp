@@ -1,0 +1,350 @@
+#include "database/database_helper.h"
+
+#include "database/customer_due_tally.h"
+#include "database/sale_bill_return_projection.h"
+#include "models/business_dashboard_snapshot.h"
+#include "models/customer_due_total.h"
+#include "models/service_job_card_filter_rules.h"
+#include "utils/erp_error.h"
+#include "utils/iso_date.h"
+#include "utils/money.h"
+
+#include <QDate>
+#include <QHash>
+
+namespace erp {
+
+namespace {
+
+const QString kAllBranches = QStringLiteral("All Branches");
+
+// Dates the month queries can take by their text: "yyyy-MM-dd", alone or
+// followed by a local time "THH:mm", ":ss", ".zzz" or ".zzzzzz" (or a blank
+// for the T), with a real calendar day and an hour below 24. For these the
+// first seven characters are the month. Every other stored text (a zone, a
+// compact form, surrounding blanks, 24:00, an impossible day) is read by the
+// lenient date parser instead; a partial index finds such rows at once.
+QString regularDate(const QString &column)
+{
+    const QString day = QStringLiteral("[1-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]");
+    const QString minutes = day + QStringLiteral("[T ][0-2][0-9]:[0-5][0-9]");
+    const QString seconds = minutes + QStringLiteral(":[0-5][0-9]");
+    const QString year = QStringLiteral("CAST(substr(%1, 1, 4) AS INTEGER)").arg(column);
+    const QString leap = QStringLiteral("((%1 % 4 = 0 AND %1 % 100 <> 0) OR %1 % 400 = 0)").arg(year);
+    return QStringLiteral("((%1 GLOB '%2' OR %1 GLOB '%3' OR %1 GLOB '%4' OR %1 GLOB '%4.[0-9][0-9][0-9]' "
+                          "OR %1 GLOB '%4.[0-9][0-9][0-9][0-9][0-9][0-9]') "
+                          "AND substr(%1, 6, 2) BETWEEN '01' AND '12' "
+                          "AND substr(%1, 9, 2) BETWEEN '01' AND CASE substr(%1, 6, 2) "
+                          "WHEN '02' THEN CASE WHEN %5 THEN '29' ELSE '28' END "
+                          "WHEN '04' THEN '30' WHEN '06' THEN '30' WHEN '09' THEN '30' WHEN '11' THEN '30' "
+                          "ELSE '31' END "
+                          "AND (length(%1) = 10 OR substr(%1, 12, 2) <= '23'))")
+        .arg(column, day, minutes, seconds, leap);
+}
+
+QString irregularDate(const QString &column)
+{
+    return QStringLiteral("NOT %1").arg(regularDate(column));
+}
+
+// The lenient number reading in SQL: a stored number as it is, anything else
+// 0 (a numeric column keeps a text only when the text is not a number).
+QString number(const QString &column)
+{
+    return QStringLiteral("(CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 ELSE 0 END)").arg(column);
+}
+
+// The lenient integer reading: a real cut toward zero.
+QString integer(const QString &column)
+{
+    return QStringLiteral("(CASE typeof(%1) WHEN 'integer' THEN %1 WHEN 'real' THEN CAST(%1 AS INTEGER) ELSE 0 END)")
+        .arg(column);
+}
+
+// A bill counts unless its status, upper-cased, is CANCELLED.
+const QString &countedBill()
+{
+    static const QString condition =
+        QStringLiteral("(bill_status = 'ACTIVE' OR upper(coalesce(bill_status, '')) <> 'CANCELLED')");
+    return condition;
+}
+
+struct DashboardIndex {
+    const char *name;
+    const char *table;
+    QString definition;
+};
+
+const QList<DashboardIndex> &dashboardIndexes()
+{
+    static const QList<DashboardIndex> indexes = {
+        {"idx_bills_dashboard_date", "bills", QStringLiteral("bills(bill_date, branch, bill_status, grand_total)")},
+        // Covering, so the planner takes them over a full index scan.
+        {"idx_bills_dashboard_irregular_date", "bills",
+         QStringLiteral("bills(bill_date, branch, bill_status, grand_total) WHERE %1")
+             .arg(irregularDate(QStringLiteral("bill_date")))},
+        {"idx_customer_payments_dashboard_irregular_date", "customer_payments",
+         QStringLiteral("customer_payments(payment_date, branch, amount) WHERE %1")
+             .arg(irregularDate(QStringLiteral("payment_date")))},
+        {"idx_service_job_cards_dashboard_status", "service_job_cards",
+         QStringLiteral("service_job_cards(job_status, delivery_date)")},
+    };
+    return indexes;
+}
+
+void ensureIndexesOnce(Database &db)
+{
+    QVariantList names;
+    QStringList marks;
+    for (const DashboardIndex &index : dashboardIndexes()) {
+        names.append(QString::fromLatin1(index.name));
+        marks.append(QStringLiteral("?"));
+    }
+    const qint64 present =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN (%1)")
+                      .arg(marks.join(QStringLiteral(", "))),
+                  names)
+            .toLongLong();
+    if (present == names.size())
+        return;
+    try {
+        DatabaseHelper::ensureDashboardIndexes(db);
+    } catch (const ErpError &) {
+        // A file that cannot be written (read-only, busy) still answers every
+        // figure, only more slowly; the next load tries again.
+    }
+}
+
+CustomerDueTally &dueTally()
+{
+    static CustomerDueTally tally;
+    return tally;
+}
+
+bool branchMatches(const QString &filter, const QVariant &branch)
+{
+    return filter == kAllBranches || Lenient::toText(branch) == filter;
+}
+
+QString yearMonthKey(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM"));
+}
+
+// Month sums over the window [first, first + months): the bulk by the text of
+// the date, then rows whose date text is irregular moved from the month their
+// text suggests to the month the lenient parser reads (or to none).
+class MonthSums {
+public:
+    MonthSums(const QDate &first, int months) : m_first(first), m_sums(months, 0.0)
+    {
+        for (int i = 0; i < months; ++i)
+            m_keys.insert(yearMonthKey(first.addMonths(i)), i);
+    }
+
+    QString startText() const { return IsoDate::toIsoDate(m_first); }
+    QString endText() const { return IsoDate::toIsoDate(m_first.addMonths(static_cast<int>(m_sums.size()))); }
+
+    void addGroups(const Rows &groups)
+    {
+        for (const Row &group : groups) {
+            const auto at = m_keys.constFind(group.value(QStringLiteral("year_month")).toString());
+            if (at != m_keys.constEnd())
+                m_sums[*at] += Lenient::toDouble(group.value(QStringLiteral("total")));
+        }
+    }
+
+    void moveIrregular(const QVariant &date, double amount)
+    {
+        const QString text = Lenient::toText(date);
+        if (text >= startText() && text < endText()) {
+            const auto at = m_keys.constFind(text.left(7));
+            if (at != m_keys.constEnd())
+                m_sums[*at] -= amount;
+        }
+        if (const std::optional<QDate> parsed = IsoDate::parseDate(date)) {
+            const auto at = m_keys.constFind(yearMonthKey(*parsed));
+            if (at != m_keys.constEnd())
+                m_sums[*at] += amount;
+        }
+    }
+
+    QList<double> roundedSums() const
+    {
+        QList<double> result;
+        for (double sum : m_sums)
+            result.append(Money::roundPaise(sum));
+        return result;
+    }
+
+private:
+    QDate m_first;
+    QList<double> m_sums;
+    QHash<QString, int> m_keys;
+};
+
+QList<double> salesByMonth(const SqlExecutor &db, const QString &branch, const QDate &first, int months)
+{
+    MonthSums sums(first, months);
+    const bool filtered = branch != kAllBranches;
+    QVariantList args{sums.startText(), sums.endText()};
+    if (filtered)
+        args.append(branch);
+    sums.addGroups(db.rawQuery(
+        QStringLiteral("SELECT substr(bill_date, 1, 7) AS year_month, SUM(%1) AS total FROM bills "
+                       "WHERE bill_date >= ? AND bill_date < ? AND %2%3 GROUP BY year_month")
+            .arg(number(QStringLiteral("grand_total")), countedBill(),
+                 filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
+        args));
+    const Rows irregular = db.rawQuery(
+        QStringLiteral("SELECT bill_date, branch, bill_status, grand_total FROM bills WHERE %1")
+            .arg(irregularDate(QStringLiteral("bill_date"))));
+    for (const Row &bill : irregular) {
+        if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).toUpper() == QLatin1String("CANCELLED")
+            || !branchMatches(branch, bill.value(QStringLiteral("branch"))))
+            continue;
+        sums.moveIrregular(bill.value(QStringLiteral("bill_date")),
+                           Lenient::toDouble(bill.value(QStringLiteral("grand_total"))));
+    }
+    return sums.roundedSums();
+}
+
+double collectionsInMonth(const SqlExecutor &db, const QString &branch, const QDate &month)
+{
+    MonthSums sums(month, 1);
+    const bool filtered = branch != kAllBranches;
+    QVariantList args{sums.startText(), sums.endText()};
+    if (filtered)
+        args.append(branch);
+    sums.addGroups(db.rawQuery(
+        QStringLiteral("SELECT substr(payment_date, 1, 7) AS year_month, SUM(%1) AS total FROM customer_payments "
+                       "WHERE payment_date >= ? AND payment_date < ?%2 GROUP BY year_month")
+            .arg(number(QStringLiteral("amount")),
+                 filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
+        args));
+    const Rows irregular = db.rawQuery(
+        QStringLiteral("SELECT payment_date, branch, amount FROM customer_payments WHERE %1")
+            .arg(irregularDate(QStringLiteral("payment_date"))));
+    for (const Row &payment : irregular) {
+        if (branchMatches(branch, payment.value(QStringLiteral("branch"))))
+            sums.moveIrregular(payment.value(QStringLiteral("payment_date")),
+                               Lenient::toDouble(payment.value(QStringLiteral("amount"))));
+    }
+    return sums.roundedSums().value(0);
+}
+
+// Newest first by date text; among equal dates the order the full lists give
+// (bills newest id first, receipts oldest id first).
+Rows latestBills(const SqlExecutor &db, const QString &branch)
+{
+    const bool filtered = branch != kAllBranches;
+    return SaleBillReturnProjection::project(
+        db, db.rawQuery(QStringLiteral("SELECT * FROM bills WHERE %1%2 ORDER BY bill_date DESC, id DESC LIMIT 4")
+                            .arg(countedBill(),
+                                 filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
+                        filtered ? QVariantList{branch} : QVariantList{}));
+}
+
+Rows latestPayments(const SqlExecutor &db, const QString &branch)
+{
+    const bool filtered = branch != kAllBranches;
+    return db.rawQuery(QStringLiteral("SELECT * FROM customer_payments%1 ORDER BY payment_date DESC, id ASC LIMIT 4")
+                           .arg(filtered ? QStringLiteral(" WHERE coalesce(branch, '') = ?") : QString()),
+                       filtered ? QVariantList{branch} : QVariantList{});
+}
+
+void fillJobCards(const SqlExecutor &db, BusinessDashboardSnapshot &snapshot)
+{
+    QVariantList priorityStatuses;
+    const Rows groups = db.rawQuery(
+        QStringLiteral("SELECT job_status, COUNT(*) AS cards FROM service_job_cards GROUP BY job_status"));
+    for (const Row &group : groups) {
+        const QVariant stored = group.value(QStringLiteral("job_status"));
+        const QString status = Lenient::toText(stored);
+        const int cards = static_cast<int>(Lenient::toInt(group.value(QStringLiteral("cards"))));
+        if (status != QLatin1String("Delivered") && status != QLatin1String("Cancelled"))
+            snapshot.activeJobCards += cards;
+        if (ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Work in Process"), status))
+            snapshot.workInProcessJobs += cards;
+        const bool waiting = ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Waiting"), status);
+        if (waiting)
+            snapshot.waitingJobs += cards;
+        if (ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Ready"), status))
+            snapshot.readyJobs += cards;
+        if (ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Delivery"), status))
+            snapshot.deliveryJobs += cards;
+        if (status == QLatin1String("Waiting for Customer Approval"))
+            snapshot.awaitingApprovalJobs += cards;
+        if (status == QLatin1String("Waiting for Parts"))
+            snapshot.awaitingPartsJobs += cards;
+        if (status == QLatin1String("Waiting for Warranty"))
+            snapshot.awaitingWarrantyJobs += cards;
+        // "Ready" is an older status name kept on the priority list on its own.
+        if ((waiting || status == QLatin1String("Ready")) && Lenient::isPresent(stored))
+            priorityStatuses.append(stored);
+    }
+    if (priorityStatuses.isEmpty())
+        return;
+    QStringList marks;
+    for (qsizetype i = 0; i < priorityStatuses.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    // Soonest delivery first; equal dates keep the full list's order (newest id first).
+    const QString order = QStringLiteral("ORDER BY delivery_date ASC, id DESC");
+    snapshot.priorityJobCards = db.rawQuery(
+        QStringLiteral("SELECT * FROM service_job_cards WHERE id IN (SELECT id FROM service_job_cards "
+                       "WHERE job_status IN (%1) %2 LIMIT 5) %2")
+            .arg(marks.join(QStringLiteral(", ")), order),
+        priorityStatuses);
+}
+
+Rows lowStock(const SqlExecutor &db)
+{
+    const QString stock = integer(QStringLiteral("stock"));
+    const QString minimum = integer(QStringLiteral("minimum_stock"));
+    // Lowest stock first; equal stock keeps the table's order.
+    const QString order = QStringLiteral("ORDER BY %1 ASC, id ASC").arg(stock);
+    return db.rawQuery(QStringLiteral("SELECT * FROM products WHERE id IN (SELECT id FROM products "
+                                      "WHERE %1 >= 1 AND %2 <= %1 %3 LIMIT 5) %3")
+                           .arg(minimum, stock, order));
+}
+
+} // namespace
+
+void DatabaseHelper::ensureDashboardIndexes(SqlExecutor &db)
+{
+    for (const DashboardIndex &index : dashboardIndexes()) {
+        if (!db.tableExists(QString::fromLatin1(index.table)))
+            continue;
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
+                       .arg(QString::fromLatin1(index.name), index.definition));
+    }
+}
+
+BusinessDashboardSnapshot DatabaseHelper::getDashboardSnapshot(const QString &branch, int year, int month)
+{
+    const QDate selected(year, month, 1);
+    if (!selected.isValid())
+        throw ArgumentError(QStringLiteral("Select a valid month."));
+    Database &db = database();
+    ensureIndexesOnce(db);
+    return db.transaction(
+        [&](Transaction &txn) {
+            BusinessDashboardSnapshot snapshot;
+            snapshot.salesTrend = salesByMonth(txn, branch, selected.addMonths(-11), 12);
+            snapshot.monthSales = snapshot.salesTrend.constLast();
+            snapshot.monthCollections = collectionsInMonth(txn, branch, selected);
+            snapshot.recentBills = latestBills(txn, branch);
+            snapshot.recentPayments = latestPayments(txn, branch);
+            fillJobCards(txn, snapshot);
+            snapshot.stockAlerts = lowStock(txn);
+            return snapshot;
+        },
+        Database::TransactionMode::Deferred);
+}
+
+std::optional<CustomerDueTotal> DatabaseHelper::getCustomerDueTotal(qint64 rowBudget)
+{
+    return dueTally().update(database(), rowBudget);
+}
+
+} // namespace erp

@@ -1,0 +1,273 @@
+#include "main/brivane_zuri_app.h"
+
+#include "database/database_helper.h"
+#include "main/offline_sync_controller.h"
+#include "pages/login/login_page.h"
+#include "pages/login/staff_access_seam.h"
+#include "platform/window_bridge.h"
+#include "services/app_auth.h"
+#include "utils/erp_error.h"
+#include "widgets/managed_staff_gate.h"
+#include "widgets/offline_sync_status.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+#include "widgets/windows_page_scroll.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace erp {
+
+namespace {
+
+BrivaneZuriApp::Lifecycle lifecycleOf(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive:
+        return BrivaneZuriApp::Lifecycle::Resumed;
+    case Qt::ApplicationInactive:
+        return BrivaneZuriApp::Lifecycle::Inactive;
+    case Qt::ApplicationHidden:
+        return BrivaneZuriApp::Lifecycle::Hidden;
+    case Qt::ApplicationSuspended:
+        return BrivaneZuriApp::Lifecycle::Paused;
+    }
+    return BrivaneZuriApp::Lifecycle::Inactive;
+}
+
+} // namespace
+
+BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, std::shared_ptr<OfflineSyncController> sync,
+                               std::shared_ptr<StaffAccessSeam> staffAccess, DatabaseHelper &helper)
+    : m_bridge(bridge), m_helper(helper), m_sync(std::move(sync)), m_staffAccess(std::move(staffAccess))
+{
+    if (!m_sync)
+        throw ArgumentError(QStringLiteral("The sync controller is required."));
+    if (!m_staffAccess)
+        m_staffAccess = std::make_shared<LocalOnlyStaffAccess>();
+
+    // From the outside in: staff access gate, sync status strip, PageUp /
+    // PageDown, then the stack itself, so every page and route sits inside.
+    auto *stack = new PageStack;
+    stack->setObjectName(QStringLiteral("brivaneNavigator"));
+    auto *scroll = new WindowsPageScroll(stack);
+    auto *status = new OfflineSyncStatus(scroll, stack);
+    auto *gate = new ManagedStaffGate(status, stack);
+    m_stack = stack;
+    m_root = gate;
+
+    const std::weak_ptr<bool> alive = m_alive;
+    stack->registerRoute(QString::fromLatin1(kLoginRoute), [this, alive]() -> QWidget * {
+        if (alive.expired())
+            throw StateError(QStringLiteral("The application is closing."));
+        return newLoginPage();
+    });
+    stack->push(newLoginPage());
+    m_bridge.setContent(gate);
+}
+
+BrivaneZuriApp::~BrivaneZuriApp()
+{
+    *m_alive = false;
+    m_alive.reset();
+    if (m_started) {
+        QObject::disconnect(m_lifecycleConnection);
+        m_bridge.setCloseHandler({});
+        AppAuth::setSignOutHandler({});
+        m_helper.setSyncPauseHooks({}, {});
+    }
+}
+
+void BrivaneZuriApp::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_lifecycleConnection =
+            QObject::connect(application, &QGuiApplication::applicationStateChanged, m_root.data(),
+                             [this](Qt::ApplicationState state) { handleLifecycle(lifecycleOf(state)); });
+    }
+
+    // Signing out drops the server connection and the staff lease; a manual
+    // backup or restore holds the cycle while it copies.
+    const std::shared_ptr<OfflineSyncController> sync = m_sync;
+    const std::shared_ptr<StaffAccessSeam> staff = m_staffAccess;
+    AppAuth::setSignOutHandler([sync, staff] {
+        sync->disconnect();
+        staff->clearSession();
+    });
+    m_helper.setSyncPauseHooks([sync] { sync->pause(); }, [sync] { sync->resume(); });
+    m_sync->start();
+
+    m_bridge.setCloseHandler([this] { onWindowClose(); });
+}
+
+void BrivaneZuriApp::handleLifecycle(Lifecycle state)
+{
+    try {
+        switch (state) {
+        case Lifecycle::Resumed:
+            m_staffAccess->observe();
+            if (!m_closing)
+                m_sync->resume();
+            break;
+        case Lifecycle::Paused:
+        case Lifecycle::Detached:
+            m_sync->pause();
+            break;
+        case Lifecycle::Inactive:
+        case Lifecycle::Hidden:
+            break;
+        }
+    } catch (const std::exception &) {
+        // A sync engine that cannot pause or resume right now tries again
+        // at the next change; the application keeps running.
+    }
+}
+
+void BrivaneZuriApp::onWindowClose()
+{
+    // A second click while the first request is handled is dropped.
+    if (m_closing)
+        return;
+    m_closing = true;
+
+    const QPointer<PageStack> context = m_stack;
+    if (!context || !context->currentWidget() || !context->isVisible()) {
+        m_closing = false;
+        return;
+    }
+    bool confirmed = false;
+    try {
+        confirmed = confirmClose ? confirmClose(context) : confirmAppClose(context);
+    } catch (const std::exception &) {
+        confirmed = false;
+    }
+    if (!confirmed) {
+        m_closing = false;
+        return;
+    }
+
+    const QPointer<PageStack> messageContext = m_stack;
+    try {
+        m_bridge.hide();
+        m_sync->pauseAndWait(true);
+        const qint64 userId = AppAuth::currentUserId();
+        m_helper.autoBackupOnExit(userId > 0 ? std::optional<qint64>(userId) : std::nullopt,
+                                  userId > 0 ? AppAuth::username() : QString());
+        m_bridge.destroy();
+    } catch (const std::exception &error) {
+        // The user, the pages and every unsaved screen stay; closing again
+        // starts over from the question.
+        try {
+            m_helper.database();
+        } catch (const std::exception &) {
+        }
+        m_bridge.show();
+        if (messageContext && messageContext->isVisible())
+            SnackBar::showError(messageContext,
+                                QStringLiteral("Automatic exit backup failed. ERP remains open. ") +
+                                    QString::fromUtf8(error.what()),
+                                kExitFailureMessageMs);
+        m_closing = false;
+        try {
+            m_sync->resume();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+void BrivaneZuriApp::signOut()
+{
+    try {
+        AppAuth::logout(m_helper);
+    } catch (const std::exception &) {
+        try {
+            AppAuth::clearSessionAfterRestore();
+        } catch (const std::exception &) {
+        }
+    }
+    if (m_stack)
+        m_stack->replaceAllNamed(QString::fromLatin1(kLoginRoute));
+}
+
+bool BrivaneZuriApp::confirmAppClose(QWidget *context)
+{
+    QPointer<QDialog> dialog = new QDialog(context);
+    const QString title = QString::fromLatin1(kTitle);
+    dialog->setWindowTitle(QStringLiteral("Close ") + title + QLatin1Char('?'));
+    dialog->setObjectName(QStringLiteral("closeConfirmation"));
+    dialog->setModal(true);
+
+    auto *heading = new QLabel(dialog->windowTitle(), dialog);
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
+    heading->setFont(headingFont);
+    auto *text = new QLabel(QStringLiteral("Save any unfinished work before closing."), dialog);
+    auto *keepOpen = new QPushButton(QStringLiteral("Keep Open"), dialog);
+    keepOpen->setAutoDefault(false);
+    auto *closeErp = new QPushButton(QStringLiteral("Close ERP"), dialog);
+    closeErp->setDefault(true);
+    closeErp->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; padding: 6px 14px; }"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(keepOpen);
+    buttons->addWidget(closeErp);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(heading);
+    layout->addWidget(text);
+    layout->addLayout(buttons);
+
+    QObject::connect(keepOpen, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(closeErp, &QPushButton::clicked, dialog, &QDialog::accept);
+
+    const int result = dialog->exec();
+    const bool close = dialog && result == QDialog::Accepted;
+    delete dialog.data();
+    return close;
+}
+
+QWidget *BrivaneZuriApp::newLoginPage()
+{
+    LoginPage::Routes routes;
+    const std::weak_ptr<bool> alive = m_alive;
+    routes.companySetup = [this, alive](bool firstRun, std::function<void()> onCompleted) -> QWidget * {
+        if (alive.expired())
+            throw StateError(QStringLiteral("The application is closing."));
+        return newCompanySetup(firstRun, std::move(onCompleted));
+    };
+    routes.dashboard = [this, alive]() -> QWidget * {
+        if (alive.expired())
+            throw StateError(QStringLiteral("The application is closing."));
+        return newDashboard();
+    };
+    return new LoginPage(m_stack, std::move(routes), m_staffAccess);
+}
+
+QWidget *BrivaneZuriApp::newDashboard()
+{
+    if (!makeDashboard)
+        throw StateError(QStringLiteral("The dashboard is not available."));
+    const std::weak_ptr<bool> alive = m_alive;
+    return makeDashboard(m_stack, [this, alive] {
+        if (!alive.expired())
+            signOut();
+    });
+}
+
+QWidget *BrivaneZuriApp::newCompanySetup(bool firstRun, std::function<void()> onCompleted)
+{
+    if (!makeCompanySetup)
+        throw StateError(QStringLiteral("Company setup is not available."));
+    return makeCompanySetup(firstRun, std::move(onCompleted));
+}
+
+} // namespace erp

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "widgets/page_stack.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace erp {
+
+class DatabaseHelper;
+class OfflineSyncController;
+class StaffAccessSeam;
+class WindowBridge;
+
+// The root application object, alive as long as the window. It builds the
+// page stack with the sign-in page as home and "/login" as the route every
+// sign-out returns to, wraps the stack once in the three layers every page
+// shares (staff access gate, sync status strip, PageUp / PageDown), keeps the
+// sync cycle in step with the application's lifecycle and turns a window
+// close into a confirmed shutdown that ends with the automatic exit backup.
+class BrivaneZuriApp {
+public:
+    enum class Lifecycle { Resumed, Inactive, Hidden, Paused, Detached };
+
+    using DashboardFactory = std::function<QWidget *(PageStack *stack, std::function<void()> onSignOut)>;
+    using CompanySetupFactory = std::function<QWidget *(bool firstRun, std::function<void()> onCompleted)>;
+    // Asks whether to close; true only for "close".
+    using ConfirmClose = std::function<bool(QWidget *context)>;
+
+    static inline const char *const kTitle = "BRIVANE ZURI ERP";
+    static inline const char *const kLoginRoute = "/login";
+    static constexpr int kExitFailureMessageMs = 8000;
+
+    // Builds the page stack with its layers and puts it in the window.
+    BrivaneZuriApp(WindowBridge &bridge, std::shared_ptr<OfflineSyncController> sync,
+                   std::shared_ptr<StaffAccessSeam> staffAccess, DatabaseHelper &helper);
+    ~BrivaneZuriApp();
+    BrivaneZuriApp(const BrivaneZuriApp &) = delete;
+    BrivaneZuriApp &operator=(const BrivaneZuriApp &) = delete;
+
+    // The pages after the sign-in, set before start().
+    DashboardFactory makeDashboard;
+    CompanySetupFactory makeCompanySetup;
+    // Replaces the close confirmation (confirmAppClose).
+    ConfirmClose confirmClose;
+
+    // Listens to lifecycle changes, starts the sync cycle, then takes over
+    // the window's close requests.
+    void start();
+
+    // The application's page stack (the key through which dialogs and
+    // messages find a screen while no page is involved).
+    PageStack *navigator() const { return m_stack; }
+    QWidget *rootWidget() const { return m_root; }
+    bool isClosing() const { return m_closing; }
+
+    void handleLifecycle(Lifecycle state);
+    // The window's close button.
+    void onWindowClose();
+    // Ends the session and shows a fresh sign-in page alone.
+    void signOut();
+
+    // "Close BRIVANE ZURI ERP?" with "Keep Open" and "Close ERP"; true only
+    // for "Close ERP" (Escape counts as "Keep Open").
+    static bool confirmAppClose(QWidget *context);
+
+private:
+    QWidget *newLoginPage();
+    QWidget *newDashboard();
+    QWidget *newCompanySetup(bool firstRun, std::function<void()> onCompleted);
+
+    WindowBridge &m_bridge;
+    DatabaseHelper &m_helper;
+    std::shared_ptr<OfflineSyncController> m_sync;
+    std::shared_ptr<StaffAccessSeam> m_staffAccess;
+    QPointer<PageStack> m_stack;
+    QPointer<QWidget> m_root;
+    QMetaObject::Connection m_lifecycleConnection;
+    bool m_started = false;
+    bool m_closing = false;
+    // Pages outlive nothing of this object: their callbacks check it first.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace erp

@@ -1,0 +1,291 @@
+#include "pages/dashboard/dashboard_overview.h"
+
+#include "pages/dashboard/dashboard_format.h"
+#include "pages/dashboard/dashboard_sales_chart.h"
+#include "pages/dashboard/dashboard_tile.h"
+#include "utils/app_date.h"
+#include "utils/money.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+QString textOr(const QVariantMap &row, const char *key, const QString &fallback = {})
+{
+    const QVariant value = row.value(QLatin1String(key));
+    return Lenient::isPresent(value) ? value.toString() : fallback;
+}
+
+QVBoxLayout *panelColumn(QWidget *panel)
+{
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    return column;
+}
+
+QLabel *emptyLine(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("emptyLine"));
+    label->setStyleSheet(QStringLiteral("color: #78909c;"));
+    return label;
+}
+
+} // namespace
+
+QWidget *DashboardOverview::salesPanel(QWidget *parent)
+{
+    const double sales = m_figures.snapshot.monthSales;
+    const double target = m_figures.salesTarget;
+    auto *panel = new DashboardTile({}, parent);
+    panel->setProperty("panel", QStringLiteral("sales"));
+    QVBoxLayout *column = panelColumn(panel);
+    column->addWidget(heading(QStringLiteral("Monthly Invoice vs Target"), {}, panel));
+
+    auto *line = new QHBoxLayout;
+    auto *figures = new QLabel(DashboardFormat::money(sales) + QStringLiteral(" / ")
+                                   + (target > 0 ? DashboardFormat::money(target) : QStringLiteral("No target")),
+                               panel);
+    figures->setObjectName(QStringLiteral("salesAgainstTarget"));
+    QFont bold = figures->font();
+    bold.setBold(true);
+    figures->setFont(bold);
+    line->addWidget(figures, 1);
+    auto *edit = new QToolButton(panel);
+    edit->setObjectName(QStringLiteral("editTarget"));
+    edit->setText(QStringLiteral("\u270E"));
+    edit->setToolTip(QStringLiteral("Edit monthly target"));
+    connect(edit, &QToolButton::clicked, panel, [this] {
+        if (m_actions.editTarget)
+            m_actions.editTarget();
+    });
+    line->addWidget(edit);
+    column->addLayout(line);
+
+    auto *progress = new QProgressBar(panel);
+    progress->setObjectName(QStringLiteral("targetProgress"));
+    progress->setRange(0, 1000);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(9);
+    progress->setValue(target > 0 ? static_cast<int>(std::lround(std::clamp(sales / target, 0.0, 1.0) * 1000)) : 0);
+    column->addWidget(progress);
+
+    auto *caption = new QLabel(
+        target > 0 ? QStringLiteral("%1% of target").arg(std::llround(sales / target * 100.0))
+                   : QStringLiteral("Set a target to track progress"),
+        panel);
+    caption->setObjectName(QStringLiteral("targetCaption"));
+    caption->setStyleSheet(QStringLiteral("color: #78909c;"));
+    column->addWidget(caption);
+
+    m_chart = new DashboardSalesChart(panel);
+    m_chart->setData(m_figures.snapshot.salesTrend, target, m_figures.month);
+    column->addWidget(m_chart);
+    return panel;
+}
+
+QWidget *DashboardOverview::workflowPanel(int innerWidth, QWidget *parent) const
+{
+    const BusinessDashboardSnapshot &snapshot = m_figures.snapshot;
+    auto *panel = new DashboardTile({}, parent);
+    panel->setProperty("panel", QStringLiteral("workflow"));
+    QVBoxLayout *column = panelColumn(panel);
+    const auto openJobCards = [this] { go(QStringLiteral("Service/Install JC")); };
+    column->addWidget(heading(QStringLiteral("Service Workflow \u2022 All branches"), openJobCards, panel));
+
+    struct Tile {
+        QString label;
+        int count;
+        QString detail;
+        QString background;
+        QString border;
+    };
+    const QList<Tile> tiles = {
+        {QStringLiteral("Work in Process"), snapshot.workInProcessJobs, {}, QStringLiteral("#e3f2fd"),
+         QStringLiteral("#90caf9")},
+        {QStringLiteral("Waiting"), snapshot.waitingJobs,
+         QStringLiteral("Approval %1 \u2022 Parts %2 \u2022 Warranty %3")
+             .arg(snapshot.awaitingApprovalJobs)
+             .arg(snapshot.awaitingPartsJobs)
+             .arg(snapshot.awaitingWarrantyJobs),
+         QStringLiteral("#fff3e0"), QStringLiteral("#ffcc80")},
+        {QStringLiteral("Ready"), snapshot.readyJobs, {}, QStringLiteral("#e8f5e9"), QStringLiteral("#a5d6a7")},
+        {QStringLiteral("Delivery / Done"), snapshot.deliveryJobs, QStringLiteral("Invoiced / Done"),
+         QStringLiteral("#f3e5f5"), QStringLiteral("#ce93d8")},
+    };
+    const int perRow = innerWidth >= 340 ? 2 : 1;
+    auto *grid = new QGridLayout;
+    grid->setSpacing(8);
+    for (int i = 0; i < tiles.size(); ++i) {
+        const Tile &tile = tiles.at(i);
+        auto *box = new DashboardTile(openJobCards, panel);
+        box->setTint(tile.background, tile.border);
+        box->setProperty("workflowTile", tile.label);
+        box->setMinimumHeight(148);
+        auto *inner = new QVBoxLayout(box);
+        inner->setContentsMargins(12, 10, 12, 10);
+        auto *label = new QLabel(tile.label, box);
+        label->setWordWrap(true);
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        auto *count = new QLabel(QString::number(tile.count), box);
+        count->setObjectName(QStringLiteral("workflowCount"));
+        QFont large = count->font();
+        large.setBold(true);
+        large.setPointSizeF(24);
+        count->setFont(large);
+        inner->addWidget(label);
+        inner->addWidget(count);
+        if (!tile.detail.isEmpty()) {
+            auto *detail = new QLabel(tile.detail, box);
+            detail->setObjectName(QStringLiteral("workflowDetail"));
+            detail->setWordWrap(true);
+            QFont small = detail->font();
+            small.setPointSizeF(small.pointSizeF() * 0.8);
+            detail->setFont(small);
+            inner->addWidget(detail);
+        }
+        inner->addStretch(1);
+        grid->addWidget(box, i / perRow, i % perRow);
+    }
+    column->addLayout(grid);
+    return panel;
+}
+
+QWidget *DashboardOverview::smallRow(const QString &title, const QString &detail, const QString &color,
+                                     QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("smallRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    auto *icon = new QLabel(color.isEmpty() ? QStringLiteral("\u2699") : QStringLiteral("\u26A0"), row);
+    icon->setFixedWidth(20);
+    if (!color.isEmpty())
+        icon->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    auto *titleLabel = new QLabel(title, row);
+    titleLabel->setObjectName(QStringLiteral("smallRowTitle"));
+    QFont bold = titleLabel->font();
+    bold.setBold(true);
+    titleLabel->setFont(bold);
+    auto *detailLabel = new QLabel(detail, row);
+    detailLabel->setObjectName(QStringLiteral("smallRowDetail"));
+    detailLabel->setWordWrap(true);
+    detailLabel->setStyleSheet(QStringLiteral("color: #78909c;"));
+    texts->addWidget(titleLabel);
+    texts->addWidget(detailLabel);
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+QWidget *DashboardOverview::rightPanel(QWidget *parent) const
+{
+    const BusinessDashboardSnapshot &snapshot = m_figures.snapshot;
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *priority = new DashboardTile({}, box);
+    priority->setProperty("panel", QStringLiteral("priority"));
+    QVBoxLayout *priorityColumn = panelColumn(priority);
+    priorityColumn->addWidget(
+        heading(QStringLiteral("Priority Job Cards"), [this] { go(QStringLiteral("Service/Install JC")); }, priority));
+    for (const QVariantMap &job : snapshot.priorityJobCards.mid(0, 3)) {
+        priorityColumn->addWidget(smallRow(textOr(job, "job_card_number", QStringLiteral("Job Card")),
+                                           textOr(job, "customer_name") + QStringLiteral(" \u2022 ")
+                                               + textOr(job, "job_status"),
+                                           {}, priority));
+    }
+    if (snapshot.priorityJobCards.isEmpty())
+        priorityColumn->addWidget(emptyLine(QStringLiteral("No waiting or ready Job Cards."), priority));
+    column->addWidget(priority);
+
+    auto *alerts = new DashboardTile({}, box);
+    alerts->setProperty("panel", QStringLiteral("stock"));
+    QVBoxLayout *alertColumn = panelColumn(alerts);
+    alertColumn->addWidget(
+        heading(QStringLiteral("Inventory Alerts"), [this] { go(QStringLiteral("Inventory Product")); }, alerts));
+    for (const QVariantMap &product : snapshot.stockAlerts.mid(0, 3)) {
+        alertColumn->addWidget(smallRow(
+            textOr(product, "name", QStringLiteral("Item")),
+            QStringLiteral("%1 in stock \u2022 minimum %2")
+                .arg(Lenient::toInt(product.value(QStringLiteral("stock"))))
+                .arg(Lenient::toInt(product.value(QStringLiteral("minimum_stock")))),
+            QStringLiteral("#fb8c00"), alerts));
+    }
+    if (snapshot.stockAlerts.isEmpty())
+        alertColumn->addWidget(emptyLine(QStringLiteral("No items below minimum stock."), alerts));
+    column->addWidget(alerts);
+    return box;
+}
+
+void DashboardOverview::addActivityRow(QLayout *layout, const QString &date, const QString &label,
+                                       const QString &number, const QString &party, const QString &amount,
+                                       QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("activityRow"));
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 4, 0, 4);
+    const QStringList cells = {date, label, number, party, amount};
+    const int shares[] = {2, 3, 3, 3, 2};
+    for (int i = 0; i < cells.size(); ++i) {
+        auto *cell = new QLabel(cells.at(i), row);
+        cell->setObjectName(QStringLiteral("activityCell%1").arg(i));
+        if (i == 4) {
+            QFont bold = cell->font();
+            bold.setBold(true);
+            cell->setFont(bold);
+            cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        grid->addWidget(cell, 0, i);
+        grid->setColumnStretch(i, shares[i]);
+    }
+    layout->addWidget(row);
+}
+
+QWidget *DashboardOverview::activityPanel(QWidget *parent) const
+{
+    const BusinessDashboardSnapshot &snapshot = m_figures.snapshot;
+    auto *panel = new DashboardTile({}, parent);
+    panel->setProperty("panel", QStringLiteral("activity"));
+    QVBoxLayout *column = panelColumn(panel);
+    column->addWidget(heading(QStringLiteral("Recent Activity"), {}, panel));
+    auto *divider = new QFrame(panel);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #e0e6ea;"));
+    column->addWidget(divider);
+    if (snapshot.recentBills.isEmpty() && snapshot.recentPayments.isEmpty())
+        column->addWidget(emptyLine(QStringLiteral("No recent bills or receipts."), panel));
+    for (const QVariantMap &bill : snapshot.recentBills.mid(0, 3)) {
+        const QVariant date = bill.value(QStringLiteral("bill_date"));
+        addActivityRow(column, AppDate::formatDateTime(date, Lenient::toText(date)), QStringLiteral("Invoice"),
+                       textOr(bill, "bill_number"), textOr(bill, "customer_name"),
+                       DashboardFormat::money(Lenient::toDouble(bill.value(QStringLiteral("grand_total")))), panel);
+    }
+    for (const QVariantMap &payment : snapshot.recentPayments.mid(0, 3)) {
+        const QVariant date = payment.value(QStringLiteral("payment_date"));
+        addActivityRow(column, AppDate::formatDateTime(date, Lenient::toText(date)),
+                       QStringLiteral("Payment Received"), textOr(payment, "receipt_number"), QString(),
+                       DashboardFormat::money(Lenient::toDouble(payment.value(QStringLiteral("amount")))), panel);
+    }
+    return panel;
+}
+
+} // namespace erp

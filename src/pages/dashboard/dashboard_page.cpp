@@ -1,0 +1,425 @@
+#include "pages/dashboard/dashboard_page.h"
+
+#include "database/database_helper.h"
+#include "models/customer_due_total.h"
+#include "pages/dashboard/dashboard_format.h"
+#include "pages/dashboard/dashboard_overview.h"
+#include "pages/dashboard/dashboard_sidebar.h"
+#include "pages/dashboard/dashboard_workspaces.h"
+#include "pages/dashboard/sales_target_dialog.h"
+#include "services/app_auth.h"
+#include "utils/erp_error.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+const QString kDashboard = QStringLiteral("Dashboard");
+constexpr int kMessageMs = 4000;
+
+std::optional<double> askTarget(QWidget *parent, const QString &fieldLabel, const QString &initialText)
+{
+    SalesTargetDialog dialog(fieldLabel, initialText, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.target();
+}
+
+std::optional<ChangeMyPasswordDialog::Entry> askPasswordChange(QWidget *parent)
+{
+    ChangeMyPasswordDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.entry();
+}
+
+QString failureText(const std::exception &error)
+{
+    if (const auto *known = dynamic_cast<const ErpError *>(&error))
+        return known->toString();
+    return QString::fromUtf8(error.what());
+}
+
+QString failureMessage(const std::exception &error)
+{
+    if (const auto *known = dynamic_cast<const ErpError *>(&error))
+        return known->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+DashboardPage::DashboardPage(PageStack *stack, std::function<void()> onSignOut, QWidget *parent)
+    : QWidget(parent), m_stack(stack), m_onSignOut(std::move(onSignOut)), m_targetPrompt(askTarget),
+      m_passwordPrompt(askPasswordChange), m_workspace(kDashboard), m_hasWindowStack(stack != nullptr)
+{
+    setObjectName(QStringLiteral("dashboardPage"));
+    startLiveRefresh();
+    const QDate today = QDate::currentDate();
+    m_yearStart = DashboardFormat::financialYearStart(today);
+    m_month = QDate(today.year(), today.month(), 1);
+    m_branch = AppAuth::branchScope();
+
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    m_sidebarColumn = new QWidget(this);
+    auto *sidebarLayout = new QVBoxLayout(m_sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    m_sidebar = new DashboardSidebar(m_sidebarColumn);
+    sidebarLayout->addWidget(m_sidebar);
+    connect(m_sidebar, &DashboardSidebar::entryChosen, this, &DashboardPage::navigate);
+    root->addWidget(m_sidebarColumn);
+
+    auto *main = new QWidget(this);
+    auto *column = new QVBoxLayout(main);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new QStackedWidget(main);
+    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    buildTopBar();
+    buildWorkspaceBar();
+    m_header->addWidget(m_topBar);
+    m_header->addWidget(m_workspaceBar);
+    column->addWidget(m_header);
+    buildBody();
+    column->addWidget(m_body, 1);
+    root->addWidget(main, 1);
+
+    // The narrow page's drawer and the shade behind it.
+    m_scrim = new QPushButton(this);
+    m_scrim->setObjectName(QStringLiteral("drawerScrim"));
+    m_scrim->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0, 0, 0, 90); border: none; }"));
+    connect(m_scrim, &QPushButton::clicked, this, &DashboardPage::closeDrawer);
+    m_scrim->hide();
+    m_drawer = new QFrame(this);
+    m_drawer->setObjectName(QStringLiteral("dashboardDrawer"));
+    auto *drawerLayout = new QVBoxLayout(m_drawer);
+    drawerLayout->setContentsMargins(0, 0, 0, 0);
+    m_drawer->hide();
+
+    refreshUserMenus();
+    refreshSelectors();
+    applyLayout(width() >= kWideWidth);
+    renderHeader();
+    load();
+}
+
+DashboardPage::~DashboardPage() = default;
+
+// --- loading --------------------------------------------------------------------
+
+void DashboardPage::startLiveRefresh()
+{
+    // The sync controller's change notices and the application's lifecycle
+    // attach here once the sync engine exists; they call reloadLiveData().
+}
+
+void DashboardPage::requestBackgroundSync()
+{
+    // Asks the sync controller for one cycle (not awaited) once it exists.
+}
+
+bool DashboardPage::liveDataVisible() const
+{
+    if (!isMounted() || m_workspace != kDashboard)
+        return false;
+    QWidget *top = m_stack ? m_stack->top() : nullptr;
+    return !m_stack || top == this || (top && top->isAncestorOf(this));
+}
+
+void DashboardPage::reloadLiveData()
+{
+    m_liveRefreshRunning = true;
+    load();
+    m_liveRefreshRunning = false;
+}
+
+void DashboardPage::load()
+{
+    const int number = beginLiveLoad();
+    if (!m_liveRefreshRunning) {
+        requestBackgroundSync();
+        m_loading = true;
+    }
+    m_error.clear();
+    refreshSelectors();
+    renderBody();
+    Figures figures;
+    try {
+        DatabaseHelper &helper = DatabaseHelper::instance();
+        figures.salesTarget = helper.getDashboardSalesTarget(DashboardFormat::yearMonth(m_month), m_branch);
+        figures.snapshot = helper.getDashboardSnapshot(m_branch, m_month.year(), m_month.month());
+        const std::optional<CustomerDueTotal> due = helper.getCustomerDueTotal(kDueStepRows);
+        if (!due) {
+            // A first count on a large file: the rest follows between events.
+            continueDueCount(number, figures);
+            return;
+        }
+        finishLoad(number, figures, due->total, due->count);
+    } catch (const std::exception &error) {
+        failLoad(number, failureText(error));
+    }
+}
+
+void DashboardPage::continueDueCount(int number, const Figures &figures)
+{
+    QTimer::singleShot(0, this, [this, number, figures] {
+        if (!isLatestLiveLoad(number))
+            return;
+        try {
+            const std::optional<CustomerDueTotal> due = DatabaseHelper::instance().getCustomerDueTotal(kDueStepRows);
+            if (!due) {
+                continueDueCount(number, figures);
+                return;
+            }
+            finishLoad(number, figures, due->total, due->count);
+        } catch (const std::exception &error) {
+            failLoad(number, failureText(error));
+        }
+    });
+}
+
+void DashboardPage::finishLoad(int number, const Figures &figures, double dueTotal, int dueCount)
+{
+    if (!isLatestLiveLoad(number))
+        return;
+    m_snapshot = figures.snapshot;
+    m_salesTarget = figures.salesTarget;
+    m_customerDueTotal = dueTotal;
+    m_customerDueCount = dueCount;
+    m_loading = false;
+    m_error.clear();
+    m_sidebar->refresh();
+    m_sidebar->setCurrent(m_workspace);
+    refreshUserMenus();
+    DashboardOverview::Figures shown;
+    shown.snapshot = figures.snapshot;
+    shown.salesTarget = figures.salesTarget;
+    shown.customerDueTotal = dueTotal;
+    shown.customerDueCount = dueCount;
+    shown.month = m_month;
+    m_overview->setFigures(shown);
+    renderBody();
+}
+
+void DashboardPage::failLoad(int number, const QString &text)
+{
+    if (!isLatestLiveLoad(number))
+        return;
+    m_error = QStringLiteral("Could not load dashboard: ") + text;
+    m_loading = false;
+    renderBody();
+}
+
+// --- filters --------------------------------------------------------------------
+
+void DashboardPage::chooseBranch(const QString &branch)
+{
+    m_branch = AppAuth::normalizeBranch(branch, true);
+    refreshSelectors();
+    load();
+}
+
+void DashboardPage::chooseYear(int yearStart)
+{
+    m_yearStart = yearStart;
+    m_month = QDate(yearStart, 4, 1);
+    refreshSelectors();
+    load();
+}
+
+void DashboardPage::chooseMonth(const QDate &month)
+{
+    if (!month.isValid())
+        return;
+    m_month = QDate(month.year(), month.month(), 1);
+    refreshSelectors();
+    load();
+}
+
+// --- navigation -----------------------------------------------------------------
+
+bool DashboardPage::isMounted() const
+{
+    if (m_signedOut)
+        return false;
+    // Without a window navigator (a page shown on its own) the page is always on screen.
+    if (m_stack.isNull())
+        return !m_hasWindowStack;
+    return m_stack->isAncestorOf(this);
+}
+
+void DashboardPage::navigate(const QString &label)
+{
+    if (!isMounted())
+        return;
+    if (label != kDashboard && !AppAuth::canAccessLabel(label)) {
+        SnackBar::showMessage(this, QStringLiteral("No permission for ") + label + QLatin1Char('.'));
+        return;
+    }
+    if (label == kDashboard) {
+        showDashboard();
+        return;
+    }
+    showWorkspace(label, nullptr);
+}
+
+void DashboardPage::showWorkspace(const QString &label, QWidget *screen)
+{
+    closeDrawer();
+    // A new navigator at every opening: the workspace starts afresh.
+    auto *stack = new PageStack(m_workspaceHost);
+    stack->setObjectName(QStringLiteral("workspace-%1-%2").arg(label).arg(m_workspaceSerial + 1));
+    if (!screen) {
+        DashboardWorkspaces::Context context;
+        context.workspaceStack = stack;
+        context.appStack = m_stack;
+        QPointer<DashboardPage> self = this;
+        context.logout = [self] {
+            if (self)
+                self->logout();
+        };
+        screen = DashboardWorkspaces::create(label, context);
+    }
+    stack->push(screen ? screen : new QWidget);
+    if (m_workspaceStack) {
+        m_workspaceHost->layout()->removeWidget(m_workspaceStack);
+        m_workspaceStack->hide();
+        m_workspaceStack->deleteLater();
+    }
+    m_workspaceHost->layout()->addWidget(stack);
+    m_workspaceStack = stack;
+    m_workspace = label;
+    m_workspacePage = screen;
+    ++m_workspaceSerial;
+    m_sidebar->setCurrent(label);
+    renderHeader();
+    renderBody();
+}
+
+void DashboardPage::showDashboard()
+{
+    closeDrawer();
+    m_workspace = kDashboard;
+    m_workspacePage = nullptr;
+    if (m_workspaceStack) {
+        m_workspaceHost->layout()->removeWidget(m_workspaceStack);
+        m_workspaceStack->hide();
+        m_workspaceStack->deleteLater();
+        m_workspaceStack = nullptr;
+    }
+    m_sidebar->setCurrent(kDashboard);
+    renderHeader();
+    renderBody();
+    load();
+}
+
+void DashboardPage::openTransient()
+{
+    if (!isMounted() || !m_stack)
+        return;
+    DashboardWorkspaces::Context context;
+    context.appStack = m_stack;
+    QWidget *screen = DashboardWorkspaces::create(QStringLiteral("New Job Card"), context);
+    // Back on the dashboard once the job card screen is gone.
+    connect(screen, &QObject::destroyed, this, [this] {
+        if (isMounted())
+            load();
+    });
+    m_stack->push(screen);
+}
+
+void DashboardPage::openDefaultAccount()
+{
+    if (!isMounted() || !m_stack)
+        return;
+    DashboardWorkspaces::Context context;
+    context.appStack = m_stack;
+    QPointer<DashboardPage> self = this;
+    context.logout = [self] {
+        if (self)
+            self->logout();
+    };
+    m_stack->push(DashboardWorkspaces::create(QStringLiteral("Default Account"), context));
+}
+
+void DashboardPage::logout()
+{
+    if (!isMounted())
+        return;
+    m_signedOut = true;
+    try {
+        AppAuth::logout(DatabaseHelper::instance());
+    } catch (const std::exception &) {
+        // The session must end even when its history row cannot be closed.
+        AppAuth::clearSessionAfterRestore();
+    }
+    if (m_onSignOut) {
+        const std::function<void()> signOut = m_onSignOut;
+        signOut();
+        return;
+    }
+    if (m_stack && m_stack->hasRoute(QStringLiteral("/login")))
+        m_stack->replaceAllNamed(QStringLiteral("/login"));
+}
+
+// --- dialogs --------------------------------------------------------------------
+
+void DashboardPage::editTarget()
+{
+    const QString initial =
+        m_salesTarget != 0.0 ? QString::number(static_cast<qint64>(std::llround(m_salesTarget))) : QString();
+    const QString fieldLabel = DashboardFormat::monthLabel(m_month) + QStringLiteral(" \u2022 ") + m_branch;
+    const std::optional<double> target = m_targetPrompt ? m_targetPrompt(this, fieldLabel, initial) : std::nullopt;
+    if (!target)
+        return;
+    try {
+        DatabaseHelper::instance().saveDashboardSalesTarget(DashboardFormat::yearMonth(m_month), m_branch, *target);
+    } catch (const std::exception &error) {
+        SnackBar::showError(this, QStringLiteral("Could not save monthly target: ") + failureText(error), kMessageMs);
+        return;
+    }
+    if (isMounted())
+        load();
+}
+
+void DashboardPage::changeMyPassword()
+{
+    const std::optional<ChangeMyPasswordDialog::Entry> entry =
+        m_passwordPrompt ? m_passwordPrompt(this) : std::nullopt;
+    if (!entry)
+        return;
+    if (entry->newPassword != entry->confirmation) {
+        SnackBar::showError(this, QStringLiteral("New passwords do not match."), kMessageMs);
+        return;
+    }
+    try {
+        DatabaseHelper &helper = DatabaseHelper::instance();
+        helper.changeAppUserPassword(AppAuth::currentUserId(), entry->currentPassword, entry->newPassword);
+        AppAuth::refresh(helper);
+    } catch (const std::exception &error) {
+        if (isMounted())
+            SnackBar::showError(this, QStringLiteral("Could not change password: ") + failureMessage(error),
+                                kMessageMs);
+        return;
+    }
+    if (!isMounted())
+        return;
+    // The warning about a default password goes; the figures stay as they are.
+    if (m_snapshot)
+        m_overview->refresh();
+    SnackBar::showMessage(this, QStringLiteral("Password changed successfully."), kMessageMs);
+}
+
+} // namespace erp

@@ -1,0 +1,379 @@
+#include "pages/dashboard/dashboard_page.h"
+
+#include "pages/dashboard/dashboard_format.h"
+#include "pages/dashboard/dashboard_overview.h"
+#include "pages/dashboard/dashboard_sidebar.h"
+#include "services/app_auth.h"
+#include "widgets/page_stack.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// The dashboard page's widgets and how they are arranged for the window's width.
+
+namespace erp {
+
+namespace {
+
+const QString kDashboard = QStringLiteral("Dashboard");
+
+void removeFromLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0))
+        delete item;
+}
+
+} // namespace
+
+// --- building -------------------------------------------------------------------
+
+QToolButton *DashboardPage::makeUserMenuButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("userMenuButton"));
+    button->setToolTip(QStringLiteral("User menu"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    button->setMenu(new QMenu(button));
+    return button;
+}
+
+void DashboardPage::buildTopBar()
+{
+    m_topBar = new QWidget(m_header);
+    m_topBar->setObjectName(QStringLiteral("dashboardTopBar"));
+    auto *column = new QVBoxLayout(m_topBar);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(4);
+    m_topRow = new QHBoxLayout;
+    m_filterStrip = new QHBoxLayout;
+    column->addLayout(m_topRow);
+    column->addLayout(m_filterStrip);
+
+    m_topMenuButton = new QToolButton(m_topBar);
+    m_topMenuButton->setText(QStringLiteral("\u2630"));
+    m_topMenuButton->setToolTip(QStringLiteral("Menu"));
+    connect(m_topMenuButton, &QToolButton::clicked, this, &DashboardPage::openDrawer);
+    m_topTitle = new QLabel(QStringLiteral("BRIVANE ZURI ERP"), m_topBar);
+    m_topTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont bold = m_topTitle->font();
+    bold.setBold(true);
+    m_topTitle->setFont(bold);
+    m_refreshButton = new QToolButton(m_topBar);
+    m_refreshButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    m_refreshButton->setToolTip(QStringLiteral("Refresh"));
+    connect(m_refreshButton, &QToolButton::clicked, this, &DashboardPage::load);
+    m_topUserButton = makeUserMenuButton(m_topBar);
+
+    m_filterScroll = new QScrollArea(m_topBar);
+    m_filterScroll->setFrameShape(QFrame::NoFrame);
+    m_filterScroll->setWidgetResizable(true);
+    m_filterScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_filterScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_filterScroll->setFixedHeight(42);
+    auto *filters = new QWidget(m_filterScroll);
+    auto *row = new QHBoxLayout(filters);
+    row->setContentsMargins(0, 0, 0, 0);
+    QFont small = filters->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    auto selector = [&](const QString &name) {
+        auto *box = new QComboBox(filters);
+        box->setObjectName(name);
+        box->setFont(small);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        row->addWidget(box);
+        return box;
+    };
+    m_branchBox = selector(QStringLiteral("branchSelector"));
+    m_yearBox = selector(QStringLiteral("yearSelector"));
+    m_monthBox = selector(QStringLiteral("monthSelector"));
+    row->addStretch(1);
+    m_filterScroll->setWidget(filters);
+    connect(m_branchBox, &QComboBox::activated, this,
+            [this](int index) { chooseBranch(m_branchBox->itemData(index).toString()); });
+    connect(m_yearBox, &QComboBox::activated, this, [this](int index) { chooseYear(m_yearBox->itemData(index).toInt()); });
+    connect(m_monthBox, &QComboBox::activated, this,
+            [this](int index) { chooseMonth(m_monthBox->itemData(index).toDate()); });
+}
+
+void DashboardPage::buildWorkspaceBar()
+{
+    m_workspaceBar = new QWidget(m_header);
+    m_workspaceBar->setObjectName(QStringLiteral("workspaceBar"));
+    m_workspaceRow = new QHBoxLayout(m_workspaceBar);
+    m_workspaceMenuButton = new QToolButton(m_workspaceBar);
+    m_workspaceMenuButton->setText(QStringLiteral("\u2630"));
+    m_workspaceMenuButton->setToolTip(QStringLiteral("Menu"));
+    connect(m_workspaceMenuButton, &QToolButton::clicked, this, &DashboardPage::openDrawer);
+    m_sectionIcon = new QLabel(m_workspaceBar);
+    m_workspaceTitle = new QLabel(m_workspaceBar);
+    m_workspaceTitle->setObjectName(QStringLiteral("workspaceBarTitle"));
+    m_workspaceTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    const QIcon home = DashboardSidebar::sectionIcon(kDashboard);
+    m_dashboardTextButton = new QPushButton(home, kDashboard, m_workspaceBar);
+    m_dashboardTextButton->setFlat(true);
+    connect(m_dashboardTextButton, &QPushButton::clicked, this, &DashboardPage::showDashboard);
+    m_dashboardIconButton = new QToolButton(m_workspaceBar);
+    m_dashboardIconButton->setIcon(home);
+    m_dashboardIconButton->setToolTip(kDashboard);
+    connect(m_dashboardIconButton, &QToolButton::clicked, this, &DashboardPage::showDashboard);
+    m_workspaceGap = new QWidget(m_workspaceBar);
+    m_workspaceGap->setFixedWidth(8);
+    m_workspaceUserButton = makeUserMenuButton(m_workspaceBar);
+    m_workspaceRow->addWidget(m_workspaceMenuButton);
+    m_workspaceRow->addWidget(m_sectionIcon);
+    m_workspaceRow->addWidget(m_workspaceTitle, 1);
+    m_workspaceRow->addWidget(m_dashboardTextButton);
+    m_workspaceRow->addWidget(m_dashboardIconButton);
+    m_workspaceRow->addWidget(m_workspaceGap);
+    m_workspaceRow->addWidget(m_workspaceUserButton);
+}
+
+void DashboardPage::buildBody()
+{
+    m_body = new QStackedWidget(this);
+    m_dashboardBody = new QStackedWidget(m_body);
+
+    m_loadingView = new QWidget(m_dashboardBody);
+    auto *loadingLayout = new QVBoxLayout(m_loadingView);
+    auto *spinner = new QProgressBar(m_loadingView);
+    spinner->setObjectName(QStringLiteral("loadingIndicator"));
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(240);
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    loadingLayout->addStretch(1);
+
+    m_errorView = new QWidget(m_dashboardBody);
+    auto *errorLayout = new QVBoxLayout(m_errorView);
+    m_errorLabel = new QLabel(m_errorView);
+    m_errorLabel->setObjectName(QStringLiteral("loadError"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    auto *retry = new QPushButton(QStringLiteral("TRY AGAIN"), m_errorView);
+    retry->setFlat(true);
+    connect(retry, &QPushButton::clicked, this, &DashboardPage::load);
+    errorLayout->addStretch(1);
+    errorLayout->addWidget(m_errorLabel);
+    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
+    errorLayout->addStretch(1);
+
+    m_overviewScroll = new QScrollArea(m_dashboardBody);
+    m_overviewScroll->setWidgetResizable(true);
+    m_overviewScroll->setFrameShape(QFrame::NoFrame);
+    DashboardOverview::Actions actions;
+    actions.navigate = [this](const QString &label) { navigate(label); };
+    actions.editTarget = [this] { editTarget(); };
+    actions.changePassword = [this] { changeMyPassword(); };
+    actions.newJobCard = [this] { openTransient(); };
+    m_overview = new DashboardOverview(std::move(actions), m_overviewScroll);
+    m_overviewScroll->setWidget(m_overview);
+
+    m_dashboardBody->addWidget(m_loadingView);
+    m_dashboardBody->addWidget(m_errorView);
+    m_dashboardBody->addWidget(m_overviewScroll);
+
+    m_workspaceHost = new QWidget(m_body);
+    m_workspaceHost->setObjectName(QStringLiteral("workspaceHost"));
+    auto *hostLayout = new QVBoxLayout(m_workspaceHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_body->addWidget(m_dashboardBody);
+    m_body->addWidget(m_workspaceHost);
+}
+
+void DashboardPage::rebuildUserMenu(QMenu *menu)
+{
+    menu->clear();
+    QAction *header = menu->addAction(AppAuth::fullName() + QLatin1Char('\n') + AppAuth::role()
+                                      + QStringLiteral(" \u2022 ") + AppAuth::branchScope());
+    header->setEnabled(false);
+    menu->addSeparator();
+    auto add = [this, menu](const QString &text, const QString &value, void (DashboardPage::*action)()) {
+        QAction *item = menu->addAction(text);
+        item->setData(value);
+        connect(item, &QAction::triggered, this, action);
+    };
+    add(QStringLiteral("Default Account"), QStringLiteral("default-account"), &DashboardPage::openDefaultAccount);
+    add(QStringLiteral("Change Password"), QStringLiteral("password"), &DashboardPage::changeMyPassword);
+    if (AppAuth::canAccess(QStringLiteral("user_management"))) {
+        QAction *users = menu->addAction(QStringLiteral("User Management"));
+        users->setData(QStringLiteral("users"));
+        connect(users, &QAction::triggered, this, [this] { navigate(QStringLiteral("User Management")); });
+    }
+    add(QStringLiteral("Logout"), QStringLiteral("logout"), &DashboardPage::logout);
+}
+
+void DashboardPage::refreshUserMenus()
+{
+    for (QToolButton *button : {m_topUserButton, m_workspaceUserButton})
+        rebuildUserMenu(button->menu());
+}
+
+void DashboardPage::refreshSelectors()
+{
+    const QSignalBlocker branchBlock(m_branchBox);
+    const QSignalBlocker yearBlock(m_yearBox);
+    const QSignalBlocker monthBlock(m_monthBox);
+
+    m_branchBox->clear();
+    const QStringList branches = AppAuth::allowedBranches(true);
+    for (const QString &name : branches)
+        m_branchBox->addItem(name, name);
+    m_branchBox->setCurrentIndex(std::max(0, static_cast<int>(branches.indexOf(AppAuth::normalizeBranch(m_branch, true)))));
+
+    m_yearBox->clear();
+    for (int year = m_yearStart + 1; year >= m_yearStart - 2; --year)
+        m_yearBox->addItem(DashboardFormat::financialYearLabel(year), year);
+    m_yearBox->setCurrentIndex(std::max(0, m_yearBox->findData(m_yearStart)));
+
+    m_monthBox->clear();
+    for (int i = 0; i < 12; ++i) {
+        const QDate first = QDate(m_yearStart, 4, 1).addMonths(i);
+        m_monthBox->addItem(DashboardFormat::monthLabel(first), first);
+    }
+    m_monthBox->setCurrentIndex(std::max(0, m_monthBox->findData(m_month)));
+}
+
+// --- layout ---------------------------------------------------------------------
+
+void DashboardPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout(width() >= kWideWidth);
+    if (!m_drawer->isHidden()) {
+        m_scrim->setGeometry(rect());
+        m_drawer->setGeometry(0, 0, DashboardSidebar::kWidth, height());
+    }
+}
+
+void DashboardPage::applyLayout(bool wide)
+{
+    if (wide != m_wide || !m_layoutApplied) {
+        m_layoutApplied = true;
+        m_wide = wide;
+        if (wide) {
+            closeDrawer();
+            m_sidebarColumn->layout()->addWidget(m_sidebar);
+        } else {
+            m_drawer->layout()->addWidget(m_sidebar);
+        }
+        m_sidebarColumn->setVisible(wide);
+        m_sidebar->show();
+    }
+    layoutTopBar();
+    layoutWorkspaceBar();
+    m_overview->setBodyWidth(wide ? width() - DashboardSidebar::kWidth : width());
+}
+
+void DashboardPage::layoutTopBar()
+{
+    removeFromLayout(m_topRow);
+    removeFromLayout(m_filterStrip);
+    const QString full = AppAuth::fullName() + QStringLiteral(" \u2022 ") + AppAuth::role();
+    if (m_wide) {
+        m_topMenuButton->hide();
+        m_topTitle->hide();
+        m_topRow->addWidget(m_filterScroll, 1);
+        m_topRow->addWidget(m_refreshButton);
+        m_topRow->addSpacing(8);
+        m_topRow->addWidget(m_topUserButton);
+        m_topUserButton->setText(full);
+        m_topUserButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    } else {
+        m_topMenuButton->show();
+        m_topTitle->show();
+        m_topRow->addWidget(m_topMenuButton);
+        m_topRow->addWidget(m_topTitle, 1);
+        m_topRow->addWidget(m_refreshButton);
+        m_topRow->addWidget(m_topUserButton);
+        m_topUserButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        m_filterStrip->addWidget(m_filterScroll, 1, Qt::AlignLeft);
+    }
+}
+
+void DashboardPage::layoutWorkspaceBar()
+{
+    const int barWidth = m_wide ? width() - DashboardSidebar::kWidth : width();
+    const int padding = barWidth >= 420 ? 14 : 6;
+    m_workspaceRow->setContentsMargins(padding, 8, padding, 8);
+    m_workspaceMenuButton->setVisible(!m_wide);
+    m_sectionIcon->setVisible(barWidth >= 390);
+    m_sectionIcon->setPixmap(DashboardSidebar::sectionIcon(m_workspace).pixmap(22, 22));
+    m_workspaceTitle->setText(m_workspace);
+    QFont font = m_workspaceTitle->font();
+    font.setBold(true);
+    font.setPointSizeF(barWidth >= 420 ? 18 : 15);
+    m_workspaceTitle->setFont(font);
+    m_dashboardTextButton->setVisible(barWidth >= 520);
+    m_dashboardIconButton->setVisible(barWidth < 520);
+    m_workspaceGap->setVisible(barWidth >= 420);
+    if (m_wide) {
+        m_workspaceUserButton->setText(AppAuth::fullName() + QStringLiteral(" \u2022 ") + AppAuth::role());
+        m_workspaceUserButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    } else {
+        m_workspaceUserButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+}
+
+void DashboardPage::renderHeader()
+{
+    m_header->setCurrentWidget(m_workspace == kDashboard ? m_topBar : m_workspaceBar);
+    layoutWorkspaceBar();
+}
+
+void DashboardPage::renderBody()
+{
+    if (m_workspace != kDashboard) {
+        m_body->setCurrentWidget(m_workspaceHost);
+        return;
+    }
+    m_body->setCurrentWidget(m_dashboardBody);
+    if (m_loading) {
+        m_dashboardBody->setCurrentWidget(m_loadingView);
+    } else if (!m_error.isEmpty()) {
+        m_errorLabel->setText(m_error);
+        m_dashboardBody->setCurrentWidget(m_errorView);
+    } else if (m_snapshot) {
+        m_dashboardBody->setCurrentWidget(m_overviewScroll);
+    } else {
+        // A live refresh after a failed first load: nothing to show yet.
+        m_dashboardBody->setCurrentWidget(m_loadingView);
+    }
+}
+
+void DashboardPage::openDrawer()
+{
+    if (m_wide)
+        return;
+    m_scrim->setGeometry(rect());
+    m_scrim->show();
+    m_scrim->raise();
+    m_drawer->setGeometry(0, 0, DashboardSidebar::kWidth, height());
+    m_drawer->show();
+    m_drawer->raise();
+}
+
+void DashboardPage::closeDrawer()
+{
+    m_drawer->hide();
+    m_scrim->hide();
+}
+
+bool DashboardPage::isDrawerOpen() const
+{
+    return !m_drawer->isHidden();
+}
+
+} // namespace erp

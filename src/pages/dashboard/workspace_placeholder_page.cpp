@@ -1,0 +1,48 @@
+#include "pages/dashboard/workspace_placeholder_page.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace erp {
+
+WorkspacePlaceholderPage::WorkspacePlaceholderPage(const QString &title, QWidget *parent)
+    : QWidget(parent), m_title(title)
+{
+    setObjectName(QStringLiteral("workspacePlaceholder"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addStretch(1);
+
+    auto *heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("workspaceTitle"));
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    heading->setFont(font);
+    heading->setAlignment(Qt::AlignCenter);
+    layout->addWidget(heading);
+
+    auto *note = new QLabel(QStringLiteral("This workspace is not available yet."), this);
+    note->setObjectName(QStringLiteral("workspaceNote"));
+    note->setAlignment(Qt::AlignCenter);
+    note->setStyleSheet(QStringLiteral("color: #607d8b;"));
+    layout->addWidget(note);
+
+    m_back = new QPushButton(QStringLiteral("BACK"), this);
+    m_back->setVisible(false);
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (m_backAction)
+            m_backAction();
+    });
+    layout->addWidget(m_back, 0, Qt::AlignHCenter);
+    layout->addStretch(2);
+}
+
+void WorkspacePlaceholderPage::setBackAction(std::function<void()> back)
+{
+    m_backAction = std::move(back);
+    m_back->setVisible(static_cast<bool>(m_backAction));
+}
+
+} // namespace erp

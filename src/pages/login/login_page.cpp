@@ -1,0 +1,377 @@
+#include "pages/login/login_page.h"
+
+#include "database/database_helper.h"
+#include "pages/login/first_run_password_step.h"
+#include "pages/login/staff_access_seam.h"
+#include "services/app_auth.h"
+#include "utils/erp_error.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace erp {
+
+namespace {
+
+const QString kTitle = QStringLiteral("BRIVANE ZURI ERP");
+
+QString failureText(const std::exception &error)
+{
+    // ErpError's what() already starts with its kind ("Bad state: ...").
+    return QString::fromUtf8(error.what());
+}
+
+// Puts `fresh` where `old` is in the stack, so the back action cannot return
+// to `old`.
+void replacePage(PageStack *stack, QWidget *old, QWidget *fresh)
+{
+    stack->push(fresh);
+    stack->removeWidget(old);
+    old->deleteLater();
+}
+
+} // namespace
+
+LoginPage::LoginPage(PageStack *stack, Routes routes, std::shared_ptr<StaffAccessSeam> staffAccess, QWidget *parent)
+    : QWidget(parent), m_stack(stack), m_routes(std::move(routes)), m_staffAccess(std::move(staffAccess))
+{
+    setObjectName(QStringLiteral("loginPage"));
+    if (!m_staffAccess)
+        m_staffAccess = std::make_shared<LocalOnlyStaffAccess>();
+
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("loginCard"));
+    card->setMaximumWidth(380);
+    card->setFrameShape(QFrame::StyledPanel);
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(24, 24, 24, 24);
+    cardLayout->setSpacing(10);
+
+    m_notice = new QLabel(m_staffAccess->signOutNotice(), card);
+    m_notice->setObjectName(QStringLiteral("signOutNotice"));
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_notice->setVisible(!m_notice->text().isEmpty());
+    cardLayout->addWidget(m_notice);
+
+    auto *icon = new QLabel(card);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(56, 56));
+    cardLayout->addWidget(icon);
+    auto *title = new QLabel(kTitle, card);
+    title->setObjectName(QStringLiteral("loginTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+    title->setFont(titleFont);
+    cardLayout->addWidget(title);
+
+    // The sign-in form.
+    m_signInForm = new QWidget(card);
+    auto *formLayout = new QVBoxLayout(m_signInForm);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->setSpacing(8);
+    formLayout->addWidget(new QLabel(QStringLiteral("Username"), m_signInForm));
+    m_username = new QLineEdit(m_signInForm);
+    m_username->setObjectName(QStringLiteral("usernameField"));
+    m_username->addAction(QIcon::fromTheme(QStringLiteral("user-identity")), QLineEdit::LeadingPosition);
+    formLayout->addWidget(m_username);
+    formLayout->addWidget(new QLabel(QStringLiteral("Password"), m_signInForm));
+    auto *passwordRow = new QHBoxLayout;
+    m_password = new QLineEdit(m_signInForm);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->addAction(QIcon::fromTheme(QStringLiteral("dialog-password")), QLineEdit::LeadingPosition);
+    m_eye = new QToolButton(m_signInForm);
+    m_eye->setObjectName(QStringLiteral("passwordVisibilityButton"));
+    m_eye->setFocusPolicy(Qt::NoFocus);
+    passwordRow->addWidget(m_password, 1);
+    passwordRow->addWidget(m_eye);
+    formLayout->addLayout(passwordRow);
+    m_loginButton = new QPushButton(m_signInForm);
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    m_loginButton->setAutoDefault(false);
+    m_loginButton->setMinimumHeight(40);
+    m_progress = new QProgressBar(m_signInForm);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumHeight(6);
+    formLayout->addSpacing(6);
+    formLayout->addWidget(m_loginButton);
+    formLayout->addWidget(m_progress);
+
+    m_firstRunStep = new FirstRunPasswordStep(card);
+
+    m_forms = new QStackedWidget(card);
+    m_forms->addWidget(m_signInForm);
+    m_forms->addWidget(m_firstRunStep);
+    cardLayout->addWidget(m_forms);
+
+    auto *footer = new QLabel(kTitle, card);
+    footer->setAlignment(Qt::AlignCenter);
+    footer->setStyleSheet(QStringLiteral("color: grey;"));
+    cardLayout->addWidget(footer);
+
+    // Centred, and scrollable when the window is small.
+    auto *content = new QWidget;
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->addStretch(1);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card, 10);
+    row->addStretch(1);
+    contentLayout->addLayout(row);
+    contentLayout->addStretch(1);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    auto *pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(scroll);
+
+    setFocusProxy(m_username);
+    connect(m_username, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(); });
+    connect(m_password, &QLineEdit::returnPressed, this, &LoginPage::login);
+    connect(m_loginButton, &QPushButton::clicked, this, &LoginPage::login);
+    connect(m_eye, &QToolButton::clicked, this, [this] { setObscured(!m_obscurePassword); });
+    connect(m_firstRunStep, &FirstRunPasswordStep::submitted, this, &LoginPage::chooseFirstPassword);
+
+    setObscured(true);
+    // The LOGIN button stays off until the restore attempt after the first
+    // frame has ended.
+    setBusy(true);
+    QTimer::singleShot(0, this, &LoginPage::restoreSignIn);
+}
+
+LoginPage::~LoginPage() = default;
+
+bool LoginPage::isChoosingFirstPassword() const
+{
+    return m_forms->currentWidget() == m_firstRunStep;
+}
+
+bool LoginPage::isMounted() const
+{
+    return m_stack && m_stack->indexOf(const_cast<LoginPage *>(this)) >= 0;
+}
+
+void LoginPage::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_loginButton->setEnabled(!busy);
+    m_loginButton->setText(busy ? QStringLiteral("LOGGING IN...") : QStringLiteral("LOGIN"));
+    m_loginButton->setIcon(busy ? QIcon() : style()->standardIcon(QStyle::SP_DialogOkButton));
+    m_progress->setVisible(busy);
+    m_firstRunStep->setBusy(busy);
+}
+
+void LoginPage::setObscured(bool obscured)
+{
+    m_obscurePassword = obscured;
+    m_password->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    // An open eye offers to show the password; a crossed one to hide it again.
+    m_eye->setIcon(QIcon::fromTheme(obscured ? QStringLiteral("view-visible") : QStringLiteral("view-hidden")));
+    m_eye->setText(obscured ? QStringLiteral("Show") : QStringLiteral("Hide"));
+    m_eye->setToolTip(obscured ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+}
+
+void LoginPage::showFailure(const QString &text)
+{
+    SnackBar::showError(this, text, kMessageMs);
+}
+
+void LoginPage::showSignInForm()
+{
+    m_forms->setCurrentWidget(m_signInForm);
+    setFocusProxy(m_username);
+}
+
+void LoginPage::showFirstRunStep()
+{
+    m_firstRunStep->setAccountName(m_firstRunAccount->username);
+    m_firstRunStep->clear();
+    m_forms->setCurrentWidget(m_firstRunStep);
+    setFocusProxy(m_firstRunStep);
+    m_firstRunStep->setFocus(Qt::OtherFocusReason);
+}
+
+void LoginPage::restoreSignIn()
+{
+    if (!isMounted())
+        return;
+    DatabaseHelper &helper = DatabaseHelper::instance();
+
+    // A database that cannot be read here shows the plain form; signing in
+    // then reports the failure.
+    try {
+        m_firstRunAccount = FirstRunAdministrator::pending(helper);
+    } catch (const std::exception &) {
+        m_firstRunAccount.reset();
+    }
+    if (m_firstRunAccount) {
+        showFirstRunStep();
+        setBusy(false);
+        return;
+    }
+
+    try {
+        if (AppAuth::restoreDefaultAccount(helper)) {
+            const qint64 userId = AppAuth::currentUserId();
+            m_staffAccess->load(userId);
+            if (m_staffAccess->mustSignOut() || !m_staffAccess->allowsUser(userId))
+                AppAuth::logout(helper);
+            else if (isMounted())
+                openSignedInApp();
+        }
+    } catch (const std::exception &) {
+        // The remembered account is dropped silently; the user signs in by hand.
+        try {
+            AppAuth::clearSessionAfterRestore();
+        } catch (const std::exception &) {
+        }
+    }
+    if (isMounted())
+        setBusy(false);
+}
+
+void LoginPage::login()
+{
+    if (m_busy)
+        return;
+    const QString username = m_username->text().trimmed();
+    const QString password = m_password->text();
+    if (username.isEmpty() || password.isEmpty()) {
+        showFailure(QStringLiteral("Enter your sign-in details"));
+        return;
+    }
+    signIn(username, password);
+}
+
+void LoginPage::signIn(const QString &username, const QString &password)
+{
+    setBusy(true);
+    const QPointer<LoginPage> self(this);
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    try {
+        const bool signedIn = AppAuth::login(helper, username, password);
+        if (signedIn) {
+            const qint64 userId = AppAuth::currentUserId();
+            m_staffAccess->load(userId);
+            if (m_staffAccess->mustSignOut()) {
+                const QString reason = m_staffAccess->reason();
+                AppAuth::logout(helper);
+                bool restored = false;
+                if (self && isMounted())
+                    restored = m_staffAccess->showStaffReconnect(this, userId);
+                if (self && isMounted())
+                    showFailure(QStringLiteral("Login failed: ") +
+                                (restored ? QStringLiteral("Company access restored. Sign in to ERP again.") : reason));
+                if (self && isMounted())
+                    setBusy(false);
+                return;
+            }
+        }
+        if (!self || !isMounted())
+            return;
+        if (signedIn)
+            openSignedInApp();
+        else
+            showFailure(QStringLiteral("Invalid Username / Password or inactive user"));
+    } catch (const std::exception &error) {
+        if (self && isMounted())
+            showFailure(QStringLiteral("Login failed: ") + failureText(error));
+    }
+    if (self && isMounted())
+        setBusy(false);
+}
+
+void LoginPage::openSignedInApp()
+{
+    const bool hasProfile = DatabaseHelper::instance().hasCompanyProfile();
+    if (!isMounted())
+        return;
+    if (hasProfile) {
+        continueAfterCompanySetup();
+        return;
+    }
+    if (!m_routes.companySetup)
+        throw StateError(QStringLiteral("Company setup is not available."));
+
+    // The setup page outlives this page; its callback holds only the stack,
+    // the setup page itself and the way to build the dashboard.
+    auto setupPage = std::make_shared<QPointer<QWidget>>();
+    const QPointer<PageStack> stack = m_stack;
+    const std::function<QWidget *()> dashboard = m_routes.dashboard;
+    QWidget *setup = m_routes.companySetup(true, [setupPage, stack, dashboard] {
+        QWidget *page = *setupPage;
+        if (!stack || !page || stack->indexOf(page) < 0 || !dashboard)
+            return;
+        try {
+            replacePage(stack, page, dashboard());
+        } catch (const std::exception &error) {
+            SnackBar::showError(page, QStringLiteral("Could not open the dashboard: ") + failureText(error),
+                                kMessageMs);
+        }
+    });
+    *setupPage = setup;
+    replacePage(m_stack, this, setup);
+}
+
+void LoginPage::continueAfterCompanySetup()
+{
+    if (!isMounted())
+        return;
+    if (!m_routes.dashboard)
+        throw StateError(QStringLiteral("Dashboard is not available."));
+    replacePage(m_stack, this, m_routes.dashboard());
+}
+
+void LoginPage::chooseFirstPassword(const QString &password, const QString &confirmation)
+{
+    if (m_busy || !m_firstRunAccount)
+        return;
+    const QString refusal = FirstRunAdministrator::checkChoice(password, confirmation);
+    if (!refusal.isEmpty()) {
+        showFailure(refusal);
+        return;
+    }
+    const FirstRunAdministrator::Account account = *m_firstRunAccount;
+    setBusy(true);
+    try {
+        FirstRunAdministrator::setPassword(DatabaseHelper::instance(), account, password);
+    } catch (const std::exception &error) {
+        showFailure(QStringLiteral("Could not save the password: ") + failureText(error));
+        // Somebody may have set it meanwhile; then the sign-in form is right.
+        try {
+            m_firstRunAccount = FirstRunAdministrator::pending(DatabaseHelper::instance());
+        } catch (const std::exception &) {
+        }
+        if (!m_firstRunAccount)
+            showSignInForm();
+        setBusy(false);
+        return;
+    }
+    m_firstRunAccount.reset();
+    m_firstRunStep->clear();
+    m_username->setText(account.username);
+    m_password->clear();
+    showSignInForm();
+    // Continue as an ordinary sign-in with the password just chosen.
+    signIn(account.username, password);
+}
+
+} // namespace erp

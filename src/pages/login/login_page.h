@@ -1,0 +1,89 @@
+#pragma once
+
+#include "pages/login/first_run_administrator.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace erp {
+
+class FirstRunPasswordStep;
+class PageStack;
+class StaffAccessSeam;
+
+// The first screen and the one every sign-out returns to. It first tries to
+// reopen the remembered account of this computer's user; otherwise it signs
+// a user in with user name and password, checks the company's staff access,
+// and leaves for the first-run company setup (no company profile yet) or the
+// dashboard. On the very first start it asks the installer to choose the
+// administrator's password before anything else.
+class LoginPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // How the pages after the sign-in are built.
+    struct Routes {
+        // The company setup page; the callback runs once it has been saved.
+        std::function<QWidget *(bool firstRun, std::function<void()> onCompleted)> companySetup;
+        std::function<QWidget *()> dashboard;
+    };
+
+    static constexpr int kMessageMs = 4000;
+
+    LoginPage(PageStack *stack, Routes routes, std::shared_ptr<StaffAccessSeam> staffAccess = nullptr,
+              QWidget *parent = nullptr);
+    ~LoginPage() override;
+
+    bool isBusy() const { return m_busy; }
+    bool isObscured() const { return m_obscurePassword; }
+    // The first-start password form is shown instead of the sign-in form.
+    bool isChoosingFirstPassword() const;
+
+    // The LOGIN button and Enter in the password field.
+    void login();
+
+private:
+    void restoreSignIn();
+    void signIn(const QString &username, const QString &password);
+    void openSignedInApp();
+    void continueAfterCompanySetup();
+    void chooseFirstPassword(const QString &password, const QString &confirmation);
+    void showSignInForm();
+    void showFirstRunStep();
+    void setBusy(bool busy);
+    void setObscured(bool obscured);
+    // Still in the page stack (not replaced, not closed).
+    bool isMounted() const;
+    void showFailure(const QString &text);
+
+    QPointer<PageStack> m_stack;
+    Routes m_routes;
+    std::shared_ptr<StaffAccessSeam> m_staffAccess;
+    std::optional<FirstRunAdministrator::Account> m_firstRunAccount;
+
+    bool m_obscurePassword = true;
+    bool m_busy = false;
+
+    QLabel *m_notice = nullptr;
+    QStackedWidget *m_forms = nullptr;
+    QWidget *m_signInForm = nullptr;
+    FirstRunPasswordStep *m_firstRunStep = nullptr;
+    QLineEdit *m_username = nullptr;
+    QLineEdit *m_password = nullptr;
+    QToolButton *m_eye = nullptr;
+    QPushButton *m_loginButton = nullptr;
+    QProgressBar *m_progress = nullptr;
+};
+
+} // namespace erp

@@ -1,0 +1,212 @@
+// The monthly target and change-my-password dialogs, on their own and as the
+// dashboard uses them, and the dashboard's money and month texts.
+#include "dashboard_fixture.h"
+
+#include "pages/dashboard/change_my_password_dialog.h"
+#include "pages/dashboard/dashboard_format.h"
+#include "pages/dashboard/dashboard_page.h"
+#include "pages/dashboard/sales_target_dialog.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+QPushButton *button(const QWidget *root, const QString &text)
+{
+    for (QPushButton *candidate : root->findChildren<QPushButton *>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+TEST(DashboardFormatTest, MoneyUsesIndianUnits)
+{
+    const std::pair<double, const char *> cases[] = {
+        {45230.40, "\u20B945230"},  {99999.60, "\u20B9100000"},  {100000.0, "\u20B91.00 L"},
+        {340000.0, "\u20B93.40 L"}, {12500000.0, "\u20B91.25 Cr"}, {0.0, "\u20B90"},
+        {-2500000.0, "\u20B9-2500000"}, {0.5, "\u20B91"},
+    };
+    for (const auto &[amount, text] : cases)
+        EXPECT_EQ(DashboardFormat::money(amount), QString::fromUtf8(text)) << amount;
+}
+
+TEST(DashboardFormatTest, FinancialYearAndMonthTexts)
+{
+    EXPECT_EQ(DashboardFormat::financialYearStart(QDate(2027, 3, 15)), 2026);
+    EXPECT_EQ(DashboardFormat::financialYearStart(QDate(2027, 4, 1)), 2027);
+    EXPECT_EQ(DashboardFormat::financialYearLabel(2026), QStringLiteral("FY 2026-27"));
+    EXPECT_EQ(DashboardFormat::financialYearLabel(2099), QStringLiteral("FY 2099-00"));
+    EXPECT_EQ(DashboardFormat::monthLabel(QDate(2026, 4, 9)), QStringLiteral("Apr 2026"));
+    EXPECT_EQ(DashboardFormat::yearMonth(QDate(2026, 4, 9)), QStringLiteral("2026-04"));
+    EXPECT_EQ(DashboardFormat::greeting(11), QStringLiteral("Good morning"));
+    EXPECT_EQ(DashboardFormat::greeting(12), QStringLiteral("Good afternoon"));
+    EXPECT_EQ(DashboardFormat::greeting(16), QStringLiteral("Good afternoon"));
+    EXPECT_EQ(DashboardFormat::greeting(17), QStringLiteral("Good evening"));
+}
+
+TEST(SalesTargetDialogTest, SaveAcceptsOnlyAmountsOfZeroOrMore)
+{
+    const std::pair<const char *, std::optional<double>> cases[] = {
+        {"25000.6", 25000.6}, {" 1200 ", 1200.0}, {"0", 0.0},        {"1e3", 1000.0},
+        {"-5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"inf", std::nullopt},
+    };
+    for (const auto &[text, expected] : cases) {
+        SCOPED_TRACE(text);
+        SalesTargetDialog dialog(QStringLiteral("Apr 2026 \u2022 All Branches"), QString());
+        dialog.show();
+        QTest::keyClicks(dialog.field(), QString::fromUtf8(text));
+        QTest::mouseClick(button(&dialog, QStringLiteral("SAVE")), Qt::LeftButton);
+        if (expected) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            ASSERT_TRUE(dialog.target().has_value());
+            EXPECT_DOUBLE_EQ(*dialog.target(), *expected);
+        } else {
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_FALSE(dialog.target().has_value());
+        }
+    }
+}
+
+TEST(SalesTargetDialogTest, CancelClosesWithoutAValue)
+{
+    SalesTargetDialog dialog(QStringLiteral("Apr 2026 \u2022 North"), QStringLiteral("500"));
+    dialog.show();
+    EXPECT_EQ(dialog.field()->text(), QStringLiteral("500"));
+    QTest::mouseClick(button(&dialog, QStringLiteral("CANCEL")), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.target().has_value());
+}
+
+TEST(ChangeMyPasswordDialogTest, OnlyItsButtonsCloseItAndTextsPassAsTyped)
+{
+    ChangeMyPasswordDialog dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Change My Password"));
+    EXPECT_EQ(dialog.newField()->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(dialog.currentField(), QStringLiteral("old pass"));
+    QTest::keyClicks(dialog.newField(), QStringLiteral("new pass"));
+    QTest::keyClicks(dialog.confirmationField(), QStringLiteral("new pass "));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::mouseClick(button(&dialog, QStringLiteral("CHANGE PASSWORD")), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.entry().currentPassword, QStringLiteral("old pass"));
+    EXPECT_EQ(dialog.entry().confirmation, QStringLiteral("new pass "));
+
+    ChangeMyPasswordDialog cancelled;
+    cancelled.show();
+    QTest::mouseClick(button(&cancelled, QStringLiteral("CANCEL")), Qt::LeftButton);
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+}
+
+class DashboardDialogFlowTest : public DashboardFixture {
+protected:
+    DashboardPage *open()
+    {
+        stack = std::make_unique<PageStack>();
+        stack->resize(1280, 860);
+        auto *page = new DashboardPage(stack.get(), {});
+        stack->push(page);
+        stack->show();
+        return page;
+    }
+
+    void TearDown() override
+    {
+        stack.reset();
+        DashboardFixture::TearDown();
+    }
+
+    QString currentMonthKey() const { return DashboardFormat::yearMonth(QDate::currentDate()); }
+
+    double storedTarget(const QString &branch)
+    {
+        return helper().getDashboardSalesTarget(currentMonthKey(), branch);
+    }
+
+    std::unique_ptr<PageStack> stack;
+};
+
+TEST_F(DashboardDialogFlowTest, TargetIsStoredForTheMonthAndBranchShown)
+{
+    signInAdmin();
+    DashboardPage *page = open();
+    QString askedLabel;
+    QString askedInitial;
+    std::optional<double> answer = 25000.6;
+    page->setTargetPrompt([&](QWidget *, const QString &label, const QString &initial) {
+        askedLabel = label;
+        askedInitial = initial;
+        return answer;
+    });
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("editTarget")), Qt::LeftButton);
+    EXPECT_EQ(askedLabel, DashboardFormat::monthLabel(QDate::currentDate()) + QStringLiteral(" \u2022 All Branches"));
+    EXPECT_EQ(askedInitial, QString());
+    EXPECT_DOUBLE_EQ(storedTarget(QStringLiteral("All Branches")), 25000.6);
+    EXPECT_DOUBLE_EQ(storedTarget(QStringLiteral("North")), 0.0);
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(),
+              QStringLiteral("\u20B90 / \u20B925001"));
+
+    // Next time the field starts from the stored target in whole rupees; 0 clears it.
+    answer = 0.0;
+    page->editTarget();
+    EXPECT_EQ(askedInitial, QStringLiteral("25001"));
+    EXPECT_DOUBLE_EQ(storedTarget(QStringLiteral("All Branches")), 0.0);
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(),
+              QStringLiteral("\u20B90 / No target"));
+
+    // Cancelling stores nothing.
+    answer = std::nullopt;
+    helper().saveDashboardSalesTarget(currentMonthKey(), QStringLiteral("All Branches"), 10.0);
+    page->editTarget();
+    EXPECT_DOUBLE_EQ(storedTarget(QStringLiteral("All Branches")), 10.0);
+}
+
+TEST_F(DashboardDialogFlowTest, PasswordChangeReportsEachOutcome)
+{
+    struct Case {
+        const char *current;
+        const char *fresh;
+        const char *confirmation;
+        const char *message;
+        bool error;
+        const char *passwordAfter;
+    };
+    const Case cases[] = {
+        {"pass1", "newpass", "newpass ", "New passwords do not match.", true, "pass1"},
+        {"wrong", "newpass", "newpass", "Could not change password: Current password is incorrect.", true, "pass1"},
+        {"pass1", "abc", "abc", "Could not change password: New password must contain at least 4 characters.", true,
+         "pass1"},
+        {"pass1", "newpass", "newpass", "Password changed successfully.", false, "newpass"},
+    };
+    signInAs(QStringLiteral("Sales"));
+    DashboardPage *page = open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        page->setPasswordPrompt([&c](QWidget *) {
+            return std::optional<ChangeMyPasswordDialog::Entry>({QString::fromUtf8(c.current),
+                                                                 QString::fromUtf8(c.fresh),
+                                                                 QString::fromUtf8(c.confirmation)});
+        });
+        page->changeMyPassword();
+        SnackBar *bar = SnackBar::current(page);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(bar->isError(), c.error);
+        EXPECT_TRUE(AppAuth::verifyPassword(QString::fromUtf8(c.passwordAfter)));
+    }
+    // A cancelled dialog changes nothing.
+    page->setPasswordPrompt([](QWidget *) { return std::optional<ChangeMyPasswordDialog::Entry>(); });
+    page->changeMyPassword();
+    EXPECT_TRUE(AppAuth::verifyPassword(QStringLiteral("newpass")));
+}
+
+} // namespace
+} // namespace erp::test

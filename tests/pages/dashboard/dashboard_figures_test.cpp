@@ -1,0 +1,315 @@
+// The dashboard's aggregate reads against the business rules over every row:
+// the same rows must give the same figures, whatever odd values they hold.
+#include "dashboard_fixture.h"
+
+#include "models/business_dashboard_snapshot.h"
+#include "models/customer.h"
+#include "models/customer_account_summary.h"
+#include "models/customer_due_total.h"
+#include "utils/money.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+namespace erp::test {
+namespace {
+
+class DashboardFiguresTest : public DashboardFixture {
+protected:
+    // What the rules give when handed every row, as the page used to read them.
+    BusinessDashboardSnapshot ruleSnapshot(const QString &branch, const QDate &month)
+    {
+        return BusinessDashboardSnapshot::fromRows(helper().getBills(), branch, helper().getServiceJobCards(),
+                                                   db->rawQuery(QStringLiteral("SELECT * FROM customer_payments")),
+                                                   db->rawQuery(QStringLiteral("SELECT * FROM products")), month);
+    }
+
+    // Every customer's account summary over its own bills and receipts; the
+    // balance, rounded to paise, counts when above 0.01.
+    CustomerDueTotal ruleDue()
+    {
+        const Rows bills = helper().getBills();
+        const Rows payments = db->rawQuery(QStringLiteral("SELECT * FROM customer_payments"));
+        CustomerDueTotal due;
+        qint64 paise = 0;
+        for (const Customer &customer : helper().getCustomers()) {
+            if (!customer.id)
+                continue;
+            const QString id = QString::number(*customer.id);
+            Rows own;
+            Rows receipts;
+            for (const Row &bill : bills) {
+                if (Lenient::toText(bill.value(QStringLiteral("customer_id"))) == id)
+                    own.append(bill);
+            }
+            for (const Row &payment : payments) {
+                if (Lenient::toText(payment.value(QStringLiteral("customer_id"))) == id)
+                    receipts.append(payment);
+            }
+            const double balance =
+                std::max(0.0, CustomerAccountSummary::calculate(own, customer, receipts).closingBalance());
+            const qint64 rounded = Money::toPaise(balance);
+            if (rounded > 1) {
+                paise += rounded;
+                ++due.count;
+            }
+        }
+        due.total = Money::fromPaise(paise);
+        return due;
+    }
+
+    static QList<qint64> ids(const QList<QVariantMap> &rows)
+    {
+        QList<qint64> result;
+        for (const QVariantMap &row : rows)
+            result.append(row.value(QStringLiteral("id")).toLongLong());
+        return result;
+    }
+
+    static void expectSame(const BusinessDashboardSnapshot &sql, const BusinessDashboardSnapshot &rule)
+    {
+        EXPECT_DOUBLE_EQ(sql.monthSales, Money::roundPaise(rule.monthSales));
+        EXPECT_DOUBLE_EQ(sql.monthCollections, Money::roundPaise(rule.monthCollections));
+        ASSERT_EQ(sql.salesTrend.size(), 12);
+        ASSERT_EQ(rule.salesTrend.size(), 12);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_DOUBLE_EQ(sql.salesTrend.at(i), Money::roundPaise(rule.salesTrend.at(i))) << "trend month " << i;
+        EXPECT_EQ(sql.activeJobCards, rule.activeJobCards);
+        EXPECT_EQ(sql.workInProcessJobs, rule.workInProcessJobs);
+        EXPECT_EQ(sql.waitingJobs, rule.waitingJobs);
+        EXPECT_EQ(sql.readyJobs, rule.readyJobs);
+        EXPECT_EQ(sql.deliveryJobs, rule.deliveryJobs);
+        EXPECT_EQ(sql.awaitingApprovalJobs, rule.awaitingApprovalJobs);
+        EXPECT_EQ(sql.awaitingPartsJobs, rule.awaitingPartsJobs);
+        EXPECT_EQ(sql.awaitingWarrantyJobs, rule.awaitingWarrantyJobs);
+        EXPECT_EQ(ids(sql.priorityJobCards), ids(rule.priorityJobCards));
+        EXPECT_EQ(ids(sql.stockAlerts), ids(rule.stockAlerts));
+        EXPECT_EQ(ids(sql.recentBills), ids(rule.recentBills));
+        EXPECT_EQ(ids(sql.recentPayments), ids(rule.recentPayments));
+        // The rows themselves, not only their ids.
+        EXPECT_EQ(sql.recentBills, rule.recentBills);
+        EXPECT_EQ(sql.priorityJobCards, rule.priorityJobCards);
+    }
+
+    void expectDueMatchesRules()
+    {
+        const CustomerDueTotal rule = ruleDue();
+        const std::optional<CustomerDueTotal> sql = helper().getCustomerDueTotal();
+        ASSERT_TRUE(sql.has_value());
+        EXPECT_EQ(sql->count, rule.count);
+        EXPECT_DOUBLE_EQ(sql->total, rule.total);
+    }
+
+    // Rows with the values that trip text-based shortcuts: dates in every
+    // form the lenient parser reads (and some it refuses), statuses in odd
+    // case, amounts stored as text, ties in every ordering.
+    void seedOddRows()
+    {
+        c1 = customer(QStringLiteral("Arun"));
+        c2 = customer(QStringLiteral("Priya"), 100.0);
+        c3 = customer(QStringLiteral("Karthik"), 50.0, QStringLiteral("payable"));
+        c4 = customer(QStringLiteral("Meena"));
+        c5 = customer(QStringLiteral("Vijay"));
+
+        b1 = bill(c1, QStringLiteral("2026-04-05"), 1000.50);
+        b2 = bill(c1, QStringLiteral("2026-04-05T10:15:30.250"), 200.0, QStringLiteral("South"));
+        bill(c2, QStringLiteral("2026-04-30 23:59"), 300.0);
+        bill(c2, QStringLiteral("2026-04-30 23:59"), 301.0);
+        b4 = bill(c2, QStringLiteral("2026-04-10"), 999.0, QStringLiteral("North"), 0.0, QStringLiteral("CANCELLED"));
+        // Counted by the overview (upper-cased only) but not by the account (trimmed too).
+        bill(c2, QStringLiteral("2026-04-11"), 50.0, QStringLiteral("North"), 0.0, QStringLiteral(" cancelled "));
+        b6 = bill(c3, QStringLiteral("20260412"), 500.0, QStringLiteral("South"), 100.0);
+        bill(c3, QStringLiteral(" 2026-04-13"), 60.0);
+        bill(c3, QStringLiteral("2026-02-30"), 70.0);
+        bill(c1, QStringLiteral("2026-04-30T24:00"), 80.0);
+        bill(c1, QStringLiteral("2026-03-31T22:00:00Z"), 90.0, QStringLiteral("South"));
+        bill(c1, QStringLiteral("2026-03-31T23:30:00+05:30"), 91.0);
+        bill(c4, QStringLiteral("2025-05-01"), 70.0, QStringLiteral("South"), 70.0);
+        bill(c4, QStringLiteral("2025-04-30"), 80.0, QStringLiteral("South"));
+        bill(QVariant(), QStringLiteral("2026-04-02"), 40.0);
+        bill(c5, QStringLiteral("2026-04-03"), 5.0);
+        const qint64 textTotal = bill(c5, QStringLiteral("2026-04-03"), 0.0);
+        db->execute(QStringLiteral("UPDATE bills SET grand_total = 'abc' WHERE id = ?"), {textTotal});
+        bill(c5, QStringLiteral("2026-13-01"), 33.0);
+        bill(c5, QStringLiteral("2026-04-31"), 34.0);
+        bill(c5, QStringLiteral("2026-04-20T10:15:30.250417"), 35.0);
+        bill(c5, QStringLiteral("2026-04-20T10:15:30.25"), 36.0);
+
+        payment(c1, b1, QStringLiteral("2026-04-06"), 500.0);
+        payment(c1, QVariant(), QStringLiteral("2026-04-07"), 100.0, QStringLiteral("South"));
+        payment(c2, b1, QStringLiteral("2026-04-08"), 50.0);
+        payment(c1, b2, QStringLiteral("2026-04-30T24:00"), 25.0);
+        payment(c2, b4, QStringLiteral("2026-04-09"), 20.0);
+        payment(c3, QVariant(), QStringLiteral("20260410"), 0.00005);
+        payment(c3, b6, QStringLiteral("2026-04-10"), 2000.0);
+        payment(c4, QVariant(), QStringLiteral("2026-04-10"), -30.0, QStringLiteral("South"));
+        payment(c5, QVariant(), QStringLiteral("2026-04-30"), 11.0);
+        payment(c5, QVariant(), QStringLiteral("2026-04-30"), 12.0);
+        payment(c5, QVariant(), QStringLiteral("2026-03-15"), 13.0);
+
+        jobCard(QStringLiteral("Waiting for Parts"), QStringLiteral("2026-04-10"));
+        jobCard(QStringLiteral("Waiting for Parts"), QStringLiteral("2026-04-09"));
+        jobCard(QStringLiteral("Ready"), QStringLiteral("2026-04-09"));
+        jobCard(QStringLiteral("Waiting for Customer Approval"), QString());
+        jobCard(QStringLiteral("Waiting for Warranty"), QStringLiteral("2026-05-01"));
+        jobCard(QStringLiteral(" Waiting for Parts "), QStringLiteral("2026-04-08"));
+        jobCard(QStringLiteral("Completed"), QStringLiteral("2026-04-01"));
+        jobCard(QStringLiteral("Invoiced"), QStringLiteral("2026-04-01"));
+        jobCard(QStringLiteral("Delivered"), QStringLiteral("2026-04-01"));
+        jobCard(QStringLiteral("Delivery / Done"), QStringLiteral("2026-04-01"));
+        jobCard(QStringLiteral("Cancelled"), QStringLiteral("2026-04-01"));
+        jobCard(QStringLiteral("Checking"), QStringLiteral("2026-04-01"));
+        jobCard(QStringLiteral("New / Received"), QStringLiteral("2026-04-01"));
+
+        product(QStringLiteral("Camera"), 2, 5);
+        product(QStringLiteral("DVR"), 5, 5);
+        product(QStringLiteral("Cable"), 6, 5);
+        product(QStringLiteral("Mouse"), 0, 0);
+        product(QStringLiteral("Adapter"), 1, 1.9);
+        product(QStringLiteral("Router"), -1, 2);
+        product(QStringLiteral("Switch"), 2, 3);
+        const qint64 textStock = product(QStringLiteral("Charger"), 0, 3);
+        db->execute(QStringLiteral("UPDATE products SET stock = 'many' WHERE id = ?"), {textStock});
+    }
+
+    qint64 c1 = 0, c2 = 0, c3 = 0, c4 = 0, c5 = 0;
+    qint64 b1 = 0, b2 = 0, b4 = 0, b6 = 0;
+};
+
+TEST_F(DashboardFiguresTest, AggregateReadsGiveTheRulesFiguresForEveryBranchAndMonth)
+{
+    seedOddRows();
+    struct Case {
+        const char *branch;
+        QDate month;
+    };
+    const Case cases[] = {
+        {"All Branches", QDate(2026, 4, 1)}, {"North", QDate(2026, 4, 1)},   {"South", QDate(2026, 3, 1)},
+        {"All Branches", QDate(2026, 5, 1)}, {"South", QDate(2025, 5, 1)},   {"Nowhere", QDate(2026, 4, 1)},
+        {"All Branches", QDate(2026, 2, 1)}, {"All Branches", QDate(2027, 3, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.branch) + " " + c.month.toString(Qt::ISODate).toStdString());
+        const QString branch = QLatin1String(c.branch);
+        expectSame(helper().getDashboardSnapshot(branch, c.month.year(), c.month.month()),
+                   ruleSnapshot(branch, c.month));
+    }
+}
+
+TEST_F(DashboardFiguresTest, IrregularDatesLandInTheMonthTheParserReads)
+{
+    customer(QStringLiteral("Only"));
+    bill(1, QStringLiteral("2026-04-30T24:00"), 80.0);  // the first of May
+    bill(1, QStringLiteral("2026-02-30"), 70.0);        // no such day: no month
+    bill(1, QStringLiteral("20260412"), 60.0);          // compact April
+    bill(1, QStringLiteral("2026-04-05"), 1000.5);
+    const BusinessDashboardSnapshot april = helper().getDashboardSnapshot(QStringLiteral("All Branches"), 2026, 4);
+    EXPECT_DOUBLE_EQ(april.monthSales, 1060.5);
+    EXPECT_DOUBLE_EQ(april.salesTrend.at(9), 0.0); // February
+    const BusinessDashboardSnapshot may = helper().getDashboardSnapshot(QStringLiteral("All Branches"), 2026, 5);
+    EXPECT_DOUBLE_EQ(may.monthSales, 80.0);
+}
+
+TEST_F(DashboardFiguresTest, CustomerDueMatchesEachCustomersAccount)
+{
+    seedOddRows();
+    expectDueMatchesRules();
+}
+
+TEST_F(DashboardFiguresTest, CustomerDueLeavesOutOnePaisaAndAdvances)
+{
+    const qint64 onePaisa = customer(QStringLiteral("One paisa"));
+    bill(onePaisa, QStringLiteral("2026-04-01"), 100.01, QStringLiteral("North"), 100.0);
+    const qint64 advance = customer(QStringLiteral("Advance"));
+    payment(advance, QVariant(), QStringLiteral("2026-04-01"), 500.0);
+    const qint64 owes = customer(QStringLiteral("Owes"), 10.0);
+    bill(owes, QStringLiteral("2026-04-01"), 250.0, QStringLiteral("South"), 100.0);
+    const qint64 payable = customer(QStringLiteral("Payable"), 40.0, QStringLiteral("PAYABLE"));
+    bill(payable, QStringLiteral("2026-04-01"), 100.0);
+
+    const std::optional<CustomerDueTotal> due = helper().getCustomerDueTotal();
+    ASSERT_TRUE(due.has_value());
+    EXPECT_EQ(due->count, 2);
+    EXPECT_DOUBLE_EQ(due->total, 160.0 + 60.0);
+    expectDueMatchesRules();
+}
+
+TEST_F(DashboardFiguresTest, CustomerDueFollowsEveryKindOfChange)
+{
+    seedOddRows();
+    ASSERT_TRUE(helper().getCustomerDueTotal().has_value());
+
+    const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+        {"receipt added", [&] { payment(c2, QVariant(), QStringLiteral("2026-04-12"), 75.0); }},
+        {"bill cancelled",
+         [&] { db->update(QStringLiteral("bills"), {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}},
+                          QStringLiteral("id = ?"), {b1}); }},
+        {"opening balance changed",
+         [&] { db->update(QStringLiteral("customers"), {{QStringLiteral("opening_balance"), 900.0}},
+                          QStringLiteral("id = ?"), {c4}); }},
+        {"bill moved to another customer",
+         [&] { db->update(QStringLiteral("bills"), {{QStringLiteral("customer_id"), c5}}, QStringLiteral("id = ?"),
+                          {b6}); }},
+        {"receipts deleted", [&] { db->remove(QStringLiteral("customer_payments"), QStringLiteral("customer_id = ?"), {c3}); }},
+        {"customer deleted", [&] { db->remove(QStringLiteral("customers"), QStringLiteral("id = ?"), {c2}); }},
+        {"new customer with a bill",
+         [&] { bill(customer(QStringLiteral("Late")), QStringLiteral("2026-04-20"), 410.0); }},
+        {"change rolled back",
+         [&] {
+             try {
+                 db->transaction([&](Transaction &txn) {
+                     txn.update(QStringLiteral("customers"), {{QStringLiteral("opening_balance"), 5000.0}},
+                                QStringLiteral("id = ?"), {c1});
+                     throw std::runtime_error("abandoned");
+                 });
+             } catch (const std::runtime_error &) {
+             }
+         }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        expectDueMatchesRules();
+    }
+}
+
+TEST_F(DashboardFiguresTest, StepwiseCountTakesChangesMadeBetweenSteps)
+{
+    seedOddRows();
+    // A new connection starts the count afresh.
+    helper().closeDatabase();
+    db = &helper().database();
+    int steps = 0;
+    std::optional<CustomerDueTotal> due;
+    while (!due) {
+        ASSERT_LT(++steps, 100);
+        due = helper().getCustomerDueTotal(4);
+        // The first bills were read in the first step; this change comes after.
+        if (steps == 3)
+            db->update(QStringLiteral("bills"), {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}},
+                       QStringLiteral("id = ?"), {b1});
+    }
+    EXPECT_GT(steps, 3);
+    const CustomerDueTotal rule = ruleDue();
+    EXPECT_EQ(due->count, rule.count);
+    EXPECT_DOUBLE_EQ(due->total, rule.total);
+}
+
+TEST_F(DashboardFiguresTest, WritesOfAnotherConnectionAreCounted)
+{
+    seedOddRows();
+    ASSERT_TRUE(helper().getCustomerDueTotal().has_value());
+    {
+        std::unique_ptr<Database> other = Database::open(DatabaseHelper::databaseFilePath());
+        other->insert(QStringLiteral("customer_payments"),
+                      {{QStringLiteral("receipt_number"), QStringLiteral("REC-OTHER")},
+                       {QStringLiteral("customer_id"), c2},
+                       {QStringLiteral("payment_date"), QStringLiteral("2026-04-15")},
+                       {QStringLiteral("amount"), 60.0}});
+    }
+    expectDueMatchesRules();
+}
+
+} // namespace
+} // namespace erp::test

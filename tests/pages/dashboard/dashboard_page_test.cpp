@@ -1,0 +1,542 @@
+// The dashboard page driven as a user drives it: what its cards, panels,
+// sidebar and header show, and where its entries and menus lead.
+#include "dashboard_fixture.h"
+
+#include "pages/dashboard/dashboard_format.h"
+#include "pages/dashboard/dashboard_overview.h"
+#include "pages/dashboard/dashboard_page.h"
+#include "pages/dashboard/dashboard_sales_chart.h"
+#include "pages/dashboard/dashboard_sidebar.h"
+#include "pages/dashboard/dashboard_tile.h"
+#include "pages/dashboard/workspace_placeholder_page.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+class DashboardPageTest : public DashboardFixture {
+protected:
+    // The dashboard as sign-in opens it, in a window of the given size.
+    DashboardPage *open(int width = 1280, int height = 860)
+    {
+        stack = std::make_unique<PageStack>();
+        stack->resize(width, height);
+        auto *page = new DashboardPage(stack.get(), [this] {
+            ++signOuts;
+            stack->replaceAll(new QLabel(QStringLiteral("Sign in")));
+        });
+        stack->push(page);
+        stack->show();
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    void TearDown() override
+    {
+        stack.reset();
+        DashboardFixture::TearDown();
+    }
+
+    static DashboardTile *metricCard(const DashboardPage *page, const QString &labelStart)
+    {
+        for (DashboardTile *tile : page->overview()->findChildren<DashboardTile *>()) {
+            if (tile->property("metricLabel").toString().startsWith(labelStart))
+                return tile;
+        }
+        return nullptr;
+    }
+
+    static QString metricValue(const DashboardPage *page, const QString &labelStart)
+    {
+        DashboardTile *card = metricCard(page, labelStart);
+        return card ? card->findChild<QLabel *>(QStringLiteral("metricValue"))->text() : QString();
+    }
+
+    static QWidget *panel(const DashboardPage *page, const QString &name)
+    {
+        for (DashboardTile *tile : page->overview()->findChildren<DashboardTile *>()) {
+            if (tile->property("panel").toString() == name)
+                return tile;
+        }
+        return nullptr;
+    }
+
+    template <typename T> static T *labelled(const QWidget *root, const QString &text)
+    {
+        for (T *widget : root->findChildren<T *>()) {
+            if (widget->text() == text && !widget->isHidden())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    static QToolButton *toolButton(const QWidget *root, const QString &tip)
+    {
+        for (QToolButton *button : root->findChildren<QToolButton *>()) {
+            if (button->toolTip() == tip && button->isVisibleTo(root->window()))
+                return button;
+        }
+        return nullptr;
+    }
+
+    static QString snackText(QWidget *anchor)
+    {
+        SnackBar *bar = SnackBar::current(anchor);
+        return bar ? bar->text() : QString();
+    }
+
+    static QStringList menuTexts(QToolButton *button)
+    {
+        QStringList texts;
+        for (QAction *action : button->menu()->actions()) {
+            if (!action->isSeparator() && action->isEnabled())
+                texts.append(action->text());
+        }
+        return texts;
+    }
+
+    static void trigger(QToolButton *button, const QString &text)
+    {
+        for (QAction *action : button->menu()->actions()) {
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu entry " << text.toStdString();
+    }
+
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    QString today() const { return QDate::currentDate().toString(Qt::ISODate); }
+
+    std::unique_ptr<PageStack> stack;
+    int signOuts = 0;
+};
+
+TEST_F(DashboardPageTest, OverviewShowsTheFiguresOfTheSeededRows)
+{
+    signInAdmin();
+    const qint64 arun = customer(QStringLiteral("Arun"));
+    const qint64 priya = customer(QStringLiteral("Priya"));
+    bill(arun, today(), 45230.40, QStringLiteral("North"));
+    const qint64 big = bill(priya, today(), 150000.0, QStringLiteral("South"), 50000.0);
+    payment(priya, big, today(), 20000.0, QStringLiteral("South"));
+    payment(arun, QVariant(), today(), 1000.0);
+    jobCard(QStringLiteral("Waiting for Parts"), QStringLiteral("2026-04-09"), QStringLiteral("Meena"));
+    jobCard(QStringLiteral("Completed"), QStringLiteral("2026-04-10"));
+    jobCard(QStringLiteral("Delivered"), QStringLiteral("2026-04-11"));
+    product(QStringLiteral("Camera"), 2, 5);
+
+    DashboardPage *page = open();
+    ASSERT_FALSE(page->isLoading());
+    ASSERT_TRUE(page->error().isEmpty()) << page->error().toStdString();
+
+    EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B91.95 L"));
+    EXPECT_EQ(metricValue(page, QStringLiteral("Collections")), QStringLiteral("\u20B921000"));
+    EXPECT_EQ(metricCard(page, QStringLiteral("Customer Due"))->property("metricLabel").toString(),
+              QStringLiteral("Customer Due (2 customers)"));
+    EXPECT_EQ(metricValue(page, QStringLiteral("Customer Due")), QStringLiteral("\u20B91.44 L"));
+    EXPECT_EQ(metricValue(page, QStringLiteral("Active Job Cards (all branches)")), QStringLiteral("2"));
+
+    QWidget *sales = panel(page, QStringLiteral("sales"));
+    ASSERT_NE(sales, nullptr);
+    EXPECT_EQ(sales->findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(),
+              QStringLiteral("\u20B91.95 L / No target"));
+    EXPECT_EQ(sales->findChild<QLabel *>(QStringLiteral("targetCaption"))->text(),
+              QStringLiteral("Set a target to track progress"));
+    EXPECT_EQ(sales->findChild<QProgressBar *>()->value(), 0);
+
+    const QStringList workflow = labelTexts(panel(page, QStringLiteral("workflow")));
+    EXPECT_TRUE(workflow.contains(QStringLiteral("Approval 0 \u2022 Parts 1 \u2022 Warranty 0")));
+    const QStringList priority = labelTexts(panel(page, QStringLiteral("priority")));
+    EXPECT_TRUE(priority.contains(QStringLiteral("Meena \u2022 Waiting for Parts")));
+    const QStringList stock = labelTexts(panel(page, QStringLiteral("stock")));
+    EXPECT_TRUE(stock.contains(QStringLiteral("Camera")));
+    EXPECT_TRUE(stock.contains(QStringLiteral("2 in stock \u2022 minimum 5")));
+    const QStringList activity = labelTexts(panel(page, QStringLiteral("activity")));
+    EXPECT_EQ(activity.count(QStringLiteral("Invoice")), 2);
+    EXPECT_EQ(activity.count(QStringLiteral("Payment Received")), 2);
+    EXPECT_TRUE(activity.contains(QStringLiteral("\u20B945230")));
+    EXPECT_TRUE(activity.contains(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" 00:00")));
+    EXPECT_FALSE(activity.contains(QStringLiteral("No recent bills or receipts.")));
+}
+
+TEST_F(DashboardPageTest, EmptyBookShowsTheEmptyLines)
+{
+    signInAdmin();
+    DashboardPage *page = open();
+    EXPECT_TRUE(labelTexts(panel(page, QStringLiteral("priority"))).contains(QStringLiteral("No waiting or ready Job Cards.")));
+    EXPECT_TRUE(labelTexts(panel(page, QStringLiteral("stock"))).contains(QStringLiteral("No items below minimum stock.")));
+    EXPECT_TRUE(
+        labelTexts(panel(page, QStringLiteral("activity"))).contains(QStringLiteral("No recent bills or receipts.")));
+    EXPECT_EQ(metricCard(page, QStringLiteral("Customer Due"))->property("metricLabel").toString(),
+              QStringLiteral("Customer Due (0 customers)"));
+}
+
+TEST_F(DashboardPageTest, SidebarListsExactlyTheEntriesTheRoleGrants)
+{
+    const QStringList all = DashboardSidebar::entryLabels();
+    struct Case {
+        const char *role;
+        std::optional<QSet<QString>> keys;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"Sales", std::nullopt,
+         {QStringLiteral("Dashboard"), QStringLiteral("CRM"), QStringLiteral("Customers"),
+          QStringLiteral("Inventory Product"), QStringLiteral("Quotation"), QStringLiteral("Invoice")}},
+        {"Account", std::nullopt,
+         {QStringLiteral("Dashboard"), QStringLiteral("Customers"), QStringLiteral("Inventory Product"),
+          QStringLiteral("Purchase"), QStringLiteral("Invoice"), QStringLiteral("Accounts"),
+          QStringLiteral("Monthly Requirement"), QStringLiteral("Reports")}},
+        {"Service Technician", std::nullopt,
+         {QStringLiteral("Dashboard"), QStringLiteral("Customers"), QStringLiteral("Inventory Product"),
+          QStringLiteral("Service/Install JC"), QStringLiteral("After Service Call Follow-up")}},
+        {"Sales", QSet<QString>{QStringLiteral("dashboard")}, {QStringLiteral("Dashboard")}},
+        {"MD", std::nullopt, all},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.role);
+        if (QLatin1String(c.role) == QLatin1String("MD"))
+            signInAdmin();
+        else
+            signInAs(QLatin1String(c.role), QStringLiteral("All Branches"), c.keys);
+        DashboardPage *page = open();
+        EXPECT_EQ(page->sidebar()->shownLabels(), c.expected);
+        stack.reset();
+        AppAuth::logout(helper());
+        helper().database().execute(QStringLiteral("DELETE FROM app_users WHERE username <> 'admin'"));
+    }
+}
+
+TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfresh)
+{
+    signInAdmin();
+    DashboardPage *page = open();
+    QTest::mouseClick(page->sidebar()->entryButton(QStringLiteral("Invoice")), Qt::LeftButton);
+
+    EXPECT_EQ(page->workspace(), QStringLiteral("Invoice"));
+    auto *screen = qobject_cast<WorkspacePlaceholderPage *>(page->workspacePage());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->title(), QStringLiteral("Invoice"));
+    EXPECT_TRUE(labelTexts(screen).contains(QStringLiteral("This workspace is not available yet.")));
+    ASSERT_NE(page->workspaceStack(), nullptr);
+    EXPECT_TRUE(page->isAncestorOf(page->workspaceStack()));
+    EXPECT_EQ(page->workspaceStack()->top(), screen);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_FALSE(page->overview()->isVisible());
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("workspaceBarTitle"))->text(), QStringLiteral("Invoice"));
+    EXPECT_EQ(stack->depth(), 1); // inside the dashboard, not over it
+
+    // A screen pushed inside the workspace goes when the workspace is opened again.
+    QPointer<QWidget> pushed = new QLabel(QStringLiteral("Bill details"));
+    page->workspaceStack()->push(pushed);
+    const int serial = page->workspaceSerial();
+    QPointer<QWidget> first = screen;
+    QTest::mouseClick(page->sidebar()->entryButton(QStringLiteral("Invoice")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page->workspaceSerial(), serial + 1);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(pushed.isNull());
+    EXPECT_EQ(page->workspaceStack()->depth(), 1);
+
+    // The workspace bar's "Dashboard" returns to a freshly read overview.
+    bill(customer(QStringLiteral("Late")), today(), 999.0);
+    QPushButton *back = labelled<QPushButton>(page, QStringLiteral("Dashboard"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(page->workspace(), QStringLiteral("Dashboard"));
+    EXPECT_EQ(page->workspacePage(), nullptr);
+    EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B9999"));
+    EXPECT_TRUE(page->overview()->isVisible());
+}
+
+TEST_F(DashboardPageTest, CardsAndHeadingsLeadToTheirWorkspaces)
+{
+    signInAdmin();
+    DashboardPage *page = open();
+    QTest::mouseClick(metricCard(page, QStringLiteral("Active Job Cards")), Qt::LeftButton);
+    EXPECT_EQ(page->workspace(), QStringLiteral("Service/Install JC"));
+    page->showDashboard();
+    QPushButton *viewAll = nullptr;
+    for (QPushButton *button : page->overview()->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("View All")
+            && button->property("panel").toString() == QStringLiteral("Inventory Alerts"))
+            viewAll = button;
+    }
+    ASSERT_NE(viewAll, nullptr);
+    QTest::mouseClick(viewAll, Qt::LeftButton);
+    EXPECT_EQ(page->workspace(), QStringLiteral("Inventory Product"));
+}
+
+TEST_F(DashboardPageTest, RefusedModulesShowNoPermissionAndStayPut)
+{
+    signInAs(QStringLiteral("Sales"), QStringLiteral("All Branches"),
+             QSet<QString>{QStringLiteral("dashboard"), QStringLiteral("invoice")});
+    DashboardPage *page = open();
+    EXPECT_EQ(page->overview()->findChild<QPushButton *>(QStringLiteral("quickPurchase")), nullptr);
+    EXPECT_EQ(page->overview()->findChild<QPushButton *>(QStringLiteral("quickNewJobCard")), nullptr);
+
+    QTest::mouseClick(metricCard(page, QStringLiteral("Customer Due")), Qt::LeftButton);
+    EXPECT_EQ(snackText(page), QStringLiteral("No permission for Customers."));
+    EXPECT_EQ(page->workspace(), QStringLiteral("Dashboard"));
+
+    page->navigate(QStringLiteral("Purchase"));
+    EXPECT_EQ(snackText(page), QStringLiteral("No permission for Purchase."));
+    page->navigate(QStringLiteral("Nowhere"));
+    EXPECT_EQ(snackText(page), QStringLiteral("No permission for Nowhere."));
+    EXPECT_EQ(page->workspace(), QStringLiteral("Dashboard"));
+
+    // "Dashboard" needs no permission at all.
+    page->navigate(QStringLiteral("Invoice"));
+    page->navigate(QStringLiteral("Dashboard"));
+    EXPECT_EQ(page->workspace(), QStringLiteral("Dashboard"));
+}
+
+TEST_F(DashboardPageTest, UserMenuOffersUserManagementOnlyWithThePermission)
+{
+    signInAs(QStringLiteral("Sales"));
+    DashboardPage *page = open();
+    QToolButton *menu = toolButton(page, QStringLiteral("User menu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTexts(menu), (QStringList{QStringLiteral("Default Account"), QStringLiteral("Change Password"),
+                                            QStringLiteral("Logout")}));
+    stack.reset();
+    AppAuth::logout(helper());
+
+    signInAdmin();
+    page = open();
+    menu = toolButton(page, QStringLiteral("User menu"));
+    EXPECT_EQ(menuTexts(menu), (QStringList{QStringLiteral("Default Account"), QStringLiteral("Change Password"),
+                                            QStringLiteral("User Management"), QStringLiteral("Logout")}));
+    trigger(menu, QStringLiteral("User Management"));
+    EXPECT_EQ(page->workspace(), QStringLiteral("User Management"));
+
+    trigger(toolButton(page, QStringLiteral("User menu")), QStringLiteral("Default Account"));
+    ASSERT_EQ(stack->depth(), 2);
+    auto *account = qobject_cast<WorkspacePlaceholderPage *>(stack->top());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->title(), QStringLiteral("Default Account"));
+    QTest::mouseClick(labelled<QPushButton>(account, QStringLiteral("BACK")), Qt::LeftButton);
+    EXPECT_EQ(stack->top(), page);
+}
+
+TEST_F(DashboardPageTest, LogoutEndsTheSessionAndHandsOverToSignIn)
+{
+    signInAdmin();
+    const qint64 history = AppAuth::loginHistoryId();
+    DashboardPage *page = open();
+    QPointer<DashboardPage> guard = page;
+    trigger(toolButton(page, QStringLiteral("User menu")), QStringLiteral("Logout"));
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_FALSE(AppAuth::isSignedIn());
+    EXPECT_FALSE(
+        db->scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {history}).isNull());
+    settle();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(stack->depth(), 1);
+}
+
+TEST_F(DashboardPageTest, FailedLoadShowsTheErrorUntilTryAgainSucceeds)
+{
+    signInAdmin();
+    db->execute(QStringLiteral("ALTER TABLE service_job_cards RENAME TO service_job_cards_away"));
+    DashboardPage *page = open();
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_TRUE(page->error().startsWith(QStringLiteral("Could not load dashboard: "))) << page->error().toStdString();
+    QLabel *error = page->findChild<QLabel *>(QStringLiteral("loadError"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), page->error());
+    EXPECT_FALSE(page->overview()->isVisible());
+
+    db->execute(QStringLiteral("ALTER TABLE service_job_cards_away RENAME TO service_job_cards"));
+    QTest::mouseClick(labelled<QPushButton>(page, QStringLiteral("TRY AGAIN")), Qt::LeftButton);
+    EXPECT_TRUE(page->error().isEmpty());
+    EXPECT_TRUE(page->overview()->isVisible());
+}
+
+TEST_F(DashboardPageTest, FinancialYearAndMonthSelectorsMoveTogether)
+{
+    signInAdmin();
+    DashboardPage *page = open();
+    const int year = page->yearStart();
+    EXPECT_EQ(year, DashboardFormat::financialYearStart(QDate::currentDate()));
+    QComboBox *years = page->yearSelector();
+    ASSERT_EQ(years->count(), 4);
+    EXPECT_EQ(years->itemText(0), DashboardFormat::financialYearLabel(year + 1));
+    EXPECT_EQ(years->itemText(3), DashboardFormat::financialYearLabel(year - 2));
+    EXPECT_EQ(years->currentText(), DashboardFormat::financialYearLabel(year));
+    EXPECT_EQ(page->monthSelector()->count(), 12);
+    EXPECT_EQ(page->monthSelector()->itemText(0), QStringLiteral("Apr %1").arg(year));
+    EXPECT_EQ(page->monthSelector()->itemText(11), QStringLiteral("Mar %1").arg(year + 1));
+
+    bill(customer(QStringLiteral("Old")), QStringLiteral("%1-04-20").arg(year - 1), 700.0);
+    years->setFocus();
+    QTest::keyClick(years, Qt::Key_Down);
+    EXPECT_EQ(page->yearStart(), year - 1);
+    EXPECT_EQ(page->month(), QDate(year - 1, 4, 1));
+    EXPECT_EQ(page->monthSelector()->currentText(), QStringLiteral("Apr %1").arg(year - 1));
+    // The list is rebuilt around the chosen year, so the user can go on.
+    EXPECT_EQ(years->itemText(3), DashboardFormat::financialYearLabel(year - 3));
+    EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B9700"));
+
+    page->monthSelector()->setFocus();
+    QTest::keyClick(page->monthSelector(), Qt::Key_Down);
+    EXPECT_EQ(page->month(), QDate(year - 1, 5, 1));
+    EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B90"));
+}
+
+TEST_F(DashboardPageTest, OneBranchUserSeesAndReadsOnlyThatBranch)
+{
+    signInAs(QStringLiteral("Sales"), QStringLiteral("North"));
+    const QDate month = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    helper().saveDashboardSalesTarget(DashboardFormat::yearMonth(month), QStringLiteral("North"), 5000.0);
+    helper().saveDashboardSalesTarget(DashboardFormat::yearMonth(month), QStringLiteral("All Branches"), 90000.0);
+    bill(customer(QStringLiteral("N")), today(), 2500.0, QStringLiteral("North"));
+    bill(customer(QStringLiteral("S")), today(), 4000.0, QStringLiteral("South"));
+
+    DashboardPage *page = open();
+    EXPECT_EQ(page->branch(), QStringLiteral("North"));
+    ASSERT_EQ(page->branchSelector()->count(), 1);
+    EXPECT_EQ(page->branchSelector()->itemText(0), QStringLiteral("North"));
+    EXPECT_DOUBLE_EQ(page->salesTarget(), 5000.0);
+    EXPECT_EQ(panel(page, QStringLiteral("sales"))->findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(),
+              QStringLiteral("\u20B92500 / \u20B95000"));
+    EXPECT_EQ(panel(page, QStringLiteral("sales"))->findChild<QLabel *>(QStringLiteral("targetCaption"))->text(),
+              QStringLiteral("50% of target"));
+}
+
+TEST_F(DashboardPageTest, NarrowWindowKeepsTheSidebarInADrawer)
+{
+    signInAdmin();
+    DashboardPage *page = open(979, 800);
+    EXPECT_FALSE(page->isWide());
+    EXPECT_FALSE(page->sidebar()->isVisible());
+    QToolButton *menu = toolButton(page, QStringLiteral("Menu"));
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton);
+    EXPECT_TRUE(page->isDrawerOpen());
+    EXPECT_TRUE(page->sidebar()->isVisible());
+    QTest::mouseClick(page->sidebar()->entryButton(QStringLiteral("Reports")), Qt::LeftButton);
+    EXPECT_FALSE(page->isDrawerOpen());
+    EXPECT_EQ(page->workspace(), QStringLiteral("Reports"));
+
+    stack->resize(980, 800);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->isWide());
+    EXPECT_TRUE(page->sidebar()->isVisible());
+    EXPECT_EQ(page->sidebar()->width(), DashboardSidebar::kWidth);
+}
+
+TEST_F(DashboardPageTest, NewJobCardCoversTheWindowAndTheOverviewReloadsAfterIt)
+{
+    signInAdmin();
+    DashboardPage *page = open();
+    QPushButton *newJobCard = page->overview()->findChild<QPushButton *>(QStringLiteral("quickNewJobCard"));
+    ASSERT_NE(newJobCard, nullptr);
+    QTest::mouseClick(newJobCard, Qt::LeftButton);
+    ASSERT_EQ(stack->depth(), 2);
+    auto *jobCardScreen = qobject_cast<WorkspacePlaceholderPage *>(stack->top());
+    ASSERT_NE(jobCardScreen, nullptr);
+    EXPECT_EQ(jobCardScreen->title(), QStringLiteral("New Job Card"));
+
+    jobCard(QStringLiteral("Work in Process"), today());
+    QTest::mouseClick(labelled<QPushButton>(jobCardScreen, QStringLiteral("BACK")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(stack->top(), page);
+    EXPECT_EQ(metricValue(page, QStringLiteral("Active Job Cards")), QStringLiteral("1"));
+}
+
+TEST_F(DashboardPageTest, PasswordWarningLeadsToTheChangeAndGoesAfterIt)
+{
+    signInAs(QStringLiteral("Sales"));
+    db->execute(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {AppAuth::currentUserId()});
+    AppAuth::refresh(helper());
+    DashboardPage *page = open();
+    page->setPasswordPrompt([](QWidget *) {
+        return std::optional<ChangeMyPasswordDialog::Entry>(
+            {QStringLiteral("pass1"), QStringLiteral("fresh-pass"), QStringLiteral("fresh-pass")});
+    });
+    ASSERT_TRUE(labelTexts(page->overview()).contains(QStringLiteral("Change the default / reset password")));
+    QTest::mouseClick(labelled<QPushButton>(page->overview(), QStringLiteral("CHANGE NOW")), Qt::LeftButton);
+    EXPECT_EQ(snackText(page), QStringLiteral("Password changed successfully."));
+    EXPECT_FALSE(AppAuth::mustChangePassword());
+    EXPECT_TRUE(AppAuth::verifyPassword(QStringLiteral("fresh-pass")));
+    settle();
+    EXPECT_FALSE(labelTexts(page->overview()).contains(QStringLiteral("Change the default / reset password")));
+}
+
+TEST_F(DashboardPageTest, LiveRefreshKeepsTheFiguresOnScreenWhileItReads)
+{
+    signInAdmin();
+    DashboardPage *page = open();
+    EXPECT_TRUE(page->liveDataVisible());
+    bill(customer(QStringLiteral("Sync")), today(), 640.0);
+    page->reloadLiveData();
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B9640"));
+    page->navigate(QStringLiteral("Reports"));
+    EXPECT_FALSE(page->liveDataVisible());
+}
+
+TEST_F(DashboardPageTest, SalesPanelScalesToTheTargetOrTheLargestMonth)
+{
+    DashboardOverview overview({});
+    DashboardOverview::Figures figures;
+    figures.month = QDate(2026, 4, 1);
+    figures.snapshot.salesTrend = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500.0, 1000.0};
+    figures.snapshot.monthSales = 1000.0;
+
+    struct Case {
+        double target;
+        double tallest;   // height of the selected month's bar
+        const char *line;
+        const char *caption;
+        int progress;     // per mille
+    };
+    const Case cases[] = {
+        {0.0, 125.0, "₹1000 / No target", "Set a target to track progress", 0},
+        {4000.0, 31.25, "₹1000 / ₹4000", "25% of target", 250},
+        {666.67, 125.0, "₹1000 / ₹667", "150% of target", 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        figures.salesTarget = c.target;
+        overview.setFigures(figures);
+        DashboardSalesChart *chart = overview.salesChart();
+        ASSERT_EQ(chart->barCount(), 12);
+        EXPECT_DOUBLE_EQ(chart->barHeight(11), c.tallest);
+        EXPECT_DOUBLE_EQ(chart->barHeight(0), DashboardSalesChart::kMinimumBar);
+        EXPECT_EQ(overview.findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(), QString::fromUtf8(c.line));
+        EXPECT_EQ(overview.findChild<QLabel *>(QStringLiteral("targetCaption"))->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(overview.findChild<QProgressBar *>(QStringLiteral("targetProgress"))->value(), c.progress);
+    }
+    EXPECT_EQ(overview.salesChart()->barToolTip(11), QStringLiteral("Apr 2026: ₹1000"));
+    EXPECT_EQ(overview.salesChart()->barToolTip(0), QStringLiteral("May 2025: ₹0"));
+}
+
+TEST_F(DashboardPageTest, OverviewArrangesItselfByTheBodyWidth)
+{
+    DashboardOverview overview({});
+    overview.setFigures({});
+    const std::tuple<int, int, bool> cases[] = {{1120, 4, true}, {1119, 2, true}, {850, 2, true},
+                                                {849, 2, false}, {650, 2, false}, {649, 1, false}};
+    for (const auto &[width, cards, row] : cases) {
+        overview.setBodyWidth(width);
+        EXPECT_EQ(overview.metricCardsPerRow(), cards) << width;
+        EXPECT_EQ(overview.panelsInRow(), row) << width;
+    }
+}
+
+} // namespace
+} // namespace erp::test

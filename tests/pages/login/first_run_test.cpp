@@ -1,0 +1,120 @@
+#include "login_fixture.h"
+
+#include "pages/login/first_run_administrator.h"
+#include "pages/login/first_run_password_step.h"
+
+namespace erp::test {
+namespace {
+
+using FirstRunTest = LoginPageTest;
+
+TEST_F(FirstRunTest, TheInstallerChoosesTheAdministratorPasswordAndContinuesToCompanySetup)
+{
+    LoginPage *page = openLoginPage();
+    ASSERT_TRUE(page->isChoosingFirstPassword());
+    EXPECT_FALSE(page->isBusy());
+    // No built-in password opens the seeded account.
+    for (const QString &guess : {QStringLiteral("admin"), QStringLiteral(""), QStringLiteral("password")})
+        EXPECT_FALSE(AppAuth::login(helper(), QStringLiteral("admin"), guess));
+
+    struct Refused {
+        QString password;
+        QString confirmation;
+        QString message;
+    };
+    const Refused refusals[] = {
+        {QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("Password must contain at least 4 characters.")},
+        {QString(), QString(), QStringLiteral("Password must contain at least 4 characters.")},
+        {QStringLiteral("secret-one"), QStringLiteral("secret-two"), QStringLiteral("Passwords do not match.")},
+        {QStringLiteral("secret-one"), QStringLiteral("secret-one "), QStringLiteral("Passwords do not match.")},
+    };
+    for (const Refused &refused : refusals) {
+        type(page, QStringLiteral("newPasswordField"), refused.password);
+        type(page, QStringLiteral("confirmPasswordField"), refused.confirmation);
+        click(page, QStringLiteral("savePasswordButton"));
+        EXPECT_EQ(snack(), refused.message) << refused.password.toStdString();
+        EXPECT_TRUE(page->isChoosingFirstPassword());
+        EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT password_hash FROM app_users WHERE id = ?"), {adminId()})
+                        .toString()
+                        .isEmpty());
+    }
+
+    type(page, QStringLiteral("newPasswordField"), QStringLiteral("Chosen 1st"));
+    type(page, QStringLiteral("confirmPasswordField"), QStringLiteral("Chosen 1st"));
+    QTest::keyClick(page->findChild<QLineEdit *>(QStringLiteral("confirmPasswordField")), Qt::Key_Return);
+    settle();
+
+    // Signed in with the chosen password, and on to the first-run company setup.
+    EXPECT_EQ(topName(), QStringLiteral("companySetupStub"));
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_TRUE(setupFirstRun);
+    EXPECT_EQ(AppAuth::username(), QStringLiteral("admin"));
+    EXPECT_FALSE(AppAuth::mustChangePassword());
+
+    const Row admin = db().rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ?"), {adminId()}).first();
+    const QString hash = admin.value(QStringLiteral("password_hash")).toString();
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("pbkdf2-sha256$"))) << hash.toStdString();
+    EXPECT_FALSE(hash.contains(QStringLiteral("Chosen")));
+    EXPECT_FALSE(admin.value(QStringLiteral("password_salt")).toString().isEmpty());
+    EXPECT_EQ(admin.value(QStringLiteral("must_change_password")).toLongLong(), 0);
+    const Rows signIns = history();
+    ASSERT_EQ(signIns.size(), 4); // the three guesses above and this sign-in
+    EXPECT_EQ(signIns.last().value(QStringLiteral("success")).toLongLong(), 1);
+
+    // Saving the company leads to the dashboard.
+    ASSERT_TRUE(setupCompleted);
+    setupCompleted();
+    settle();
+    EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
+    EXPECT_EQ(stack->depth(), 1);
+
+    // Later starts show the ordinary form, and the password keeps working.
+    AppAuth::logout(helper());
+    LoginPage *again = openLoginPage();
+    EXPECT_FALSE(again->isChoosingFirstPassword());
+    EXPECT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("Chosen 1st")));
+}
+
+TEST_F(FirstRunTest, AnAccountWithoutPasswordCannotBeClaimedOnceSomebodyCanSignIn)
+{
+    const qint64 admin = prepareAdmin(QStringLiteral("owner-pass"));
+    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("owner-pass")));
+    const qint64 second = helper().saveAppUser(std::nullopt, QStringLiteral("second"), QStringLiteral("Second Owner"), QStringLiteral("MD"),
+                         QStringLiteral("All Branches"), QStringLiteral("second-pass"), {});
+    AppAuth::logout(helper());
+    // An MD account whose password was lost from the row.
+    db().execute(QStringLiteral("UPDATE app_users SET password_hash = '' WHERE id = ?"), {admin});
+
+    EXPECT_FALSE(FirstRunAdministrator::pending(helper()).has_value());
+    LoginPage *page = openLoginPage();
+    EXPECT_FALSE(page->isChoosingFirstPassword());
+
+    // And the store itself refuses a second first password.
+    EXPECT_THROW(FirstRunAdministrator::setPassword(helper(), {second, QStringLiteral("second")},
+                                                    QStringLiteral("takeover")),
+                 StateError);
+    EXPECT_TRUE(AppAuth::login(helper(), QStringLiteral("second"), QStringLiteral("second-pass")));
+}
+
+TEST_F(FirstRunTest, PasswordSetMeanwhileSendsTheInstallerToTheSignInForm)
+{
+    LoginPage *page = openLoginPage();
+    ASSERT_TRUE(page->isChoosingFirstPassword());
+    // Another copy of the program finished the first run first.
+    prepareAdmin(QStringLiteral("elsewhere"));
+
+    type(page, QStringLiteral("newPasswordField"), QStringLiteral("mine-too"));
+    type(page, QStringLiteral("confirmPasswordField"), QStringLiteral("mine-too"));
+    click(page, QStringLiteral("savePasswordButton"));
+    settle();
+
+    EXPECT_EQ(snack(), QStringLiteral("Could not save the password: Bad state: This account already has a password."));
+    EXPECT_FALSE(page->isChoosingFirstPassword());
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_FALSE(AppAuth::isSignedIn());
+    EXPECT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("elsewhere")));
+}
+
+} // namespace
+} // namespace erp::test

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "database/database_helper.h"
+#include "pages/login/login_page.h"
+#include "pages/login/staff_access_seam.h"
+#include "services/app_auth.h"
+#include "services/company_identity.h"
+#include "services/memory_secure_store.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace erp::test {
+
+// Company access as a test wants it to answer.
+class ScriptedStaffAccess : public StaffAccessSeam {
+public:
+    void load(qint64 userId) override { loadedFor = userId; }
+    bool mustSignOut() const override { return signOut; }
+    bool allowsUser(qint64) const override { return allows; }
+    QString reason() const override { return why; }
+    QString signOutNotice() const override { return notice; }
+    bool showStaffReconnect(QWidget *, qint64 userId) override
+    {
+        reconnectFor = userId;
+        return reconnectRestores;
+    }
+
+    bool signOut = false;
+    bool allows = true;
+    bool reconnectRestores = false;
+    QString why;
+    QString notice;
+    qint64 loadedFor = 0;
+    qint64 reconnectFor = 0;
+};
+
+// A sign-in page alone in a shown page stack, on the test's own database,
+// with stand-in pages after the sign-in that record how they were built.
+class LoginPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_hadIterations = qEnvironmentVariableIsSet("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
+        m_oldIterations = qgetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
+        qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
+        store = std::make_shared<MemorySecureStore>();
+        AppAuth::setSecureStore(store);
+        AppAuth::setStaffAccessCheck({});
+        AppAuth::setSignOutHandler({});
+        CompanyIdentity::setLoaded({}, {});
+        staff = std::make_shared<ScriptedStaffAccess>();
+        stack = std::make_unique<PageStack>();
+        stack->resize(900, 700);
+        stack->show();
+    }
+
+    void TearDown() override
+    {
+        stack.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AppAuth::clearSessionAfterRestore();
+        AppAuth::setSecureStore(nullptr);
+        CompanyIdentity::setLoaded({}, {});
+        helper().closeDatabase();
+        if (m_hadIterations)
+            qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", m_oldIterations);
+        else
+            qunsetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
+    }
+
+    static DatabaseHelper &helper() { return DatabaseHelper::instance(); }
+    static Database &db() { return helper().database(); }
+
+    LoginPage::Routes routes()
+    {
+        LoginPage::Routes result;
+        result.companySetup = [this](bool firstRun, std::function<void()> onCompleted) -> QWidget * {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("companySetupStub"));
+            setupFirstRun = firstRun;
+            setupCompleted = std::move(onCompleted);
+            return page;
+        };
+        result.dashboard = [] {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("dashboardStub"));
+            return page;
+        };
+        return result;
+    }
+
+    // Shows a new sign-in page and lets its start (first-run check, restore) run.
+    LoginPage *openLoginPage()
+    {
+        auto *page = new LoginPage(stack.get(), routes(), staff);
+        stack->replaceAll(page);
+        settle();
+        return page;
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    QString topName() const { return stack->top() ? stack->top()->objectName() : QString(); }
+
+    // The text of the snack bar on screen, empty when none.
+    QString snack() const
+    {
+        const SnackBar *bar = SnackBar::current(stack.get());
+        return bar ? bar->text() : QString();
+    }
+
+    template <typename T> static T *child(QWidget *parent, const QString &name)
+    {
+        T *found = parent->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    static void type(QWidget *page, const QString &field, const QString &text)
+    {
+        auto *edit = child<QLineEdit>(page, field);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    static void click(QWidget *page, const QString &button)
+    {
+        QTest::mouseClick(child<QPushButton>(page, button), Qt::LeftButton);
+    }
+
+    // The seeded administrator with a password of the test's choosing and no
+    // pending password change.
+    qint64 prepareAdmin(const QString &password)
+    {
+        const qint64 id = adminId();
+        helper().setInitialAppUserPassword(id, password);
+        helper().changeAppUserPassword(id, password, password);
+        return id;
+    }
+
+    static qint64 adminId()
+    {
+        return db().scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
+    }
+
+    static void saveProfile()
+    {
+        helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane Traders")}}, {});
+    }
+
+    static Rows history()
+    {
+        return db().rawQuery(QStringLiteral("SELECT * FROM app_login_history ORDER BY id"));
+    }
+
+    std::shared_ptr<MemorySecureStore> store;
+    std::shared_ptr<ScriptedStaffAccess> staff;
+    std::unique_ptr<PageStack> stack;
+    bool setupFirstRun = false;
+    std::function<void()> setupCompleted;
+
+private:
+    bool m_hadIterations = false;
+    QByteArray m_oldIterations;
+};
+
+} // namespace erp::test

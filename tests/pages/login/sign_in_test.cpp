@@ -1,0 +1,213 @@
+#include "login_fixture.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+using SignInTest = LoginPageTest;
+
+TEST_F(SignInTest, TheFormIsLockedWhileTheRememberedAccountIsTriedAtStart)
+{
+    prepareAdmin(QStringLiteral("owner-pass"));
+    auto *page = new LoginPage(stack.get(), routes(), staff);
+    stack->replaceAll(page);
+    auto *button = child<QPushButton>(page, QStringLiteral("loginButton"));
+
+    // Before the first frame: busy, and Enter signs nobody in.
+    EXPECT_TRUE(page->isBusy());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("LOGGING IN..."));
+    QTest::keyClicks(child<QLineEdit>(page, QStringLiteral("usernameField")), QStringLiteral("admin"));
+    QTest::keyClicks(child<QLineEdit>(page, QStringLiteral("passwordField")), QStringLiteral("owner-pass"));
+    QTest::keyClick(child<QLineEdit>(page, QStringLiteral("passwordField")), Qt::Key_Return);
+    EXPECT_TRUE(history().isEmpty());
+
+    settle();
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("LOGIN"));
+    EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+    // The user name field has the focus; Enter there moves on to the password.
+    EXPECT_EQ(stack->focusWidget(), child<QLineEdit>(page, QStringLiteral("usernameField")));
+    QTest::keyClick(child<QLineEdit>(page, QStringLiteral("usernameField")), Qt::Key_Return);
+    EXPECT_EQ(stack->focusWidget(), child<QLineEdit>(page, QStringLiteral("passwordField")));
+
+    // The eye shows and hides the password.
+    auto *password = child<QLineEdit>(page, QStringLiteral("passwordField"));
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    child<QToolButton>(page, QStringLiteral("passwordVisibilityButton"))->click();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    child<QToolButton>(page, QStringLiteral("passwordVisibilityButton"))->click();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(SignInTest, RefusedSignInsShowWhyRecordTheAttemptAndKeepTheForm)
+{
+    prepareAdmin(QStringLiteral("owner-pass"));
+    LoginPage *page = openLoginPage();
+
+    struct Attempt {
+        QString username;
+        QString password;
+        QString message;
+        QString note; // empty: nothing recorded
+    };
+    const Attempt attempts[] = {
+        {QString(), QStringLiteral("owner-pass"), QStringLiteral("Enter your sign-in details"), QString()},
+        {QStringLiteral("   "), QStringLiteral("owner-pass"), QStringLiteral("Enter your sign-in details"), QString()},
+        {QStringLiteral("admin"), QString(), QStringLiteral("Enter your sign-in details"), QString()},
+        {QStringLiteral("admin"), QStringLiteral("wrong-pass"), QStringLiteral("Invalid Username / Password or inactive user"),
+         QStringLiteral("Invalid password")},
+        // Blanks are a password like any other, compared exactly.
+        {QStringLiteral("admin"), QStringLiteral("owner-pass "),
+         QStringLiteral("Invalid Username / Password or inactive user"), QStringLiteral("Invalid password")},
+        {QStringLiteral("nobody"), QStringLiteral("owner-pass"), QStringLiteral("Invalid Username / Password or inactive user"),
+         QStringLiteral("Unknown username")},
+    };
+    qsizetype recorded = 0;
+    for (const Attempt &attempt : attempts) {
+        type(page, QStringLiteral("usernameField"), attempt.username);
+        type(page, QStringLiteral("passwordField"), attempt.password);
+        click(page, QStringLiteral("loginButton"));
+        settle();
+
+        const std::string label = (attempt.username + QLatin1Char('/') + attempt.password).toStdString();
+        EXPECT_EQ(snack(), attempt.message) << label;
+        EXPECT_EQ(SnackBar::current(stack.get())->durationMs(), 4000);
+        EXPECT_TRUE(SnackBar::current(stack.get())->isError());
+        EXPECT_FALSE(AppAuth::isSignedIn()) << label;
+        EXPECT_EQ(topName(), QStringLiteral("loginPage")) << label;
+        EXPECT_FALSE(page->isBusy());
+        // The fields stay as typed.
+        EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("usernameField"))->text(), attempt.username);
+        EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("passwordField"))->text(), attempt.password);
+
+        const Rows rows = history();
+        if (attempt.note.isEmpty()) {
+            EXPECT_EQ(rows.size(), recorded) << label;
+            continue;
+        }
+        ASSERT_EQ(rows.size(), ++recorded) << label;
+        EXPECT_EQ(rows.last().value(QStringLiteral("notes")).toString(), attempt.note);
+        EXPECT_EQ(rows.last().value(QStringLiteral("success")).toLongLong(), 0);
+    }
+}
+
+TEST_F(SignInTest, ASignInOpensCompanySetupWithoutAProfileAndTheDashboardWithOne)
+{
+    prepareAdmin(QStringLiteral("owner-pass"));
+    for (const bool withProfile : {false, true}) {
+        if (withProfile)
+            saveProfile();
+        setupCompleted = nullptr;
+        LoginPage *page = openLoginPage();
+        // User name with blanks around it; Enter in the password field signs in.
+        type(page, QStringLiteral("usernameField"), QStringLiteral("  ADMIN "));
+        QTest::keyClick(child<QLineEdit>(page, QStringLiteral("usernameField")), Qt::Key_Return);
+        type(page, QStringLiteral("passwordField"), QStringLiteral("owner-pass"));
+        QTest::keyClick(child<QLineEdit>(page, QStringLiteral("passwordField")), Qt::Key_Return);
+        settle();
+
+        EXPECT_EQ(topName(), withProfile ? QStringLiteral("dashboardStub") : QStringLiteral("companySetupStub"));
+        EXPECT_EQ(stack->depth(), 1);
+        EXPECT_EQ(AppAuth::username(), QStringLiteral("admin"));
+        EXPECT_EQ(staff->loadedFor, AppAuth::currentUserId());
+        EXPECT_EQ(history().last().value(QStringLiteral("notes")).toString(), QStringLiteral("Login successful"));
+        if (!withProfile) {
+            EXPECT_TRUE(setupFirstRun);
+            ASSERT_TRUE(setupCompleted);
+            setupCompleted();
+            settle();
+            EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
+            EXPECT_EQ(stack->depth(), 1);
+        }
+        AppAuth::logout(helper());
+    }
+}
+
+TEST_F(SignInTest, WithdrawnCompanyAccessSignsTheUserOutAgain)
+{
+    const qint64 admin = prepareAdmin(QStringLiteral("owner-pass"));
+    saveProfile();
+    staff->signOut = true;
+    staff->why = QStringLiteral("Company access for this staff user was withdrawn.");
+
+    for (const bool restored : {false, true}) {
+        staff->reconnectRestores = restored;
+        staff->reconnectFor = 0;
+        LoginPage *page = openLoginPage();
+        type(page, QStringLiteral("usernameField"), QStringLiteral("admin"));
+        type(page, QStringLiteral("passwordField"), QStringLiteral("owner-pass"));
+        click(page, QStringLiteral("loginButton"));
+        settle();
+
+        EXPECT_EQ(snack(), QStringLiteral("Login failed: ") +
+                               (restored ? QStringLiteral("Company access restored. Sign in to ERP again.")
+                                         : staff->why));
+        EXPECT_EQ(staff->reconnectFor, admin);
+        EXPECT_FALSE(AppAuth::isSignedIn());
+        EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+        EXPECT_FALSE(page->isBusy());
+        // The sign-in was recorded and its session closed again.
+        const Row last = history().last();
+        EXPECT_EQ(last.value(QStringLiteral("success")).toLongLong(), 1);
+        EXPECT_FALSE(last.value(QStringLiteral("logout_at")).isNull());
+    }
+}
+
+TEST_F(SignInTest, TheRememberedAccountOpensTheAppUnlessCompanyAccessWasWithdrawn)
+{
+    prepareAdmin(QStringLiteral("owner-pass"));
+    saveProfile();
+    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("owner-pass")));
+    AppAuth::setDefaultAccount(true);
+    const QString key = QString::fromLatin1(AppAuth::kDefaultAccountKey);
+    const QString entry = store->entries().value(key);
+    ASSERT_FALSE(entry.isEmpty());
+    // A new start of the program: no session, the entry still on this computer.
+    auto restart = [&] {
+        AppAuth::clearSessionAfterRestore();
+        store->write(key, entry);
+    };
+
+    restart();
+    openLoginPage();
+    EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
+    EXPECT_EQ(AppAuth::username(), QStringLiteral("admin"));
+
+    restart();
+    staff->signOut = true;
+    LoginPage *page = openLoginPage();
+    EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+    EXPECT_FALSE(AppAuth::isSignedIn());
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_FALSE(store->entries().contains(key));
+    EXPECT_TRUE(snack().isEmpty());
+
+    // An entry that is not even JSON is dropped without a word.
+    staff->signOut = false;
+    store->write(key, QStringLiteral("not json"));
+    page = openLoginPage();
+    EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_FALSE(store->entries().contains(key));
+    EXPECT_TRUE(snack().isEmpty());
+}
+
+TEST_F(SignInTest, TheLastForcedSignOutIsExplainedAboveTheForm)
+{
+    prepareAdmin(QStringLiteral("owner-pass"));
+    LoginPage *page = openLoginPage();
+    EXPECT_TRUE(child<QLabel>(page, QStringLiteral("signOutNotice"))->isHidden());
+
+    staff->notice = QStringLiteral("Signed out: company access was withdrawn.");
+    page = openLoginPage();
+    auto *notice = child<QLabel>(page, QStringLiteral("signOutNotice"));
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->text(), staff->notice);
+}
+
+} // namespace
+} // namespace erp::test

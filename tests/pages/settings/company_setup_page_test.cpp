@@ -1,0 +1,255 @@
+// The company setup page driven as a user drives it, in first-run and edit
+// mode, against the real database.
+#include "database/database_helper.h"
+#include "pages/settings/company_branch_card.h"
+#include "pages/settings/company_form_field.h"
+#include "pages/settings/company_setup_page.h"
+#include "services/app_auth.h"
+#include "services/company_identity.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace erp::test {
+namespace {
+
+class CompanySetupPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CompanyIdentity::setLoaded({}, {});
+        db = &DatabaseHelper::instance().database();
+    }
+
+    void TearDown() override
+    {
+        stack.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CompanyIdentity::setLoaded({}, {});
+        DatabaseHelper::instance().closeDatabase();
+    }
+
+    // The page as the top of a window's navigator (edit mode sits over another page).
+    CompanySetupPage *open(bool firstRun)
+    {
+        stack = std::make_unique<PageStack>();
+        stack->resize(1100, 900);
+        if (!firstRun)
+            stack->push(new QLabel(QStringLiteral("Settings")));
+        auto *page = new CompanySetupPage(firstRun, [this] { ++completions; });
+        stack->push(page);
+        stack->show();
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    static void type(CompanyFormField *field, const QString &text)
+    {
+        field->lineEdit()->clear();
+        QTest::keyClicks(field->lineEdit(), text);
+    }
+
+    static QPushButton *button(const QWidget *root, const QString &text)
+    {
+        for (QPushButton *candidate : root->findChildren<QPushButton *>()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    static QString snack(QWidget *anchor)
+    {
+        SnackBar *bar = SnackBar::current(anchor);
+        return bar ? bar->text() : QString();
+    }
+
+    qint64 count(const QString &sql) { return db->scalar(sql).toLongLong(); }
+
+    Database *db = nullptr;
+    std::unique_ptr<PageStack> stack;
+    int completions = 0;
+};
+
+TEST_F(CompanySetupPageTest, FirstRunCannotBeLeftAndSavesTheCompany)
+{
+    CompanySetupPage *page = open(true);
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->title(), QStringLiteral("First-Time Company Setup"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("formHeading"))->text(), QStringLiteral("Set Up Your Company"));
+    EXPECT_EQ(page->saveButton()->text(), QStringLiteral("SAVE & CONTINUE"));
+    EXPECT_EQ(page->backButton(), nullptr);
+    QTest::keyClick(page->field(QStringLiteral("city"))->lineEdit(), Qt::Key_Escape);
+    QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(stack->top(), page);
+
+    type(page->field(QStringLiteral("business_name")), QStringLiteral("  Zuri Traders "));
+    type(page->field(QStringLiteral("phone")), QStringLiteral("9876543210"));
+    type(page->field(QStringLiteral("city")), QStringLiteral("Madurai"));
+    type(page->field(QStringLiteral("gstin")), QStringLiteral(" 33abcde1234f1z5 "));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+
+    EXPECT_EQ(snack(page), QStringLiteral("Company details saved successfully."));
+    EXPECT_FALSE(SnackBar::current(page)->isError());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(stack->top(), page); // sign-in's action moves on, not the page
+    const std::optional<Row> profile = DatabaseHelper::instance().getCompanyProfile();
+    ASSERT_TRUE(profile.has_value());
+    EXPECT_EQ(profile->value(QStringLiteral("business_name")).toString(), QStringLiteral("Zuri Traders"));
+    EXPECT_EQ(profile->value(QStringLiteral("gstin")).toString(), QStringLiteral("33ABCDE1234F1Z5"));
+    const Rows branches = DatabaseHelper::instance().getCompanyBranches();
+    ASSERT_EQ(branches.size(), 1);
+    EXPECT_EQ(branches.first().value(QStringLiteral("branch_name")).toString(), QStringLiteral("Head Office"));
+    EXPECT_EQ(branches.first().value(QStringLiteral("city")).toString(), QStringLiteral("Madurai"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM account_opening_balances WHERE branch = 'Head Office'")), 1);
+    EXPECT_EQ(CompanyIdentity::businessName(), QStringLiteral("Zuri Traders"));
+    EXPECT_TRUE(page->saveButton()->isEnabled());
+}
+
+TEST_F(CompanySetupPageTest, FieldRulesShowUnderTheFieldsAndStopTheSave)
+{
+    CompanySetupPage *page = open(true);
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(page->field(QStringLiteral("business_name"))->errorText(),
+              QStringLiteral("Company / Business Name is required"));
+
+    type(page->field(QStringLiteral("business_name")), QStringLiteral("Zuri"));
+    const char *refused[] = {"33ABCDE1234F1Y5", "33ABCDE1234F0Z5", "33ABCDE1234F1Z", "3ABCDE1234F1Z5X"};
+    for (const char *gstin : refused) {
+        SCOPED_TRACE(gstin);
+        type(page->field(QStringLiteral("gstin")), QString::fromLatin1(gstin));
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(page->field(QStringLiteral("gstin"))->errorText(), QStringLiteral("Enter a valid 15-character GSTIN"));
+    }
+    page->addBranch();
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(page->branchCards().first()->field(QStringLiteral("branch_name"))->errorText(),
+              QStringLiteral("Branch Name is required"));
+    EXPECT_FALSE(DatabaseHelper::instance().hasCompanyProfile());
+    EXPECT_EQ(completions, 0);
+}
+
+TEST_F(CompanySetupPageTest, BranchNamesMustBeUniqueAndHeadOfficeIsReserved)
+{
+    const std::pair<const char *, const char *> cases[] = {{" head OFFICE ", "East"}, {"North", "north"}};
+    for (const auto &[first, second] : cases) {
+        SCOPED_TRACE(first);
+        CompanySetupPage *page = open(true);
+        type(page->field(QStringLiteral("business_name")), QStringLiteral("Zuri"));
+        QTest::mouseClick(button(page, QStringLiteral("ADD BRANCH")), Qt::LeftButton);
+        QTest::mouseClick(button(page, QStringLiteral("ADD BRANCH")), Qt::LeftButton);
+        ASSERT_EQ(page->branchCards().size(), 2);
+        EXPECT_EQ(page->branchCards().at(1)->title(), QStringLiteral("Branch 2"));
+        type(page->branchCards().at(0)->field(QStringLiteral("branch_name")), QString::fromLatin1(first));
+        type(page->branchCards().at(1)->field(QStringLiteral("branch_name")), QString::fromLatin1(second));
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(snack(page), QStringLiteral("Branch names must be unique. \"Head Office\" is reserved."));
+        EXPECT_TRUE(SnackBar::current(page)->isError());
+        EXPECT_FALSE(DatabaseHelper::instance().hasCompanyProfile());
+    }
+}
+
+TEST_F(CompanySetupPageTest, EditModeLoadsBranchesAndRetiresTheRemovedOne)
+{
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    helper.saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Zuri")},
+                               {QStringLiteral("state"), QStringLiteral("Tamil Nadu")}},
+                              {{{QStringLiteral("id"), 0}, {QStringLiteral("branch_name"), QStringLiteral("North")}},
+                               {{QStringLiteral("id"), 0},
+                                {QStringLiteral("branch_name"), QStringLiteral("South")},
+                                {QStringLiteral("is_active"), 0}}});
+    CompanySetupPage *page = open(false);
+    QSignalSpy closed(page, &CompanySetupPage::closeRequested);
+    EXPECT_EQ(page->title(), QStringLiteral("Company Profile"));
+    EXPECT_EQ(page->saveButton()->text(), QStringLiteral("SAVE COMPANY DETAILS"));
+    ASSERT_NE(page->backButton(), nullptr);
+    EXPECT_EQ(page->field(QStringLiteral("state"))->text(), QStringLiteral("Tamil Nadu"));
+    ASSERT_EQ(page->branchCards().size(), 2); // the head office is not a card of its own
+    EXPECT_EQ(page->branchCards().at(0)->branchName(), QStringLiteral("North"));
+    EXPECT_TRUE(page->branchCards().at(0)->activeSwitch()->isChecked());
+    EXPECT_EQ(page->branchCards().at(1)->branchName(), QStringLiteral("South"));
+    EXPECT_FALSE(page->branchCards().at(1)->activeSwitch()->isChecked());
+
+    QTest::mouseClick(page->branchCards().at(0)->removeButton(), Qt::LeftButton);
+    ASSERT_EQ(page->branchCards().size(), 1);
+    EXPECT_EQ(page->branchCards().at(0)->title(), QStringLiteral("Branch 1"));
+    page->branchCards().at(0)->activeSwitch()->setChecked(true);
+    QPointer<CompanySetupPage> guard = page;
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+
+    EXPECT_EQ(snack(stack.get()), QStringLiteral("Company details saved successfully."));
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_TRUE(closed.first().first().toBool());
+    EXPECT_EQ(stack->depth(), 1); // closed back to the page below
+    EXPECT_EQ(count(QStringLiteral("SELECT is_active FROM company_branches WHERE branch_name = 'North'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT is_active FROM company_branches WHERE branch_name = 'South'")), 1);
+    EXPECT_EQ(CompanyIdentity::activeBranchNames(), (QStringList{QStringLiteral("Head Office"), QStringLiteral("South")}));
+}
+
+TEST_F(CompanySetupPageTest, FailedLoadShowsTheErrorWithARetry)
+{
+    // A profile that cannot be read.
+    db->execute(QStringLiteral("DROP TABLE IF EXISTS company_profile"));
+    db->execute(QStringLiteral("CREATE VIEW company_profile AS SELECT 1 AS id, abs(-9223372036854775807 - 1) AS x"));
+    CompanySetupPage *page = open(true);
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_TRUE(page->loadError().startsWith(QStringLiteral("Could not load company details: ")));
+    QLabel *error = page->findChild<QLabel *>(QStringLiteral("loadError"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_FALSE(page->saveButton()->isVisible());
+    QPushButton *retry = button(page, QStringLiteral("TRY AGAIN"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isVisible());
+
+    db->execute(QStringLiteral("DROP VIEW company_profile"));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_TRUE(page->loadError().isEmpty());
+    EXPECT_TRUE(page->saveButton()->isVisible());
+    EXPECT_FALSE(error->isVisible());
+}
+
+TEST_F(CompanySetupPageTest, StoreFailureKeepsEverythingTyped)
+{
+    CompanySetupPage *page = open(true);
+    db->execute(QStringLiteral("CREATE TRIGGER refuse_profile BEFORE INSERT ON company_profile "
+                               "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    type(page->field(QStringLiteral("business_name")), QStringLiteral("Zuri"));
+    page->addBranch();
+    type(page->branchCards().first()->field(QStringLiteral("branch_name")), QStringLiteral("North"));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(snack(page).contains(QStringLiteral("disk is full"))) << snack(page).toStdString();
+    EXPECT_TRUE(SnackBar::current(page)->isError());
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(page->field(QStringLiteral("business_name"))->text(), QStringLiteral("Zuri"));
+    EXPECT_EQ(page->branchCards().first()->branchName(), QStringLiteral("North"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM company_branches")), 0);
+    EXPECT_TRUE(page->saveButton()->isEnabled());
+    EXPECT_EQ(page->saveButton()->text(), QStringLiteral("SAVE & CONTINUE"));
+
+    db->execute(QStringLiteral("DROP TRIGGER refuse_profile"));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM company_branches WHERE is_active = 1")), 2);
+}
+
+} // namespace
+} // namespace erp::test
