@@ -1,7 +1,8 @@
 // Measures the dashboard's load on the five-year data set: what the overview
 // reads on the UI thread (month figures, sales target, customer due) when the
 // figures are fresh, right after a receipt is written, and the first count of
-// the customer due after the database opens.
+// the customer due after the database opens, whole and in the steps the page
+// takes between events.
 //
 // Usage: bench_dashboard [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
@@ -39,7 +40,7 @@ void report(const char *name, std::vector<double> values)
 }
 
 // Rows the dashboard counts per event-loop turn on a first count.
-constexpr qint64 kStepRows = 40000;
+constexpr qint64 kStepRows = 25000;
 
 struct Load {
     BusinessDashboardSnapshot snapshot;
@@ -86,7 +87,7 @@ int main(int argc, char **argv)
 
     std::printf("Indexes (once per file): %.1f ms\n", millis([&] { DatabaseHelper::ensureDashboardIndexes(db); }));
 
-    std::vector<double> steps, cold, coldDue, snapshot, due, warm, afterReceipt, branchLoad;
+    std::vector<double> firstTurn, steps, cold, coldDue, snapshot, due, warm, afterReceipt, branchLoad;
     Load first;
     for (int run = 0; run < runs; ++run) {
         // A fresh connection: the customer due is counted from the start.
@@ -100,6 +101,11 @@ int main(int argc, char **argv)
         helper.closeDatabase();
         helper.database();
         bool done = false;
+        firstTurn.push_back(millis([&] {
+            helper.getDashboardSnapshot(all, month.year(), month.month());
+            helper.getDashboardSalesTarget(month.toString(QStringLiteral("yyyy-MM")), all);
+            done = helper.getCustomerDueTotal(kStepRows).has_value();
+        }));
         while (!done) {
             steps.push_back(millis([&] { done = helper.getCustomerDueTotal(kStepRows).has_value(); }));
         }
@@ -129,7 +135,8 @@ int main(int argc, char **argv)
                 first.snapshot.monthCollections, first.snapshot.activeJobCards, first.due.count, first.due.total);
     report("first load after open (full due count)", cold);
     report("  of which the full customer due count", coldDue);
-    report("  one step of that count (40,000 rows)", steps);
+    report("  in steps: first turn (figures + first step)", firstTurn);
+    report("  in steps: each later step (25,000 rows)", steps);
     report("  month figures (snapshot queries)", snapshot);
     report("  customer due, nothing changed", due);
     report("load, nothing changed", warm);

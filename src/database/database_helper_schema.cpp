@@ -385,6 +385,7 @@ void DatabaseHelper::ensureSchemaOnOpen(Database &db)
     CoreSchema::createUserSecurityTables(db);
     CoreSchema::ensureAfterServiceTables(db);
     CustomerEntryStore::ensureMasterIndexes(db);
+    ensureDashboardIndexes(db);
     // Still to join as their stores arrive: the one-time job advance receipt
     // repair, the sync outbox with its triggers, the return stores, product
     // consolidation and the retirement of deleted historical loans.

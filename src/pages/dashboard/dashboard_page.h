@@ -38,7 +38,7 @@ class DashboardPage : public QWidget {
 public:
     static constexpr int kWideWidth = 980;
     // Rows of a first customer-due count read per turn of the event loop.
-    static constexpr qint64 kDueStepRows = 40000;
+    static constexpr qint64 kDueStepRows = 25000;
 
     // Asks for a monthly target; none when the user cancels.
     using TargetPrompt =
