@@ -3,7 +3,12 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 
 // Points the per-user folders at a benchmark folder, so the program's own
 // database path resolves inside it and never touches the user's real data.
@@ -24,4 +29,29 @@ inline QString useBenchFolder(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
     QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
     return folder;
+}
+
+// The value of "--runs N", or the fallback.
+inline int benchRuns(int argc, char **argv, int fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--runs")
+            return std::max(1, QByteArray(argv[i + 1]).toInt());
+    }
+    return fallback;
+}
+
+template <typename F> double benchMillis(F &&body)
+{
+    QElapsedTimer timer;
+    timer.start();
+    body();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+inline void benchReport(const char *name, std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%-44s min %8.2f ms   median %8.2f ms   max %8.2f ms\n", name, values.front(),
+                values[values.size() / 2], values.back());
 }

@@ -24,21 +24,6 @@ using namespace erp;
 
 namespace {
 
-template <typename F> double millis(F &&body)
-{
-    QElapsedTimer timer;
-    timer.start();
-    body();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void report(const char *name, std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    std::printf("%-44s min %8.1f ms   median %8.1f ms   max %8.1f ms\n", name, values.front(),
-                values[values.size() / 2], values.back());
-}
-
 // Rows the dashboard counts per event-loop turn on a first count.
 constexpr qint64 kStepRows = 25000;
 
@@ -64,11 +49,7 @@ Load load(const QString &branch, const QDate &month)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int runs = 10;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) == "--runs")
-            runs = std::max(1, QByteArray(argv[i + 1]).toInt());
-    }
+    const int runs = benchRuns(argc, argv, 10);
     useBenchFolder(argc, argv);
     const QString path = DatabaseHelper::databaseFilePath();
     if (!QFileInfo::exists(path)) {
@@ -85,7 +66,7 @@ int main(int argc, char **argv)
     const QDate month(newest.year(), newest.month(), 1);
     const QString all = QStringLiteral("All Branches");
 
-    std::printf("Indexes (once per file): %.1f ms\n", millis([&] { DatabaseHelper::ensureDashboardIndexes(db); }));
+    std::printf("Indexes (once per file): %.1f ms\n", benchMillis([&] { DatabaseHelper::ensureDashboardIndexes(db); }));
 
     std::vector<double> firstTurn, steps, cold, coldDue, snapshot, due, warm, afterReceipt, branchLoad;
     Load first;
@@ -93,27 +74,27 @@ int main(int argc, char **argv)
         // A fresh connection: the customer due is counted from the start.
         helper.closeDatabase();
         helper.database();
-        cold.push_back(millis([&] { first = load(all, month); }));
+        cold.push_back(benchMillis([&] { first = load(all, month); }));
         helper.closeDatabase();
         helper.database();
-        coldDue.push_back(millis([&] { helper.getCustomerDueTotal(); }));
+        coldDue.push_back(benchMillis([&] { helper.getCustomerDueTotal(); }));
         // The same count in the steps the dashboard takes between events.
         helper.closeDatabase();
         helper.database();
         bool done = false;
-        firstTurn.push_back(millis([&] {
+        firstTurn.push_back(benchMillis([&] {
             helper.getDashboardSnapshot(all, month.year(), month.month());
             helper.getDashboardSalesTarget(month.toString(QStringLiteral("yyyy-MM")), all);
             done = helper.getCustomerDueTotal(kStepRows).has_value();
         }));
         while (!done) {
-            steps.push_back(millis([&] { done = helper.getCustomerDueTotal(kStepRows).has_value(); }));
+            steps.push_back(benchMillis([&] { done = helper.getCustomerDueTotal(kStepRows).has_value(); }));
         }
         snapshot.push_back(
-            millis([&] { helper.getDashboardSnapshot(all, month.year(), month.month()); }));
-        due.push_back(millis([&] { helper.getCustomerDueTotal(); }));
-        warm.push_back(millis([&] { load(all, month); }));
-        branchLoad.push_back(millis([&] { load(QStringLiteral("Head Office"), month.addMonths(-7)); }));
+            benchMillis([&] { helper.getDashboardSnapshot(all, month.year(), month.month()); }));
+        due.push_back(benchMillis([&] { helper.getCustomerDueTotal(); }));
+        warm.push_back(benchMillis([&] { load(all, month); }));
+        branchLoad.push_back(benchMillis([&] { load(QStringLiteral("Head Office"), month.addMonths(-7)); }));
 
         // A receipt of one customer, then the reload that follows it; the
         // receipt is removed again so every run sees the same data.
@@ -125,7 +106,7 @@ int main(int argc, char **argv)
              {QStringLiteral("payment_date"), month.toString(Qt::ISODate)},
              {QStringLiteral("amount"), 1500.0},
              {QStringLiteral("created_at"), Timestamp::now()}});
-        afterReceipt.push_back(millis([&] { load(all, month); }));
+        afterReceipt.push_back(benchMillis([&] { load(all, month); }));
         live.remove(QStringLiteral("customer_payments"), QStringLiteral("id = ?"), {receipt});
         load(all, month);
     }
@@ -133,14 +114,14 @@ int main(int argc, char **argv)
     std::printf("Month %s: invoices %.2f, collections %.2f, open job cards %d, customers due %d (%.2f)\n",
                 qPrintable(month.toString(QStringLiteral("yyyy-MM"))), first.snapshot.monthSales,
                 first.snapshot.monthCollections, first.snapshot.activeJobCards, first.due.count, first.due.total);
-    report("first load after open (full due count)", cold);
-    report("  of which the full customer due count", coldDue);
-    report("  in steps: first turn (figures + first step)", firstTurn);
-    report("  in steps: each later step (25,000 rows)", steps);
-    report("  month figures (snapshot queries)", snapshot);
-    report("  customer due, nothing changed", due);
-    report("load, nothing changed", warm);
-    report("load, other branch and month", branchLoad);
-    report("load after one new receipt", afterReceipt);
+    benchReport("first load after open (full due count)", cold);
+    benchReport("  of which the full customer due count", coldDue);
+    benchReport("  in steps: first turn (figures + first step)", firstTurn);
+    benchReport("  in steps: each later step (25,000 rows)", steps);
+    benchReport("  month figures (snapshot queries)", snapshot);
+    benchReport("  customer due, nothing changed", due);
+    benchReport("load, nothing changed", warm);
+    benchReport("load, other branch and month", branchLoad);
+    benchReport("load after one new receipt", afterReceipt);
     return 0;
 }

@@ -24,31 +24,12 @@ namespace {
 
 struct Rollback : std::exception {};
 
-template <typename F> double millis(F &&body)
-{
-    QElapsedTimer timer;
-    timer.start();
-    body();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void report(const char *name, std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    std::printf("%-40s min %8.2f ms   median %8.2f ms   max %8.2f ms\n", name, values.front(),
-                values[values.size() / 2], values.back());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int runs = 20;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) == "--runs")
-            runs = std::max(1, QByteArray(argv[i + 1]).toInt());
-    }
+    const int runs = benchRuns(argc, argv, 20);
     useBenchFolder(argc, argv);
     if (!QFileInfo::exists(DatabaseHelper::databaseFilePath())) {
         std::fprintf(stderr, "No data set; run generate_dataset first.\n");
@@ -64,12 +45,12 @@ int main(int argc, char **argv)
         const Customer stored = Customer::fromMap(row);
         Customer typed(stored.name, QStringLiteral("+91 ") + stored.mobile, QString(), QString(), QString());
 
-        resolveExisting.push_back(millis([&] {
+        resolveExisting.push_back(benchMillis([&] {
             db.transaction([&](Transaction &txn) { CustomerEntryStore::resolve(txn, typed); });
         }));
         Customer fresh(QStringLiteral("Walk-in %1").arg(run), QStringLiteral("99%1").arg(10000000 + run), QString(),
                        QString(), QString());
-        resolveNew.push_back(millis([&] {
+        resolveNew.push_back(benchMillis([&] {
             try {
                 db.transaction([&](Transaction &txn) {
                     CustomerEntryStore::resolve(txn, fresh);
@@ -78,16 +59,16 @@ int main(int argc, char **argv)
             } catch (const Rollback &) {
             }
         }));
-        byMobile.push_back(millis([&] { CustomerEntryStore::findByMobileKey(db, stored.mobile); }));
-        list.push_back(millis([&] { helper.getCustomers(); }));
-        bills.push_back(millis([&] { helper.getCustomerBills(id); }));
-        payments.push_back(millis([&] { helper.getCustomerPayments(id); }));
+        byMobile.push_back(benchMillis([&] { CustomerEntryStore::findByMobileKey(db, stored.mobile); }));
+        list.push_back(benchMillis([&] { helper.getCustomers(); }));
+        bills.push_back(benchMillis([&] { helper.getCustomerBills(id); }));
+        payments.push_back(benchMillis([&] { helper.getCustomerPayments(id); }));
     }
-    report("resolve (existing, by mobile and name)", resolveExisting);
-    report("resolve (new customer, rolled back)", resolveNew);
-    report("findByMobileKey", byMobile);
-    report("getCustomers (all 50,000)", list);
-    report("getCustomerBills (one customer)", bills);
-    report("getCustomerPayments (one customer)", payments);
+    benchReport("resolve (existing, by mobile and name)", resolveExisting);
+    benchReport("resolve (new customer, rolled back)", resolveNew);
+    benchReport("findByMobileKey", byMobile);
+    benchReport("getCustomers (all 50,000)", list);
+    benchReport("getCustomerBills (one customer)", bills);
+    benchReport("getCustomerPayments (one customer)", payments);
     return 0;
 }
