@@ -15,6 +15,7 @@
 namespace erp {
 
 class Database;
+class SqlExecutor;
 class Transaction;
 
 // Posts the customer documents. Each post is one write transaction, so a
@@ -53,6 +54,8 @@ public:
     // "GST-" for the bill type "GST" exactly, "BILL-" for any other; stores
     // the new sequence in bill_counters.
     static QString nextBillNumber(Transaction &txn, const QString &billType);
+    // The indexes that keep number allocation fast on years of documents.
+    static void ensureNumberIndexes(SqlExecutor &db);
     // "REC-": one above the larger of the highest receipt id and number.
     // Writes nothing, so insert the receipt before asking for another.
     static QString nextPaymentReceiptNumber(Transaction &txn);

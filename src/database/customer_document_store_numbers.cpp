@@ -22,7 +22,62 @@ qint64 following(qint64 highest, const QString &prefix)
     return std::max<qint64>(highest, 0) + 1;
 }
 
+// The numbers in use of one prefix, read through an index on the number's
+// sequence, so that issuing a number does not walk every bill or receipt of
+// the years behind it.
+struct SequenceIndex {
+    const char *name;
+    const char *table;
+    const char *column;
+    const char *prefix;
+};
+
+constexpr SequenceIndex kGstBills{"idx_bills_gst_sequence", "bills", "bill_number", "GST"};
+constexpr SequenceIndex kPlainBills{"idx_bills_bill_sequence", "bills", "bill_number", "BILL"};
+constexpr SequenceIndex kReceipts{"idx_customer_payments_rec_sequence", "customer_payments", "receipt_number", "REC"};
+
+QString sequenceExpression(const SequenceIndex &index)
+{
+    return QStringLiteral("CAST(SUBSTR(%1, %2) AS INTEGER)")
+        .arg(QLatin1String(index.column))
+        .arg(qstrlen(index.prefix) + 2);
+}
+
+QString sequenceCondition(const SequenceIndex &index)
+{
+    return QStringLiteral("%1 GLOB '%2-[0-9]*'").arg(QLatin1String(index.column), QLatin1String(index.prefix));
+}
+
+void ensureSequenceIndex(SqlExecutor &db, const SequenceIndex &index)
+{
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3) WHERE %4")
+                   .arg(QLatin1String(index.name), QLatin1String(index.table), sequenceExpression(index),
+                        sequenceCondition(index)));
+}
+
+// The highest sequence in use under the prefix, 0 when none. Without the
+// index (a file not yet opened by this version) the same value is read
+// without it.
+qint64 highestInUse(SqlExecutor &db, const SequenceIndex &index)
+{
+    const bool indexed =
+        !db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                     {QString::fromLatin1(index.name)})
+             .isEmpty();
+    const QString from = indexed ? QStringLiteral("%1 INDEXED BY %2").arg(QLatin1String(index.table),
+                                                                          QLatin1String(index.name))
+                                 : QString::fromLatin1(index.table);
+    return Lenient::toInt(db.scalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2 WHERE %3")
+                                        .arg(sequenceExpression(index), from, sequenceCondition(index))));
+}
+
 } // namespace
+
+void CustomerDocumentStore::ensureNumberIndexes(SqlExecutor &db)
+{
+    for (const SequenceIndex &index : {kGstBills, kPlainBills, kReceipts})
+        ensureSequenceIndex(db, index);
+}
 
 QString CustomerDocumentStore::documentNumber(const QString &prefix, qint64 sequence)
 {
@@ -42,10 +97,7 @@ QString CustomerDocumentStore::nextBillNumber(Transaction &txn, const QString &b
 
     const qint64 counter = Lenient::toInt(txn.scalar(readCounter));
     // Cancelled bills stay in the table and keep their numbers taken.
-    const qint64 inUse = Lenient::toInt(
-        txn.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(bill_number, ?) AS INTEGER)), 0) "
-                                  "FROM bills WHERE bill_number GLOB ?"),
-                   {prefix.size() + 2, prefix + QStringLiteral("-[0-9]*")}));
+    const qint64 inUse = highestInUse(txn, gst ? kGstBills : kPlainBills);
     const qint64 sequence = following(std::max(counter, inUse), prefix);
     txn.rawUpdate(writeCounter, {sequence});
     return documentNumber(prefix, sequence);
@@ -54,9 +106,7 @@ QString CustomerDocumentStore::nextBillNumber(Transaction &txn, const QString &b
 QString CustomerDocumentStore::nextPaymentReceiptNumber(Transaction &txn)
 {
     const qint64 maxId = Lenient::toInt(txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM customer_payments")));
-    const qint64 inUse = Lenient::toInt(
-        txn.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(receipt_number, 5) AS INTEGER)), 0) "
-                                  "FROM customer_payments WHERE receipt_number GLOB 'REC-[0-9]*'")));
+    const qint64 inUse = highestInUse(txn, kReceipts);
     return documentNumber(QStringLiteral("REC"), following(std::max(maxId, inUse), QStringLiteral("REC")));
 }
 

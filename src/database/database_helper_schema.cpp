@@ -2,6 +2,7 @@
 // pass that brings every file to the current layout on each open.
 #include "database/account_journal_store.h"
 #include "database/core_schema.h"
+#include "database/customer_document_store.h"
 #include "database/customer_entry_store.h"
 #include "database/database_helper.h"
 #include "database/purchase_order_store.h"
@@ -386,6 +387,7 @@ void DatabaseHelper::ensureSchemaOnOpen(Database &db)
     CoreSchema::ensureAfterServiceTables(db);
     CustomerEntryStore::ensureMasterIndexes(db);
     ensureDashboardIndexes(db);
+    CustomerDocumentStore::ensureNumberIndexes(db);
     // Still to join as their stores arrive: the one-time job advance receipt
     // repair, the sync outbox with its triggers, the return stores, product
     // consolidation and the retirement of deleted historical loans.

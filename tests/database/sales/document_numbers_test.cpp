@@ -68,14 +68,20 @@ TEST_F(DocumentNumbersTest, BillNumberNeverFallsBelowAStoredNumber)
         // Other prefixes do not.
         {0, {QStringLiteral("BILL-00040"), QStringLiteral("GSTX-00050")}, "GST-00001"},
     };
-    for (const Case &c : cases) {
-        db->execute(QStringLiteral("DELETE FROM bills"));
-        setGstCounter(c.counter);
-        for (const QString &number : c.stored)
-            storeBill(number);
-        const QString next = nextBill(QStringLiteral("GST"));
-        EXPECT_EQ(next, QString::fromUtf8(c.expected)) << c.counter;
-        EXPECT_EQ(gstCounter(), next.mid(4).toLongLong()) << "counter stores the issued sequence";
+    // Read through the sequence index, and the same without it (a file this
+    // version has not opened yet).
+    for (const bool indexed : {true, false}) {
+        if (!indexed)
+            db->execute(QStringLiteral("DROP INDEX idx_bills_gst_sequence"));
+        for (const Case &c : cases) {
+            db->execute(QStringLiteral("DELETE FROM bills"));
+            setGstCounter(c.counter);
+            for (const QString &number : c.stored)
+                storeBill(number);
+            const QString next = nextBill(QStringLiteral("GST"));
+            EXPECT_EQ(next, QString::fromUtf8(c.expected)) << c.counter << (indexed ? " indexed" : " plain");
+            EXPECT_EQ(gstCounter(), next.mid(4).toLongLong()) << "counter stores the issued sequence";
+        }
     }
 }
 
