@@ -9,26 +9,16 @@ namespace erp {
 
 namespace {
 
-bool present(const QVariant &value)
-{
-    return Lenient::isPresent(value);
-}
-
-bool isInteger(const QVariant &value)
-{
-    return Lenient::isInteger(value);
-}
-
 QString text(const QVariantMap &row, const QString &key, const QString &fallback = {})
 {
     const QVariant value = row.value(key);
-    return present(value) ? value.toString() : fallback;
+    return Lenient::isPresent(value) ? value.toString() : fallback;
 }
 
 double number(const QVariantMap &row, const QString &key)
 {
     const QVariant value = row.value(key);
-    if (!present(value))
+    if (!Lenient::isPresent(value))
         return 0.0;
     if (!Lenient::isNumber(value))
         throw ArgumentError(QStringLiteral("Customer %1 must be a number.").arg(key));
@@ -38,9 +28,9 @@ double number(const QVariantMap &row, const QString &key)
 QString balanceType(const QVariantMap &row)
 {
     QVariant value = row.value(QStringLiteral("opening_balance_type"));
-    if (!present(value) || value.toString().trimmed().isEmpty())
+    if (!Lenient::isPresent(value) || value.toString().trimmed().isEmpty())
         value = row.value(QStringLiteral("balance_type"));
-    const QString type = present(value) ? value.toString().trimmed().toUpper() : QString();
+    const QString type = Lenient::isPresent(value) ? value.toString().trimmed().toUpper() : QString();
     return type.isEmpty() ? Customer::kReceivable : type;
 }
 
@@ -56,8 +46,8 @@ Customer Customer::fromMap(const QVariantMap &row)
 {
     Customer customer;
     const QVariant id = row.value(QStringLiteral("id"));
-    if (present(id)) {
-        if (!isInteger(id))
+    if (Lenient::isPresent(id)) {
+        if (!Lenient::isInteger(id))
             throw ArgumentError(QStringLiteral("Customer id must be an integer."));
         customer.id = id.toLongLong();
     }

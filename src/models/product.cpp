@@ -7,22 +7,12 @@ namespace erp {
 
 namespace {
 
-bool present(const QVariant &value)
-{
-    return Lenient::isPresent(value);
-}
-
-bool isInteger(const QVariant &value)
-{
-    return Lenient::isInteger(value);
-}
-
 std::optional<qint64> integer(const QVariantMap &row, const QString &key)
 {
     const QVariant value = row.value(key);
-    if (!present(value))
+    if (!Lenient::isPresent(value))
         return std::nullopt;
-    if (!isInteger(value))
+    if (!Lenient::isInteger(value))
         throw ArgumentError(QStringLiteral("Product %1 must be an integer.").arg(key));
     return value.toLongLong();
 }
@@ -30,7 +20,7 @@ std::optional<qint64> integer(const QVariantMap &row, const QString &key)
 QString text(const QVariantMap &row, const QString &key)
 {
     const QVariant value = row.value(key);
-    if (!present(value))
+    if (!Lenient::isPresent(value))
         return {};
     if (value.metaType().id() != QMetaType::QString)
         throw ArgumentError(QStringLiteral("Product %1 must be text.").arg(key));
@@ -44,7 +34,7 @@ Product Product::fromMap(const QVariantMap &row)
     Product product;
     product.id = integer(row, QStringLiteral("id"));
     const QVariant unit = row.value(QStringLiteral("unit"));
-    if (present(unit))
+    if (Lenient::isPresent(unit))
         product.unit = unit.toString();
     product.name = text(row, QStringLiteral("name"));
     product.category = text(row, QStringLiteral("category"));

@@ -1,4 +1,5 @@
 #include "pages/dashboard/dashboard_page.h"
+#include "widgets/load_state_views.h"
 
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_overview.h"
@@ -145,29 +146,12 @@ void DashboardPage::buildBody()
     m_body = new QStackedWidget(this);
     m_dashboardBody = new QStackedWidget(m_body);
 
-    m_loadingView = new QWidget(m_dashboardBody);
-    auto *loadingLayout = new QVBoxLayout(m_loadingView);
-    auto *spinner = new QProgressBar(m_loadingView);
-    spinner->setObjectName(QStringLiteral("loadingIndicator"));
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(240);
-    loadingLayout->addStretch(1);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    loadingLayout->addStretch(1);
-
-    m_errorView = new QWidget(m_dashboardBody);
-    auto *errorLayout = new QVBoxLayout(m_errorView);
-    m_errorLabel = new QLabel(m_errorView);
-    m_errorLabel->setObjectName(QStringLiteral("loadError"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    auto *retry = new QPushButton(QStringLiteral("TRY AGAIN"), m_errorView);
-    retry->setFlat(true);
-    connect(retry, &QPushButton::clicked, this, &DashboardPage::load);
-    errorLayout->addStretch(1);
-    errorLayout->addWidget(m_errorLabel);
-    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    errorLayout->addStretch(1);
+    m_loadingView = LoadStateViews::createLoadingView(m_dashboardBody);
+    const LoadStateViews::ErrorView error = LoadStateViews::createErrorView(m_dashboardBody);
+    m_errorView = error.widget;
+    m_errorLabel = error.message;
+    error.retry->setFlat(true);
+    connect(error.retry, &QPushButton::clicked, this, &DashboardPage::load);
 
     m_overviewScroll = new QScrollArea(m_dashboardBody);
     m_overviewScroll->setWidgetResizable(true);

@@ -1,4 +1,5 @@
 #include "pages/settings/company_setup_page.h"
+#include "widgets/load_state_views.h"
 
 #include "database/database_helper.h"
 #include "pages/settings/company_branch_card.h"
@@ -96,29 +97,12 @@ CompanySetupPage::CompanySetupPage(bool firstRun, std::function<void()> onComple
     column->addWidget(titleBar);
 
     m_states = new QStackedWidget(this);
-    m_loadingView = new QWidget(m_states);
-    auto *loadingLayout = new QVBoxLayout(m_loadingView);
-    auto *spinner = new QProgressBar(m_loadingView);
-    spinner->setObjectName(QStringLiteral("loadingIndicator"));
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(240);
-    loadingLayout->addStretch(1);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    loadingLayout->addStretch(1);
-
-    m_errorView = new QWidget(m_states);
-    auto *errorLayout = new QVBoxLayout(m_errorView);
-    m_errorLabel = new QLabel(m_errorView);
-    m_errorLabel->setObjectName(QStringLiteral("loadError"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    auto *retry = new QPushButton(QStringLiteral("TRY AGAIN"), m_errorView);
-    retry->setObjectName(QStringLiteral("retryLoad"));
-    connect(retry, &QPushButton::clicked, this, &CompanySetupPage::load);
-    errorLayout->addStretch(1);
-    errorLayout->addWidget(m_errorLabel);
-    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    errorLayout->addStretch(1);
+    m_loadingView = LoadStateViews::createLoadingView(m_states);
+    const LoadStateViews::ErrorView error = LoadStateViews::createErrorView(m_states);
+    m_errorView = error.widget;
+    m_errorLabel = error.message;
+    error.retry->setObjectName(QStringLiteral("retryLoad"));
+    connect(error.retry, &QPushButton::clicked, this, &CompanySetupPage::load);
 
     m_formScroll = new QScrollArea(m_states);
     m_formScroll->setWidgetResizable(true);
