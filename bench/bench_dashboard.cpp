@@ -8,8 +8,8 @@
 #include "bench_common.h"
 
 #include "database/database_helper.h"
-#include "models/business_dashboard_snapshot.h"
-#include "models/customer_due_total.h"
+#include "models/dashboard/business_dashboard_snapshot.h"
+#include "models/customers/customer_due_total.h"
 #include "utils/timestamp.h"
 
 #include <QDate>

@@ -6,9 +6,9 @@
 // Usage: bench_masters [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
 
-#include "database/customer_entry_store.h"
+#include "database/customers/customer_entry_store.h"
 #include "database/database_helper.h"
-#include "models/customer.h"
+#include "models/customers/customer.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

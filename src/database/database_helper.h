@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/database.h"
+#include "database/sqlite/database.h"
 
 #include <nlohmann/json.hpp>
 

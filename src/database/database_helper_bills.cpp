@@ -1,7 +1,7 @@
 #include "database/database_helper.h"
 
-#include "database/customer_document_store.h"
-#include "database/sale_bill_return_projection.h"
+#include "database/sales/customer_document_store.h"
+#include "database/sales/sale_bill_return_projection.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "database/core_schema.h"
+#include "database/schema/core_schema.h"
 #include "database/database_helper.h"
 
 #include "utils/erp_error.h"

@@ -1,11 +1,11 @@
 #include "database/database_helper.h"
 
-#include "database/customer_delete_impact.h"
-#include "database/customer_entry_store.h"
-#include "database/sale_bill_return_projection.h"
-#include "models/customer.h"
-#include "models/customer_account_summary_financial_year.h"
-#include "services/company_identity.h"
+#include "database/customers/customer_delete_impact.h"
+#include "database/customers/customer_entry_store.h"
+#include "database/sales/sale_bill_return_projection.h"
+#include "models/customers/customer.h"
+#include "models/customers/customer_account_summary_financial_year.h"
+#include "services/session/company_identity.h"
 #include "utils/iso_date.h"
 
 #include <QHash>

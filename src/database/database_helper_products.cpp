@@ -1,9 +1,9 @@
 #include "database/database_helper.h"
 
-#include "database/product_identity_store.h"
-#include "models/product.h"
-#include "models/product_entry_rules.h"
-#include "models/product_unit.h"
+#include "database/products/product_identity_store.h"
+#include "models/products/product.h"
+#include "models/products/product_entry_rules.h"
+#include "models/products/product_unit.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
 #include "utils/timestamp.h"

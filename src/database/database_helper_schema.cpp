@@ -1,12 +1,12 @@
 // Creation of a new file, the step-by-step upgrade of an older one and the
 // pass that brings every file to the current layout on each open.
-#include "database/account_journal_store.h"
-#include "database/core_schema.h"
-#include "database/customer_document_store.h"
-#include "database/customer_entry_store.h"
+#include "database/accounts/account_journal_store.h"
+#include "database/schema/core_schema.h"
+#include "database/sales/customer_document_store.h"
+#include "database/customers/customer_entry_store.h"
 #include "database/database_helper.h"
-#include "database/purchase_order_store.h"
-#include "database/service_job_card_credential_store.h"
+#include "database/purchases/purchase_order_store.h"
+#include "database/service/service_job_card_credential_store.h"
 #include "utils/timestamp.h"
 
 #include <QDebug>

@@ -1,8 +1,8 @@
 #include "database/database_helper.h"
 
-#include "services/app_access_policy.h"
-#include "services/app_auth.h"
-#include "services/password_hasher.h"
+#include "services/session/app_access_policy.h"
+#include "services/session/app_auth.h"
+#include "services/session/password_hasher.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
 

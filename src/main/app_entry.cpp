@@ -1,9 +1,9 @@
 // The application library's one entry point: the runner hands over its
 // window bridge and the application takes it from there.
-#include "database/database.h"
+#include "database/sqlite/database.h"
 #include "database/database_helper.h"
 #include "main/brivane_zuri_app.h"
-#include "main/no_op_offline_sync_controller.h"
+#include "services/sync/no_op_offline_sync_controller.h"
 #include "pages/dashboard/dashboard_page.h"
 #include "pages/login/staff_access_seam.h"
 #include "pages/settings/company_setup_page.h"

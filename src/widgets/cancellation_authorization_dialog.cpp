@@ -1,6 +1,6 @@
 #include "widgets/cancellation_authorization_dialog.h"
 
-#include "services/app_auth.h"
+#include "services/session/app_auth.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "widgets/password_prompt_dialog.h"
 
-#include "services/app_auth.h"
+#include "services/session/app_auth.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/print_dialog_service.h"
+#include "services/printing/print_dialog_service.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "root_fixture.h"
+#include "support/root_fixture.h"
 
 #include "widgets/managed_staff_gate.h"
 #include "widgets/offline_sync_status.h"

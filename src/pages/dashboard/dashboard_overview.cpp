@@ -2,7 +2,7 @@
 
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_tile.h"
-#include "services/app_auth.h"
+#include "services/session/app_auth.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

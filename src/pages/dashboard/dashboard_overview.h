@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/business_dashboard_snapshot.h"
+#include "models/dashboard/business_dashboard_snapshot.h"
 
 #include <QDate>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/business_dashboard_snapshot.h"
+#include "models/dashboard/business_dashboard_snapshot.h"
 #include "pages/dashboard/change_my_password_dialog.h"
 
 #include <QDate>

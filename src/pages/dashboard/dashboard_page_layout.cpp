@@ -4,7 +4,7 @@
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_overview.h"
 #include "pages/dashboard/dashboard_sidebar.h"
-#include "services/app_auth.h"
+#include "services/session/app_auth.h"
 #include "widgets/page_stack.h"
 
 #include <QComboBox>

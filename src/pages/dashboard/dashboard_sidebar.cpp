@@ -1,6 +1,6 @@
 #include "pages/dashboard/dashboard_sidebar.h"
 
-#include "services/app_auth.h"
+#include "services/session/app_auth.h"
 
 #include <QApplication>
 #include <QLabel>

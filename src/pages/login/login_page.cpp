@@ -3,7 +3,7 @@
 #include "database/database_helper.h"
 #include "pages/login/first_run_password_step.h"
 #include "pages/login/staff_access_seam.h"
-#include "services/app_auth.h"
+#include "services/session/app_auth.h"
 #include "utils/erp_error.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"

@@ -1,4 +1,4 @@
-#include "sales_fixture.h"
+#include "support/sales_fixture.h"
 
 namespace erp::test {
 namespace {

@@ -1,6 +1,6 @@
-#include "sales_fixture.h"
+#include "support/sales_fixture.h"
 
-#include "database/customer_selection_required.h"
+#include "database/customers/customer_selection_required.h"
 
 #include <cmath>
 

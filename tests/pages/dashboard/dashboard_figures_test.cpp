@@ -2,10 +2,10 @@
 // the same rows must give the same figures, whatever odd values they hold.
 #include "dashboard_fixture.h"
 
-#include "models/business_dashboard_snapshot.h"
-#include "models/customer.h"
-#include "models/customer_account_summary.h"
-#include "models/customer_due_total.h"
+#include "models/dashboard/business_dashboard_snapshot.h"
+#include "models/customers/customer.h"
+#include "models/customers/customer_account_summary.h"
+#include "models/customers/customer_due_total.h"
 #include "utils/money.h"
 
 #include <QDate>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "database/database_helper.h"
-#include "services/app_access_policy.h"
-#include "services/app_auth.h"
-#include "services/company_identity.h"
-#include "services/memory_secure_store.h"
+#include "services/session/app_access_policy.h"
+#include "services/session/app_auth.h"
+#include "services/session/company_identity.h"
+#include "services/session/memory_secure_store.h"
 #include "utils/timestamp.h"
 
 #include <QApplication>

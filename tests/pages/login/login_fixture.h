@@ -3,9 +3,9 @@
 #include "database/database_helper.h"
 #include "pages/login/login_page.h"
 #include "pages/login/staff_access_seam.h"
-#include "services/app_auth.h"
-#include "services/company_identity.h"
-#include "services/memory_secure_store.h"
+#include "services/session/app_auth.h"
+#include "services/session/company_identity.h"
+#include "services/session/memory_secure_store.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 

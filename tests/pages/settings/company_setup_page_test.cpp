@@ -4,8 +4,8 @@
 #include "pages/settings/company_branch_card.h"
 #include "pages/settings/company_form_field.h"
 #include "pages/settings/company_setup_page.h"
-#include "services/app_auth.h"
-#include "services/company_identity.h"
+#include "services/session/app_auth.h"
+#include "services/session/company_identity.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 

@@ -1,6 +1,6 @@
-#include "database/core_schema.h"
-#include "database/database.h"
-#include "services/invoice_print_service.h"
+#include "database/schema/core_schema.h"
+#include "database/sqlite/database.h"
+#include "services/printing/invoice_print_service.h"
 #include "support/test_environment.h"
 #include "utils/erp_error.h"
 

@@ -1,5 +1,5 @@
 #include "pdf_probe.h"
-#include "services/invoice_print_service.h"
+#include "services/printing/invoice_print_service.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
-#include "services/current_user.h"
-#include "services/internal_feature_access.h"
+#include "services/session/current_user.h"
+#include "services/session/internal_feature_access.h"
 #include "session_fixture.h"
 
 #include <nlohmann/json.hpp>

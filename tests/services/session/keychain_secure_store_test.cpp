@@ -1,4 +1,4 @@
-#include "services/keychain_secure_store.h"
+#include "services/session/keychain_secure_store.h"
 #include "support/test_environment.h"
 
 #include <QDirIterator>

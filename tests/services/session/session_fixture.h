@@ -1,9 +1,9 @@
 #pragma once
 
 #include "database/database_helper.h"
-#include "services/app_auth.h"
-#include "services/company_identity.h"
-#include "services/memory_secure_store.h"
+#include "services/session/app_auth.h"
+#include "services/session/company_identity.h"
+#include "services/session/memory_secure_store.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "database/sqlite/sql_executor.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace erp
+{
+
+// The cash and bank journal: movements of the two money pools of a branch
+// that no business document explains (transfers between the pools and
+// corrections of either). Amounts are kept in integer paise; entries are
+// never edited or removed.
+class AccountJournalStore
+{
+public:
+    explicit AccountJournalStore(SqlExecutor &db) : m_db(db) {}
+
+    // Creates account_journal when missing. Safe to repeat.
+    static void ensureSchema(SqlExecutor &db);
+
+    // The six entry types, in the order the entry screen offers them.
+    static const QStringList &kinds();
+
+    // Validates and writes one entry; answers its id. Only the calendar day of
+    // `date` is kept. The entry is stamped with the signed-in user
+    // (CurrentUser), never with a name from the caller: throws StateError when
+    // nobody is signed in, ArgumentError for invalid input.
+    qint64 add(const QString &branch, const QDateTime &date, const QString &kind, const QString &reason, double amount);
+
+    // Movement rows ("date", "branch", "type", "direction", "description",
+    // "mode", "amount", "sort") of journal rows: the cash side, then the bank
+    // side of each row, sides that do not move left out. "sort" is the parsed
+    // entry date, or null when the stored text is not an ISO date; such a row
+    // still counts in balances.
+    static Rows movements(const Rows &rows);
+
+private:
+    SqlExecutor &m_db;
+};
+
+} // namespace erp

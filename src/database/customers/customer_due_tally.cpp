@@ -1,0 +1,471 @@
+#include "database/customers/customer_due_tally.h"
+
+#include "database/sqlite/database.h"
+#include "database/sqlite/sql_connection.h"
+#include "utils/erp_error.h"
+#include "utils/money.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace erp {
+
+namespace {
+
+// Receipts closer to 0 than this are noise and do not count.
+constexpr double kZeroReceipt = 0.0001;
+
+const QString kChangesTable = QStringLiteral("dashboard_due_changes");
+
+struct TrackedTable {
+    const char *table;
+    const char *key;
+};
+
+// Every write that can move a customer's balance names the customer here.
+constexpr TrackedTable kTrackedTables[] = {
+    {"bills", "customer_id"},
+    {"customer_payments", "customer_id"},
+    {"customers", "id"},
+};
+constexpr int kTriggerCount = 3 * 3;
+
+// A statement stepped row by row: the full count reads several hundred
+// thousand rows, far too many to build a map per row.
+class RowCursor {
+public:
+    RowCursor(const SqlExecutor &db, const QString &sql) : m_db(db.nativeHandle())
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr);
+        m_statement.reset(statement);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+
+    void bind(int index, qint64 value)
+    {
+        const int rc = sqlite3_bind_int64(m_statement.get(), index, value);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+
+    bool next()
+    {
+        const int rc = sqlite3_step(m_statement.get());
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        return false;
+    }
+
+    bool isNull(int column) const { return sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL; }
+
+    // Only a value stored as an integer names a row: a text or real never
+    // equals an id when both are written out as text.
+    std::optional<qint64> integer(int column) const
+    {
+        if (sqlite3_column_type(m_statement.get(), column) != SQLITE_INTEGER)
+            return std::nullopt;
+        return sqlite3_column_int64(m_statement.get(), column);
+    }
+
+    // The lenient number reading: a number as it is, a text parsed as a
+    // decimal, anything else 0.
+    double number(int column) const
+    {
+        switch (sqlite3_column_type(m_statement.get(), column)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_statement.get(), column);
+        case SQLITE_TEXT:
+            return Lenient::toDouble(QVariant(text(column)));
+        default:
+            return 0.0;
+        }
+    }
+
+    QString text(int column) const
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement.get(), column));
+        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement.get(), column)) : QString();
+    }
+
+    // Status trimmed and upper-cased is "CANCELLED"; the usual stored
+    // "ACTIVE" is answered without building a text.
+    bool isCancelled(int column) const
+    {
+        if (isNull(column))
+            return false;
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement.get(), column));
+        if (bytes && std::strcmp(bytes, "ACTIVE") == 0)
+            return false;
+        return text(column).trimmed().toUpper() == QLatin1String("CANCELLED");
+    }
+
+private:
+    [[noreturn]] void fail(int rc) const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), rc); }
+
+    sqlite3 *m_db = nullptr;
+    detail::StatementPtr m_statement;
+};
+
+const QString &billColumns()
+{
+    static const QString columns =
+        QStringLiteral("SELECT id, customer_id, bill_status, grand_total, advance_paid, received_amount FROM bills ");
+    return columns;
+}
+
+const QString &receiptColumns()
+{
+    static const QString columns = QStringLiteral("SELECT id, customer_id, bill_id, amount FROM customer_payments ");
+    return columns;
+}
+
+// id, opening balance and the two places an opening-balance type may be kept.
+QString customerColumns(const SqlExecutor &db)
+{
+    const QSet<QString> &columns = db.columnSet(QStringLiteral("customers"));
+    auto column = [&columns](const QString &name) {
+        return columns.contains(name) ? SqlExecutor::quoteIdentifier(name) : QStringLiteral("NULL");
+    };
+    return QStringLiteral("SELECT id, %1, %2, %3 FROM customers ")
+        .arg(column(QStringLiteral("opening_balance")), column(QStringLiteral("opening_balance_type")),
+             column(QStringLiteral("balance_type")));
+}
+
+// Reads one bill row of billColumns(); none for a bill that does not count.
+std::optional<qint64> readBill(const RowCursor &row, qint64 &id, double &grandTotal, double &recorded)
+{
+    id = row.integer(0).value_or(0);
+    const std::optional<qint64> customerId = row.integer(1);
+    if (!customerId || row.isCancelled(2))
+        return std::nullopt;
+    grandTotal = row.number(3);
+    if (!(grandTotal > 0.0))
+        return std::nullopt;
+    recorded = std::max(row.number(4), row.number(5));
+    return customerId;
+}
+
+double readOpening(const RowCursor &row)
+{
+    const double opening = row.number(1);
+    QString type = row.isNull(2) ? QString() : row.text(2).trimmed();
+    if (type.isEmpty() && !row.isNull(3))
+        type = row.text(3).trimmed();
+    return type.toUpper() == QLatin1String("PAYABLE") ? -opening : opening;
+}
+
+} // namespace
+
+// --- gathering -----------------------------------------------------------------
+
+void CustomerDueTally::Gathering::addBill(const Bill &bill)
+{
+    m_bills.push_back(bill);
+}
+
+CustomerDueTally::Bill *CustomerDueTally::Gathering::findBill(qint64 billId)
+{
+    if (!m_indexBuilt) {
+        m_indexBuilt = true;
+        std::sort(m_bills.begin(), m_bills.end(), [](const Bill &a, const Bill &b) { return a.id < b.id; });
+        // Ids are usually dense, so a direct table is both small and fast.
+        const qint64 largest = m_bills.empty() ? 0 : m_bills.back().id;
+        if (!m_bills.empty() && m_bills.front().id >= 0
+            && largest <= 4 * static_cast<qint64>(m_bills.size()) + 4096) {
+            m_denseIndex.assign(static_cast<std::size_t>(largest) + 1, -1);
+            for (std::size_t i = 0; i < m_bills.size(); ++i)
+                m_denseIndex[static_cast<std::size_t>(m_bills[i].id)] = static_cast<qint32>(i);
+        }
+    }
+    if (!m_denseIndex.empty()) {
+        if (billId < 0 || billId >= static_cast<qint64>(m_denseIndex.size()))
+            return nullptr;
+        const qint32 at = m_denseIndex[static_cast<std::size_t>(billId)];
+        return at < 0 ? nullptr : &m_bills[static_cast<std::size_t>(at)];
+    }
+    const auto found = std::lower_bound(m_bills.begin(), m_bills.end(), billId,
+                                        [](const Bill &bill, qint64 id) { return bill.id < id; });
+    return found != m_bills.end() && found->id == billId ? &*found : nullptr;
+}
+
+void CustomerDueTally::Gathering::addReceipt(qint64 customerId, bool onAccount, const std::optional<qint64> &billId,
+                                              double amount)
+{
+    if (std::abs(amount) <= kZeroReceipt)
+        return;
+    if (onAccount) {
+        m_onAccount[customerId] += amount;
+        return;
+    }
+    if (!billId)
+        return;
+    // A receipt counts against a bill only when the bill is one of the same
+    // customer's counted bills.
+    Bill *bill = findBill(*billId);
+    if (bill && bill->customerId == customerId)
+        bill->receipted += amount;
+}
+
+void CustomerDueTally::Gathering::addCustomer(qint64 customerId, double opening)
+{
+    m_customers.emplace_back(customerId, opening);
+}
+
+std::vector<std::pair<qint64, qint64>> CustomerDueTally::Gathering::balancesInPaise() const
+{
+    std::unordered_map<qint64, double> billPart;
+    billPart.reserve(m_customers.size());
+    for (const Bill &bill : m_bills)
+        billPart[bill.customerId] += bill.grandTotal - std::max(bill.recorded, bill.receipted);
+    std::vector<std::pair<qint64, qint64>> result;
+    result.reserve(m_customers.size());
+    for (const auto &[customerId, opening] : m_customers) {
+        double balance = opening;
+        if (const auto it = billPart.find(customerId); it != billPart.end())
+            balance += it->second;
+        if (const auto it = m_onAccount.find(customerId); it != m_onAccount.end())
+            balance -= it->second;
+        result.emplace_back(customerId, std::isfinite(balance) ? Money::toPaise(balance) : 0);
+    }
+    return result;
+}
+
+void CustomerDueTally::Gathering::clear()
+{
+    m_bills = {};
+    m_denseIndex = {};
+    m_indexBuilt = false;
+    m_onAccount = {};
+    m_customers = {};
+}
+
+// --- tally -----------------------------------------------------------------------
+
+std::optional<CustomerDueTotal> CustomerDueTally::update(Database &db, qint64 rowBudget)
+{
+    sqlite3 *connection = db.nativeHandle();
+    return db.transaction(
+        [&](Transaction &txn) -> std::optional<CustomerDueTotal> {
+            const bool tracking = trackingInstalled(txn);
+            if (!tracking)
+                installTracking(txn);
+            const qint64 version = txn.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+            if (!tracking || connection != m_connection || version != m_dataVersion)
+                startCount(txn);
+            m_connection = connection;
+            m_dataVersion = version;
+
+            if (isCounting() && !continueCount(txn, rowBudget))
+                return std::nullopt;
+            applyChangedCustomers(txn);
+            if (isCounting()) {
+                // Too many changed customers: counted afresh.
+                if (!continueCount(txn, rowBudget))
+                    return std::nullopt;
+                applyChangedCustomers(txn);
+            }
+            return totals();
+        },
+        Database::TransactionMode::Deferred);
+}
+
+void CustomerDueTally::reset()
+{
+    m_phase = Phase::Idle;
+    m_cursor = 0;
+    m_gathering.clear();
+    m_connection = nullptr;
+    m_dataVersion = -1;
+    m_balances.clear();
+    m_duePaise = 0;
+    m_dueCount = 0;
+}
+
+bool CustomerDueTally::trackingInstalled(Transaction &txn) const
+{
+    const qint64 triggers =
+        txn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name GLOB ?"),
+                   {QStringLiteral("dashboard_due_*")})
+            .toLongLong();
+    const qint64 tables =
+        txn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND name = ?"),
+                   {kChangesTable})
+            .toLongLong();
+    return triggers == kTriggerCount && tables == 1;
+}
+
+void CustomerDueTally::installTracking(Transaction &txn)
+{
+    txn.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (customer_id INTEGER PRIMARY KEY)")
+                    .arg(kChangesTable));
+    for (const TrackedTable &tracked : kTrackedTables) {
+        const QString table = QString::fromLatin1(tracked.table);
+        const QString key = SqlExecutor::quoteIdentifier(QString::fromLatin1(tracked.key));
+        auto record = [&](const char *which) {
+            return QStringLiteral("INSERT OR IGNORE INTO %1(customer_id) SELECT %2.%3 WHERE typeof(%2.%3) = 'integer';")
+                .arg(kChangesTable, QLatin1String(which), key);
+        };
+        auto trigger = [&](const char *event, const QString &body) {
+            txn.execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.%3 BEGIN %4 END")
+                            .arg(SqlExecutor::quoteIdentifier(QStringLiteral("dashboard_due_%1_%2")
+                                                                  .arg(table, QString::fromLatin1(event).toLower())),
+                                 QLatin1String(event), SqlExecutor::quoteIdentifier(table), body));
+        };
+        trigger("INSERT", record("NEW"));
+        trigger("UPDATE", record("OLD") + record("NEW"));
+        trigger("DELETE", record("OLD"));
+    }
+}
+
+void CustomerDueTally::startCount(Transaction &txn)
+{
+    m_balances.clear();
+    m_duePaise = 0;
+    m_dueCount = 0;
+    m_gathering.clear();
+    // Changes from here on are recounted once the count is complete.
+    txn.execute(QStringLiteral("DELETE FROM %1").arg(kChangesTable));
+    m_phase = Phase::Bills;
+    m_cursor = 0;
+}
+
+bool CustomerDueTally::continueCount(Transaction &txn, qint64 rowBudget)
+{
+    qint64 budget = rowBudget;
+    while (m_phase != Phase::Idle) {
+        if (rowBudget > 0 && budget <= 0)
+            return false;
+        const qint64 limit = rowBudget > 0 ? budget : -1;
+        const QString page = QStringLiteral("WHERE id > ? ORDER BY id LIMIT ?");
+        qint64 read = 0;
+        if (m_phase == Phase::Bills) {
+            RowCursor row(txn, billColumns() + page);
+            row.bind(1, m_cursor);
+            row.bind(2, limit);
+            while (row.next()) {
+                ++read;
+                Bill bill;
+                if (const std::optional<qint64> customer = readBill(row, bill.id, bill.grandTotal, bill.recorded)) {
+                    bill.customerId = *customer;
+                    m_gathering.addBill(bill);
+                }
+                m_cursor = bill.id;
+            }
+        } else if (m_phase == Phase::Receipts) {
+            RowCursor row(txn, receiptColumns() + page);
+            row.bind(1, m_cursor);
+            row.bind(2, limit);
+            while (row.next()) {
+                ++read;
+                m_cursor = row.integer(0).value_or(m_cursor);
+                if (const std::optional<qint64> customer = row.integer(1))
+                    m_gathering.addReceipt(*customer, row.isNull(2), row.integer(2), row.number(3));
+            }
+        } else {
+            RowCursor row(txn, customerColumns(txn) + page);
+            row.bind(1, m_cursor);
+            row.bind(2, limit);
+            while (row.next()) {
+                ++read;
+                m_cursor = row.integer(0).value_or(m_cursor);
+                m_gathering.addCustomer(m_cursor, readOpening(row));
+            }
+        }
+        budget -= read;
+        // Fewer rows than asked for: this table is done.
+        if (limit < 0 || read < limit) {
+            m_cursor = 0;
+            m_phase = m_phase == Phase::Bills ? Phase::Receipts
+                : m_phase == Phase::Receipts  ? Phase::Customers
+                                              : Phase::Idle;
+        }
+    }
+    finishCount();
+    return true;
+}
+
+void CustomerDueTally::finishCount()
+{
+    for (const auto &[customerId, paise] : m_gathering.balancesInPaise())
+        setBalance(customerId, paise);
+    m_gathering.clear();
+}
+
+void CustomerDueTally::applyChangedCustomers(Transaction &txn)
+{
+    const Rows changed = txn.rawQuery(QStringLiteral("SELECT customer_id FROM %1").arg(kChangesTable));
+    if (changed.isEmpty())
+        return;
+    if (changed.size() > kMaxIncrementalCustomers) {
+        startCount(txn);
+        return;
+    }
+    for (const Row &entry : changed) {
+        const qint64 customerId = entry.value(QStringLiteral("customer_id")).toLongLong();
+        Gathering one;
+        {
+            RowCursor row(txn, billColumns() + QStringLiteral("WHERE customer_id = ? ORDER BY id"));
+            row.bind(1, customerId);
+            while (row.next()) {
+                Bill bill;
+                if (const std::optional<qint64> customer = readBill(row, bill.id, bill.grandTotal, bill.recorded)) {
+                    bill.customerId = *customer;
+                    one.addBill(bill);
+                }
+            }
+        }
+        {
+            RowCursor row(txn, receiptColumns() + QStringLiteral("WHERE customer_id = ? ORDER BY id"));
+            row.bind(1, customerId);
+            while (row.next()) {
+                if (row.integer(1) == customerId)
+                    one.addReceipt(customerId, row.isNull(2), row.integer(2), row.number(3));
+            }
+        }
+        RowCursor row(txn, customerColumns(txn) + QStringLiteral("WHERE id = ?"));
+        row.bind(1, customerId);
+        if (row.next())
+            one.addCustomer(customerId, readOpening(row));
+        const std::vector<std::pair<qint64, qint64>> balance = one.balancesInPaise();
+        setBalance(customerId, balance.empty() ? 0 : balance.front().second);
+    }
+    txn.execute(QStringLiteral("DELETE FROM %1").arg(kChangesTable));
+}
+
+void CustomerDueTally::setBalance(qint64 customerId, qint64 paise)
+{
+    const auto previous = m_balances.constFind(customerId);
+    if (previous != m_balances.constEnd()) {
+        if (*previous > 1) {
+            m_duePaise -= *previous;
+            --m_dueCount;
+        }
+        m_balances.erase(previous);
+    }
+    if (paise == 0)
+        return;
+    m_balances.insert(customerId, paise);
+    if (paise > 1) {
+        m_duePaise += paise;
+        ++m_dueCount;
+    }
+}
+
+CustomerDueTotal CustomerDueTally::totals() const
+{
+    CustomerDueTotal total;
+    total.total = Money::fromPaise(m_duePaise);
+    total.count = m_dueCount;
+    return total;
+}
+
+} // namespace erp

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "database/customers/customer_delete_impact.h"
+#include "database/sqlite/database.h"
+#include "models/customers/customer.h"
+
+#include <QList>
+
+namespace erp {
+
+// The writes of the customer master: turning a customer typed on a document
+// into a stored one, saving the master form without duplicating a mobile
+// number, and deleting a customer only when nothing refers to it.
+class CustomerEntryStore {
+public:
+    // Inside the caller's transaction: the chosen customer as stored, the one
+    // stored customer with the same mobile and name, or a new row. Throws
+    // StateError when the chosen customer is gone, FormatError for a missing
+    // or invalid name or mobile, and CustomerSelectionRequired when the
+    // mobile belongs to other customers.
+    static Customer resolve(Transaction &txn, const Customer &entered);
+
+    // In a transaction of its own: the new id, the number of rows changed
+    // (update), or -1 when another customer has the same mobile. The values
+    // are stored as given.
+    static qint64 saveMaster(Database &db, const Customer &customer, bool update = false);
+
+    // In a transaction of its own; true when the row was deleted.
+    static bool deleteIfUnused(Database &db, qint64 customerId);
+
+    static CustomerDeleteImpact deleteImpact(const SqlExecutor &db, qint64 customerId);
+
+    // The stored customers whose mobile has the key of `mobile`, in id order;
+    // none for a mobile without digits. Reads only the candidate rows that the
+    // mobile indexes give.
+    static QList<Customer> findByMobileKey(const SqlExecutor &db, const QString &mobile);
+
+    // The row to write for a customer: its map form without `id`, with the
+    // opening-balance type also under `balance_type` where the table keeps
+    // it there, reduced to the columns the table has.
+    static QVariantMap storedRow(const SqlExecutor &db, const Customer &customer);
+
+    // The indexes behind the master look-ups: the mobile digits of
+    // `customers`, the few customers whose mobile holds other characters,
+    // `customer_id` of the tables that name a customer, and the barcode of
+    // `products` without blanks and case. Safe to repeat.
+    static void ensureMasterIndexes(SqlExecutor &db);
+
+private:
+    static qint64 linkedCount(const SqlExecutor &db, const QString &table, qint64 customerId);
+    static bool tableHasColumn(const SqlExecutor &db, const QString &table);
+};
+
+} // namespace erp

@@ -1,0 +1,243 @@
+#include "database/purchases/purchase_order_store.h"
+
+#include "database/sqlite/database.h"
+#include "models/products/product_unit.h"
+#include "utils/erp_error.h"
+#include "utils/money.h"
+
+#include <cmath>
+
+namespace erp
+{
+
+namespace
+{
+
+const QString kOpen = QStringLiteral("OPEN");
+
+QString notOpenMessage()
+{
+    return QStringLiteral("This purchase order is already received or cancelled.");
+}
+
+// A value that reads as a finite number: a number, or a text of one.
+std::optional<double> numberOf(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    double number = 0;
+    if (Lenient::isNumber(value)) {
+        number = value.toDouble();
+    } else if (value.metaType().id() == QMetaType::QString) {
+        bool ok = false;
+        number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+bool validItem(const QVariantMap &item)
+{
+    const double quantity = numberOf(item.value(QStringLiteral("quantity"))).value_or(0);
+    const std::optional<double> rate = numberOf(item.value(QStringLiteral("purchase_rate")));
+    const QString name = Lenient::toText(item.value(QStringLiteral("product_name"))).trimmed();
+    return quantity > 0 && rate && *rate >= 0 && !name.isEmpty();
+}
+
+// Item tables that carry a unit of measure, in the order they are extended.
+const QStringList &unitTables()
+{
+    static const QStringList tables{QStringLiteral("products"), QStringLiteral("purchase_items"),
+                                    QStringLiteral("quotation_items"), QStringLiteral("bill_items"),
+                                    QStringLiteral("service_job_card_parts")};
+    return tables;
+}
+
+} // namespace
+
+void PurchaseOrderStore::ensureSchema(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS purchase_orders ("
+                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "purchase_number TEXT NOT NULL UNIQUE, "
+                              "supplier_id INTEGER, "
+                              "supplier_name TEXT, "
+                              "supplier_gstin TEXT, "
+                              "supplier_invoice_number TEXT, "
+                              "purchase_date TEXT NOT NULL, "
+                              "branch TEXT NOT NULL DEFAULT 'Head Office', "
+                              "notes TEXT, "
+                              "subtotal REAL NOT NULL DEFAULT 0, "
+                              "cgst REAL NOT NULL DEFAULT 0, "
+                              "sgst REAL NOT NULL DEFAULT 0, "
+                              "igst REAL NOT NULL DEFAULT 0, "
+                              "gst_total REAL NOT NULL DEFAULT 0, "
+                              "grand_total REAL NOT NULL DEFAULT 0, "
+                              "order_status TEXT NOT NULL DEFAULT 'OPEN', "
+                              "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                              "FOREIGN KEY(supplier_id) REFERENCES suppliers(id))"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS purchase_order_items ("
+                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "purchase_order_id INTEGER NOT NULL, "
+                              "product_id INTEGER, "
+                              "product_name TEXT NOT NULL, "
+                              "hsn_code TEXT, "
+                              "unit TEXT NOT NULL DEFAULT 'NOS', "
+                              "quantity INTEGER NOT NULL DEFAULT 1, "
+                              "purchase_rate REAL NOT NULL DEFAULT 0, "
+                              "taxable_amount REAL NOT NULL DEFAULT 0, "
+                              "gst_percentage REAL NOT NULL DEFAULT 0, "
+                              "cgst REAL NOT NULL DEFAULT 0, "
+                              "sgst REAL NOT NULL DEFAULT 0, "
+                              "igst REAL NOT NULL DEFAULT 0, "
+                              "total REAL NOT NULL DEFAULT 0, "
+                              "FOREIGN KEY(purchase_order_id) REFERENCES purchase_orders(id) ON DELETE CASCADE)"));
+
+    for (const QString &table : unitTables()) {
+        const QStringList columns = db.tableColumns(table);
+        if (!columns.isEmpty() && !columns.contains(QStringLiteral("unit"))) {
+            db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN unit TEXT NOT NULL DEFAULT 'NOS'")
+                           .arg(SqlExecutor::quoteIdentifier(table)));
+        }
+    }
+
+    const QStringList billColumns = db.tableColumns(QStringLiteral("purchase_bills"));
+    if (!billColumns.isEmpty() && !billColumns.contains(QStringLiteral("purchase_order_id")))
+        db.execute(QStringLiteral("ALTER TABLE purchase_bills ADD COLUMN purchase_order_id INTEGER"));
+
+    // Unconditional: the purchase tables are created before this runs.
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_purchase_order_bill_once "
+                              "ON purchase_bills(purchase_order_id) WHERE purchase_order_id IS NOT NULL"));
+}
+
+QString PurchaseOrderStore::nextNumber(const SqlExecutor &db)
+{
+    qint64 highest = 0;
+    const Rows rows = db.rawQuery(QStringLiteral("SELECT purchase_number FROM purchase_orders"));
+    for (const Row &row : rows) {
+        // Cancelled and received orders count too, so a number is never
+        // issued twice; a hand-typed number that is not PO-<n> counts as 0.
+        QString rest = Lenient::toText(row.value(QStringLiteral("purchase_number")));
+        const qsizetype prefix = rest.indexOf(QLatin1String("PO-"));
+        if (prefix >= 0)
+            rest.remove(prefix, 3);
+        bool ok = false;
+        const qint64 number = rest.toLongLong(&ok);
+        if (ok && number > highest)
+            highest = number;
+    }
+    return QStringLiteral("PO-") + QString::number(highest + 1).rightJustified(5, QLatin1Char('0'));
+}
+
+qint64 PurchaseOrderStore::save(Database &db, const QVariantMap &header, const Rows &items,
+                                std::optional<qint64> orderId)
+{
+    return db.transaction([&](Transaction &txn) -> qint64 {
+        const QVariant supplier = header.value(QStringLiteral("supplier_id"));
+        if (items.isEmpty() || !supplier.isValid() || supplier.isNull())
+            throw StateError(QStringLiteral("Select a supplier and add at least one item."));
+
+        // The shared purchase editor also sends payment fields; only the
+        // order's own columns are kept.
+        QVariantMap stored = txn.knownColumnsOnly(QStringLiteral("purchase_orders"), header);
+        stored.remove(QStringLiteral("id"));
+        stored.remove(QStringLiteral("created_at"));
+        stored.insert(QStringLiteral("order_status"), kOpen);
+
+        qint64 id = 0;
+        if (!orderId) {
+            stored.insert(QStringLiteral("purchase_number"), nextNumber(txn));
+            id = txn.insert(QStringLiteral("purchase_orders"), stored);
+        } else {
+            id = *orderId;
+            requireOpen(txn, id);
+            stored.insert(QStringLiteral("purchase_number"),
+                          txn.scalar(QStringLiteral("SELECT purchase_number FROM purchase_orders WHERE id = ?"), {id}));
+            txn.update(QStringLiteral("purchase_orders"), stored, QStringLiteral("id = ?"), {id});
+            txn.remove(QStringLiteral("purchase_order_items"), QStringLiteral("purchase_order_id = ?"), {id});
+        }
+
+        for (const QVariantMap &item : items) {
+            if (!validItem(item))
+                throw StateError(QStringLiteral("Enter valid product, quantity and rate."));
+            QVariantMap line = txn.knownColumnsOnly(QStringLiteral("purchase_order_items"), item);
+            line.remove(QStringLiteral("id"));
+            line.insert(QStringLiteral("purchase_order_id"), id);
+            line.insert(QStringLiteral("unit"), ProductUnit::normalize(item.value(QStringLiteral("unit"))));
+            txn.insert(QStringLiteral("purchase_order_items"), line);
+        }
+        return id;
+    });
+}
+
+void PurchaseOrderStore::requireOpen(Transaction &txn, qint64 orderId)
+{
+    const Rows rows = txn.rawQuery(QStringLiteral("SELECT order_status FROM purchase_orders WHERE id = ?"), {orderId});
+    if (rows.size() != 1 || Lenient::toText(rows.first().value(QStringLiteral("order_status"))) != kOpen)
+        throw StateError(notOpenMessage());
+    const bool billed =
+        !txn.rawQuery(QStringLiteral("SELECT 1 FROM purchase_bills WHERE purchase_order_id = ? LIMIT 1"), {orderId})
+             .isEmpty();
+    if (billed)
+        throw StateError(QStringLiteral("A Purchase Bill already exists for this order."));
+}
+
+void PurchaseOrderStore::cancel(Database &db, qint64 orderId)
+{
+    db.transaction([&](Transaction &txn) {
+        requireOpen(txn, orderId);
+        txn.rawUpdate(QStringLiteral("UPDATE purchase_orders SET order_status = 'CANCELLED' WHERE id = ?"), {orderId});
+    });
+}
+
+void PurchaseOrderStore::markReceived(Transaction &txn, qint64 orderId)
+{
+    const auto setStatus = [&] {
+        txn.rawUpdate(QStringLiteral("UPDATE purchase_orders SET order_status = 'RECEIVED' WHERE id = ?"), {orderId});
+    };
+
+    // Without the sync metadata row there are no outbox triggers to silence.
+    QVariant previous;
+    if (txn.columnSet(QStringLiteral("offline_sync_meta")).contains(QStringLiteral("applying_download")))
+        previous = txn.scalar(QStringLiteral("SELECT applying_download FROM offline_sync_meta WHERE id = 1"));
+    if (!previous.isValid() || previous.isNull()) {
+        setStatus();
+        return;
+    }
+
+    const auto restore = [&] {
+        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET applying_download = ? WHERE id = 1"), {previous});
+    };
+    txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1 WHERE id = 1"));
+    try {
+        setStatus();
+    } catch (...) {
+        // The flag goes back even when the change fails; the first failure is
+        // the one the caller must see.
+        try {
+            restore();
+        } catch (...) {
+        }
+        throw;
+    }
+    restore();
+}
+
+Rows PurchaseOrderStore::items(const SqlExecutor &db, qint64 orderId)
+{
+    return db.rawQuery(QStringLiteral("SELECT * FROM purchase_order_items WHERE purchase_order_id = ? ORDER BY id"),
+                       {orderId});
+}
+
+QString PurchaseOrderStore::productUnit(Transaction &txn, qint64 productId)
+{
+    const Rows rows = txn.rawQuery(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {productId});
+    return ProductUnit::normalize(rows.isEmpty() ? QVariant() : rows.first().value(QStringLiteral("unit")));
+}
+
+} // namespace erp

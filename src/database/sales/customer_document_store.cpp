@@ -1,0 +1,327 @@
+#include "database/sales/customer_document_store.h"
+
+#include "database/crm/crm_conversion_store.h"
+#include "database/customers/customer_entry_store.h"
+#include "database/sqlite/database.h"
+#include "database/products/product_identity_store.h"
+#include "database/products/serial_stock_selection.h"
+#include "models/sales/gst_invoice_validation.h"
+#include "utils/erp_error.h"
+#include "utils/iso_date.h"
+#include "utils/money.h"
+#include "utils/timestamp.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+const QString kBills = QStringLiteral("bills");
+const QString kBillItems = QStringLiteral("bill_items");
+const QString kQuotations = QStringLiteral("quotations");
+const QString kQuotationItems = QStringLiteral("quotation_items");
+const QString kId = QStringLiteral("id");
+const QString kSerialNumbers = QStringLiteral("serial_numbers");
+
+bool present(const QVariantMap &row, const QString &key)
+{
+    const auto it = row.constFind(key);
+    return it != row.cend() && it->isValid() && !it->isNull();
+}
+
+QString textOf(const QVariantMap &row, const QString &key)
+{
+    return Lenient::toText(row.value(key));
+}
+
+// Line keys become column names of an INSERT: each must be a column of the
+// table. An unknown key fails the post as the database itself would.
+void requireColumns(const QSet<QString> &columns, const QString &table, const QVariantMap &row)
+{
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        if (!columns.contains(it.key()))
+            throw DatabaseError(QStringLiteral("table %1 has no column named %2").arg(table, it.key()), SQLITE_ERROR);
+    }
+}
+
+void putCustomer(QVariantMap &row, const Customer &customer)
+{
+    row.insert(QStringLiteral("customer_id"), customer.id ? QVariant(*customer.id) : QVariant());
+    row.insert(QStringLiteral("customer_name"), customer.name);
+    row.insert(QStringLiteral("customer_mobile"), customer.mobile);
+    row.insert(QStringLiteral("customer_address"), customer.address);
+    row.insert(QStringLiteral("customer_gst"), customer.gst);
+}
+
+// A bill whose date does not read as a date would be filed under a made-up
+// financial year and sort nowhere in the reports, so it is refused here.
+void requireBillDate(const QVariantMap &billValues)
+{
+    const QVariant value = billValues.value(QStringLiteral("bill_date"));
+    if (!value.isValid() || value.isNull() || value.toString().trimmed().isEmpty())
+        throw FormatError(QStringLiteral("Enter the bill date."));
+    if (!IsoDate::parseDate(value))
+        throw FormatError(QStringLiteral("The bill date \"%1\" is not a valid date. Use the form yyyy-MM-dd.")
+                              .arg(value.toString()));
+}
+
+struct SaleContext {
+    Transaction &txn;
+    const Customer &customer;
+    qint64 billId;
+    const QString &billNumber;
+    const QVariantMap &bill;
+};
+
+// Stock issue of one product line: guarded decrement on the stock owner, its
+// history row, and the chosen serials marked sold. Answers the serial numbers.
+QStringList issueStock(const SaleContext &sale, const QVariantMap &line, double quantityValue,
+                       const QList<qint64> &chosenSerials)
+{
+    Transaction &txn = sale.txn;
+    const qint64 productId = Lenient::toInt(line.value(QStringLiteral("product_id")));
+    const QString name = textOf(line, QStringLiteral("product_name"));
+    if (quantityValue != std::floor(quantityValue))
+        throw StateError(QStringLiteral("Product stock quantity must be a whole number for %1.").arg(name));
+
+    const qint64 owner = ProductIdentityStore::stockOwner(txn, productId);
+    const Rows ownerRows =
+        txn.rawQuery(QStringLiteral("SELECT id, stock, purchase_price FROM products WHERE id = ? LIMIT 1"), {owner});
+    if (ownerRows.isEmpty())
+        throw StateError(QStringLiteral("The selected product no longer exists. Refresh Product / Item."));
+    const Row &ownerRow = ownerRows.first();
+    const qint64 stockBefore = Lenient::toInt(ownerRow.value(QStringLiteral("stock")));
+    if (static_cast<double>(stockBefore) - quantityValue < 0.0)
+        throw StateError(
+            QStringLiteral("Not enough available stock for %1. Review the quantity and save again.").arg(name));
+    const qint64 quantity = static_cast<qint64>(quantityValue);
+
+    SerialStockSelection::load(txn, productId).validate(quantity, chosenSerials);
+
+    const int changed = txn.rawUpdate(QStringLiteral("UPDATE products SET stock = stock - ? WHERE id = ? AND stock >= ?"),
+                                      {quantity, owner, quantity});
+    if (changed != 1)
+        throw StateError(
+            QStringLiteral("Stock changed while saving %1. Refresh the invoice and try again.").arg(name));
+
+    const QVariant billDate = sale.bill.value(QStringLiteral("bill_date"));
+    txn.insert(QStringLiteral("stock_history"),
+               {{QStringLiteral("product_id"), owner},
+                {QStringLiteral("entry_type"), QStringLiteral("SALE")},
+                {QStringLiteral("quantity_change"), -quantity},
+                {QStringLiteral("stock_before"), stockBefore},
+                {QStringLiteral("stock_after"), stockBefore - quantity},
+                {QStringLiteral("unit_cost"), Lenient::toDouble(ownerRow.value(QStringLiteral("purchase_price")))},
+                {QStringLiteral("reference_type"), QStringLiteral("SALES_BILL")},
+                {QStringLiteral("reference_id"), sale.billId},
+                {QStringLiteral("reference_number"), sale.billNumber},
+                {QStringLiteral("entry_date"), billDate.isNull() ? Timestamp::now() : billDate.toString()},
+                {QStringLiteral("notes"), QStringLiteral("Sales Bill stock issued")}},
+               ConflictAlgorithm::Abort);
+
+    QStringList serialNumbers;
+    if (chosenSerials.isEmpty())
+        return serialNumbers;
+    const QList<qint64> pool = SerialStockSelection::serialPool(txn, owner);
+    QStringList marks;
+    QVariantList poolArgs;
+    for (const qint64 id : pool) {
+        marks << QStringLiteral("?");
+        poolArgs << id;
+    }
+    const QString findSerial = QStringLiteral("SELECT serial_number FROM product_serials WHERE id = ? "
+                                              "AND product_id IN (")
+        + marks.join(QStringLiteral(", ")) + QStringLiteral(") AND status = 'AVAILABLE' LIMIT 1");
+    for (const qint64 serialId : chosenSerials) {
+        const Rows serial = txn.rawQuery(findSerial, QVariantList{serialId} + poolArgs);
+        if (serial.isEmpty())
+            throw StateError(
+                QStringLiteral("A selected serial is no longer available. Choose another serial and save again."));
+        serialNumbers << Lenient::toText(serial.first().value(QStringLiteral("serial_number")));
+        txn.rawUpdate(QStringLiteral("UPDATE product_serials SET status = 'SOLD', sale_bill_id = ?, "
+                                     "sale_bill_number = ?, customer_id = ?, customer_name = ? WHERE id = ?"),
+                      {sale.billId, sale.billNumber,
+                       sale.customer.id ? QVariant(*sale.customer.id) : QVariant(), sale.customer.name, serialId});
+    }
+    return serialNumbers;
+}
+
+// The receipt of the money paid with the bill, and the bill's payment columns
+// brought in line with it. Answers the columns written to the bill.
+QVariantMap recordInitialReceipt(const SaleContext &sale, double paid)
+{
+    Transaction &txn = sale.txn;
+    const QVariantMap &bill = sale.bill;
+    QString paymentDate;
+    if (present(bill, QStringLiteral("payment_date")))
+        paymentDate = textOf(bill, QStringLiteral("payment_date"));
+    else if (present(bill, QStringLiteral("bill_date")))
+        paymentDate = textOf(bill, QStringLiteral("bill_date"));
+    else
+        paymentDate = Timestamp::now();
+
+    const QString receiptNumber = CustomerDocumentStore::nextPaymentReceiptNumber(txn);
+    const qint64 receiptId = txn.insert(
+        QStringLiteral("customer_payments"),
+        {{QStringLiteral("receipt_number"), receiptNumber},
+         {QStringLiteral("customer_id"), sale.customer.id ? QVariant(*sale.customer.id) : QVariant()},
+         {QStringLiteral("bill_id"), sale.billId},
+         {QStringLiteral("payment_date"), paymentDate},
+         {QStringLiteral("branch"), present(bill, QStringLiteral("branch")) ? textOf(bill, QStringLiteral("branch"))
+                                                                            : CustomerDocumentStore::kDefaultBranch},
+         {QStringLiteral("financial_year"), present(bill, QStringLiteral("financial_year"))
+                                                ? textOf(bill, QStringLiteral("financial_year"))
+                                                : CustomerDocumentStore::financialYearFor(paymentDate)},
+         {QStringLiteral("amount"), paid},
+         {QStringLiteral("payment_mode"), present(bill, QStringLiteral("payment_mode"))
+                                              ? textOf(bill, QStringLiteral("payment_mode"))
+                                              : QStringLiteral("Cash")},
+         {QStringLiteral("reference_number"), QStringLiteral("Invoice ") + sale.billNumber},
+         {QStringLiteral("notes"), QStringLiteral("Initial payment received with Sales Bill")}},
+        ConflictAlgorithm::Abort);
+    if (receiptId < 1)
+        throw StateError(QStringLiteral("Payment receipt could not be saved."));
+
+    const double grandTotal = Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
+    const QVariantMap payment = txn.knownColumnsOnly(
+        kBills, {{QStringLiteral("advance_paid"), paid},
+                 {QStringLiteral("received_amount"), paid},
+                 {QStringLiteral("balance_amount"), std::max(0.0, Money::roundPaise(grandTotal - paid))},
+                 {QStringLiteral("payment_status"), paid >= grandTotal ? QStringLiteral("PAID") : QStringLiteral("PARTIAL")},
+                 {QStringLiteral("payment_date"), paymentDate}});
+    if (!payment.isEmpty())
+        txn.update(kBills, payment, QStringLiteral("id = ?"), {sale.billId});
+    return payment;
+}
+
+} // namespace
+
+CustomerDocumentStore::CustomerDocumentStore(Database &database) : m_database(database) {}
+
+CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crmLeadId, const Customer &customer,
+                                                       const QList<QVariantMap> &lines,
+                                                       std::optional<qint64> quotationId,
+                                                       const SerialChoices &serialChoices,
+                                                       const QVariantMap &billValues)
+{
+    if (lines.isEmpty())
+        throw StateError(QStringLiteral("Add at least one product or labour."));
+    GstInvoiceValidation::validate(Lenient::toText(billValues.value(QStringLiteral("bill_type"))), lines);
+    requireBillDate(billValues);
+    // Older files lack the column; adding it is harmless even if the post fails.
+    if (!m_database.columnSet(kBillItems).contains(QStringLiteral("item_type")))
+        m_database.execute(QStringLiteral("ALTER TABLE bill_items ADD COLUMN item_type TEXT NOT NULL DEFAULT 'Product'"));
+
+    return m_database.transaction([&](Transaction &txn) {
+        if (crmLeadId)
+            CrmConversionStore::requireAvailable(txn, *crmLeadId);
+        const Customer stored = CustomerEntryStore::resolve(txn, customer);
+        const QString billNumber = nextBillNumber(txn, Lenient::toText(billValues.value(QStringLiteral("bill_type"))));
+
+        QVariantMap bill = billValues;
+        bill.remove(kId);
+        bill.insert(QStringLiteral("bill_number"), billNumber);
+        putCustomer(bill, stored);
+        if (!present(bill, QStringLiteral("financial_year")))
+            bill.insert(QStringLiteral("financial_year"), financialYearFor(bill.value(QStringLiteral("bill_date"))));
+        if (!present(bill, QStringLiteral("received_amount")))
+            bill.insert(QStringLiteral("received_amount"), present(bill, QStringLiteral("advance_paid"))
+                                                               ? bill.value(QStringLiteral("advance_paid"))
+                                                               : QVariant(0.0));
+        double paid = Lenient::toDouble(bill.value(QStringLiteral("advance_paid")));
+        if (!(paid > 0.0))
+            paid = Lenient::toDouble(bill.value(QStringLiteral("received_amount")));
+        const double grandTotal = Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
+        if (!present(bill, QStringLiteral("payment_status"))) {
+            const QString status = paid > 0.0 ? (paid >= grandTotal ? QStringLiteral("PAID") : QStringLiteral("PARTIAL"))
+                                              : QStringLiteral("DUE");
+            bill.insert(QStringLiteral("payment_status"), status);
+        }
+        if (!present(bill, QStringLiteral("payment_date")) && paid > 0.0)
+            bill.insert(QStringLiteral("payment_date"), bill.value(QStringLiteral("bill_date")));
+
+        QVariantMap written = txn.knownColumnsOnly(kBills, bill);
+        const qint64 billId = txn.insert(kBills, written, ConflictAlgorithm::Abort);
+        written.insert(kId, billId);
+
+        const SaleContext sale{txn, stored, billId, billNumber, written};
+        const QSet<QString> lineColumns = txn.columnSet(kBillItems);
+        QList<QVariantMap> resultLines;
+        for (const QVariantMap &line : lines) {
+            const double quantity = Lenient::toDouble(line.value(QStringLiteral("quantity")));
+            if (!std::isfinite(quantity) || !(quantity > 0.0))
+                throw StateError(QStringLiteral("Item quantity must be greater than zero."));
+            QVariantMap row = line;
+            row.remove(kId);
+            row.remove(kSerialNumbers);
+            row.insert(QStringLiteral("bill_id"), billId);
+            requireColumns(lineColumns, kBillItems, row);
+            txn.insert(kBillItems, row, ConflictAlgorithm::Abort);
+
+            if (present(line, QStringLiteral("product_id"))) {
+                const qint64 productId = Lenient::toInt(line.value(QStringLiteral("product_id")));
+                const QStringList serialNumbers = issueStock(sale, line, quantity, serialChoices.value(productId));
+                if (!serialNumbers.isEmpty())
+                    row.insert(kSerialNumbers, serialNumbers);
+            }
+            resultLines.append(row);
+        }
+
+        if (paid > 0.0) {
+            const QVariantMap payment = recordInitialReceipt(sale, paid);
+            for (auto it = payment.cbegin(); it != payment.cend(); ++it)
+                written.insert(it.key(), it.value());
+        }
+
+        if (quotationId) {
+            txn.rawUpdate(QStringLiteral("UPDATE quotations SET status = ?, conversion_type = ?, "
+                                         "conversion_reference = ? WHERE id = ?"),
+                          {QStringLiteral("Sales"), QStringLiteral("Invoice"), billNumber, *quotationId});
+            CrmConversionStore::completeQuotation(txn, *quotationId, billNumber, CrmConversionStore::kSalesBill);
+        }
+        if (crmLeadId)
+            CrmConversionStore::completeLead(txn, *crmLeadId, billNumber, CrmConversionStore::kSalesBill);
+
+        return CustomerDocumentResult{stored, written, resultLines};
+    }, Database::TransactionMode::Immediate);
+}
+
+CustomerDocumentResult CustomerDocumentStore::saveQuotation(const Customer &customer, const QList<QVariantMap> &lines,
+                                                            const QVariantMap &quotationValues)
+{
+    if (lines.isEmpty())
+        throw StateError(QStringLiteral("Add at least one product or labour item."));
+
+    return m_database.transaction([&](Transaction &txn) {
+        const Customer stored = CustomerEntryStore::resolve(txn, customer);
+        const QString number = nextQuotationNumber(txn);
+
+        QVariantMap row = quotationValues;
+        row.remove(kId);
+        // The table stamps the creation time itself.
+        row.remove(QStringLiteral("created_at"));
+        row.insert(QStringLiteral("quotation_number"), number);
+        putCustomer(row, stored);
+        QVariantMap written = txn.knownColumnsOnly(kQuotations, row);
+        const qint64 quotationId = txn.insert(kQuotations, written, ConflictAlgorithm::Abort);
+        written.insert(kId, quotationId);
+
+        const QSet<QString> lineColumns = txn.columnSet(kQuotationItems);
+        QList<QVariantMap> resultLines;
+        for (const QVariantMap &line : lines) {
+            QVariantMap item = line;
+            item.remove(kId);
+            item.insert(QStringLiteral("quotation_id"), quotationId);
+            requireColumns(lineColumns, kQuotationItems, item);
+            txn.insert(kQuotationItems, item, ConflictAlgorithm::Abort);
+            resultLines.append(item);
+        }
+        return CustomerDocumentResult{stored, written, resultLines};
+    }, Database::TransactionMode::Immediate);
+}
+
+} // namespace erp

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "database/sales/customer_document_result.h"
+#include "models/customers/customer.h"
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace erp {
+
+class Database;
+class SqlExecutor;
+class Transaction;
+
+// Posts the customer documents. Each post is one write transaction, so a
+// document, its number, lines, stock and serial movements and receipt are
+// written together or not at all. A screen makes one store per save.
+//
+// Numbers are allocated only through a caller's Transaction: a number is
+// consumed exactly when the document that carries it commits, and every rule
+// starts above the numbers already stored, so a counter that lags behind the
+// documents never makes a save collide with an existing number.
+class CustomerDocumentStore {
+public:
+    static inline const QString kDefaultBranch = QStringLiteral("Head Office");
+
+    explicit CustomerDocumentStore(Database &database);
+
+    // Product ids (as the lines carry them) to chosen product_serials ids.
+    using SerialChoices = QMap<qint64, QList<qint64>>;
+
+    // Validates GST lines and the bill date, then in one transaction: CRM lead
+    // check, customer, "GST-"/"BILL-" number, bill row, lines with stock issue
+    // and serial sale, initial receipt, quotation and CRM conversion. Bill
+    // value keys that `bills` lacks are dropped; line keys that `bill_items`
+    // lacks fail the post. Failures carry one sentence and leave nothing
+    // written.
+    CustomerDocumentResult saveSale(std::optional<qint64> crmLeadId, const Customer &customer,
+                                    const QList<QVariantMap> &lines, std::optional<qint64> quotationId,
+                                    const SerialChoices &serialChoices, const QVariantMap &billValues);
+
+    // A new quotation with its lines in one transaction; moves no stock.
+    // Value keys that `quotations` lacks are dropped; line keys that
+    // `quotation_items` lacks fail the post.
+    CustomerDocumentResult saveQuotation(const Customer &customer, const QList<QVariantMap> &lines,
+                                         const QVariantMap &quotationValues);
+
+    // "GST-" for the bill type "GST" exactly, "BILL-" for any other; stores
+    // the new sequence in bill_counters.
+    static QString nextBillNumber(Transaction &txn, const QString &billType);
+    // The indexes that keep number allocation fast on years of documents.
+    static void ensureNumberIndexes(SqlExecutor &db);
+    // "REC-": one above the larger of the highest receipt id and number.
+    // Writes nothing, so insert the receipt before asking for another.
+    static QString nextPaymentReceiptNumber(Transaction &txn);
+    // "QUO-"; stores the new sequence in quotation_counters.
+    static QString nextQuotationNumber(Transaction &txn);
+
+    // "YYYY-YY" of the financial year (1 April to 31 March) of a date, a
+    // date-time or an ISO-8601 text; "2026-27", the columns' default, for a
+    // value that is not a date.
+    static QString financialYearFor(const QVariant &value);
+    static QString financialYearFor(const QDate &date);
+
+    // Prefix, "-" and the sequence left-padded with zeros to five digits,
+    // never cut.
+    static QString documentNumber(const QString &prefix, qint64 sequence);
+
+private:
+    Database &m_database;
+};
+
+} // namespace erp

@@ -1,0 +1,150 @@
+// Document numbers and the financial year of CustomerDocumentStore.
+
+#include "database/sales/customer_document_store.h"
+
+#include "database/sqlite/database.h"
+#include "utils/erp_error.h"
+#include "utils/iso_date.h"
+#include "utils/money.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace erp {
+
+namespace {
+
+// One above the highest sequence seen; refuses to wrap around.
+qint64 following(qint64 highest, const QString &prefix)
+{
+    if (highest >= std::numeric_limits<qint64>::max())
+        throw StateError(QStringLiteral("No further %1 numbers can be issued.").arg(prefix));
+    return std::max<qint64>(highest, 0) + 1;
+}
+
+// The numbers in use of one prefix, read through an index on the number's
+// sequence, so that issuing a number does not walk every bill or receipt of
+// the years behind it.
+struct SequenceIndex {
+    const char *name;
+    const char *table;
+    const char *column;
+    const char *prefix;
+};
+
+constexpr SequenceIndex kGstBills{"idx_bills_gst_sequence", "bills", "bill_number", "GST"};
+constexpr SequenceIndex kPlainBills{"idx_bills_bill_sequence", "bills", "bill_number", "BILL"};
+constexpr SequenceIndex kReceipts{"idx_customer_payments_rec_sequence", "customer_payments", "receipt_number", "REC"};
+
+QString sequenceExpression(const SequenceIndex &index)
+{
+    return QStringLiteral("CAST(SUBSTR(%1, %2) AS INTEGER)")
+        .arg(QLatin1String(index.column))
+        .arg(qstrlen(index.prefix) + 2);
+}
+
+QString sequenceCondition(const SequenceIndex &index)
+{
+    return QStringLiteral("%1 GLOB '%2-[0-9]*'").arg(QLatin1String(index.column), QLatin1String(index.prefix));
+}
+
+void ensureSequenceIndex(SqlExecutor &db, const SequenceIndex &index)
+{
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3) WHERE %4")
+                   .arg(QLatin1String(index.name), QLatin1String(index.table), sequenceExpression(index),
+                        sequenceCondition(index)));
+}
+
+// The highest sequence in use under the prefix, 0 when none. Without the
+// index (a file not yet opened by this version) the same value is read
+// without it.
+qint64 highestInUse(SqlExecutor &db, const SequenceIndex &index)
+{
+    const bool indexed =
+        !db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                     {QString::fromLatin1(index.name)})
+             .isEmpty();
+    const QString from = indexed ? QStringLiteral("%1 INDEXED BY %2").arg(QLatin1String(index.table),
+                                                                          QLatin1String(index.name))
+                                 : QString::fromLatin1(index.table);
+    return Lenient::toInt(db.scalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2 WHERE %3")
+                                        .arg(sequenceExpression(index), from, sequenceCondition(index))));
+}
+
+} // namespace
+
+void CustomerDocumentStore::ensureNumberIndexes(SqlExecutor &db)
+{
+    for (const SequenceIndex &index : {kGstBills, kPlainBills, kReceipts})
+        ensureSequenceIndex(db, index);
+}
+
+QString CustomerDocumentStore::documentNumber(const QString &prefix, qint64 sequence)
+{
+    return prefix + QLatin1Char('-') + QStringLiteral("%1").arg(sequence, 5, 10, QLatin1Char('0'));
+}
+
+QString CustomerDocumentStore::nextBillNumber(Transaction &txn, const QString &billType)
+{
+    txn.execute(QStringLiteral("INSERT OR IGNORE INTO bill_counters (id, gst_number, non_gst_number) VALUES (1, 0, 0)"));
+    const bool gst = billType == QLatin1String("GST");
+    const QString prefix = gst ? QStringLiteral("GST") : QStringLiteral("BILL");
+    // Both statements come from this fixed pair; no input reaches them.
+    const QString readCounter = gst ? QStringLiteral("SELECT gst_number FROM bill_counters WHERE id = 1")
+                                    : QStringLiteral("SELECT non_gst_number FROM bill_counters WHERE id = 1");
+    const QString writeCounter = gst ? QStringLiteral("UPDATE bill_counters SET gst_number = ? WHERE id = 1")
+                                     : QStringLiteral("UPDATE bill_counters SET non_gst_number = ? WHERE id = 1");
+
+    const qint64 counter = Lenient::toInt(txn.scalar(readCounter));
+    // Cancelled bills stay in the table and keep their numbers taken.
+    const qint64 inUse = highestInUse(txn, gst ? kGstBills : kPlainBills);
+    const qint64 sequence = following(std::max(counter, inUse), prefix);
+    txn.rawUpdate(writeCounter, {sequence});
+    return documentNumber(prefix, sequence);
+}
+
+QString CustomerDocumentStore::nextPaymentReceiptNumber(Transaction &txn)
+{
+    const qint64 maxId = Lenient::toInt(txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM customer_payments")));
+    const qint64 inUse = highestInUse(txn, kReceipts);
+    return documentNumber(QStringLiteral("REC"), following(std::max(maxId, inUse), QStringLiteral("REC")));
+}
+
+QString CustomerDocumentStore::nextQuotationNumber(Transaction &txn)
+{
+    txn.execute(QStringLiteral("INSERT OR IGNORE INTO quotation_counters (id, quotation_number) VALUES (1, 0)"));
+    const qint64 counter =
+        Lenient::toInt(txn.scalar(QStringLiteral("SELECT quotation_number FROM quotation_counters WHERE id = 1")));
+    // Only numbers that are "QUO-" and digits to the end count.
+    const qint64 inUse = Lenient::toInt(
+        txn.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(quotation_number, 5) AS INTEGER)), 0) "
+                                  "FROM quotations WHERE quotation_number GLOB 'QUO-[0-9]*' "
+                                  "AND SUBSTR(quotation_number, 5) NOT GLOB '*[^0-9]*'")));
+    const qint64 sequence = following(std::max(counter, inUse), QStringLiteral("QUO"));
+    txn.rawUpdate(QStringLiteral("UPDATE quotation_counters SET quotation_number = ? WHERE id = 1"), {sequence});
+    return documentNumber(QStringLiteral("QUO"), sequence);
+}
+
+QString CustomerDocumentStore::financialYearFor(const QDate &date)
+{
+    if (!date.isValid())
+        return QStringLiteral("2026-27");
+    const int start = date.month() <= 3 ? date.year() - 1 : date.year();
+    return QString::number(start) + QLatin1Char('-') + QString::number(start + 1).mid(2);
+}
+
+QString CustomerDocumentStore::financialYearFor(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        return financialYearFor(value.toDateTime().date());
+    case QMetaType::QDate:
+        return financialYearFor(value.toDate());
+    default:
+        break;
+    }
+    const std::optional<QDate> date = IsoDate::parseDate(value);
+    return financialYearFor(date.value_or(QDate()));
+}
+
+} // namespace erp

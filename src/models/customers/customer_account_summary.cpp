@@ -1,0 +1,266 @@
+#include "models/customers/customer_account_summary.h"
+
+#include "models/customers/customer_account_summary_financial_year.h"
+#include "models/customers/customer_due_rules.h"
+#include "utils/iso_date.h"
+#include "utils/money.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace erp {
+
+const QString CustomerAccountSummary::kAllBranches = QStringLiteral("All Branches");
+
+namespace {
+
+// Receipts closer to 0 than this are noise and do not count.
+constexpr double kZeroReceipt = 0.0001;
+
+bool holdsValue(const QVariant &value)
+{
+    return value.isValid() && !value.isNull();
+}
+
+QList<QVariantMap> returnNotesOf(const QVariant &value)
+{
+    if (!holdsValue(value))
+        return {};
+    if (value.metaType() == QMetaType::fromType<QList<QVariantMap>>())
+        return value.value<QList<QVariantMap>>();
+    QList<QVariantMap> notes;
+    const QVariantList entries = value.toList();
+    notes.reserve(entries.size());
+    for (const QVariant &entry : entries)
+        notes.append(entry.toMap());
+    return notes;
+}
+
+bool inScope(const QVariantMap &row, const QString &dateKey, const QString &branch, const std::optional<QString> &year)
+{
+    if (branch != CustomerAccountSummary::kAllBranches) {
+        const QVariant rowBranch = row.value(QStringLiteral("branch"));
+        const QString text = holdsValue(rowBranch) ? Lenient::toText(rowBranch) : QStringLiteral("Head Office");
+        if (text != branch)
+            return false;
+    }
+    if (year) {
+        const QString rowYear =
+            CustomerAccountSummary::financialYear(row.value(QStringLiteral("financial_year")), row.value(dateKey));
+        if (rowYear != *year)
+            return false;
+    }
+    return true;
+}
+
+QList<QVariantMap> scoped(const QList<QVariantMap> &rows, const QString &dateKey, const QString &branch,
+                          const std::optional<QString> &year)
+{
+    QList<QVariantMap> result;
+    for (const QVariantMap &row : rows) {
+        if (inScope(row, dateKey, branch, year))
+            result.append(row);
+    }
+    return result;
+}
+
+QVariantMap returnRefundReceipt(const QVariantMap &note, const QString &noteId, double refund)
+{
+    QVariantMap receipt;
+    receipt.insert(QStringLiteral("bill_id"), QVariant());
+    receipt.insert(QStringLiteral("amount"), -refund);
+    receipt.insert(QStringLiteral("payment_date"), note.value(QStringLiteral("return_date")));
+    receipt.insert(QStringLiteral("branch"), note.value(QStringLiteral("branch")));
+    receipt.insert(QStringLiteral("financial_year"), note.value(QStringLiteral("financial_year")));
+    receipt.insert(QStringLiteral("payment_mode"), note.value(QStringLiteral("payment_mode")));
+    receipt.insert(QStringLiteral("receipt_number"), QStringLiteral("CREF-RET-") + noteId);
+    receipt.insert(QStringLiteral("notes"), QStringLiteral("Sales return refund"));
+    receipt.insert(QStringLiteral("_derived_source"), QStringLiteral("return:") + noteId);
+    return receipt;
+}
+
+QVariantMap legacyBillReceipt(const QVariantMap &bill, double amount)
+{
+    const QVariant paymentDate = bill.value(QStringLiteral("payment_date"));
+    const QString billNumber = Lenient::toText(bill.value(QStringLiteral("bill_number")));
+    const QVariant mode = bill.value(QStringLiteral("payment_mode"));
+    QVariantMap receipt;
+    receipt.insert(QStringLiteral("bill_id"), bill.value(QStringLiteral("id")));
+    receipt.insert(QStringLiteral("amount"), amount);
+    receipt.insert(QStringLiteral("payment_date"),
+                   IsoDate::parseDate(paymentDate) ? paymentDate : bill.value(QStringLiteral("bill_date")));
+    receipt.insert(QStringLiteral("financial_year"),
+                   CustomerAccountSummary::financialYear(bill.value(QStringLiteral("financial_year")),
+                                                         bill.value(QStringLiteral("bill_date"))));
+    receipt.insert(QStringLiteral("branch"), bill.value(QStringLiteral("branch")));
+    receipt.insert(QStringLiteral("receipt_number"), QStringLiteral("Payment with ") + billNumber);
+    receipt.insert(QStringLiteral("reference_number"), billNumber);
+    receipt.insert(QStringLiteral("payment_mode"), holdsValue(mode) ? mode : QVariant(QStringLiteral("Cash")));
+    receipt.insert(QStringLiteral("is_legacy"), true);
+    return receipt;
+}
+
+} // namespace
+
+CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap> &bills, const Customer &customer,
+                                                         const QList<QVariantMap> &payments, const QString &branch,
+                                                         const std::optional<QString> &year)
+{
+    QList<QVariantMap> activeBills;
+    QSet<QString> activeIds;
+    for (const QVariantMap &bill : bills) {
+        if (!isActiveBill(bill))
+            continue;
+        activeBills.append(bill);
+        activeIds.insert(Lenient::toText(bill.value(QStringLiteral("id"))));
+    }
+
+    // A receipt counts when it is on account or belongs to a bill that counts.
+    QList<QVariantMap> counted;
+    for (const QVariantMap &payment : payments) {
+        if (std::abs(Lenient::toDouble(payment.value(QStringLiteral("amount")))) <= kZeroReceipt)
+            continue;
+        const QVariant billId = payment.value(QStringLiteral("bill_id"));
+        if (holdsValue(billId) && !activeIds.contains(Lenient::toText(billId)))
+            continue;
+        counted.append(payment);
+    }
+
+    // One entry per note id; a later copy replaces the earlier one in its place.
+    QList<QVariantMap> notes;
+    QHash<QString, qsizetype> notePlace;
+    for (const QVariantMap &bill : bills) {
+        for (const QVariantMap &note : returnNotesOf(bill.value(QStringLiteral("_returns")))) {
+            const QString id = Lenient::toText(note.value(QStringLiteral("id")));
+            const auto found = notePlace.constFind(id);
+            if (found != notePlace.constEnd()) {
+                notes[*found] = note;
+            } else {
+                notePlace.insert(id, notes.size());
+                notes.append(note);
+            }
+        }
+    }
+
+    QList<QVariantMap> receipts = counted;
+    QSet<QString> derivedSources;
+    for (const QVariantMap &receipt : receipts) {
+        const QVariant source = receipt.value(QStringLiteral("_derived_source"));
+        if (holdsValue(source))
+            derivedSources.insert(Lenient::toText(source));
+    }
+    for (const QVariantMap &note : notes) {
+        const double refund = Lenient::toDouble(note.value(QStringLiteral("refund_paise"))) / 100.0;
+        const QString id = Lenient::toText(note.value(QStringLiteral("id")));
+        const QString source = QStringLiteral("return:") + id;
+        if (refund <= 0.0 || derivedSources.contains(source))
+            continue;
+        receipts.append(returnRefundReceipt(note, id, refund));
+        derivedSources.insert(source);
+    }
+
+    // Money the bill shows as received that no receipt row explains.
+    for (const QVariantMap &bill : activeBills) {
+        const QString billId = Lenient::toText(bill.value(QStringLiteral("id")));
+        double stored = 0.0;
+        for (const QVariantMap &receipt : counted) {
+            const QVariant receiptBill = receipt.value(QStringLiteral("bill_id"));
+            if (holdsValue(receiptBill) && Lenient::toText(receiptBill) == billId)
+                stored += Lenient::toDouble(receipt.value(QStringLiteral("amount")));
+        }
+        const double unexplained = CustomerDueRules::receivedAmount(bill, counted) - stored;
+        if (unexplained > 0.0)
+            receipts.append(legacyBillReceipt(bill, unexplained));
+    }
+
+    double opening = customer.openingBalance;
+    if (customer.openingBalanceType.trimmed().toUpper() == Customer::kPayable)
+        opening = -opening;
+
+    CustomerAccountSummary summary;
+    summary.m_bills = scoped(activeBills, QStringLiteral("bill_date"), branch, year);
+    summary.m_payments = scoped(counted, QStringLiteral("payment_date"), branch, year);
+    summary.m_receipts = scoped(receipts, QStringLiteral("payment_date"), branch, year);
+    summary.m_allPayments = counted;
+    summary.m_openingBalance = opening;
+    summary.m_returns = scoped(notes, QStringLiteral("return_date"), branch, year);
+    return summary;
+}
+
+double CustomerAccountSummary::totalSales() const
+{
+    double total = 0.0;
+    for (const QVariantMap &bill : m_bills)
+        total += Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
+    return total;
+}
+
+double CustomerAccountSummary::totalReceived() const
+{
+    double total = 0.0;
+    for (const QVariantMap &receipt : m_receipts)
+        total += Lenient::toDouble(receipt.value(QStringLiteral("amount")));
+    return total;
+}
+
+double CustomerAccountSummary::totalReturned() const
+{
+    double paise = 0.0;
+    for (const QVariantMap &note : m_returns)
+        paise += Lenient::toDouble(note.value(QStringLiteral("total_paise")));
+    return paise / 100.0;
+}
+
+double CustomerAccountSummary::closingBalance() const
+{
+    return m_openingBalance + totalSales() - totalReturned() - totalReceived();
+}
+
+double CustomerAccountSummary::billDue(const QVariantMap &bill) const
+{
+    return CustomerDueRules::dueAmount(bill, m_allPayments);
+}
+
+QList<QVariantMap> CustomerAccountSummary::unpaidBills() const
+{
+    QList<QVariantMap> unpaid;
+    for (const QVariantMap &bill : m_bills) {
+        if (billDue(bill) > Money::kTolerance)
+            unpaid.append(bill);
+    }
+    return unpaid;
+}
+
+int CustomerAccountSummary::dueBillCount() const
+{
+    if (std::max(0.0, closingBalance()) <= Money::kTolerance)
+        return 0;
+    return static_cast<int>(unpaidBills().size());
+}
+
+int CustomerAccountSummary::oldestDueDays(const QDateTime &today) const
+{
+    int oldest = 0;
+    for (const QVariantMap &bill : unpaidBills())
+        oldest = std::max(oldest, CustomerDueRules::dueDays(bill, today));
+    return oldest;
+}
+
+QString CustomerAccountSummary::financialYear(const QVariant &storedYear, const QVariant &dateValue)
+{
+    const QString fromDate = CustomerAccountSummaryFinancialYear::fromDate(dateValue);
+    if (!fromDate.isEmpty())
+        return fromDate;
+    return Lenient::toText(storedYear).trimmed();
+}
+
+bool CustomerAccountSummary::isActiveBill(const QVariantMap &bill)
+{
+    const QString status = Lenient::toText(bill.value(QStringLiteral("bill_status"))).trimmed().toUpper();
+    return status != QLatin1String("CANCELLED") && Lenient::toDouble(bill.value(QStringLiteral("grand_total"))) > 0.0;
+}
+
+} // namespace erp

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "models/customers/customer.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace erp {
+
+// The account position of one customer, computed from rows already read: the
+// customer's bills (with their `_returns` notes), its `customer_payments`
+// rows and the customer record. Money recorded only on a bill or paid back on
+// a return note appears once, as a derived receipt that is never stored.
+// Nothing is rounded.
+class CustomerAccountSummary {
+public:
+    static const QString kAllBranches;
+
+    // An empty summary: no bills, no receipts, opening balance 0.
+    CustomerAccountSummary() = default;
+
+    // Only the customer's opening balance is read; a "PAYABLE" one counts negative.
+    static CustomerAccountSummary calculate(const QList<QVariantMap> &bills, const Customer &customer,
+                                            const QList<QVariantMap> &payments,
+                                            const QString &branch = kAllBranches,
+                                            const std::optional<QString> &year = std::nullopt);
+
+    // Active bills within the branch and year, in input order.
+    const QList<QVariantMap> &bills() const { return m_bills; }
+    // Counted receipts within the branch and year.
+    const QList<QVariantMap> &payments() const { return m_payments; }
+    // Counted and derived receipts within the branch and year.
+    const QList<QVariantMap> &receipts() const { return m_receipts; }
+    // Every counted receipt, whatever its branch and year.
+    const QList<QVariantMap> &allPayments() const { return m_allPayments; }
+    double openingBalance() const { return m_openingBalance; }
+    // Return notes within the branch and year.
+    const QList<QVariantMap> &returns() const { return m_returns; }
+
+    double totalSales() const;
+    double totalReceived() const;
+    double totalReturned() const;
+    double closingBalance() const;
+    // A bill's due always counts all its receipts, also those outside the year.
+    double billDue(const QVariantMap &bill) const;
+    QList<QVariantMap> unpaidBills() const;
+    int dueBillCount() const;
+    int oldestDueDays(const QDateTime &today) const;
+
+    // The financial year of the date when it reads, else the stored year trimmed.
+    static QString financialYear(const QVariant &storedYear, const QVariant &dateValue);
+    static bool isActiveBill(const QVariantMap &bill);
+
+private:
+    QList<QVariantMap> m_bills;
+    QList<QVariantMap> m_payments;
+    QList<QVariantMap> m_receipts;
+    QList<QVariantMap> m_allPayments;
+    double m_openingBalance = 0.0;
+    QList<QVariantMap> m_returns;
+};
+
+} // namespace erp

@@ -1,0 +1,97 @@
+#include "models/customers/customer_due_rules.h"
+
+#include "utils/iso_date.h"
+#include "utils/money.h"
+
+#include <algorithm>
+
+namespace erp {
+
+const QString CustomerDueRules::kAllTransactions = QStringLiteral("All Transactions");
+const QString CustomerDueRules::kDue = QStringLiteral("Due");
+const QString CustomerDueRules::kDueToday = QStringLiteral("Due Today");
+const QString CustomerDueRules::kDue1To7Days = QStringLiteral("1\u20137 Days");
+const QString CustomerDueRules::kDue8To30Days = QStringLiteral("8\u201330 Days");
+const QString CustomerDueRules::kDue31PlusDays = QStringLiteral("31+ Days");
+
+namespace {
+
+bool holdsValue(const QVariantMap &row, const QString &key)
+{
+    const QVariant value = row.value(key);
+    return value.isValid() && !value.isNull();
+}
+
+} // namespace
+
+double CustomerDueRules::receivedAmount(const QVariantMap &bill, const QList<QVariantMap> &payments)
+{
+    double receipted = 0.0;
+    if (holdsValue(bill, QStringLiteral("id"))) {
+        // Compared as texts so that an id stored as text still matches the numeric one.
+        const QString billId = Lenient::toText(bill.value(QStringLiteral("id")));
+        for (const QVariantMap &payment : payments) {
+            if (!holdsValue(payment, QStringLiteral("bill_id")))
+                continue;
+            if (Lenient::toText(payment.value(QStringLiteral("bill_id"))) == billId)
+                receipted += Lenient::toDouble(payment.value(QStringLiteral("amount")));
+        }
+    }
+    const double advance = Lenient::toDouble(bill.value(QStringLiteral("advance_paid")));
+    const double received = Lenient::toDouble(bill.value(QStringLiteral("received_amount")));
+    return std::max({advance, received, receipted});
+}
+
+double CustomerDueRules::dueAmount(const QVariantMap &bill, const QList<QVariantMap> &payments)
+{
+    const QString totalKey =
+        holdsValue(bill, QStringLiteral("net_total")) ? QStringLiteral("net_total") : QStringLiteral("grand_total");
+    const double due = Lenient::toDouble(bill.value(totalKey)) - receivedAmount(bill, payments)
+        - Lenient::toDouble(bill.value(QStringLiteral("return_credit_applied")));
+    return std::max(0.0, due);
+}
+
+int CustomerDueRules::dueDays(const QVariantMap &bill)
+{
+    return dueDays(bill, QDateTime::currentDateTime());
+}
+
+int CustomerDueRules::dueDays(const QVariantMap &bill, const QDateTime &today)
+{
+    const QVariant dueDate = bill.value(QStringLiteral("due_date"));
+    const bool hasDueDate = dueDate.isValid() && !dueDate.isNull() && !dueDate.toString().trimmed().isEmpty();
+    const auto date = IsoDate::parseDate(hasDueDate ? dueDate : bill.value(QStringLiteral("bill_date")));
+    if (!date)
+        return 0;
+    // Calendar days, so a daylight-saving change cannot lose a day.
+    const qint64 days = date->daysTo(today.toLocalTime().date());
+    return days > 0 ? static_cast<int>(days) : 0;
+}
+
+bool CustomerDueRules::matches(int dueDays, const QString &filter, double dueAmount)
+{
+    if (filter == kAllTransactions)
+        return true;
+    if (dueAmount <= Money::kTolerance)
+        return false;
+    if (filter == kDue)
+        return true;
+    if (filter == kDueToday)
+        return dueDays == 0;
+    if (filter == kDue1To7Days)
+        return dueDays >= 1 && dueDays <= 7;
+    if (filter == kDue8To30Days)
+        return dueDays >= 8 && dueDays <= 30;
+    if (filter == kDue31PlusDays)
+        return dueDays >= 31;
+    return true;
+}
+
+QString CustomerDueRules::ageLabel(int dueDays)
+{
+    if (dueDays > 0)
+        return QStringLiteral("Due %1 days").arg(dueDays);
+    return QStringLiteral("Due today");
+}
+
+} // namespace erp

@@ -1,7 +1,0 @@
-#include "services/print_dialog_service.h"
-
-namespace erp {
-
-PrintDialogService::~PrintDialogService() = default;
-
-} // namespace erp

@@ -1,0 +1,232 @@
+#include "services/printing/invoice_print_service.h"
+
+#include "database/sqlite/sql_executor.h"
+#include "models/reports/business_report_rules.h"
+#include "models/products/product_unit.h"
+#include "services/printing/invoice_layout.h"
+#include "services/printing/print_dialog_service.h"
+#include "utils/amount_in_words.h"
+#include "utils/erp_error.h"
+#include "utils/iso_date.h"
+#include "utils/money.h"
+#include "utils/money_text.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+
+namespace erp {
+
+namespace {
+
+using Keys = std::initializer_list<const char *>;
+
+// The value under the first key that is present; a null value counts as absent.
+QVariant firstPresent(const QVariantMap &row, Keys keys)
+{
+    for (const char *key : keys) {
+        const QVariant value = row.value(QLatin1String(key));
+        if (value.isValid() && !value.isNull())
+            return value;
+    }
+    return {};
+}
+
+QString text(const QVariantMap &row, Keys keys, const QString &absent = QString())
+{
+    const QVariant value = firstPresent(row, keys);
+    return value.isValid() ? Lenient::toText(value) : absent;
+}
+
+// A number from the text form of a value; none for text that is no finite
+// number.
+std::optional<double> parseNumber(const QVariant &value)
+{
+    bool ok = false;
+    const double number = Lenient::isNumber(value) ? value.toDouble(&ok) : value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// Absent values read as 0; present values that are no number read as
+// `notANumber`.
+double number(const QVariantMap &row, Keys keys, double notANumber = 0)
+{
+    const QVariant value = firstPresent(row, keys);
+    if (!value.isValid())
+        return 0;
+    return parseNumber(value).value_or(notANumber);
+}
+
+QString serialText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.metaType().id() == QMetaType::QVariantList || value.metaType().id() == QMetaType::QStringList) {
+        QStringList serials;
+        for (const QVariant &element : value.toList()) {
+            const QString serial = Lenient::toText(element).trimmed();
+            if (!serial.isEmpty())
+                serials << serial;
+        }
+        return serials.join(QStringLiteral(", "));
+    }
+    return Lenient::toText(value).trimmed();
+}
+
+QString quantityText(double quantity)
+{
+    if (quantity == std::trunc(quantity) && std::fabs(quantity) < 1e15)
+        return QString::number(static_cast<qint64>(quantity));
+    return MoneyText::fixed2(quantity);
+}
+
+QString dateText(const QString &stored)
+{
+    const std::optional<QDate> date = IsoDate::parseDate(stored);
+    return date ? date->toString(QStringLiteral("dd-MM-yyyy")) : stored;
+}
+
+InvoiceDocument::Line line(int position, const QVariantMap &item, bool gst)
+{
+    const QString name = text(item, {"product_name", "product", "name"});
+    const QString serials = serialText(firstPresent(item, {"serial_numbers", "serial_number", "serials"}));
+    const double quantity = number(item, {"quantity", "qty"});
+    const double rate = number(item, {"rate", "price"});
+    const double amount = number(item, {"amount", "total"}, quantity * rate);
+    const QString unit = ProductUnit::normalize(firstPresent(item, {"unit"}));
+
+    InvoiceDocument::Line line;
+    line.cells << QString::number(position)
+               << (serials.isEmpty() ? name : name + QStringLiteral("\nSerial No: ") + serials);
+    if (gst)
+        line.cells << text(item, {"hsn_code", "hsn"});
+    line.cells << quantityText(quantity) + QLatin1Char(' ') + unit << MoneyText::money(rate);
+    if (gst) {
+        line.cells << MoneyText::money(number(item, {"taxable_amount"}))
+                   << MoneyText::fixed2(number(item, {"gst_percentage"})) + QLatin1Char('%');
+    }
+    line.cells << MoneyText::money(amount);
+    return line;
+}
+
+QByteArray writePdf(const InvoiceLayout &layout)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Point));
+        writer.setTitle(InvoicePrintService::kPrintJobName);
+        writer.setCreator(QStringLiteral("BRIVANE ZURI ERP"));
+        layout.render(writer);
+    }
+    return bytes;
+}
+
+} // namespace
+
+InvoiceDocument InvoicePrintService::document(const QVariantMap &bill, const QString &branch,
+                                              const QList<QVariantMap> &items, const InvoiceCompanyDetails &company)
+{
+    InvoiceDocument doc;
+    doc.gst = text(bill, {"bill_type"}).toUpper() == QLatin1String("GST");
+    doc.title = doc.gst ? QStringLiteral("TAX INVOICE") : QStringLiteral("INVOICE");
+
+    doc.businessName = company.displayBusinessName();
+    doc.branchName = BusinessReportRules::branchName(branch);
+    doc.address = company.letterheadAddress();
+    doc.phone = company.letterheadPhone();
+    doc.email = company.letterheadEmail();
+    doc.gstin = company.letterheadGstin();
+
+    doc.customerName = text(bill, {"customer_name", "customer", "customerName"});
+    doc.customerMobile = text(bill, {"customer_mobile", "mobile", "customer_phone"});
+    doc.customerGstin = text(bill, {"customer_gst"});
+    doc.billInfo = {
+        {QStringLiteral("Bill No."), text(bill, {"bill_number", "invoice_number"})},
+        {QStringLiteral("Date"), dateText(text(bill, {"bill_date", "date", "created_at"}))},
+        {QStringLiteral("Type"), doc.gst ? QStringLiteral("GST") : QStringLiteral("BILL")},
+    };
+
+    doc.columns = doc.gst ? QStringList{QStringLiteral("S.No"), QStringLiteral("Product"), QStringLiteral("HSN"),
+                                        QStringLiteral("Qty"), QStringLiteral("Rate"), QStringLiteral("Taxable"),
+                                        QStringLiteral("GST"), QStringLiteral("Amount")}
+                          : QStringList{QStringLiteral("S.No"), QStringLiteral("Product"), QStringLiteral("Qty"),
+                                        QStringLiteral("Rate"), QStringLiteral("Amount")};
+    for (qsizetype i = 0; i < items.size(); ++i)
+        doc.lines << line(static_cast<int>(i + 1), items[i], doc.gst);
+
+    const double cgst = number(bill, {"cgst"});
+    const double sgst = number(bill, {"sgst"});
+    const double gstTotal = number(bill, {"gst_total"}, cgst + sgst);
+    const double grandTotal = number(bill, {"grand_total"});
+    const double received = number(bill, {"advance_paid"});
+    const double balance = std::max(0.0, grandTotal - received);
+
+    doc.totals << InvoiceDocument::Row{QStringLiteral("Subtotal"), MoneyText::money(number(bill, {"subtotal"}))};
+    if (doc.gst) {
+        doc.totals << InvoiceDocument::Row{QStringLiteral("CGST"), MoneyText::money(cgst)}
+                   << InvoiceDocument::Row{QStringLiteral("SGST"), MoneyText::money(sgst)}
+                   << InvoiceDocument::Row{QStringLiteral("GST Total"), MoneyText::money(gstTotal)};
+    }
+    doc.grandTotal = {QStringLiteral("GRAND TOTAL"), MoneyText::money(grandTotal)};
+
+    doc.paymentMode = text(bill, {"payment_mode"}, QStringLiteral("Cash"));
+    doc.receivedPayment = MoneyText::money(received);
+    doc.balanceAmount = MoneyText::money(balance);
+    doc.amountInWords = AmountInWords::amountInWords(grandTotal);
+
+    const InvoicePaymentDetails &payment = company.payment;
+    doc.paymentDetails = {
+        {QStringLiteral("UPI ID"), payment.upiId},
+        {QStringLiteral("Bank Name"), payment.bankName},
+        {QStringLiteral("Account Holder"), payment.accountHolderName},
+        {QStringLiteral("Account Number"), payment.accountNumber},
+        {QStringLiteral("IFSC Code"), payment.ifscCode},
+    };
+    doc.footer = QStringLiteral("Thank you for your business - ") + doc.businessName;
+    return doc;
+}
+
+QByteArray InvoicePrintService::buildPdf(const QVariantMap &bill, const QString &branch,
+                                         const QList<QVariantMap> &items, const InvoiceCompanyDetails &company)
+{
+    return writePdf(InvoiceLayout(document(bill, branch, items, company)));
+}
+
+void InvoicePrintService::printBill(const QVariantMap &bill, const QString &branch, const QList<QVariantMap> &items,
+                                    const InvoiceCompanyDetails &company, PrintDialogService &printDialog)
+{
+    const InvoiceLayout layout(document(bill, branch, items, company));
+    const QByteArray pdf = writePdf(layout);
+    printDialog.printDocument(kPrintJobName, pdf, [layout](QPagedPaintDevice &device) { layout.render(device); });
+}
+
+InvoicePaymentDetails InvoicePrintService::loadPaymentDetails(const SqlExecutor &db)
+{
+    const Rows rows = db.rawQuery(QStringLiteral("SELECT * FROM payment_settings ORDER BY id ASC LIMIT 1"));
+    InvoicePaymentDetails details;
+    if (rows.isEmpty())
+        return details;
+    const Row &row = rows.first();
+    auto column = [&row](const char *name) { return Lenient::toText(row.value(QLatin1String(name))); };
+    details.upiId = column("upi_id");
+    details.bankName = column("bank_name");
+    details.accountHolderName = column("account_holder_name");
+    details.accountNumber = column("account_number");
+    details.ifscCode = column("ifsc_code");
+    details.qrImagePath = column("upi_qr_path");
+    return details;
+}
+
+} // namespace erp

@@ -1,0 +1,339 @@
+#include "support/database_fixtures.h"
+
+#include "database/schema/core_schema.h"
+
+#include "database/database_helper.h"
+#include "support/test_environment.h"
+#include "utils/erp_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace erp;
+
+namespace {
+
+class DatabaseOpenTest : public ::testing::Test {
+protected:
+    void TearDown() override { DatabaseHelper::instance().closeDatabase(); }
+
+    static QString livePath() { return DatabaseHelper::databaseFilePath(); }
+
+    static QStringList tableNames(SqlExecutor &db)
+    {
+        QStringList names;
+        for (const Row &row : db.rawQuery(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+            names << row.value(QStringLiteral("name")).toString();
+        return names;
+    }
+
+    // Table -> columns of a freshly created file, the layout every open must reach.
+    static QMap<QString, QStringList> freshLayout()
+    {
+        const QString path = erp::test::testHome() + QStringLiteral("/reference.db");
+        QMap<QString, QStringList> layout;
+        {
+            auto db = Database::open(path);
+            db->transaction([](Transaction &txn) {
+                DatabaseHelper::createDB(txn, DatabaseHelper::kSchemaVersion);
+                txn.setUserVersion(DatabaseHelper::kSchemaVersion);
+            });
+            DatabaseHelper::ensureSchemaOnOpen(*db);
+            for (const QString &table : tableNames(*db))
+                layout.insert(table, db->tableColumns(table));
+        }
+        QFile::remove(path);
+        return layout;
+    }
+};
+
+TEST_F(DatabaseOpenTest, NewFileIsCreatedAtCurrentVersionWithSeedRows)
+{
+    Database &db = DatabaseHelper::instance().database();
+    EXPECT_TRUE(QFileInfo::exists(livePath()));
+    EXPECT_TRUE(livePath().endsWith(QStringLiteral("/client_company/brivane_erp_ostrel_server.db")));
+    EXPECT_EQ(db.applicationId(), 1112692303);
+    EXPECT_EQ(db.userVersion(), 56);
+
+    const QStringList tables = tableNames(db);
+    for (const char *table :
+         {"customers", "products", "bills", "bill_items", "bill_counters", "customer_payments",
+          "payment_settlement_audit", "payment_settings", "financial_years", "product_serials", "quotations",
+          "quotation_items", "quotation_counters", "suppliers", "purchase_bills", "purchase_items",
+          "purchase_counters", "stock_history", "supplier_payments", "service_job_cards", "service_job_card_parts",
+          "service_job_card_labour", "crm_leads", "crm_lead_followups", "crm_lead_site_visits",
+          "crm_lead_conversion_history", "staff_members", "expenses", "loans", "loan_payments",
+          "monthly_requirement_plans", "account_journal", "app_users", "app_user_permissions", "app_login_history",
+          "app_security_audit", "company_profile", "company_branches", "purchase_orders", "purchase_order_items",
+          "service_job_card_credentials"})
+        EXPECT_TRUE(tables.contains(QString::fromLatin1(table))) << table;
+
+    const Rows counters = db.rawQuery(QStringLiteral("SELECT id, gst_number, non_gst_number FROM bill_counters"));
+    ASSERT_EQ(counters.size(), 1);
+    EXPECT_EQ(counters[0].value(QStringLiteral("id")).toLongLong(), 1);
+    EXPECT_EQ(counters[0].value(QStringLiteral("gst_number")).toLongLong(), 0);
+    EXPECT_EQ(counters[0].value(QStringLiteral("non_gst_number")).toLongLong(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM payment_settings")).toInt(), 1);
+
+    const Rows admins = db.rawQuery(QStringLiteral("SELECT * FROM app_users"));
+    ASSERT_EQ(admins.size(), 1);
+    EXPECT_EQ(admins[0].value(QStringLiteral("username")).toString(), QStringLiteral("admin"));
+    EXPECT_EQ(admins[0].value(QStringLiteral("role")).toString(), QStringLiteral("MD"));
+    EXPECT_EQ(admins[0].value(QStringLiteral("must_change_password")).toInt(), 1);
+    // No built-in password: the account cannot be signed in to until first run sets one.
+    EXPECT_TRUE(admins[0].value(QStringLiteral("password_hash")).toString().isEmpty());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM app_user_permissions WHERE user_id = ? AND allowed = 1"),
+                        {admins[0].value(QStringLiteral("id"))})
+                  .toInt(),
+              18);
+
+    // The open-time pass appends to a new file the bill columns its creation lacks.
+    const QStringList billItems = db.tableColumns(QStringLiteral("bill_items"));
+    EXPECT_TRUE(billItems.contains(QStringLiteral("item_type")));
+    EXPECT_TRUE(db.tableColumns(QStringLiteral("bills")).contains(QStringLiteral("financial_year")));
+}
+
+TEST_F(DatabaseOpenTest, ReopeningAnUpToDateFileChangesNothing)
+{
+    QString before;
+    {
+        Database &db = DatabaseHelper::instance().database();
+        before = erp::test::schemaFingerprint(db);
+    }
+    DatabaseHelper::instance().closeDatabase();
+    Database &again = DatabaseHelper::instance().database();
+    EXPECT_EQ(erp::test::schemaFingerprint(again), before);
+}
+
+TEST_F(DatabaseOpenTest, CallersShareOneOpenHandle)
+{
+    Database &first = DatabaseHelper::instance().database();
+    Database &second = DatabaseHelper::instance().database();
+    EXPECT_EQ(&first, &second);
+}
+
+TEST_F(DatabaseOpenTest, OlderFilesAreMigratedToTheCurrentLayout)
+{
+    const QMap<QString, QStringList> expected = freshLayout();
+    for (int version : {1, 2, 6, 7, 15, 22, 30, 40, 45, 50, 55}) {
+        SCOPED_TRACE(version);
+        DatabaseHelper::instance().closeDatabase();
+        QFile::remove(livePath());
+        erp::test::buildVersionFile(livePath(), version);
+
+        Database &db = DatabaseHelper::instance().database();
+        EXPECT_EQ(db.userVersion(), 56);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM customers")).toString(), QStringLiteral("Arun Traders"));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QStringList columns = db.tableColumns(it.key());
+            // Column order may differ (additions are appended); every column must be there.
+            for (const QString &column : it.value()) {
+                if (it.key() == QLatin1String("customers") && column == QLatin1String("balance_type"))
+                    continue; // older files keep opening_balance_type instead
+                EXPECT_TRUE(columns.contains(column)) << it.key().toStdString() << "." << column.toStdString();
+            }
+        }
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM app_users")).toInt(), 1);
+
+        // A second open of the migrated file changes nothing more.
+        const QString migrated = erp::test::schemaFingerprint(db);
+        DatabaseHelper::instance().closeDatabase();
+        EXPECT_EQ(erp::test::schemaFingerprint(DatabaseHelper::instance().database()), migrated);
+    }
+}
+
+TEST_F(DatabaseOpenTest, UpgradeFromSevenLeavesPaymentSettingsEmpty)
+{
+    erp::test::buildVersionFile(livePath(), 7);
+    Database &db = DatabaseHelper::instance().database();
+    EXPECT_TRUE(db.tableExists(QStringLiteral("payment_settings")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM payment_settings")).toInt(), 0);
+    const QStringList bills = db.tableColumns(QStringLiteral("bills"));
+    for (const char *column : {"advance_paid", "balance_amount", "discount"})
+        EXPECT_TRUE(bills.contains(QString::fromLatin1(column))) << column;
+}
+
+TEST_F(DatabaseOpenTest, UpgradeRestoresLoanModuleOfMdUsers)
+{
+    erp::test::buildVersionFile(livePath(), 45);
+    {
+        auto db = erp::test::openFile(livePath());
+        const QVariant adminId = db->scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'"));
+        ASSERT_TRUE(adminId.isValid());
+        db->execute(QStringLiteral("UPDATE app_user_permissions SET allowed = 0 WHERE user_id = ? AND module_key = 'loan'"),
+                    {adminId});
+    }
+    Database &db = DatabaseHelper::instance().database();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT allowed FROM app_user_permissions p JOIN app_users u ON u.id = p.user_id "
+                                       "WHERE u.username = 'admin' AND p.module_key = 'loan'"))
+                  .toInt(),
+              1);
+}
+
+TEST_F(DatabaseOpenTest, SerialBackfillTrimsAndSkipsDuplicates)
+{
+    erp::test::buildVersionFile(livePath(), 22);
+    {
+        auto db = erp::test::openFile(livePath());
+        db->execute(QStringLiteral("INSERT INTO purchase_bills (id, purchase_number, branch, purchase_date) "
+                                   "VALUES (1, 'PUR-00001', 'Head Office', '2024-01-05')"));
+        db->execute(QStringLiteral("INSERT INTO purchase_items (purchase_bill_id, product_id, product_name, quantity, serial_number) "
+                                   "VALUES (1, 1, 'Camera', 1, 'SN-1'), (1, 1, 'Camera', 1, '  SN-1 '), (1, 1, 'Camera', 1, '   ')"));
+    }
+    Database &db = DatabaseHelper::instance().database();
+    const Rows serials = db.rawQuery(QStringLiteral("SELECT serial_number, status, branch FROM product_serials"));
+    ASSERT_EQ(serials.size(), 1);
+    EXPECT_EQ(serials[0].value(QStringLiteral("serial_number")).toString(), QStringLiteral("SN-1"));
+    EXPECT_EQ(serials[0].value(QStringLiteral("status")).toString(), QStringLiteral("AVAILABLE"));
+}
+
+TEST_F(DatabaseOpenTest, FailedMigrationKeepsTheOldVersionAndRetries)
+{
+    erp::test::buildVersionFile(livePath(), 30);
+    {
+        // A view where the upgrade expects a table makes a step fail.
+        auto db = erp::test::openFile(livePath());
+        db->execute(QStringLiteral("DROP TABLE bill_items"));
+        db->execute(QStringLiteral("CREATE VIEW bill_items AS SELECT 1 AS id"));
+    }
+    EXPECT_THROW(DatabaseHelper::instance().database(), ErpError);
+    {
+        auto db = erp::test::openFile(livePath());
+        EXPECT_EQ(db->userVersion(), 30);
+        EXPECT_FALSE(db->tableExists(QStringLiteral("company_profile")));
+        db->execute(QStringLiteral("DROP VIEW bill_items"));
+        CoreSchema::createBillItemsTableV3IfMissing(*db);
+    }
+    EXPECT_EQ(DatabaseHelper::instance().database().userVersion(), 56);
+}
+
+struct RefusalCase {
+    const char *name;
+    std::function<void(const QString &)> make;
+    QString message;
+};
+
+TEST_F(DatabaseOpenTest, ForeignOrDamagedFilesAreRefusedAndLeftAlone)
+{
+    const std::vector<RefusalCase> cases = {
+        {"too small",
+         [](const QString &path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(1023, 'x'));
+         },
+         QStringLiteral("Bad state: Backup file is empty or too small to be a valid ERP database.")},
+        {"foreign application id",
+         [](const QString &path) {
+             auto db = Database::open(path);
+             db->execute(QStringLiteral("CREATE TABLE customers (id INTEGER)"));
+             db->execute(QStringLiteral("CREATE TABLE filler (x TEXT)"));
+             db->execute(QStringLiteral("INSERT INTO filler VALUES (printf('%.2000c', 'x'))"));
+             db->setUserVersion(56);
+         },
+         QStringLiteral("Bad state: This database belongs to a different ERP distribution. DEV, legacy Production, "
+                        "and other-edition databases are intentionally blocked to prevent data mixing.")},
+        {"newer schema",
+         [](const QString &path) {
+             erp::test::buildVersionFile(path, 55);
+             Database::open(path)->setUserVersion(57);
+         },
+         QStringLiteral("Bad state: This backup uses database schema v57, but this ERP supports up to v56.")},
+        {"no schema version",
+         [](const QString &path) {
+             erp::test::buildVersionFile(path, 55);
+             Database::open(path)->setUserVersion(0);
+         },
+         QStringLiteral("Bad state: Backup database schema version is missing.")},
+        {"missing tables",
+         [](const QString &path) {
+             erp::test::buildVersionFile(path, 55);
+             auto db = Database::open(path);
+             db->execute(QStringLiteral("DROP TABLE products"));
+             db->execute(QStringLiteral("DROP TABLE customers"));
+         },
+         QStringLiteral("Bad state: Backup is missing required ERP table: customers.")},
+    };
+    for (const RefusalCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseHelper::instance().closeDatabase();
+        QFile::remove(livePath());
+        c.make(livePath());
+        QFile file(livePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                DatabaseHelper::instance().database();
+                ADD_FAILURE() << "opened";
+            } catch (const ErpError &error) {
+                EXPECT_EQ(error.toString(), c.message);
+            }
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+    }
+}
+
+TEST_F(DatabaseOpenTest, IntegrityFailureIsRefusedBeforeTheVersionIsRead)
+{
+    erp::test::buildVersionFile(livePath(), 55);
+    {
+        auto db = Database::open(livePath());
+        db->execute(QStringLiteral("CREATE TABLE t1 (a TEXT)"));
+        db->execute(QStringLiteral("CREATE TABLE t2 (b TEXT)"));
+        db->execute(QStringLiteral("CREATE INDEX i1 ON t1(a)"));
+        db->execute(QStringLiteral("CREATE INDEX i2 ON t2(b)"));
+        db->execute(QStringLiteral("INSERT INTO t1 VALUES ('one'), ('two')"));
+        db->execute(QStringLiteral("INSERT INTO t2 VALUES ('three')"));
+        const qint64 r1 = db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'i1'")).toLongLong();
+        const qint64 r2 = db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'i2'")).toLongLong();
+        db->execute(QStringLiteral("PRAGMA writable_schema = ON"));
+        db->execute(QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i1'"), {r2});
+        db->execute(QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i2'"), {r1});
+        db->setUserVersion(99);
+    }
+    try {
+        DatabaseHelper::instance().database();
+        FAIL() << "opened";
+    } catch (const StateError &error) {
+        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("Bad state: SQLite integrity check failed: ")))
+            << error.what();
+        EXPECT_NE(error.message(), QStringLiteral("SQLite integrity check failed: ok"));
+    }
+}
+
+TEST_F(DatabaseOpenTest, ValidationSummaryAndManifestKeepTheirKeyOrder)
+{
+    DatabaseHelper::instance().database();
+    DatabaseHelper::instance().closeDatabase();
+    const auto summary = DatabaseHelper::validateBackupFile(livePath());
+    const QString backup = erp::test::testHome() + QStringLiteral("/brivane_erp_2026-12-16_09-37-58-123.db");
+    ASSERT_TRUE(QFile::copy(livePath(), backup));
+    DatabaseHelper::writeBackupManifest(backup, summary);
+
+    QFile manifest(backup + QStringLiteral(".meta.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const auto json = nlohmann::ordered_json::parse(manifest.readAll().toStdString());
+    std::vector<std::string> keys;
+    for (auto it = json.begin(); it != json.end(); ++it)
+        keys.push_back(it.key());
+    const std::vector<std::string> expected = {"app",       "edition",   "backup_format_version", "created_at",
+                                               "database_file", "valid", "schema_version",        "file_size",
+                                               "customers", "products",  "bills",                 "job_cards",
+                                               "crm_leads", "users"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(json["database_file"], "brivane_erp_2026-12-16_09-37-58-123.db");
+    EXPECT_EQ(json["users"], 1);
+    EXPECT_EQ(json["schema_version"], 56);
+    // Two-space indentation.
+    manifest.seek(0);
+    EXPECT_TRUE(manifest.readAll().startsWith("{\n  \"app\": \"BRIVANE ZURI ERP\""));
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace erp::test {
+
+// Builds a database file of an older layout the way the program grew it: the
+// first-version customers table plus the earliest product and bill layouts,
+// then the upgrade steps up to `version`, with a few rows of data.
+void buildVersionFile(const QString &path, int version);
+
+// Schema text and row counts of every table, to compare two states of a file.
+QString schemaFingerprint(SqlExecutor &db);
+
+// Opens a file of the test's own (not through DatabaseHelper).
+std::unique_ptr<Database> openFile(const QString &path);
+
+} // namespace erp::test

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "database/database_helper.h"
+#include "main/brivane_zuri_app.h"
+#include "services/sync/offline_sync_controller.h"
+#include "pages/login/login_page.h"
+#include "services/session/app_auth.h"
+#include "services/session/company_identity.h"
+#include "services/session/memory_secure_store.h"
+#include "widgets/host_window.h"
+#include "widgets/host_window_bridge.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace erp::test {
+
+// Records what the shell asks of the sync cycle, in order.
+class RecordingSync : public OfflineSyncController {
+public:
+    void start() override { calls << QStringLiteral("start"); }
+    void pause() override { calls << QStringLiteral("pause"); }
+    void resume() override { calls << QStringLiteral("resume"); }
+    void pauseAndWait(bool forShutdown) override
+    {
+        calls << (forShutdown ? QStringLiteral("pauseAndWait(shutdown)") : QStringLiteral("pauseAndWait"));
+        if (onPauseAndWait)
+            onPauseAndWait();
+    }
+    void disconnect() override { calls << QStringLiteral("disconnect"); }
+
+    QStringList calls;
+    std::function<void()> onPauseAndWait;
+};
+
+// The runner's window and bridge with the root object started in it, on the
+// test's own database; the pages after the sign-in are stand-ins.
+class RootAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
+        AppAuth::setSecureStore(std::make_shared<MemorySecureStore>());
+        CompanyIdentity::setLoaded({}, {});
+        window = std::make_unique<HostWindow>();
+        window->resize(1000, 700);
+        bridge = std::make_unique<HostWindowBridge>(*window);
+        bridge->setPreventClose(true);
+        sync = std::make_shared<RecordingSync>();
+        app = std::make_unique<BrivaneZuriApp>(*bridge, sync, nullptr, DatabaseHelper::instance());
+        app->makeDashboard = [this](PageStack *stack, std::function<void()> onSignOut) -> QWidget * {
+            EXPECT_EQ(stack, app->navigator());
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("dashboardStub"));
+            signOutAction = std::move(onSignOut);
+            return page;
+        };
+        app->makeCompanySetup = [this](bool firstRun, std::function<void()> onCompleted) -> QWidget * {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("companySetupStub"));
+            setupFirstRun = firstRun;
+            setupCompleted = std::move(onCompleted);
+            return page;
+        };
+        app->confirmClose = [this](QWidget *context) {
+            ++confirmCalls;
+            EXPECT_EQ(context, app->navigator());
+            if (duringConfirm)
+                duringConfirm();
+            return confirmAnswer;
+        };
+        app->start();
+        window->show();
+        settle();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        bridge.reset();
+        window.reset();
+        settle();
+        AppAuth::clearSessionAfterRestore();
+        AppAuth::setSecureStore(nullptr);
+        DatabaseHelper::instance().closeDatabase();
+        qunsetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    static DatabaseHelper &helper() { return DatabaseHelper::instance(); }
+    static Database &db() { return helper().database(); }
+
+    QString topName() const
+    {
+        QWidget *top = app->navigator()->top();
+        return top ? top->objectName() : QString();
+    }
+
+    QString snack() const
+    {
+        const SnackBar *bar = SnackBar::current(app->navigator());
+        return bar ? bar->text() : QString();
+    }
+
+    // The administrator gets a password and signs in through the page.
+    void signInThroughThePage(const QString &password = QStringLiteral("owner-pass"))
+    {
+        const qint64 admin = db().scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
+        helper().setInitialAppUserPassword(admin, password);
+        helper().changeAppUserPassword(admin, password, password);
+        // The page was built before the password existed; a fresh one shows the form.
+        app->navigator()->replaceAllNamed(QStringLiteral("/login"));
+        settle();
+        QWidget *page = app->navigator()->top();
+        ASSERT_EQ(page->objectName(), QStringLiteral("loginPage"));
+        QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("usernameField")), QStringLiteral("admin"));
+        QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("passwordField")), password);
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(AppAuth::isSignedIn());
+    }
+
+    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<HostWindowBridge> bridge;
+    std::shared_ptr<RecordingSync> sync;
+    std::unique_ptr<BrivaneZuriApp> app;
+
+    std::function<void()> signOutAction;
+    std::function<void()> setupCompleted;
+    bool setupFirstRun = false;
+
+    int confirmCalls = 0;
+    bool confirmAnswer = false;
+    std::function<void()> duringConfirm;
+};
+
+} // namespace erp::test
