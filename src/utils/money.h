@@ -14,7 +14,12 @@ public:
     // x100, round half away from zero, /100.
     static double roundPaise(double rupees) { return std::round(rupees * 100.0) / 100.0; }
     // Integer paise (or hundredths) of a rupee amount, half away from zero.
-    static qint64 toPaise(double rupees) { return static_cast<qint64>(std::llround(rupees * 100.0)); }
+    // An amount that is not finite, or too large to hold in paise, is 0.
+    static qint64 toPaise(double rupees)
+    {
+        const double scaled = rupees * 100.0;
+        return std::isfinite(scaled) && std::fabs(scaled) < 9.0e18 ? static_cast<qint64>(std::llround(scaled)) : 0;
+    }
     static double fromPaise(qint64 paise) { return static_cast<double>(paise) / 100.0; }
 };
 

@@ -1,6 +1,7 @@
 #include "database/accounts/account_journal_store.h"
 
 #include "services/session/current_user.h"
+#include "utils/all_branches.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
@@ -110,7 +111,7 @@ qint64 AccountJournalStore::add(const QString &branch, const QDateTime &date, co
     if (cleanReason.isEmpty())
         throw ArgumentError(QStringLiteral("A reason is required."));
     const QString cleanBranch = branch.trimmed();
-    if (cleanBranch.isEmpty() || cleanBranch == QLatin1String("All Branches"))
+    if (cleanBranch.isEmpty() || AllBranches::is(cleanBranch))
         throw ArgumentError(QStringLiteral("Select the actual branch."));
     if (!date.isValid())
         throw ArgumentError(QStringLiteral("Select a valid date."));

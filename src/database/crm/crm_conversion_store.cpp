@@ -2,6 +2,8 @@
 
 #include "database/sqlite/database.h"
 #include "utils/erp_error.h"
+#include "utils/money.h"
+#include "utils/row_value.h"
 #include "utils/timestamp.h"
 
 namespace erp {
@@ -13,18 +15,13 @@ const QString kLinked =
 const QString kClosedOrGone =
     QStringLiteral("This lead is Won/Lost or no longer exists. Open its linked Invoice or Service Job Card.");
 
-QString textOrEmpty(const QVariant &value)
-{
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
-}
-
 // Steps shared by a lead and the leads of a quotation: the conversion row
 // unless it is already there, then the move to "Won" unless already made.
 void complete(Transaction &txn, const Row &lead, const QString &number, const QString &type, const QString &origin)
 {
     const QString now = Timestamp::now();
     const QVariant leadId = lead.value(QStringLiteral("id"));
-    const QString assignedTo = textOrEmpty(lead.value(QStringLiteral("assigned_to")));
+    const QString assignedTo = RowValue::text(lead, QStringLiteral("assigned_to"));
 
     const bool recorded = !txn.rawQuery(QStringLiteral("SELECT 1 FROM crm_lead_conversion_history "
                                                        "WHERE lead_id = ? AND conversion_type = ? "
@@ -47,7 +44,7 @@ void complete(Transaction &txn, const Row &lead, const QString &number, const QS
     }
 
     const QVariant status = lead.value(QStringLiteral("status"));
-    if (textOrEmpty(status) == QLatin1String("Won"))
+    if (Lenient::toText(status) == QLatin1String("Won"))
         return;
     txn.rawUpdate(QStringLiteral("UPDATE crm_leads SET status = ?, lost_reason = ?, updated_at = ? WHERE id = ?"),
                   {QStringLiteral("Won"), QStringLiteral(""), now, leadId});
@@ -71,7 +68,7 @@ void CrmConversionStore::requireAvailable(Transaction &txn, qint64 leadId)
     const Rows leads = txn.rawQuery(QStringLiteral("SELECT id, status FROM crm_leads WHERE id = ?"), {leadId});
     if (leads.size() != 1)
         throw StateError(kClosedOrGone);
-    const QString status = textOrEmpty(leads.first().value(QStringLiteral("status"))).trimmed().toUpper();
+    const QString status = RowValue::text(leads.first(), QStringLiteral("status")).trimmed().toUpper();
     if (status == QLatin1String("WON") || status == QLatin1String("LOST"))
         throw StateError(kClosedOrGone);
     const bool linked = !txn.rawQuery(QStringLiteral("SELECT 1 FROM crm_lead_conversion_history "

@@ -202,8 +202,12 @@ void CustomerDueTally::Gathering::addReceipt(qint64 customerId, bool onAccount, 
 {
     if (std::abs(amount) <= kZeroReceipt)
         return;
+    if (!std::isfinite(amount)) {
+        m_unreadable.insert(customerId);
+        return;
+    }
     if (onAccount) {
-        m_onAccount[customerId] += amount;
+        m_onAccountPaise[customerId] += Money::toPaise(amount);
         return;
     }
     if (!billId)
@@ -212,7 +216,7 @@ void CustomerDueTally::Gathering::addReceipt(qint64 customerId, bool onAccount, 
     // customer's counted bills.
     Bill *bill = findBill(*billId);
     if (bill && bill->customerId == customerId)
-        bill->receipted += amount;
+        bill->receiptedPaise += Money::toPaise(amount);
 }
 
 void CustomerDueTally::Gathering::addCustomer(qint64 customerId, double opening)
@@ -222,19 +226,30 @@ void CustomerDueTally::Gathering::addCustomer(qint64 customerId, double opening)
 
 std::vector<std::pair<qint64, qint64>> CustomerDueTally::Gathering::balancesInPaise() const
 {
-    std::unordered_map<qint64, double> billPart;
+    std::unordered_set<qint64> unreadable = m_unreadable;
+    std::unordered_map<qint64, qint64> billPart;
     billPart.reserve(m_customers.size());
-    for (const Bill &bill : m_bills)
-        billPart[bill.customerId] += bill.grandTotal - std::max(bill.recorded, bill.receipted);
+    for (const Bill &bill : m_bills) {
+        if (!std::isfinite(bill.grandTotal) || !std::isfinite(bill.recorded)) {
+            unreadable.insert(bill.customerId);
+            continue;
+        }
+        billPart[bill.customerId] +=
+            Money::toPaise(bill.grandTotal) - std::max(Money::toPaise(bill.recorded), bill.receiptedPaise);
+    }
     std::vector<std::pair<qint64, qint64>> result;
     result.reserve(m_customers.size());
     for (const auto &[customerId, opening] : m_customers) {
-        double balance = opening;
+        if (!std::isfinite(opening) || unreadable.count(customerId) > 0) {
+            result.emplace_back(customerId, 0);
+            continue;
+        }
+        qint64 balance = Money::toPaise(opening);
         if (const auto it = billPart.find(customerId); it != billPart.end())
             balance += it->second;
-        if (const auto it = m_onAccount.find(customerId); it != m_onAccount.end())
+        if (const auto it = m_onAccountPaise.find(customerId); it != m_onAccountPaise.end())
             balance -= it->second;
-        result.emplace_back(customerId, std::isfinite(balance) ? Money::toPaise(balance) : 0);
+        result.emplace_back(customerId, balance);
     }
     return result;
 }
@@ -244,8 +259,9 @@ void CustomerDueTally::Gathering::clear()
     m_bills = {};
     m_denseIndex = {};
     m_indexBuilt = false;
-    m_onAccount = {};
+    m_onAccountPaise = {};
     m_customers = {};
+    m_unreadable = {};
 }
 
 // --- tally -----------------------------------------------------------------------

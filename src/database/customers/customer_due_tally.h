@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
@@ -31,8 +32,9 @@ class Transaction;
 // grand total, the grand total less the larger of advance_paid,
 // received_amount and the bill's own receipts; less the customer's on-account
 // receipts. Receipts within 0.0001 of zero, and receipts naming a bill that is
-// not one of the customer's counted bills, do not count. The balance is
-// rounded to paise before it is compared with 0.01.
+// not one of the customer's counted bills, do not count. Every amount is
+// taken in whole paise before it is added; a customer with an amount that is
+// not a finite number has a balance of 0.
 class CustomerDueTally {
 public:
     // Changed customers beyond this number are cheaper to count afresh.
@@ -57,7 +59,7 @@ private:
         qint64 customerId = 0;
         double grandTotal = 0.0;
         double recorded = 0.0; // larger of advance_paid and received_amount
-        double receipted = 0.0;
+        qint64 receiptedPaise = 0;
     };
 
     // Figures gathered for a set of customers, then turned into balances.
@@ -77,8 +79,10 @@ private:
         std::vector<Bill> m_bills; // ascending id
         std::vector<qint32> m_denseIndex;
         bool m_indexBuilt = false;
-        std::unordered_map<qint64, double> m_onAccount;
-        std::vector<std::pair<qint64, double>> m_customers;
+        std::unordered_map<qint64, qint64> m_onAccountPaise;
+        std::vector<std::pair<qint64, double>> m_customers; // opening balance as read
+        // Customers with an amount that is not a finite number.
+        std::unordered_set<qint64> m_unreadable;
     };
 
     bool trackingInstalled(Transaction &txn) const;

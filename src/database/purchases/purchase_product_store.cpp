@@ -5,6 +5,7 @@
 #include "models/products/product_unit.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "utils/row_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +14,6 @@
 namespace erp {
 
 namespace {
-
-QString textOf(const QVariant &value)
-{
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
-}
 
 std::optional<qint64> firstId(const Rows &rows)
 {
@@ -50,7 +46,7 @@ qint64 PurchaseProductStore::resolveProductId(Transaction &txn, const QVariantMa
     if (givenId > 0)
         return givenId;
 
-    const QString barcode = ProductEntryRules::normalizeBarcode(textOf(line.value(QStringLiteral("barcode"))));
+    const QString barcode = ProductEntryRules::normalizeBarcode(RowValue::text(line, QStringLiteral("barcode")));
     if (!barcode.isEmpty()) {
         const auto found = firstId(txn.rawQuery(QStringLiteral("SELECT id FROM products "
                                                                "WHERE TRIM(COALESCE(barcode, '')) <> '' "
@@ -61,18 +57,18 @@ qint64 PurchaseProductStore::resolveProductId(Transaction &txn, const QVariantMa
             return *found;
     }
 
-    const QString name = CustomerEntryRules::cleanName(textOf(line.value(QStringLiteral("product_name"))));
+    const QString name = CustomerEntryRules::cleanName(RowValue::text(line, QStringLiteral("product_name")));
     if (name.isEmpty())
         throw GeneralError(QStringLiteral("Every purchase item needs a product name."));
     // Stored names may carry stray blanks or mixed case, which SQL cannot
     // fold the same way; only id and name are read for the comparison.
     const QString nameKey = ProductEntryRules::nameKey(name);
     for (const Row &row : txn.rawQuery(QStringLiteral("SELECT id, name FROM products ORDER BY id ASC"))) {
-        if (ProductEntryRules::nameKey(textOf(row.value(QStringLiteral("name")))) == nameKey)
+        if (ProductEntryRules::nameKey(RowValue::text(row, QStringLiteral("name"))) == nameKey)
             return row.value(QStringLiteral("id")).toLongLong();
     }
 
-    const QString sku = CustomerEntryRules::cleanName(textOf(line.value(QStringLiteral("sku"))));
+    const QString sku = CustomerEntryRules::cleanName(RowValue::text(line, QStringLiteral("sku")));
     if (!sku.isEmpty()) {
         const auto found = firstId(
             txn.rawQuery(QStringLiteral("SELECT id FROM products WHERE LOWER(TRIM(sku)) = ? ORDER BY id ASC LIMIT 1"),
@@ -81,7 +77,7 @@ qint64 PurchaseProductStore::resolveProductId(Transaction &txn, const QVariantMa
             return *found;
     }
 
-    const QString category = CustomerEntryRules::cleanName(textOf(line.value(QStringLiteral("category"))));
+    const QString category = CustomerEntryRules::cleanName(RowValue::text(line, QStringLiteral("category")));
     const QVariantMap row{
         // Stored canonical like every other write of a unit, so stock and
         // lines of this product compare by one spelling.
@@ -90,13 +86,13 @@ qint64 PurchaseProductStore::resolveProductId(Transaction &txn, const QVariantMa
         {QStringLiteral("category"), category.isEmpty() ? QStringLiteral("General") : category},
         {QStringLiteral("sku"), sku},
         {QStringLiteral("barcode"), barcode},
-        {QStringLiteral("hsn_code"), CustomerEntryRules::cleanName(textOf(line.value(QStringLiteral("hsn_code"))))},
+        {QStringLiteral("hsn_code"), CustomerEntryRules::cleanName(RowValue::text(line, QStringLiteral("hsn_code")))},
         {QStringLiteral("purchase_price"), Lenient::toDouble(line.value(QStringLiteral("purchase_rate")))},
         {QStringLiteral("sale_price"), Lenient::toDouble(line.value(QStringLiteral("sale_price")))},
         {QStringLiteral("gst_percentage"), Lenient::toDouble(line.value(QStringLiteral("gst_percentage")))},
         {QStringLiteral("stock"), 0},
         {QStringLiteral("minimum_stock"), std::max<qint64>(0, integer(line.value(QStringLiteral("minimum_stock"))))},
-        {QStringLiteral("supplier"), textOf(bill.value(QStringLiteral("supplier_name")))},
+        {QStringLiteral("supplier"), RowValue::text(bill, QStringLiteral("supplier_name"))},
     };
     return txn.insert(QStringLiteral("products"), txn.knownColumnsOnly(QStringLiteral("products"), row),
                       ConflictAlgorithm::Abort);

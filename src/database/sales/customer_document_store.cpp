@@ -9,6 +9,7 @@
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
+#include "utils/row_value.h"
 #include "utils/timestamp.h"
 
 #include <sqlite3.h>
@@ -26,17 +27,6 @@ const QString kQuotations = QStringLiteral("quotations");
 const QString kQuotationItems = QStringLiteral("quotation_items");
 const QString kId = QStringLiteral("id");
 const QString kSerialNumbers = QStringLiteral("serial_numbers");
-
-bool present(const QVariantMap &row, const QString &key)
-{
-    const auto it = row.constFind(key);
-    return it != row.cend() && it->isValid() && !it->isNull();
-}
-
-QString textOf(const QVariantMap &row, const QString &key)
-{
-    return Lenient::toText(row.value(key));
-}
 
 // Line keys become column names of an INSERT: each must be a column of the
 // table. An unknown key fails the post as the database itself would.
@@ -84,7 +74,7 @@ QStringList issueStock(const SaleContext &sale, const QVariantMap &line, double 
 {
     Transaction &txn = sale.txn;
     const qint64 productId = Lenient::toInt(line.value(QStringLiteral("product_id")));
-    const QString name = textOf(line, QStringLiteral("product_name"));
+    const QString name = RowValue::text(line, QStringLiteral("product_name"));
     if (quantityValue != std::floor(quantityValue))
         throw StateError(QStringLiteral("Product stock quantity must be a whole number for %1.").arg(name));
 
@@ -157,10 +147,10 @@ QVariantMap recordInitialReceipt(const SaleContext &sale, double paid)
     Transaction &txn = sale.txn;
     const QVariantMap &bill = sale.bill;
     QString paymentDate;
-    if (present(bill, QStringLiteral("payment_date")))
-        paymentDate = textOf(bill, QStringLiteral("payment_date"));
-    else if (present(bill, QStringLiteral("bill_date")))
-        paymentDate = textOf(bill, QStringLiteral("bill_date"));
+    if (RowValue::isPresent(bill, QStringLiteral("payment_date")))
+        paymentDate = RowValue::text(bill, QStringLiteral("payment_date"));
+    else if (RowValue::isPresent(bill, QStringLiteral("bill_date")))
+        paymentDate = RowValue::text(bill, QStringLiteral("bill_date"));
     else
         paymentDate = Timestamp::now();
 
@@ -171,15 +161,13 @@ QVariantMap recordInitialReceipt(const SaleContext &sale, double paid)
          {QStringLiteral("customer_id"), sale.customer.id ? QVariant(*sale.customer.id) : QVariant()},
          {QStringLiteral("bill_id"), sale.billId},
          {QStringLiteral("payment_date"), paymentDate},
-         {QStringLiteral("branch"), present(bill, QStringLiteral("branch")) ? textOf(bill, QStringLiteral("branch"))
-                                                                            : CustomerDocumentStore::kDefaultBranch},
-         {QStringLiteral("financial_year"), present(bill, QStringLiteral("financial_year"))
-                                                ? textOf(bill, QStringLiteral("financial_year"))
+         {QStringLiteral("branch"),
+          RowValue::text(bill, QStringLiteral("branch"), CustomerDocumentStore::kDefaultBranch)},
+         {QStringLiteral("financial_year"), RowValue::isPresent(bill, QStringLiteral("financial_year"))
+                                                ? RowValue::text(bill, QStringLiteral("financial_year"))
                                                 : CustomerDocumentStore::financialYearFor(paymentDate)},
          {QStringLiteral("amount"), paid},
-         {QStringLiteral("payment_mode"), present(bill, QStringLiteral("payment_mode"))
-                                              ? textOf(bill, QStringLiteral("payment_mode"))
-                                              : QStringLiteral("Cash")},
+         {QStringLiteral("payment_mode"), RowValue::text(bill, QStringLiteral("payment_mode"), QStringLiteral("Cash"))},
          {QStringLiteral("reference_number"), QStringLiteral("Invoice ") + sale.billNumber},
          {QStringLiteral("notes"), QStringLiteral("Initial payment received with Sales Bill")}},
         ConflictAlgorithm::Abort);
@@ -226,22 +214,22 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
         bill.remove(kId);
         bill.insert(QStringLiteral("bill_number"), billNumber);
         putCustomer(bill, stored);
-        if (!present(bill, QStringLiteral("financial_year")))
+        if (!RowValue::isPresent(bill, QStringLiteral("financial_year")))
             bill.insert(QStringLiteral("financial_year"), financialYearFor(bill.value(QStringLiteral("bill_date"))));
-        if (!present(bill, QStringLiteral("received_amount")))
-            bill.insert(QStringLiteral("received_amount"), present(bill, QStringLiteral("advance_paid"))
+        if (!RowValue::isPresent(bill, QStringLiteral("received_amount")))
+            bill.insert(QStringLiteral("received_amount"), RowValue::isPresent(bill, QStringLiteral("advance_paid"))
                                                                ? bill.value(QStringLiteral("advance_paid"))
                                                                : QVariant(0.0));
         double paid = Lenient::toDouble(bill.value(QStringLiteral("advance_paid")));
         if (!(paid > 0.0))
             paid = Lenient::toDouble(bill.value(QStringLiteral("received_amount")));
         const double grandTotal = Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
-        if (!present(bill, QStringLiteral("payment_status"))) {
+        if (!RowValue::isPresent(bill, QStringLiteral("payment_status"))) {
             const QString status = paid > 0.0 ? (paid >= grandTotal ? QStringLiteral("PAID") : QStringLiteral("PARTIAL"))
                                               : QStringLiteral("DUE");
             bill.insert(QStringLiteral("payment_status"), status);
         }
-        if (!present(bill, QStringLiteral("payment_date")) && paid > 0.0)
+        if (!RowValue::isPresent(bill, QStringLiteral("payment_date")) && paid > 0.0)
             bill.insert(QStringLiteral("payment_date"), bill.value(QStringLiteral("bill_date")));
 
         QVariantMap written = txn.knownColumnsOnly(kBills, bill);
@@ -262,7 +250,7 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
             requireColumns(lineColumns, kBillItems, row);
             txn.insert(kBillItems, row, ConflictAlgorithm::Abort);
 
-            if (present(line, QStringLiteral("product_id"))) {
+            if (RowValue::isPresent(line, QStringLiteral("product_id"))) {
                 const qint64 productId = Lenient::toInt(line.value(QStringLiteral("product_id")));
                 const QStringList serialNumbers = issueStock(sale, line, quantity, serialChoices.value(productId));
                 if (!serialNumbers.isEmpty())

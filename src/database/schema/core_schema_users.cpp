@@ -2,6 +2,7 @@
 
 #include "database/sqlite/database.h"
 #include "services/session/app_access_policy.h"
+#include "utils/all_branches.h"
 #include "utils/timestamp.h"
 
 namespace erp {
@@ -24,7 +25,7 @@ void seedFirstAdministrator(SqlExecutor &db)
                                         {QStringLiteral("username"), QStringLiteral("admin")},
                                         {QStringLiteral("full_name"), QStringLiteral("System Administrator")},
                                         {QStringLiteral("role"), QStringLiteral("MD")},
-                                        {QStringLiteral("branch_scope"), QStringLiteral("All Branches")},
+                                        {QStringLiteral("branch_scope"), AllBranches::kName},
                                         {QStringLiteral("password_salt"), QString()},
                                         {QStringLiteral("password_hash"), QString()},
                                         {QStringLiteral("is_active"), 1},

@@ -1,7 +1,8 @@
 #include "models/accounts/account_money_balance.h"
 
-#include "database/accounts/account_journal_store.h"
+#include "utils/all_branches.h"
 #include "utils/money.h"
+#include "utils/row_value.h"
 
 #include <algorithm>
 #include <functional>
@@ -14,24 +15,21 @@ enum class Pool { Cash, Digital };
 
 using RowTest = std::function<bool(const QVariantMap &)>;
 
-QString text(const QVariantMap &row, const char *key)
+QString trimmedUpper(const QVariantMap &row, const QString &key)
 {
-    return Lenient::toText(row.value(QLatin1String(key)));
-}
-
-double number(const QVariantMap &row, const char *key)
-{
-    return Lenient::toDouble(row.value(QLatin1String(key)));
-}
-
-QString trimmedUpper(const QVariantMap &row, const char *key)
-{
-    return text(row, key).trimmed().toUpper();
+    return RowValue::trimmedText(row, key).toUpper();
 }
 
 bool isCashMode(const QString &mode)
 {
     return mode.trimmed().toLower() == QLatin1String("cash");
+}
+
+// Amounts are taken in whole paise, each record on its own, before they are
+// added, so that thousands of records do not drift off the balance.
+qint64 paiseOf(const QVariantMap &row, const QString &key)
+{
+    return Money::toPaise(RowValue::real(row, key));
 }
 
 class PoolBalance {
@@ -40,22 +38,36 @@ public:
 
     bool branchMatches(const QVariantMap &row) const
     {
-        if (m_branch == QLatin1String("All Branches"))
+        if (AllBranches::is(m_branch))
             return true;
-        const QVariant value = row.value(QStringLiteral("branch"));
-        return value.isValid() && !value.isNull() && value.toString() == m_branch;
+        return RowValue::isPresent(row, QStringLiteral("branch"))
+            && RowValue::text(row, QStringLiteral("branch")) == m_branch;
     }
 
     bool poolMatches(const QString &mode) const { return isCashMode(mode) == (m_pool == Pool::Cash); }
 
-    // Sum of the amount field over the rows that pass the term, branch and pool tests.
-    double term(const QList<QVariantMap> &rows, const RowTest &test, const char *amountKey,
-                const char *modeKey = "payment_mode") const
+    // Sum in paise of the amount field over the rows that pass the term,
+    // branch and pool tests.
+    qint64 term(const QList<QVariantMap> &rows, const RowTest &test, const QString &amountKey,
+                const QString &modeKey = QStringLiteral("payment_mode")) const
     {
-        double sum = 0.0;
+        qint64 sum = 0;
         for (const QVariantMap &row : rows) {
-            if (test(row) && branchMatches(row) && poolMatches(text(row, modeKey)))
-                sum += number(row, amountKey);
+            if (test(row) && branchMatches(row) && poolMatches(RowValue::text(row, modeKey)))
+                sum += paiseOf(row, amountKey);
+        }
+        return sum;
+    }
+
+    // Journal rows keep each pool's signed change in its own column, already
+    // in paise: cash_cents moves cash, bank_cents moves digital money.
+    qint64 journal(const QList<QVariantMap> &rows) const
+    {
+        const QString key = m_pool == Pool::Cash ? QStringLiteral("cash_cents") : QStringLiteral("bank_cents");
+        qint64 sum = 0;
+        for (const QVariantMap &row : rows) {
+            if (branchMatches(row))
+                sum += RowValue::integer(row, key);
         }
         return sum;
     }
@@ -67,12 +79,12 @@ private:
 
 const RowTest kAnyRow = [](const QVariantMap &) { return true; };
 
-RowTest notCancelled(const char *statusKey)
+RowTest notCancelled(const QString &statusKey)
 {
     return [statusKey](const QVariantMap &row) { return trimmedUpper(row, statusKey) != QLatin1String("CANCELLED"); };
 }
 
-double balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &staffAdvances,
+qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &staffAdvances,
                  const QList<QVariantMap> &customerPayments, const QList<QVariantMap> &developerSales,
                  const QList<QVariantMap> &counterBills, const QList<QVariantMap> &expenses,
                  const QList<QVariantMap> &siteFunds, const QList<QVariantMap> &journal,
@@ -81,89 +93,86 @@ double balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
                  const QList<QVariantMap> &esavaiExpenses)
 {
     const PoolBalance p(pool, branch);
-    double balance = Lenient::toDouble(openingBalances.value(pool == Pool::Cash ? QStringLiteral("cash")
-                                                                                : QStringLiteral("digital")));
+    const QString amount = QStringLiteral("amount");
+    const QString paymentMode = QStringLiteral("payment_mode");
+    qint64 balance = paiseOf(openingBalances, pool == Pool::Cash ? QStringLiteral("cash") : QStringLiteral("digital"));
 
-    balance += p.term(customerPayments, kAnyRow, "amount");
+    balance += p.term(customerPayments, kAnyRow, amount);
     // Payments made out of a site fund were counted when the fund was issued.
     balance -= p.term(
         supplierPayments,
-        [](const QVariantMap &row) { return text(row, "payment_mode").trimmed().toLower() != QLatin1String("site fund"); },
-        "amount");
+        [&paymentMode](const QVariantMap &row) {
+            return RowValue::trimmedText(row, paymentMode).toLower() != QLatin1String("site fund");
+        },
+        amount);
     balance -= p.term(
         expenses,
         [](const QVariantMap &row) {
-            return trimmedUpper(row, "expense_status") != QLatin1String("CANCELLED")
-                && text(row, "source_module") != QLatin1String("Site Fund");
+            return trimmedUpper(row, QStringLiteral("expense_status")) != QLatin1String("CANCELLED")
+                && RowValue::text(row, QStringLiteral("source_module")) != QLatin1String("Site Fund");
         },
-        "amount");
-    balance -= p.term(staffAdvances, notCancelled("advance_status"), "amount");
+        amount);
+    balance -= p.term(staffAdvances, notCancelled(QStringLiteral("advance_status")), amount);
     balance -= p.term(
         staffPayrolls,
-        [](const QVariantMap &row) { return text(row, "payroll_status").toUpper() == QLatin1String("PAID"); },
-        "net_salary");
-    balance -= p.term(siteFunds, notCancelled("fund_status"), "amount");
+        [](const QVariantMap &row) {
+            return RowValue::text(row, QStringLiteral("payroll_status")).toUpper() == QLatin1String("PAID");
+        },
+        QStringLiteral("net_salary"));
+    balance -= p.term(siteFunds, notCancelled(QStringLiteral("fund_status")), amount);
     balance += p.term(
         siteFunds,
         [](const QVariantMap &row) {
-            return text(row, "fund_status").toUpper() == QLatin1String("SETTLED")
-                && number(row, "returned_amount") > 0.01;
+            return RowValue::text(row, QStringLiteral("fund_status")).toUpper() == QLatin1String("SETTLED")
+                && RowValue::real(row, QStringLiteral("returned_amount")) > 0.01;
         },
-        "returned_amount", "return_payment_mode");
+        QStringLiteral("returned_amount"), QStringLiteral("return_payment_mode"));
     auto isDisbursement = [](const QVariantMap &row) {
-        return text(row, "entry_kind").toUpper() == QLatin1String("DISBURSEMENT");
+        return RowValue::text(row, QStringLiteral("entry_kind")).toUpper() == QLatin1String("DISBURSEMENT");
     };
-    balance += p.term(loanEntries, isDisbursement, "total_amount");
+    const QString loanAmount = QStringLiteral("total_amount");
+    balance += p.term(loanEntries, isDisbursement, loanAmount);
     balance -= p.term(loanEntries, [&isDisbursement](const QVariantMap &row) { return !isDisbursement(row); },
-                      "total_amount");
+                      loanAmount);
 
-    // Journal modes are "Cash" and "Bank", so each side lands in its own pool.
-    const QList<QVariantMap> movements = AccountJournalStore::movements(journal);
-    auto hasDirection = [](const char *direction) {
-        return [direction](const QVariantMap &row) { return text(row, "direction") == QLatin1String(direction); };
-    };
-    balance += p.term(movements, hasDirection("IN"), "amount", "mode");
-    balance -= p.term(movements, hasDirection("OUT"), "amount", "mode");
+    balance += p.journal(journal);
 
     // Counter bills with a customer are paid through customer receipts
     // (pseudo bill id -(id + 1000000000)), already counted above.
+    const QString billStatus = QStringLiteral("bill_status");
     balance += p.term(
         counterBills,
-        [](const QVariantMap &row) {
-            return trimmedUpper(row, "bill_status") != QLatin1String("CANCELLED")
-                && Lenient::toInt(row.value(QStringLiteral("customer_id"))) <= 0;
+        [&billStatus](const QVariantMap &row) {
+            return trimmedUpper(row, billStatus) != QLatin1String("CANCELLED")
+                && RowValue::integer(row, QStringLiteral("customer_id")) <= 0;
         },
-        "received_amount");
+        QStringLiteral("received_amount"));
 
     // A developer sale adds only what was received at the sale itself; later
     // receipts carry the pseudo bill id -(id + 2000000000) and are customer payments.
-    double developerDirect = 0.0;
     for (const QVariantMap &sale : developerSales) {
-        if (trimmedUpper(sale, "sale_status") == QLatin1String("CANCELLED") || !p.branchMatches(sale)
-            || !p.poolMatches(text(sale, "payment_mode")))
+        if (trimmedUpper(sale, QStringLiteral("sale_status")) == QLatin1String("CANCELLED") || !p.branchMatches(sale)
+            || !p.poolMatches(RowValue::text(sale, paymentMode)))
             continue;
-        const qint64 pseudoBillId = -(Lenient::toInt(sale.value(QStringLiteral("id"))) + 2000000000LL);
-        double laterReceipts = 0.0;
+        const qint64 pseudoBillId = -(RowValue::integer(sale, QStringLiteral("id")) + 2000000000LL);
+        qint64 laterReceipts = 0;
         for (const QVariantMap &payment : customerPayments) {
-            const QVariant billId = payment.value(QStringLiteral("bill_id"));
-            if (billId.isValid() && !billId.isNull() && Lenient::toInt(billId) == pseudoBillId)
-                laterReceipts += number(payment, "amount");
+            const QString billId = QStringLiteral("bill_id");
+            if (RowValue::isPresent(payment, billId) && RowValue::integer(payment, billId) == pseudoBillId)
+                laterReceipts += paiseOf(payment, amount);
         }
-        developerDirect += std::max(0.0, number(sale, "received_amount") - laterReceipts);
+        balance += std::max<qint64>(0, paiseOf(sale, QStringLiteral("received_amount")) - laterReceipts);
     }
-    balance += developerDirect;
 
-    balance -= p.term(esavaiExpenses, notCancelled("expense_status"), "amount");
+    balance -= p.term(esavaiExpenses, notCancelled(QStringLiteral("expense_status")), amount);
 
     // Bank cash the counter pays out for a bill leaves the bank whatever the
     // bill's own payment mode.
     if (pool == Pool::Digital) {
-        double cashUse = 0.0;
         for (const QVariantMap &bill : counterBills) {
-            if (trimmedUpper(bill, "bill_status") != QLatin1String("CANCELLED") && p.branchMatches(bill))
-                cashUse += number(bill, "cash_use");
+            if (trimmedUpper(bill, billStatus) != QLatin1String("CANCELLED") && p.branchMatches(bill))
+                balance -= paiseOf(bill, QStringLiteral("cash_use"));
         }
-        balance -= cashUse;
     }
     return balance;
 }
@@ -178,13 +187,14 @@ AccountMoneyBalance::Result AccountMoneyBalance::calculate(
     const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
     const QList<QVariantMap> &esavaiExpenses)
 {
+    auto pool = [&](Pool which) {
+        return Money::fromPaise(balanceOf(which, branch, staffAdvances, customerPayments, developerSales, counterBills,
+                                          expenses, siteFunds, journal, loanEntries, openingBalances, staffPayrolls,
+                                          supplierPayments, esavaiExpenses));
+    };
     Result result;
-    result.cash = balanceOf(Pool::Cash, branch, staffAdvances, customerPayments, developerSales, counterBills,
-                            expenses, siteFunds, journal, loanEntries, openingBalances, staffPayrolls,
-                            supplierPayments, esavaiExpenses);
-    result.digital = balanceOf(Pool::Digital, branch, staffAdvances, customerPayments, developerSales, counterBills,
-                               expenses, siteFunds, journal, loanEntries, openingBalances, staffPayrolls,
-                               supplierPayments, esavaiExpenses);
+    result.cash = pool(Pool::Cash);
+    result.digital = pool(Pool::Digital);
     return result;
 }
 

@@ -18,8 +18,9 @@ public:
     };
 
     // `branch` "All Branches" selects every branch; otherwise a row's branch must
-    // equal it exactly. `journal` takes account_journal rows as stored. Neither
-    // pool is clamped: a pool can be negative.
+    // equal it exactly. `journal` takes account_journal rows as stored. Each
+    // record's amount is taken in whole paise before it is added. Neither pool
+    // is clamped: a pool can be negative.
     static Result calculate(const QList<QVariantMap> &staffAdvances, const QString &branch,
                             const QList<QVariantMap> &customerPayments, const QList<QVariantMap> &developerSales,
                             const QList<QVariantMap> &counterBills, const QList<QVariantMap> &expenses,

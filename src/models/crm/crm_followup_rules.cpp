@@ -1,5 +1,6 @@
 #include "models/crm/crm_followup_rules.h"
 
+#include "utils/calendar_period.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
@@ -117,12 +118,10 @@ bool CrmFollowupRules::matchesReminder(const QVariantMap &lead, const QString &f
         return *reminder == today;
     if (filter == QLatin1String("Tomorrow"))
         return *reminder == today.addDays(1);
-    if (filter == QLatin1String("This Week")) {
-        const QDate monday = today.addDays(-(today.dayOfWeek() - 1));
-        return monday <= *reminder && *reminder < monday.addDays(7);
-    }
+    if (filter == QLatin1String("This Week"))
+        return CalendarPeriod::containing(CalendarPeriod::Span::Week, today).contains(*reminder);
     if (filter == QLatin1String("This Month"))
-        return reminder->year() == today.year() && reminder->month() == today.month();
+        return CalendarPeriod::containing(CalendarPeriod::Span::Month, today).contains(*reminder);
     return false;
 }
 

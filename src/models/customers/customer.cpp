@@ -2,18 +2,13 @@
 
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "utils/row_value.h"
 
 #include <utility>
 
 namespace erp {
 
 namespace {
-
-QString text(const QVariantMap &row, const QString &key, const QString &fallback = {})
-{
-    const QVariant value = row.value(key);
-    return Lenient::isPresent(value) ? value.toString() : fallback;
-}
 
 double number(const QVariantMap &row, const QString &key)
 {
@@ -51,18 +46,18 @@ Customer Customer::fromMap(const QVariantMap &row)
             throw ArgumentError(QStringLiteral("Customer id must be an integer."));
         customer.id = id.toLongLong();
     }
-    customer.name = text(row, QStringLiteral("name"));
-    customer.mobile = text(row, QStringLiteral("mobile"));
-    customer.address = text(row, QStringLiteral("address"));
-    customer.email = text(row, QStringLiteral("email"));
-    customer.gst = text(row, QStringLiteral("gst"));
-    customer.city = text(row, QStringLiteral("city"));
-    customer.whatsapp = text(row, QStringLiteral("whatsapp"));
-    customer.customerType = text(row, QStringLiteral("customer_type"), QStringLiteral("Regular"));
+    customer.name = RowValue::text(row, QStringLiteral("name"));
+    customer.mobile = RowValue::text(row, QStringLiteral("mobile"));
+    customer.address = RowValue::text(row, QStringLiteral("address"));
+    customer.email = RowValue::text(row, QStringLiteral("email"));
+    customer.gst = RowValue::text(row, QStringLiteral("gst"));
+    customer.city = RowValue::text(row, QStringLiteral("city"));
+    customer.whatsapp = RowValue::text(row, QStringLiteral("whatsapp"));
+    customer.customerType = RowValue::text(row, QStringLiteral("customer_type"), QStringLiteral("Regular"));
     customer.openingBalance = number(row, QStringLiteral("opening_balance"));
     customer.openingBalanceType = balanceType(row);
     customer.creditLimit = number(row, QStringLiteral("credit_limit"));
-    customer.notes = text(row, QStringLiteral("notes"));
+    customer.notes = RowValue::text(row, QStringLiteral("notes"));
     return customer;
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/customers/customer_account_summary_financial_year.h"
 #include "models/customers/customer_due_rules.h"
+#include "utils/all_branches.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -13,21 +14,14 @@
 
 namespace erp {
 
-const QString CustomerAccountSummary::kAllBranches = QStringLiteral("All Branches");
-
 namespace {
 
 // Receipts closer to 0 than this are noise and do not count.
 constexpr double kZeroReceipt = 0.0001;
 
-bool holdsValue(const QVariant &value)
-{
-    return value.isValid() && !value.isNull();
-}
-
 QList<QVariantMap> returnNotesOf(const QVariant &value)
 {
-    if (!holdsValue(value))
+    if (!Lenient::isPresent(value))
         return {};
     if (value.metaType() == QMetaType::fromType<QList<QVariantMap>>())
         return value.value<QList<QVariantMap>>();
@@ -41,9 +35,9 @@ QList<QVariantMap> returnNotesOf(const QVariant &value)
 
 bool inScope(const QVariantMap &row, const QString &dateKey, const QString &branch, const std::optional<QString> &year)
 {
-    if (branch != CustomerAccountSummary::kAllBranches) {
+    if (!AllBranches::is(branch)) {
         const QVariant rowBranch = row.value(QStringLiteral("branch"));
-        const QString text = holdsValue(rowBranch) ? Lenient::toText(rowBranch) : QStringLiteral("Head Office");
+        const QString text = Lenient::isPresent(rowBranch) ? Lenient::toText(rowBranch) : QStringLiteral("Head Office");
         if (text != branch)
             return false;
     }
@@ -98,7 +92,7 @@ QVariantMap legacyBillReceipt(const QVariantMap &bill, double amount)
     receipt.insert(QStringLiteral("branch"), bill.value(QStringLiteral("branch")));
     receipt.insert(QStringLiteral("receipt_number"), QStringLiteral("Payment with ") + billNumber);
     receipt.insert(QStringLiteral("reference_number"), billNumber);
-    receipt.insert(QStringLiteral("payment_mode"), holdsValue(mode) ? mode : QVariant(QStringLiteral("Cash")));
+    receipt.insert(QStringLiteral("payment_mode"), Lenient::isPresent(mode) ? mode : QVariant(QStringLiteral("Cash")));
     receipt.insert(QStringLiteral("is_legacy"), true);
     return receipt;
 }
@@ -124,7 +118,7 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
         if (std::abs(Lenient::toDouble(payment.value(QStringLiteral("amount")))) <= kZeroReceipt)
             continue;
         const QVariant billId = payment.value(QStringLiteral("bill_id"));
-        if (holdsValue(billId) && !activeIds.contains(Lenient::toText(billId)))
+        if (Lenient::isPresent(billId) && !activeIds.contains(Lenient::toText(billId)))
             continue;
         counted.append(payment);
     }
@@ -149,7 +143,7 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
     QSet<QString> derivedSources;
     for (const QVariantMap &receipt : receipts) {
         const QVariant source = receipt.value(QStringLiteral("_derived_source"));
-        if (holdsValue(source))
+        if (Lenient::isPresent(source))
             derivedSources.insert(Lenient::toText(source));
     }
     for (const QVariantMap &note : notes) {
@@ -168,7 +162,7 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
         double stored = 0.0;
         for (const QVariantMap &receipt : counted) {
             const QVariant receiptBill = receipt.value(QStringLiteral("bill_id"));
-            if (holdsValue(receiptBill) && Lenient::toText(receiptBill) == billId)
+            if (Lenient::isPresent(receiptBill) && Lenient::toText(receiptBill) == billId)
                 stored += Lenient::toDouble(receipt.value(QStringLiteral("amount")));
         }
         const double unexplained = CustomerDueRules::receivedAmount(bill, counted) - stored;

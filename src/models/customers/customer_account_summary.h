@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/customers/customer.h"
+#include "utils/all_branches.h"
 
 #include <QDateTime>
 #include <QList>
@@ -18,15 +19,13 @@ namespace erp {
 // Nothing is rounded.
 class CustomerAccountSummary {
 public:
-    static const QString kAllBranches;
-
     // An empty summary: no bills, no receipts, opening balance 0.
     CustomerAccountSummary() = default;
 
     // Only the customer's opening balance is read; a "PAYABLE" one counts negative.
     static CustomerAccountSummary calculate(const QList<QVariantMap> &bills, const Customer &customer,
                                             const QList<QVariantMap> &payments,
-                                            const QString &branch = kAllBranches,
+                                            const QString &branch = AllBranches::kName,
                                             const std::optional<QString> &year = std::nullopt);
 
     // Active bills within the branch and year, in input order.

@@ -1,37 +1,20 @@
 #include "models/customers/customer_dashboard_rules.h"
 
+#include "utils/calendar_period.h"
 #include "utils/iso_date.h"
 
 namespace erp {
 
 namespace {
 
-QDate startDay(const QString &period, const QDate &today)
+// Day, Week and Year by name; any other name is the calendar month.
+CalendarPeriod periodOf(const QString &period, const QDateTime &now)
 {
-    if (period == QLatin1String("Day"))
-        return today;
-    if (period == QLatin1String("Week"))
-        return today.addDays(1 - today.dayOfWeek()); // dayOfWeek: 1 Monday .. 7 Sunday
-    if (period == QLatin1String("Year"))
-        return QDate(today.year(), 1, 1);
-    return QDate(today.year(), today.month(), 1);
-}
-
-QDate endDay(const QString &period, const QDate &today)
-{
-    const QDate first = startDay(period, today);
-    if (period == QLatin1String("Day"))
-        return first.addDays(1);
-    if (period == QLatin1String("Week"))
-        return first.addDays(7);
-    if (period == QLatin1String("Year"))
-        return QDate(today.year() + 1, 1, 1);
-    return first.addMonths(1);
-}
-
-QDateTime midnight(const QDate &day)
-{
-    return QDateTime(day, QTime(0, 0), Qt::LocalTime);
+    using Span = CalendarPeriod::Span;
+    const std::optional<Span> named =
+        CalendarPeriod::spanNamed(period, {{"Day", Span::Day}, {"Week", Span::Week}, {"Year", Span::Year}});
+    const Span span = named.value_or(Span::Month);
+    return CalendarPeriod::containing(span, now.toLocalTime().date());
 }
 
 } // namespace
@@ -46,18 +29,17 @@ bool CustomerDashboardRules::matches(const QString &period, const QVariant &date
     const auto day = IsoDate::parseDate(dateValue);
     if (!day)
         return false;
-    const QDate today = now.toLocalTime().date();
-    return *day >= startDay(period, today) && *day < endDay(period, today);
+    return periodOf(period, now).contains(*day);
 }
 
 QDateTime CustomerDashboardRules::start(const QString &period, const QDateTime &now)
 {
-    return midnight(startDay(period, now.toLocalTime().date()));
+    return periodOf(period, now).startMoment();
 }
 
 QDateTime CustomerDashboardRules::endExclusive(const QString &period, const QDateTime &now)
 {
-    return midnight(endDay(period, now.toLocalTime().date()));
+    return periodOf(period, now).endMoment();
 }
 
 } // namespace erp

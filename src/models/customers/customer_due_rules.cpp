@@ -2,6 +2,7 @@
 
 #include "utils/iso_date.h"
 #include "utils/money.h"
+#include "utils/row_value.h"
 
 #include <algorithm>
 
@@ -14,24 +15,14 @@ const QString CustomerDueRules::kDue1To7Days = QStringLiteral("1\u20137 Days");
 const QString CustomerDueRules::kDue8To30Days = QStringLiteral("8\u201330 Days");
 const QString CustomerDueRules::kDue31PlusDays = QStringLiteral("31+ Days");
 
-namespace {
-
-bool holdsValue(const QVariantMap &row, const QString &key)
-{
-    const QVariant value = row.value(key);
-    return value.isValid() && !value.isNull();
-}
-
-} // namespace
-
 double CustomerDueRules::receivedAmount(const QVariantMap &bill, const QList<QVariantMap> &payments)
 {
     double receipted = 0.0;
-    if (holdsValue(bill, QStringLiteral("id"))) {
+    if (RowValue::isPresent(bill, QStringLiteral("id"))) {
         // Compared as texts so that an id stored as text still matches the numeric one.
         const QString billId = Lenient::toText(bill.value(QStringLiteral("id")));
         for (const QVariantMap &payment : payments) {
-            if (!holdsValue(payment, QStringLiteral("bill_id")))
+            if (!RowValue::isPresent(payment, QStringLiteral("bill_id")))
                 continue;
             if (Lenient::toText(payment.value(QStringLiteral("bill_id"))) == billId)
                 receipted += Lenient::toDouble(payment.value(QStringLiteral("amount")));
@@ -45,7 +36,7 @@ double CustomerDueRules::receivedAmount(const QVariantMap &bill, const QList<QVa
 double CustomerDueRules::dueAmount(const QVariantMap &bill, const QList<QVariantMap> &payments)
 {
     const QString totalKey =
-        holdsValue(bill, QStringLiteral("net_total")) ? QStringLiteral("net_total") : QStringLiteral("grand_total");
+        RowValue::isPresent(bill, QStringLiteral("net_total")) ? QStringLiteral("net_total") : QStringLiteral("grand_total");
     const double due = Lenient::toDouble(bill.value(totalKey)) - receivedAmount(bill, payments)
         - Lenient::toDouble(bill.value(QStringLiteral("return_credit_applied")));
     return std::max(0.0, due);

@@ -1,8 +1,10 @@
 #include "models/dashboard/business_dashboard_snapshot.h"
 
 #include "models/service/service_job_card_filter_rules.h"
+#include "utils/all_branches.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
+#include "utils/row_value.h"
 
 #include <algorithm>
 #include <functional>
@@ -11,38 +13,35 @@ namespace erp {
 
 namespace {
 
-QString textOf(const QVariantMap &row, const char *key)
-{
-    return Lenient::toText(row.value(QLatin1String(key)));
-}
-
 bool branchMatches(const QVariantMap &row, const QString &branch)
 {
-    return branch == QLatin1String("All Branches") || textOf(row, "branch") == branch;
+    return AllBranches::is(branch) || RowValue::text(row, QStringLiteral("branch")) == branch;
 }
 
-bool inMonth(const QVariantMap &row, const char *dateKey, int year, int month)
+bool inMonth(const QVariantMap &row, const QString &dateKey, int year, int month)
 {
-    const std::optional<QDate> date = IsoDate::parseDate(row.value(QLatin1String(dateKey)));
+    const std::optional<QDate> date = IsoDate::parseDate(row.value(dateKey));
     return date && date->year() == year && date->month() == month;
 }
 
-double sumInMonth(const QList<QVariantMap> &rows, const char *dateKey, const char *amountKey, const QDate &month)
+// Each document's amount is taken in whole paise before it is added, so a
+// month of many bills does not drift off the paise it should show.
+double sumInMonth(const QList<QVariantMap> &rows, const QString &dateKey, const QString &amountKey, const QDate &month)
 {
-    double sum = 0.0;
+    qint64 paise = 0;
     for (const QVariantMap &row : rows) {
         if (inMonth(row, dateKey, month.year(), month.month()))
-            sum += Lenient::toDouble(row.value(QLatin1String(amountKey)));
+            paise += Money::toPaise(RowValue::real(row, amountKey));
     }
-    return sum;
+    return Money::fromPaise(paise);
 }
 
 // The first `limit` rows after a stable sort by the key's text.
-QList<QVariantMap> firstByText(QList<QVariantMap> rows, const char *key, bool descending, qsizetype limit)
+QList<QVariantMap> firstByText(QList<QVariantMap> rows, const QString &key, bool descending, qsizetype limit)
 {
-    std::stable_sort(rows.begin(), rows.end(), [key, descending](const QVariantMap &a, const QVariantMap &b) {
-        const QString left = textOf(a, key);
-        const QString right = textOf(b, key);
+    std::stable_sort(rows.begin(), rows.end(), [&key, descending](const QVariantMap &a, const QVariantMap &b) {
+        const QString left = RowValue::text(a, key);
+        const QString right = RowValue::text(b, key);
         return descending ? right < left : left < right;
     });
     return rows.mid(0, limit);
@@ -51,7 +50,7 @@ QList<QVariantMap> firstByText(QList<QVariantMap> rows, const char *key, bool de
 int countMatching(const QList<QVariantMap> &jobCards, const std::function<bool(const QString &)> &test)
 {
     return static_cast<int>(std::count_if(jobCards.cbegin(), jobCards.cend(), [&test](const QVariantMap &row) {
-        return test(textOf(row, "job_status"));
+        return test(RowValue::text(row, QStringLiteral("job_status")));
     }));
 }
 
@@ -64,7 +63,8 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
 {
     QList<QVariantMap> countedBills;
     for (const QVariantMap &bill : bills) {
-        if (textOf(bill, "bill_status").toUpper() != QLatin1String("CANCELLED") && branchMatches(bill, branch))
+        if (RowValue::text(bill, QStringLiteral("bill_status")).toUpper() != QLatin1String("CANCELLED")
+            && branchMatches(bill, branch))
             countedBills.append(bill);
     }
     QList<QVariantMap> countedPayments;
@@ -74,38 +74,41 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
     }
 
     BusinessDashboardSnapshot snapshot;
-    snapshot.monthSales = sumInMonth(countedBills, "bill_date", "grand_total", month);
-    snapshot.monthCollections = sumInMonth(countedPayments, "payment_date", "amount", month);
+    const QString billDate = QStringLiteral("bill_date");
+    const QString grandTotal = QStringLiteral("grand_total");
+    const QString paymentDate = QStringLiteral("payment_date");
+    snapshot.monthSales = sumInMonth(countedBills, billDate, grandTotal, month);
+    snapshot.monthCollections = sumInMonth(countedPayments, paymentDate, QStringLiteral("amount"), month);
 
     QList<QVariantMap> priority;
     for (const QVariantMap &job : jobCards) {
-        const QString status = textOf(job, "job_status");
+        const QString status = RowValue::text(job, QStringLiteral("job_status"));
         // "Ready" is an older name kept on the priority list on its own.
         if (ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Waiting"), status)
             || status == QLatin1String("Ready"))
             priority.append(job);
     }
-    snapshot.priorityJobCards = firstByText(priority, "delivery_date", false, 5);
+    snapshot.priorityJobCards = firstByText(priority, QStringLiteral("delivery_date"), false, 5);
 
     QList<QVariantMap> alerts;
     for (const QVariantMap &product : products) {
-        const qint64 minimum = Lenient::toInt(product.value(QStringLiteral("minimum_stock")));
-        const qint64 stock = Lenient::toInt(product.value(QStringLiteral("stock")));
+        const qint64 minimum = RowValue::integer(product, QStringLiteral("minimum_stock"));
+        const qint64 stock = RowValue::integer(product, QStringLiteral("stock"));
         if (minimum >= 1 && stock <= minimum)
             alerts.append(product);
     }
     std::stable_sort(alerts.begin(), alerts.end(), [](const QVariantMap &a, const QVariantMap &b) {
-        return Lenient::toInt(a.value(QStringLiteral("stock"))) < Lenient::toInt(b.value(QStringLiteral("stock")));
+        return RowValue::integer(a, QStringLiteral("stock")) < RowValue::integer(b, QStringLiteral("stock"));
     });
     snapshot.stockAlerts = alerts.mid(0, 5);
 
-    snapshot.recentBills = firstByText(countedBills, "bill_date", true, 4);
-    snapshot.recentPayments = firstByText(countedPayments, "payment_date", true, 4);
+    snapshot.recentBills = firstByText(countedBills, billDate, true, 4);
+    snapshot.recentPayments = firstByText(countedPayments, paymentDate, true, 4);
 
     const QDate first(month.year(), month.month(), 1);
     snapshot.salesTrend.reserve(12);
     for (int i = 0; i < 12; ++i)
-        snapshot.salesTrend.append(sumInMonth(countedBills, "bill_date", "grand_total", first.addMonths(i - 11)));
+        snapshot.salesTrend.append(sumInMonth(countedBills, billDate, grandTotal, first.addMonths(i - 11)));
 
     snapshot.activeJobCards = countMatching(jobCards, [](const QString &status) {
         return status != QLatin1String("Delivered") && status != QLatin1String("Cancelled");

@@ -1,6 +1,7 @@
 #include "models/products/product_unit.h"
 
 #include "utils/erp_error.h"
+#include "utils/money.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -9,7 +10,7 @@ namespace erp {
 
 QString ProductUnit::normalize(const QVariant &value)
 {
-    const QString unit = (value.isValid() && !value.isNull() ? value.toString() : QString()).trimmed().toUpper();
+    const QString unit = Lenient::toText(value).trimmed().toUpper();
     if (unit.isEmpty())
         return kDefault;
     static const QRegularExpression canonical(QStringLiteral("^[A-Z][A-Z0-9 /.-]*$"));
@@ -27,7 +28,7 @@ QString ProductUnit::normalize(const QVariant &value)
 QString ProductUnit::quantity(const QVariant &quantity, const QVariant &unit)
 {
     QString amount = QStringLiteral("0");
-    if (quantity.isValid() && !quantity.isNull()) {
+    if (Lenient::isPresent(quantity)) {
         const int type = quantity.metaType().id();
         amount = (type == QMetaType::Double || type == QMetaType::Float)
                      ? QString::number(quantity.toDouble(), 'g', QLocale::FloatingPointShortest)

@@ -1,5 +1,6 @@
 #include "models/purchases/supplier_due_requirement.h"
 
+#include "utils/all_branches.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -16,18 +17,11 @@ const QString SupplierDueRequirement::kOpeningBalancePurchase = QStringLiteral("
 
 namespace {
 
-const QString kAllBranches = QStringLiteral("All Branches");
-
-bool holdsValue(const QVariant &value)
-{
-    return value.isValid() && !value.isNull();
-}
-
 // Stored dates as the application reads typed dates: ISO first, then the
 // day-first forms that older screens stored.
 std::optional<QDate> readDate(const QVariant &value)
 {
-    if (!holdsValue(value))
+    if (!Lenient::isPresent(value))
         return std::nullopt;
     if (value.metaType() == QMetaType::fromType<QDateTime>()) {
         const QDateTime moment = value.toDateTime();
@@ -69,7 +63,7 @@ std::optional<qint64> wholeNumber(const QVariant &value)
 bool refersTo(const QVariantMap &row, const QString &key, qint64 id)
 {
     const QVariant value = row.value(key);
-    return holdsValue(value) && Lenient::toInt(value) == id;
+    return Lenient::isPresent(value) && Lenient::toInt(value) == id;
 }
 
 double amountOf(const QVariantMap &row)
@@ -85,8 +79,8 @@ double paiseAsRupees(const QVariantMap &row, const QString &key)
 bool isOnAccount(const QVariantMap &payment)
 {
     const QVariant bill = payment.value(QStringLiteral("purchase_bill_id"));
-    const bool noBill = !holdsValue(bill) || Lenient::toInt(bill) < 1;
-    return noBill && !holdsValue(payment.value(QStringLiteral("return_id")));
+    const bool noBill = !Lenient::isPresent(bill) || Lenient::toInt(bill) < 1;
+    return noBill && !Lenient::isPresent(payment.value(QStringLiteral("return_id")));
 }
 
 struct DueRow {
@@ -103,7 +97,7 @@ SupplierDueRequirement SupplierDueRequirement::calculate(const QString &branch, 
                                                          const QList<QVariantMap> &returns,
                                                          const QList<QVariantMap> &allocations)
 {
-    const bool allBranches = branch == kAllBranches;
+    const bool allBranches = AllBranches::is(branch);
     const QDate monthStart(month.year(), month.month(), 1);
     const QDate nextMonthStart = monthStart.addMonths(1);
     const auto branchMatches = [&](const QVariantMap &row) {
@@ -128,7 +122,7 @@ SupplierDueRequirement SupplierDueRequirement::calculate(const QString &branch, 
         for (const QVariantMap &note : returns) {
             const QVariant kind = note.value(QStringLiteral("kind"));
             if (Lenient::toInt(note.value(QStringLiteral("party_id"))) == supplierId && branchMatches(note)
-                && (!holdsValue(kind) || kind.toString() == QLatin1String("purchase"))
+                && (!Lenient::isPresent(kind) || kind.toString() == QLatin1String("purchase"))
                 && datedBeforeNextMonth(note, QStringLiteral("return_date")))
                 supplierReturns.append(note);
         }
@@ -148,7 +142,7 @@ SupplierDueRequirement SupplierDueRequirement::calculate(const QString &branch, 
                 == QLatin1String("CANCELLED"))
                 continue;
             const QVariant billCreditDays = bill.value(QStringLiteral("credit_days"));
-            const auto creditDays = wholeNumber(holdsValue(billCreditDays)
+            const auto creditDays = wholeNumber(Lenient::isPresent(billCreditDays)
                                                     ? billCreditDays
                                                     : supplier.value(QStringLiteral("credit_days")));
             const auto purchaseDate = readDate(bill.value(QStringLiteral("purchase_date")));
@@ -207,7 +201,7 @@ SupplierDueRequirement SupplierDueRequirement::calculate(const QString &branch, 
         }
 
         const double openingBalance = Lenient::toDouble(supplier.value(QStringLiteral("opening_balance")));
-        if (allBranches && holdsValue(supplier.value(QStringLiteral("credit_days"))) && openingBalance > 0.0) {
+        if (allBranches && Lenient::isPresent(supplier.value(QStringLiteral("credit_days"))) && openingBalance > 0.0) {
             const QDate undated(1900, 1, 1);
             QVariantMap row;
             row.insert(QStringLiteral("supplier"), supplierName);
@@ -245,7 +239,7 @@ SupplierDueRequirement SupplierDueRequirement::calculate(const QString &branch, 
         }
         for (const QVariantMap &allocation : supplierAllocations) {
             const QVariant returnId = allocation.value(QStringLiteral("return_id"));
-            if (holdsValue(returnId) && returnIds.contains(Lenient::toInt(returnId)))
+            if (Lenient::isPresent(returnId) && returnIds.contains(Lenient::toInt(returnId)))
                 returnCredit -= paiseAsRupees(allocation, QStringLiteral("amount_paise"));
         }
         returnCredit = std::max(0.0, returnCredit);

@@ -2,6 +2,7 @@
 
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "utils/row_value.h"
 
 #include <cmath>
 
@@ -45,8 +46,7 @@ std::optional<QString> GstInvoiceValidation::itemError(const QString &billType, 
 void GstInvoiceValidation::validate(const QString &billType, const QList<QVariantMap> &lines)
 {
     for (const QVariantMap &line : lines) {
-        const QVariant hsn = line.value(QStringLiteral("hsn_code"));
-        const QString hsnText = hsn.isValid() && !hsn.isNull() ? hsn.toString() : QString();
+        const QString hsnText = RowValue::text(line, QStringLiteral("hsn_code"));
         if (const auto error = itemError(billType, hsnText, line.value(QStringLiteral("gst_percentage"))))
             throw StateError(*error);
     }

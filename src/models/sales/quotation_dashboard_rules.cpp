@@ -1,14 +1,20 @@
 #include "models/sales/quotation_dashboard_rules.h"
 
+#include "utils/calendar_period.h"
 #include "utils/iso_date.h"
 
 namespace erp {
 
 namespace {
 
-int financialYearStart(const QDate &date)
+using Span = CalendarPeriod::Span;
+
+CalendarPeriod periodOf(const QString &period, const QDateTime &now)
 {
-    return date.month() >= 4 ? date.year() : date.year() - 1;
+    const Span span = CalendarPeriod::spanNamed(
+                          period, {{"Today", Span::Day}, {"Week", Span::Week}, {"Financial Year", Span::FinancialYear}})
+                          .value_or(Span::Month);
+    return CalendarPeriod::containing(span, now.toLocalTime().date());
 }
 
 } // namespace
@@ -26,32 +32,18 @@ QString QuotationDashboardRules::displayLabel(const QString &period, const QDate
 
 QString QuotationDashboardRules::financialYearLabel(const QDate &date)
 {
-    const int first = financialYearStart(date);
+    const int first = CalendarPeriod::containing(Span::FinancialYear, date).first().year();
     return QStringLiteral("%1-%2").arg(first).arg((first + 1) % 100, 2, 10, QLatin1Char('0'));
 }
 
 QDate QuotationDashboardRules::start(const QString &period, const QDateTime &now)
 {
-    const QDate day = now.toLocalTime().date();
-    if (period == QLatin1String("Today"))
-        return day;
-    if (period == QLatin1String("Week"))
-        return day.addDays(-(day.dayOfWeek() - 1));
-    if (period == QLatin1String("Financial Year"))
-        return QDate(financialYearStart(day), 4, 1);
-    return QDate(day.year(), day.month(), 1);
+    return periodOf(period, now).first();
 }
 
 QDate QuotationDashboardRules::endExclusive(const QString &period, const QDateTime &now)
 {
-    const QDate first = start(period, now);
-    if (period == QLatin1String("Today"))
-        return first.addDays(1);
-    if (period == QLatin1String("Week"))
-        return first.addDays(7);
-    if (period == QLatin1String("Financial Year"))
-        return QDate(first.year() + 1, 4, 1);
-    return QDate(first.year(), first.month(), 1).addMonths(1);
+    return periodOf(period, now).endExclusive();
 }
 
 bool QuotationDashboardRules::matches(const QString &period, const QVariant &value, const QDateTime &now)
@@ -59,7 +51,7 @@ bool QuotationDashboardRules::matches(const QString &period, const QVariant &val
     const std::optional<QDate> date = IsoDate::parseDate(value);
     if (!date)
         return false;
-    return start(period, now) <= *date && *date < endExclusive(period, now);
+    return periodOf(period, now).contains(*date);
 }
 
 bool QuotationDashboardRules::matches(const QString &period, const QVariant &value)

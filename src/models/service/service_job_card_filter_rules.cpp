@@ -1,6 +1,7 @@
 #include "models/service/service_job_card_filter_rules.h"
 
 #include "models/service/service_job_card_status_rules.h"
+#include "utils/calendar_period.h"
 #include "utils/iso_date.h"
 
 namespace erp {
@@ -40,25 +41,12 @@ bool ServiceJobCardFilterRules::matchesDate(const QString &filter, const QVarian
         return false;
 
     // Windows are whole local calendar days, so they compare by date.
-    const QDate today = now.toLocalTime().date();
-    QDate start;
-    QDate end;
-    if (filter == QLatin1String("Today")) {
-        start = today;
-        end = start.addDays(1);
-    } else if (filter == QLatin1String("Week")) {
-        start = today.addDays(-(today.dayOfWeek() - 1));
-        end = start.addDays(7);
-    } else if (filter == QLatin1String("Month")) {
-        start = QDate(today.year(), today.month(), 1);
-        end = start.addMonths(1);
-    } else if (filter == QLatin1String("Year")) {
-        start = QDate(today.year(), 1, 1);
-        end = start.addYears(1);
-    } else {
+    using Span = CalendarPeriod::Span;
+    const std::optional<Span> span = CalendarPeriod::spanNamed(
+        filter, {{"Today", Span::Day}, {"Week", Span::Week}, {"Month", Span::Month}, {"Year", Span::Year}});
+    if (!span)
         return true;
-    }
-    return start <= *day && *day < end;
+    return CalendarPeriod::containing(*span, now.toLocalTime().date()).contains(*day);
 }
 
 } // namespace erp

@@ -194,7 +194,7 @@ TEST(CustomerAccountSummaryTest, YearLimitFollowsTheDateBeforeTheStoredYear)
         bill(3, 400.0, "31/03/2025", {{"financial_year", txt(" 2024-25 ")}}),
         bill(4, 800.0, "garbage", {{"financial_year", txt("2025-26")}}),
     };
-    const auto summary = CustomerAccountSummary::calculate(bills, kReceivable, {}, CustomerAccountSummary::kAllBranches,
+    const auto summary = CustomerAccountSummary::calculate(bills, kReceivable, {}, AllBranches::kName,
                                                            txt("2024-25"));
     ASSERT_EQ(summary.bills().size(), 2);
     EXPECT_EQ(summary.bills().at(0).value(txt("id")).toLongLong(), 1);

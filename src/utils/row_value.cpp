@@ -1,0 +1,40 @@
+#include "utils/row_value.h"
+
+#include "utils/money.h"
+
+namespace erp {
+
+bool RowValue::isPresent(const QVariantMap &row, const QString &key)
+{
+    return Lenient::isPresent(row.value(key));
+}
+
+QString RowValue::text(const QVariantMap &row, const QString &key, const QString &fallback)
+{
+    const QVariant value = row.value(key);
+    return Lenient::isPresent(value) ? value.toString() : fallback;
+}
+
+QString RowValue::trimmedText(const QVariantMap &row, const QString &key)
+{
+    return text(row, key).trimmed();
+}
+
+qint64 RowValue::integer(const QVariantMap &row, const QString &key)
+{
+    return Lenient::toInt(row.value(key));
+}
+
+double RowValue::real(const QVariantMap &row, const QString &key)
+{
+    return Lenient::toDouble(row.value(key));
+}
+
+std::optional<QVariantMap> RowValue::first(const QList<QVariantMap> &rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.constFirst();
+}
+
+} // namespace erp
