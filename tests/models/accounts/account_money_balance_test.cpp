@@ -257,5 +257,36 @@ TEST(AccountMoneyBalanceTest, CounterExpensesKeptApart)
     EXPECT_BALANCE(inputs.calculate(), -50.0, -70.0);
 }
 
+// Every record counts with the paise it shows, so thousands of receipts and
+// expenses leave each pool on the round figure a double running sum misses.
+TEST(AccountMoneyBalanceTest, PoolsAddWholePaise)
+{
+    struct Case {
+        const char *name;
+        QList<double> receipts;
+        QList<double> expenses;
+        int repeat;
+        double cash;
+    };
+    const Case cases[] = {
+        {"many 0.1 and 0.7", {0.1, 0.7}, {}, 1000, 800.0},
+        {"receipts less expenses", {0.7, 0.1}, {0.3}, 1000, 500.0},
+        {"half paise", {0.105}, {}, 3, 0.33},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Inputs inputs;
+        for (int i = 0; i < c.repeat; ++i) {
+            for (double amount : c.receipts)
+                inputs.customerPayments << row({{"amount", amount}, {"payment_mode", text("Cash")}});
+            for (double amount : c.expenses)
+                inputs.expenses << row({{"amount", amount}, {"payment_mode", text("Cash")}});
+        }
+        const AccountMoneyBalance::Result result = inputs.calculate();
+        EXPECT_EQ(result.cash, c.cash);
+        EXPECT_EQ(result.digital, 0.0);
+    }
+}
+
 } // namespace
 } // namespace erp

@@ -146,6 +146,44 @@ TEST_F(BusinessDashboardSnapshotTest, ListsAreCapped)
     EXPECT_DOUBLE_EQ(snapshot.monthCollections, 36.0);
 }
 
+// Each bill and payment counts with the paise it shows: a double running sum
+// of many 0.1 and 0.7 amounts ends off the round figure, and amounts stored
+// with half a paisa add up to less than the documents show.
+TEST(BusinessDashboardSnapshotPaiseTest, MonthFiguresAddWholePaise)
+{
+    struct Case {
+        const char *name;
+        QList<double> amounts;
+        int repeat;
+        double expected;
+    };
+    const Case cases[] = {
+        {"many 0.1 and 0.7", {0.1, 0.7}, 1000, 800.0},
+        {"half paise", {0.105}, 3, 0.33},
+        {"refunds", {0.1, -0.3, 0.7}, 500, 250.0},
+    };
+    const QDate march2026(2026, 3, 15);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QVariantMap> bills;
+        QList<QVariantMap> payments;
+        int id = 0;
+        for (int i = 0; i < c.repeat; ++i) {
+            for (double amount : c.amounts) {
+                ++id;
+                bills << bill(id, "Head Office", text("2026-03-10"), amount);
+                payments << row({{"id", id}, {"branch", text("Head Office")}, {"payment_date", text("2026-03-11")},
+                                 {"amount", amount}});
+            }
+        }
+        const auto snapshot =
+            BusinessDashboardSnapshot::fromRows(bills, QStringLiteral("All Branches"), {}, payments, {}, march2026);
+        EXPECT_EQ(snapshot.monthSales, c.expected);
+        EXPECT_EQ(snapshot.monthCollections, c.expected);
+        EXPECT_EQ(snapshot.salesTrend.constLast(), c.expected);
+    }
+}
+
 TEST(BusinessDashboardSnapshotEmptyTest, EmptyInputsGiveZeros)
 {
     const auto snapshot = BusinessDashboardSnapshot::fromRows({}, QStringLiteral("All Branches"), {}, {}, {},
