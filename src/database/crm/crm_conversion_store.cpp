@@ -2,7 +2,6 @@
 
 #include "database/sqlite/database.h"
 #include "utils/erp_error.h"
-#include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 
@@ -43,16 +42,15 @@ void complete(Transaction &txn, const Row &lead, const QString &number, const QS
                    ConflictAlgorithm::Abort);
     }
 
-    const QVariant status = lead.value(QStringLiteral("status"));
-    if (Lenient::toText(status) == QLatin1String("Won"))
+    const QString status = RowValue::text(lead, QStringLiteral("status"), QStringLiteral("New"));
+    if (status == QLatin1String("Won"))
         return;
     txn.rawUpdate(QStringLiteral("UPDATE crm_leads SET status = ?, lost_reason = ?, updated_at = ? WHERE id = ?"),
                   {QStringLiteral("Won"), QStringLiteral(""), now, leadId});
     txn.insert(QStringLiteral("crm_lead_status_history"),
                {{QStringLiteral("lead_id"), leadId},
                 {QStringLiteral("lead_number"), lead.value(QStringLiteral("lead_number"))},
-                {QStringLiteral("old_status"), status.isValid() && !status.isNull() ? status.toString()
-                                                                                     : QStringLiteral("New")},
+                {QStringLiteral("old_status"), status},
                 {QStringLiteral("new_status"), QStringLiteral("Won")},
                 {QStringLiteral("changed_at"), now},
                 {QStringLiteral("changed_by"), assignedTo},

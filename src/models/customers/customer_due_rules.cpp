@@ -49,9 +49,9 @@ int CustomerDueRules::dueDays(const QVariantMap &bill)
 
 int CustomerDueRules::dueDays(const QVariantMap &bill, const QDateTime &today)
 {
-    const QVariant dueDate = bill.value(QStringLiteral("due_date"));
-    const bool hasDueDate = dueDate.isValid() && !dueDate.isNull() && !dueDate.toString().trimmed().isEmpty();
-    const auto date = IsoDate::parseDate(hasDueDate ? dueDate : bill.value(QStringLiteral("bill_date")));
+    const QString dueDate = QStringLiteral("due_date");
+    const bool hasDueDate = !RowValue::trimmedText(bill, dueDate).isEmpty();
+    const auto date = IsoDate::parseDate(bill.value(hasDueDate ? dueDate : QStringLiteral("bill_date")));
     if (!date)
         return 0;
     // Calendar days, so a daylight-saving change cannot lose a day.

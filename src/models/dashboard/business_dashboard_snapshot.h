@@ -10,6 +10,7 @@ namespace erp {
 // The home dashboard's summary of one month and one branch. Sales and
 // collections follow the branch filter; job card figures and stock alerts
 // always cover every branch.
+// Sums add each document's amount in whole paise.
 class BusinessDashboardSnapshot {
 public:
     double monthSales = 0.0;
