@@ -2,110 +2,40 @@
 
 #include <QWidget>
 
+#include <array>
+
 namespace erp {
 
 namespace {
 
+// In the order of ThemeColor.
+constexpr std::array<QRgb, static_cast<std::size_t>(ThemeColor::SidebarMuted) + 1> kColors = {
+    0x1e88e5, 0xbbdefb, 0xffffff, 0xffffff, 0xe0e6ea, // primary, primary light, on primary, surface, border
+    0x607d8b, 0x78909c, 0xc62828, 0x323232,           // secondary text, muted text, error, snack bar
+    0x43a047, 0xe53935, 0x8e24aa, 0xfb8c00,           // success, danger, accent, alert
+    0xfff8e1, 0xffb300, 0xe3f2fd, 0x90caf9, 0xfff3e0, 0xffcc80, 0xe8f5e9, 0xa5d6a7, 0xf3e5f5, 0xce93d8, // tints
+    0x102027, 0x263238, 0xcfd8dc, 0xeceff1, 0x90a4ae, // sidebar: background, hover, text, title, muted
+};
+
 struct FontSize {
-    // A factor of the widget's own size, or (when 0) a fixed size.
+    // A factor of the widget's own size, or (when 0) a fixed size in points.
     double scale;
     double points;
 };
 
-FontSize fontSize(ThemeFont role)
-{
-    switch (role) {
-    case ThemeFont::CardHeading:
-        return {1.1, 0};
-    case ThemeFont::DialogTitle:
-        return {1.2, 0};
-    case ThemeFont::SidebarTitle:
-        return {1.35, 0};
-    case ThemeFont::SignInTitle:
-        return {1.4, 0};
-    case ThemeFont::FormHeading:
-        return {1.5, 0};
-    case ThemeFont::Filter:
-        return {0.9, 0};
-    case ThemeFont::Fine:
-        return {0.8, 0};
-    case ThemeFont::DashboardTitle:
-        return {0, 28};
-    case ThemeFont::DashboardTitleCompact:
-    case ThemeFont::MetricValue:
-        return {0, 23};
-    case ThemeFont::WorkflowCount:
-        return {0, 24};
-    case ThemeFont::WorkspaceTitle:
-        return {0, 18};
-    case ThemeFont::WorkspaceTitleCompact:
-        return {0, 15};
-    }
-    return {1.0, 0};
-}
+// In the order of ThemeFont.
+// clang-format off
+constexpr std::array<FontSize, static_cast<std::size_t>(ThemeFont::WorkspaceTitleCompact) + 1> kFontSizes = {{
+    {1.1, 0}, {1.2, 0}, {1.35, 0}, {1.4, 0}, {1.5, 0}, {0.9, 0}, {0.8, 0}, // scaled: headings, titles, filter, fine
+    {0, 28}, {0, 23}, {0, 23}, {0, 24}, {0, 18}, {0, 15},                  // fixed: dashboard, metric, workspace
+}};
+// clang-format on
 
 } // namespace
 
 QColor ThemePalette::color(ThemeColor role)
 {
-    switch (role) {
-    case ThemeColor::Primary:
-        return QColor(0x1e, 0x88, 0xe5);
-    case ThemeColor::PrimaryLight:
-        return QColor(0xbb, 0xde, 0xfb);
-    case ThemeColor::OnPrimary:
-    case ThemeColor::Surface:
-        return QColor(0xff, 0xff, 0xff);
-    case ThemeColor::Border:
-        return QColor(0xe0, 0xe6, 0xea);
-    case ThemeColor::TextSecondary:
-        return QColor(0x60, 0x7d, 0x8b);
-    case ThemeColor::TextMuted:
-        return QColor(0x78, 0x90, 0x9c);
-    case ThemeColor::Error:
-        return QColor(0xc6, 0x28, 0x28);
-    case ThemeColor::SnackBackground:
-        return QColor(0x32, 0x32, 0x32);
-    case ThemeColor::Success:
-        return QColor(0x43, 0xa0, 0x47);
-    case ThemeColor::Danger:
-        return QColor(0xe5, 0x39, 0x35);
-    case ThemeColor::Accent:
-        return QColor(0x8e, 0x24, 0xaa);
-    case ThemeColor::Alert:
-        return QColor(0xfb, 0x8c, 0x00);
-    case ThemeColor::WarningTint:
-        return QColor(0xff, 0xf8, 0xe1);
-    case ThemeColor::WarningBorder:
-        return QColor(0xff, 0xb3, 0x00);
-    case ThemeColor::InfoTint:
-        return QColor(0xe3, 0xf2, 0xfd);
-    case ThemeColor::InfoBorder:
-        return QColor(0x90, 0xca, 0xf9);
-    case ThemeColor::PendingTint:
-        return QColor(0xff, 0xf3, 0xe0);
-    case ThemeColor::PendingBorder:
-        return QColor(0xff, 0xcc, 0x80);
-    case ThemeColor::SuccessTint:
-        return QColor(0xe8, 0xf5, 0xe9);
-    case ThemeColor::SuccessBorder:
-        return QColor(0xa5, 0xd6, 0xa7);
-    case ThemeColor::DoneTint:
-        return QColor(0xf3, 0xe5, 0xf5);
-    case ThemeColor::DoneBorder:
-        return QColor(0xce, 0x93, 0xd8);
-    case ThemeColor::SidebarBackground:
-        return QColor(0x10, 0x20, 0x27);
-    case ThemeColor::SidebarHover:
-        return QColor(0x26, 0x32, 0x38);
-    case ThemeColor::SidebarText:
-        return QColor(0xcf, 0xd8, 0xdc);
-    case ThemeColor::SidebarTitle:
-        return QColor(0xec, 0xef, 0xf1);
-    case ThemeColor::SidebarMuted:
-        return QColor(0x90, 0xa4, 0xae);
-    }
-    return {};
+    return QColor::fromRgb(kColors.at(static_cast<std::size_t>(role)));
 }
 
 QString ThemePalette::css(ThemeColor role)
@@ -127,7 +57,7 @@ QString ThemePalette::cardStyle(const QString &objectName, ThemeColor background
 
 QFont ThemePalette::font(const QFont &base, ThemeFont role)
 {
-    const FontSize size = fontSize(role);
+    const FontSize size = kFontSizes.at(static_cast<std::size_t>(role));
     QFont result = base;
     result.setPointSizeF(size.scale > 0 ? base.pointSizeF() * size.scale : size.points);
     return result;

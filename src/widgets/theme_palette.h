@@ -8,7 +8,8 @@ class QWidget;
 
 namespace erp {
 
-// The colours of the program, by the part they play.
+// The colours of the program, by the part they play (the palette's table
+// follows this order).
 enum class ThemeColor {
     Primary,         // selected entries, filled buttons, the current month's bar
     PrimaryLight,    // the other months' bars
@@ -40,8 +41,9 @@ enum class ThemeColor {
     SidebarMuted,
 };
 
-// Type sizes of the program. Some scale the widget's own font (titles stay in
-// step with the platform's type size); the rest are fixed sizes.
+// Type sizes of the program (the palette's table follows this order). Some
+// scale the widget's own font (titles stay in step with the platform's type
+// size); the rest are fixed sizes.
 enum class ThemeFont {
     CardHeading,    // a card's own heading
     DialogTitle,    // dialog and page titles

@@ -1,9 +1,12 @@
 #include "pages/dashboard/navigation_registry.h"
 
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "services/session/app_access_policy.h"
 #include "widgets/page_stack.h"
 
 #include <QPointer>
+
+#include <array>
 
 namespace erp {
 
@@ -25,48 +28,67 @@ QWidget *placeholder(NavigationTarget target, const NavigationContext &context)
     return page;
 }
 
-NavigationEntry sidebarEntry(NavigationTarget target, const char *key, const char *label, const char *icon,
-                             const char *permission)
+struct Row {
+    const char *key;
+    const char *icon;
+};
+
+// In the order of NavigationTarget: the sidebar's workspaces, then the two
+// full-window screens. A module's label and permission are the access
+// policy's (its key names both).
+// clang-format off
+constexpr std::array<Row, static_cast<std::size_t>(NavigationTarget::DefaultAccount) + 1> kRows = {{
+    {"dashboard", "dashboard"}, {"crm", "groups"}, {"e_sevai", "account_balance"}, {"developer", "code"},
+    {"customers", "person"}, {"inventory", "inventory_2"}, {"purchase", "shopping_cart"},
+    {"quotation", "request_quote"}, {"invoice", "receipt_long"}, {"service", "build"},
+    {"after_service", "support_agent"}, {"accounts", "account_balance_wallet"}, {"monthly_requirement", "event_note"},
+    {"loan", "account_balance"}, {"staff", "badge"}, {"reports", "description"}, {"settings", "settings"},
+    {"user_management", "manage_accounts"}, {"new_job_card", "add"}, {"default_account", "account_circle"},
+}};
+// clang-format on
+
+NavigationEntry entryOf(NavigationTarget target)
 {
-    return {target,
-            QLatin1String(key),
-            QString::fromUtf8(label),
-            QLatin1String(icon),
-            QLatin1String(permission),
-            true,
-            target == NavigationTarget::Dashboard ? nullptr : placeholder};
+    using T = NavigationTarget;
+    const Row &row = kRows.at(static_cast<std::size_t>(target));
+    NavigationEntry entry{target, QLatin1String(row.key), {}, QLatin1String(row.icon), {}, true, placeholder};
+    switch (target) {
+    case T::Dashboard:
+        // The overview is the dashboard's own and needs no permission.
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.factory = nullptr;
+        break;
+    case T::MonthlyRequirement:
+        // Opened by a role rule of its own, not by a module permission.
+        entry.label = QStringLiteral("Monthly Requirement");
+        break;
+    case T::NewJobCard:
+        entry.label = QStringLiteral("New Job Card");
+        entry.permissionKey = QStringLiteral("service");
+        entry.inSidebar = false;
+        break;
+    case T::DefaultAccount:
+        entry.label = QStringLiteral("Default Account");
+        entry.inSidebar = false;
+        break;
+    default:
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
+    }
+    return entry;
 }
 
 } // namespace
 
 const QList<NavigationEntry> &NavigationRegistry::entries()
 {
-    using T = NavigationTarget;
-    static const QList<NavigationEntry> table = {
-        sidebarEntry(T::Dashboard, "dashboard", "Dashboard", "dashboard", ""),
-        sidebarEntry(T::Crm, "crm", "CRM", "groups", "crm"),
-        sidebarEntry(T::ESevai, "e_sevai", "E-Sevai", "account_balance", "e_sevai"),
-        sidebarEntry(T::Developer, "developer", "Developer", "code", "developer"),
-        sidebarEntry(T::Customers, "customers", "Customers", "person", "customers"),
-        sidebarEntry(T::InventoryProduct, "inventory", "Inventory Product", "inventory_2", "inventory"),
-        sidebarEntry(T::Purchase, "purchase", "Purchase", "shopping_cart", "purchase"),
-        sidebarEntry(T::Quotation, "quotation", "Quotation", "request_quote", "quotation"),
-        sidebarEntry(T::Invoice, "invoice", "Invoice", "receipt_long", "invoice"),
-        sidebarEntry(T::ServiceJobCards, "service", "Service/Install JC", "build", "service"),
-        sidebarEntry(T::AfterServiceFollowUp, "after_service", "After Service Call Follow-up", "support_agent",
-                     "after_service"),
-        sidebarEntry(T::Accounts, "accounts", "Accounts", "account_balance_wallet", "accounts"),
-        sidebarEntry(T::MonthlyRequirement, "monthly_requirement", "Monthly Requirement", "event_note", ""),
-        sidebarEntry(T::LoanManagement, "loan", "Loan Management", "account_balance", "loan"),
-        sidebarEntry(T::StaffManagement, "staff", "Staff Management", "badge", "staff"),
-        sidebarEntry(T::Reports, "reports", "Reports", "description", "reports"),
-        sidebarEntry(T::Settings, "settings", "Settings", "settings", "settings"),
-        sidebarEntry(T::UserManagement, "user_management", "User Management", "manage_accounts", "user_management"),
-        {T::NewJobCard, QStringLiteral("new_job_card"), QStringLiteral("New Job Card"), QStringLiteral("add"),
-         QStringLiteral("service"), false, placeholder},
-        {T::DefaultAccount, QStringLiteral("default_account"), QStringLiteral("Default Account"),
-         QStringLiteral("account_circle"), QString(), false, placeholder},
-    };
+    static const QList<NavigationEntry> table = [] {
+        QList<NavigationEntry> built;
+        for (std::size_t i = 0; i < kRows.size(); ++i)
+            built.append(entryOf(static_cast<NavigationTarget>(i)));
+        return built;
+    }();
     return table;
 }
 

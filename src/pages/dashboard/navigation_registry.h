@@ -72,7 +72,7 @@ struct NavigationEntry {
 
 // The one table of navigation targets: key, label, icon, permission and the
 // screen behind each. Workspaces that this build does not have yet answer a
-// placeholder; a real screen plugs in here by changing its entry's factory.
+// placeholder; a real screen plugs in here by giving its target a factory.
 class NavigationRegistry {
 public:
     // Every entry in enum order.
