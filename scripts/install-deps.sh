@@ -13,7 +13,7 @@ libsqlite3-dev sqlite3
 libssl-dev
 libxlsxwriter-dev libzip-dev
 libqrencode-dev
-fonts-noto-core
+fonts-noto-core fonts-material-design-icons-iconfont
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 poppler-utils
 "

@@ -1,6 +1,7 @@
 #include "widgets/cancellation_authorization_dialog.h"
 
 #include "services/session/app_auth.h"
+#include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +14,8 @@ namespace erp {
 
 namespace {
 
-const QString kDangerButton = QStringLiteral("QPushButton { background: #c62828; color: white; padding: 6px 14px; }");
+const QString kDangerButton = QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 14px; }")
+                                  .arg(ThemePalette::css(ThemeColor::Error), ThemePalette::css(ThemeColor::OnPrimary));
 
 QPushButton *plainButton(const QString &text, QWidget *parent)
 {
@@ -35,10 +37,7 @@ CancellationAuthorizationDialog::CancellationAuthorizationDialog(const QString &
 
     m_titleLabel = new QLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("dialogTitle"));
-    QFont titleFont = m_titleLabel->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    m_titleLabel->setFont(titleFont);
+    ThemePalette::applyFont(m_titleLabel, ThemeFont::DialogTitle, true);
 
     m_messageLabel = new QLabel(confirmationText(recordLabel, additionalMessage), this);
     m_messageLabel->setObjectName(QStringLiteral("confirmationText"));
@@ -55,7 +54,7 @@ CancellationAuthorizationDialog::CancellationAuthorizationDialog(const QString &
     passwordCaption->setBuddy(m_password);
     m_error = new QLabel(QStringLiteral("Invalid login password."), m_passwordPanel);
     m_error->setObjectName(QStringLiteral("passwordError"));
-    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     passwordLayout->addWidget(passwordCaption);
     passwordLayout->addWidget(m_password);
     passwordLayout->addWidget(m_error);

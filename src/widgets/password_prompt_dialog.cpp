@@ -1,6 +1,7 @@
 #include "widgets/password_prompt_dialog.h"
 
 #include "services/session/app_auth.h"
+#include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,10 +34,7 @@ PasswordPromptDialog::PasswordPromptDialog(const QString &title, const QString &
 
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
-    QFont titleFont = titleLabel->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    titleLabel->setFont(titleFont);
+    ThemePalette::applyFont(titleLabel, ThemeFont::DialogTitle, true);
 
     auto *column = new QWidget(this);
     column->setFixedWidth(420);
@@ -56,7 +54,7 @@ PasswordPromptDialog::PasswordPromptDialog(const QString &title, const QString &
     caption->setBuddy(m_password);
     m_error = new QLabel(QStringLiteral("Invalid login password."), column);
     m_error->setObjectName(QStringLiteral("passwordError"));
-    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_error->setVisible(false);
     columnLayout->addWidget(caption);
     columnLayout->addWidget(m_password);

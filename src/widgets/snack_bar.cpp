@@ -1,5 +1,7 @@
 #include "widgets/snack_bar.h"
 
+#include "widgets/theme_palette.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,10 +22,10 @@ SnackBar::SnackBar(QWidget *window, const QString &text, bool error, int duratio
 {
     setObjectName(kObjectName);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(error ? QStringLiteral("QFrame#snackBar { background: #c62828; border-radius: 4px; }"
-                                         "QLabel { color: white; }")
-                        : QStringLiteral("QFrame#snackBar { background: #323232; border-radius: 4px; }"
-                                         "QLabel { color: white; }"));
+    setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 4px; }"
+                                 "QLabel { color: %2; }")
+                      .arg(ThemePalette::css(error ? ThemeColor::Error : ThemeColor::SnackBackground),
+                           ThemePalette::css(ThemeColor::OnPrimary)));
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *layout = new QHBoxLayout(this);

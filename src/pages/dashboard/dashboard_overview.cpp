@@ -3,6 +3,7 @@
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_tile.h"
 #include "services/session/app_auth.h"
+#include "widgets/material_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,13 +16,11 @@ namespace erp {
 
 namespace {
 
-QLabel *boldLabel(const QString &text, double scale, QWidget *parent)
+QLabel *boldLabel(const QString &text, std::optional<ThemeFont> size, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    QFont font = label->font();
+    QFont font = size ? ThemePalette::font(label->font(), *size) : label->font();
     font.setBold(true);
-    if (scale > 0)
-        font.setPointSizeF(scale);
     label->setFont(font);
     return label;
 }
@@ -32,7 +31,8 @@ DashboardOverview::DashboardOverview(Actions actions, QWidget *parent) : QWidget
 {
     setObjectName(QStringLiteral("dashboardOverview"));
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(18, 18, 18, 18);
+    m_layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kPagePadding, ThemePalette::kPagePadding,
+                                 ThemePalette::kPagePadding);
     m_form = formFor(m_width);
 }
 
@@ -72,10 +72,10 @@ int DashboardOverview::metricCardsPerRow() const
     return m_form.cardsPerRow;
 }
 
-void DashboardOverview::go(const QString &label) const
+void DashboardOverview::go(NavigationTarget target) const
 {
     if (m_actions.navigate)
-        m_actions.navigate(label);
+        m_actions.navigate(target);
 }
 
 void DashboardOverview::rebuild()
@@ -99,15 +99,15 @@ void DashboardOverview::rebuild()
         column->addSpacing(10);
     }
     column->addWidget(header(m_content));
-    column->addSpacing(14);
+    column->addSpacing(ThemePalette::kSpaceLarge);
     column->addWidget(metricCards(m_content));
-    column->addSpacing(12);
+    column->addSpacing(ThemePalette::kSpaceMedium);
 
     QWidget *sales = salesPanel(m_content);
     QWidget *right = rightPanel(m_content);
     if (m_form.panelsInRow) {
         auto *row = new QHBoxLayout;
-        row->setSpacing(12);
+        row->setSpacing(ThemePalette::kSpaceMedium);
         // Inner width of the workflow panel: its 4 of 13 shares less padding.
         QWidget *workflow = workflowPanel((m_width - 36 - 24) * 4 / 13 - 32, m_content);
         row->addWidget(sales, 5, Qt::AlignTop);
@@ -116,12 +116,12 @@ void DashboardOverview::rebuild()
         column->addLayout(row);
     } else {
         column->addWidget(sales);
-        column->addSpacing(12);
+        column->addSpacing(ThemePalette::kSpaceMedium);
         column->addWidget(workflowPanel(m_width - 36 - 32, m_content));
-        column->addSpacing(12);
+        column->addSpacing(ThemePalette::kSpaceMedium);
         column->addWidget(right);
     }
-    column->addSpacing(12);
+    column->addSpacing(ThemePalette::kSpaceMedium);
     column->addWidget(activityPanel(m_content));
     column->addStretch(1);
     m_layout->addWidget(m_content);
@@ -131,9 +131,10 @@ QWidget *DashboardOverview::passwordWarning(QWidget *parent) const
 {
     auto *card = new DashboardTile({}, parent);
     card->setProperty("panel", QStringLiteral("passwordWarning"));
-    card->setTint(QStringLiteral("#fff8e1"), QStringLiteral("#ffb300"));
-    auto *icon = new QLabel(QStringLiteral("\u26A0"), card);
-    auto *title = boldLabel(QStringLiteral("Change the default / reset password"), 0, card);
+    card->setTint(ThemeColor::WarningTint, ThemeColor::WarningBorder);
+    QLabel *icon = MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(ThemeColor::WarningBorder), 24,
+                             QStringLiteral("\u26A0"), card);
+    auto *title = boldLabel(QStringLiteral("Change the default / reset password"), std::nullopt, card);
     auto open = [this] {
         if (m_actions.changePassword)
             m_actions.changePassword();
@@ -175,7 +176,8 @@ QWidget *DashboardOverview::header(QWidget *parent) const
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     auto *texts = new QVBoxLayout;
-    auto *title = boldLabel(QStringLiteral("Business Dashboard"), m_form.smallTitle ? 23 : 28, box);
+    auto *title = boldLabel(QStringLiteral("Business Dashboard"),
+                            m_form.smallTitle ? ThemeFont::DashboardTitleCompact : ThemeFont::DashboardTitle, box);
     title->setObjectName(QStringLiteral("dashboardTitle"));
     texts->addWidget(title);
     auto *line = new QLabel(DashboardFormat::greeting(QTime::currentTime().hour())
@@ -184,22 +186,23 @@ QWidget *DashboardOverview::header(QWidget *parent) const
                             box);
     line->setObjectName(QStringLiteral("dashboardGreeting"));
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: #607d8b;"));
+    line->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     texts->addWidget(line);
     row->addLayout(texts, 1);
 
     if (AppAuth::canAccess(QStringLiteral("purchase"))) {
         auto *purchase = new QPushButton(QStringLiteral("Purchase"), box);
         purchase->setObjectName(QStringLiteral("quickPurchase"));
-        QObject::connect(purchase, &QPushButton::clicked, box, [this] { go(QStringLiteral("Purchase")); });
+        QObject::connect(purchase, &QPushButton::clicked, box, [this] { go(NavigationTarget::Purchase); });
         row->addWidget(purchase, 0, Qt::AlignTop);
     }
     if (AppAuth::canAccess(QStringLiteral("service"))) {
         auto *jobCard = new QPushButton(QStringLiteral("New Job Card"), box);
         jobCard->setObjectName(QStringLiteral("quickNewJobCard"));
         jobCard->setDefault(true);
-        jobCard->setStyleSheet(QStringLiteral("QPushButton { background: #1e88e5; color: white; padding: 6px 14px;"
-                                              " border-radius: 6px; }"));
+        jobCard->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 14px; border-radius: 6px; }")
+                .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
         QObject::connect(jobCard, &QPushButton::clicked, box, [this] {
             if (m_actions.newJobCard)
                 m_actions.newJobCard();
@@ -209,17 +212,19 @@ QWidget *DashboardOverview::header(QWidget *parent) const
     return box;
 }
 
-QWidget *DashboardOverview::metric(const QString &label, const QString &value, const QString &color,
-                                   const QString &target, QWidget *parent) const
+QWidget *DashboardOverview::metric(const QString &label, const QString &value, const QString &iconName,
+                                   ThemeColor color, NavigationTarget target, QWidget *parent) const
 {
     auto *card = new DashboardTile([this, target] { go(target); }, parent);
     card->setProperty("metricLabel", label);
     auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 14, 12);
-    auto *icon = new QLabel(card);
+    row->setContentsMargins(ThemePalette::kSpaceLarge, ThemePalette::kSpaceMedium, ThemePalette::kSpaceLarge,
+                            ThemePalette::kSpaceMedium);
+    const QColor tint = ThemePalette::color(color);
+    QLabel *icon = MaterialIcons::label(iconName, tint, 24, QString(), card);
+    icon->setObjectName(QStringLiteral("metricIcon"));
     icon->setFixedSize(40, 40);
     // The card's colour at 12 % opacity behind its icon.
-    QColor tint(color);
     icon->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 31); border-radius: 8px;")
                             .arg(tint.red())
                             .arg(tint.green())
@@ -228,8 +233,8 @@ QWidget *DashboardOverview::metric(const QString &label, const QString &value, c
     auto *texts = new QVBoxLayout;
     auto *caption = new QLabel(label, card);
     caption->setObjectName(QStringLiteral("metricLabel"));
-    caption->setStyleSheet(QStringLiteral("color: #78909c;"));
-    auto *amount = boldLabel(value, 23, card);
+    caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    auto *amount = boldLabel(value, ThemeFont::MetricValue, card);
     amount->setObjectName(QStringLiteral("metricValue"));
     texts->addWidget(caption);
     texts->addWidget(amount);
@@ -243,17 +248,17 @@ QWidget *DashboardOverview::metricCards(QWidget *parent) const
     auto *box = new QWidget(parent);
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(12);
+    grid->setSpacing(ThemePalette::kSpaceMedium);
     const QList<QWidget *> cards = {
-        metric(QStringLiteral("Invoice"), DashboardFormat::money(snapshot.monthSales), QStringLiteral("#1e88e5"),
-               QStringLiteral("Invoice"), box),
+        metric(QStringLiteral("Invoice"), DashboardFormat::money(snapshot.monthSales), QStringLiteral("receipt_long"),
+               ThemeColor::Primary, NavigationTarget::Invoice, box),
         metric(QStringLiteral("Collections"), DashboardFormat::money(snapshot.monthCollections),
-               QStringLiteral("#43a047"), QStringLiteral("Customers"), box),
+               QStringLiteral("payments"), ThemeColor::Success, NavigationTarget::Customers, box),
         metric(QStringLiteral("Customer Due (%1 customers)").arg(m_figures.customerDueCount),
-               DashboardFormat::money(m_figures.customerDueTotal), QStringLiteral("#e53935"),
-               QStringLiteral("Customers"), box),
+               DashboardFormat::money(m_figures.customerDueTotal), QStringLiteral("account_balance_wallet"),
+               ThemeColor::Danger, NavigationTarget::Customers, box),
         metric(QStringLiteral("Active Job Cards (all branches)"), QString::number(snapshot.activeJobCards),
-               QStringLiteral("#8e24aa"), QStringLiteral("Service/Install JC"), box),
+               QStringLiteral("build"), ThemeColor::Accent, NavigationTarget::ServiceJobCards, box),
     };
     for (int i = 0; i < cards.size(); ++i)
         grid->addWidget(cards.at(i), i / m_form.cardsPerRow, i % m_form.cardsPerRow);
@@ -268,7 +273,7 @@ QWidget *DashboardOverview::heading(const QString &title, const std::function<vo
     auto *box = new QWidget(parent);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *label = boldLabel(title, 0, box);
+    auto *label = boldLabel(title, std::nullopt, box);
     label->setObjectName(QStringLiteral("panelHeading"));
     row->addWidget(label, 1);
     if (viewAll) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "models/dashboard/business_dashboard_snapshot.h"
+#include "pages/dashboard/navigation_registry.h"
+#include "widgets/theme_palette.h"
 
 #include <QDate>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLayout;
 class QVBoxLayout;
@@ -31,7 +34,7 @@ public:
     };
 
     struct Actions {
-        std::function<void(const QString &label)> navigate;
+        std::function<void(NavigationTarget target)> navigate;
         std::function<void()> editTarget;
         std::function<void()> changePassword;
         std::function<void()> newJobCard;
@@ -67,17 +70,19 @@ private:
     QWidget *passwordWarning(QWidget *parent) const;
     QWidget *header(QWidget *parent) const;
     QWidget *metricCards(QWidget *parent) const;
-    QWidget *metric(const QString &label, const QString &value, const QString &color, const QString &target,
-                    QWidget *parent) const;
+    QWidget *metric(const QString &label, const QString &value, const QString &iconName, ThemeColor color,
+                    NavigationTarget target, QWidget *parent) const;
     QWidget *heading(const QString &title, const std::function<void()> &viewAll, QWidget *parent) const;
     QWidget *salesPanel(QWidget *parent);
     QWidget *workflowPanel(int innerWidth, QWidget *parent) const;
     QWidget *rightPanel(QWidget *parent) const;
     QWidget *activityPanel(QWidget *parent) const;
-    static QWidget *smallRow(const QString &title, const QString &detail, const QString &color, QWidget *parent);
+    // A row with the service icon, or with the warning icon in `alertColor`.
+    static QWidget *smallRow(const QString &title, const QString &detail, std::optional<ThemeColor> alertColor,
+                             QWidget *parent);
     static void addActivityRow(QLayout *layout, const QString &date, const QString &label, const QString &number,
                                const QString &party, const QString &amount, QWidget *parent);
-    void go(const QString &label) const;
+    void go(NavigationTarget target) const;
 
     Actions m_actions;
     Figures m_figures;

@@ -5,6 +5,7 @@
 #include "pages/dashboard/dashboard_tile.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
+#include "widgets/material_icons.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -30,8 +31,9 @@ QString textOr(const QVariantMap &row, const char *key, const QString &fallback 
 QVBoxLayout *panelColumn(QWidget *panel)
 {
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(8);
+    column->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceLarge, ThemePalette::kSpaceWide,
+                               ThemePalette::kSpaceLarge);
+    column->setSpacing(ThemePalette::kSpaceSmall);
     return column;
 }
 
@@ -39,7 +41,7 @@ QLabel *emptyLine(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("emptyLine"));
-    label->setStyleSheet(QStringLiteral("color: #78909c;"));
+    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     return label;
 }
 
@@ -65,7 +67,8 @@ QWidget *DashboardOverview::salesPanel(QWidget *parent)
     line->addWidget(figures, 1);
     auto *edit = new QToolButton(panel);
     edit->setObjectName(QStringLiteral("editTarget"));
-    edit->setText(QStringLiteral("\u270E"));
+    MaterialIcons::setButtonIcon(edit, QStringLiteral("edit"), ThemePalette::color(ThemeColor::TextSecondary),
+                                 QStringLiteral("\u270E"));
     edit->setToolTip(QStringLiteral("Edit monthly target"));
     connect(edit, &QToolButton::clicked, panel, [this] {
         if (m_actions.editTarget)
@@ -87,7 +90,7 @@ QWidget *DashboardOverview::salesPanel(QWidget *parent)
                    : QStringLiteral("Set a target to track progress"),
         panel);
     caption->setObjectName(QStringLiteral("targetCaption"));
-    caption->setStyleSheet(QStringLiteral("color: #78909c;"));
+    caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     column->addWidget(caption);
 
     m_chart = new DashboardSalesChart(panel);
@@ -102,32 +105,32 @@ QWidget *DashboardOverview::workflowPanel(int innerWidth, QWidget *parent) const
     auto *panel = new DashboardTile({}, parent);
     panel->setProperty("panel", QStringLiteral("workflow"));
     QVBoxLayout *column = panelColumn(panel);
-    const auto openJobCards = [this] { go(QStringLiteral("Service/Install JC")); };
+    const auto openJobCards = [this] { go(NavigationTarget::ServiceJobCards); };
     column->addWidget(heading(QStringLiteral("Service Workflow \u2022 All branches"), openJobCards, panel));
 
     struct Tile {
         QString label;
         int count;
         QString detail;
-        QString background;
-        QString border;
+        ThemeColor background;
+        ThemeColor border;
     };
     const QList<Tile> tiles = {
-        {QStringLiteral("Work in Process"), snapshot.workInProcessJobs, {}, QStringLiteral("#e3f2fd"),
-         QStringLiteral("#90caf9")},
+        {QStringLiteral("Work in Process"), snapshot.workInProcessJobs, {}, ThemeColor::InfoTint,
+         ThemeColor::InfoBorder},
         {QStringLiteral("Waiting"), snapshot.waitingJobs,
          QStringLiteral("Approval %1 \u2022 Parts %2 \u2022 Warranty %3")
              .arg(snapshot.awaitingApprovalJobs)
              .arg(snapshot.awaitingPartsJobs)
              .arg(snapshot.awaitingWarrantyJobs),
-         QStringLiteral("#fff3e0"), QStringLiteral("#ffcc80")},
-        {QStringLiteral("Ready"), snapshot.readyJobs, {}, QStringLiteral("#e8f5e9"), QStringLiteral("#a5d6a7")},
+         ThemeColor::PendingTint, ThemeColor::PendingBorder},
+        {QStringLiteral("Ready"), snapshot.readyJobs, {}, ThemeColor::SuccessTint, ThemeColor::SuccessBorder},
         {QStringLiteral("Delivery / Done"), snapshot.deliveryJobs, QStringLiteral("Invoiced / Done"),
-         QStringLiteral("#f3e5f5"), QStringLiteral("#ce93d8")},
+         ThemeColor::DoneTint, ThemeColor::DoneBorder},
     };
     const int perRow = innerWidth >= 340 ? 2 : 1;
     auto *grid = new QGridLayout;
-    grid->setSpacing(8);
+    grid->setSpacing(ThemePalette::kSpaceSmall);
     for (int i = 0; i < tiles.size(); ++i) {
         const Tile &tile = tiles.at(i);
         auto *box = new DashboardTile(openJobCards, panel);
@@ -135,7 +138,7 @@ QWidget *DashboardOverview::workflowPanel(int innerWidth, QWidget *parent) const
         box->setProperty("workflowTile", tile.label);
         box->setMinimumHeight(148);
         auto *inner = new QVBoxLayout(box);
-        inner->setContentsMargins(12, 10, 12, 10);
+        inner->setContentsMargins(ThemePalette::kSpaceMedium, 10, ThemePalette::kSpaceMedium, 10);
         auto *label = new QLabel(tile.label, box);
         label->setWordWrap(true);
         QFont bold = label->font();
@@ -143,19 +146,14 @@ QWidget *DashboardOverview::workflowPanel(int innerWidth, QWidget *parent) const
         label->setFont(bold);
         auto *count = new QLabel(QString::number(tile.count), box);
         count->setObjectName(QStringLiteral("workflowCount"));
-        QFont large = count->font();
-        large.setBold(true);
-        large.setPointSizeF(24);
-        count->setFont(large);
+        ThemePalette::applyFont(count, ThemeFont::WorkflowCount, true);
         inner->addWidget(label);
         inner->addWidget(count);
         if (!tile.detail.isEmpty()) {
             auto *detail = new QLabel(tile.detail, box);
             detail->setObjectName(QStringLiteral("workflowDetail"));
             detail->setWordWrap(true);
-            QFont small = detail->font();
-            small.setPointSizeF(small.pointSizeF() * 0.8);
-            detail->setFont(small);
+            ThemePalette::applyFont(detail, ThemeFont::Fine, false);
             inner->addWidget(detail);
         }
         inner->addStretch(1);
@@ -165,17 +163,21 @@ QWidget *DashboardOverview::workflowPanel(int innerWidth, QWidget *parent) const
     return panel;
 }
 
-QWidget *DashboardOverview::smallRow(const QString &title, const QString &detail, const QString &color,
-                                     QWidget *parent)
+QWidget *DashboardOverview::smallRow(const QString &title, const QString &detail,
+                                     std::optional<ThemeColor> alertColor, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("smallRow"));
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    auto *icon = new QLabel(color.isEmpty() ? QStringLiteral("\u2699") : QStringLiteral("\u26A0"), row);
+    layout->setContentsMargins(0, ThemePalette::kSpaceHairline, 0, ThemePalette::kSpaceHairline);
+    QLabel *icon = alertColor ? MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(*alertColor), 20,
+                                                     QStringLiteral("\u26A0"), row)
+                              : MaterialIcons::label(QStringLiteral("build"),
+                                                     ThemePalette::color(ThemeColor::TextSecondary), 20,
+                                                     QStringLiteral("\u2699"), row);
     icon->setFixedWidth(20);
-    if (!color.isEmpty())
-        icon->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    if (alertColor)
+        icon->setStyleSheet(ThemePalette::textStyle(*alertColor));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     auto *titleLabel = new QLabel(title, row);
@@ -186,7 +188,7 @@ QWidget *DashboardOverview::smallRow(const QString &title, const QString &detail
     auto *detailLabel = new QLabel(detail, row);
     detailLabel->setObjectName(QStringLiteral("smallRowDetail"));
     detailLabel->setWordWrap(true);
-    detailLabel->setStyleSheet(QStringLiteral("color: #78909c;"));
+    detailLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     texts->addWidget(titleLabel);
     texts->addWidget(detailLabel);
     layout->addLayout(texts, 1);
@@ -199,18 +201,18 @@ QWidget *DashboardOverview::rightPanel(QWidget *parent) const
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(ThemePalette::kSpaceMedium);
 
     auto *priority = new DashboardTile({}, box);
     priority->setProperty("panel", QStringLiteral("priority"));
     QVBoxLayout *priorityColumn = panelColumn(priority);
     priorityColumn->addWidget(
-        heading(QStringLiteral("Priority Job Cards"), [this] { go(QStringLiteral("Service/Install JC")); }, priority));
+        heading(QStringLiteral("Priority Job Cards"), [this] { go(NavigationTarget::ServiceJobCards); }, priority));
     for (const QVariantMap &job : snapshot.priorityJobCards.mid(0, 3)) {
         priorityColumn->addWidget(smallRow(textOr(job, "job_card_number", QStringLiteral("Job Card")),
                                            textOr(job, "customer_name") + QStringLiteral(" \u2022 ")
                                                + textOr(job, "job_status"),
-                                           {}, priority));
+                                           std::nullopt, priority));
     }
     if (snapshot.priorityJobCards.isEmpty())
         priorityColumn->addWidget(emptyLine(QStringLiteral("No waiting or ready Job Cards."), priority));
@@ -220,14 +222,14 @@ QWidget *DashboardOverview::rightPanel(QWidget *parent) const
     alerts->setProperty("panel", QStringLiteral("stock"));
     QVBoxLayout *alertColumn = panelColumn(alerts);
     alertColumn->addWidget(
-        heading(QStringLiteral("Inventory Alerts"), [this] { go(QStringLiteral("Inventory Product")); }, alerts));
+        heading(QStringLiteral("Inventory Alerts"), [this] { go(NavigationTarget::InventoryProduct); }, alerts));
     for (const QVariantMap &product : snapshot.stockAlerts.mid(0, 3)) {
         alertColumn->addWidget(smallRow(
             textOr(product, "name", QStringLiteral("Item")),
             QStringLiteral("%1 in stock \u2022 minimum %2")
                 .arg(Lenient::toInt(product.value(QStringLiteral("stock"))))
                 .arg(Lenient::toInt(product.value(QStringLiteral("minimum_stock")))),
-            QStringLiteral("#fb8c00"), alerts));
+            ThemeColor::Alert, alerts));
     }
     if (snapshot.stockAlerts.isEmpty())
         alertColumn->addWidget(emptyLine(QStringLiteral("No items below minimum stock."), alerts));
@@ -242,7 +244,7 @@ void DashboardOverview::addActivityRow(QLayout *layout, const QString &date, con
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("activityRow"));
     auto *grid = new QGridLayout(row);
-    grid->setContentsMargins(0, 4, 0, 4);
+    grid->setContentsMargins(0, ThemePalette::kSpaceTight, 0, ThemePalette::kSpaceTight);
     const QStringList cells = {date, label, number, party, amount};
     const int shares[] = {2, 3, 3, 3, 2};
     for (int i = 0; i < cells.size(); ++i) {
@@ -269,7 +271,7 @@ QWidget *DashboardOverview::activityPanel(QWidget *parent) const
     column->addWidget(heading(QStringLiteral("Recent Activity"), {}, panel));
     auto *divider = new QFrame(panel);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #e0e6ea;"));
+    divider->setStyleSheet(ThemePalette::textStyle(ThemeColor::Border));
     column->addWidget(divider);
     if (snapshot.recentBills.isEmpty() && snapshot.recentPayments.isEmpty())
         column->addWidget(emptyLine(QStringLiteral("No recent bills or receipts."), panel));

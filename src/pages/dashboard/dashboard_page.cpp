@@ -5,7 +5,6 @@
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_overview.h"
 #include "pages/dashboard/dashboard_sidebar.h"
-#include "pages/dashboard/dashboard_workspaces.h"
 #include "pages/dashboard/sales_target_dialog.h"
 #include "services/session/app_auth.h"
 #include "utils/erp_error.h"
@@ -24,7 +23,6 @@ namespace erp {
 
 namespace {
 
-const QString kDashboard = QStringLiteral("Dashboard");
 constexpr int kMessageMs = 4000;
 
 std::optional<double> askTarget(QWidget *parent, const QString &fieldLabel, const QString &initialText)
@@ -61,7 +59,7 @@ QString failureMessage(const std::exception &error)
 
 DashboardPage::DashboardPage(PageStack *stack, std::function<void()> onSignOut, QWidget *parent)
     : QWidget(parent), m_stack(stack), m_onSignOut(std::move(onSignOut)), m_targetPrompt(askTarget),
-      m_passwordPrompt(askPasswordChange), m_workspace(kDashboard), m_hasWindowStack(stack != nullptr)
+      m_passwordPrompt(askPasswordChange), m_hasWindowStack(stack != nullptr)
 {
     setObjectName(QStringLiteral("dashboardPage"));
     startLiveRefresh();
@@ -78,7 +76,7 @@ DashboardPage::DashboardPage(PageStack *stack, std::function<void()> onSignOut, 
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
     m_sidebar = new DashboardSidebar(m_sidebarColumn);
     sidebarLayout->addWidget(m_sidebar);
-    connect(m_sidebar, &DashboardSidebar::entryChosen, this, &DashboardPage::navigate);
+    connect(m_sidebar, &DashboardSidebar::entryChosen, this, qOverload<NavigationTarget>(&DashboardPage::navigate));
     root->addWidget(m_sidebarColumn);
 
     auto *main = new QWidget(this);
@@ -132,7 +130,7 @@ void DashboardPage::requestBackgroundSync()
 
 bool DashboardPage::liveDataVisible() const
 {
-    if (!isMounted() || m_workspace != kDashboard)
+    if (!isMounted() || m_workspace != NavigationTarget::Dashboard)
         return false;
     QWidget *top = m_stack ? m_stack->top() : nullptr;
     return !m_stack || top == this || (top && top->isAncestorOf(this));
@@ -262,27 +260,39 @@ bool DashboardPage::isMounted() const
 
 void DashboardPage::navigate(const QString &label)
 {
+    if (const std::optional<NavigationTarget> target = NavigationRegistry::fromLabel(label)) {
+        navigate(*target);
+        return;
+    }
+    if (isMounted())
+        SnackBar::showMessage(this, QStringLiteral("No permission for ") + label + QLatin1Char('.'));
+}
+
+void DashboardPage::navigate(NavigationTarget target)
+{
     if (!isMounted())
         return;
-    if (label != kDashboard && !AppAuth::canAccessLabel(label)) {
+    const QString label = NavigationRegistry::label(target);
+    if (target != NavigationTarget::Dashboard && !AppAuth::canAccessLabel(label)) {
         SnackBar::showMessage(this, QStringLiteral("No permission for ") + label + QLatin1Char('.'));
         return;
     }
-    if (label == kDashboard) {
+    if (target == NavigationTarget::Dashboard) {
         showDashboard();
         return;
     }
-    showWorkspace(label, nullptr);
+    showWorkspace(target, nullptr);
 }
 
-void DashboardPage::showWorkspace(const QString &label, QWidget *screen)
+void DashboardPage::showWorkspace(NavigationTarget target, QWidget *screen)
 {
     closeDrawer();
     // A new navigator at every opening: the workspace starts afresh.
     auto *stack = new PageStack(m_workspaceHost);
-    stack->setObjectName(QStringLiteral("workspace-%1-%2").arg(label).arg(m_workspaceSerial + 1));
+    stack->setObjectName(
+        QStringLiteral("workspace-%1-%2").arg(NavigationRegistry::label(target)).arg(m_workspaceSerial + 1));
     if (!screen) {
-        DashboardWorkspaces::Context context;
+        NavigationContext context;
         context.workspaceStack = stack;
         context.appStack = m_stack;
         QPointer<DashboardPage> self = this;
@@ -290,7 +300,7 @@ void DashboardPage::showWorkspace(const QString &label, QWidget *screen)
             if (self)
                 self->logout();
         };
-        screen = DashboardWorkspaces::create(label, context);
+        screen = NavigationRegistry::create(target, context);
     }
     stack->push(screen ? screen : new QWidget);
     if (m_workspaceStack) {
@@ -300,10 +310,10 @@ void DashboardPage::showWorkspace(const QString &label, QWidget *screen)
     }
     m_workspaceHost->layout()->addWidget(stack);
     m_workspaceStack = stack;
-    m_workspace = label;
+    m_workspace = target;
     m_workspacePage = screen;
     ++m_workspaceSerial;
-    m_sidebar->setCurrent(label);
+    m_sidebar->setCurrent(target);
     renderHeader();
     renderBody();
 }
@@ -311,7 +321,7 @@ void DashboardPage::showWorkspace(const QString &label, QWidget *screen)
 void DashboardPage::showDashboard()
 {
     closeDrawer();
-    m_workspace = kDashboard;
+    m_workspace = NavigationTarget::Dashboard;
     m_workspacePage = nullptr;
     if (m_workspaceStack) {
         m_workspaceHost->layout()->removeWidget(m_workspaceStack);
@@ -319,7 +329,7 @@ void DashboardPage::showDashboard()
         m_workspaceStack->deleteLater();
         m_workspaceStack = nullptr;
     }
-    m_sidebar->setCurrent(kDashboard);
+    m_sidebar->setCurrent(NavigationTarget::Dashboard);
     renderHeader();
     renderBody();
     load();
@@ -329,9 +339,9 @@ void DashboardPage::openTransient()
 {
     if (!isMounted() || !m_stack)
         return;
-    DashboardWorkspaces::Context context;
+    NavigationContext context;
     context.appStack = m_stack;
-    QWidget *screen = DashboardWorkspaces::create(QStringLiteral("New Job Card"), context);
+    QWidget *screen = NavigationRegistry::create(NavigationTarget::NewJobCard, context);
     // Back on the dashboard once the job card screen is gone.
     connect(screen, &QObject::destroyed, this, [this] {
         if (isMounted())
@@ -344,14 +354,14 @@ void DashboardPage::openDefaultAccount()
 {
     if (!isMounted() || !m_stack)
         return;
-    DashboardWorkspaces::Context context;
+    NavigationContext context;
     context.appStack = m_stack;
     QPointer<DashboardPage> self = this;
     context.logout = [self] {
         if (self)
             self->logout();
     };
-    m_stack->push(DashboardWorkspaces::create(QStringLiteral("Default Account"), context));
+    m_stack->push(NavigationRegistry::create(NavigationTarget::DefaultAccount, context));
 }
 
 void DashboardPage::logout()

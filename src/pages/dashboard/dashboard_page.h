@@ -2,6 +2,7 @@
 
 #include "models/dashboard/business_dashboard_snapshot.h"
 #include "pages/dashboard/change_my_password_dialog.h"
+#include "pages/dashboard/navigation_registry.h"
 
 #include <QDate>
 #include <QPointer>
@@ -58,7 +59,10 @@ public:
     void reloadLiveData();
     bool liveDataVisible() const;
 
-    // Opens the overview ("Dashboard") or a workspace by its sidebar label.
+    // Opens the overview ("Dashboard") or a workspace.
+    void navigate(NavigationTarget target);
+    // The same by the label the user sees; any other text is refused like a
+    // workspace the user may not open.
     void navigate(const QString &label);
     void showDashboard();
     void editTarget();
@@ -85,7 +89,9 @@ public:
     double salesTarget() const { return m_salesTarget; }
     double customerDueTotal() const { return m_customerDueTotal; }
     int customerDueCount() const { return m_customerDueCount; }
-    QString workspace() const { return m_workspace; }
+    // The label of what the body shows, "Dashboard" for the overview.
+    QString workspace() const { return NavigationRegistry::label(m_workspace); }
+    NavigationTarget workspaceTarget() const { return m_workspace; }
     QWidget *workspacePage() const { return m_workspacePage; }
     PageStack *workspaceStack() const { return m_workspaceStack; }
     int workspaceSerial() const { return m_workspaceSerial; }
@@ -120,7 +126,7 @@ private:
     void renderHeader();
     void openDrawer();
     void closeDrawer();
-    void showWorkspace(const QString &label, QWidget *screen);
+    void showWorkspace(NavigationTarget target, QWidget *screen);
 
     // Live-refresh base: load numbers keep only the newest load's result.
     int beginLiveLoad() { return ++m_loadSerial; }
@@ -149,7 +155,7 @@ private:
     int m_customerDueCount = 0;
     bool m_loading = true;
     QString m_error;
-    QString m_workspace;
+    NavigationTarget m_workspace = NavigationTarget::Dashboard;
     QPointer<QWidget> m_workspacePage;
     int m_workspaceSerial = 0;
     int m_loadSerial = 0;

@@ -5,7 +5,9 @@
 #include "pages/dashboard/dashboard_overview.h"
 #include "pages/dashboard/dashboard_sidebar.h"
 #include "services/session/app_auth.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/theme_palette.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -27,12 +29,24 @@ namespace erp {
 
 namespace {
 
-const QString kDashboard = QStringLiteral("Dashboard");
-
 void removeFromLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0))
         delete item;
+}
+
+// The workspace bar's icons sit on the light page.
+QColor barIconColor()
+{
+    return ThemePalette::color(ThemeColor::TextSecondary);
+}
+
+QToolButton *menuButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    MaterialIcons::setButtonIcon(button, QStringLiteral("menu"), barIconColor(), QStringLiteral("\u2630"));
+    button->setToolTip(QStringLiteral("Menu"));
+    return button;
 }
 
 } // namespace
@@ -55,16 +69,15 @@ void DashboardPage::buildTopBar()
     m_topBar = new QWidget(m_header);
     m_topBar->setObjectName(QStringLiteral("dashboardTopBar"));
     auto *column = new QVBoxLayout(m_topBar);
-    column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(4);
+    column->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,
+                               ThemePalette::kSpaceSmall);
+    column->setSpacing(ThemePalette::kSpaceTight);
     m_topRow = new QHBoxLayout;
     m_filterStrip = new QHBoxLayout;
     column->addLayout(m_topRow);
     column->addLayout(m_filterStrip);
 
-    m_topMenuButton = new QToolButton(m_topBar);
-    m_topMenuButton->setText(QStringLiteral("\u2630"));
-    m_topMenuButton->setToolTip(QStringLiteral("Menu"));
+    m_topMenuButton = menuButton(m_topBar);
     connect(m_topMenuButton, &QToolButton::clicked, this, &DashboardPage::openDrawer);
     m_topTitle = new QLabel(QStringLiteral("BRIVANE ZURI ERP"), m_topBar);
     m_topTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -86,8 +99,7 @@ void DashboardPage::buildTopBar()
     auto *filters = new QWidget(m_filterScroll);
     auto *row = new QHBoxLayout(filters);
     row->setContentsMargins(0, 0, 0, 0);
-    QFont small = filters->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
+    const QFont small = ThemePalette::font(filters->font(), ThemeFont::Filter);
     auto selector = [&](const QString &name) {
         auto *box = new QComboBox(filters);
         box->setObjectName(name);
@@ -113,24 +125,23 @@ void DashboardPage::buildWorkspaceBar()
     m_workspaceBar = new QWidget(m_header);
     m_workspaceBar->setObjectName(QStringLiteral("workspaceBar"));
     m_workspaceRow = new QHBoxLayout(m_workspaceBar);
-    m_workspaceMenuButton = new QToolButton(m_workspaceBar);
-    m_workspaceMenuButton->setText(QStringLiteral("\u2630"));
-    m_workspaceMenuButton->setToolTip(QStringLiteral("Menu"));
+    m_workspaceMenuButton = menuButton(m_workspaceBar);
     connect(m_workspaceMenuButton, &QToolButton::clicked, this, &DashboardPage::openDrawer);
     m_sectionIcon = new QLabel(m_workspaceBar);
     m_workspaceTitle = new QLabel(m_workspaceBar);
     m_workspaceTitle->setObjectName(QStringLiteral("workspaceBarTitle"));
     m_workspaceTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const QIcon home = DashboardSidebar::sectionIcon(kDashboard);
-    m_dashboardTextButton = new QPushButton(home, kDashboard, m_workspaceBar);
+    const QIcon home = DashboardSidebar::sectionIcon(NavigationTarget::Dashboard, barIconColor());
+    const QString dashboard = NavigationRegistry::label(NavigationTarget::Dashboard);
+    m_dashboardTextButton = new QPushButton(home, dashboard, m_workspaceBar);
     m_dashboardTextButton->setFlat(true);
     connect(m_dashboardTextButton, &QPushButton::clicked, this, &DashboardPage::showDashboard);
     m_dashboardIconButton = new QToolButton(m_workspaceBar);
     m_dashboardIconButton->setIcon(home);
-    m_dashboardIconButton->setToolTip(kDashboard);
+    m_dashboardIconButton->setToolTip(dashboard);
     connect(m_dashboardIconButton, &QToolButton::clicked, this, &DashboardPage::showDashboard);
     m_workspaceGap = new QWidget(m_workspaceBar);
-    m_workspaceGap->setFixedWidth(8);
+    m_workspaceGap->setFixedWidth(ThemePalette::kSpaceSmall);
     m_workspaceUserButton = makeUserMenuButton(m_workspaceBar);
     m_workspaceRow->addWidget(m_workspaceMenuButton);
     m_workspaceRow->addWidget(m_sectionIcon);
@@ -157,7 +168,7 @@ void DashboardPage::buildBody()
     m_overviewScroll->setWidgetResizable(true);
     m_overviewScroll->setFrameShape(QFrame::NoFrame);
     DashboardOverview::Actions actions;
-    actions.navigate = [this](const QString &label) { navigate(label); };
+    actions.navigate = [this](NavigationTarget target) { navigate(target); };
     actions.editTarget = [this] { editTarget(); };
     actions.changePassword = [this] { changeMyPassword(); };
     actions.newJobCard = [this] { openTransient(); };
@@ -192,9 +203,9 @@ void DashboardPage::rebuildUserMenu(QMenu *menu)
     add(QStringLiteral("Default Account"), QStringLiteral("default-account"), &DashboardPage::openDefaultAccount);
     add(QStringLiteral("Change Password"), QStringLiteral("password"), &DashboardPage::changeMyPassword);
     if (AppAuth::canAccess(QStringLiteral("user_management"))) {
-        QAction *users = menu->addAction(QStringLiteral("User Management"));
+        QAction *users = menu->addAction(NavigationRegistry::label(NavigationTarget::UserManagement));
         users->setData(QStringLiteral("users"));
-        connect(users, &QAction::triggered, this, [this] { navigate(QStringLiteral("User Management")); });
+        connect(users, &QAction::triggered, this, [this] { navigate(NavigationTarget::UserManagement); });
     }
     add(QStringLiteral("Logout"), QStringLiteral("logout"), &DashboardPage::logout);
 }
@@ -290,16 +301,14 @@ void DashboardPage::layoutTopBar()
 void DashboardPage::layoutWorkspaceBar()
 {
     const int barWidth = m_wide ? width() - DashboardSidebar::kWidth : width();
-    const int padding = barWidth >= 420 ? 14 : 6;
-    m_workspaceRow->setContentsMargins(padding, 8, padding, 8);
+    const int padding = barWidth >= 420 ? ThemePalette::kSpaceLarge : 6;
+    m_workspaceRow->setContentsMargins(padding, ThemePalette::kSpaceSmall, padding, ThemePalette::kSpaceSmall);
     m_workspaceMenuButton->setVisible(!m_wide);
     m_sectionIcon->setVisible(barWidth >= 390);
-    m_sectionIcon->setPixmap(DashboardSidebar::sectionIcon(m_workspace).pixmap(22, 22));
-    m_workspaceTitle->setText(m_workspace);
-    QFont font = m_workspaceTitle->font();
-    font.setBold(true);
-    font.setPointSizeF(barWidth >= 420 ? 18 : 15);
-    m_workspaceTitle->setFont(font);
+    m_sectionIcon->setPixmap(DashboardSidebar::sectionIcon(m_workspace, barIconColor()).pixmap(22, 22));
+    m_workspaceTitle->setText(NavigationRegistry::label(m_workspace));
+    ThemePalette::applyFont(m_workspaceTitle,
+                            barWidth >= 420 ? ThemeFont::WorkspaceTitle : ThemeFont::WorkspaceTitleCompact, true);
     m_dashboardTextButton->setVisible(barWidth >= 520);
     m_dashboardIconButton->setVisible(barWidth < 520);
     m_workspaceGap->setVisible(barWidth >= 420);
@@ -313,13 +322,13 @@ void DashboardPage::layoutWorkspaceBar()
 
 void DashboardPage::renderHeader()
 {
-    m_header->setCurrentWidget(m_workspace == kDashboard ? m_topBar : m_workspaceBar);
+    m_header->setCurrentWidget(m_workspace == NavigationTarget::Dashboard ? m_topBar : m_workspaceBar);
     layoutWorkspaceBar();
 }
 
 void DashboardPage::renderBody()
 {
-    if (m_workspace != kDashboard) {
+    if (m_workspace != NavigationTarget::Dashboard) {
         m_body->setCurrentWidget(m_workspaceHost);
         return;
     }

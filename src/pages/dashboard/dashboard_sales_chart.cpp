@@ -1,6 +1,7 @@
 #include "pages/dashboard/dashboard_sales_chart.h"
 
 #include "pages/dashboard/dashboard_format.h"
+#include "widgets/theme_palette.h"
 
 #include <QHelpEvent>
 #include <QPainter>
@@ -87,9 +88,9 @@ void DashboardSalesChart::paintEvent(QPaintEvent *)
         path.addRoundedRect(bar.adjusted(0, 0, 0, radius), radius, radius);
         painter.save();
         painter.setClipRect(QRectF(bar.left(), bar.top(), bar.width(), bar.height()));
-        painter.fillPath(path, selected ? QColor(0x1e, 0x88, 0xe5) : QColor(0xbb, 0xde, 0xfb));
+        painter.fillPath(path, ThemePalette::color(selected ? ThemeColor::Primary : ThemeColor::PrimaryLight));
         painter.restore();
-        painter.setPen(QColor(0x60, 0x7d, 0x8b));
+        painter.setPen(ThemePalette::color(ThemeColor::TextSecondary));
         painter.drawText(QRectF(column * i, kHeight - kLabelHeight, column, kLabelHeight), Qt::AlignCenter,
                          DashboardFormat::monthName(barMonth(i).month()));
     }

@@ -1,58 +1,35 @@
 #include "pages/dashboard/dashboard_sidebar.h"
 
 #include "services/session/app_auth.h"
+#include "widgets/material_icons.h"
+#include "widgets/theme_palette.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace erp {
 
 namespace {
 
-struct Entry {
-    const char *label;
-    QStyle::StandardPixmap icon;
-};
+// Entry buttons carry their target here.
+const char *const kTargetProperty = "navigationTarget";
 
-// The workspaces in sidebar order.
-const QList<Entry> &entryTable()
+NavigationTarget targetOf(const QPushButton *button)
 {
-    static const QList<Entry> entries = {
-        {"Dashboard", QStyle::SP_ComputerIcon},
-        {"CRM", QStyle::SP_DirHomeIcon},
-        {"E-Sevai", QStyle::SP_DriveNetIcon},
-        {"Developer", QStyle::SP_FileDialogDetailedView},
-        {"Customers", QStyle::SP_DirHomeIcon},
-        {"Inventory Product", QStyle::SP_DriveHDIcon},
-        {"Purchase", QStyle::SP_DialogSaveButton},
-        {"Quotation", QStyle::SP_FileDialogContentsView},
-        {"Invoice", QStyle::SP_FileIcon},
-        {"Service/Install JC", QStyle::SP_BrowserReload},
-        {"After Service Call Follow-up", QStyle::SP_MessageBoxInformation},
-        {"Accounts", QStyle::SP_DialogApplyButton},
-        {"Monthly Requirement", QStyle::SP_FileDialogInfoView},
-        {"Loan Management", QStyle::SP_DriveNetIcon},
-        {"Staff Management", QStyle::SP_DirIcon},
-        {"Reports", QStyle::SP_FileDialogListView},
-        {"Settings", QStyle::SP_FileDialogDetailedView},
-        {"User Management", QStyle::SP_DialogYesButton},
-    };
-    return entries;
+    return static_cast<NavigationTarget>(button->property(kTargetProperty).toInt());
 }
-
-const QString kDashboard = QStringLiteral("Dashboard");
 
 QString entryStyle(bool current)
 {
     return current ? QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: none; border-radius: 8px;"
-                                    " background: #1e88e5; color: white; font-weight: bold; }")
+                                    " background: %1; color: %2; font-weight: bold; }")
+                         .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary))
                    : QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: none; border-radius: 8px;"
-                                    " background: transparent; color: #cfd8dc; }"
-                                    "QPushButton:hover { background: #263238; }");
+                                    " background: transparent; color: %1; }"
+                                    "QPushButton:hover { background: %2; }")
+                         .arg(ThemePalette::css(ThemeColor::SidebarText), ThemePalette::css(ThemeColor::SidebarHover));
 }
 
 } // namespace
@@ -61,20 +38,19 @@ DashboardSidebar::DashboardSidebar(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("dashboardSidebar"));
     setFixedWidth(kWidth);
-    setStyleSheet(QStringLiteral("QFrame#dashboardSidebar { background: #102027; }"
-                                 "QLabel { color: #eceff1; }"));
+    setStyleSheet(QStringLiteral("QFrame#dashboardSidebar { background: %1; }"
+                                 "QLabel { color: %2; }")
+                      .arg(ThemePalette::css(ThemeColor::SidebarBackground),
+                           ThemePalette::css(ThemeColor::SidebarTitle)));
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 16, 10, 12);
-    layout->setSpacing(8);
+    layout->setContentsMargins(10, ThemePalette::kSpaceWide, 10, ThemePalette::kSpaceMedium);
+    layout->setSpacing(ThemePalette::kSpaceSmall);
 
     auto *title = new QLabel(QStringLiteral("BRIVANE ZURI ERP"), this);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
-    title->setFont(titleFont);
+    ThemePalette::applyFont(title, ThemeFont::SidebarTitle, true);
     auto *subtitle = new QLabel(QStringLiteral("Invoice  \u2022  Service  \u2022  Solutions"), this);
-    subtitle->setStyleSheet(QStringLiteral("color: #90a4ae;"));
+    subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::SidebarMuted));
     layout->addWidget(title);
     layout->addWidget(subtitle);
 
@@ -86,7 +62,7 @@ DashboardSidebar::DashboardSidebar(QWidget *parent) : QFrame(parent)
     auto *list = new QWidget(scroll);
     m_entries = new QVBoxLayout(list);
     m_entries->setContentsMargins(0, 0, 0, 0);
-    m_entries->setSpacing(2);
+    m_entries->setSpacing(ThemePalette::kSpaceHairline);
     m_entries->addStretch(1);
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
@@ -98,12 +74,11 @@ DashboardSidebar::DashboardSidebar(QWidget *parent) : QFrame(parent)
     m_userName->setAlignment(Qt::AlignHCenter);
     m_userScope = new QLabel(this);
     m_userScope->setAlignment(Qt::AlignHCenter);
-    m_userScope->setStyleSheet(QStringLiteral("color: #90a4ae;"));
+    m_userScope->setStyleSheet(ThemePalette::textStyle(ThemeColor::SidebarMuted));
     m_userScope->setWordWrap(true);
     layout->addWidget(m_userName);
     layout->addWidget(m_userScope);
 
-    m_current = kDashboard;
     refresh();
 }
 
@@ -111,26 +86,28 @@ const QStringList &DashboardSidebar::entryLabels()
 {
     static const QStringList labels = [] {
         QStringList result;
-        for (const Entry &entry : entryTable())
-            result.append(QLatin1String(entry.label));
+        for (NavigationTarget target : NavigationRegistry::sidebarTargets())
+            result.append(NavigationRegistry::label(target));
         return result;
     }();
     return labels;
 }
 
-bool DashboardSidebar::isShownFor(const QString &label)
+bool DashboardSidebar::isShownFor(NavigationTarget target)
 {
-    return label == kDashboard || AppAuth::canAccessLabel(label);
+    return target == NavigationTarget::Dashboard || AppAuth::canAccessLabel(NavigationRegistry::label(target));
 }
 
-QIcon DashboardSidebar::sectionIcon(const QString &label)
+QIcon DashboardSidebar::sectionIcon(NavigationTarget target, const QColor &color)
 {
-    QStyle::StandardPixmap icon = entryTable().constFirst().icon;
-    for (const Entry &entry : entryTable()) {
-        if (label == QLatin1String(entry.label))
-            icon = entry.icon;
-    }
-    return QApplication::style()->standardIcon(icon);
+    return MaterialIcons::icon(NavigationRegistry::iconName(target), color);
+}
+
+void DashboardSidebar::styleEntry(QPushButton *button, NavigationTarget target) const
+{
+    const bool current = target == m_current;
+    button->setStyleSheet(entryStyle(current));
+    button->setIcon(sectionIcon(target, ThemePalette::color(current ? ThemeColor::OnPrimary : ThemeColor::SidebarText)));
 }
 
 void DashboardSidebar::refresh()
@@ -141,13 +118,14 @@ void DashboardSidebar::refresh()
     }
     m_buttons.clear();
     int position = 0;
-    for (const QString &label : entryLabels()) {
-        if (!isShownFor(label))
+    for (NavigationTarget target : NavigationRegistry::sidebarTargets()) {
+        if (!isShownFor(target))
             continue;
-        auto *button = new QPushButton(sectionIcon(label), label, m_entries->parentWidget());
+        auto *button = new QPushButton(NavigationRegistry::label(target), m_entries->parentWidget());
+        button->setProperty(kTargetProperty, static_cast<int>(target));
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(entryStyle(label == m_current));
-        connect(button, &QPushButton::clicked, this, [this, label] { Q_EMIT entryChosen(label); });
+        styleEntry(button, target);
+        connect(button, &QPushButton::clicked, this, [this, target] { Q_EMIT entryChosen(target); });
         m_entries->insertWidget(position++, button);
         m_buttons.append(button);
     }
@@ -155,11 +133,11 @@ void DashboardSidebar::refresh()
     m_userScope->setText(AppAuth::role() + QStringLiteral(" \u2022 ") + AppAuth::branchScope());
 }
 
-void DashboardSidebar::setCurrent(const QString &label)
+void DashboardSidebar::setCurrent(NavigationTarget target)
 {
-    m_current = label;
+    m_current = target;
     for (QPushButton *button : std::as_const(m_buttons))
-        button->setStyleSheet(entryStyle(button->text() == label));
+        styleEntry(button, targetOf(button));
 }
 
 QStringList DashboardSidebar::shownLabels() const
@@ -170,10 +148,10 @@ QStringList DashboardSidebar::shownLabels() const
     return labels;
 }
 
-QPushButton *DashboardSidebar::entryButton(const QString &label) const
+QPushButton *DashboardSidebar::entryButton(NavigationTarget target) const
 {
     for (QPushButton *button : m_buttons) {
-        if (button->text() == label)
+        if (targetOf(button) == target)
             return button;
     }
     return nullptr;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pages/dashboard/navigation_registry.h"
+
+#include <QColor>
 #include <QFrame>
 #include <QIcon>
 #include <QList>
@@ -25,27 +28,29 @@ public:
     // Every entry label in sidebar order, whether the user may open it or not.
     static const QStringList &entryLabels();
     // "Dashboard" always; any other entry by the session's module access.
-    static bool isShownFor(const QString &label);
-    // The entry's icon; the dashboard icon for a label outside the list.
-    static QIcon sectionIcon(const QString &label);
+    static bool isShownFor(NavigationTarget target);
+    // The entry's icon in this colour.
+    static QIcon sectionIcon(NavigationTarget target, const QColor &color);
 
     // Rebuilds the entries and the footer from the current session.
     void refresh();
-    // Highlights the entry of this label.
-    void setCurrent(const QString &label);
+    // Highlights the entry of this target.
+    void setCurrent(NavigationTarget target);
 
     QStringList shownLabels() const;
-    QPushButton *entryButton(const QString &label) const;
+    QPushButton *entryButton(NavigationTarget target) const;
 
 Q_SIGNALS:
-    void entryChosen(const QString &label);
+    void entryChosen(NavigationTarget target);
 
 private:
+    void styleEntry(QPushButton *button, NavigationTarget target) const;
+
     QVBoxLayout *m_entries = nullptr;
     QList<QPushButton *> m_buttons;
     QLabel *m_userName = nullptr;
     QLabel *m_userScope = nullptr;
-    QString m_current;
+    NavigationTarget m_current = NavigationTarget::Dashboard;
 };
 
 } // namespace erp

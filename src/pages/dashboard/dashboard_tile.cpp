@@ -7,15 +7,14 @@ namespace erp {
 DashboardTile::DashboardTile(std::function<void()> onTap, QWidget *parent) : QFrame(parent), m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("dashboardTile"));
-    setTint(QStringLiteral("white"), QStringLiteral("#e0e6ea"));
+    setTint(ThemeColor::Surface, ThemeColor::Border);
     if (m_onTap)
         setCursor(Qt::PointingHandCursor);
 }
 
-void DashboardTile::setTint(const QString &background, const QString &border)
+void DashboardTile::setTint(ThemeColor background, ThemeColor border)
 {
-    setStyleSheet(QStringLiteral("QFrame#dashboardTile { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(background, border));
+    setStyleSheet(ThemePalette::cardStyle(objectName(), background, border));
 }
 
 void DashboardTile::mouseReleaseEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/theme_palette.h"
+
 #include <QFrame>
 
 #include <functional>
@@ -15,7 +17,7 @@ public:
     explicit DashboardTile(std::function<void()> onTap = {}, QWidget *parent = nullptr);
 
     // Gives the tile its own background and border colours.
-    void setTint(const QString &background, const QString &border);
+    void setTint(ThemeColor background, ThemeColor border);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -1,5 +1,7 @@
 #include "pages/dashboard/workspace_placeholder_page.h"
 
+#include "widgets/theme_palette.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,17 +18,14 @@ WorkspacePlaceholderPage::WorkspacePlaceholderPage(const QString &title, QWidget
 
     auto *heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("workspaceTitle"));
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    heading->setFont(font);
+    ThemePalette::applyFont(heading, ThemeFont::FormHeading, true);
     heading->setAlignment(Qt::AlignCenter);
     layout->addWidget(heading);
 
     auto *note = new QLabel(QStringLiteral("This workspace is not available yet."), this);
     note->setObjectName(QStringLiteral("workspaceNote"));
     note->setAlignment(Qt::AlignCenter);
-    note->setStyleSheet(QStringLiteral("color: #607d8b;"));
+    note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     layout->addWidget(note);
 
     m_back = new QPushButton(QStringLiteral("BACK"), this);

@@ -7,6 +7,7 @@
 #include "utils/erp_error.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ LoginPage::LoginPage(PageStack *stack, Routes routes, std::shared_ptr<StaffAcces
     m_notice->setObjectName(QStringLiteral("signOutNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
-    m_notice->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_notice->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_notice->setVisible(!m_notice->text().isEmpty());
     cardLayout->addWidget(m_notice);
 
@@ -74,10 +75,7 @@ LoginPage::LoginPage(PageStack *stack, Routes routes, std::shared_ptr<StaffAcces
     auto *title = new QLabel(kTitle, card);
     title->setObjectName(QStringLiteral("loginTitle"));
     title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    title->setFont(titleFont);
+    ThemePalette::applyFont(title, ThemeFont::SignInTitle, true);
     cardLayout->addWidget(title);
 
     // The sign-in form.

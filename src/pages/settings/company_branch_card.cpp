@@ -2,6 +2,7 @@
 
 #include "pages/settings/company_form_field.h"
 #include "utils/money.h"
+#include "widgets/theme_palette.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -29,10 +30,10 @@ constexpr BranchField kBranchFields[] = {
 CompanyBranchCard::CompanyBranchCard(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("branchCard"));
-    setStyleSheet(QStringLiteral("QFrame#branchCard { background: white; border: 1px solid #e0e6ea;"
-                                 " border-radius: 12px; }"));
+    setStyleSheet(ThemePalette::cardStyle(objectName()));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
+    column->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceMedium, ThemePalette::kSpaceWide,
+                               ThemePalette::kSpaceMedium);
 
     auto *top = new QHBoxLayout;
     m_title = new QLabel(this);

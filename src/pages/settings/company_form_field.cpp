@@ -1,5 +1,7 @@
 #include "pages/settings/company_form_field.h"
 
+#include "widgets/theme_palette.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -13,18 +15,18 @@ CompanyFormField::CompanyFormField(const QString &label, const QString &key, QWi
     setObjectName(key);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    layout->setSpacing(ThemePalette::kSpaceHairline);
     m_label = new QLabel(label, this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(key + QStringLiteral("Edit"));
     m_label->setBuddy(m_edit);
     m_helper = new QLabel(this);
     m_helper->setWordWrap(true);
-    m_helper->setStyleSheet(QStringLiteral("color: #78909c;"));
+    m_helper->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     m_helper->hide();
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("fieldError"));
-    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_error->hide();
     layout->addWidget(m_label);
     layout->addWidget(m_edit);

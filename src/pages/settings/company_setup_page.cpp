@@ -1,5 +1,6 @@
 #include "pages/settings/company_setup_page.h"
 #include "widgets/load_state_views.h"
+#include "widgets/theme_palette.h"
 
 #include "database/database_helper.h"
 #include "pages/settings/company_branch_card.h"
@@ -58,13 +59,10 @@ QString failureText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-QLabel *boldLabel(const QString &text, double scale, QWidget *parent)
+QLabel *boldLabel(const QString &text, ThemeFont size, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * scale);
-    label->setFont(font);
+    ThemePalette::applyFont(label, size, true);
     return label;
 }
 
@@ -91,7 +89,7 @@ CompanySetupPage::CompanySetupPage(bool firstRun, std::function<void()> onComple
         titleRow->addWidget(m_backButton);
     }
     m_titleLabel = boldLabel(m_firstRun ? QStringLiteral("First-Time Company Setup") : QStringLiteral("Company Profile"),
-                             1.2, titleBar);
+                             ThemeFont::DialogTitle, titleBar);
     m_titleLabel->setObjectName(QStringLiteral("pageTitle"));
     titleRow->addWidget(m_titleLabel, 1);
     column->addWidget(titleBar);
@@ -134,7 +132,7 @@ void CompanySetupPage::buildForm()
     column->setSpacing(12);
 
     auto *heading = boldLabel(m_firstRun ? QStringLiteral("Set Up Your Company") : QStringLiteral("Company Profile"),
-                              1.5, m_form);
+                              ThemeFont::FormHeading, m_form);
     heading->setObjectName(QStringLiteral("formHeading"));
     auto *note = new QLabel(m_firstRun ? QStringLiteral("Enter the client business details. These details will be "
                                                         "used on invoices, reports and branch selections.")
@@ -147,11 +145,11 @@ void CompanySetupPage::buildForm()
 
     auto *card = new QFrame(m_form);
     card->setObjectName(QStringLiteral("profileCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#profileCard { background: white; border: 1px solid #e0e6ea;"
-                                       " border-radius: 12px; }"));
+    card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
     auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(16, 12, 16, 12);
-    cardColumn->addWidget(boldLabel(QStringLiteral("Main Company / Head Office"), 1.1, card));
+    cardColumn->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceMedium, ThemePalette::kSpaceWide,
+                                   ThemePalette::kSpaceMedium);
+    cardColumn->addWidget(boldLabel(QStringLiteral("Main Company / Head Office"), ThemeFont::CardHeading, card));
     for (const ProfileField &spec : kProfileFields)
         m_fields.append(new CompanyFormField(QLatin1String(spec.label), QLatin1String(spec.key), card));
     field(QStringLiteral("business_name"))
@@ -180,7 +178,7 @@ void CompanySetupPage::buildForm()
 
     auto *branchHeader = new QHBoxLayout;
     auto *branchTexts = new QVBoxLayout;
-    branchTexts->addWidget(boldLabel(QStringLiteral("Additional Branches"), 1.1, m_form));
+    branchTexts->addWidget(boldLabel(QStringLiteral("Additional Branches"), ThemeFont::CardHeading, m_form));
     auto *branchNote =
         new QLabel(QStringLiteral("Optional. Head Office works automatically even when no branch is added."), m_form);
     branchNote->setWordWrap(true);

@@ -223,7 +223,7 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
 {
     signInAdmin();
     DashboardPage *page = open();
-    QTest::mouseClick(page->sidebar()->entryButton(QStringLiteral("Invoice")), Qt::LeftButton);
+    QTest::mouseClick(page->sidebar()->entryButton(NavigationTarget::Invoice), Qt::LeftButton);
 
     EXPECT_EQ(page->workspace(), QStringLiteral("Invoice"));
     auto *screen = qobject_cast<WorkspacePlaceholderPage *>(page->workspacePage());
@@ -243,7 +243,7 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
     page->workspaceStack()->push(pushed);
     const int serial = page->workspaceSerial();
     QPointer<QWidget> first = screen;
-    QTest::mouseClick(page->sidebar()->entryButton(QStringLiteral("Invoice")), Qt::LeftButton);
+    QTest::mouseClick(page->sidebar()->entryButton(NavigationTarget::Invoice), Qt::LeftButton);
     settle();
     EXPECT_EQ(page->workspaceSerial(), serial + 1);
     EXPECT_TRUE(first.isNull());
@@ -427,7 +427,7 @@ TEST_F(DashboardPageTest, NarrowWindowKeepsTheSidebarInADrawer)
     QTest::mouseClick(menu, Qt::LeftButton);
     EXPECT_TRUE(page->isDrawerOpen());
     EXPECT_TRUE(page->sidebar()->isVisible());
-    QTest::mouseClick(page->sidebar()->entryButton(QStringLiteral("Reports")), Qt::LeftButton);
+    QTest::mouseClick(page->sidebar()->entryButton(NavigationTarget::Reports), Qt::LeftButton);
     EXPECT_FALSE(page->isDrawerOpen());
     EXPECT_EQ(page->workspace(), QStringLiteral("Reports"));
 

@@ -1,0 +1,135 @@
+#include "pages/dashboard/navigation_registry.h"
+
+#include "pages/dashboard/workspace_placeholder_page.h"
+#include "services/session/app_access_policy.h"
+#include "widgets/page_stack.h"
+
+#include <QPointer>
+
+#include <array>
+
+namespace erp {
+
+namespace {
+
+// Stands in for every screen that this build does not have yet.
+QWidget *placeholder(NavigationTarget target, const NavigationContext &context)
+{
+    auto *page = new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+    if (!context.workspaceStack && context.appStack) {
+        // A full-window screen closes back to the dashboard.
+        QPointer<PageStack> stack = context.appStack;
+        QPointer<QWidget> self = page;
+        page->setBackAction([stack, self] {
+            if (stack && self && stack->top() == self)
+                stack->pop();
+        });
+    }
+    return page;
+}
+
+struct Row {
+    const char *key;
+    const char *icon;
+};
+
+// In the order of NavigationTarget: the sidebar's workspaces, then the two
+// full-window screens. A module's label and permission are the access
+// policy's (its key names both).
+// clang-format off
+constexpr std::array<Row, static_cast<std::size_t>(NavigationTarget::DefaultAccount) + 1> kRows = {{
+    {"dashboard", "dashboard"}, {"crm", "groups"}, {"e_sevai", "account_balance"}, {"developer", "code"},
+    {"customers", "person"}, {"inventory", "inventory_2"}, {"purchase", "shopping_cart"},
+    {"quotation", "request_quote"}, {"invoice", "receipt_long"}, {"service", "build"},
+    {"after_service", "support_agent"}, {"accounts", "account_balance_wallet"}, {"monthly_requirement", "event_note"},
+    {"loan", "account_balance"}, {"staff", "badge"}, {"reports", "description"}, {"settings", "settings"},
+    {"user_management", "manage_accounts"}, {"new_job_card", "add"}, {"default_account", "account_circle"},
+}};
+// clang-format on
+
+NavigationEntry entryOf(NavigationTarget target)
+{
+    using T = NavigationTarget;
+    const Row &row = kRows.at(static_cast<std::size_t>(target));
+    NavigationEntry entry{target, QLatin1String(row.key), {}, QLatin1String(row.icon), {}, true, placeholder};
+    switch (target) {
+    case T::Dashboard:
+        // The overview is the dashboard's own and needs no permission.
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.factory = nullptr;
+        break;
+    case T::MonthlyRequirement:
+        // Opened by a role rule of its own, not by a module permission.
+        entry.label = QStringLiteral("Monthly Requirement");
+        break;
+    case T::NewJobCard:
+        entry.label = QStringLiteral("New Job Card");
+        entry.permissionKey = QStringLiteral("service");
+        entry.inSidebar = false;
+        break;
+    case T::DefaultAccount:
+        entry.label = QStringLiteral("Default Account");
+        entry.inSidebar = false;
+        break;
+    default:
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
+    }
+    return entry;
+}
+
+} // namespace
+
+const QList<NavigationEntry> &NavigationRegistry::entries()
+{
+    static const QList<NavigationEntry> table = [] {
+        QList<NavigationEntry> built;
+        for (std::size_t i = 0; i < kRows.size(); ++i)
+            built.append(entryOf(static_cast<NavigationTarget>(i)));
+        return built;
+    }();
+    return table;
+}
+
+const NavigationEntry &NavigationRegistry::entry(NavigationTarget target)
+{
+    // The table is in enum order.
+    return entries().at(static_cast<qsizetype>(target));
+}
+
+QList<NavigationTarget> NavigationRegistry::sidebarTargets()
+{
+    QList<NavigationTarget> targets;
+    for (const NavigationEntry &item : entries()) {
+        if (item.inSidebar)
+            targets.append(item.target);
+    }
+    return targets;
+}
+
+std::optional<NavigationTarget> NavigationRegistry::fromLabel(const QString &label)
+{
+    for (const NavigationEntry &item : entries()) {
+        if (item.label == label)
+            return item.target;
+    }
+    return std::nullopt;
+}
+
+std::optional<NavigationTarget> NavigationRegistry::fromKey(const QString &key)
+{
+    for (const NavigationEntry &item : entries()) {
+        if (item.key == key)
+            return item.target;
+    }
+    return std::nullopt;
+}
+
+QWidget *NavigationRegistry::create(NavigationTarget target, const NavigationContext &context)
+{
+    const NavigationEntry &item = entry(target);
+    return item.factory ? item.factory(target, context) : nullptr;
+}
+
+} // namespace erp

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace erp {
+
+class PageStack;
+
+// Every place the dashboard can lead to: the sidebar's workspaces in sidebar
+// order, then the two screens that open over the whole window.
+enum class NavigationTarget {
+    Dashboard,
+    Crm,
+    ESevai,
+    Developer,
+    Customers,
+    InventoryProduct,
+    Purchase,
+    Quotation,
+    Invoice,
+    ServiceJobCards,
+    AfterServiceFollowUp,
+    Accounts,
+    MonthlyRequirement,
+    LoanManagement,
+    StaffManagement,
+    Reports,
+    Settings,
+    UserManagement,
+    NewJobCard,
+    DefaultAccount,
+};
+
+// What a screen built for a target is handed.
+struct NavigationContext {
+    // The workspace's own navigator (inside the dashboard body); none for
+    // the full-window screens.
+    PageStack *workspaceStack = nullptr;
+    // The window's navigator, for named routes ("/login") and full-window screens.
+    PageStack *appStack = nullptr;
+    // The dashboard's sign-out, for the settings screens.
+    std::function<void()> logout;
+};
+
+// One entry of the registry.
+struct NavigationEntry {
+    using PageFactory = QWidget *(*)(NavigationTarget target, const NavigationContext &context);
+
+    NavigationTarget target;
+    // A stable name for the target that never changes with the wording.
+    QString key;
+    // The text the user sees in the sidebar and the workspace bar.
+    QString label;
+    // A Material Icons name.
+    QString iconName;
+    // The module permission that opens it; empty for "Dashboard" (always
+    // open), "Monthly Requirement" (a rule of its own) and the "Default
+    // Account" page.
+    QString permissionKey;
+    // Listed in the sidebar; otherwise it opens over the whole window.
+    bool inSidebar;
+    // Builds a new screen at every call; none for "Dashboard", which is the
+    // dashboard's own overview.
+    PageFactory factory;
+};
+
+// The one table of navigation targets: key, label, icon, permission and the
+// screen behind each. Workspaces that this build does not have yet answer a
+// placeholder; a real screen plugs in here by giving its target a factory.
+class NavigationRegistry {
+public:
+    // Every entry in enum order.
+    static const QList<NavigationEntry> &entries();
+    static const NavigationEntry &entry(NavigationTarget target);
+    // The sidebar's entries in sidebar order.
+    static QList<NavigationTarget> sidebarTargets();
+
+    static QString label(NavigationTarget target) { return entry(target).label; }
+    static QString iconName(NavigationTarget target) { return entry(target).iconName; }
+
+    // The target whose label is exactly this text; none for any other text.
+    static std::optional<NavigationTarget> fromLabel(const QString &label);
+    static std::optional<NavigationTarget> fromKey(const QString &key);
+
+    // A new screen for the target; null for "Dashboard".
+    static QWidget *create(NavigationTarget target, const NavigationContext &context);
+};
+
+} // namespace erp

@@ -1,0 +1,73 @@
+#include "widgets/theme_palette.h"
+
+#include <QWidget>
+
+#include <array>
+
+namespace erp {
+
+namespace {
+
+// In the order of ThemeColor.
+constexpr std::array<QRgb, static_cast<std::size_t>(ThemeColor::SidebarMuted) + 1> kColors = {
+    0x1e88e5, 0xbbdefb, 0xffffff, 0xffffff, 0xe0e6ea, // primary, primary light, on primary, surface, border
+    0x607d8b, 0x78909c, 0xc62828, 0x323232,           // secondary text, muted text, error, snack bar
+    0x43a047, 0xe53935, 0x8e24aa, 0xfb8c00,           // success, danger, accent, alert
+    0xfff8e1, 0xffb300, 0xe3f2fd, 0x90caf9, 0xfff3e0, 0xffcc80, 0xe8f5e9, 0xa5d6a7, 0xf3e5f5, 0xce93d8, // tints
+    0x102027, 0x263238, 0xcfd8dc, 0xeceff1, 0x90a4ae, // sidebar: background, hover, text, title, muted
+};
+
+struct FontSize {
+    // A factor of the widget's own size, or (when 0) a fixed size in points.
+    double scale;
+    double points;
+};
+
+// In the order of ThemeFont.
+// clang-format off
+constexpr std::array<FontSize, static_cast<std::size_t>(ThemeFont::WorkspaceTitleCompact) + 1> kFontSizes = {{
+    {1.1, 0}, {1.2, 0}, {1.35, 0}, {1.4, 0}, {1.5, 0}, {0.9, 0}, {0.8, 0}, // scaled: headings, titles, filter, fine
+    {0, 28}, {0, 23}, {0, 23}, {0, 24}, {0, 18}, {0, 15},                  // fixed: dashboard, metric, workspace
+}};
+// clang-format on
+
+} // namespace
+
+QColor ThemePalette::color(ThemeColor role)
+{
+    return QColor::fromRgb(kColors.at(static_cast<std::size_t>(role)));
+}
+
+QString ThemePalette::css(ThemeColor role)
+{
+    return color(role).name();
+}
+
+QString ThemePalette::textStyle(ThemeColor role)
+{
+    return QStringLiteral("color: %1;").arg(css(role));
+}
+
+QString ThemePalette::cardStyle(const QString &objectName, ThemeColor background, ThemeColor border)
+{
+    return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+        .arg(objectName, css(background), css(border))
+        .arg(kCardRadius);
+}
+
+QFont ThemePalette::font(const QFont &base, ThemeFont role)
+{
+    const FontSize size = kFontSizes.at(static_cast<std::size_t>(role));
+    QFont result = base;
+    result.setPointSizeF(size.scale > 0 ? base.pointSizeF() * size.scale : size.points);
+    return result;
+}
+
+void ThemePalette::applyFont(QWidget *widget, ThemeFont role, bool bold)
+{
+    QFont chosen = font(widget->font(), role);
+    chosen.setBold(bold);
+    widget->setFont(chosen);
+}
+
+} // namespace erp
