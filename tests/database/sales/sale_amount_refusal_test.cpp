@@ -85,8 +85,9 @@ TEST_F(SaleAmountRefusalTest, RealPaymentsStillPost)
                                                    billValues(QStringLiteral("BILL"), 100.0, c.advance, c.received));
         const Row bill = rowOf("bills", result.document.value(QStringLiteral("id")).toLongLong());
         EXPECT_EQ(bill.value(QStringLiteral("payment_status")).toString(), c.status);
-        if (c.receipts > 0)
+        if (c.receipts > 0) {
             EXPECT_NEAR(bill.value(QStringLiteral("balance_amount")).toDouble(), c.balance, 0.001);
+        }
         EXPECT_EQ(count("customer_payments") - receiptsBefore, c.receipts);
     }
 }
