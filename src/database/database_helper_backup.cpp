@@ -390,6 +390,12 @@ std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> ac
         } catch (const std::exception &) {
             schemaVersion = kSchemaVersion;
         }
+        try {
+            // The WAL goes into the file before the copy, so the close that
+            // follows writes nothing newer than the exit backup.
+            live.scalar(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const std::exception &) {
+        }
         path = copyDatabaseAsFastExitBackup(schemaVersion, livePath, &live);
     } else {
         path = copyDatabaseAsFastExitBackup(schemaVersion, livePath, nullptr);

@@ -36,8 +36,7 @@ protected:
 TEST_F(PrivateFilesTest, FoldersDatabaseSideFilesBackupsAndManifestsArePrivate)
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
-    Database &db = helper.database();
-    db.insert(QStringLiteral("customers"),
+    helper.database().insert(QStringLiteral("customers"),
               {{QStringLiteral("name"), QStringLiteral("Private")}, {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
     const QString live = DatabaseHelper::databaseFilePath();
     const QString manual = helper.backupDatabase();
@@ -45,7 +44,7 @@ TEST_F(PrivateFilesTest, FoldersDatabaseSideFilesBackupsAndManifestsArePrivate)
     const QString inChosen = helper.backupDatabase();
     const auto restored = helper.restoreDatabase(manual);
     const QString safety = QString::fromStdString(restored.value("safety_backup_path", std::string()));
-    db.insert(QStringLiteral("customers"),
+    helper.database().insert(QStringLiteral("customers"),
               {{QStringLiteral("name"), QStringLiteral("Late")}, {QStringLiteral("mobile"), QStringLiteral("9876543211")}});
     const std::optional<QString> exitBackup = helper.autoBackupOnExit(std::nullopt, QString());
     ASSERT_TRUE(exitBackup.has_value());

@@ -89,6 +89,11 @@ void requireNotNegative(const QVariantMap &row, const AmountField &field)
 void SaleAmountRules::requireValid(const QVariantMap &billValues, const QList<QVariantMap> &lines)
 {
     for (const QVariantMap &line : lines) {
+        // A line without a usable quantity is refused by the quantity rule,
+        // in its own words, whatever its amounts say.
+        const std::optional<double> quantity = numberOf(line.value(QStringLiteral("quantity")));
+        if (!quantity || !std::isfinite(*quantity) || !(*quantity > 0.0))
+            continue;
         for (const AmountField &field : kLineAmounts)
             requireFinite(line, field);
     }
