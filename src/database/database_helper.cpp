@@ -170,6 +170,9 @@ void DatabaseHelper::lockDataFolder(const QString &folder)
 {
     if (m_folderLock && m_folderLock->folder() != folder)
         m_folderLock.reset();
+    // What was waiting to be said was about the books of another folder.
+    if (!m_openedPath.isEmpty() && QFileInfo(m_openedPath).absolutePath() != folder)
+        m_pendingNotices.clear();
     if (!m_folderLock)
         m_folderLock = std::make_unique<DataFolderLock>(folder);
     switch (m_folderLock->tryAcquire()) {

@@ -32,20 +32,20 @@ QStringList RestoreLeftovers::sweep(const QString &livePath, const QStringList &
     const QFileInfo live(livePath);
     const QString liveName = QRegularExpression::escape(live.fileName());
 
-    const QRegularExpression pending(QStringLiteral("^") + liveName + QStringLiteral("\\.restore_pending_") + kStamp
-                                     + kSideFile + QStringLiteral("$"));
+    const QRegularExpression pending(QStringLiteral("^") + liveName + QStringLiteral("\\.restore_pending_") + kStamp +
+                                     kSideFile + QStringLiteral("$"));
     for (const QString &path : matching(live.absolutePath(), pending))
         QFile::remove(path);
 
-    const QRegularExpression partial(QStringLiteral("^(brivane_erp|before_restore|auto_exit)_") + kStamp
-                                     + QStringLiteral("\\.db\\.partial") + kSideFile + QStringLiteral("$"));
+    const QRegularExpression partial(QStringLiteral("^(brivane_erp|before_restore|auto_exit)_") + kStamp +
+                                     QStringLiteral("\\.db\\.partial") + kSideFile + QStringLiteral("$"));
     for (const QString &folder : backupFolders) {
         for (const QString &path : matching(folder, partial))
             QFile::remove(path);
     }
 
-    const QRegularExpression rollback(QStringLiteral("^") + liveName + QStringLiteral("\\.restore_rollback_") + kStamp
-                                      + QStringLiteral("$"));
+    const QRegularExpression rollback(QStringLiteral("^") + liveName + QStringLiteral("\\.restore_rollback_") + kStamp +
+                                      QStringLiteral("$"));
     return matching(live.absolutePath(), rollback);
 }
 

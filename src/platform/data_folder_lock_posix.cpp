@@ -18,7 +18,9 @@
 
 namespace erp {
 
-DataFolderLock::DataFolderLock(const QString &folder) : m_folder(folder) {}
+DataFolderLock::DataFolderLock(const QString &folder) : m_folder(folder)
+{
+}
 
 DataFolderLock::~DataFolderLock()
 {

@@ -12,7 +12,9 @@
 
 namespace erp {
 
-DataFolderLock::DataFolderLock(const QString &folder) : m_folder(folder) {}
+DataFolderLock::DataFolderLock(const QString &folder) : m_folder(folder)
+{
+}
 
 DataFolderLock::~DataFolderLock()
 {

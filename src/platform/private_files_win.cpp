@@ -9,7 +9,9 @@
 
 namespace erp {
 
-void PrivateFiles::restrictNewFiles() {}
+void PrivateFiles::restrictNewFiles()
+{
+}
 
 bool PrivateFiles::makeFolder(const QString &path)
 {

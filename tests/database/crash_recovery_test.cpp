@@ -31,26 +31,26 @@ int postBillsUntilKilled()
     ready.close();
     for (;;) {
         CustomerDocumentStore store(db);
-        store.saveSale(std::nullopt,
-                       Customer(QStringLiteral("Crash Customer"), QStringLiteral("9876543210"), QString(), QString(),
-                                QString()),
-                       {values({{"product_id", productId},
-                                {"product_name", QStringLiteral("Crash Camera")},
-                                {"item_type", QStringLiteral("Product")},
-                                {"quantity", 1},
-                                {"rate", 100.0},
-                                {"total", 100.0}}),
-                        values({{"product_name", QStringLiteral("Fitting")},
-                                {"item_type", QStringLiteral("Service")},
-                                {"quantity", 1},
-                                {"rate", 50.0},
-                                {"total", 50.0}})},
-                       std::nullopt, {},
-                       values({{"bill_type", QStringLiteral("BILL")},
-                               {"bill_date", QStringLiteral("2026-04-10")},
-                               {"subtotal", 150.0},
-                               {"grand_total", 150.0},
-                               {"advance_paid", 150.0}}));
+        store.saveSale(
+            std::nullopt,
+            Customer(QStringLiteral("Crash Customer"), QStringLiteral("9876543210"), QString(), QString(), QString()),
+            {values({{"product_id", productId},
+                     {"product_name", QStringLiteral("Crash Camera")},
+                     {"item_type", QStringLiteral("Product")},
+                     {"quantity", 1},
+                     {"rate", 100.0},
+                     {"total", 100.0}}),
+             values({{"product_name", QStringLiteral("Fitting")},
+                     {"item_type", QStringLiteral("Service")},
+                     {"quantity", 1},
+                     {"rate", 50.0},
+                     {"total", 50.0}})},
+            std::nullopt, {},
+            values({{"bill_type", QStringLiteral("BILL")},
+                    {"bill_date", QStringLiteral("2026-04-10")},
+                    {"subtotal", 150.0},
+                    {"grand_total", 150.0},
+                    {"advance_paid", 150.0}}));
     }
 }
 const bool kPostingRole = ChildProcess::addRole("post-bills-until-killed", postBillsUntilKilled);
@@ -125,6 +125,8 @@ TEST_F(CrashRecoveryTest, KilledWhilePostingBillsEveryCommittedBillIsWhole)
         EXPECT_EQ(scalarOf(QStringLiteral("SELECT stock FROM products WHERE name = 'Crash Camera'")),
                   kStartingStock - bills);
     }
+    // The kills did land among committed bills, not only before the first.
+    EXPECT_GT(scalarOf(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
 }
 
 TEST_F(CrashRecoveryTest, KilledWhileRestoringTheBooksAreWhollyOneOrTheOther)

@@ -36,16 +36,16 @@ protected:
 TEST_F(PrivateFilesTest, FoldersDatabaseSideFilesBackupsAndManifestsArePrivate)
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
-    helper.database().insert(QStringLiteral("customers"),
-              {{QStringLiteral("name"), QStringLiteral("Private")}, {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
+    helper.database().insert(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Private")},
+                                                           {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
     const QString live = DatabaseHelper::databaseFilePath();
     const QString manual = helper.backupDatabase();
     const QString chosen = helper.setBackupDirectory(testHome() + QStringLiteral("/chosen"));
     const QString inChosen = helper.backupDatabase();
     const auto restored = helper.restoreDatabase(manual);
     const QString safety = QString::fromStdString(restored.value("safety_backup_path", std::string()));
-    helper.database().insert(QStringLiteral("customers"),
-              {{QStringLiteral("name"), QStringLiteral("Late")}, {QStringLiteral("mobile"), QStringLiteral("9876543211")}});
+    helper.database().insert(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Late")},
+                                                           {QStringLiteral("mobile"), QStringLiteral("9876543211")}});
     const std::optional<QString> exitBackup = helper.autoBackupOnExit(std::nullopt, QString());
     ASSERT_TRUE(exitBackup.has_value());
     helper.database();
@@ -55,15 +55,19 @@ TEST_F(PrivateFilesTest, FoldersDatabaseSideFilesBackupsAndManifestsArePrivate)
     for (const QString &folder : folders)
         EXPECT_EQ(modeOf(folder), mode_t(0700)) << folder.toStdString();
 
-    QStringList files = {live, manual, manual + QStringLiteral(".meta.json"), inChosen,
-                         inChosen + QStringLiteral(".meta.json"), safety, *exitBackup,
+    QStringList files = {live,
+                         manual,
+                         manual + QStringLiteral(".meta.json"),
+                         inChosen,
+                         inChosen + QStringLiteral(".meta.json"),
+                         safety,
+                         *exitBackup,
                          *exitBackup + QStringLiteral(".meta.json")};
     for (const QString &side : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         ASSERT_TRUE(QFileInfo::exists(live + side)) << side.toStdString();
         files << live + side;
     }
-    for (const QString &name :
-         QDir(DatabaseHelper::ostrelApplicationDirectory()).entryList(QDir::Files | QDir::Hidden))
+    for (const QString &name : QDir(DatabaseHelper::ostrelApplicationDirectory()).entryList(QDir::Files | QDir::Hidden))
         files << QDir(DatabaseHelper::ostrelApplicationDirectory()).filePath(name);
     for (const QString &file : files)
         EXPECT_EQ(modeOf(file), mode_t(0600)) << file.toStdString();

@@ -72,16 +72,16 @@ void requireFinite(const QVariantMap &row, const AmountField &field)
 {
     const std::optional<double> number = numberOf(row.value(QString::fromLatin1(field.key)));
     if (number && !std::isfinite(*number))
-        throw StateError(QStringLiteral("%1 must be a valid amount. Correct it and save again.")
-                             .arg(QLatin1String(field.label)));
+        throw StateError(
+            QStringLiteral("%1 must be a valid amount. Correct it and save again.").arg(QLatin1String(field.label)));
 }
 
 void requireNotNegative(const QVariantMap &row, const AmountField &field)
 {
     const std::optional<double> number = numberOf(row.value(QString::fromLatin1(field.key)));
     if (number && *number < 0.0)
-        throw StateError(QStringLiteral("%1 cannot be negative. Correct it and save again.")
-                             .arg(QLatin1String(field.label)));
+        throw StateError(
+            QStringLiteral("%1 cannot be negative. Correct it and save again.").arg(QLatin1String(field.label)));
 }
 
 } // namespace

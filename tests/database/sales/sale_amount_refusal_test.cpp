@@ -10,8 +10,8 @@ class SaleAmountRefusalTest : public SalesDatabaseTest {
 protected:
     qint64 written()
     {
-        return count("bills") + count("bill_items") + count("customer_payments") + count("stock_history")
-            + count("customers");
+        return count("bills") + count("bill_items") + count("customer_payments") + count("stock_history") +
+               count("customers");
     }
 };
 
