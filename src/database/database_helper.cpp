@@ -1,18 +1,48 @@
 #include "database/database_helper.h"
 
+#include "database/restore_leftovers.h"
+#include "platform/data_folder_lock.h"
+#include "platform/private_files.h"
 #include "utils/erp_error.h"
+#include "utils/timestamp.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace erp {
+
+namespace {
+
+const QString kRollbackKeptAction = QStringLiteral("RESTORE_ROLLBACK_COPY_KEPT");
+
+// One read-write open and a read, so that SQLite rolls back a hot journal or
+// recovers its WAL as any connection would; the validation that follows then
+// judges the committed data, not the crash. A file SQLite cannot read is left
+// to the validation to name.
+void recoverLiveFile(const QString &path)
+{
+    try {
+        std::unique_ptr<Database> db = Database::open(path);
+        db->scalar(QStringLiteral("PRAGMA schema_version"));
+        db->close();
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
 
 DatabaseHelper &DatabaseHelper::instance()
 {
     static DatabaseHelper helper;
     return helper;
 }
+
+DatabaseHelper::DatabaseHelper() = default;
+
+DatabaseHelper::~DatabaseHelper() = default;
 
 Database &DatabaseHelper::database()
 {
@@ -34,9 +64,15 @@ Database &DatabaseHelper::database()
     } catch (...) {
         m_opening = false;
         m_database.reset();
+        m_folderLock.reset();
         throw;
     }
     m_opening = false;
+    try {
+        sweepLeftovers(*m_database);
+    } catch (const std::exception &) {
+        // Clean-up never keeps the books from opening; the next open tries again.
+    }
     return *m_database;
 }
 
@@ -47,11 +83,31 @@ void DatabaseHelper::closeDatabase()
         m_database->close();
         m_database.reset();
     }
+    // A backup or restore keeps it through its swap, so no other process
+    // opens the file halfway.
+    if (!m_maintenance)
+        m_folderLock.reset();
 }
 
 bool DatabaseHelper::isOpen() const
 {
     return m_database && m_database->isOpen();
+}
+
+bool DatabaseHelper::openedThisSession() const
+{
+    return !m_openedPath.isEmpty() && m_openedPath == databaseFilePath();
+}
+
+void DatabaseHelper::setOpenNoticeHandler(std::function<void(const QString &)> handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_noticeHandler = std::move(handler);
+    if (!m_noticeHandler)
+        return;
+    const QStringList waiting = std::exchange(m_pendingNotices, {});
+    for (const QString &text : waiting)
+        m_noticeHandler(text);
 }
 
 QString DatabaseHelper::ostrelApplicationDirectory()
@@ -60,8 +116,10 @@ QString DatabaseHelper::ostrelApplicationDirectory()
     if (base.isEmpty())
         throw GeneralError(QStringLiteral("The application-support folder is not available."));
     const QString folder = QDir(base).filePath(QStringLiteral("client_company"));
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         throw GeneralError(QStringLiteral("Unable to create the folder ") + folder);
+    // Also tightens a folder an older version left open to other accounts.
+    PrivateFiles::restrictFolder(folder);
     return folder;
 }
 
@@ -73,11 +131,20 @@ QString DatabaseHelper::databaseFilePath()
 std::unique_ptr<Database> DatabaseHelper::initDB()
 {
     const QString path = databaseFilePath();
-    if (QFileInfo::exists(path))
+    lockDataFolder(QFileInfo(path).absolutePath());
+    if (QFileInfo::exists(path)) {
+        recoverLiveFile(path);
         validateBackupFile(path);
+    }
 
     std::unique_ptr<Database> db = Database::open(path);
+    // Before anything is written: SQLite gives its side files the file's mode.
+    PrivateFiles::restrictFile(path);
     try {
+        // Readers never wait for the writer, and a commit is on the disk
+        // before it returns.
+        db->scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+        db->execute(QStringLiteral("PRAGMA synchronous = FULL"));
         if (db->userVersion() != kSchemaVersion) {
             db->transaction(
                 [](Transaction &txn) {
@@ -95,7 +162,61 @@ std::unique_ptr<Database> DatabaseHelper::initDB()
         db->close();
         throw;
     }
+    m_openedPath = path;
     return db;
+}
+
+void DatabaseHelper::lockDataFolder(const QString &folder)
+{
+    if (m_folderLock && m_folderLock->folder() != folder)
+        m_folderLock.reset();
+    // What was waiting to be said was about the books of another folder.
+    if (!m_openedPath.isEmpty() && QFileInfo(m_openedPath).absolutePath() != folder)
+        m_pendingNotices.clear();
+    if (!m_folderLock)
+        m_folderLock = std::make_unique<DataFolderLock>(folder);
+    switch (m_folderLock->tryAcquire()) {
+    case DataFolderLock::State::Acquired:
+        return;
+    case DataFolderLock::State::Busy:
+        throw StateError(QStringLiteral("BRIVANE ZURI ERP is already open with this data in another window or "
+                                        "session. Close it there first."));
+    case DataFolderLock::State::Failed:
+        break;
+    }
+    throw GeneralError(QStringLiteral("Unable to lock the data folder ") + folder + QStringLiteral(": ")
+                       + m_folderLock->errorString());
+}
+
+void DatabaseHelper::sweepLeftovers(Database &db)
+{
+    QStringList backupFolders;
+    try {
+        backupFolders = getExistingBackupDirectories();
+    } catch (const std::exception &) {
+    }
+    for (const QString &rollback : RestoreLeftovers::sweep(db.path(), backupFolders)) {
+        const QString shownPath = QDir::toNativeSeparators(rollback);
+        // The audit row marks the copy as told, so the user reads it once.
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM app_security_audit WHERE action = ? AND details = ?"),
+                      {kRollbackKeptAction, shownPath})
+                .toLongLong()
+            > 0)
+            continue;
+        db.transaction([&](Transaction &txn) {
+            txn.insert(QStringLiteral("app_security_audit"),
+                       txn.knownColumnsOnly(QStringLiteral("app_security_audit"),
+                                            {{QStringLiteral("actor_username"), QString()},
+                                             {QStringLiteral("action"), kRollbackKeptAction},
+                                             {QStringLiteral("details"), shownPath},
+                                             {QStringLiteral("created_at"), Timestamp::now()}}));
+        });
+        const QString text = RestoreLeftovers::rollbackNotice(rollback);
+        if (m_noticeHandler)
+            m_noticeHandler(text);
+        else
+            m_pendingNotices << text;
+    }
 }
 
 } // namespace erp

@@ -15,6 +15,7 @@ namespace erp {
 
 class Customer;
 class CustomerDeleteImpact;
+class DataFolderLock;
 class Product;
 
 // Owns the one local SQLite database of the program. The file is opened once
@@ -27,12 +28,20 @@ public:
     static inline const char *const kDatabaseFileName = "brivane_erp_ostrel_server.db";
 
     static DatabaseHelper &instance();
+    ~DatabaseHelper();
 
     // The open handle; opens (validate, create or migrate, open-time pass) first.
     Database &database();
     // Closes and forgets the handle; the next database() opens the file again.
+    // Outside a backup or restore it also lets go of the data-folder lock.
     void closeDatabase();
     bool isOpen() const;
+    // Whether this process has opened the live file at its current path.
+    bool openedThisSession() const;
+    // Receives, once each, the sentences the user must read after an open (a
+    // rollback copy that an interrupted restore left). Sentences that arrive
+    // before a receiver is set wait for it.
+    void setOpenNoticeHandler(std::function<void(const QString &)> handler);
 
     // "client_company" under the per-user application-support folder, created when missing.
     static QString ostrelApplicationDirectory();
@@ -193,6 +202,8 @@ public:
     static QString resetBackupDirectoryToDefault();
     // Known folders that exist, the active one first.
     static QStringList getKnownBackupDirectories();
+    // The same folders, without creating the active one; no order.
+    static QStringList getExistingBackupDirectories();
     // ".db" files of every known folder (no partial, pending or rollback copies), newest first.
     static QStringList getBackupFiles();
     // The validation summary plus file_name, file_path, folder_path,
@@ -200,8 +211,13 @@ public:
     static nlohmann::ordered_json inspectBackupFile(const QString &file);
 
 private:
-    DatabaseHelper() = default;
+    DatabaseHelper();
     std::unique_ptr<Database> initDB();
+    // Takes the data-folder lock for the folder of the live file, or throws.
+    void lockDataFolder(const QString &folder);
+    // Removes what an interrupted backup or restore left and tells the user
+    // about a kept rollback copy, once.
+    void sweepLeftovers(Database &db);
     static void serialBackfill(SqlExecutor &db);
 
     std::recursive_mutex m_mutex;
@@ -215,6 +231,13 @@ private:
     std::function<void()> m_resumeSync;
     // Opens the live file inside the gate, where database() refuses.
     Database &openLiveDatabase();
+    // Held from the first open until a close outside a backup or restore.
+    std::unique_ptr<DataFolderLock> m_folderLock;
+    // The live path this process opened successfully; the exit backup copies
+    // nothing else.
+    QString m_openedPath;
+    std::function<void(const QString &)> m_noticeHandler;
+    QStringList m_pendingNotices;
 };
 
 } // namespace erp

@@ -1,5 +1,6 @@
 #include "database/database_helper.h"
 
+#include "platform/private_files.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
 
@@ -136,6 +137,8 @@ void onlineCopy(SqlExecutor &source, const QString &target, CopyKind kind = Copy
         const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
         throw DatabaseError(message + QStringLiteral(" (") + target + QLatin1Char(')'), rc);
     }
+    // Before the first page: SQLite gives the copy's journal the copy's mode.
+    PrivateFiles::restrictFile(target);
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
 
@@ -345,6 +348,12 @@ std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> ac
     const QString livePath = databaseFilePath();
     if (!QFileInfo::exists(livePath))
         return std::nullopt;
+    if (!openedThisSession()) {
+        // A file this session could not open is not the books it worked on:
+        // copying it would only push a good exit backup out of the newest five.
+        closeDatabase();
+        return std::nullopt;
+    }
 
     MaintenanceGate gate(*this, false);
     // The window is destroyed next; whatever happens, the handle ends closed.
@@ -380,6 +389,12 @@ std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> ac
                 schemaVersion = version.toInt();
         } catch (const std::exception &) {
             schemaVersion = kSchemaVersion;
+        }
+        try {
+            // The WAL goes into the file before the copy, so the close that
+            // follows writes nothing newer than the exit backup.
+            live.scalar(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const std::exception &) {
         }
         path = copyDatabaseAsFastExitBackup(schemaVersion, livePath, &live);
     } else {

@@ -1,5 +1,6 @@
 #include "database/database_helper.h"
 
+#include "platform/private_files.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
 
@@ -110,6 +111,7 @@ void writeBackupFolderConfig(const QString &activeFolder, const QStringList &fol
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(": ")
                            + out.errorString());
+    PrivateFiles::restrictFile(out.fileName());
 }
 
 QString modifiedText(const QFileInfo &info)
@@ -130,7 +132,7 @@ QString DatabaseHelper::getDefaultBackupDirectory()
 QString DatabaseHelper::getBackupDirectory()
 {
     const QString folder = absolutePath(readBackupFolderConfig().activeFolder.trimmed());
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         throw GeneralError(QStringLiteral("Could not create the backup folder ") + folder + QLatin1Char('.'));
     return folder;
 }
@@ -148,7 +150,7 @@ QString DatabaseHelper::setBackupDirectory(const QString &path)
     QString target = absolutePath(trimmed);
     if (QFileInfo(target).fileName() != kBackupFolderName)
         target = QDir::cleanPath(QDir(target).filePath(kBackupFolderName));
-    QDir().mkpath(target);
+    PrivateFiles::makeFolder(target);
     if (!QFileInfo(target).isDir())
         throw StateError(QStringLiteral("Could not create the selected backup folder."));
 
@@ -212,6 +214,20 @@ QStringList DatabaseHelper::getKnownBackupDirectories()
     if (activeExists)
         others.prepend(active);
     return others;
+}
+
+QStringList DatabaseHelper::getExistingBackupDirectories()
+{
+    const BackupFolderConfig config = readBackupFolderConfig();
+    QStringList candidates{absolutePath(getDefaultBackupDirectory()), absolutePath(config.activeFolder.trimmed())};
+    for (const QString &known : config.knownFolders)
+        appendUnique(candidates, absolutePath(known));
+    QStringList existing;
+    for (const QString &folder : candidates) {
+        if (QFileInfo(folder).isDir())
+            appendUnique(existing, folder);
+    }
+    return existing;
 }
 
 QStringList DatabaseHelper::getBackupFiles()

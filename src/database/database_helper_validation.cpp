@@ -1,5 +1,6 @@
 #include "database/database_helper.h"
 
+#include "platform/private_files.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
 
@@ -90,6 +91,7 @@ void DatabaseHelper::writeBackupManifest(const QString &backupFile, const nlohma
     QFile out(backupFile + QStringLiteral(".meta.json"));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(": ") + out.errorString());
+    PrivateFiles::restrictFile(out.fileName());
     const QByteArray bytes = QByteArray::fromStdString(text);
     if (out.write(bytes) != bytes.size() || !out.flush())
         throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(": ") + out.errorString());

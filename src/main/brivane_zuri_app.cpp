@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace erp {
@@ -79,6 +80,7 @@ BrivaneZuriApp::~BrivaneZuriApp()
         m_bridge.setCloseHandler({});
         AppAuth::setSignOutHandler({});
         m_helper.setSyncPauseHooks({}, {});
+        m_helper.setOpenNoticeHandler({});
     }
 }
 
@@ -103,6 +105,14 @@ void BrivaneZuriApp::start()
         staff->clearSession();
     });
     m_helper.setSyncPauseHooks([sync] { sync->pause(); }, [sync] { sync->resume(); });
+    // Shown after the step that opened the file has finished with the screen.
+    const QPointer<QWidget> root = m_root;
+    m_helper.setOpenNoticeHandler([root](const QString &text) {
+        QTimer::singleShot(0, root, [root, text] {
+            if (root)
+                SnackBar::showMessage(root, text, kOpenNoticeMs);
+        });
+    });
     m_sync->start();
 
     m_bridge.setCloseHandler([this] { onWindowClose(); });

@@ -36,6 +36,7 @@ public:
     static inline const char *const kTitle = "BRIVANE ZURI ERP";
     static inline const char *const kLoginRoute = "/login";
     static constexpr int kExitFailureMessageMs = 8000;
+    static constexpr int kOpenNoticeMs = 20000;
 
     // Builds the page stack with its layers and puts it in the window.
     BrivaneZuriApp(WindowBridge &bridge, std::shared_ptr<OfflineSyncController> sync,

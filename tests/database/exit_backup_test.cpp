@@ -141,6 +141,9 @@ TEST_F(BackupTest, ExitWithoutALiveFileWritesNothing)
 
 TEST_F(BackupTest, ExitBackupOfATooSmallFileFails)
 {
+    // Opened by this session, then cut short behind its back.
+    db();
+    helper().closeDatabase();
     writeBytes(livePath(), QByteArray(1000, '\0'));
     try {
         helper().autoBackupOnExit(1, QStringLiteral("owner"));

@@ -1,6 +1,7 @@
 // Shared main of every test program: a QApplication on the offscreen
 // platform, QStandardPaths in test mode and a fresh home folder per test, so
 // every singleton that resolves a well-known folder lands in a temporary place.
+#include "support/child_process.h"
 #include "support/test_environment.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
     QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
+    // Started again by a test as its second process: run that role only.
+    if (const std::optional<int> exitCode = erp::test::ChildProcess::runRoleFromEnvironment())
+        return *exitCode;
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new erp::test::PerTestHome());
     return RUN_ALL_TESTS();

@@ -6,6 +6,7 @@
 #include "database/products/product_identity_store.h"
 #include "database/products/serial_stock_selection.h"
 #include "models/sales/gst_invoice_validation.h"
+#include "models/sales/sale_amount_rules.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
@@ -198,6 +199,7 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
 {
     if (lines.isEmpty())
         throw StateError(QStringLiteral("Add at least one product or labour."));
+    SaleAmountRules::requireValid(billValues, lines);
     GstInvoiceValidation::validate(Lenient::toText(billValues.value(QStringLiteral("bill_type"))), lines);
     requireBillDate(billValues);
     // Older files lack the column; adding it is harmless even if the post fails.

@@ -85,7 +85,8 @@ bool parseCurrent(const QString &stored, int &iterations, QByteArray &hex)
 QString PasswordHasher::pepper()
 {
     const QString configured = qEnvironmentVariable("BRIVANE_PASSWORD_PEPPER");
-    if (configured.isEmpty())
+    // A pepper of blanks only is a slip in the setting, not a secret.
+    if (configured.trimmed().isEmpty())
         return QLatin1String(kDefaultPepper);
     return configured;
 }

@@ -19,13 +19,13 @@ class PasswordHasher
 {
 public:
     static constexpr const char *kDefaultPepper = "ZUL_WOKA_YIN";
-    static constexpr int kDefaultIterations = 310000;
+    static constexpr int kDefaultIterations = 600000;
     // A stored iteration count above this is treated as damaged, so a
     // tampered row cannot stall a sign-in.
     static constexpr int kMaxIterations = 10000000;
 
     // Installation settings, read from the environment on every call:
-    // BRIVANE_PASSWORD_PEPPER (blank or unset: the default pepper) and
+    // BRIVANE_PASSWORD_PEPPER (unset or blank after trimming: the default pepper) and
     // BRIVANE_PASSWORD_PBKDF2_ITERATIONS (unset or not a whole number from 1
     // to kMaxIterations: the default count).
     static QString pepper();

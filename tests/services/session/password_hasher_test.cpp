@@ -154,6 +154,44 @@ TEST_F(PasswordHasherTest, PepperSettingReplacesDefault)
     EXPECT_TRUE(PasswordHasher::verify(newFormat, QStringLiteral("secret"), QStringLiteral("abc")));
 }
 
+TEST_F(PasswordHasherTest, BlankPepperSettingFallsBackToDefault)
+{
+    const struct {
+        QByteArray value;
+        QString expected;
+    } cases[] = {
+        {"", QStringLiteral("ZUL_WOKA_YIN")},
+        {" ", QStringLiteral("ZUL_WOKA_YIN")},
+        {" \t\n ", QStringLiteral("ZUL_WOKA_YIN")},
+        {"OTHER_PEPPER", QStringLiteral("OTHER_PEPPER")},
+        {" spaced pepper ", QStringLiteral(" spaced pepper ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        ScopedEnv env("BRIVANE_PASSWORD_PEPPER", c.value);
+        EXPECT_EQ(PasswordHasher::pepper(), c.expected);
+    }
+    // A blank setting hashes exactly as the default does.
+    const QString withDefault = PasswordHasher::hash(QStringLiteral("secret"), QStringLiteral("abc"));
+    ScopedEnv blank("BRIVANE_PASSWORD_PEPPER", "   ");
+    EXPECT_TRUE(PasswordHasher::verify(withDefault, QStringLiteral("secret"), QStringLiteral("abc")));
+    EXPECT_TRUE(PasswordHasher::verify(kLegacyAbcSecret, QStringLiteral("secret"), QStringLiteral("abc")));
+}
+
+TEST_F(PasswordHasherTest, NewHashesUseSixHundredThousandIterationsByDefault)
+{
+    const QString storedAtLowCount = PasswordHasher::hash(QStringLiteral("secret"), QStringLiteral("abc"));
+    ScopedEnv unset("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", QByteArray());
+    EXPECT_EQ(PasswordHasher::pbkdf2Iterations(), 600000);
+    const QString stored = PasswordHasher::hash(QStringLiteral("secret"), QStringLiteral("abc"));
+    // python3: hashlib.pbkdf2_hmac('sha256', b'secret::ZUL_WOKA_YIN', b'abc', 600000).hex()
+    EXPECT_EQ(stored,
+              QStringLiteral("pbkdf2-sha256$600000$98bcc6437fe29f07725daeddd716e83f61da369595e4bd388777961c94c72147"));
+    // A hash stored at an older count still verifies at that count.
+    EXPECT_TRUE(PasswordHasher::verify(storedAtLowCount, QStringLiteral("secret"), QStringLiteral("abc")));
+    EXPECT_FALSE(PasswordHasher::needsRehash(storedAtLowCount));
+}
+
 TEST_F(PasswordHasherTest, IterationSettingFallsBackOnBadValues)
 {
     const struct {

@@ -1,0 +1,107 @@
+#include "models/sales/sale_amount_rules.h"
+
+#include "utils/erp_error.h"
+
+#include <QMetaType>
+
+#include <cmath>
+#include <optional>
+
+namespace erp {
+
+namespace {
+
+struct AmountField {
+    const char *key;
+    const char *label;
+};
+
+constexpr AmountField kAdvancePaid{"advance_paid", "Advance paid"};
+constexpr AmountField kReceivedAmount{"received_amount", "Received amount"};
+
+constexpr AmountField kBillAmounts[] = {
+    {"subtotal", "Subtotal"},
+    {"discount", "Discount"},
+    {"cgst", "CGST"},
+    {"sgst", "SGST"},
+    {"igst", "IGST"},
+    {"gst_total", "GST total"},
+    {"grand_total", "Grand total"},
+    {"balance_amount", "Balance amount"},
+    kAdvancePaid,
+    kReceivedAmount,
+};
+
+constexpr AmountField kLineAmounts[] = {
+    {"rate", "Item rate"},
+    {"taxable_amount", "Item taxable amount"},
+    {"gst_percentage", "Item GST percentage"},
+    {"cgst", "Item CGST"},
+    {"sgst", "Item SGST"},
+    {"igst", "Item IGST"},
+    {"discount", "Item discount"},
+    {"total", "Item total"},
+};
+
+// The number a value stands for, as the bill will store it; none for a value
+// that means nothing (missing, null, blank or not numeric text, which the
+// post already treats as 0).
+std::optional<double> numberOf(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.metaType().id()) {
+    case QMetaType::QString: {
+        bool ok = false;
+        const double parsed = value.toString().trimmed().toDouble(&ok);
+        return ok ? std::optional<double>(parsed) : std::nullopt;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toDouble();
+    default:
+        return std::nullopt;
+    }
+}
+
+void requireFinite(const QVariantMap &row, const AmountField &field)
+{
+    const std::optional<double> number = numberOf(row.value(QString::fromLatin1(field.key)));
+    if (number && !std::isfinite(*number))
+        throw StateError(
+            QStringLiteral("%1 must be a valid amount. Correct it and save again.").arg(QLatin1String(field.label)));
+}
+
+void requireNotNegative(const QVariantMap &row, const AmountField &field)
+{
+    const std::optional<double> number = numberOf(row.value(QString::fromLatin1(field.key)));
+    if (number && *number < 0.0)
+        throw StateError(
+            QStringLiteral("%1 cannot be negative. Correct it and save again.").arg(QLatin1String(field.label)));
+}
+
+} // namespace
+
+void SaleAmountRules::requireValid(const QVariantMap &billValues, const QList<QVariantMap> &lines)
+{
+    for (const QVariantMap &line : lines) {
+        // A line without a usable quantity is refused by the quantity rule,
+        // in its own words, whatever its amounts say.
+        const std::optional<double> quantity = numberOf(line.value(QStringLiteral("quantity")));
+        if (!quantity || !std::isfinite(*quantity) || !(*quantity > 0.0))
+            continue;
+        for (const AmountField &field : kLineAmounts)
+            requireFinite(line, field);
+    }
+    for (const AmountField &field : kBillAmounts)
+        requireFinite(billValues, field);
+    // Money handed back is a return or a refund, never a negative payment.
+    requireNotNegative(billValues, kAdvancePaid);
+    requireNotNegative(billValues, kReceivedAmount);
+}
+
+} // namespace erp

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QList>
+#include <QVariantMap>
+
+namespace erp {
+
+// The money a sales bill carries must be real numbers before anything is
+// written: an infinite or NaN amount would otherwise reach the receipt and the
+// payment status, and a negative payment would read as money handed back.
+class SaleAmountRules {
+public:
+    // Throws StateError with one sentence for the first amount of the bill or
+    // of a line that is not a finite number, or for a negative advance or
+    // received amount. Missing, null and blank values pass (they mean 0).
+    static void requireValid(const QVariantMap &billValues, const QList<QVariantMap> &lines);
+};
+
+} // namespace erp
