@@ -1,6 +1,6 @@
 #include "widgets/cancellation_authorization_dialog.h"
 
-#include "services/session/app_auth.h"
+#include "widgets/password_confirm_field.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +26,8 @@ QPushButton *plainButton(const QString &text, QWidget *parent)
 
 } // namespace
 
-CancellationAuthorizationDialog::CancellationAuthorizationDialog(const QString &title, const QString &recordLabel,
+CancellationAuthorizationDialog::CancellationAuthorizationDialog(const SessionContext &session, const QString &title,
+                                                                 const QString &recordLabel,
                                                                  const QString &additionalMessage, QWidget *parent)
     : QDialog(parent), m_title(title)
 {
@@ -44,21 +45,10 @@ CancellationAuthorizationDialog::CancellationAuthorizationDialog(const QString &
     m_messageLabel->setObjectName(QStringLiteral("confirmationText"));
     m_messageLabel->setWordWrap(true);
 
-    m_passwordPanel = new QWidget(this);
-    auto *passwordLayout = new QVBoxLayout(m_passwordPanel);
-    passwordLayout->setContentsMargins(0, 0, 0, 0);
-    auto *passwordCaption = new QLabel(QStringLiteral("Password"), m_passwordPanel);
-    m_password = new QLineEdit(m_passwordPanel);
-    m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setFixedWidth(380);
-    passwordCaption->setBuddy(m_password);
-    m_error = new QLabel(QStringLiteral("Invalid login password."), m_passwordPanel);
-    m_error->setObjectName(QStringLiteral("passwordError"));
-    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
-    passwordLayout->addWidget(passwordCaption);
-    passwordLayout->addWidget(m_password);
-    passwordLayout->addWidget(m_error);
+    // The error is about the text that was checked; any new typing clears it.
+    m_password = new PasswordConfirmField(session, QStringLiteral("Password"), PasswordConfirmField::ErrorReset::OnTyping,
+                                          this);
+    m_password->field()->setFixedWidth(380);
 
     m_keep = plainButton(QStringLiteral("KEEP"), this);
     m_continue = plainButton(QStringLiteral("CONTINUE"), this);
@@ -77,16 +67,14 @@ CancellationAuthorizationDialog::CancellationAuthorizationDialog(const QString &
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_titleLabel);
     layout->addWidget(m_messageLabel);
-    layout->addWidget(m_passwordPanel);
+    layout->addWidget(m_password);
     layout->addLayout(buttons);
 
     connect(m_keep, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(m_continue, &QPushButton::clicked, this, &CancellationAuthorizationDialog::showPasswordStage);
     connect(m_back, &QPushButton::clicked, this, &CancellationAuthorizationDialog::showConfirmationStage);
     connect(m_confirm, &QPushButton::clicked, this, &CancellationAuthorizationDialog::confirm);
-    connect(m_password, &QLineEdit::returnPressed, this, &CancellationAuthorizationDialog::confirm);
-    // The error is about the text that was checked; any new typing clears it.
-    connect(m_password, &QLineEdit::textEdited, this, [this] { setInvalidPassword(false); });
+    connect(m_password, &PasswordConfirmField::submitted, this, &CancellationAuthorizationDialog::confirm);
 
     showConfirmationStage();
 }
@@ -103,6 +91,11 @@ QString CancellationAuthorizationDialog::confirmationText(const QString &recordL
     return text;
 }
 
+bool CancellationAuthorizationDialog::isInvalidPassword() const
+{
+    return m_password->isInvalid();
+}
+
 void CancellationAuthorizationDialog::reject()
 {
     // Escape and the window's close request end nothing here.
@@ -110,15 +103,14 @@ void CancellationAuthorizationDialog::reject()
 
 void CancellationAuthorizationDialog::showConfirmationStage()
 {
-    if (m_password->hasFocus())
-        m_password->clearFocus();
+    if (m_password->field()->hasFocus())
+        m_password->field()->clearFocus();
     m_passwordStage = false;
-    setInvalidPassword(false);
     m_password->clear();
     setWindowTitle(m_title);
     m_titleLabel->setText(m_title);
     m_messageLabel->setVisible(true);
-    m_passwordPanel->setVisible(false);
+    m_password->setVisible(false);
     m_keep->setVisible(true);
     m_continue->setVisible(true);
     m_back->setVisible(false);
@@ -128,43 +120,29 @@ void CancellationAuthorizationDialog::showConfirmationStage()
 void CancellationAuthorizationDialog::showPasswordStage()
 {
     m_passwordStage = true;
-    setInvalidPassword(false);
+    m_password->setInvalid(false);
     const QString title = QStringLiteral("Enter Login Password");
     setWindowTitle(title);
     m_titleLabel->setText(title);
     m_messageLabel->setVisible(false);
-    m_passwordPanel->setVisible(true);
+    m_password->setVisible(true);
     m_keep->setVisible(false);
     m_continue->setVisible(false);
     m_back->setVisible(true);
     m_confirm->setVisible(true);
     // The field takes the focus once it is on screen.
-    QTimer::singleShot(0, m_password, [field = m_password] { field->setFocus(Qt::OtherFocusReason); });
+    QTimer::singleShot(0, m_password, [field = m_password->field()] { field->setFocus(Qt::OtherFocusReason); });
 }
 
 void CancellationAuthorizationDialog::confirm()
 {
     if (!m_passwordStage)
         return;
-    bool verified = false;
-    try {
-        verified = AppAuth::verifyPassword(m_password->text());
-    } catch (const std::exception &) {
-        // A password that cannot be checked is not accepted.
-    }
-    if (!verified) {
-        setInvalidPassword(true);
+    if (!m_password->verify())
         return;
-    }
-    if (m_password->hasFocus())
-        m_password->clearFocus();
+    if (m_password->field()->hasFocus())
+        m_password->field()->clearFocus();
     done(QDialog::Accepted);
-}
-
-void CancellationAuthorizationDialog::setInvalidPassword(bool invalid)
-{
-    m_invalidPassword = invalid;
-    m_error->setVisible(invalid);
 }
 
 } // namespace erp

@@ -1,10 +1,9 @@
 #include "widgets/password_prompt_dialog.h"
 
-#include "services/session/app_auth.h"
+#include "widgets/password_confirm_field.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,8 +22,8 @@ QPushButton *plainButton(const QString &text, QWidget *parent)
 
 } // namespace
 
-PasswordPromptDialog::PasswordPromptDialog(const QString &title, const QString &message, const QString &actionLabel,
-                                           QWidget *parent)
+PasswordPromptDialog::PasswordPromptDialog(const SessionContext &session, const QString &title, const QString &message,
+                                           const QString &actionLabel, QWidget *parent)
     : QDialog(parent)
 {
     setModal(true);
@@ -49,18 +48,10 @@ PasswordPromptDialog::PasswordPromptDialog(const QString &title, const QString &
         columnLayout->addWidget(messageLabel);
         columnLayout->addSpacing(12);
     }
-    auto *caption = new QLabel(QStringLiteral("Login Password"), column);
-    m_password = new QLineEdit(column);
-    m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setEchoMode(QLineEdit::Password);
-    caption->setBuddy(m_password);
-    m_error = new QLabel(QStringLiteral("Invalid login password."), column);
-    m_error->setObjectName(QStringLiteral("passwordError"));
-    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
-    m_error->setVisible(false);
-    columnLayout->addWidget(caption);
+    // The typed text stays after a wrong password; the error stays until a right one.
+    m_password = new PasswordConfirmField(session, QStringLiteral("Login Password"),
+                                          PasswordConfirmField::ErrorReset::OnRightPassword, column);
     columnLayout->addWidget(m_password);
-    columnLayout->addWidget(m_error);
 
     auto *cancel = plainButton(QStringLiteral("CANCEL"), this);
     auto *action = plainButton(actionLabel, this);
@@ -76,9 +67,14 @@ PasswordPromptDialog::PasswordPromptDialog(const QString &title, const QString &
 
     connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(action, &QPushButton::clicked, this, &PasswordPromptDialog::confirm);
-    connect(m_password, &QLineEdit::returnPressed, this, &PasswordPromptDialog::confirm);
+    connect(m_password, &PasswordConfirmField::submitted, this, &PasswordPromptDialog::confirm);
 
     m_password->setFocus(Qt::OtherFocusReason);
+}
+
+bool PasswordPromptDialog::isInvalidPassword() const
+{
+    return m_password->isInvalid();
 }
 
 void PasswordPromptDialog::reject()
@@ -88,19 +84,8 @@ void PasswordPromptDialog::reject()
 
 void PasswordPromptDialog::confirm()
 {
-    bool verified = false;
-    try {
-        verified = AppAuth::verifyPassword(m_password->text());
-    } catch (const std::exception &) {
-        // A password that cannot be checked is not accepted.
-    }
-    if (!verified) {
-        // The typed text stays; the error stays until a right password.
-        m_invalidPassword = true;
-        m_error->setVisible(true);
-        return;
-    }
-    done(QDialog::Accepted);
+    if (m_password->verify())
+        done(QDialog::Accepted);
 }
 
 } // namespace erp

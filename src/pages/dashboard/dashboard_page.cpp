@@ -1,13 +1,14 @@
 #include "pages/dashboard/dashboard_page.h"
 
 #include "database/database_helper.h"
+#include "database/users/user_store.h"
 #include "models/customers/customer_due_total.h"
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_overview.h"
 #include "pages/dashboard/dashboard_sidebar.h"
 #include "pages/dashboard/dashboard_workspaces.h"
 #include "pages/dashboard/sales_target_dialog.h"
-#include "services/session/app_auth.h"
+#include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
@@ -59,16 +60,17 @@ QString failureMessage(const std::exception &error)
 
 } // namespace
 
-DashboardPage::DashboardPage(PageStack *stack, std::function<void()> onSignOut, QWidget *parent)
-    : QWidget(parent), m_stack(stack), m_onSignOut(std::move(onSignOut)), m_targetPrompt(askTarget),
+DashboardPage::DashboardPage(PageStack *stack, SessionContext &session, std::function<void()> onSignOut,
+                             QWidget *parent)
+    : QWidget(parent), m_stack(stack), m_session(session), m_onSignOut(std::move(onSignOut)), m_targetPrompt(askTarget),
       m_passwordPrompt(askPasswordChange), m_workspace(kDashboard), m_hasWindowStack(stack != nullptr)
 {
     setObjectName(QStringLiteral("dashboardPage"));
     startLiveRefresh();
-    const QDate today = QDate::currentDate();
+    const QDate today = m_session.now().date();
     m_yearStart = DashboardFormat::financialYearStart(today);
     m_month = QDate(today.year(), today.month(), 1);
-    m_branch = AppAuth::branchScope();
+    m_branch = m_session.branchScope();
 
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -76,7 +78,7 @@ DashboardPage::DashboardPage(PageStack *stack, std::function<void()> onSignOut, 
     m_sidebarColumn = new QWidget(this);
     auto *sidebarLayout = new QVBoxLayout(m_sidebarColumn);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
-    m_sidebar = new DashboardSidebar(m_sidebarColumn);
+    m_sidebar = new DashboardSidebar(m_session, m_sidebarColumn);
     sidebarLayout->addWidget(m_sidebar);
     connect(m_sidebar, &DashboardSidebar::entryChosen, this, &DashboardPage::navigate);
     root->addWidget(m_sidebarColumn);
@@ -226,7 +228,7 @@ void DashboardPage::failLoad(int number, const QString &text)
 
 void DashboardPage::chooseBranch(const QString &branch)
 {
-    m_branch = AppAuth::normalizeBranch(branch, true);
+    m_branch = m_session.normalizeBranch(branch, true);
     refreshSelectors();
     load();
 }
@@ -264,7 +266,7 @@ void DashboardPage::navigate(const QString &label)
 {
     if (!isMounted())
         return;
-    if (label != kDashboard && !AppAuth::canAccessLabel(label)) {
+    if (label != kDashboard && !m_session.canAccessLabel(label)) {
         SnackBar::showMessage(this, QStringLiteral("No permission for ") + label + QLatin1Char('.'));
         return;
     }
@@ -360,10 +362,10 @@ void DashboardPage::logout()
         return;
     m_signedOut = true;
     try {
-        AppAuth::logout(DatabaseHelper::instance());
+        m_session.logout(DatabaseHelper::instance());
     } catch (const std::exception &) {
         // The session must end even when its history row cannot be closed.
-        AppAuth::clearSessionAfterRestore();
+        m_session.clearSessionAfterRestore();
     }
     if (m_onSignOut) {
         const std::function<void()> signOut = m_onSignOut;
@@ -406,8 +408,8 @@ void DashboardPage::changeMyPassword()
     }
     try {
         DatabaseHelper &helper = DatabaseHelper::instance();
-        helper.changeAppUserPassword(AppAuth::currentUserId(), entry->currentPassword, entry->newPassword);
-        AppAuth::refresh(helper);
+        UserStore(helper.database()).changeAppUserPassword(m_session.currentUserId(), entry->currentPassword, entry->newPassword);
+        m_session.refresh(helper);
     } catch (const std::exception &error) {
         if (isMounted())
             SnackBar::showError(this, QStringLiteral("Could not change password: ") + failureMessage(error),

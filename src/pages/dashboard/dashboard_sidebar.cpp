@@ -1,6 +1,6 @@
 #include "pages/dashboard/dashboard_sidebar.h"
 
-#include "services/session/app_auth.h"
+#include "services/session/session_context.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,7 +57,8 @@ QString entryStyle(bool current)
 
 } // namespace
 
-DashboardSidebar::DashboardSidebar(QWidget *parent) : QFrame(parent)
+DashboardSidebar::DashboardSidebar(const SessionContext &session, QWidget *parent)
+    : QFrame(parent), m_session(session)
 {
     setObjectName(QStringLiteral("dashboardSidebar"));
     setFixedWidth(kWidth);
@@ -118,9 +119,9 @@ const QStringList &DashboardSidebar::entryLabels()
     return labels;
 }
 
-bool DashboardSidebar::isShownFor(const QString &label)
+bool DashboardSidebar::isShownFor(const QString &label) const
 {
-    return label == kDashboard || AppAuth::canAccessLabel(label);
+    return label == kDashboard || m_session.canAccessLabel(label);
 }
 
 QIcon DashboardSidebar::sectionIcon(const QString &label)
@@ -151,8 +152,8 @@ void DashboardSidebar::refresh()
         m_entries->insertWidget(position++, button);
         m_buttons.append(button);
     }
-    m_userName->setText(AppAuth::fullName());
-    m_userScope->setText(AppAuth::role() + QStringLiteral(" \u2022 ") + AppAuth::branchScope());
+    m_userName->setText(m_session.fullName());
+    m_userScope->setText(m_session.role() + QStringLiteral(" \u2022 ") + m_session.branchScope());
 }
 
 void DashboardSidebar::setCurrent(const QString &label)

@@ -11,6 +11,8 @@ class QVBoxLayout;
 
 namespace erp {
 
+class SessionContext;
+
 // The dark column of workspaces on the dashboard: the product name, one entry
 // per workspace the signed-in user may open (in a fixed order; "Dashboard"
 // always), and the user's name, role and branch at the foot.
@@ -20,12 +22,12 @@ class DashboardSidebar : public QFrame {
 public:
     static constexpr int kWidth = 220;
 
-    explicit DashboardSidebar(QWidget *parent = nullptr);
+    explicit DashboardSidebar(const SessionContext &session, QWidget *parent = nullptr);
 
     // Every entry label in sidebar order, whether the user may open it or not.
     static const QStringList &entryLabels();
     // "Dashboard" always; any other entry by the session's module access.
-    static bool isShownFor(const QString &label);
+    bool isShownFor(const QString &label) const;
     // The entry's icon; the dashboard icon for a label outside the list.
     static QIcon sectionIcon(const QString &label);
 
@@ -41,6 +43,7 @@ Q_SIGNALS:
     void entryChosen(const QString &label);
 
 private:
+    const SessionContext &m_session;
     QVBoxLayout *m_entries = nullptr;
     QList<QPushButton *> m_buttons;
     QLabel *m_userName = nullptr;

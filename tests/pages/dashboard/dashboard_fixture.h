@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/database_helper.h"
-#include "services/session/app_access_policy.h"
+#include "models/users/app_access_policy.h"
 #include "services/session/app_auth.h"
 #include "services/session/company_identity.h"
 #include "services/session/memory_secure_store.h"

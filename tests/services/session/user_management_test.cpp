@@ -1,5 +1,5 @@
-#include "services/session/app_access_policy.h"
-#include "services/session/password_hasher.h"
+#include "models/users/app_access_policy.h"
+#include "models/users/password_hasher.h"
 #include "session_fixture.h"
 
 namespace erp::test {

@@ -1,16 +1,14 @@
-#include "services/session/app_auth.h"
+#include "services/session/session_context.h"
 
 #include "database/database_helper.h"
-#include "services/session/app_access_policy.h"
-#include "services/session/company_identity.h"
-#include "services/session/current_user.h"
+#include "database/users/user_store.h"
+#include "models/users/app_access_policy.h"
+#include "models/users/password_hasher.h"
 #include "services/session/keychain_secure_store.h"
-#include "services/session/password_hasher.h"
 #include "services/session/secure_store.h"
 #include "utils/erp_error.h"
+#include "utils/json_writer.h"
 #include "utils/money.h"
-
-#include <QCryptographicHash>
 
 #include <nlohmann/json.hpp>
 
@@ -20,105 +18,65 @@ namespace {
 
 const QString kAllBranches = QStringLiteral("All Branches");
 
-struct SessionState {
-    std::optional<Row> currentUser;
-    QSet<QString> permissions;
-    qint64 loginHistoryId = 0;
+} // namespace
 
-    std::shared_ptr<SecureStore> secureStore;
-    std::function<bool(qint64)> staffAccessCheck;
-    std::function<void()> signOutHandler;
-};
-
-SessionState &session()
+SessionContext::SessionContext(std::shared_ptr<SecureStore> secureStore, Clock clock)
+    : m_secureStore(std::move(secureStore)), m_clock(std::move(clock))
 {
-    static SessionState instance;
-    return instance;
 }
 
-SecureStore &secureStore()
+SessionContext::~SessionContext() = default;
+
+SecureStore &SessionContext::secureStore()
 {
-    SessionState &state = session();
-    if (!state.secureStore)
-        state.secureStore = std::make_shared<KeychainSecureStore>();
-    return *state.secureStore;
+    if (!m_secureStore)
+        m_secureStore = std::make_shared<KeychainSecureStore>();
+    return *m_secureStore;
 }
 
-QString rowText(const QString &key)
+QString SessionContext::rowText(const QString &key) const
 {
-    const std::optional<Row> &user = session().currentUser;
-    if (!user)
+    if (!m_currentUser)
         return {};
-    const QVariant value = user->value(key);
+    const QVariant value = m_currentUser->value(key);
     return value.isValid() && !value.isNull() ? value.toString() : QString();
 }
 
-nlohmann::ordered_json jsonValue(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return nullptr;
-    switch (value.metaType().id()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        return value.toLongLong();
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::UShort:
-        return value.toULongLong();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::Bool:
-        return value.toBool();
-    default:
-        return value.toString().toStdString();
-    }
-}
-
-} // namespace
-
 // --- session -----------------------------------------------------------------
 
-QSet<QString> AppAuth::sessionPermissions(DatabaseHelper &helper, const Row &account)
+QSet<QString> SessionContext::sessionPermissions(DatabaseHelper &helper, const Row &account)
 {
     const QVariant roleValue = account.value(QStringLiteral("role"));
     const QString accountRole = roleValue.isValid() && !roleValue.isNull() ? roleValue.toString() : QString();
-    QSet<QString> keys = helper.getAppUserPermissions(Lenient::toInt(account.value(QStringLiteral("id"))));
+    QSet<QString> keys = UserStore(helper.database()).getAppUserPermissions(Lenient::toInt(account.value(QStringLiteral("id"))));
     if (keys.isEmpty())
         keys = AppAccessPolicy::defaultsForRole(accountRole);
-    CompanyIdentity::load(helper);
+    reloadCompanyConfiguration(helper);
     keys = AppAccessPolicy::permissionsForSession(accountRole, keys);
     keys.insert(QStringLiteral("dashboard"));
     return keys;
 }
 
-void AppAuth::startSession(DatabaseHelper &helper, const Row &account, qint64 historyId)
+void SessionContext::startSession(DatabaseHelper &helper, const Row &account, qint64 historyId)
 {
     const QSet<QString> keys = sessionPermissions(helper, account);
-    SessionState &state = session();
     Row user = account;
     user.insert(QStringLiteral("login_history_id"), historyId);
-    state.currentUser = user;
-    state.permissions = keys;
-    state.loginHistoryId = historyId;
-    CurrentUser::setProvider([] { return AppAuth::username(); });
+    m_currentUser = user;
+    m_permissions = keys;
+    m_loginHistoryId = historyId;
 }
 
-void AppAuth::clearSession()
+void SessionContext::clearSession()
 {
-    SessionState &state = session();
-    state.currentUser.reset();
-    state.permissions.clear();
-    state.loginHistoryId = 0;
-    CurrentUser::setProvider({});
+    m_currentUser.reset();
+    m_permissions.clear();
+    m_loginHistoryId = 0;
 }
 
-bool AppAuth::login(DatabaseHelper &helper, const QString &username, const QString &password)
+bool SessionContext::login(DatabaseHelper &helper, const QString &username, const QString &password)
 {
-    const std::optional<Row> account = helper.authenticateAppUser(username, password);
+    const std::optional<Row> account = UserStore(helper.database()).authenticateAppUser(username, password);
     if (!account)
         return false;
     // A typed sign-in always switches automatic opening off; the user turns
@@ -128,64 +86,61 @@ bool AppAuth::login(DatabaseHelper &helper, const QString &username, const QStri
     return true;
 }
 
-void AppAuth::refresh(DatabaseHelper &helper)
+void SessionContext::refresh(DatabaseHelper &helper)
 {
     if (currentUserId() <= 0)
         return;
-    const std::optional<Row> account = helper.getAppUserById(currentUserId());
-    SessionState &state = session();
+    const std::optional<Row> account = UserStore(helper.database()).getAppUserById(currentUserId());
     if (!account || Lenient::toInt(account->value(QStringLiteral("is_active"))) != 1) {
         // Signed out, but the login-history row and the remembered account
         // are left for the caller's sign-out to close.
-        state.currentUser.reset();
-        state.permissions.clear();
-        CurrentUser::setProvider({});
+        m_currentUser.reset();
+        m_permissions.clear();
         return;
     }
-    startSession(helper, *account, state.loginHistoryId);
+    startSession(helper, *account, m_loginHistoryId);
 }
 
-void AppAuth::logout(DatabaseHelper &helper)
+void SessionContext::logout(DatabaseHelper &helper)
 {
-    SessionState &state = session();
-    if (state.signOutHandler)
-        state.signOutHandler();
-    const qint64 historyId = state.loginHistoryId;
+    if (m_signOutHandler)
+        m_signOutHandler();
+    const qint64 historyId = m_loginHistoryId;
     clearSession();
     forgetRememberedAccount();
     if (historyId > 0)
-        helper.endAppUserSession(historyId);
+        UserStore(helper.database()).endAppUserSession(historyId);
 }
 
-void AppAuth::clearSessionAfterRestore()
+void SessionContext::clearSessionAfterRestore()
 {
-    SessionState &state = session();
-    if (state.signOutHandler)
-        state.signOutHandler();
+    if (m_signOutHandler)
+        m_signOutHandler();
     clearSession();
     forgetRememberedAccount();
 }
 
-void AppAuth::reloadCompanyConfiguration(DatabaseHelper &helper)
+void SessionContext::reloadCompanyConfiguration(DatabaseHelper &helper)
 {
-    CompanyIdentity::load(helper);
+    // Profile first, then the branches: a failed read passes on and leaves
+    // the values not yet replaced.
+    m_company.setProfile(helper.getCompanyProfile().value_or(QVariantMap()));
+    m_company.setBranches(helper.getCompanyBranches(true));
 }
 
 // --- remembered default account ------------------------------------------------
 
-QString AppAuth::stamp(const Row &account)
+QString SessionContext::stamp(const Row &account)
 {
     nlohmann::ordered_json values = nlohmann::ordered_json::array();
     for (const QString &key : {QStringLiteral("id"), QStringLiteral("username"), QStringLiteral("role"),
                                QStringLiteral("branch_scope"), QStringLiteral("password_hash"),
                                QStringLiteral("password_salt")})
-        values.push_back(jsonValue(account.value(key)));
-    const std::string compact = values.dump();
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray::fromStdString(compact), QCryptographicHash::Sha256).toHex());
+        values.push_back(JsonWriter::value(account.value(key)));
+    return JsonWriter::sha256Hex(values);
 }
 
-void AppAuth::forgetRememberedAccount()
+void SessionContext::forgetRememberedAccount()
 {
     try {
         secureStore().remove(QString::fromLatin1(kDefaultAccountKey));
@@ -194,7 +149,7 @@ void AppAuth::forgetRememberedAccount()
     }
 }
 
-void AppAuth::setDefaultAccount(bool enabled)
+void SessionContext::setDefaultAccount(bool enabled)
 {
     if (!enabled) {
         forgetRememberedAccount();
@@ -204,17 +159,17 @@ void AppAuth::setDefaultAccount(bool enabled)
         return;
     nlohmann::ordered_json entry = nlohmann::ordered_json::object();
     entry["id"] = currentUserId();
-    entry["stamp"] = stamp(*session().currentUser).toStdString();
-    entry["login_history_id"] = session().loginHistoryId;
+    entry["stamp"] = stamp(*m_currentUser).toStdString();
+    entry["login_history_id"] = m_loginHistoryId;
     try {
-        secureStore().write(QString::fromLatin1(kDefaultAccountKey), QString::fromStdString(entry.dump()));
+        secureStore().write(QString::fromLatin1(kDefaultAccountKey), JsonWriter::text(entry));
     } catch (const SecureStore::Unavailable &) {
         throw StateError(QStringLiteral("This account cannot be remembered: this computer has no secure password "
                                         "store available."));
     }
 }
 
-bool AppAuth::defaultAccountEnabled()
+bool SessionContext::defaultAccountEnabled()
 {
     try {
         return secureStore().read(QString::fromLatin1(kDefaultAccountKey)).has_value();
@@ -223,7 +178,7 @@ bool AppAuth::defaultAccountEnabled()
     }
 }
 
-bool AppAuth::restoreDefaultAccount(DatabaseHelper &helper)
+bool SessionContext::restoreDefaultAccount(DatabaseHelper &helper)
 {
     std::optional<QString> stored;
     try {
@@ -244,7 +199,7 @@ bool AppAuth::restoreDefaultAccount(DatabaseHelper &helper)
     std::optional<Row> account;
     bool accepted = entry.is_object() && entry.contains("id") && entry["id"].is_number_integer();
     if (accepted) {
-        account = helper.getAppUserById(entry["id"].get<qint64>());
+        account = UserStore(helper.database()).getAppUserById(entry["id"].get<qint64>());
         accepted = account && Lenient::toInt(account->value(QStringLiteral("is_active"))) == 1 &&
                    Lenient::toInt(account->value(QStringLiteral("must_change_password"))) != 1 &&
                    entry.contains("stamp") && entry["stamp"].is_string() &&
@@ -260,88 +215,87 @@ bool AppAuth::restoreDefaultAccount(DatabaseHelper &helper)
         const qint64 value = entry["login_history_id"].get<qint64>();
         historyId = value > 0 ? value : 0;
     }
-    SessionState &state = session();
-    state.currentUser = *account;
-    state.loginHistoryId = historyId;
+    m_currentUser = *account;
+    m_loginHistoryId = historyId;
     refresh(helper);
     return isSignedIn();
 }
 
 // --- session getters -----------------------------------------------------------
 
-bool AppAuth::isSignedIn()
+bool SessionContext::isSignedIn() const
 {
-    return session().currentUser.has_value();
+    return m_currentUser.has_value();
 }
 
-std::optional<Row> AppAuth::currentUser()
+std::optional<Row> SessionContext::currentUser() const
 {
-    return session().currentUser;
+    return m_currentUser;
 }
 
-qint64 AppAuth::currentUserId()
+qint64 SessionContext::currentUserId() const
 {
-    const std::optional<Row> &user = session().currentUser;
+    const std::optional<Row> &user = m_currentUser;
     return user ? Lenient::toInt(user->value(QStringLiteral("id"))) : 0;
 }
 
-QString AppAuth::username()
+QString SessionContext::username() const
 {
     return rowText(QStringLiteral("username"));
 }
 
-QString AppAuth::fullName()
+QString SessionContext::fullName() const
 {
     const QString full = rowText(QStringLiteral("full_name"));
     return full.isEmpty() ? username() : full;
 }
 
-QString AppAuth::role()
+QString SessionContext::role() const
 {
     return rowText(QStringLiteral("role"));
 }
 
-QString AppAuth::branchScope()
+QString SessionContext::branchScope() const
 {
     const QString scope = rowText(QStringLiteral("branch_scope"));
     return scope.isEmpty() ? kAllBranches : scope;
 }
 
-bool AppAuth::mustChangePassword()
+bool SessionContext::mustChangePassword() const
 {
-    const std::optional<Row> &user = session().currentUser;
+    const std::optional<Row> &user = m_currentUser;
     return user && Lenient::toInt(user->value(QStringLiteral("must_change_password"))) == 1;
 }
 
-QSet<QString> AppAuth::permissions()
+QSet<QString> SessionContext::permissions() const
 {
-    return session().permissions;
+    return m_permissions;
 }
 
-qint64 AppAuth::loginHistoryId()
+qint64 SessionContext::loginHistoryId() const
 {
-    return session().loginHistoryId;
+    return m_loginHistoryId;
 }
 
 // --- branches ------------------------------------------------------------------
 
-bool AppAuth::canViewAllBranches()
+bool SessionContext::canViewAllBranches() const
 {
     return branchScope() == kAllBranches;
 }
 
-QString AppAuth::defaultBranch()
+QString SessionContext::defaultBranch() const
 {
     const QString scope = branchScope();
-    if (scope != kAllBranches && CompanyIdentity::activeBranchNames().contains(scope))
+    if (scope != kAllBranches && m_company.activeBranchNames().contains(scope))
         return scope;
-    return CompanyIdentity::defaultBranch();
+    return m_company.defaultBranch();
 }
 
-QStringList AppAuth::allowedBranches(bool includeAll)
+QStringList SessionContext::allowedBranches(bool includeAll) const
 {
     if (canViewAllBranches()) {
-        QStringList names = CompanyIdentity::activeBranchNames();
+        QStringList names = m_company.activeBranchNames();
         if (includeAll)
             names.prepend(kAllBranches);
         return names;
@@ -349,29 +303,28 @@ QStringList AppAuth::allowedBranches(bool includeAll)
     return {defaultBranch()};
 }
 
-QString AppAuth::normalizeBranch(const QString &branch, bool allowAll)
+QString SessionContext::normalizeBranch(const QString &branch, bool allowAll) const
 {
     if (!canViewAllBranches())
         return defaultBranch();
-    if (branch != kAllBranches && CompanyIdentity::activeBranchNames().contains(branch))
+    if (branch != kAllBranches && m_company.activeBranchNames().contains(branch))
         return branch;
     return allowAll ? kAllBranches : defaultBranch();
 }
 
 // --- access ----------------------------------------------------------------------
 
-bool AppAuth::staffAllows()
+bool SessionContext::staffAllows() const
 {
-    const std::function<bool(qint64)> &check = session().staffAccessCheck;
-    return !check || check(currentUserId());
+    return !m_staffAccessCheck || m_staffAccessCheck(currentUserId());
 }
 
-bool AppAuth::canAccess(const QString &permissionKey)
+bool SessionContext::canAccess(const QString &permissionKey) const
 {
-    return staffAllows() && session().permissions.contains(permissionKey);
+    return staffAllows() && m_permissions.contains(permissionKey);
 }
 
-bool AppAuth::canAccessLabel(const QString &label)
+bool SessionContext::canAccessLabel(const QString &label) const
 {
     if (label == QLatin1String("Monthly Requirement"))
         return canViewMonthlyRequirement();
@@ -379,20 +332,17 @@ bool AppAuth::canAccessLabel(const QString &label)
     return !key.isEmpty() && canAccess(key);
 }
 
-bool AppAuth::canViewMonthlyRequirement()
+bool SessionContext::canViewMonthlyRequirement() const
 {
     return isSignedIn() && staffAllows() && AppAccessPolicy::canViewMonthlyRequirement(role());
 }
 
-bool AppAuth::canManageUsers()
+bool SessionContext::canManageUsers() const
 {
-    if (!isSignedIn() || !staffAllows())
-        return false;
-    return session().permissions.contains(QStringLiteral("user_management")) ||
-           role().trimmed().toUpper() == QLatin1String("MD");
+    return isSignedIn() && actor().canManageUsers();
 }
 
-bool AppAuth::verifyPassword(const QString &password)
+bool SessionContext::verifyPassword(const QString &password) const
 {
     if (!isSignedIn())
         return false;
@@ -400,21 +350,38 @@ bool AppAuth::verifyPassword(const QString &password)
                                   rowText(QStringLiteral("password_salt")));
 }
 
+Actor SessionContext::actor() const
+{
+    Actor who;
+    who.userId = currentUserId();
+    who.username = username();
+    who.role = role();
+    who.branchScope = branchScope();
+    who.permissions = m_permissions;
+    who.accessAllowed = staffAllows();
+    return who;
+}
+
+QDateTime SessionContext::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
 // --- hooks -------------------------------------------------------------------------
 
-void AppAuth::setSecureStore(std::shared_ptr<SecureStore> store)
+void SessionContext::setSecureStore(std::shared_ptr<SecureStore> store)
 {
-    session().secureStore = std::move(store);
+    m_secureStore = std::move(store);
 }
 
-void AppAuth::setStaffAccessCheck(std::function<bool(qint64)> check)
+void SessionContext::setStaffAccessCheck(std::function<bool(qint64)> check)
 {
-    session().staffAccessCheck = std::move(check);
+    m_staffAccessCheck = std::move(check);
 }
 
-void AppAuth::setSignOutHandler(std::function<void()> handler)
+void SessionContext::setSignOutHandler(std::function<void()> handler)
 {
-    session().signOutHandler = std::move(handler);
+    m_signOutHandler = std::move(handler);
 }
 
 } // namespace erp
