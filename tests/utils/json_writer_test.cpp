@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("\"\u20b9 \u0ba4\u0bae\u0bbf\u0bb4\u0bcd\"")},
         WriteCase{"list", QVariant(QVariantList{qint64(1), 2.5, QStringLiteral("x"), QVariant()}),
                   QStringLiteral("[1,2.5,\"x\",null]")}),
-    [](const ::testing::TestParamInfo<WriteCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WriteCase> &param) { return std::string(param.param.name); });
 
 TEST(JsonWriterTest, KeepsKeysInTheOrderGiven)
 {

@@ -15,6 +15,14 @@ namespace erp
 namespace
 {
 
+Actor signedIn(const QString &username)
+{
+    Actor actor;
+    actor.userId = 1;
+    actor.username = username;
+    return actor;
+}
+
 class AccountJournalStoreTest : public ::testing::Test
 {
 protected:
@@ -49,7 +57,7 @@ protected:
     qint64 count() const { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM account_journal")).toLongLong(); }
 
     std::unique_ptr<Database> db;
-    Actor actor{1, QStringLiteral("admin")};
+    Actor actor = signedIn(QStringLiteral("admin"));
 };
 
 const QString kAmountMessage = QStringLiteral("Enter a positive amount with at most two decimal places.");

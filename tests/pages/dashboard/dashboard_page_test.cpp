@@ -30,7 +30,7 @@ protected:
     {
         stack = std::make_unique<PageStack>();
         stack->resize(width, height);
-        auto *page = new DashboardPage(stack.get(), [this] {
+        auto *page = new DashboardPage(stack.get(), *session, [this] {
             ++signOuts;
             stack->replaceAll(new QLabel(QStringLiteral("Sign in")));
         });
@@ -214,7 +214,7 @@ TEST_F(DashboardPageTest, SidebarListsExactlyTheEntriesTheRoleGrants)
         DashboardPage *page = open();
         EXPECT_EQ(page->sidebar()->shownLabels(), c.expected);
         stack.reset();
-        AppAuth::logout(helper());
+        session->logout(helper());
         helper().database().execute(QStringLiteral("DELETE FROM app_users WHERE username <> 'admin'"));
     }
 }
@@ -312,7 +312,7 @@ TEST_F(DashboardPageTest, UserMenuOffersUserManagementOnlyWithThePermission)
     EXPECT_EQ(menuTexts(menu), (QStringList{QStringLiteral("Default Account"), QStringLiteral("Change Password"),
                                             QStringLiteral("Logout")}));
     stack.reset();
-    AppAuth::logout(helper());
+    session->logout(helper());
 
     signInAdmin();
     page = open();
@@ -334,12 +334,12 @@ TEST_F(DashboardPageTest, UserMenuOffersUserManagementOnlyWithThePermission)
 TEST_F(DashboardPageTest, LogoutEndsTheSessionAndHandsOverToSignIn)
 {
     signInAdmin();
-    const qint64 history = AppAuth::loginHistoryId();
+    const qint64 history = session->loginHistoryId();
     DashboardPage *page = open();
     QPointer<DashboardPage> guard = page;
     trigger(toolButton(page, QStringLiteral("User menu")), QStringLiteral("Logout"));
     EXPECT_EQ(signOuts, 1);
-    EXPECT_FALSE(AppAuth::isSignedIn());
+    EXPECT_FALSE(session->isSignedIn());
     EXPECT_FALSE(
         db->scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {history}).isNull());
     settle();
@@ -460,8 +460,8 @@ TEST_F(DashboardPageTest, NewJobCardCoversTheWindowAndTheOverviewReloadsAfterIt)
 TEST_F(DashboardPageTest, PasswordWarningLeadsToTheChangeAndGoesAfterIt)
 {
     signInAs(QStringLiteral("Sales"));
-    db->execute(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {AppAuth::currentUserId()});
-    AppAuth::refresh(helper());
+    db->execute(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {session->currentUserId()});
+    session->refresh(helper());
     DashboardPage *page = open();
     page->setPasswordPrompt([](QWidget *) {
         return std::optional<ChangeMyPasswordDialog::Entry>(
@@ -470,8 +470,8 @@ TEST_F(DashboardPageTest, PasswordWarningLeadsToTheChangeAndGoesAfterIt)
     ASSERT_TRUE(labelTexts(page->overview()).contains(QStringLiteral("Change the default / reset password")));
     QTest::mouseClick(labelled<QPushButton>(page->overview(), QStringLiteral("CHANGE NOW")), Qt::LeftButton);
     EXPECT_EQ(snackText(page), QStringLiteral("Password changed successfully."));
-    EXPECT_FALSE(AppAuth::mustChangePassword());
-    EXPECT_TRUE(AppAuth::verifyPassword(QStringLiteral("fresh-pass")));
+    EXPECT_FALSE(session->mustChangePassword());
+    EXPECT_TRUE(session->verifyPassword(QStringLiteral("fresh-pass")));
     settle();
     EXPECT_FALSE(labelTexts(page->overview()).contains(QStringLiteral("Change the default / reset password")));
 }
@@ -491,7 +491,7 @@ TEST_F(DashboardPageTest, LiveRefreshKeepsTheFiguresOnScreenWhileItReads)
 
 TEST_F(DashboardPageTest, SalesPanelScalesToTheTargetOrTheLargestMonth)
 {
-    DashboardOverview overview({});
+    DashboardOverview overview(*session, {});
     DashboardOverview::Figures figures;
     figures.month = QDate(2026, 4, 1);
     figures.snapshot.salesTrend = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500.0, 1000.0};
@@ -527,7 +527,7 @@ TEST_F(DashboardPageTest, SalesPanelScalesToTheTargetOrTheLargestMonth)
 
 TEST_F(DashboardPageTest, OverviewArrangesItselfByTheBodyWidth)
 {
-    DashboardOverview overview({});
+    DashboardOverview overview(*session, {});
     overview.setFigures({});
     const std::tuple<int, int, bool> cases[] = {{1120, 4, true}, {1119, 2, true}, {850, 2, true},
                                                 {849, 2, false}, {650, 2, false}, {649, 1, false}};
