@@ -1,11 +1,11 @@
 #include "main/brivane_zuri_app.h"
 
 #include "database/database_helper.h"
-#include "services/sync/offline_sync_controller.h"
 #include "pages/login/login_page.h"
 #include "pages/login/staff_access_seam.h"
 #include "platform/window_bridge.h"
 #include "services/session/session_context.h"
+#include "services/sync/offline_sync_controller.h"
 #include "utils/erp_error.h"
 #include "widgets/managed_staff_gate.h"
 #include "widgets/offline_sync_status.h"

@@ -46,8 +46,8 @@ CancellationAuthorizationDialog::CancellationAuthorizationDialog(const SessionCo
     m_messageLabel->setWordWrap(true);
 
     // The error is about the text that was checked; any new typing clears it.
-    m_password = new PasswordConfirmField(session, QStringLiteral("Password"), PasswordConfirmField::ErrorReset::OnTyping,
-                                          this);
+    m_password =
+        new PasswordConfirmField(session, QStringLiteral("Password"), PasswordConfirmField::ErrorReset::OnTyping, this);
     m_password->field()->setFixedWidth(380);
 
     m_keep = plainButton(QStringLiteral("KEEP"), this);

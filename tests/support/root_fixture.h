@@ -1,12 +1,12 @@
 #pragma once
 
 #include "database/database_helper.h"
-#include "main/brivane_zuri_app.h"
-#include "services/sync/offline_sync_controller.h"
-#include "pages/login/login_page.h"
 #include "database/users/user_store.h"
+#include "main/brivane_zuri_app.h"
+#include "pages/login/login_page.h"
 #include "services/session/memory_secure_store.h"
 #include "services/session/session_context.h"
+#include "services/sync/offline_sync_controller.h"
 #include "widgets/host_window.h"
 #include "widgets/host_window_bridge.h"
 #include "widgets/page_stack.h"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -74,10 +74,7 @@ protected:
         return db->rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ?"), {id}).value(0);
     }
 
-    qint64 count(const QString &sql, const QVariantList &args = {})
-    {
-        return db->scalar(sql, args).toLongLong();
-    }
+    qint64 count(const QString &sql, const QVariantList &args = {}) { return db->scalar(sql, args).toLongLong(); }
 
     // The sentence of the ErpError the call throws; empty when it throws none.
     static QString refusal(const std::function<void()> &call)

@@ -150,8 +150,8 @@ TEST_F(GuardTest, ThePasswordActionGuardOpensOnlyForTheSignedInUsersOwnPassword)
         QTest::keyClicks(field(dialog), QStringLiteral("owner-pass"));
         press(dialog, QStringLiteral("CANCEL"));
     });
-    EXPECT_FALSE(PasswordActionGuard::authorize(*session, &screen, QStringLiteral("DEACTIVATE"), QStringLiteral("Deactivate?"),
-                                                QStringLiteral("Deactivate User")));
+    EXPECT_FALSE(PasswordActionGuard::authorize(*session, &screen, QStringLiteral("DEACTIVATE"),
+                                                QStringLiteral("Deactivate?"), QStringLiteral("Deactivate User")));
 }
 
 TEST_F(GuardTest, NothingUnlocksWhileNobodyIsSignedIn)
@@ -245,10 +245,12 @@ TEST_F(GuardTest, AGuardCalledFromAScreenThatIsGoneAnswersFalseWithoutAsking)
     screen.hide();
     // Any dialog that did open would be cancelled by this and counted.
     whenDialogOpens([](QDialog *dialog) { dialog->done(QDialog::Rejected); });
-    EXPECT_FALSE(CancellationGuard::confirmAndAuthorize(*session, &screen, QStringLiteral("bill"), QStringLiteral("Cancel")));
+    EXPECT_FALSE(
+        CancellationGuard::confirmAndAuthorize(*session, &screen, QStringLiteral("bill"), QStringLiteral("Cancel")));
     EXPECT_FALSE(PasswordActionGuard::authorize(*session, &screen, QStringLiteral("CONTINUE"), QStringLiteral("?"),
                                                 QStringLiteral("Title")));
-    EXPECT_FALSE(CancellationGuard::confirmAndAuthorize(*session, nullptr, QStringLiteral("bill"), QStringLiteral("Cancel")));
+    EXPECT_FALSE(
+        CancellationGuard::confirmAndAuthorize(*session, nullptr, QStringLiteral("bill"), QStringLiteral("Cancel")));
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialogSeen);
 }

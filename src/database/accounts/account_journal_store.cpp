@@ -88,8 +88,8 @@ const QStringList &AccountJournalStore::kinds()
     return all;
 }
 
-qint64 AccountJournalStore::add(const Actor &actor, const QString &branch, const QDateTime &date,
-                                const QString &kind, const QString &reason, double amount)
+qint64 AccountJournalStore::add(const Actor &actor, const QString &branch, const QDateTime &date, const QString &kind,
+                                const QString &reason, double amount)
 {
     // The author is the session's actor so that an entry cannot be written
     // in another user's name.

@@ -152,8 +152,8 @@ void UserStore::endAppUserSession(qint64 loginHistoryId)
     if (loginHistoryId <= 0)
         return;
     m_db.rawUpdate(QStringLiteral("UPDATE app_login_history SET logout_at = ? "
-                                        "WHERE id = ? AND success = 1 AND logout_at IS NULL"),
-                         {Timestamp::now(), loginHistoryId});
+                                  "WHERE id = ? AND success = 1 AND logout_at IS NULL"),
+                   {Timestamp::now(), loginHistoryId});
 }
 
 QSet<QString> UserStore::getAppUserPermissions(qint64 userId)
@@ -200,15 +200,13 @@ Rows UserStore::getAppUsers(const Actor &actor)
 Rows UserStore::getAppLoginHistory(const Actor &actor)
 {
     requireUserManager(actor);
-    return m_db.rawQuery(QStringLiteral("SELECT * FROM app_login_history ORDER BY id DESC LIMIT ?"),
-                               {kHistoryLimit});
+    return m_db.rawQuery(QStringLiteral("SELECT * FROM app_login_history ORDER BY id DESC LIMIT ?"), {kHistoryLimit});
 }
 
 Rows UserStore::getAppSecurityAudit(const Actor &actor)
 {
     requireUserManager(actor);
-    return m_db.rawQuery(QStringLiteral("SELECT * FROM app_security_audit ORDER BY id DESC LIMIT ?"),
-                               {kHistoryLimit});
+    return m_db.rawQuery(QStringLiteral("SELECT * FROM app_security_audit ORDER BY id DESC LIMIT ?"), {kHistoryLimit});
 }
 
 void UserStore::recordAppSecurityAudit(const QString &action, qint64 actorUserId, const QString &actorUsername,

@@ -408,7 +408,8 @@ void DashboardPage::changeMyPassword()
     }
     try {
         DatabaseHelper &helper = DatabaseHelper::instance();
-        UserStore(helper.database()).changeAppUserPassword(m_session.currentUserId(), entry->currentPassword, entry->newPassword);
+        UserStore(helper.database())
+            .changeAppUserPassword(m_session.currentUserId(), entry->currentPassword, entry->newPassword);
         m_session.refresh(helper);
     } catch (const std::exception &error) {
         if (isMounted())

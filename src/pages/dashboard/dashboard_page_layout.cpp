@@ -180,8 +180,8 @@ void DashboardPage::buildBody()
 void DashboardPage::rebuildUserMenu(QMenu *menu)
 {
     menu->clear();
-    QAction *header = menu->addAction(m_session.fullName() + QLatin1Char('\n') + m_session.role()
-                                      + QStringLiteral(" \u2022 ") + m_session.branchScope());
+    QAction *header = menu->addAction(m_session.fullName() + QLatin1Char('\n') + m_session.role() +
+                                      QStringLiteral(" \u2022 ") + m_session.branchScope());
     header->setEnabled(false);
     menu->addSeparator();
     auto add = [this, menu](const QString &text, const QString &value, void (DashboardPage::*action)()) {
@@ -215,7 +215,8 @@ void DashboardPage::refreshSelectors()
     const QStringList branches = m_session.allowedBranches(true);
     for (const QString &name : branches)
         m_branchBox->addItem(name, name);
-    m_branchBox->setCurrentIndex(std::max(0, static_cast<int>(branches.indexOf(m_session.normalizeBranch(m_branch, true)))));
+    m_branchBox->setCurrentIndex(
+        std::max(0, static_cast<int>(branches.indexOf(m_session.normalizeBranch(m_branch, true)))));
 
     m_yearBox->clear();
     for (int year = m_yearStart + 1; year >= m_yearStart - 2; --year)

@@ -57,8 +57,7 @@ QString entryStyle(bool current)
 
 } // namespace
 
-DashboardSidebar::DashboardSidebar(const SessionContext &session, QWidget *parent)
-    : QFrame(parent), m_session(session)
+DashboardSidebar::DashboardSidebar(const SessionContext &session, QWidget *parent) : QFrame(parent), m_session(session)
 {
     setObjectName(QStringLiteral("dashboardSidebar"));
     setFixedWidth(kWidth);

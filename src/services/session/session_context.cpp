@@ -48,7 +48,8 @@ QSet<QString> SessionContext::sessionPermissions(DatabaseHelper &helper, const R
 {
     const QVariant roleValue = account.value(QStringLiteral("role"));
     const QString accountRole = roleValue.isValid() && !roleValue.isNull() ? roleValue.toString() : QString();
-    QSet<QString> keys = UserStore(helper.database()).getAppUserPermissions(Lenient::toInt(account.value(QStringLiteral("id"))));
+    QSet<QString> keys =
+        UserStore(helper.database()).getAppUserPermissions(Lenient::toInt(account.value(QStringLiteral("id"))));
     if (keys.isEmpty())
         keys = AppAccessPolicy::defaultsForRole(accountRole);
     reloadCompanyConfiguration(helper);
@@ -133,9 +134,9 @@ void SessionContext::reloadCompanyConfiguration(DatabaseHelper &helper)
 QString SessionContext::stamp(const Row &account)
 {
     nlohmann::ordered_json values = nlohmann::ordered_json::array();
-    for (const QString &key : {QStringLiteral("id"), QStringLiteral("username"), QStringLiteral("role"),
-                               QStringLiteral("branch_scope"), QStringLiteral("password_hash"),
-                               QStringLiteral("password_salt")})
+    for (const QString &key :
+         {QStringLiteral("id"), QStringLiteral("username"), QStringLiteral("role"), QStringLiteral("branch_scope"),
+          QStringLiteral("password_hash"), QStringLiteral("password_salt")})
         values.push_back(JsonWriter::value(account.value(key)));
     return JsonWriter::sha256Hex(values);
 }

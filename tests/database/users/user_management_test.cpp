@@ -33,8 +33,8 @@ TEST_F(UserManagementTest, OnlyAUserManagerMayChangeAccountsAndIsTheRecordedActo
         return QList<std::function<void()>>{
             [&] { createUser(QStringLiteral("intruder"), QStringLiteral("MD")); },
             [&] {
-                users().saveAppUser(session->actor(), target, QStringLiteral("kavya"), QStringLiteral("K"), QStringLiteral("MD"),
-                                     QStringLiteral("All Branches"), std::nullopt, {});
+                users().saveAppUser(session->actor(), target, QStringLiteral("kavya"), QStringLiteral("K"),
+                                    QStringLiteral("MD"), QStringLiteral("All Branches"), std::nullopt, {});
             },
             [&] { users().setAppUserActive(session->actor(), false, target); },
             [&] { users().resetAppUserPassword(session->actor(), QStringLiteral("owned"), target); },
@@ -121,7 +121,7 @@ TEST_F(UserManagementTest, SaveChecksItsInputInOrder)
         SCOPED_TRACE(c.expected);
         const QString text = refusal([&] {
             users().saveAppUser(session->actor(), c.id, QString::fromUtf8(c.username), QString::fromUtf8(c.fullName),
-                                 QString::fromUtf8(c.role), QString::fromUtf8(c.branch), c.password, {});
+                                QString::fromUtf8(c.role), QString::fromUtf8(c.branch), c.password, {});
         });
         EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.expected))) << text.toStdString();
     }
@@ -129,8 +129,9 @@ TEST_F(UserManagementTest, SaveChecksItsInputInOrder)
     EXPECT_EQ(auditCount(), audits);
 
     // A branch named in another letter case is accepted and stored as given (trimmed).
-    const qint64 ravi = users().saveAppUser(session->actor(), std::nullopt, QStringLiteral(" ravi "), QStringLiteral(" Ravi K "),
-                                             QStringLiteral("Sales"), QStringLiteral(" north "), ok, {});
+    const qint64 ravi =
+        users().saveAppUser(session->actor(), std::nullopt, QStringLiteral(" ravi "), QStringLiteral(" Ravi K "),
+                            QStringLiteral("Sales"), QStringLiteral(" north "), ok, {});
     const Row row = userRow(ravi);
     EXPECT_EQ(row.value(QStringLiteral("username")).toString(), QStringLiteral("ravi"));
     EXPECT_EQ(row.value(QStringLiteral("full_name")).toString(), QStringLiteral("Ravi K"));
@@ -167,9 +168,9 @@ TEST_F(UserManagementTest, StoredPermissionsFollowTheRoleRules)
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.role);
-        const qint64 id = users().saveAppUser(session->actor(), std::nullopt, QStringLiteral("user%1").arg(++n), QStringLiteral("U"),
-                                               QString::fromUtf8(c.role), QStringLiteral("All Branches"),
-                                               QStringLiteral("pass1"), c.given);
+        const qint64 id = users().saveAppUser(session->actor(), std::nullopt, QStringLiteral("user%1").arg(++n),
+                                              QStringLiteral("U"), QString::fromUtf8(c.role),
+                                              QStringLiteral("All Branches"), QStringLiteral("pass1"), c.given);
         EXPECT_EQ(storedAllowed(id), c.allowed);
         const Rows rows = db->rawQuery(
             QStringLiteral("SELECT module_key, allowed FROM app_user_permissions WHERE user_id = ? ORDER BY id"), {id});
@@ -184,7 +185,7 @@ TEST_F(UserManagementTest, StoredPermissionsFollowTheRoleRules)
     const qint64 id = createUser(QStringLiteral("kavya"), QStringLiteral("Sales"), QStringLiteral("pass1"),
                                  QStringLiteral("All Branches"), {QStringLiteral("crm"), QStringLiteral("invoice")});
     users().saveAppUser(session->actor(), id, QStringLiteral("kavya"), QStringLiteral("Kavya"), QStringLiteral("Sales"),
-                         QStringLiteral("All Branches"), std::nullopt, {QStringLiteral("quotation")});
+                        QStringLiteral("All Branches"), std::nullopt, {QStringLiteral("quotation")});
     EXPECT_EQ(storedAllowed(id), (QSet<QString>{QStringLiteral("dashboard"), QStringLiteral("quotation")}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_user_permissions WHERE user_id = ?"), {id}), 18);
 }
@@ -197,7 +198,7 @@ TEST_F(UserManagementTest, TheLastActiveMdKeepsTheRoleAndStaysActive)
 
     EXPECT_EQ(refusal([&] {
                   users().saveAppUser(session->actor(), admin, QStringLiteral("admin"), QStringLiteral("Admin"),
-                                       QStringLiteral("Manager"), QStringLiteral("All Branches"), std::nullopt, {});
+                                      QStringLiteral("Manager"), QStringLiteral("All Branches"), std::nullopt, {});
               }),
               QStringLiteral("Bad state: At least one active MD user must remain."));
     EXPECT_EQ(refusal([&] { users().setAppUserActive(session->actor(), false, admin); }),
@@ -211,13 +212,13 @@ TEST_F(UserManagementTest, TheLastActiveMdKeepsTheRoleAndStaysActive)
     EXPECT_EQ(users().setAppUserActive(session->actor(), false, dormant), 1);
     EXPECT_EQ(refusal([&] { users().setAppUserActive(session->actor(), false, admin); }),
               QStringLiteral("Bad state: The last active MD user cannot be deactivated."));
-    users().saveAppUser(session->actor(), dormant, QStringLiteral("dormant"), QStringLiteral("D"), QStringLiteral("Sales"),
-                         QStringLiteral("All Branches"), std::nullopt, {});
+    users().saveAppUser(session->actor(), dormant, QStringLiteral("dormant"), QStringLiteral("D"),
+                        QStringLiteral("Sales"), QStringLiteral("All Branches"), std::nullopt, {});
 
     // With a second active MD both changes go through.
     const qint64 second = createUser(QStringLiteral("second"), QStringLiteral("MD"));
-    users().saveAppUser(session->actor(), admin, QStringLiteral("admin"), QStringLiteral("Admin"), QStringLiteral("Manager"),
-                         QStringLiteral("All Branches"), std::nullopt, {});
+    users().saveAppUser(session->actor(), admin, QStringLiteral("admin"), QStringLiteral("Admin"),
+                        QStringLiteral("Manager"), QStringLiteral("All Branches"), std::nullopt, {});
     EXPECT_EQ(userRow(admin).value(QStringLiteral("role")).toString(), QStringLiteral("Manager"));
     EXPECT_EQ(refusal([&] { users().setAppUserActive(session->actor(), false, second); }),
               QStringLiteral("Bad state: The last active MD user cannot be deactivated."));
@@ -247,8 +248,8 @@ TEST_F(UserManagementTest, PasswordChangesKeepOrClearThePendingChange)
               QStringLiteral("Bad state: User account was not found."));
 
     // An edit without a password keeps the hash and the pending change.
-    users().saveAppUser(session->actor(), id, QStringLiteral("kavya"), QStringLiteral("Kavya R"), QStringLiteral("Sales"),
-                         QStringLiteral("All Branches"), QString(), {});
+    users().saveAppUser(session->actor(), id, QStringLiteral("kavya"), QStringLiteral("Kavya R"),
+                        QStringLiteral("Sales"), QStringLiteral("All Branches"), QString(), {});
     row = userRow(id);
     EXPECT_EQ(row.value(QStringLiteral("password_hash")).toString(), resetHash);
     EXPECT_EQ(row.value(QStringLiteral("must_change_password")).toLongLong(), 1);
@@ -283,8 +284,8 @@ TEST_F(UserManagementTest, PasswordChangesKeepOrClearThePendingChange)
 
     // An edit with a password clears a pending change again.
     users().resetAppUserPassword(session->actor(), QStringLiteral("reset2"), id);
-    users().saveAppUser(session->actor(), id, QStringLiteral("kavya"), QStringLiteral("Kavya R"), QStringLiteral("Sales"),
-                         QStringLiteral("All Branches"), QStringLiteral("given1"), {});
+    users().saveAppUser(session->actor(), id, QStringLiteral("kavya"), QStringLiteral("Kavya R"),
+                        QStringLiteral("Sales"), QStringLiteral("All Branches"), QStringLiteral("given1"), {});
     row = userRow(id);
     EXPECT_EQ(row.value(QStringLiteral("must_change_password")).toLongLong(), 0);
     EXPECT_TRUE(PasswordHasher::verify(row.value(QStringLiteral("password_hash")).toString(), QStringLiteral("given1"),
@@ -301,14 +302,14 @@ TEST_F(UserManagementTest, ListsPutMdFirstAndKeepTheNewest150)
     const qint64 admin = signInAdmin();
     const qint64 zed = createUser(QStringLiteral("zed"), QStringLiteral("MD"));
     users().saveAppUser(session->actor(), zed, QStringLiteral("zed"), QStringLiteral("aaron"), QStringLiteral("MD"),
-                         QStringLiteral("All Branches"), std::nullopt, {});
+                        QStringLiteral("All Branches"), std::nullopt, {});
     users().setAppUserActive(session->actor(), false, zed);
-    const qint64 bob = users().saveAppUser(session->actor(), std::nullopt, QStringLiteral("bob"), QStringLiteral("Anand"),
-                                            QStringLiteral("Sales"), QStringLiteral("All Branches"),
-                                            QStringLiteral("pass1"), {QStringLiteral("crm")});
-    const qint64 amy = users().saveAppUser(session->actor(), std::nullopt, QStringLiteral("amy"), QStringLiteral("anand"),
-                                            QStringLiteral("CEO"), QStringLiteral("All Branches"),
-                                            QStringLiteral("pass1"), {});
+    const qint64 bob = users().saveAppUser(
+        session->actor(), std::nullopt, QStringLiteral("bob"), QStringLiteral("Anand"), QStringLiteral("Sales"),
+        QStringLiteral("All Branches"), QStringLiteral("pass1"), {QStringLiteral("crm")});
+    const qint64 amy =
+        users().saveAppUser(session->actor(), std::nullopt, QStringLiteral("amy"), QStringLiteral("anand"),
+                            QStringLiteral("CEO"), QStringLiteral("All Branches"), QStringLiteral("pass1"), {});
 
     const Rows listed = users().getAppUsers(session->actor());
     QList<qint64> order;
@@ -328,7 +329,7 @@ TEST_F(UserManagementTest, ListsPutMdFirstAndKeepTheNewest150)
         }
     });
     users().recordAppSecurityAudit(QStringLiteral("BACKUP_DATABASE"), admin, QStringLiteral("admin"),
-                                    QStringLiteral("n159"));
+                                   QStringLiteral("n159"));
     session->login(helper(), QStringLiteral("nobody"), QStringLiteral("x"));
     const Rows audit = users().getAppSecurityAudit(session->actor());
     ASSERT_EQ(audit.size(), 150);
@@ -336,7 +337,8 @@ TEST_F(UserManagementTest, ListsPutMdFirstAndKeepTheNewest150)
     EXPECT_EQ(audit.first().value(QStringLiteral("actor_user_id")).toLongLong(), admin);
     EXPECT_EQ(audit.first().value(QStringLiteral("actor_username")).toString(), QStringLiteral("admin"));
     EXPECT_TRUE(audit.first().value(QStringLiteral("target_user_id")).isNull());
-    EXPECT_GT(audit.first().value(QStringLiteral("id")).toLongLong(), audit.last().value(QStringLiteral("id")).toLongLong());
+    EXPECT_GT(audit.first().value(QStringLiteral("id")).toLongLong(),
+              audit.last().value(QStringLiteral("id")).toLongLong());
     const Rows history = users().getAppLoginHistory(session->actor());
     ASSERT_EQ(history.size(), 150);
     EXPECT_EQ(history.first().value(QStringLiteral("notes")).toString(), QStringLiteral("Unknown username"));

@@ -62,10 +62,16 @@ TEST(CompanyIdentityTest, ValuesAndFallbacks)
         {"unloaded default", {}, {}, &CompanyIdentity::defaultBranch, QStringLiteral("Head Office")},
         {"unloaded gstin", {}, {}, &CompanyIdentity::gstin, QString()},
         {"unloaded address", {}, {}, &CompanyIdentity::companyAddress, QString()},
-        {"unloaded branch phone", {}, {}, [](Identity company) { return company.branchPhone(QStringLiteral("Head Office")); },
+        {"unloaded branch phone",
+         {},
+         {},
+         [](Identity company) { return company.branchPhone(QStringLiteral("Head Office")); },
          QString()},
         // Blank values fall back.
-        {"blank name", {{QStringLiteral("business_name"), QStringLiteral("   ")}}, {}, &CompanyIdentity::businessName,
+        {"blank name",
+         {{QStringLiteral("business_name"), QStringLiteral("   ")}},
+         {},
+         &CompanyIdentity::businessName,
          QStringLiteral("Your Business")},
         {"blank branch name", {}, {branchRow(QStringLiteral("  "))}, names, QStringLiteral("Head Office")},
         // Company values, trimmed; empty address parts leave no doubled comma.
@@ -77,26 +83,33 @@ TEST(CompanyIdentityTest, ValuesAndFallbacks)
         // Branch values field by field, falling back to the company's.
         {"north address is its PIN alone", kProfile, kBranches,
          [](Identity company) { return company.branchAddress(QStringLiteral("North")); }, QStringLiteral("620001")},
-        {"north phone", kProfile, kBranches, [](Identity company) { return company.branchPhone(QStringLiteral("north")); },
-         QStringLiteral("9000000001")},
-        {"north blank gstin", kProfile, kBranches, [](Identity company) { return company.branchGstin(QStringLiteral("NORTH")); },
+        {"north phone", kProfile, kBranches,
+         [](Identity company) { return company.branchPhone(QStringLiteral("north")); }, QStringLiteral("9000000001")},
+        {"north blank gstin", kProfile, kBranches,
+         [](Identity company) { return company.branchGstin(QStringLiteral("NORTH")); },
          QStringLiteral("33ABCDE1234F1Z5")},
-        {"south gstin", kProfile, kBranches, [](Identity company) { return company.branchGstin(QStringLiteral("South")); },
+        {"south gstin", kProfile, kBranches,
+         [](Identity company) { return company.branchGstin(QStringLiteral("South")); },
          QStringLiteral("33ABCDE1234F2Z4")},
-        {"south address", kProfile, kBranches, [](Identity company) { return company.branchAddress(QStringLiteral("South")); },
+        {"south address", kProfile, kBranches,
+         [](Identity company) { return company.branchAddress(QStringLiteral("South")); },
          QStringLiteral("4 Car Street, Tirunelveli")},
-        {"south phone", kProfile, kBranches, [](Identity company) { return company.branchPhone(QStringLiteral("South")); },
-         QStringLiteral("9876543210")},
+        {"south phone", kProfile, kBranches,
+         [](Identity company) { return company.branchPhone(QStringLiteral("South")); }, QStringLiteral("9876543210")},
         {"head office in lower case", kProfile, kBranches,
-         [](Identity company) { return company.branchByName(QStringLiteral("head office")) ? QStringLiteral("found") : QString(); },
+         [](Identity company) {
+             return company.branchByName(QStringLiteral("head office")) ? QStringLiteral("found") : QString();
+         },
          QStringLiteral("found")},
         {"leading blank matches nothing", kProfile, kBranches,
-         [](Identity company) { return company.branchByName(QStringLiteral(" North")) ? QStringLiteral("found") : QString(); },
+         [](Identity company) {
+             return company.branchByName(QStringLiteral(" North")) ? QStringLiteral("found") : QString();
+         },
          QString()},
         {"unmatched address", kProfile, kBranches,
          [](Identity company) { return company.branchAddress(QStringLiteral(" North")); }, companyAddress},
-        {"unmatched phone", kProfile, kBranches, [](Identity company) { return company.branchPhone(QStringLiteral("Closed")); },
-         QStringLiteral("9876543210")},
+        {"unmatched phone", kProfile, kBranches,
+         [](Identity company) { return company.branchPhone(QStringLiteral("Closed")); }, QStringLiteral("9876543210")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -77,7 +77,7 @@ protected:
         signInAdmin();
         const QString name = role.toLower().remove(QLatin1Char(' ')) + QStringLiteral("user");
         users().saveAppUser(session->actor(), std::nullopt, name, role + QStringLiteral(" Person"), role, branch,
-                             QStringLiteral("pass1"), keys.value_or(AppAccessPolicy::defaultsForRole(role)));
+                            QStringLiteral("pass1"), keys.value_or(AppAccessPolicy::defaultsForRole(role)));
         session->logout(helper());
         ASSERT_TRUE(session->login(helper(), name, QStringLiteral("pass1")));
     }

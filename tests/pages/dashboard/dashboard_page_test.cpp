@@ -460,7 +460,8 @@ TEST_F(DashboardPageTest, NewJobCardCoversTheWindowAndTheOverviewReloadsAfterIt)
 TEST_F(DashboardPageTest, PasswordWarningLeadsToTheChangeAndGoesAfterIt)
 {
     signInAs(QStringLiteral("Sales"));
-    db->execute(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {session->currentUserId()});
+    db->execute(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"),
+                {session->currentUserId()});
     session->refresh(helper());
     DashboardPage *page = open();
     page->setPasswordPrompt([](QWidget *) {

@@ -80,8 +80,9 @@ TEST_F(FirstRunTest, AnAccountWithoutPasswordCannotBeClaimedOnceSomebodyCanSignI
 {
     const qint64 admin = prepareAdmin(QStringLiteral("owner-pass"));
     ASSERT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("owner-pass")));
-    const qint64 second = users().saveAppUser(session->actor(), std::nullopt, QStringLiteral("second"), QStringLiteral("Second Owner"), QStringLiteral("MD"),
-                         QStringLiteral("All Branches"), QStringLiteral("second-pass"), {});
+    const qint64 second =
+        users().saveAppUser(session->actor(), std::nullopt, QStringLiteral("second"), QStringLiteral("Second Owner"),
+                            QStringLiteral("MD"), QStringLiteral("All Branches"), QStringLiteral("second-pass"), {});
     session->logout(helper());
     // An MD account whose password was lost from the row.
     db().execute(QStringLiteral("UPDATE app_users SET password_hash = '' WHERE id = ?"), {admin});

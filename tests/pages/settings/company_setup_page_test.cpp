@@ -202,7 +202,8 @@ TEST_F(CompanySetupPageTest, EditModeLoadsBranchesAndRetiresTheRemovedOne)
     EXPECT_EQ(stack->depth(), 1); // closed back to the page below
     EXPECT_EQ(count(QStringLiteral("SELECT is_active FROM company_branches WHERE branch_name = 'North'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT is_active FROM company_branches WHERE branch_name = 'South'")), 1);
-    EXPECT_EQ(session->company().activeBranchNames(), (QStringList{QStringLiteral("Head Office"), QStringLiteral("South")}));
+    EXPECT_EQ(session->company().activeBranchNames(),
+              (QStringList{QStringLiteral("Head Office"), QStringLiteral("South")}));
 }
 
 TEST_F(CompanySetupPageTest, FailedLoadShowsTheErrorWithARetry)

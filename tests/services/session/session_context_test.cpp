@@ -16,8 +16,8 @@ protected:
     qint64 prepareKavya(const QString &role = QStringLiteral("Sales"), const QSet<QString> &keys = {})
     {
         signInAdmin();
-        const qint64 id = createUser(QStringLiteral("kavya"), role, QStringLiteral("pass1"),
-                                     QStringLiteral("All Branches"), keys);
+        const qint64 id =
+            createUser(QStringLiteral("kavya"), role, QStringLiteral("pass1"), QStringLiteral("All Branches"), keys);
         session->logout(helper());
         return id;
     }
@@ -45,7 +45,8 @@ TEST_F(SessionContextTest, StampIsTheDigestOfTheCompactArray)
                   {QStringLiteral("password_salt"), QStringLiteral("s4lt-_x")},
                   {QStringLiteral("full_name"), QStringLiteral("not part of the stamp")}};
     // sha256 of [7,"kavya","Sales","கிளை \"North\"","pbkdf2-sha256$1000$ab12","s4lt-_x"]
-    EXPECT_EQ(SessionContext::stamp(row), QStringLiteral("8a7157354860b1fe1c72191b33775de3d0dff45fe506440357b7f9ba86f88e12"));
+    EXPECT_EQ(SessionContext::stamp(row),
+              QStringLiteral("8a7157354860b1fe1c72191b33775de3d0dff45fe506440357b7f9ba86f88e12"));
     // sha256 of [12,"ravi",null,"All Branches","",null]: missing values are null.
     const Row sparse{{QStringLiteral("id"), qint64(12)},
                      {QStringLiteral("username"), QStringLiteral("ravi")},
@@ -102,16 +103,17 @@ TEST_F(SessionContextTest, RememberedAccountIsRefusedOnceTheAccountChanged)
     const Case cases[] = {
         {"password changed",
          [](qint64 id) { users().changeAppUserPassword(id, QStringLiteral("pass1"), QStringLiteral("pass2")); }},
-        {"password reset", [this](qint64 id) { users().resetAppUserPassword(session->actor(), QStringLiteral("pass1"), id); }},
+        {"password reset",
+         [this](qint64 id) { users().resetAppUserPassword(session->actor(), QStringLiteral("pass1"), id); }},
         {"role changed",
          [this](qint64 id) {
-             users().saveAppUser(session->actor(), id, QStringLiteral("kavya"), QStringLiteral("K"), QStringLiteral("Manager"),
-                                  QStringLiteral("All Branches"), std::nullopt, {});
+             users().saveAppUser(session->actor(), id, QStringLiteral("kavya"), QStringLiteral("K"),
+                                 QStringLiteral("Manager"), QStringLiteral("All Branches"), std::nullopt, {});
          }},
         {"user name changed",
          [this](qint64 id) {
-             users().saveAppUser(session->actor(), id, QStringLiteral("kavya2"), QStringLiteral("K"), QStringLiteral("Sales"),
-                                  QStringLiteral("All Branches"), std::nullopt, {});
+             users().saveAppUser(session->actor(), id, QStringLiteral("kavya2"), QStringLiteral("K"),
+                                 QStringLiteral("Sales"), QStringLiteral("All Branches"), std::nullopt, {});
          }},
         {"deactivated", [this](qint64 id) { users().setAppUserActive(session->actor(), false, id); }},
         {"must change password",
@@ -161,8 +163,8 @@ TEST_F(SessionContextTest, MalformedEntriesAreForgottenOrReported)
 
     // Text that is no JSON at all is reported; the sign-in page then clears the session.
     putEntry(QStringLiteral("not json"));
-    EXPECT_TRUE(refusal([&] { session->restoreDefaultAccount(helper()); })
-                    .startsWith(QStringLiteral("FormatException: ")));
+    EXPECT_TRUE(
+        refusal([&] { session->restoreDefaultAccount(helper()); }).startsWith(QStringLiteral("FormatException: ")));
     session->clearSessionAfterRestore();
     EXPECT_FALSE(hasEntry());
 }
@@ -283,7 +285,8 @@ TEST_F(SessionContextTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccoun
     EXPECT_TRUE(session->actor().username.isEmpty());
     session->logout(helper());
     EXPECT_EQ(signOuts, 2);
-    EXPECT_FALSE(db->scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {historyId}).isNull());
+    EXPECT_FALSE(
+        db->scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {historyId}).isNull());
 
     // Signed out: every answer is the empty one.
     EXPECT_EQ(session->currentUserId(), 0);
@@ -356,12 +359,12 @@ TEST_F(SessionContextTest, CompanyLoadReadsTheProfileAndOnlyActiveBranches)
     EXPECT_EQ(session->company().businessName(), QStringLiteral("Your Business"));
     EXPECT_EQ(session->company().activeBranchNames(), QStringList{QStringLiteral("Head Office")});
 
-    helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")},
-                                 {QStringLiteral("city"), QStringLiteral("Madurai")}},
-                                {{{QStringLiteral("branch_name"), QStringLiteral("south")}},
-                                 {{QStringLiteral("branch_name"), QStringLiteral("North")}},
-                                 {{QStringLiteral("branch_name"), QStringLiteral("Closed")},
-                                  {QStringLiteral("is_active"), 0}}});
+    helper().saveCompanyProfile(
+        {{QStringLiteral("business_name"), QStringLiteral("Brivane")},
+         {QStringLiteral("city"), QStringLiteral("Madurai")}},
+        {{{QStringLiteral("branch_name"), QStringLiteral("south")}},
+         {{QStringLiteral("branch_name"), QStringLiteral("North")}},
+         {{QStringLiteral("branch_name"), QStringLiteral("Closed")}, {QStringLiteral("is_active"), 0}}});
     session->reloadCompanyConfiguration(helper());
     EXPECT_EQ(session->company().businessName(), QStringLiteral("Brivane"));
     EXPECT_EQ(session->company().activeBranchNames(),
@@ -369,7 +372,6 @@ TEST_F(SessionContextTest, CompanyLoadReadsTheProfileAndOnlyActiveBranches)
     EXPECT_EQ(session->company().branchAddress(QStringLiteral("Head Office")), QStringLiteral("Madurai"));
     EXPECT_FALSE(session->company().branchByName(QStringLiteral("Closed")).has_value());
 }
-
 
 } // namespace
 } // namespace erp::test

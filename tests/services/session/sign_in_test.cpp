@@ -77,7 +77,8 @@ TEST_F(SignInTest, CorrectPasswordSignsInAndStampsTheAttempt)
     const QString hash = PasswordHasher::hash(QStringLiteral("secret"), salt);
     const qint64 id = insertUser(QStringLiteral("kavya"), hash, salt);
 
-    const std::optional<Row> account = users().authenticateAppUser(QStringLiteral("  Kavya "), QStringLiteral("secret"));
+    const std::optional<Row> account =
+        users().authenticateAppUser(QStringLiteral("  Kavya "), QStringLiteral("secret"));
     ASSERT_TRUE(account.has_value());
     const Row history = lastHistory();
     EXPECT_EQ(history.value(QStringLiteral("success")).toLongLong(), 1);
