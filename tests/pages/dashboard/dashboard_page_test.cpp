@@ -396,6 +396,17 @@ TEST_F(DashboardPageTest, FinancialYearAndMonthSelectorsMoveTogether)
     EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B90"));
 }
 
+TEST_F(DashboardPageTest, TheOpeningMonthAndYearComeFromTheSessionClock)
+{
+    session = makeSession(store, [] { return QDateTime(QDate(2025, 2, 10), QTime(10, 0)); });
+    signInAdmin();
+    DashboardPage *page = open();
+    EXPECT_EQ(page->month(), QDate(2025, 2, 1));
+    EXPECT_EQ(page->yearStart(), 2024);
+    EXPECT_EQ(page->monthSelector()->currentText(), QStringLiteral("Feb 2025"));
+    EXPECT_EQ(page->yearSelector()->currentText(), DashboardFormat::financialYearLabel(2024));
+}
+
 TEST_F(DashboardPageTest, OneBranchUserSeesAndReadsOnlyThatBranch)
 {
     signInAs(QStringLiteral("Sales"), QStringLiteral("North"));
