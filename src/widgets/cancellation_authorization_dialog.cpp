@@ -15,15 +15,6 @@ namespace {
 
 const QString kDangerButton = QStringLiteral("QPushButton { background: #c62828; color: white; padding: 6px 14px; }");
 
-QPushButton *plainButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    // Enter belongs to the password field; no button fires on it.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
 } // namespace
 
 CancellationAuthorizationDialog::CancellationAuthorizationDialog(const SessionContext &session, const QString &title,
@@ -50,11 +41,11 @@ CancellationAuthorizationDialog::CancellationAuthorizationDialog(const SessionCo
         new PasswordConfirmField(session, QStringLiteral("Password"), PasswordConfirmField::ErrorReset::OnTyping, this);
     m_password->field()->setFixedWidth(380);
 
-    m_keep = plainButton(QStringLiteral("KEEP"), this);
-    m_continue = plainButton(QStringLiteral("CONTINUE"), this);
+    m_keep = PasswordConfirmField::dialogButton(QStringLiteral("KEEP"), this);
+    m_continue = PasswordConfirmField::dialogButton(QStringLiteral("CONTINUE"), this);
     m_continue->setStyleSheet(kDangerButton);
-    m_back = plainButton(QStringLiteral("BACK"), this);
-    m_confirm = plainButton(QStringLiteral("CONFIRM CANCELLATION"), this);
+    m_back = PasswordConfirmField::dialogButton(QStringLiteral("BACK"), this);
+    m_confirm = PasswordConfirmField::dialogButton(QStringLiteral("CONFIRM CANCELLATION"), this);
     m_confirm->setStyleSheet(kDangerButton);
 
     auto *buttons = new QHBoxLayout;

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace erp {
@@ -51,6 +52,14 @@ void PasswordConfirmField::setInvalid(bool invalid)
 {
     m_invalid = invalid;
     m_error->setVisible(invalid);
+}
+
+QPushButton *PasswordConfirmField::dialogButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
 }
 
 void PasswordConfirmField::clear()

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace erp {
 
@@ -32,6 +33,10 @@ public:
     // Empties the field and hides the error.
     void clear();
     QLineEdit *field() const { return m_password; }
+
+    // A dialog button beside this field: Enter belongs to the field, so the
+    // button is never the default one.
+    static QPushButton *dialogButton(const QString &text, QWidget *parent);
 
 Q_SIGNALS:
     void submitted();

@@ -9,19 +9,6 @@
 
 namespace erp {
 
-namespace {
-
-QPushButton *plainButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    // Enter belongs to the password field; no button fires on it.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-} // namespace
-
 PasswordPromptDialog::PasswordPromptDialog(const SessionContext &session, const QString &title, const QString &message,
                                            const QString &actionLabel, QWidget *parent)
     : QDialog(parent)
@@ -53,8 +40,8 @@ PasswordPromptDialog::PasswordPromptDialog(const SessionContext &session, const 
                                           PasswordConfirmField::ErrorReset::OnRightPassword, column);
     columnLayout->addWidget(m_password);
 
-    auto *cancel = plainButton(QStringLiteral("CANCEL"), this);
-    auto *action = plainButton(actionLabel, this);
+    auto *cancel = PasswordConfirmField::dialogButton(QStringLiteral("CANCEL"), this);
+    auto *action = PasswordConfirmField::dialogButton(actionLabel, this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cancel);
