@@ -3,9 +3,9 @@
 #include "database/customers/customer_delete_impact.h"
 #include "database/customers/customer_entry_store.h"
 #include "database/sales/sale_bill_return_projection.h"
+#include "models/company/company_identity.h"
 #include "models/customers/customer.h"
 #include "models/customers/customer_account_summary_financial_year.h"
-#include "services/session/company_identity.h"
 #include "utils/iso_date.h"
 
 #include <QHash>
@@ -134,7 +134,7 @@ Rows DatabaseHelper::getCustomerBills(qint64 customerId)
             db.rawQuery(QStringLiteral("SELECT * FROM developer_sales WHERE customer_id = ?"), {customerId});
         // Developer sales carry no branch of their own; they are listed
         // under the first active branch.
-        const QString branch = CompanyIdentity::defaultBranch();
+        const QString branch = CompanyIdentity({}, getCompanyBranches(true)).defaultBranch();
         for (const Row &row : rows)
             documents.append(developerLedgerRow(row, branch));
     }

@@ -37,11 +37,13 @@ extern "C" Q_DECL_EXPORT int erp_app_start(erp::WindowBridge *bridge, int argc, 
         auto app = std::make_unique<erp::BrivaneZuriApp>(*bridge, std::make_shared<erp::NoOpOfflineSyncController>(),
                                                          std::make_shared<erp::LocalOnlyStaffAccess>(),
                                                          erp::DatabaseHelper::instance());
-        app->makeDashboard = [](erp::PageStack *stack, std::function<void()> onSignOut) -> QWidget * {
-            return new erp::DashboardPage(stack, std::move(onSignOut));
+        app->makeDashboard = [](erp::PageStack *stack, erp::SessionContext &session,
+                                std::function<void()> onSignOut) -> QWidget * {
+            return new erp::DashboardPage(stack, session, std::move(onSignOut));
         };
-        app->makeCompanySetup = [](bool firstRun, std::function<void()> onCompleted) -> QWidget * {
-            return new erp::CompanySetupPage(firstRun, std::move(onCompleted));
+        app->makeCompanySetup = [](erp::SessionContext &session, bool firstRun,
+                                   std::function<void()> onCompleted) -> QWidget * {
+            return new erp::CompanySetupPage(session, firstRun, std::move(onCompleted));
         };
         app->start();
         // Unregistered while the bridge is still valid: the runner's event

@@ -1,11 +1,11 @@
 #include "main/brivane_zuri_app.h"
 
 #include "database/database_helper.h"
-#include "services/sync/offline_sync_controller.h"
 #include "pages/login/login_page.h"
 #include "pages/login/staff_access_seam.h"
 #include "platform/window_bridge.h"
-#include "services/session/app_auth.h"
+#include "services/session/session_context.h"
+#include "services/sync/offline_sync_controller.h"
 #include "utils/erp_error.h"
 #include "widgets/managed_staff_gate.h"
 #include "widgets/offline_sync_status.h"
@@ -43,8 +43,10 @@ BrivaneZuriApp::Lifecycle lifecycleOf(Qt::ApplicationState state)
 } // namespace
 
 BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, std::shared_ptr<OfflineSyncController> sync,
-                               std::shared_ptr<StaffAccessSeam> staffAccess, DatabaseHelper &helper)
-    : m_bridge(bridge), m_helper(helper), m_sync(std::move(sync)), m_staffAccess(std::move(staffAccess))
+                               std::shared_ptr<StaffAccessSeam> staffAccess, DatabaseHelper &helper,
+                               std::shared_ptr<SecureStore> secureStore)
+    : m_bridge(bridge), m_helper(helper), m_session(std::make_unique<SessionContext>(std::move(secureStore))),
+      m_sync(std::move(sync)), m_staffAccess(std::move(staffAccess))
 {
     if (!m_sync)
         throw ArgumentError(QStringLiteral("The sync controller is required."));
@@ -78,7 +80,7 @@ BrivaneZuriApp::~BrivaneZuriApp()
     if (m_started) {
         QObject::disconnect(m_lifecycleConnection);
         m_bridge.setCloseHandler({});
-        AppAuth::setSignOutHandler({});
+        m_session->setSignOutHandler({});
         m_helper.setSyncPauseHooks({}, {});
         m_helper.setOpenNoticeHandler({});
     }
@@ -100,7 +102,7 @@ void BrivaneZuriApp::start()
     // backup or restore holds the cycle while it copies.
     const std::shared_ptr<OfflineSyncController> sync = m_sync;
     const std::shared_ptr<StaffAccessSeam> staff = m_staffAccess;
-    AppAuth::setSignOutHandler([sync, staff] {
+    m_session->setSignOutHandler([sync, staff] {
         sync->disconnect();
         staff->clearSession();
     });
@@ -168,9 +170,9 @@ void BrivaneZuriApp::onWindowClose()
     try {
         m_bridge.hide();
         m_sync->pauseAndWait(true);
-        const qint64 userId = AppAuth::currentUserId();
+        const qint64 userId = m_session->currentUserId();
         m_helper.autoBackupOnExit(userId > 0 ? std::optional<qint64>(userId) : std::nullopt,
-                                  userId > 0 ? AppAuth::username() : QString());
+                                  userId > 0 ? m_session->username() : QString());
         m_bridge.destroy();
     } catch (const std::exception &error) {
         // The user, the pages and every unsaved screen stay; closing again
@@ -196,10 +198,10 @@ void BrivaneZuriApp::onWindowClose()
 void BrivaneZuriApp::signOut()
 {
     try {
-        AppAuth::logout(m_helper);
+        m_session->logout(m_helper);
     } catch (const std::exception &) {
         try {
-            AppAuth::clearSessionAfterRestore();
+            m_session->clearSessionAfterRestore();
         } catch (const std::exception &) {
         }
     }
@@ -259,7 +261,7 @@ QWidget *BrivaneZuriApp::newLoginPage()
             throw StateError(QStringLiteral("The application is closing."));
         return newDashboard();
     };
-    return new LoginPage(m_stack, std::move(routes), m_staffAccess);
+    return new LoginPage(m_stack, *m_session, std::move(routes), m_staffAccess);
 }
 
 QWidget *BrivaneZuriApp::newDashboard()
@@ -267,7 +269,7 @@ QWidget *BrivaneZuriApp::newDashboard()
     if (!makeDashboard)
         throw StateError(QStringLiteral("The dashboard is not available."));
     const std::weak_ptr<bool> alive = m_alive;
-    return makeDashboard(m_stack, [this, alive] {
+    return makeDashboard(m_stack, *m_session, [this, alive] {
         if (!alive.expired())
             signOut();
     });
@@ -277,7 +279,7 @@ QWidget *BrivaneZuriApp::newCompanySetup(bool firstRun, std::function<void()> on
 {
     if (!makeCompanySetup)
         throw StateError(QStringLiteral("Company setup is not available."));
-    return makeCompanySetup(firstRun, std::move(onCompleted));
+    return makeCompanySetup(*m_session, firstRun, std::move(onCompleted));
 }
 
 } // namespace erp

@@ -15,12 +15,15 @@ namespace erp {
 
 class DatabaseHelper;
 class OfflineSyncController;
+class SecureStore;
+class SessionContext;
 class StaffAccessSeam;
 class WindowBridge;
 
 // The root application object, alive as long as the window. It builds the
 // page stack with the sign-in page as home and "/login" as the route every
-// sign-out returns to, wraps the stack once in the three layers every page
+// sign-out returns to, owns the session context it hands to every page,
+// wraps the stack once in the three layers every page
 // shares (staff access gate, sync status strip, PageUp / PageDown), keeps the
 // sync cycle in step with the application's lifecycle and turns a window
 // close into a confirmed shutdown that ends with the automatic exit backup.
@@ -28,8 +31,10 @@ class BrivaneZuriApp {
 public:
     enum class Lifecycle { Resumed, Inactive, Hidden, Paused, Detached };
 
-    using DashboardFactory = std::function<QWidget *(PageStack *stack, std::function<void()> onSignOut)>;
-    using CompanySetupFactory = std::function<QWidget *(bool firstRun, std::function<void()> onCompleted)>;
+    using DashboardFactory =
+        std::function<QWidget *(PageStack *stack, SessionContext &session, std::function<void()> onSignOut)>;
+    using CompanySetupFactory =
+        std::function<QWidget *(SessionContext &session, bool firstRun, std::function<void()> onCompleted)>;
     // Asks whether to close; true only for "close".
     using ConfirmClose = std::function<bool(QWidget *context)>;
 
@@ -38,9 +43,11 @@ public:
     static constexpr int kExitFailureMessageMs = 8000;
     static constexpr int kOpenNoticeMs = 20000;
 
-    // Builds the page stack with its layers and puts it in the window.
+    // Builds the session and the page stack with its layers and puts it in
+    // the window. No secure store: the system keychain.
     BrivaneZuriApp(WindowBridge &bridge, std::shared_ptr<OfflineSyncController> sync,
-                   std::shared_ptr<StaffAccessSeam> staffAccess, DatabaseHelper &helper);
+                   std::shared_ptr<StaffAccessSeam> staffAccess, DatabaseHelper &helper,
+                   std::shared_ptr<SecureStore> secureStore = nullptr);
     ~BrivaneZuriApp();
     BrivaneZuriApp(const BrivaneZuriApp &) = delete;
     BrivaneZuriApp &operator=(const BrivaneZuriApp &) = delete;
@@ -59,6 +66,7 @@ public:
     // messages find a screen while no page is involved).
     PageStack *navigator() const { return m_stack; }
     QWidget *rootWidget() const { return m_root; }
+    SessionContext &session() const { return *m_session; }
     bool isClosing() const { return m_closing; }
 
     void handleLifecycle(Lifecycle state);
@@ -78,6 +86,7 @@ private:
 
     WindowBridge &m_bridge;
     DatabaseHelper &m_helper;
+    std::unique_ptr<SessionContext> m_session;
     std::shared_ptr<OfflineSyncController> m_sync;
     std::shared_ptr<StaffAccessSeam> m_staffAccess;
     QPointer<PageStack> m_stack;

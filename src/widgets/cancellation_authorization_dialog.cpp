@@ -1,6 +1,6 @@
 #include "widgets/cancellation_authorization_dialog.h"
 
-#include "services/session/app_auth.h"
+#include "widgets/password_confirm_field.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -17,18 +17,10 @@ namespace {
 const QString kDangerButton = QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 14px; }")
                                   .arg(ThemePalette::css(ThemeColor::Error), ThemePalette::css(ThemeColor::OnPrimary));
 
-QPushButton *plainButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    // Enter belongs to the password field; no button fires on it.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
 } // namespace
 
-CancellationAuthorizationDialog::CancellationAuthorizationDialog(const QString &title, const QString &recordLabel,
+CancellationAuthorizationDialog::CancellationAuthorizationDialog(const SessionContext &session, const QString &title,
+                                                                 const QString &recordLabel,
                                                                  const QString &additionalMessage, QWidget *parent)
     : QDialog(parent), m_title(title)
 {
@@ -43,27 +35,16 @@ CancellationAuthorizationDialog::CancellationAuthorizationDialog(const QString &
     m_messageLabel->setObjectName(QStringLiteral("confirmationText"));
     m_messageLabel->setWordWrap(true);
 
-    m_passwordPanel = new QWidget(this);
-    auto *passwordLayout = new QVBoxLayout(m_passwordPanel);
-    passwordLayout->setContentsMargins(0, 0, 0, 0);
-    auto *passwordCaption = new QLabel(QStringLiteral("Password"), m_passwordPanel);
-    m_password = new QLineEdit(m_passwordPanel);
-    m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setFixedWidth(380);
-    passwordCaption->setBuddy(m_password);
-    m_error = new QLabel(QStringLiteral("Invalid login password."), m_passwordPanel);
-    m_error->setObjectName(QStringLiteral("passwordError"));
-    m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    passwordLayout->addWidget(passwordCaption);
-    passwordLayout->addWidget(m_password);
-    passwordLayout->addWidget(m_error);
+    // The error is about the text that was checked; any new typing clears it.
+    m_password =
+        new PasswordConfirmField(session, QStringLiteral("Password"), PasswordConfirmField::ErrorReset::OnTyping, this);
+    m_password->field()->setFixedWidth(380);
 
-    m_keep = plainButton(QStringLiteral("KEEP"), this);
-    m_continue = plainButton(QStringLiteral("CONTINUE"), this);
+    m_keep = PasswordConfirmField::dialogButton(QStringLiteral("KEEP"), this);
+    m_continue = PasswordConfirmField::dialogButton(QStringLiteral("CONTINUE"), this);
     m_continue->setStyleSheet(kDangerButton);
-    m_back = plainButton(QStringLiteral("BACK"), this);
-    m_confirm = plainButton(QStringLiteral("CONFIRM CANCELLATION"), this);
+    m_back = PasswordConfirmField::dialogButton(QStringLiteral("BACK"), this);
+    m_confirm = PasswordConfirmField::dialogButton(QStringLiteral("CONFIRM CANCELLATION"), this);
     m_confirm->setStyleSheet(kDangerButton);
 
     auto *buttons = new QHBoxLayout;
@@ -76,16 +57,14 @@ CancellationAuthorizationDialog::CancellationAuthorizationDialog(const QString &
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_titleLabel);
     layout->addWidget(m_messageLabel);
-    layout->addWidget(m_passwordPanel);
+    layout->addWidget(m_password);
     layout->addLayout(buttons);
 
     connect(m_keep, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(m_continue, &QPushButton::clicked, this, &CancellationAuthorizationDialog::showPasswordStage);
     connect(m_back, &QPushButton::clicked, this, &CancellationAuthorizationDialog::showConfirmationStage);
     connect(m_confirm, &QPushButton::clicked, this, &CancellationAuthorizationDialog::confirm);
-    connect(m_password, &QLineEdit::returnPressed, this, &CancellationAuthorizationDialog::confirm);
-    // The error is about the text that was checked; any new typing clears it.
-    connect(m_password, &QLineEdit::textEdited, this, [this] { setInvalidPassword(false); });
+    connect(m_password, &PasswordConfirmField::submitted, this, &CancellationAuthorizationDialog::confirm);
 
     showConfirmationStage();
 }
@@ -102,6 +81,11 @@ QString CancellationAuthorizationDialog::confirmationText(const QString &recordL
     return text;
 }
 
+bool CancellationAuthorizationDialog::isInvalidPassword() const
+{
+    return m_password->isInvalid();
+}
+
 void CancellationAuthorizationDialog::reject()
 {
     // Escape and the window's close request end nothing here.
@@ -109,15 +93,14 @@ void CancellationAuthorizationDialog::reject()
 
 void CancellationAuthorizationDialog::showConfirmationStage()
 {
-    if (m_password->hasFocus())
-        m_password->clearFocus();
+    if (m_password->field()->hasFocus())
+        m_password->field()->clearFocus();
     m_passwordStage = false;
-    setInvalidPassword(false);
     m_password->clear();
     setWindowTitle(m_title);
     m_titleLabel->setText(m_title);
     m_messageLabel->setVisible(true);
-    m_passwordPanel->setVisible(false);
+    m_password->setVisible(false);
     m_keep->setVisible(true);
     m_continue->setVisible(true);
     m_back->setVisible(false);
@@ -127,43 +110,29 @@ void CancellationAuthorizationDialog::showConfirmationStage()
 void CancellationAuthorizationDialog::showPasswordStage()
 {
     m_passwordStage = true;
-    setInvalidPassword(false);
+    m_password->setInvalid(false);
     const QString title = QStringLiteral("Enter Login Password");
     setWindowTitle(title);
     m_titleLabel->setText(title);
     m_messageLabel->setVisible(false);
-    m_passwordPanel->setVisible(true);
+    m_password->setVisible(true);
     m_keep->setVisible(false);
     m_continue->setVisible(false);
     m_back->setVisible(true);
     m_confirm->setVisible(true);
     // The field takes the focus once it is on screen.
-    QTimer::singleShot(0, m_password, [field = m_password] { field->setFocus(Qt::OtherFocusReason); });
+    QTimer::singleShot(0, m_password, [field = m_password->field()] { field->setFocus(Qt::OtherFocusReason); });
 }
 
 void CancellationAuthorizationDialog::confirm()
 {
     if (!m_passwordStage)
         return;
-    bool verified = false;
-    try {
-        verified = AppAuth::verifyPassword(m_password->text());
-    } catch (const std::exception &) {
-        // A password that cannot be checked is not accepted.
-    }
-    if (!verified) {
-        setInvalidPassword(true);
+    if (!m_password->verify())
         return;
-    }
-    if (m_password->hasFocus())
-        m_password->clearFocus();
+    if (m_password->field()->hasFocus())
+        m_password->field()->clearFocus();
     done(QDialog::Accepted);
-}
-
-void CancellationAuthorizationDialog::setInvalidPassword(bool invalid)
-{
-    m_invalidPassword = invalid;
-    m_error->setVisible(invalid);
 }
 
 } // namespace erp

@@ -3,10 +3,12 @@
 #include <QDialog>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace erp {
+
+class PasswordConfirmField;
+class SessionContext;
 
 // The two-stage dialog before a posted record is cancelled: first it says
 // what cancelling means, then it asks for the signed-in user's login
@@ -16,7 +18,7 @@ class CancellationAuthorizationDialog : public QDialog {
     Q_OBJECT
 
 public:
-    CancellationAuthorizationDialog(const QString &title, const QString &recordLabel,
+    CancellationAuthorizationDialog(const SessionContext &session, const QString &title, const QString &recordLabel,
                                     const QString &additionalMessage, QWidget *parent = nullptr);
 
     // The confirmation text: what cancelling the record means, plus the
@@ -24,7 +26,7 @@ public:
     static QString confirmationText(const QString &recordLabel, const QString &additionalMessage);
 
     bool isPasswordStage() const { return m_passwordStage; }
-    bool isInvalidPassword() const { return m_invalidPassword; }
+    bool isInvalidPassword() const;
 
     // Refused: the dialog ends only through KEEP or a verified password.
     void reject() override;
@@ -33,17 +35,13 @@ private:
     void showConfirmationStage();
     void showPasswordStage();
     void confirm();
-    void setInvalidPassword(bool invalid);
 
     QString m_title;
     bool m_passwordStage = false;
-    bool m_invalidPassword = false;
 
     QLabel *m_titleLabel = nullptr;
     QLabel *m_messageLabel = nullptr;
-    QWidget *m_passwordPanel = nullptr;
-    QLineEdit *m_password = nullptr;
-    QLabel *m_error = nullptr;
+    PasswordConfirmField *m_password = nullptr;
     QPushButton *m_keep = nullptr;
     QPushButton *m_continue = nullptr;
     QPushButton *m_back = nullptr;

@@ -1,31 +1,17 @@
 #include "widgets/password_prompt_dialog.h"
 
-#include "services/session/app_auth.h"
+#include "widgets/password_confirm_field.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace erp {
 
-namespace {
-
-QPushButton *plainButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    // Enter belongs to the password field; no button fires on it.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-} // namespace
-
-PasswordPromptDialog::PasswordPromptDialog(const QString &title, const QString &message, const QString &actionLabel,
-                                           QWidget *parent)
+PasswordPromptDialog::PasswordPromptDialog(const SessionContext &session, const QString &title, const QString &message,
+                                           const QString &actionLabel, QWidget *parent)
     : QDialog(parent)
 {
     setModal(true);
@@ -47,21 +33,13 @@ PasswordPromptDialog::PasswordPromptDialog(const QString &title, const QString &
         columnLayout->addWidget(messageLabel);
         columnLayout->addSpacing(12);
     }
-    auto *caption = new QLabel(QStringLiteral("Login Password"), column);
-    m_password = new QLineEdit(column);
-    m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setEchoMode(QLineEdit::Password);
-    caption->setBuddy(m_password);
-    m_error = new QLabel(QStringLiteral("Invalid login password."), column);
-    m_error->setObjectName(QStringLiteral("passwordError"));
-    m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    m_error->setVisible(false);
-    columnLayout->addWidget(caption);
+    // The typed text stays after a wrong password; the error stays until a right one.
+    m_password = new PasswordConfirmField(session, QStringLiteral("Login Password"),
+                                          PasswordConfirmField::ErrorReset::OnRightPassword, column);
     columnLayout->addWidget(m_password);
-    columnLayout->addWidget(m_error);
 
-    auto *cancel = plainButton(QStringLiteral("CANCEL"), this);
-    auto *action = plainButton(actionLabel, this);
+    auto *cancel = PasswordConfirmField::dialogButton(QStringLiteral("CANCEL"), this);
+    auto *action = PasswordConfirmField::dialogButton(actionLabel, this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cancel);
@@ -74,9 +52,14 @@ PasswordPromptDialog::PasswordPromptDialog(const QString &title, const QString &
 
     connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(action, &QPushButton::clicked, this, &PasswordPromptDialog::confirm);
-    connect(m_password, &QLineEdit::returnPressed, this, &PasswordPromptDialog::confirm);
+    connect(m_password, &PasswordConfirmField::submitted, this, &PasswordPromptDialog::confirm);
 
     m_password->setFocus(Qt::OtherFocusReason);
+}
+
+bool PasswordPromptDialog::isInvalidPassword() const
+{
+    return m_password->isInvalid();
 }
 
 void PasswordPromptDialog::reject()
@@ -86,19 +69,8 @@ void PasswordPromptDialog::reject()
 
 void PasswordPromptDialog::confirm()
 {
-    bool verified = false;
-    try {
-        verified = AppAuth::verifyPassword(m_password->text());
-    } catch (const std::exception &) {
-        // A password that cannot be checked is not accepted.
-    }
-    if (!verified) {
-        // The typed text stays; the error stays until a right password.
-        m_invalidPassword = true;
-        m_error->setVisible(true);
-        return;
-    }
-    done(QDialog::Accepted);
+    if (m_password->verify())
+        done(QDialog::Accepted);
 }
 
 } // namespace erp

@@ -2,11 +2,10 @@
 
 #include <QDialog>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
 namespace erp {
+
+class PasswordConfirmField;
+class SessionContext;
 
 // One-step login-password dialog before a sensitive action: the caller's
 // title, an optional message, a "Login Password" field, CANCEL and the
@@ -17,10 +16,10 @@ class PasswordPromptDialog : public QDialog {
     Q_OBJECT
 
 public:
-    PasswordPromptDialog(const QString &title, const QString &message, const QString &actionLabel,
-                         QWidget *parent = nullptr);
+    PasswordPromptDialog(const SessionContext &session, const QString &title, const QString &message,
+                         const QString &actionLabel, QWidget *parent = nullptr);
 
-    bool isInvalidPassword() const { return m_invalidPassword; }
+    bool isInvalidPassword() const;
 
     // Refused: the dialog ends only through CANCEL or a verified password.
     void reject() override;
@@ -28,9 +27,7 @@ public:
 private:
     void confirm();
 
-    bool m_invalidPassword = false;
-    QLineEdit *m_password = nullptr;
-    QLabel *m_error = nullptr;
+    PasswordConfirmField *m_password = nullptr;
 };
 
 } // namespace erp

@@ -57,7 +57,7 @@ TEST_F(RootAppTest, SigningInLeadsThroughCompanySetupAndSigningOutReturnsToTheSi
     setupCompleted();
     settle();
     EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
-    const qint64 historyId = AppAuth::loginHistoryId();
+    const qint64 historyId = app->session().loginHistoryId();
 
     // The dashboard pushed a workspace; signing out clears the whole stack.
     auto *workspace = new QWidget;
@@ -68,8 +68,8 @@ TEST_F(RootAppTest, SigningInLeadsThroughCompanySetupAndSigningOutReturnsToTheSi
 
     EXPECT_EQ(topName(), QStringLiteral("loginPage"));
     EXPECT_EQ(app->navigator()->depth(), 1);
-    EXPECT_FALSE(AppAuth::isSignedIn());
-    EXPECT_EQ(AppAuth::currentUserId(), 0);
+    EXPECT_FALSE(app->session().isSignedIn());
+    EXPECT_EQ(app->session().currentUserId(), 0);
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {historyId})
                      .isNull());
     EXPECT_EQ(sync->calls.count(QStringLiteral("disconnect")), 1);
@@ -98,7 +98,7 @@ TEST_F(RootAppTest, TheSyncCycleFollowsTheApplicationLifecycle)
 TEST_F(RootAppTest, ConfirmedCloseWritesTheExitBackupAndDestroysTheWindow)
 {
     signInThroughThePage();
-    const qint64 adminId = AppAuth::currentUserId();
+    const qint64 adminId = app->session().currentUserId();
     sync->onPauseAndWait = [this] {
         // The window is already hidden and nothing has been copied yet.
         EXPECT_FALSE(window->isVisible());
@@ -157,7 +157,7 @@ TEST_F(RootAppTest, KeepOpenLeavesEverythingAsItWas)
     EXPECT_FALSE(app->isClosing());
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isDestroyed());
-    EXPECT_TRUE(AppAuth::isSignedIn());
+    EXPECT_TRUE(app->session().isSignedIn());
     EXPECT_EQ(topName(), top);
     EXPECT_TRUE(sync->calls.isEmpty());
     EXPECT_TRUE(exitBackups().isEmpty());
@@ -207,7 +207,7 @@ TEST_F(RootAppTest, AFailedExitBackupKeepsTheErpOpenAndSaysWhy)
         QStringLiteral("Automatic exit backup failed. ERP remains open. Exception: Could not create the backup folder")))
         << bar->text().toStdString();
     // The user keeps working where they were, with the database open and sync running.
-    EXPECT_TRUE(AppAuth::isSignedIn());
+    EXPECT_TRUE(app->session().isSignedIn());
     EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
     EXPECT_TRUE(helper().isOpen());
     EXPECT_EQ(sync->calls, (QStringList{QStringLiteral("pauseAndWait(shutdown)"), QStringLiteral("resume")}));

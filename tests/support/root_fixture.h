@@ -1,12 +1,12 @@
 #pragma once
 
 #include "database/database_helper.h"
+#include "database/users/user_store.h"
 #include "main/brivane_zuri_app.h"
-#include "services/sync/offline_sync_controller.h"
 #include "pages/login/login_page.h"
-#include "services/session/app_auth.h"
-#include "services/session/company_identity.h"
 #include "services/session/memory_secure_store.h"
+#include "services/session/session_context.h"
+#include "services/sync/offline_sync_controller.h"
 #include "widgets/host_window.h"
 #include "widgets/host_window_bridge.h"
 #include "widgets/page_stack.h"
@@ -56,22 +56,25 @@ protected:
     void SetUp() override
     {
         qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
-        AppAuth::setSecureStore(std::make_shared<MemorySecureStore>());
-        CompanyIdentity::setLoaded({}, {});
         window = std::make_unique<HostWindow>();
         window->resize(1000, 700);
         bridge = std::make_unique<HostWindowBridge>(*window);
         bridge->setPreventClose(true);
         sync = std::make_shared<RecordingSync>();
-        app = std::make_unique<BrivaneZuriApp>(*bridge, sync, nullptr, DatabaseHelper::instance());
-        app->makeDashboard = [this](PageStack *stack, std::function<void()> onSignOut) -> QWidget * {
+        app = std::make_unique<BrivaneZuriApp>(*bridge, sync, nullptr, DatabaseHelper::instance(),
+                                               std::make_shared<MemorySecureStore>());
+        app->makeDashboard = [this](PageStack *stack, SessionContext &session,
+                                    std::function<void()> onSignOut) -> QWidget * {
+            EXPECT_EQ(&session, &app->session());
             EXPECT_EQ(stack, app->navigator());
             auto *page = new QWidget;
             page->setObjectName(QStringLiteral("dashboardStub"));
             signOutAction = std::move(onSignOut);
             return page;
         };
-        app->makeCompanySetup = [this](bool firstRun, std::function<void()> onCompleted) -> QWidget * {
+        app->makeCompanySetup = [this](SessionContext &session, bool firstRun,
+                                       std::function<void()> onCompleted) -> QWidget * {
+            EXPECT_EQ(&session, &app->session());
             auto *page = new QWidget;
             page->setObjectName(QStringLiteral("companySetupStub"));
             setupFirstRun = firstRun;
@@ -96,8 +99,6 @@ protected:
         bridge.reset();
         window.reset();
         settle();
-        AppAuth::clearSessionAfterRestore();
-        AppAuth::setSecureStore(nullptr);
         DatabaseHelper::instance().closeDatabase();
         qunsetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
     }
@@ -129,8 +130,9 @@ protected:
     void signInThroughThePage(const QString &password = QStringLiteral("owner-pass"))
     {
         const qint64 admin = db().scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
-        helper().setInitialAppUserPassword(admin, password);
-        helper().changeAppUserPassword(admin, password, password);
+        UserStore users(db());
+        users.setInitialAppUserPassword(admin, password);
+        users.changeAppUserPassword(admin, password, password);
         // The page was built before the password existed; a fresh one shows the form.
         app->navigator()->replaceAllNamed(QStringLiteral("/login"));
         settle();
@@ -140,7 +142,7 @@ protected:
         QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("passwordField")), password);
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
         settle();
-        ASSERT_TRUE(AppAuth::isSignedIn());
+        ASSERT_TRUE(app->session().isSignedIn());
     }
 
     std::unique_ptr<HostWindow> window;

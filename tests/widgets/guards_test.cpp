@@ -1,7 +1,6 @@
 #include "database/database_helper.h"
-#include "services/session/app_auth.h"
-#include "services/session/company_identity.h"
-#include "services/session/memory_secure_store.h"
+#include "database/users/user_store.h"
+#include "support/test_session.h"
 #include "widgets/cancellation_authorization_dialog.h"
 #include "widgets/cancellation_guard.h"
 #include "widgets/invoice_edit_guard.h"
@@ -30,15 +29,15 @@ protected:
     void SetUp() override
     {
         qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
-        AppAuth::setSecureStore(std::make_shared<MemorySecureStore>());
-        CompanyIdentity::setLoaded({}, {});
+        session = test::makeSession();
         DatabaseHelper &helper = DatabaseHelper::instance();
         const qint64 admin =
             helper.database().scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
-        helper.setInitialAppUserPassword(admin, QStringLiteral("owner-pass"));
-        ASSERT_TRUE(AppAuth::login(helper, QStringLiteral("admin"), QStringLiteral("owner-pass")));
-        helper.saveAppUser(std::nullopt, QStringLiteral("clerk"), QStringLiteral("Clerk"), QStringLiteral("Sales"),
-                           QStringLiteral("All Branches"), QStringLiteral("clerk-pass"), {});
+        UserStore users(helper.database());
+        users.setInitialAppUserPassword(admin, QStringLiteral("owner-pass"));
+        ASSERT_TRUE(session->login(helper, QStringLiteral("admin"), QStringLiteral("owner-pass")));
+        users.saveAppUser(session->actor(), std::nullopt, QStringLiteral("clerk"), QStringLiteral("Clerk"),
+                          QStringLiteral("Sales"), QStringLiteral("All Branches"), QStringLiteral("clerk-pass"), {});
         screen.resize(600, 400);
         screen.show();
     }
@@ -46,8 +45,7 @@ protected:
     void TearDown() override
     {
         m_poll.stop();
-        AppAuth::clearSessionAfterRestore();
-        AppAuth::setSecureStore(nullptr);
+        session.reset();
         DatabaseHelper::instance().closeDatabase();
         qunsetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
     }
@@ -103,6 +101,7 @@ protected:
         return dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text();
     }
 
+    std::unique_ptr<SessionContext> session;
     QWidget screen;
     bool dialogSeen = false;
 
@@ -142,7 +141,7 @@ TEST_F(GuardTest, ThePasswordActionGuardOpensOnlyForTheSignedInUsersOwnPassword)
         QTest::keyClicks(field(dialog), QStringLiteral("owner-pass"));
         QTest::keyClick(field(dialog), Qt::Key_Return);
     });
-    EXPECT_TRUE(PasswordActionGuard::authorize(&screen, QStringLiteral("RESTORE DATABASE"),
+    EXPECT_TRUE(PasswordActionGuard::authorize(*session, &screen, QStringLiteral("RESTORE DATABASE"),
                                                QStringLiteral("The current data will be replaced."),
                                                QStringLiteral("Restore Database")));
     EXPECT_TRUE(dialogSeen);
@@ -151,13 +150,13 @@ TEST_F(GuardTest, ThePasswordActionGuardOpensOnlyForTheSignedInUsersOwnPassword)
         QTest::keyClicks(field(dialog), QStringLiteral("owner-pass"));
         press(dialog, QStringLiteral("CANCEL"));
     });
-    EXPECT_FALSE(PasswordActionGuard::authorize(&screen, QStringLiteral("DEACTIVATE"), QStringLiteral("Deactivate?"),
-                                                QStringLiteral("Deactivate User")));
+    EXPECT_FALSE(PasswordActionGuard::authorize(*session, &screen, QStringLiteral("DEACTIVATE"),
+                                                QStringLiteral("Deactivate?"), QStringLiteral("Deactivate User")));
 }
 
 TEST_F(GuardTest, NothingUnlocksWhileNobodyIsSignedIn)
 {
-    AppAuth::logout(DatabaseHelper::instance());
+    session->logout(DatabaseHelper::instance());
     whenDialogOpens([](QDialog *dialog) {
         for (const QString &typed : {QStringLiteral("owner-pass"), QStringLiteral("clerk-pass"), QString()}) {
             field(dialog)->clear();
@@ -167,7 +166,7 @@ TEST_F(GuardTest, NothingUnlocksWhileNobodyIsSignedIn)
         }
         press(dialog, QStringLiteral("CANCEL"));
     });
-    EXPECT_FALSE(InvoiceEditGuard::authorize(&screen));
+    EXPECT_FALSE(InvoiceEditGuard::authorize(*session, &screen));
     EXPECT_TRUE(dialogSeen);
 }
 
@@ -182,7 +181,7 @@ TEST_F(GuardTest, TheInvoiceEditGuardUnlocksWithTheOwnPassword)
         QTest::keyClicks(field(dialog), QStringLiteral("owner-pass"));
         press(dialog, QStringLiteral("UNLOCK EDIT"));
     });
-    EXPECT_TRUE(InvoiceEditGuard::authorize(&screen));
+    EXPECT_TRUE(InvoiceEditGuard::authorize(*session, &screen));
 }
 
 TEST_F(GuardTest, TheCancellationGuardExplainsFirstThenAsksForThePassword)
@@ -222,12 +221,12 @@ TEST_F(GuardTest, TheCancellationGuardExplainsFirstThenAsksForThePassword)
         QTest::keyClicks(field(dialog), QStringLiteral("owner-pass"));
         press(dialog, QStringLiteral("CONFIRM CANCELLATION"));
     });
-    EXPECT_TRUE(CancellationGuard::confirmAndAuthorize(&screen, QStringLiteral("invoice GST-00012"),
+    EXPECT_TRUE(CancellationGuard::confirmAndAuthorize(*session, &screen, QStringLiteral("invoice GST-00012"),
                                                        QStringLiteral("Cancel Service Invoice"),
                                                        QStringLiteral("  Stock will be returned.  ")));
 
     whenDialogOpens([](QDialog *dialog) { press(dialog, QStringLiteral("KEEP")); });
-    EXPECT_FALSE(CancellationGuard::confirmAndAuthorize(&screen, QStringLiteral("bill BILL-00001"),
+    EXPECT_FALSE(CancellationGuard::confirmAndAuthorize(*session, &screen, QStringLiteral("bill BILL-00001"),
                                                         QStringLiteral("Cancel Sales Bill")));
 }
 
@@ -246,10 +245,12 @@ TEST_F(GuardTest, AGuardCalledFromAScreenThatIsGoneAnswersFalseWithoutAsking)
     screen.hide();
     // Any dialog that did open would be cancelled by this and counted.
     whenDialogOpens([](QDialog *dialog) { dialog->done(QDialog::Rejected); });
-    EXPECT_FALSE(CancellationGuard::confirmAndAuthorize(&screen, QStringLiteral("bill"), QStringLiteral("Cancel")));
-    EXPECT_FALSE(PasswordActionGuard::authorize(&screen, QStringLiteral("CONTINUE"), QStringLiteral("?"),
+    EXPECT_FALSE(
+        CancellationGuard::confirmAndAuthorize(*session, &screen, QStringLiteral("bill"), QStringLiteral("Cancel")));
+    EXPECT_FALSE(PasswordActionGuard::authorize(*session, &screen, QStringLiteral("CONTINUE"), QStringLiteral("?"),
                                                 QStringLiteral("Title")));
-    EXPECT_FALSE(CancellationGuard::confirmAndAuthorize(nullptr, QStringLiteral("bill"), QStringLiteral("Cancel")));
+    EXPECT_FALSE(
+        CancellationGuard::confirmAndAuthorize(*session, nullptr, QStringLiteral("bill"), QStringLiteral("Cancel")));
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialogSeen);
 }

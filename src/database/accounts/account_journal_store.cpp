@@ -1,6 +1,5 @@
 #include "database/accounts/account_journal_store.h"
 
-#include "services/session/current_user.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
@@ -90,12 +89,12 @@ const QStringList &AccountJournalStore::kinds()
     return all;
 }
 
-qint64 AccountJournalStore::add(const QString &branch, const QDateTime &date, const QString &kind,
+qint64 AccountJournalStore::add(const Actor &actor, const QString &branch, const QDateTime &date, const QString &kind,
                                 const QString &reason, double amount)
 {
-    // The author comes from the session so that an entry cannot be written
+    // The author is the session's actor so that an entry cannot be written
     // in another user's name.
-    const QString enteredBy = CurrentUser::userName();
+    const QString enteredBy = actor.username;
     if (enteredBy.trimmed().isEmpty())
         throw StateError(QStringLiteral("No user is signed in. Sign in again to record a journal entry."));
 

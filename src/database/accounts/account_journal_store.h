@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite/sql_executor.h"
+#include "models/users/actor.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,10 +26,11 @@ public:
     static const QStringList &kinds();
 
     // Validates and writes one entry; answers its id. Only the calendar day of
-    // `date` is kept. The entry is stamped with the signed-in user
-    // (CurrentUser), never with a name from the caller: throws StateError when
-    // nobody is signed in, ArgumentError for invalid input.
-    qint64 add(const QString &branch, const QDateTime &date, const QString &kind, const QString &reason, double amount);
+    // `date` is kept. The entry is stamped with the acting user, never with a
+    // free-typed name: throws StateError when the actor has no user name,
+    // ArgumentError for invalid input.
+    qint64 add(const Actor &actor, const QString &branch, const QDateTime &date, const QString &kind,
+               const QString &reason, double amount);
 
     // Movement rows ("date", "branch", "type", "direction", "description",
     // "mode", "amount", "sort") of journal rows: the cash side, then the bank

@@ -1,7 +1,7 @@
 #include "database/schema/core_schema.h"
 
 #include "database/sqlite/database.h"
-#include "services/session/app_access_policy.h"
+#include "models/users/app_access_policy.h"
 #include "utils/all_branches.h"
 #include "utils/timestamp.h"
 

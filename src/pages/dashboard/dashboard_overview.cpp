@@ -2,7 +2,7 @@
 
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_tile.h"
-#include "services/session/app_auth.h"
+#include "services/session/session_context.h"
 #include "widgets/material_icons.h"
 
 #include <QGridLayout>
@@ -27,7 +27,8 @@ QLabel *boldLabel(const QString &text, std::optional<ThemeFont> size, QWidget *p
 
 } // namespace
 
-DashboardOverview::DashboardOverview(Actions actions, QWidget *parent) : QWidget(parent), m_actions(std::move(actions))
+DashboardOverview::DashboardOverview(const SessionContext &session, Actions actions, QWidget *parent)
+    : QWidget(parent), m_session(session), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("dashboardOverview"));
     m_layout = new QVBoxLayout(this);
@@ -94,7 +95,7 @@ void DashboardOverview::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    if (AppAuth::mustChangePassword()) {
+    if (m_session.mustChangePassword()) {
         column->addWidget(passwordWarning(m_content));
         column->addSpacing(10);
     }
@@ -190,13 +191,13 @@ QWidget *DashboardOverview::header(QWidget *parent) const
     texts->addWidget(line);
     row->addLayout(texts, 1);
 
-    if (AppAuth::canAccess(QStringLiteral("purchase"))) {
+    if (m_session.canAccess(QStringLiteral("purchase"))) {
         auto *purchase = new QPushButton(QStringLiteral("Purchase"), box);
         purchase->setObjectName(QStringLiteral("quickPurchase"));
         QObject::connect(purchase, &QPushButton::clicked, box, [this] { go(NavigationTarget::Purchase); });
         row->addWidget(purchase, 0, Qt::AlignTop);
     }
-    if (AppAuth::canAccess(QStringLiteral("service"))) {
+    if (m_session.canAccess(QStringLiteral("service"))) {
         auto *jobCard = new QPushButton(QStringLiteral("New Job Card"), box);
         jobCard->setObjectName(QStringLiteral("quickNewJobCard"));
         jobCard->setDefault(true);

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace erp {
 
 class DashboardSalesChart;
+class SessionContext;
 
 // The business overview of the dashboard body: the password warning when a
 // change is due, the greeting with quick actions, four metric cards, the
@@ -43,7 +44,7 @@ public:
     // Panels stand side by side from this body width.
     static constexpr int kPanelRowWidth = 850;
 
-    explicit DashboardOverview(Actions actions, QWidget *parent = nullptr);
+    DashboardOverview(const SessionContext &session, Actions actions, QWidget *parent = nullptr);
 
     // Rebuilds the overview from these figures and the current session.
     void setFigures(const Figures &figures);
@@ -84,6 +85,7 @@ private:
                                const QString &party, const QString &amount, QWidget *parent);
     void go(NavigationTarget target) const;
 
+    const SessionContext &m_session;
     Actions m_actions;
     Figures m_figures;
     int m_width = 1200;

@@ -1,12 +1,13 @@
 #include "pages/dashboard/dashboard_page.h"
 
 #include "database/database_helper.h"
+#include "database/users/user_store.h"
 #include "models/customers/customer_due_total.h"
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_overview.h"
 #include "pages/dashboard/dashboard_sidebar.h"
 #include "pages/dashboard/sales_target_dialog.h"
-#include "services/session/app_auth.h"
+#include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
@@ -57,16 +58,17 @@ QString failureMessage(const std::exception &error)
 
 } // namespace
 
-DashboardPage::DashboardPage(PageStack *stack, std::function<void()> onSignOut, QWidget *parent)
-    : QWidget(parent), m_stack(stack), m_onSignOut(std::move(onSignOut)), m_targetPrompt(askTarget),
+DashboardPage::DashboardPage(PageStack *stack, SessionContext &session, std::function<void()> onSignOut,
+                             QWidget *parent)
+    : QWidget(parent), m_stack(stack), m_session(session), m_onSignOut(std::move(onSignOut)), m_targetPrompt(askTarget),
       m_passwordPrompt(askPasswordChange), m_hasWindowStack(stack != nullptr)
 {
     setObjectName(QStringLiteral("dashboardPage"));
     startLiveRefresh();
-    const QDate today = QDate::currentDate();
+    const QDate today = m_session.now().date();
     m_yearStart = DashboardFormat::financialYearStart(today);
     m_month = QDate(today.year(), today.month(), 1);
-    m_branch = AppAuth::branchScope();
+    m_branch = m_session.branchScope();
 
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +76,7 @@ DashboardPage::DashboardPage(PageStack *stack, std::function<void()> onSignOut, 
     m_sidebarColumn = new QWidget(this);
     auto *sidebarLayout = new QVBoxLayout(m_sidebarColumn);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
-    m_sidebar = new DashboardSidebar(m_sidebarColumn);
+    m_sidebar = new DashboardSidebar(m_session, m_sidebarColumn);
     sidebarLayout->addWidget(m_sidebar);
     connect(m_sidebar, &DashboardSidebar::entryChosen, this, qOverload<NavigationTarget>(&DashboardPage::navigate));
     root->addWidget(m_sidebarColumn);
@@ -224,7 +226,7 @@ void DashboardPage::failLoad(int number, const QString &text)
 
 void DashboardPage::chooseBranch(const QString &branch)
 {
-    m_branch = AppAuth::normalizeBranch(branch, true);
+    m_branch = m_session.normalizeBranch(branch, true);
     refreshSelectors();
     load();
 }
@@ -273,7 +275,7 @@ void DashboardPage::navigate(NavigationTarget target)
     if (!isMounted())
         return;
     const QString label = NavigationRegistry::label(target);
-    if (target != NavigationTarget::Dashboard && !AppAuth::canAccessLabel(label)) {
+    if (target != NavigationTarget::Dashboard && !m_session.canAccessLabel(label)) {
         SnackBar::showMessage(this, QStringLiteral("No permission for ") + label + QLatin1Char('.'));
         return;
     }
@@ -370,10 +372,10 @@ void DashboardPage::logout()
         return;
     m_signedOut = true;
     try {
-        AppAuth::logout(DatabaseHelper::instance());
+        m_session.logout(DatabaseHelper::instance());
     } catch (const std::exception &) {
         // The session must end even when its history row cannot be closed.
-        AppAuth::clearSessionAfterRestore();
+        m_session.clearSessionAfterRestore();
     }
     if (m_onSignOut) {
         const std::function<void()> signOut = m_onSignOut;
@@ -416,8 +418,9 @@ void DashboardPage::changeMyPassword()
     }
     try {
         DatabaseHelper &helper = DatabaseHelper::instance();
-        helper.changeAppUserPassword(AppAuth::currentUserId(), entry->currentPassword, entry->newPassword);
-        AppAuth::refresh(helper);
+        UserStore(helper.database())
+            .changeAppUserPassword(m_session.currentUserId(), entry->currentPassword, entry->newPassword);
+        m_session.refresh(helper);
     } catch (const std::exception &error) {
         if (isMounted())
             SnackBar::showError(this, QStringLiteral("Could not change password: ") + failureMessage(error),

@@ -27,6 +27,7 @@ namespace erp {
 class DashboardOverview;
 class DashboardSidebar;
 class PageStack;
+class SessionContext;
 
 // The signed-in home screen. A sidebar of the workspaces the user may open
 // (a fixed column on a wide window, a drawer on a narrow one), a header bar
@@ -49,7 +50,8 @@ public:
 
     // `onSignOut` replaces the window's pages with the sign-in page once the
     // session has ended; without one the page opens the "/login" route itself.
-    DashboardPage(PageStack *stack, std::function<void()> onSignOut, QWidget *parent = nullptr);
+    DashboardPage(PageStack *stack, SessionContext &session, std::function<void()> onSignOut,
+                  QWidget *parent = nullptr);
     ~DashboardPage() override;
 
     // Re-reads every figure ("Refresh", "TRY AGAIN", every filter change).
@@ -141,6 +143,7 @@ private:
     bool isMounted() const;
 
     QPointer<PageStack> m_stack;
+    SessionContext &m_session;
     std::function<void()> m_onSignOut;
     TargetPrompt m_targetPrompt;
     PasswordPrompt m_passwordPrompt;

@@ -4,7 +4,7 @@
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_overview.h"
 #include "pages/dashboard/dashboard_sidebar.h"
-#include "services/session/app_auth.h"
+#include "services/session/session_context.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
@@ -172,7 +172,7 @@ void DashboardPage::buildBody()
     actions.editTarget = [this] { editTarget(); };
     actions.changePassword = [this] { changeMyPassword(); };
     actions.newJobCard = [this] { openTransient(); };
-    m_overview = new DashboardOverview(std::move(actions), m_overviewScroll);
+    m_overview = new DashboardOverview(m_session, std::move(actions), m_overviewScroll);
     m_overviewScroll->setWidget(m_overview);
 
     m_dashboardBody->addWidget(m_loadingView);
@@ -191,8 +191,8 @@ void DashboardPage::buildBody()
 void DashboardPage::rebuildUserMenu(QMenu *menu)
 {
     menu->clear();
-    QAction *header = menu->addAction(AppAuth::fullName() + QLatin1Char('\n') + AppAuth::role()
-                                      + QStringLiteral(" \u2022 ") + AppAuth::branchScope());
+    QAction *header = menu->addAction(m_session.fullName() + QLatin1Char('\n') + m_session.role() +
+                                      QStringLiteral(" \u2022 ") + m_session.branchScope());
     header->setEnabled(false);
     menu->addSeparator();
     auto add = [this, menu](const QString &text, const QString &value, void (DashboardPage::*action)()) {
@@ -202,7 +202,7 @@ void DashboardPage::rebuildUserMenu(QMenu *menu)
     };
     add(QStringLiteral("Default Account"), QStringLiteral("default-account"), &DashboardPage::openDefaultAccount);
     add(QStringLiteral("Change Password"), QStringLiteral("password"), &DashboardPage::changeMyPassword);
-    if (AppAuth::canAccess(QStringLiteral("user_management"))) {
+    if (m_session.canAccess(QStringLiteral("user_management"))) {
         QAction *users = menu->addAction(NavigationRegistry::label(NavigationTarget::UserManagement));
         users->setData(QStringLiteral("users"));
         connect(users, &QAction::triggered, this, [this] { navigate(NavigationTarget::UserManagement); });
@@ -223,10 +223,11 @@ void DashboardPage::refreshSelectors()
     const QSignalBlocker monthBlock(m_monthBox);
 
     m_branchBox->clear();
-    const QStringList branches = AppAuth::allowedBranches(true);
+    const QStringList branches = m_session.allowedBranches(true);
     for (const QString &name : branches)
         m_branchBox->addItem(name, name);
-    m_branchBox->setCurrentIndex(std::max(0, static_cast<int>(branches.indexOf(AppAuth::normalizeBranch(m_branch, true)))));
+    m_branchBox->setCurrentIndex(
+        std::max(0, static_cast<int>(branches.indexOf(m_session.normalizeBranch(m_branch, true)))));
 
     m_yearBox->clear();
     for (int year = m_yearStart + 1; year >= m_yearStart - 2; --year)
@@ -276,7 +277,7 @@ void DashboardPage::layoutTopBar()
 {
     removeFromLayout(m_topRow);
     removeFromLayout(m_filterStrip);
-    const QString full = AppAuth::fullName() + QStringLiteral(" \u2022 ") + AppAuth::role();
+    const QString full = m_session.fullName() + QStringLiteral(" \u2022 ") + m_session.role();
     if (m_wide) {
         m_topMenuButton->hide();
         m_topTitle->hide();
@@ -313,7 +314,7 @@ void DashboardPage::layoutWorkspaceBar()
     m_dashboardIconButton->setVisible(barWidth < 520);
     m_workspaceGap->setVisible(barWidth >= 420);
     if (m_wide) {
-        m_workspaceUserButton->setText(AppAuth::fullName() + QStringLiteral(" \u2022 ") + AppAuth::role());
+        m_workspaceUserButton->setText(m_session.fullName() + QStringLiteral(" \u2022 ") + m_session.role());
         m_workspaceUserButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     } else {
         m_workspaceUserButton->setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -1,6 +1,6 @@
 #include "pages/dashboard/dashboard_sidebar.h"
 
-#include "services/session/app_auth.h"
+#include "services/session/session_context.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -34,7 +34,7 @@ QString entryStyle(bool current)
 
 } // namespace
 
-DashboardSidebar::DashboardSidebar(QWidget *parent) : QFrame(parent)
+DashboardSidebar::DashboardSidebar(const SessionContext &session, QWidget *parent) : QFrame(parent), m_session(session)
 {
     setObjectName(QStringLiteral("dashboardSidebar"));
     setFixedWidth(kWidth);
@@ -93,9 +93,9 @@ const QStringList &DashboardSidebar::entryLabels()
     return labels;
 }
 
-bool DashboardSidebar::isShownFor(NavigationTarget target)
+bool DashboardSidebar::isShownFor(NavigationTarget target) const
 {
-    return target == NavigationTarget::Dashboard || AppAuth::canAccessLabel(NavigationRegistry::label(target));
+    return target == NavigationTarget::Dashboard || m_session.canAccessLabel(NavigationRegistry::label(target));
 }
 
 QIcon DashboardSidebar::sectionIcon(NavigationTarget target, const QColor &color)
@@ -129,8 +129,8 @@ void DashboardSidebar::refresh()
         m_entries->insertWidget(position++, button);
         m_buttons.append(button);
     }
-    m_userName->setText(AppAuth::fullName());
-    m_userScope->setText(AppAuth::role() + QStringLiteral(" \u2022 ") + AppAuth::branchScope());
+    m_userName->setText(m_session.fullName());
+    m_userScope->setText(m_session.role() + QStringLiteral(" \u2022 ") + m_session.branchScope());
 }
 
 void DashboardSidebar::setCurrent(NavigationTarget target)

@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace erp {
 
+class SessionContext;
+
 // The dark column of workspaces on the dashboard: the product name, one entry
 // per workspace the signed-in user may open (in a fixed order; "Dashboard"
 // always), and the user's name, role and branch at the foot.
@@ -23,12 +25,12 @@ class DashboardSidebar : public QFrame {
 public:
     static constexpr int kWidth = 220;
 
-    explicit DashboardSidebar(QWidget *parent = nullptr);
+    explicit DashboardSidebar(const SessionContext &session, QWidget *parent = nullptr);
 
     // Every entry label in sidebar order, whether the user may open it or not.
     static const QStringList &entryLabels();
     // "Dashboard" always; any other entry by the session's module access.
-    static bool isShownFor(NavigationTarget target);
+    bool isShownFor(NavigationTarget target) const;
     // The entry's icon in this colour.
     static QIcon sectionIcon(NavigationTarget target, const QColor &color);
 
@@ -46,6 +48,7 @@ Q_SIGNALS:
 private:
     void styleEntry(QPushButton *button, NavigationTarget target) const;
 
+    const SessionContext &m_session;
     QVBoxLayout *m_entries = nullptr;
     QList<QPushButton *> m_buttons;
     QLabel *m_userName = nullptr;

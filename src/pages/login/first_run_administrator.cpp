@@ -1,6 +1,7 @@
 #include "pages/login/first_run_administrator.h"
 
 #include "database/database_helper.h"
+#include "database/users/user_store.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 
@@ -8,7 +9,7 @@ namespace erp {
 
 std::optional<FirstRunAdministrator::Account> FirstRunAdministrator::pending(DatabaseHelper &helper)
 {
-    const std::optional<Row> row = helper.pendingFirstRunAdministrator();
+    const std::optional<Row> row = UserStore(helper.database()).pendingFirstRunAdministrator();
     if (!row)
         return std::nullopt;
     return Account{Lenient::toInt(row->value(QStringLiteral("id"))), row->value(QStringLiteral("username")).toString()};
@@ -28,7 +29,7 @@ void FirstRunAdministrator::setPassword(DatabaseHelper &helper, const Account &a
     const QString refusal = checkChoice(password, password);
     if (!refusal.isEmpty())
         throw ArgumentError(refusal);
-    helper.setInitialAppUserPassword(account.id, password);
+    UserStore(helper.database()).setInitialAppUserPassword(account.id, password);
 }
 
 } // namespace erp

@@ -3,7 +3,7 @@
 #include "database/database_helper.h"
 #include "pages/login/first_run_password_step.h"
 #include "pages/login/staff_access_seam.h"
-#include "services/session/app_auth.h"
+#include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
@@ -45,8 +45,10 @@ void replacePage(PageStack *stack, QWidget *old, QWidget *fresh)
 
 } // namespace
 
-LoginPage::LoginPage(PageStack *stack, Routes routes, std::shared_ptr<StaffAccessSeam> staffAccess, QWidget *parent)
-    : QWidget(parent), m_stack(stack), m_routes(std::move(routes)), m_staffAccess(std::move(staffAccess))
+LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes,
+                     std::shared_ptr<StaffAccessSeam> staffAccess, QWidget *parent)
+    : QWidget(parent), m_stack(stack), m_session(session), m_routes(std::move(routes)),
+      m_staffAccess(std::move(staffAccess))
 {
     setObjectName(QStringLiteral("loginPage"));
     if (!m_staffAccess)
@@ -227,18 +229,18 @@ void LoginPage::restoreSignIn()
     }
 
     try {
-        if (AppAuth::restoreDefaultAccount(helper)) {
-            const qint64 userId = AppAuth::currentUserId();
+        if (m_session.restoreDefaultAccount(helper)) {
+            const qint64 userId = m_session.currentUserId();
             m_staffAccess->load(userId);
             if (m_staffAccess->mustSignOut() || !m_staffAccess->allowsUser(userId))
-                AppAuth::logout(helper);
+                m_session.logout(helper);
             else if (isMounted())
                 openSignedInApp();
         }
     } catch (const std::exception &) {
         // The remembered account is dropped silently; the user signs in by hand.
         try {
-            AppAuth::clearSessionAfterRestore();
+            m_session.clearSessionAfterRestore();
         } catch (const std::exception &) {
         }
     }
@@ -265,13 +267,13 @@ void LoginPage::signIn(const QString &username, const QString &password)
     const QPointer<LoginPage> self(this);
     DatabaseHelper &helper = DatabaseHelper::instance();
     try {
-        const bool signedIn = AppAuth::login(helper, username, password);
+        const bool signedIn = m_session.login(helper, username, password);
         if (signedIn) {
-            const qint64 userId = AppAuth::currentUserId();
+            const qint64 userId = m_session.currentUserId();
             m_staffAccess->load(userId);
             if (m_staffAccess->mustSignOut()) {
                 const QString reason = m_staffAccess->reason();
-                AppAuth::logout(helper);
+                m_session.logout(helper);
                 bool restored = false;
                 if (self && isMounted())
                     restored = m_staffAccess->showStaffReconnect(this, userId);

@@ -20,6 +20,7 @@ namespace erp {
 
 class FirstRunPasswordStep;
 class PageStack;
+class SessionContext;
 class StaffAccessSeam;
 
 // The first screen and the one every sign-out returns to. It first tries to
@@ -41,8 +42,8 @@ public:
 
     static constexpr int kMessageMs = 4000;
 
-    LoginPage(PageStack *stack, Routes routes, std::shared_ptr<StaffAccessSeam> staffAccess = nullptr,
-              QWidget *parent = nullptr);
+    LoginPage(PageStack *stack, SessionContext &session, Routes routes,
+              std::shared_ptr<StaffAccessSeam> staffAccess = nullptr, QWidget *parent = nullptr);
     ~LoginPage() override;
 
     bool isBusy() const { return m_busy; }
@@ -68,6 +69,7 @@ private:
     void showFailure(const QString &text);
 
     QPointer<PageStack> m_stack;
+    SessionContext &m_session;
     Routes m_routes;
     std::shared_ptr<StaffAccessSeam> m_staffAccess;
     std::optional<FirstRunAdministrator::Account> m_firstRunAccount;

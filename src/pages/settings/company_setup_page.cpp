@@ -5,8 +5,7 @@
 #include "database/database_helper.h"
 #include "pages/settings/company_branch_card.h"
 #include "pages/settings/company_form_field.h"
-#include "services/session/app_auth.h"
-#include "services/session/company_identity.h"
+#include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "widgets/page_stack.h"
@@ -68,8 +67,9 @@ QLabel *boldLabel(const QString &text, ThemeFont size, QWidget *parent)
 
 } // namespace
 
-CompanySetupPage::CompanySetupPage(bool firstRun, std::function<void()> onCompleted, QWidget *parent)
-    : QWidget(parent), m_firstRun(firstRun), m_onCompleted(std::move(onCompleted))
+CompanySetupPage::CompanySetupPage(SessionContext &session, bool firstRun, std::function<void()> onCompleted,
+                                   QWidget *parent)
+    : QWidget(parent), m_session(session), m_firstRun(firstRun), m_onCompleted(std::move(onCompleted))
 {
     setObjectName(QStringLiteral("companySetupPage"));
     auto *column = new QVBoxLayout(this);
@@ -371,8 +371,7 @@ void CompanySetupPage::save()
     try {
         DatabaseHelper &helper = DatabaseHelper::instance();
         helper.saveCompanyProfile(profile, branches);
-        CompanyIdentity::load(helper);
-        AppAuth::reloadCompanyConfiguration(helper);
+        m_session.reloadCompanyConfiguration(helper);
     } catch (const std::exception &error) {
         // The store's refusals read as their own sentence.
         QString text = failureText(error);

@@ -17,6 +17,7 @@ namespace erp {
 
 class CompanyBranchCard;
 class CompanyFormField;
+class SessionContext;
 
 // The company profile (the business identity on invoices and reports) and
 // the additional branches. In first-run mode it is the screen sign-in opens
@@ -31,7 +32,9 @@ public:
     static constexpr int kMaxFormWidth = 980;
     static constexpr int kMessageMs = 4000;
 
-    CompanySetupPage(bool firstRun, std::function<void()> onCompleted, QWidget *parent = nullptr);
+    // A save reloads the session's company identity.
+    CompanySetupPage(SessionContext &session, bool firstRun, std::function<void()> onCompleted,
+                     QWidget *parent = nullptr);
     ~CompanySetupPage() override;
 
     bool isFirstRun() const { return m_firstRun; }
@@ -70,6 +73,7 @@ private:
     // Edit mode: leaves the page, on the enclosing navigator when there is one.
     void leave(bool saved);
 
+    SessionContext &m_session;
     bool m_firstRun = false;
     std::function<void()> m_onCompleted;
     bool m_loading = true;

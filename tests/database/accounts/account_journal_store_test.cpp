@@ -1,6 +1,6 @@
 #include "database/accounts/account_journal_store.h"
 #include "database/sqlite/database.h"
-#include "services/session/current_user.h"
+#include "models/users/actor.h"
 #include "support/test_environment.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
@@ -15,6 +15,14 @@ namespace erp
 namespace
 {
 
+Actor signedIn(const QString &username)
+{
+    Actor actor;
+    actor.userId = 1;
+    actor.username = username;
+    return actor;
+}
+
 class AccountJournalStoreTest : public ::testing::Test
 {
 protected:
@@ -22,15 +30,13 @@ protected:
     {
         db = Database::open(test::testHome() + QStringLiteral("/journal.db"));
         AccountJournalStore::ensureSchema(*db);
-        CurrentUser::setProvider([] { return QStringLiteral("admin"); });
     }
-    void TearDown() override { CurrentUser::setProvider({}); }
 
     qint64 add(const QString &kind, double amount, const QString &reason = QStringLiteral("Deposit"),
                const QString &branch = QStringLiteral("Head Office"))
     {
         AccountJournalStore store(*db);
-        return store.add(branch, QDateTime(QDate(2026, 4, 5), QTime(23, 59)), kind, reason, amount);
+        return store.add(actor, branch, QDateTime(QDate(2026, 4, 5), QTime(23, 59)), kind, reason, amount);
     }
 
     QString refusal(const QString &kind, double amount, const QString &reason = QStringLiteral("Deposit"),
@@ -51,6 +57,7 @@ protected:
     qint64 count() const { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM account_journal")).toLongLong(); }
 
     std::unique_ptr<Database> db;
+    Actor actor = signedIn(QStringLiteral("admin"));
 };
 
 const QString kAmountMessage = QStringLiteral("Enter a positive amount with at most two decimal places.");
@@ -132,7 +139,7 @@ TEST_F(AccountJournalStoreTest, ValidatesInTheStatedOrder)
 
 TEST_F(AccountJournalStoreTest, WritesCleanTextDayAndSessionUser)
 {
-    CurrentUser::setProvider([] { return QStringLiteral("kavya"); });
+    actor.username = QStringLiteral("kavya");
     const Row stored = row(
         add(QStringLiteral("Cash Increase"), 20, QStringLiteral("  Till count  "), QStringLiteral(" Head Office ")));
     EXPECT_EQ(stored.value(QStringLiteral("branch")).toString(), QStringLiteral("Head Office"));
@@ -146,9 +153,8 @@ TEST_F(AccountJournalStoreTest, WritesCleanTextDayAndSessionUser)
 
 TEST_F(AccountJournalStoreTest, RefusesWhenNobodyIsSignedIn)
 {
-    for (const CurrentUser::Provider &provider :
-         {CurrentUser::Provider(), CurrentUser::Provider([] { return QStringLiteral("  "); })}) {
-        CurrentUser::setProvider(provider);
+    for (const QString &name : {QString(), QStringLiteral("  ")}) {
+        actor.username = name;
         try {
             add(QStringLiteral("Cash Increase"), 10);
             ADD_FAILURE() << "entry written without a signed-in user";

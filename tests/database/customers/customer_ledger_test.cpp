@@ -1,7 +1,6 @@
 #include "support/masters_fixture.h"
 
 #include "models/customers/customer.h"
-#include "services/session/company_identity.h"
 
 using namespace erp;
 using erp::test::MastersTest;
@@ -10,12 +9,6 @@ namespace {
 
 class CustomerLedgerTest : public MastersTest {
 protected:
-    void TearDown() override
-    {
-        CompanyIdentity::setLoaded({}, {});
-        MastersTest::TearDown();
-    }
-
     static qint64 addBill(const QString &number, qint64 customerId, const QString &date)
     {
         return db().insert(QStringLiteral("bills"), {{QStringLiteral("bill_number"), number},
@@ -49,8 +42,10 @@ protected:
 TEST_F(CustomerLedgerTest, CounterAndDeveloperSalesJoinTheBillsUnderNegativeIds)
 {
     createCounterTables();
-    CompanyIdentity::setLoaded({}, {{{QStringLiteral("branch_name"), QStringLiteral(" Main Branch ")}},
-                                    {{QStringLiteral("branch_name"), QStringLiteral("North")}}});
+    db().execute(QStringLiteral("DELETE FROM company_branches"));
+    db().execute(QStringLiteral("INSERT INTO company_branches (branch_name, is_head_office) "
+                                "VALUES (' Main Branch ', 1), ('North', 0), ('Closed', 0)"));
+    db().execute(QStringLiteral("UPDATE company_branches SET is_active = 0 WHERE branch_name = 'Closed'"));
     const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 other = addCustomer(QStringLiteral("Other"), QStringLiteral("9123456789"));
 

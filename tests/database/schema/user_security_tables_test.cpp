@@ -1,7 +1,7 @@
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
-#include "services/session/app_access_policy.h"
-#include "services/session/password_hasher.h"
+#include "models/users/app_access_policy.h"
+#include "models/users/password_hasher.h"
 #include "support/test_environment.h"
 #include "utils/erp_error.h"
 

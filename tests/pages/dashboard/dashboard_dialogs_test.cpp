@@ -112,7 +112,7 @@ protected:
     {
         stack = std::make_unique<PageStack>();
         stack->resize(1280, 860);
-        auto *page = new DashboardPage(stack.get(), {});
+        auto *page = new DashboardPage(stack.get(), *session, {});
         stack->push(page);
         stack->show();
         return page;
@@ -200,12 +200,12 @@ TEST_F(DashboardDialogFlowTest, PasswordChangeReportsEachOutcome)
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->text(), QString::fromUtf8(c.message));
         EXPECT_EQ(bar->isError(), c.error);
-        EXPECT_TRUE(AppAuth::verifyPassword(QString::fromUtf8(c.passwordAfter)));
+        EXPECT_TRUE(session->verifyPassword(QString::fromUtf8(c.passwordAfter)));
     }
     // A cancelled dialog changes nothing.
     page->setPasswordPrompt([](QWidget *) { return std::optional<ChangeMyPasswordDialog::Entry>(); });
     page->changeMyPassword();
-    EXPECT_TRUE(AppAuth::verifyPassword(QStringLiteral("newpass")));
+    EXPECT_TRUE(session->verifyPassword(QStringLiteral("newpass")));
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "database/database_helper.h"
-#include "services/session/app_access_policy.h"
-#include "services/session/app_auth.h"
-#include "services/session/company_identity.h"
-#include "services/session/memory_secure_store.h"
+#include "database/users/user_store.h"
+#include "models/users/app_access_policy.h"
+#include "services/session/session_context.h"
+#include "support/test_session.h"
 #include "utils/timestamp.h"
 
 #include <QApplication>
@@ -34,14 +34,12 @@ protected:
     {
         qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
         store = std::make_shared<MemorySecureStore>();
-        AppAuth::setSecureStore(store);
-        AppAuth::setStaffAccessCheck({});
-        AppAuth::setSignOutHandler({});
+        session = makeSession(store);
         db = &helper().database();
         helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Zuri Traders")}},
                                     {{{QStringLiteral("id"), 0}, {QStringLiteral("branch_name"), QStringLiteral("North")}},
                                      {{QStringLiteral("id"), 0}, {QStringLiteral("branch_name"), QStringLiteral("South")}}});
-        CompanyIdentity::load(helper());
+        session->reloadCompanyConfiguration(helper());
     }
 
     void TearDown() override
@@ -54,22 +52,21 @@ protected:
         for (const QPointer<QWidget> &window : windows)
             delete window.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AppAuth::clearSessionAfterRestore();
-        AppAuth::setSecureStore(nullptr);
-        CompanyIdentity::setLoaded({}, {});
+        session.reset();
         helper().closeDatabase();
         qunsetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
     }
 
     static DatabaseHelper &helper() { return DatabaseHelper::instance(); }
+    static UserStore users() { return UserStore(helper().database()); }
 
     qint64 adminId() { return db->scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong(); }
 
     void signInAdmin()
     {
         if (db->scalar(QStringLiteral("SELECT password_hash FROM app_users WHERE username = 'admin'")).toString().isEmpty())
-            helper().setInitialAppUserPassword(adminId(), QStringLiteral("admin-pass"));
-        ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("admin-pass")));
+            users().setInitialAppUserPassword(adminId(), QStringLiteral("admin-pass"));
+        ASSERT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("admin-pass")));
     }
 
     // Creates a user of the role (as the administrator) with the role's
@@ -79,10 +76,10 @@ protected:
     {
         signInAdmin();
         const QString name = role.toLower().remove(QLatin1Char(' ')) + QStringLiteral("user");
-        helper().saveAppUser(std::nullopt, name, role + QStringLiteral(" Person"), role, branch,
-                             QStringLiteral("pass1"), keys.value_or(AppAccessPolicy::defaultsForRole(role)));
-        AppAuth::logout(helper());
-        ASSERT_TRUE(AppAuth::login(helper(), name, QStringLiteral("pass1")));
+        users().saveAppUser(session->actor(), std::nullopt, name, role + QStringLiteral(" Person"), role, branch,
+                            QStringLiteral("pass1"), keys.value_or(AppAccessPolicy::defaultsForRole(role)));
+        session->logout(helper());
+        ASSERT_TRUE(session->login(helper(), name, QStringLiteral("pass1")));
     }
 
     qint64 customer(const QString &name, double opening = 0.0, const QString &type = QStringLiteral("receivable"))
@@ -154,6 +151,7 @@ protected:
 
     Database *db = nullptr;
     std::shared_ptr<MemorySecureStore> store;
+    std::unique_ptr<SessionContext> session;
 
 private:
     int m_serial = 0;

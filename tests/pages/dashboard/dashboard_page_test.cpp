@@ -30,7 +30,7 @@ protected:
     {
         stack = std::make_unique<PageStack>();
         stack->resize(width, height);
-        auto *page = new DashboardPage(stack.get(), [this] {
+        auto *page = new DashboardPage(stack.get(), *session, [this] {
             ++signOuts;
             stack->replaceAll(new QLabel(QStringLiteral("Sign in")));
         });
@@ -214,7 +214,7 @@ TEST_F(DashboardPageTest, SidebarListsExactlyTheEntriesTheRoleGrants)
         DashboardPage *page = open();
         EXPECT_EQ(page->sidebar()->shownLabels(), c.expected);
         stack.reset();
-        AppAuth::logout(helper());
+        session->logout(helper());
         helper().database().execute(QStringLiteral("DELETE FROM app_users WHERE username <> 'admin'"));
     }
 }
@@ -312,7 +312,7 @@ TEST_F(DashboardPageTest, UserMenuOffersUserManagementOnlyWithThePermission)
     EXPECT_EQ(menuTexts(menu), (QStringList{QStringLiteral("Default Account"), QStringLiteral("Change Password"),
                                             QStringLiteral("Logout")}));
     stack.reset();
-    AppAuth::logout(helper());
+    session->logout(helper());
 
     signInAdmin();
     page = open();
@@ -334,12 +334,12 @@ TEST_F(DashboardPageTest, UserMenuOffersUserManagementOnlyWithThePermission)
 TEST_F(DashboardPageTest, LogoutEndsTheSessionAndHandsOverToSignIn)
 {
     signInAdmin();
-    const qint64 history = AppAuth::loginHistoryId();
+    const qint64 history = session->loginHistoryId();
     DashboardPage *page = open();
     QPointer<DashboardPage> guard = page;
     trigger(toolButton(page, QStringLiteral("User menu")), QStringLiteral("Logout"));
     EXPECT_EQ(signOuts, 1);
-    EXPECT_FALSE(AppAuth::isSignedIn());
+    EXPECT_FALSE(session->isSignedIn());
     EXPECT_FALSE(
         db->scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {history}).isNull());
     settle();
@@ -394,6 +394,17 @@ TEST_F(DashboardPageTest, FinancialYearAndMonthSelectorsMoveTogether)
     QTest::keyClick(page->monthSelector(), Qt::Key_Down);
     EXPECT_EQ(page->month(), QDate(year - 1, 5, 1));
     EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B90"));
+}
+
+TEST_F(DashboardPageTest, TheOpeningMonthAndYearComeFromTheSessionClock)
+{
+    session = makeSession(store, [] { return QDateTime(QDate(2025, 2, 10), QTime(10, 0)); });
+    signInAdmin();
+    DashboardPage *page = open();
+    EXPECT_EQ(page->month(), QDate(2025, 2, 1));
+    EXPECT_EQ(page->yearStart(), 2024);
+    EXPECT_EQ(page->monthSelector()->currentText(), QStringLiteral("Feb 2025"));
+    EXPECT_EQ(page->yearSelector()->currentText(), DashboardFormat::financialYearLabel(2024));
 }
 
 TEST_F(DashboardPageTest, OneBranchUserSeesAndReadsOnlyThatBranch)
@@ -460,8 +471,9 @@ TEST_F(DashboardPageTest, NewJobCardCoversTheWindowAndTheOverviewReloadsAfterIt)
 TEST_F(DashboardPageTest, PasswordWarningLeadsToTheChangeAndGoesAfterIt)
 {
     signInAs(QStringLiteral("Sales"));
-    db->execute(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {AppAuth::currentUserId()});
-    AppAuth::refresh(helper());
+    db->execute(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"),
+                {session->currentUserId()});
+    session->refresh(helper());
     DashboardPage *page = open();
     page->setPasswordPrompt([](QWidget *) {
         return std::optional<ChangeMyPasswordDialog::Entry>(
@@ -470,8 +482,8 @@ TEST_F(DashboardPageTest, PasswordWarningLeadsToTheChangeAndGoesAfterIt)
     ASSERT_TRUE(labelTexts(page->overview()).contains(QStringLiteral("Change the default / reset password")));
     QTest::mouseClick(labelled<QPushButton>(page->overview(), QStringLiteral("CHANGE NOW")), Qt::LeftButton);
     EXPECT_EQ(snackText(page), QStringLiteral("Password changed successfully."));
-    EXPECT_FALSE(AppAuth::mustChangePassword());
-    EXPECT_TRUE(AppAuth::verifyPassword(QStringLiteral("fresh-pass")));
+    EXPECT_FALSE(session->mustChangePassword());
+    EXPECT_TRUE(session->verifyPassword(QStringLiteral("fresh-pass")));
     settle();
     EXPECT_FALSE(labelTexts(page->overview()).contains(QStringLiteral("Change the default / reset password")));
 }
@@ -491,7 +503,7 @@ TEST_F(DashboardPageTest, LiveRefreshKeepsTheFiguresOnScreenWhileItReads)
 
 TEST_F(DashboardPageTest, SalesPanelScalesToTheTargetOrTheLargestMonth)
 {
-    DashboardOverview overview({});
+    DashboardOverview overview(*session, {});
     DashboardOverview::Figures figures;
     figures.month = QDate(2026, 4, 1);
     figures.snapshot.salesTrend = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500.0, 1000.0};
@@ -527,7 +539,7 @@ TEST_F(DashboardPageTest, SalesPanelScalesToTheTargetOrTheLargestMonth)
 
 TEST_F(DashboardPageTest, OverviewArrangesItselfByTheBodyWidth)
 {
-    DashboardOverview overview({});
+    DashboardOverview overview(*session, {});
     overview.setFigures({});
     const std::tuple<int, int, bool> cases[] = {{1120, 4, true}, {1119, 2, true}, {850, 2, true},
                                                 {849, 2, false}, {650, 2, false}, {649, 1, false}};

@@ -2,7 +2,7 @@
 // permission opens it, which icon it shows and which screen it builds.
 #include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
-#include "services/session/app_access_policy.h"
+#include "models/users/app_access_policy.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 

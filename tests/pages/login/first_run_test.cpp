@@ -15,7 +15,7 @@ TEST_F(FirstRunTest, TheInstallerChoosesTheAdministratorPasswordAndContinuesToCo
     EXPECT_FALSE(page->isBusy());
     // No built-in password opens the seeded account.
     for (const QString &guess : {QStringLiteral("admin"), QStringLiteral(""), QStringLiteral("password")})
-        EXPECT_FALSE(AppAuth::login(helper(), QStringLiteral("admin"), guess));
+        EXPECT_FALSE(session->login(helper(), QStringLiteral("admin"), guess));
 
     struct Refused {
         QString password;
@@ -49,8 +49,8 @@ TEST_F(FirstRunTest, TheInstallerChoosesTheAdministratorPasswordAndContinuesToCo
     EXPECT_EQ(topName(), QStringLiteral("companySetupStub"));
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_TRUE(setupFirstRun);
-    EXPECT_EQ(AppAuth::username(), QStringLiteral("admin"));
-    EXPECT_FALSE(AppAuth::mustChangePassword());
+    EXPECT_EQ(session->username(), QStringLiteral("admin"));
+    EXPECT_FALSE(session->mustChangePassword());
 
     const Row admin = db().rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ?"), {adminId()}).first();
     const QString hash = admin.value(QStringLiteral("password_hash")).toString();
@@ -70,19 +70,20 @@ TEST_F(FirstRunTest, TheInstallerChoosesTheAdministratorPasswordAndContinuesToCo
     EXPECT_EQ(stack->depth(), 1);
 
     // Later starts show the ordinary form, and the password keeps working.
-    AppAuth::logout(helper());
+    session->logout(helper());
     LoginPage *again = openLoginPage();
     EXPECT_FALSE(again->isChoosingFirstPassword());
-    EXPECT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("Chosen 1st")));
+    EXPECT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("Chosen 1st")));
 }
 
 TEST_F(FirstRunTest, AnAccountWithoutPasswordCannotBeClaimedOnceSomebodyCanSignIn)
 {
     const qint64 admin = prepareAdmin(QStringLiteral("owner-pass"));
-    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("owner-pass")));
-    const qint64 second = helper().saveAppUser(std::nullopt, QStringLiteral("second"), QStringLiteral("Second Owner"), QStringLiteral("MD"),
-                         QStringLiteral("All Branches"), QStringLiteral("second-pass"), {});
-    AppAuth::logout(helper());
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("owner-pass")));
+    const qint64 second =
+        users().saveAppUser(session->actor(), std::nullopt, QStringLiteral("second"), QStringLiteral("Second Owner"),
+                            QStringLiteral("MD"), QStringLiteral("All Branches"), QStringLiteral("second-pass"), {});
+    session->logout(helper());
     // An MD account whose password was lost from the row.
     db().execute(QStringLiteral("UPDATE app_users SET password_hash = '' WHERE id = ?"), {admin});
 
@@ -94,7 +95,7 @@ TEST_F(FirstRunTest, AnAccountWithoutPasswordCannotBeClaimedOnceSomebodyCanSignI
     EXPECT_THROW(FirstRunAdministrator::setPassword(helper(), {second, QStringLiteral("second")},
                                                     QStringLiteral("takeover")),
                  StateError);
-    EXPECT_TRUE(AppAuth::login(helper(), QStringLiteral("second"), QStringLiteral("second-pass")));
+    EXPECT_TRUE(session->login(helper(), QStringLiteral("second"), QStringLiteral("second-pass")));
 }
 
 TEST_F(FirstRunTest, PasswordSetMeanwhileSendsTheInstallerToTheSignInForm)
@@ -112,8 +113,8 @@ TEST_F(FirstRunTest, PasswordSetMeanwhileSendsTheInstallerToTheSignInForm)
     EXPECT_EQ(snack(), QStringLiteral("Could not save the password: Bad state: This account already has a password."));
     EXPECT_FALSE(page->isChoosingFirstPassword());
     EXPECT_FALSE(page->isBusy());
-    EXPECT_FALSE(AppAuth::isSignedIn());
-    EXPECT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("elsewhere")));
+    EXPECT_FALSE(session->isSignedIn());
+    EXPECT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("elsewhere")));
 }
 
 } // namespace

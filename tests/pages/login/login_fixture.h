@@ -1,11 +1,11 @@
 #pragma once
 
 #include "database/database_helper.h"
+#include "database/users/user_store.h"
 #include "pages/login/login_page.h"
 #include "pages/login/staff_access_seam.h"
-#include "services/session/app_auth.h"
-#include "services/session/company_identity.h"
-#include "services/session/memory_secure_store.h"
+#include "services/session/session_context.h"
+#include "support/test_session.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
@@ -61,10 +61,7 @@ protected:
         m_oldIterations = qgetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
         qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
         store = std::make_shared<MemorySecureStore>();
-        AppAuth::setSecureStore(store);
-        AppAuth::setStaffAccessCheck({});
-        AppAuth::setSignOutHandler({});
-        CompanyIdentity::setLoaded({}, {});
+        session = makeSession(store);
         staff = std::make_shared<ScriptedStaffAccess>();
         stack = std::make_unique<PageStack>();
         stack->resize(900, 700);
@@ -75,9 +72,7 @@ protected:
     {
         stack.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AppAuth::clearSessionAfterRestore();
-        AppAuth::setSecureStore(nullptr);
-        CompanyIdentity::setLoaded({}, {});
+        session.reset();
         helper().closeDatabase();
         if (m_hadIterations)
             qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", m_oldIterations);
@@ -87,6 +82,7 @@ protected:
 
     static DatabaseHelper &helper() { return DatabaseHelper::instance(); }
     static Database &db() { return helper().database(); }
+    static UserStore users() { return UserStore(helper().database()); }
 
     LoginPage::Routes routes()
     {
@@ -109,7 +105,7 @@ protected:
     // Shows a new sign-in page and lets its start (first-run check, restore) run.
     LoginPage *openLoginPage()
     {
-        auto *page = new LoginPage(stack.get(), routes(), staff);
+        auto *page = new LoginPage(stack.get(), *session, routes(), staff);
         stack->replaceAll(page);
         settle();
         return page;
@@ -156,8 +152,8 @@ protected:
     qint64 prepareAdmin(const QString &password)
     {
         const qint64 id = adminId();
-        helper().setInitialAppUserPassword(id, password);
-        helper().changeAppUserPassword(id, password, password);
+        users().setInitialAppUserPassword(id, password);
+        users().changeAppUserPassword(id, password, password);
         return id;
     }
 
@@ -177,6 +173,7 @@ protected:
     }
 
     std::shared_ptr<MemorySecureStore> store;
+    std::unique_ptr<SessionContext> session;
     std::shared_ptr<ScriptedStaffAccess> staff;
     std::unique_ptr<PageStack> stack;
     bool setupFirstRun = false;

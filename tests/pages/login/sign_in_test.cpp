@@ -11,7 +11,7 @@ using SignInTest = LoginPageTest;
 TEST_F(SignInTest, TheFormIsLockedWhileTheRememberedAccountIsTriedAtStart)
 {
     prepareAdmin(QStringLiteral("owner-pass"));
-    auto *page = new LoginPage(stack.get(), routes(), staff);
+    auto *page = new LoginPage(stack.get(), *session, routes(), staff);
     stack->replaceAll(page);
     auto *button = child<QPushButton>(page, QStringLiteral("loginButton"));
 
@@ -77,7 +77,7 @@ TEST_F(SignInTest, RefusedSignInsShowWhyRecordTheAttemptAndKeepTheForm)
         EXPECT_EQ(snack(), attempt.message) << label;
         EXPECT_EQ(SnackBar::current(stack.get())->durationMs(), 4000);
         EXPECT_TRUE(SnackBar::current(stack.get())->isError());
-        EXPECT_FALSE(AppAuth::isSignedIn()) << label;
+        EXPECT_FALSE(session->isSignedIn()) << label;
         EXPECT_EQ(topName(), QStringLiteral("loginPage")) << label;
         EXPECT_FALSE(page->isBusy());
         // The fields stay as typed.
@@ -112,8 +112,8 @@ TEST_F(SignInTest, ASignInOpensCompanySetupWithoutAProfileAndTheDashboardWithOne
 
         EXPECT_EQ(topName(), withProfile ? QStringLiteral("dashboardStub") : QStringLiteral("companySetupStub"));
         EXPECT_EQ(stack->depth(), 1);
-        EXPECT_EQ(AppAuth::username(), QStringLiteral("admin"));
-        EXPECT_EQ(staff->loadedFor, AppAuth::currentUserId());
+        EXPECT_EQ(session->username(), QStringLiteral("admin"));
+        EXPECT_EQ(staff->loadedFor, session->currentUserId());
         EXPECT_EQ(history().last().value(QStringLiteral("notes")).toString(), QStringLiteral("Login successful"));
         if (!withProfile) {
             EXPECT_TRUE(setupFirstRun);
@@ -123,7 +123,7 @@ TEST_F(SignInTest, ASignInOpensCompanySetupWithoutAProfileAndTheDashboardWithOne
             EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
             EXPECT_EQ(stack->depth(), 1);
         }
-        AppAuth::logout(helper());
+        session->logout(helper());
     }
 }
 
@@ -147,7 +147,7 @@ TEST_F(SignInTest, WithdrawnCompanyAccessSignsTheUserOutAgain)
                                (restored ? QStringLiteral("Company access restored. Sign in to ERP again.")
                                          : staff->why));
         EXPECT_EQ(staff->reconnectFor, admin);
-        EXPECT_FALSE(AppAuth::isSignedIn());
+        EXPECT_FALSE(session->isSignedIn());
         EXPECT_EQ(topName(), QStringLiteral("loginPage"));
         EXPECT_FALSE(page->isBusy());
         // The sign-in was recorded and its session closed again.
@@ -161,27 +161,27 @@ TEST_F(SignInTest, TheRememberedAccountOpensTheAppUnlessCompanyAccessWasWithdraw
 {
     prepareAdmin(QStringLiteral("owner-pass"));
     saveProfile();
-    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("owner-pass")));
-    AppAuth::setDefaultAccount(true);
-    const QString key = QString::fromLatin1(AppAuth::kDefaultAccountKey);
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("owner-pass")));
+    session->setDefaultAccount(true);
+    const QString key = QString::fromLatin1(SessionContext::kDefaultAccountKey);
     const QString entry = store->entries().value(key);
     ASSERT_FALSE(entry.isEmpty());
     // A new start of the program: no session, the entry still on this computer.
     auto restart = [&] {
-        AppAuth::clearSessionAfterRestore();
+        session->clearSessionAfterRestore();
         store->write(key, entry);
     };
 
     restart();
     openLoginPage();
     EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
-    EXPECT_EQ(AppAuth::username(), QStringLiteral("admin"));
+    EXPECT_EQ(session->username(), QStringLiteral("admin"));
 
     restart();
     staff->signOut = true;
     LoginPage *page = openLoginPage();
     EXPECT_EQ(topName(), QStringLiteral("loginPage"));
-    EXPECT_FALSE(AppAuth::isSignedIn());
+    EXPECT_FALSE(session->isSignedIn());
     EXPECT_FALSE(page->isBusy());
     EXPECT_FALSE(store->entries().contains(key));
     EXPECT_TRUE(snack().isEmpty());

@@ -4,8 +4,7 @@
 #include "pages/settings/company_branch_card.h"
 #include "pages/settings/company_form_field.h"
 #include "pages/settings/company_setup_page.h"
-#include "services/session/app_auth.h"
-#include "services/session/company_identity.h"
+#include "support/test_session.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
@@ -36,7 +35,7 @@ class CompanySetupPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CompanyIdentity::setLoaded({}, {});
+        session = makeSession();
         db = &DatabaseHelper::instance().database();
     }
 
@@ -44,7 +43,7 @@ protected:
     {
         stack.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CompanyIdentity::setLoaded({}, {});
+        session.reset();
         DatabaseHelper::instance().closeDatabase();
     }
 
@@ -55,7 +54,7 @@ protected:
         stack->resize(1100, 900);
         if (!firstRun)
             stack->push(new QLabel(QStringLiteral("Settings")));
-        auto *page = new CompanySetupPage(firstRun, [this] { ++completions; });
+        auto *page = new CompanySetupPage(*session, firstRun, [this] { ++completions; });
         stack->push(page);
         stack->show();
         QCoreApplication::processEvents();
@@ -86,6 +85,7 @@ protected:
     qint64 count(const QString &sql) { return db->scalar(sql).toLongLong(); }
 
     Database *db = nullptr;
+    std::unique_ptr<SessionContext> session;
     std::unique_ptr<PageStack> stack;
     int completions = 0;
 };
@@ -121,7 +121,7 @@ TEST_F(CompanySetupPageTest, FirstRunCannotBeLeftAndSavesTheCompany)
     EXPECT_EQ(branches.first().value(QStringLiteral("branch_name")).toString(), QStringLiteral("Head Office"));
     EXPECT_EQ(branches.first().value(QStringLiteral("city")).toString(), QStringLiteral("Madurai"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM account_opening_balances WHERE branch = 'Head Office'")), 1);
-    EXPECT_EQ(CompanyIdentity::businessName(), QStringLiteral("Zuri Traders"));
+    EXPECT_EQ(session->company().businessName(), QStringLiteral("Zuri Traders"));
     EXPECT_TRUE(page->saveButton()->isEnabled());
 }
 
@@ -202,7 +202,8 @@ TEST_F(CompanySetupPageTest, EditModeLoadsBranchesAndRetiresTheRemovedOne)
     EXPECT_EQ(stack->depth(), 1); // closed back to the page below
     EXPECT_EQ(count(QStringLiteral("SELECT is_active FROM company_branches WHERE branch_name = 'North'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT is_active FROM company_branches WHERE branch_name = 'South'")), 1);
-    EXPECT_EQ(CompanyIdentity::activeBranchNames(), (QStringList{QStringLiteral("Head Office"), QStringLiteral("South")}));
+    EXPECT_EQ(session->company().activeBranchNames(),
+              (QStringList{QStringLiteral("Head Office"), QStringLiteral("South")}));
 }
 
 TEST_F(CompanySetupPageTest, FailedLoadShowsTheErrorWithARetry)

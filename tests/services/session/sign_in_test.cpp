@@ -1,5 +1,5 @@
-#include "services/session/password_hasher.h"
-#include "session_fixture.h"
+#include "models/users/password_hasher.h"
+#include "support/session_fixture.h"
 
 namespace erp::test {
 namespace {
@@ -52,9 +52,9 @@ TEST_F(SignInTest, RefusedAttemptsAreRecordedWithTheirReason)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.notes);
         const qint64 before = historyCount();
-        EXPECT_FALSE(AppAuth::login(helper(), QString::fromUtf8(c.typedName), QString::fromUtf8(c.password)));
-        EXPECT_FALSE(AppAuth::isSignedIn());
-        EXPECT_EQ(AppAuth::currentUserId(), 0);
+        EXPECT_FALSE(session->login(helper(), QString::fromUtf8(c.typedName), QString::fromUtf8(c.password)));
+        EXPECT_FALSE(session->isSignedIn());
+        EXPECT_EQ(session->currentUserId(), 0);
         ASSERT_EQ(historyCount(), before + 1);
         const Row row = lastHistory();
         EXPECT_EQ(row.value(QStringLiteral("success")).toLongLong(), 0);
@@ -77,7 +77,8 @@ TEST_F(SignInTest, CorrectPasswordSignsInAndStampsTheAttempt)
     const QString hash = PasswordHasher::hash(QStringLiteral("secret"), salt);
     const qint64 id = insertUser(QStringLiteral("kavya"), hash, salt);
 
-    const std::optional<Row> account = helper().authenticateAppUser(QStringLiteral("  Kavya "), QStringLiteral("secret"));
+    const std::optional<Row> account =
+        users().authenticateAppUser(QStringLiteral("  Kavya "), QStringLiteral("secret"));
     ASSERT_TRUE(account.has_value());
     const Row history = lastHistory();
     EXPECT_EQ(history.value(QStringLiteral("success")).toLongLong(), 1);
@@ -103,10 +104,10 @@ TEST_F(SignInTest, LegacyHashSignsInAndIsStoredAgainInTheCurrentForm)
     const qint64 id = insertUser(QStringLiteral("kavya"), legacy, salt);
 
     // A wrong password changes nothing.
-    EXPECT_FALSE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("secrets")));
+    EXPECT_FALSE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("secrets")));
     EXPECT_EQ(userRow(id).value(QStringLiteral("password_hash")).toString(), legacy);
 
-    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("secret")));
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("secret")));
     const Row stored = userRow(id);
     const QString newHash = stored.value(QStringLiteral("password_hash")).toString();
     const QString newSalt = stored.value(QStringLiteral("password_salt")).toString();
@@ -115,12 +116,12 @@ TEST_F(SignInTest, LegacyHashSignsInAndIsStoredAgainInTheCurrentForm)
     EXPECT_NE(newSalt, salt);
     EXPECT_TRUE(PasswordHasher::verify(newHash, QStringLiteral("secret"), newSalt));
     // The session holds the row as stored now, so re-entry checks still pass.
-    EXPECT_EQ(AppAuth::currentUser()->value(QStringLiteral("password_hash")).toString(), newHash);
-    EXPECT_TRUE(AppAuth::verifyPassword(QStringLiteral("secret")));
-    EXPECT_FALSE(AppAuth::verifyPassword(QStringLiteral("secret ")));
+    EXPECT_EQ(session->currentUser()->value(QStringLiteral("password_hash")).toString(), newHash);
+    EXPECT_TRUE(session->verifyPassword(QStringLiteral("secret")));
+    EXPECT_FALSE(session->verifyPassword(QStringLiteral("secret ")));
 
-    AppAuth::logout(helper());
-    EXPECT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("secret")));
+    session->logout(helper());
+    EXPECT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("secret")));
     EXPECT_EQ(userRow(id).value(QStringLiteral("password_hash")).toString(), newHash);
 }
 
@@ -129,22 +130,22 @@ TEST_F(SignInTest, SignOutClosesOnlyTheSuccessfulRowOnce)
     const QString salt = PasswordHasher::generateSalt();
     insertUser(QStringLiteral("kavya"), PasswordHasher::hash(QStringLiteral("secret"), salt), salt);
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("nope")));
+        EXPECT_FALSE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("nope")));
     const qint64 failedId = lastHistory().value(QStringLiteral("id")).toLongLong();
-    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("secret")));
-    const qint64 successId = AppAuth::loginHistoryId();
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("secret")));
+    const qint64 successId = session->loginHistoryId();
     EXPECT_EQ(successId, lastHistory().value(QStringLiteral("id")).toLongLong());
     EXPECT_EQ(historyCount(), 4);
 
-    AppAuth::logout(helper());
-    EXPECT_FALSE(AppAuth::isSignedIn());
+    session->logout(helper());
+    EXPECT_FALSE(session->isSignedIn());
     const QVariant closedAt =
         db->scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {successId});
     ASSERT_FALSE(closedAt.isNull());
 
-    helper().endAppUserSession(successId); // already closed
-    helper().endAppUserSession(failedId);  // never a session
-    helper().endAppUserSession(0);
+    users().endAppUserSession(successId); // already closed
+    users().endAppUserSession(failedId);  // never a session
+    users().endAppUserSession(0);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {successId}),
               closedAt);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_login_history WHERE logout_at IS NOT NULL")), 1);
@@ -153,12 +154,12 @@ TEST_F(SignInTest, SignOutClosesOnlyTheSuccessfulRowOnce)
 TEST_F(SignInTest, InitialPasswordIsSetOnceAndNeedsNoSecondChange)
 {
     const qint64 admin = adminId();
-    EXPECT_EQ(refusal([&] { helper().setInitialAppUserPassword(admin, QStringLiteral("abc")); }),
+    EXPECT_EQ(refusal([&] { users().setInitialAppUserPassword(admin, QStringLiteral("abc")); }),
               QStringLiteral("Invalid argument(s): Password must contain at least 4 characters."));
-    EXPECT_EQ(refusal([&] { helper().setInitialAppUserPassword(9999, QStringLiteral("abcd")); }),
+    EXPECT_EQ(refusal([&] { users().setInitialAppUserPassword(9999, QStringLiteral("abcd")); }),
               QStringLiteral("Bad state: User account was not found."));
 
-    helper().setInitialAppUserPassword(admin, QStringLiteral("first-run"));
+    users().setInitialAppUserPassword(admin, QStringLiteral("first-run"));
     const Row stored = userRow(admin);
     EXPECT_FALSE(PasswordHasher::needsRehash(stored.value(QStringLiteral("password_hash")).toString()));
     // The installer has just chosen it: no immediate second change.
@@ -168,11 +169,11 @@ TEST_F(SignInTest, InitialPasswordIsSetOnceAndNeedsNoSecondChange)
                     {admin}),
               18);
 
-    EXPECT_EQ(refusal([&] { helper().setInitialAppUserPassword(admin, QStringLiteral("takeover")); }),
+    EXPECT_EQ(refusal([&] { users().setInitialAppUserPassword(admin, QStringLiteral("takeover")); }),
               QStringLiteral("Bad state: This account already has a password."));
-    EXPECT_FALSE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("takeover")));
-    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("first-run")));
-    EXPECT_FALSE(AppAuth::mustChangePassword());
+    EXPECT_FALSE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("takeover")));
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("first-run")));
+    EXPECT_FALSE(session->mustChangePassword());
 }
 
 } // namespace

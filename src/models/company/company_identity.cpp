@@ -1,21 +1,8 @@
-#include "services/session/company_identity.h"
-
-#include "database/database_helper.h"
+#include "models/company/company_identity.h"
 
 namespace erp {
 
 namespace {
-
-struct IdentityState {
-    QVariantMap profile;
-    Rows branches;
-};
-
-IdentityState &state()
-{
-    static IdentityState instance;
-    return instance;
-}
 
 QString trimmedValue(const QVariantMap &map, const QString &key)
 {
@@ -41,58 +28,41 @@ QString joinedAddress(const QVariantMap &map)
 
 } // namespace
 
-void CompanyIdentity::load(DatabaseHelper &helper)
+CompanyIdentity::CompanyIdentity(QVariantMap profile, Rows branches)
+    : m_profile(std::move(profile)), m_branches(std::move(branches))
 {
-    state().profile = helper.getCompanyProfile().value_or(QVariantMap());
-    state().branches = helper.getCompanyBranches(true);
 }
 
-void CompanyIdentity::setLoaded(const QVariantMap &profile, const Rows &branches)
+QString CompanyIdentity::businessName() const
 {
-    state().profile = profile;
-    state().branches = branches;
-}
-
-QVariantMap CompanyIdentity::profile()
-{
-    return state().profile;
-}
-
-Rows CompanyIdentity::branches()
-{
-    return state().branches;
-}
-
-QString CompanyIdentity::businessName()
-{
-    const QString name = trimmedValue(state().profile, QStringLiteral("business_name"));
+    const QString name = trimmedValue(m_profile, QStringLiteral("business_name"));
     return name.isEmpty() ? QStringLiteral("Your Business") : name;
 }
 
-QString CompanyIdentity::gstin()
+QString CompanyIdentity::gstin() const
 {
-    return trimmedValue(state().profile, QStringLiteral("gstin"));
+    return trimmedValue(m_profile, QStringLiteral("gstin"));
 }
 
-QString CompanyIdentity::email()
+QString CompanyIdentity::email() const
 {
-    return trimmedValue(state().profile, QStringLiteral("email"));
+    return trimmedValue(m_profile, QStringLiteral("email"));
 }
 
-QString CompanyIdentity::phone()
+QString CompanyIdentity::phone() const
 {
-    return trimmedValue(state().profile, QStringLiteral("phone"));
+    return trimmedValue(m_profile, QStringLiteral("phone"));
 }
 
-QString CompanyIdentity::companyAddress()
+QString CompanyIdentity::companyAddress() const
 {
-    return joinedAddress(state().profile);
+    return joinedAddress(m_profile);
 }
 
-QStringList CompanyIdentity::activeBranchNames()
+QStringList CompanyIdentity::activeBranchNames() const
 {
     QStringList names;
-    for (const Row &branch : state().branches) {
+    for (const Row &branch : m_branches) {
         const QString name = trimmedValue(branch, QStringLiteral("branch_name"));
         if (!name.isEmpty())
             names.append(name);
@@ -102,15 +72,15 @@ QStringList CompanyIdentity::activeBranchNames()
     return names;
 }
 
-QString CompanyIdentity::defaultBranch()
+QString CompanyIdentity::defaultBranch() const
 {
     return activeBranchNames().constFirst();
 }
 
-std::optional<Row> CompanyIdentity::branchByName(const QString &name)
+std::optional<Row> CompanyIdentity::branchByName(const QString &name) const
 {
     const QString wanted = name.toLower();
-    for (const Row &branch : state().branches) {
+    for (const Row &branch : m_branches) {
         const QVariant value = branch.value(QStringLiteral("branch_name"));
         const QString branchName = value.isValid() && !value.isNull() ? value.toString() : QString();
         if (branchName.toLower() == wanted)
@@ -119,7 +89,7 @@ std::optional<Row> CompanyIdentity::branchByName(const QString &name)
     return std::nullopt;
 }
 
-QString CompanyIdentity::branchGstin(const QString &name)
+QString CompanyIdentity::branchGstin(const QString &name) const
 {
     if (const std::optional<Row> branch = branchByName(name)) {
         const QString own = trimmedValue(*branch, QStringLiteral("gstin"));
@@ -129,7 +99,7 @@ QString CompanyIdentity::branchGstin(const QString &name)
     return gstin();
 }
 
-QString CompanyIdentity::branchPhone(const QString &name)
+QString CompanyIdentity::branchPhone(const QString &name) const
 {
     if (const std::optional<Row> branch = branchByName(name)) {
         const QString own = trimmedValue(*branch, QStringLiteral("contact_number"));
@@ -139,7 +109,7 @@ QString CompanyIdentity::branchPhone(const QString &name)
     return phone();
 }
 
-QString CompanyIdentity::branchAddress(const QString &name)
+QString CompanyIdentity::branchAddress(const QString &name) const
 {
     if (const std::optional<Row> branch = branchByName(name)) {
         const QString own = joinedAddress(*branch);

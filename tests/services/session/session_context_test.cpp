@@ -1,25 +1,24 @@
-#include "services/session/current_user.h"
 #include "services/session/internal_feature_access.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 
 #include <nlohmann/json.hpp>
 
 namespace erp::test {
 namespace {
 
-class AppAuthSessionTest : public SessionFixture {
+class SessionContextTest : public SessionFixture {
 protected:
-    QString entry() { return store->entries().value(QString::fromLatin1(AppAuth::kDefaultAccountKey)); }
-    bool hasEntry() { return store->entries().contains(QString::fromLatin1(AppAuth::kDefaultAccountKey)); }
-    void putEntry(const QString &text) { store->write(QString::fromLatin1(AppAuth::kDefaultAccountKey), text); }
+    QString entry() { return store->entries().value(QString::fromLatin1(SessionContext::kDefaultAccountKey)); }
+    bool hasEntry() { return store->entries().contains(QString::fromLatin1(SessionContext::kDefaultAccountKey)); }
+    void putEntry(const QString &text) { store->write(QString::fromLatin1(SessionContext::kDefaultAccountKey), text); }
 
     // The administrator creates kavya and signs out again.
     qint64 prepareKavya(const QString &role = QStringLiteral("Sales"), const QSet<QString> &keys = {})
     {
         signInAdmin();
-        const qint64 id = createUser(QStringLiteral("kavya"), role, QStringLiteral("pass1"),
-                                     QStringLiteral("All Branches"), keys);
-        AppAuth::logout(helper());
+        const qint64 id =
+            createUser(QStringLiteral("kavya"), role, QStringLiteral("pass1"), QStringLiteral("All Branches"), keys);
+        session->logout(helper());
         return id;
     }
 
@@ -27,16 +26,16 @@ protected:
     // the secure store keeps the entry.
     QString rememberAndRestart()
     {
-        EXPECT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
-        AppAuth::setDefaultAccount(true);
+        EXPECT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
+        session->setDefaultAccount(true);
         const QString kept = entry();
-        AppAuth::clearSessionAfterRestore();
+        session->clearSessionAfterRestore();
         putEntry(kept);
         return kept;
     }
 };
 
-TEST_F(AppAuthSessionTest, StampIsTheDigestOfTheCompactArray)
+TEST_F(SessionContextTest, StampIsTheDigestOfTheCompactArray)
 {
     const Row row{{QStringLiteral("id"), qint64(7)},
                   {QStringLiteral("username"), QStringLiteral("kavya")},
@@ -46,55 +45,56 @@ TEST_F(AppAuthSessionTest, StampIsTheDigestOfTheCompactArray)
                   {QStringLiteral("password_salt"), QStringLiteral("s4lt-_x")},
                   {QStringLiteral("full_name"), QStringLiteral("not part of the stamp")}};
     // sha256 of [7,"kavya","Sales","கிளை \"North\"","pbkdf2-sha256$1000$ab12","s4lt-_x"]
-    EXPECT_EQ(AppAuth::stamp(row), QStringLiteral("8a7157354860b1fe1c72191b33775de3d0dff45fe506440357b7f9ba86f88e12"));
+    EXPECT_EQ(SessionContext::stamp(row),
+              QStringLiteral("8a7157354860b1fe1c72191b33775de3d0dff45fe506440357b7f9ba86f88e12"));
     // sha256 of [12,"ravi",null,"All Branches","",null]: missing values are null.
     const Row sparse{{QStringLiteral("id"), qint64(12)},
                      {QStringLiteral("username"), QStringLiteral("ravi")},
                      {QStringLiteral("branch_scope"), QStringLiteral("All Branches")},
                      {QStringLiteral("password_hash"), QString()},
                      {QStringLiteral("password_salt"), QVariant()}};
-    EXPECT_EQ(AppAuth::stamp(sparse),
+    EXPECT_EQ(SessionContext::stamp(sparse),
               QStringLiteral("032680e1d133189523766dbd60ddf2d96654e3465a569abae84254c3270c7a2d"));
 }
 
-TEST_F(AppAuthSessionTest, RememberedAccountReopensTheSameSignIn)
+TEST_F(SessionContextTest, RememberedAccountReopensTheSameSignIn)
 {
     const qint64 id = prepareKavya(QStringLiteral("Sales"), {QStringLiteral("invoice")});
-    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
-    const qint64 historyId = AppAuth::loginHistoryId();
-    AppAuth::setDefaultAccount(true);
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
+    const qint64 historyId = session->loginHistoryId();
+    session->setDefaultAccount(true);
     const Row row = userRow(id);
     EXPECT_EQ(entry(), QStringLiteral("{\"id\":%1,\"stamp\":\"%2\",\"login_history_id\":%3}")
                            .arg(id)
-                           .arg(AppAuth::stamp(row))
+                           .arg(SessionContext::stamp(row))
                            .arg(historyId));
-    EXPECT_TRUE(AppAuth::defaultAccountEnabled());
+    EXPECT_TRUE(session->defaultAccountEnabled());
 
     const QString kept = entry();
-    AppAuth::clearSessionAfterRestore();
+    session->clearSessionAfterRestore();
     EXPECT_FALSE(hasEntry());
-    EXPECT_TRUE(CurrentUser::userName().isEmpty());
+    EXPECT_TRUE(session->actor().username.isEmpty());
     putEntry(kept);
 
     const qint64 historyRows = count(QStringLiteral("SELECT COUNT(*) FROM app_login_history"));
-    ASSERT_TRUE(AppAuth::restoreDefaultAccount(helper()));
-    EXPECT_EQ(AppAuth::currentUserId(), id);
-    EXPECT_EQ(AppAuth::loginHistoryId(), historyId);
-    EXPECT_EQ(AppAuth::currentUser()->value(QStringLiteral("login_history_id")).toLongLong(), historyId);
-    EXPECT_EQ(AppAuth::permissions(), (QSet<QString>{QStringLiteral("dashboard"), QStringLiteral("invoice")}));
-    EXPECT_EQ(CurrentUser::userName(), QStringLiteral("kavya"));
+    ASSERT_TRUE(session->restoreDefaultAccount(helper()));
+    EXPECT_EQ(session->currentUserId(), id);
+    EXPECT_EQ(session->loginHistoryId(), historyId);
+    EXPECT_EQ(session->currentUser()->value(QStringLiteral("login_history_id")).toLongLong(), historyId);
+    EXPECT_EQ(session->permissions(), (QSet<QString>{QStringLiteral("dashboard"), QStringLiteral("invoice")}));
+    EXPECT_EQ(session->actor().username, QStringLiteral("kavya"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_login_history")), historyRows);
     EXPECT_EQ(userRow(id).value(QStringLiteral("last_login_at")), row.value(QStringLiteral("last_login_at")));
     EXPECT_TRUE(hasEntry());
 
     // A typed sign-in switches the automatic opening off.
-    AppAuth::clearSessionAfterRestore();
+    session->clearSessionAfterRestore();
     putEntry(kept);
-    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
     EXPECT_FALSE(hasEntry());
 }
 
-TEST_F(AppAuthSessionTest, RememberedAccountIsRefusedOnceTheAccountChanged)
+TEST_F(SessionContextTest, RememberedAccountIsRefusedOnceTheAccountChanged)
 {
     struct Case {
         const char *change;
@@ -102,19 +102,20 @@ TEST_F(AppAuthSessionTest, RememberedAccountIsRefusedOnceTheAccountChanged)
     };
     const Case cases[] = {
         {"password changed",
-         [](qint64 id) { helper().changeAppUserPassword(id, QStringLiteral("pass1"), QStringLiteral("pass2")); }},
-        {"password reset", [](qint64 id) { helper().resetAppUserPassword(QStringLiteral("pass1"), id); }},
+         [](qint64 id) { users().changeAppUserPassword(id, QStringLiteral("pass1"), QStringLiteral("pass2")); }},
+        {"password reset",
+         [this](qint64 id) { users().resetAppUserPassword(session->actor(), QStringLiteral("pass1"), id); }},
         {"role changed",
-         [](qint64 id) {
-             helper().saveAppUser(id, QStringLiteral("kavya"), QStringLiteral("K"), QStringLiteral("Manager"),
-                                  QStringLiteral("All Branches"), std::nullopt, {});
+         [this](qint64 id) {
+             users().saveAppUser(session->actor(), id, QStringLiteral("kavya"), QStringLiteral("K"),
+                                 QStringLiteral("Manager"), QStringLiteral("All Branches"), std::nullopt, {});
          }},
         {"user name changed",
-         [](qint64 id) {
-             helper().saveAppUser(id, QStringLiteral("kavya2"), QStringLiteral("K"), QStringLiteral("Sales"),
-                                  QStringLiteral("All Branches"), std::nullopt, {});
+         [this](qint64 id) {
+             users().saveAppUser(session->actor(), id, QStringLiteral("kavya2"), QStringLiteral("K"),
+                                 QStringLiteral("Sales"), QStringLiteral("All Branches"), std::nullopt, {});
          }},
-        {"deactivated", [](qint64 id) { helper().setAppUserActive(false, id); }},
+        {"deactivated", [this](qint64 id) { users().setAppUserActive(session->actor(), false, id); }},
         {"must change password",
          [this](qint64 id) {
              db->rawUpdate(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {id});
@@ -128,18 +129,18 @@ TEST_F(AppAuthSessionTest, RememberedAccountIsRefusedOnceTheAccountChanged)
         const QString kept = rememberAndRestart();
         signInAdmin();
         c.apply(id);
-        AppAuth::clearSessionAfterRestore();
+        session->clearSessionAfterRestore();
         putEntry(kept);
-        EXPECT_FALSE(AppAuth::restoreDefaultAccount(helper()));
-        EXPECT_FALSE(AppAuth::isSignedIn());
+        EXPECT_FALSE(session->restoreDefaultAccount(helper()));
+        EXPECT_FALSE(session->isSignedIn());
         EXPECT_FALSE(hasEntry());
     }
 }
 
-TEST_F(AppAuthSessionTest, MalformedEntriesAreForgottenOrReported)
+TEST_F(SessionContextTest, MalformedEntriesAreForgottenOrReported)
 {
     const qint64 id = prepareKavya();
-    const QString stamp = AppAuth::stamp(userRow(id));
+    const QString stamp = SessionContext::stamp(userRow(id));
     const QString refused[] = {
         QStringLiteral("[1,2]"),
         QStringLiteral("{\"id\":\"%1\",\"stamp\":\"%2\"}").arg(id).arg(stamp),
@@ -150,69 +151,69 @@ TEST_F(AppAuthSessionTest, MalformedEntriesAreForgottenOrReported)
     for (const QString &text : refused) {
         SCOPED_TRACE(text.toStdString());
         putEntry(text);
-        EXPECT_FALSE(AppAuth::restoreDefaultAccount(helper()));
+        EXPECT_FALSE(session->restoreDefaultAccount(helper()));
         EXPECT_FALSE(hasEntry());
     }
 
     // No login-history id (or a nonsense one) continues with none.
     putEntry(QStringLiteral("{\"id\":%1,\"stamp\":\"%2\",\"login_history_id\":-4}").arg(id).arg(stamp));
-    ASSERT_TRUE(AppAuth::restoreDefaultAccount(helper()));
-    EXPECT_EQ(AppAuth::loginHistoryId(), 0);
-    AppAuth::clearSessionAfterRestore();
+    ASSERT_TRUE(session->restoreDefaultAccount(helper()));
+    EXPECT_EQ(session->loginHistoryId(), 0);
+    session->clearSessionAfterRestore();
 
     // Text that is no JSON at all is reported; the sign-in page then clears the session.
     putEntry(QStringLiteral("not json"));
-    EXPECT_TRUE(refusal([&] { AppAuth::restoreDefaultAccount(helper()); })
-                    .startsWith(QStringLiteral("FormatException: ")));
-    AppAuth::clearSessionAfterRestore();
+    EXPECT_TRUE(
+        refusal([&] { session->restoreDefaultAccount(helper()); }).startsWith(QStringLiteral("FormatException: ")));
+    session->clearSessionAfterRestore();
     EXPECT_FALSE(hasEntry());
 }
 
-TEST_F(AppAuthSessionTest, NothingIsRememberedWhileAPasswordChangeIsPendingOrWithoutASecureStore)
+TEST_F(SessionContextTest, NothingIsRememberedWhileAPasswordChangeIsPendingOrWithoutASecureStore)
 {
     // An administrator whose password was reset must change it first.
-    helper().setInitialAppUserPassword(adminId(), QStringLiteral("admin-pass"));
+    users().setInitialAppUserPassword(adminId(), QStringLiteral("admin-pass"));
     db->rawUpdate(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {adminId()});
     signInAdmin();
-    ASSERT_TRUE(AppAuth::mustChangePassword());
-    AppAuth::setDefaultAccount(true);
+    ASSERT_TRUE(session->mustChangePassword());
+    session->setDefaultAccount(true);
     EXPECT_FALSE(hasEntry());
-    helper().changeAppUserPassword(AppAuth::currentUserId(), QStringLiteral("admin-pass"), QStringLiteral("better"));
-    AppAuth::refresh(helper());
-    EXPECT_FALSE(AppAuth::mustChangePassword());
+    users().changeAppUserPassword(session->currentUserId(), QStringLiteral("admin-pass"), QStringLiteral("better"));
+    session->refresh(helper());
+    EXPECT_FALSE(session->mustChangePassword());
 
     // Without a secure store the request is refused in words and nothing is kept anywhere.
     store->setAvailable(false);
-    EXPECT_EQ(refusal([] { AppAuth::setDefaultAccount(true); }),
+    EXPECT_EQ(refusal([this] { session->setDefaultAccount(true); }),
               QStringLiteral("Bad state: This account cannot be remembered: this computer has no secure password "
                              "store available."));
-    EXPECT_FALSE(AppAuth::defaultAccountEnabled());
-    EXPECT_FALSE(AppAuth::restoreDefaultAccount(helper()));
+    EXPECT_FALSE(session->defaultAccountEnabled());
+    EXPECT_FALSE(session->restoreDefaultAccount(helper()));
     // Signing in and out still works: there is simply nothing to forget.
-    AppAuth::logout(helper());
-    EXPECT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), QStringLiteral("better")));
-    AppAuth::setDefaultAccount(false);
+    session->logout(helper());
+    EXPECT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("better")));
+    session->setDefaultAccount(false);
     store->setAvailable(true);
     EXPECT_TRUE(store->entries().isEmpty());
 
-    AppAuth::setDefaultAccount(true);
-    EXPECT_TRUE(AppAuth::defaultAccountEnabled());
-    AppAuth::setDefaultAccount(false);
-    EXPECT_FALSE(AppAuth::defaultAccountEnabled());
+    session->setDefaultAccount(true);
+    EXPECT_TRUE(session->defaultAccountEnabled());
+    session->setDefaultAccount(false);
+    EXPECT_FALSE(session->defaultAccountEnabled());
 }
 
-TEST_F(AppAuthSessionTest, SessionPermissionsComeFromStoredRowsOrTheRoleDefaults)
+TEST_F(SessionContextTest, SessionPermissionsComeFromStoredRowsOrTheRoleDefaults)
 {
     const qint64 kavya = prepareKavya(QStringLiteral("Account"), {QStringLiteral("reports")});
 
-    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
-    EXPECT_EQ(AppAuth::permissions(), (QSet<QString>{QStringLiteral("dashboard"), QStringLiteral("reports")}));
-    EXPECT_TRUE(AppAuth::canAccessLabel(QStringLiteral("Reports")));
-    EXPECT_FALSE(AppAuth::canAccessLabel(QStringLiteral("Accounts")));
-    EXPECT_TRUE(AppAuth::canAccessLabel(QStringLiteral("Monthly Requirement")));
-    EXPECT_FALSE(AppAuth::canAccessLabel(QStringLiteral("Nowhere")));
-    EXPECT_FALSE(AppAuth::canManageUsers());
-    AppAuth::logout(helper());
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
+    EXPECT_EQ(session->permissions(), (QSet<QString>{QStringLiteral("dashboard"), QStringLiteral("reports")}));
+    EXPECT_TRUE(session->canAccessLabel(QStringLiteral("Reports")));
+    EXPECT_FALSE(session->canAccessLabel(QStringLiteral("Accounts")));
+    EXPECT_TRUE(session->canAccessLabel(QStringLiteral("Monthly Requirement")));
+    EXPECT_FALSE(session->canAccessLabel(QStringLiteral("Nowhere")));
+    EXPECT_FALSE(session->canManageUsers());
+    session->logout(helper());
 
     // No allowed row at all: the role's defaults. A role written in another
     // case gets only "dashboard" from the table, but MD's session extras.
@@ -236,68 +237,69 @@ TEST_F(AppAuthSessionTest, SessionPermissionsComeFromStoredRowsOrTheRoleDefaults
     for (const Case &c : cases) {
         SCOPED_TRACE(c.role);
         db->rawUpdate(QStringLiteral("UPDATE app_users SET role = ? WHERE id = ?"), {QString::fromUtf8(c.role), kavya});
-        ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
-        EXPECT_EQ(AppAuth::permissions(), c.expected);
-        EXPECT_EQ(AppAuth::canViewMonthlyRequirement(), c.monthly);
-        EXPECT_EQ(InternalFeatureAccess::canUseLabel(QStringLiteral(" E-Sevai ")),
+        ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
+        EXPECT_EQ(session->permissions(), c.expected);
+        EXPECT_EQ(session->canViewMonthlyRequirement(), c.monthly);
+        EXPECT_EQ(InternalFeatureAccess::canUseLabel(*session, QStringLiteral(" E-Sevai ")),
                   c.expected.contains(QStringLiteral("e_sevai")));
-        EXPECT_TRUE(InternalFeatureAccess::canUseLabel(QStringLiteral("Reports")));
-        AppAuth::logout(helper());
+        EXPECT_TRUE(InternalFeatureAccess::canUseLabel(*session, QStringLiteral("Reports")));
+        session->logout(helper());
     }
 
     // Withdrawn company access closes every module without touching the keys.
-    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
-    AppAuth::setStaffAccessCheck([kavya](qint64 id) { return id != kavya; });
-    EXPECT_FALSE(AppAuth::canAccess(QStringLiteral("dashboard")));
-    EXPECT_FALSE(AppAuth::canViewMonthlyRequirement());
-    EXPECT_EQ(refusal([] { InternalFeatureAccess::requireModule(QStringLiteral("e_sevai")); }),
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
+    session->setStaffAccessCheck([kavya](qint64 id) { return id != kavya; });
+    EXPECT_FALSE(session->canAccess(QStringLiteral("dashboard")));
+    EXPECT_FALSE(session->canViewMonthlyRequirement());
+    EXPECT_EQ(refusal([this] { InternalFeatureAccess::requireModule(*session, QStringLiteral("e_sevai")); }),
               QStringLiteral("Bad state: No permission for this internal module."));
-    EXPECT_FALSE(AppAuth::permissions().isEmpty());
+    EXPECT_FALSE(session->permissions().isEmpty());
 }
 
-TEST_F(AppAuthSessionTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccount)
+TEST_F(SessionContextTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccount)
 {
     int signOuts = 0;
-    AppAuth::setSignOutHandler([&signOuts] { ++signOuts; });
+    session->setSignOutHandler([&signOuts] { ++signOuts; });
     const qint64 kavya = prepareKavya();
     EXPECT_EQ(signOuts, 1);
 
-    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
-    EXPECT_EQ(CurrentUser::userName(), QStringLiteral("kavya"));
-    EXPECT_EQ(AppAuth::fullName(), QStringLiteral("kavya Name"));
-    const qint64 historyId = AppAuth::loginHistoryId();
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
+    EXPECT_EQ(session->actor().username, QStringLiteral("kavya"));
+    EXPECT_EQ(session->fullName(), QStringLiteral("kavya Name"));
+    const qint64 historyId = session->loginHistoryId();
 
     // The administrator changes kavya's role elsewhere; refresh picks it up.
     db->rawUpdate(QStringLiteral("UPDATE app_users SET role = 'Manager', full_name = '' WHERE id = ?"), {kavya});
     db->rawUpdate(QStringLiteral("DELETE FROM app_user_permissions WHERE user_id = ?"), {kavya});
-    AppAuth::refresh(helper());
-    EXPECT_EQ(AppAuth::role(), QStringLiteral("Manager"));
-    EXPECT_EQ(AppAuth::fullName(), QStringLiteral("kavya"));
-    EXPECT_TRUE(AppAuth::canAccess(QStringLiteral("loan")));
-    EXPECT_EQ(AppAuth::loginHistoryId(), historyId);
+    session->refresh(helper());
+    EXPECT_EQ(session->role(), QStringLiteral("Manager"));
+    EXPECT_EQ(session->fullName(), QStringLiteral("kavya"));
+    EXPECT_TRUE(session->canAccess(QStringLiteral("loan")));
+    EXPECT_EQ(session->loginHistoryId(), historyId);
 
     // Deactivated meanwhile: refresh signs out but keeps the history id for the sign-out.
     db->rawUpdate(QStringLiteral("UPDATE app_users SET is_active = 0 WHERE id = ?"), {kavya});
-    AppAuth::refresh(helper());
-    EXPECT_FALSE(AppAuth::isSignedIn());
-    EXPECT_EQ(AppAuth::loginHistoryId(), historyId);
-    EXPECT_TRUE(CurrentUser::userName().isEmpty());
-    AppAuth::logout(helper());
+    session->refresh(helper());
+    EXPECT_FALSE(session->isSignedIn());
+    EXPECT_EQ(session->loginHistoryId(), historyId);
+    EXPECT_TRUE(session->actor().username.isEmpty());
+    session->logout(helper());
     EXPECT_EQ(signOuts, 2);
-    EXPECT_FALSE(db->scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {historyId}).isNull());
+    EXPECT_FALSE(
+        db->scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {historyId}).isNull());
 
     // Signed out: every answer is the empty one.
-    EXPECT_EQ(AppAuth::currentUserId(), 0);
-    EXPECT_EQ(AppAuth::username(), QString());
-    EXPECT_EQ(AppAuth::branchScope(), QStringLiteral("All Branches"));
-    EXPECT_FALSE(AppAuth::mustChangePassword());
-    EXPECT_FALSE(AppAuth::canAccess(QStringLiteral("dashboard")));
-    EXPECT_FALSE(AppAuth::canAccessLabel(QStringLiteral("Monthly Requirement")));
-    EXPECT_FALSE(AppAuth::verifyPassword(QString()));
-    EXPECT_FALSE(AppAuth::verifyPassword(QStringLiteral("pass1")));
+    EXPECT_EQ(session->currentUserId(), 0);
+    EXPECT_EQ(session->username(), QString());
+    EXPECT_EQ(session->branchScope(), QStringLiteral("All Branches"));
+    EXPECT_FALSE(session->mustChangePassword());
+    EXPECT_FALSE(session->canAccess(QStringLiteral("dashboard")));
+    EXPECT_FALSE(session->canAccessLabel(QStringLiteral("Monthly Requirement")));
+    EXPECT_FALSE(session->verifyPassword(QString()));
+    EXPECT_FALSE(session->verifyPassword(QStringLiteral("pass1")));
 }
 
-TEST_F(AppAuthSessionTest, BranchScopeFollowsTheActiveBranches)
+TEST_F(SessionContextTest, BranchScopeFollowsTheActiveBranches)
 {
     signInAdmin();
     helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}},
@@ -314,7 +316,7 @@ TEST_F(AppAuthSessionTest, BranchScopeFollowsTheActiveBranches)
             kept.append(branch);
     }
     helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}}, kept);
-    AppAuth::logout(helper());
+    session->logout(helper());
 
     const QStringList active{QStringLiteral("Head Office"), QStringLiteral("North"), QStringLiteral("South")};
     struct Case {
@@ -337,18 +339,38 @@ TEST_F(AppAuthSessionTest, BranchScopeFollowsTheActiveBranches)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user);
-        ASSERT_TRUE(AppAuth::login(helper(), QString::fromUtf8(c.user), QString::fromUtf8(c.password)));
-        EXPECT_EQ(AppAuth::defaultBranch(), c.defaultBranch);
-        EXPECT_EQ(AppAuth::allowedBranches(), c.allowed);
-        EXPECT_EQ(AppAuth::allowedBranches(true), c.allowedWithAll);
+        ASSERT_TRUE(session->login(helper(), QString::fromUtf8(c.user), QString::fromUtf8(c.password)));
+        EXPECT_EQ(session->defaultBranch(), c.defaultBranch);
+        EXPECT_EQ(session->allowedBranches(), c.allowed);
+        EXPECT_EQ(session->allowedBranches(true), c.allowedWithAll);
         QStringList normalized;
         for (const QString &wanted : {south, all, QStringLiteral("Nowhere")}) {
-            normalized.append(AppAuth::normalizeBranch(wanted));
-            normalized.append(AppAuth::normalizeBranch(wanted, true));
+            normalized.append(session->normalizeBranch(wanted));
+            normalized.append(session->normalizeBranch(wanted, true));
         }
         EXPECT_EQ(normalized, c.normalized);
-        AppAuth::logout(helper());
+        session->logout(helper());
     }
+}
+
+TEST_F(SessionContextTest, CompanyLoadReadsTheProfileAndOnlyActiveBranches)
+{
+    session->reloadCompanyConfiguration(helper());
+    EXPECT_EQ(session->company().businessName(), QStringLiteral("Your Business"));
+    EXPECT_EQ(session->company().activeBranchNames(), QStringList{QStringLiteral("Head Office")});
+
+    helper().saveCompanyProfile(
+        {{QStringLiteral("business_name"), QStringLiteral("Brivane")},
+         {QStringLiteral("city"), QStringLiteral("Madurai")}},
+        {{{QStringLiteral("branch_name"), QStringLiteral("south")}},
+         {{QStringLiteral("branch_name"), QStringLiteral("North")}},
+         {{QStringLiteral("branch_name"), QStringLiteral("Closed")}, {QStringLiteral("is_active"), 0}}});
+    session->reloadCompanyConfiguration(helper());
+    EXPECT_EQ(session->company().businessName(), QStringLiteral("Brivane"));
+    EXPECT_EQ(session->company().activeBranchNames(),
+              (QStringList{QStringLiteral("Head Office"), QStringLiteral("North"), QStringLiteral("south")}));
+    EXPECT_EQ(session->company().branchAddress(QStringLiteral("Head Office")), QStringLiteral("Madurai"));
+    EXPECT_FALSE(session->company().branchByName(QStringLiteral("Closed")).has_value());
 }
 
 } // namespace

@@ -1,8 +1,7 @@
-#include "database/database_helper.h"
+#include "database/users/user_store.h"
 
-#include "services/session/app_access_policy.h"
-#include "services/session/app_auth.h"
-#include "services/session/password_hasher.h"
+#include "models/users/app_access_policy.h"
+#include "models/users/password_hasher.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
 
@@ -37,17 +36,11 @@ bool isMdRole(const QVariant &role)
     return textOf(role).toUpper() == kMd;
 }
 
-// The session acting on other accounts; the actor of the audit rows.
-struct Actor {
-    qint64 id;
-    QString username;
-};
-
-Actor requireUserManager()
+// The actor of the audit rows must be allowed to act on other accounts.
+void requireUserManager(const Actor &actor)
 {
-    if (!AppAuth::canManageUsers())
+    if (!actor.canManageUsers())
         throw StateError(QStringLiteral("You do not have permission to manage ERP users."));
-    return {AppAuth::currentUserId(), AppAuth::username()};
 }
 
 void writeAudit(SqlExecutor &db, const QString &action, const QVariant &actorId, const QString &actorName,
@@ -113,9 +106,9 @@ bool isActiveBranch(SqlExecutor &db, const QString &branch)
 
 } // namespace
 
-std::optional<Row> DatabaseHelper::authenticateAppUser(const QString &username, const QString &password)
+std::optional<Row> UserStore::authenticateAppUser(const QString &username, const QString &password)
 {
-    Database &db = database();
+    Database &db = m_db;
     const QString typed = username.trimmed();
     return db.transaction([&](Transaction &txn) -> std::optional<Row> {
         const QString now = Timestamp::now();
@@ -154,18 +147,18 @@ std::optional<Row> DatabaseHelper::authenticateAppUser(const QString &username, 
     });
 }
 
-void DatabaseHelper::endAppUserSession(qint64 loginHistoryId)
+void UserStore::endAppUserSession(qint64 loginHistoryId)
 {
     if (loginHistoryId <= 0)
         return;
-    database().rawUpdate(QStringLiteral("UPDATE app_login_history SET logout_at = ? "
-                                        "WHERE id = ? AND success = 1 AND logout_at IS NULL"),
-                         {Timestamp::now(), loginHistoryId});
+    m_db.rawUpdate(QStringLiteral("UPDATE app_login_history SET logout_at = ? "
+                                  "WHERE id = ? AND success = 1 AND logout_at IS NULL"),
+                   {Timestamp::now(), loginHistoryId});
 }
 
-QSet<QString> DatabaseHelper::getAppUserPermissions(qint64 userId)
+QSet<QString> UserStore::getAppUserPermissions(qint64 userId)
 {
-    const Rows rows = database().rawQuery(
+    const Rows rows = m_db.rawQuery(
         QStringLiteral("SELECT module_key FROM app_user_permissions WHERE user_id = ? AND allowed = 1"), {userId});
     QSet<QString> keys;
     for (const Row &row : rows) {
@@ -176,15 +169,15 @@ QSet<QString> DatabaseHelper::getAppUserPermissions(qint64 userId)
     return keys;
 }
 
-std::optional<Row> DatabaseHelper::getAppUserById(qint64 userId)
+std::optional<Row> UserStore::getAppUserById(qint64 userId)
 {
-    return firstRow(database().rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
+    return firstRow(m_db.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
 }
 
-Rows DatabaseHelper::getAppUsers()
+Rows UserStore::getAppUsers(const Actor &actor)
 {
-    requireUserManager();
-    Rows users = database().rawQuery(
+    requireUserManager(actor);
+    Rows users = m_db.rawQuery(
         QStringLiteral("SELECT u.*, (SELECT COUNT(*) FROM app_user_permissions p "
                        "WHERE p.user_id = u.id AND p.allowed = 1) AS permission_count "
                        "FROM app_users u ORDER BY u.id"));
@@ -204,31 +197,29 @@ Rows DatabaseHelper::getAppUsers()
     return users;
 }
 
-Rows DatabaseHelper::getAppLoginHistory()
+Rows UserStore::getAppLoginHistory(const Actor &actor)
 {
-    requireUserManager();
-    return database().rawQuery(QStringLiteral("SELECT * FROM app_login_history ORDER BY id DESC LIMIT ?"),
-                               {kHistoryLimit});
+    requireUserManager(actor);
+    return m_db.rawQuery(QStringLiteral("SELECT * FROM app_login_history ORDER BY id DESC LIMIT ?"), {kHistoryLimit});
 }
 
-Rows DatabaseHelper::getAppSecurityAudit()
+Rows UserStore::getAppSecurityAudit(const Actor &actor)
 {
-    requireUserManager();
-    return database().rawQuery(QStringLiteral("SELECT * FROM app_security_audit ORDER BY id DESC LIMIT ?"),
-                               {kHistoryLimit});
+    requireUserManager(actor);
+    return m_db.rawQuery(QStringLiteral("SELECT * FROM app_security_audit ORDER BY id DESC LIMIT ?"), {kHistoryLimit});
 }
 
-void DatabaseHelper::recordAppSecurityAudit(const QString &action, qint64 actorUserId, const QString &actorUsername,
-                                            const QString &details)
+void UserStore::recordAppSecurityAudit(const QString &action, qint64 actorUserId, const QString &actorUsername,
+                                       const QString &details)
 {
-    writeAudit(database(), action, actorUserId, actorUsername, QVariant(), details, Timestamp::now());
+    writeAudit(m_db, action, actorUserId, actorUsername, QVariant(), details, Timestamp::now());
 }
 
-void DatabaseHelper::changeAppUserPassword(qint64 userId, const QString &currentPassword, const QString &newPassword)
+void UserStore::changeAppUserPassword(qint64 userId, const QString &currentPassword, const QString &newPassword)
 {
     if (newPassword.size() < 4)
         throw ArgumentError(QStringLiteral("New password must contain at least 4 characters."));
-    Database &db = database();
+    Database &db = m_db;
     const std::optional<Row> account = firstRow(
         db.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? AND is_active = 1 LIMIT 1"), {userId}));
     if (!account)
@@ -249,12 +240,12 @@ void DatabaseHelper::changeAppUserPassword(qint64 userId, const QString &current
                userId, QStringLiteral("User changed own password"), now);
 }
 
-void DatabaseHelper::resetAppUserPassword(const QString &newPassword, qint64 userId)
+void UserStore::resetAppUserPassword(const Actor &actor, const QString &newPassword, qint64 userId)
 {
-    const Actor actor = requireUserManager();
+    requireUserManager(actor);
     if (newPassword.size() < 4)
         throw ArgumentError(QStringLiteral("Password must contain at least 4 characters."));
-    Database &db = database();
+    Database &db = m_db;
     const QString now = Timestamp::now();
     const QString salt = PasswordHasher::generateSalt();
     const int changed = db.update(kUsers,
@@ -265,14 +256,14 @@ void DatabaseHelper::resetAppUserPassword(const QString &newPassword, qint64 use
                                   QStringLiteral("id = ?"), {userId});
     if (changed == 0)
         throw StateError(QStringLiteral("User account was not found."));
-    writeAudit(db, QStringLiteral("RESET_PASSWORD"), actor.id, actor.username, userId,
+    writeAudit(db, QStringLiteral("RESET_PASSWORD"), actor.userId, actor.username, userId,
                QStringLiteral("Password reset by authorized user"), now);
 }
 
-int DatabaseHelper::setAppUserActive(bool active, qint64 userId)
+int UserStore::setAppUserActive(const Actor &actor, bool active, qint64 userId)
 {
-    const Actor actor = requireUserManager();
-    return database().transaction([&](Transaction &txn) {
+    requireUserManager(actor);
+    return m_db.transaction([&](Transaction &txn) {
         const std::optional<Row> account =
             firstRow(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
         if (!account)
@@ -285,18 +276,18 @@ int DatabaseHelper::setAppUserActive(bool active, qint64 userId)
             kUsers, {{QStringLiteral("is_active"), active ? 1 : 0}, {QStringLiteral("updated_at"), now}},
             QStringLiteral("id = ?"), {userId});
         if (changed > 0) {
-            writeAudit(txn, active ? QStringLiteral("ACTIVATE_USER") : QStringLiteral("DEACTIVATE_USER"), actor.id,
+            writeAudit(txn, active ? QStringLiteral("ACTIVATE_USER") : QStringLiteral("DEACTIVATE_USER"), actor.userId,
                        actor.username, userId, textOf(account->value(QStringLiteral("username"))), now);
         }
         return changed;
     });
 }
 
-qint64 DatabaseHelper::saveAppUser(std::optional<qint64> userId, const QString &username, const QString &fullName,
-                                   const QString &role, const QString &branchScope,
-                                   const std::optional<QString> &password, const QSet<QString> &permissionKeys)
+qint64 UserStore::saveAppUser(const Actor &actor, std::optional<qint64> userId, const QString &username,
+                              const QString &fullName, const QString &role, const QString &branchScope,
+                              const std::optional<QString> &password, const QSet<QString> &permissionKeys)
 {
-    const Actor actor = requireUserManager();
+    requireUserManager(actor);
     const QString name = username.trimmed();
     const QString full = fullName.trimmed();
     const QString userRole = role.trimmed();
@@ -316,7 +307,7 @@ qint64 DatabaseHelper::saveAppUser(std::optional<qint64> userId, const QString &
         throw ArgumentError(QStringLiteral("New user password must contain at least 4 characters."));
     if (hasPassword && password->size() < 4)
         throw ArgumentError(QStringLiteral("Password must contain at least 4 characters."));
-    Database &db = database();
+    Database &db = m_db;
     if (branch != kAllBranches && !isActiveBranch(db, branch))
         throw ArgumentError(QStringLiteral("Select a valid active branch access."));
 
@@ -370,7 +361,7 @@ qint64 DatabaseHelper::saveAppUser(std::optional<qint64> userId, const QString &
         }
         replaceAppUserPermissions(txn, id, keys, now);
 
-        writeAudit(txn, creating ? QStringLiteral("CREATE_USER") : QStringLiteral("UPDATE_USER"), actor.id,
+        writeAudit(txn, creating ? QStringLiteral("CREATE_USER") : QStringLiteral("UPDATE_USER"), actor.userId,
                    actor.username, id,
                    QStringLiteral("username=") + name + QStringLiteral("; role=") + userRole +
                        QStringLiteral("; branch=") + branch,
@@ -379,11 +370,11 @@ qint64 DatabaseHelper::saveAppUser(std::optional<qint64> userId, const QString &
     });
 }
 
-void DatabaseHelper::setInitialAppUserPassword(qint64 userId, const QString &password)
+void UserStore::setInitialAppUserPassword(qint64 userId, const QString &password)
 {
     if (password.size() < 4)
         throw ArgumentError(QStringLiteral("Password must contain at least 4 characters."));
-    database().transaction([&](Transaction &txn) {
+    m_db.transaction([&](Transaction &txn) {
         const std::optional<Row> account =
             firstRow(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
         if (!account)
@@ -405,9 +396,9 @@ void DatabaseHelper::setInitialAppUserPassword(qint64 userId, const QString &pas
     });
 }
 
-std::optional<Row> DatabaseHelper::pendingFirstRunAdministrator()
+std::optional<Row> UserStore::pendingFirstRunAdministrator()
 {
-    Database &db = database();
+    Database &db = m_db;
     const qint64 withPassword =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM app_users WHERE COALESCE(password_hash, '') <> ''"))
             .toLongLong();

@@ -1,4 +1,4 @@
-#include "services/session/password_hasher.h"
+#include "models/users/password_hasher.h"
 
 #include <QRegularExpression>
 #include <QSet>

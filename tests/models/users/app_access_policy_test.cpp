@@ -1,4 +1,4 @@
-#include "services/session/app_access_policy.h"
+#include "models/users/app_access_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "database/database_helper.h"
-#include "services/session/app_auth.h"
-#include "services/session/company_identity.h"
-#include "services/session/memory_secure_store.h"
+#include "database/users/user_store.h"
+#include "support/test_session.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -21,7 +20,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 namespace erp::test {
 
 // Opens the shared database in the test's own home, with a cheap password
-// work factor and the in-memory secure store, and leaves nobody signed in.
+// work factor and a fresh session on the in-memory secure store.
 class SessionFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -30,20 +29,13 @@ protected:
         m_oldIterations = qgetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
         qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
         store = std::make_shared<MemorySecureStore>();
-        AppAuth::setSecureStore(store);
-        AppAuth::setStaffAccessCheck({});
-        AppAuth::setSignOutHandler({});
-        CompanyIdentity::setLoaded({}, {});
+        session = makeSession(store);
         db = &helper().database();
     }
 
     void TearDown() override
     {
-        AppAuth::clearSessionAfterRestore();
-        AppAuth::setSecureStore(nullptr);
-        AppAuth::setStaffAccessCheck({});
-        AppAuth::setSignOutHandler({});
-        CompanyIdentity::setLoaded({}, {});
+        session.reset();
         helper().closeDatabase();
         if (m_hadIterations)
             qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", m_oldIterations);
@@ -52,14 +44,15 @@ protected:
     }
 
     static DatabaseHelper &helper() { return DatabaseHelper::instance(); }
+    static UserStore users() { return UserStore(helper().database()); }
 
     // The seeded administrator, given a password and signed in.
     qint64 signInAdmin(const QString &password = QStringLiteral("admin-pass"))
     {
         const qint64 id = adminId();
         if (db->scalar(QStringLiteral("SELECT password_hash FROM app_users WHERE id = ?"), {id}).toString().isEmpty())
-            helper().setInitialAppUserPassword(id, password);
-        EXPECT_TRUE(AppAuth::login(helper(), QStringLiteral("admin"), password));
+            users().setInitialAppUserPassword(id, password);
+        EXPECT_TRUE(session->login(helper(), QStringLiteral("admin"), password));
         return id;
     }
 
@@ -72,8 +65,8 @@ protected:
     qint64 createUser(const QString &username, const QString &role, const QString &password = QStringLiteral("pass1"),
                       const QString &branch = QStringLiteral("All Branches"), const QSet<QString> &keys = {})
     {
-        return helper().saveAppUser(std::nullopt, username, username + QStringLiteral(" Name"), role, branch, password,
-                                    keys);
+        return users().saveAppUser(session->actor(), std::nullopt, username, username + QStringLiteral(" Name"), role,
+                                   branch, password, keys);
     }
 
     Row userRow(qint64 id)
@@ -81,10 +74,7 @@ protected:
         return db->rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ?"), {id}).value(0);
     }
 
-    qint64 count(const QString &sql, const QVariantList &args = {})
-    {
-        return db->scalar(sql, args).toLongLong();
-    }
+    qint64 count(const QString &sql, const QVariantList &args = {}) { return db->scalar(sql, args).toLongLong(); }
 
     // The sentence of the ErpError the call throws; empty when it throws none.
     static QString refusal(const std::function<void()> &call)
@@ -99,6 +89,7 @@ protected:
 
     Database *db = nullptr;
     std::shared_ptr<MemorySecureStore> store;
+    std::unique_ptr<SessionContext> session;
 
 private:
     bool m_hadIterations = false;

@@ -1,13 +1,13 @@
-#include "services/session/app_access_policy.h"
-#include "services/session/password_hasher.h"
-#include "session_fixture.h"
+#include "models/users/app_access_policy.h"
+#include "models/users/password_hasher.h"
+#include "support/session_fixture.h"
 
 namespace erp::test {
 namespace {
 
 class UserManagementTest : public SessionFixture {
 protected:
-    QSet<QString> storedAllowed(qint64 id) { return helper().getAppUserPermissions(id); }
+    QSet<QString> storedAllowed(qint64 id) { return users().getAppUserPermissions(id); }
     qint64 auditCount() { return count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit")); }
     Row lastAudit()
     {
@@ -27,20 +27,20 @@ TEST_F(UserManagementTest, OnlyAUserManagerMayChangeAccountsAndIsTheRecordedActo
     const qint64 sales = createUser(QStringLiteral("kavya"), QStringLiteral("Sales"));
     const qint64 manager = createUser(QStringLiteral("mohan"), QStringLiteral("Manager"), QStringLiteral("pass1"),
                                       QStringLiteral("All Branches"), {QStringLiteral("user_management")});
-    AppAuth::logout(helper());
+    session->logout(helper());
 
     const auto everyChange = [&](qint64 target) {
         return QList<std::function<void()>>{
             [&] { createUser(QStringLiteral("intruder"), QStringLiteral("MD")); },
             [&] {
-                helper().saveAppUser(target, QStringLiteral("kavya"), QStringLiteral("K"), QStringLiteral("MD"),
-                                     QStringLiteral("All Branches"), std::nullopt, {});
+                users().saveAppUser(session->actor(), target, QStringLiteral("kavya"), QStringLiteral("K"),
+                                    QStringLiteral("MD"), QStringLiteral("All Branches"), std::nullopt, {});
             },
-            [&] { helper().setAppUserActive(false, target); },
-            [&] { helper().resetAppUserPassword(QStringLiteral("owned"), target); },
-            [&] { helper().getAppUsers(); },
-            [&] { helper().getAppLoginHistory(); },
-            [&] { helper().getAppSecurityAudit(); },
+            [&] { users().setAppUserActive(session->actor(), false, target); },
+            [&] { users().resetAppUserPassword(session->actor(), QStringLiteral("owned"), target); },
+            [&] { users().getAppUsers(session->actor()); },
+            [&] { users().getAppLoginHistory(session->actor()); },
+            [&] { users().getAppSecurityAudit(session->actor()); },
         };
     };
 
@@ -57,7 +57,7 @@ TEST_F(UserManagementTest, OnlyAUserManagerMayChangeAccountsAndIsTheRecordedActo
     for (const bool signedIn : {false, true}) {
         SCOPED_TRACE(signedIn);
         if (signedIn) {
-            ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
+            ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
         }
         for (const auto &call : everyChange(sales))
             EXPECT_EQ(refusal(call), denied);
@@ -67,9 +67,9 @@ TEST_F(UserManagementTest, OnlyAUserManagerMayChangeAccountsAndIsTheRecordedActo
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), 3);
 
     // A manager holding the permission may act; the actor is the session, not an argument.
-    AppAuth::logout(helper());
-    ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("mohan"), QStringLiteral("pass1")));
-    helper().resetAppUserPassword(QStringLiteral("fresh1"), sales);
+    session->logout(helper());
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("mohan"), QStringLiteral("pass1")));
+    users().resetAppUserPassword(session->actor(), QStringLiteral("fresh1"), sales);
     const Row audit = lastAudit();
     EXPECT_EQ(audit.value(QStringLiteral("action")).toString(), QStringLiteral("RESET_PASSWORD"));
     EXPECT_EQ(audit.value(QStringLiteral("actor_user_id")).toLongLong(), manager);
@@ -78,8 +78,8 @@ TEST_F(UserManagementTest, OnlyAUserManagerMayChangeAccountsAndIsTheRecordedActo
     EXPECT_EQ(audit.value(QStringLiteral("details")).toString(), QStringLiteral("Password reset by authorized user"));
 
     // Withdrawn company access withdraws the right as well.
-    AppAuth::setStaffAccessCheck([manager](qint64 id) { return id != manager; });
-    EXPECT_EQ(refusal([&] { helper().setAppUserActive(false, sales); }), denied);
+    session->setStaffAccessCheck([manager](qint64 id) { return id != manager; });
+    EXPECT_EQ(refusal([&] { users().setAppUserActive(session->actor(), false, sales); }), denied);
     EXPECT_NE(admin, 0);
 }
 
@@ -115,22 +115,23 @@ TEST_F(UserManagementTest, SaveChecksItsInputInOrder)
         {std::nullopt, " KAVYA ", "Ravi", "Sales", "north", ok, "This username is already in use."},
         {9999, "ravi", "Ravi", "Sales", "All Branches", std::nullopt, "User account was not found."},
     };
-    const qint64 users = count(QStringLiteral("SELECT COUNT(*) FROM app_users"));
+    const qint64 userCount = count(QStringLiteral("SELECT COUNT(*) FROM app_users"));
     const qint64 audits = auditCount();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
         const QString text = refusal([&] {
-            helper().saveAppUser(c.id, QString::fromUtf8(c.username), QString::fromUtf8(c.fullName),
-                                 QString::fromUtf8(c.role), QString::fromUtf8(c.branch), c.password, {});
+            users().saveAppUser(session->actor(), c.id, QString::fromUtf8(c.username), QString::fromUtf8(c.fullName),
+                                QString::fromUtf8(c.role), QString::fromUtf8(c.branch), c.password, {});
         });
         EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.expected))) << text.toStdString();
     }
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), users);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), userCount);
     EXPECT_EQ(auditCount(), audits);
 
     // A branch named in another letter case is accepted and stored as given (trimmed).
-    const qint64 ravi = helper().saveAppUser(std::nullopt, QStringLiteral(" ravi "), QStringLiteral(" Ravi K "),
-                                             QStringLiteral("Sales"), QStringLiteral(" north "), ok, {});
+    const qint64 ravi =
+        users().saveAppUser(session->actor(), std::nullopt, QStringLiteral(" ravi "), QStringLiteral(" Ravi K "),
+                            QStringLiteral("Sales"), QStringLiteral(" north "), ok, {});
     const Row row = userRow(ravi);
     EXPECT_EQ(row.value(QStringLiteral("username")).toString(), QStringLiteral("ravi"));
     EXPECT_EQ(row.value(QStringLiteral("full_name")).toString(), QStringLiteral("Ravi K"));
@@ -167,9 +168,9 @@ TEST_F(UserManagementTest, StoredPermissionsFollowTheRoleRules)
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.role);
-        const qint64 id = helper().saveAppUser(std::nullopt, QStringLiteral("user%1").arg(++n), QStringLiteral("U"),
-                                               QString::fromUtf8(c.role), QStringLiteral("All Branches"),
-                                               QStringLiteral("pass1"), c.given);
+        const qint64 id = users().saveAppUser(session->actor(), std::nullopt, QStringLiteral("user%1").arg(++n),
+                                              QStringLiteral("U"), QString::fromUtf8(c.role),
+                                              QStringLiteral("All Branches"), QStringLiteral("pass1"), c.given);
         EXPECT_EQ(storedAllowed(id), c.allowed);
         const Rows rows = db->rawQuery(
             QStringLiteral("SELECT module_key, allowed FROM app_user_permissions WHERE user_id = ? ORDER BY id"), {id});
@@ -183,8 +184,8 @@ TEST_F(UserManagementTest, StoredPermissionsFollowTheRoleRules)
     // An edit replaces the whole set.
     const qint64 id = createUser(QStringLiteral("kavya"), QStringLiteral("Sales"), QStringLiteral("pass1"),
                                  QStringLiteral("All Branches"), {QStringLiteral("crm"), QStringLiteral("invoice")});
-    helper().saveAppUser(id, QStringLiteral("kavya"), QStringLiteral("Kavya"), QStringLiteral("Sales"),
-                         QStringLiteral("All Branches"), std::nullopt, {QStringLiteral("quotation")});
+    users().saveAppUser(session->actor(), id, QStringLiteral("kavya"), QStringLiteral("Kavya"), QStringLiteral("Sales"),
+                        QStringLiteral("All Branches"), std::nullopt, {QStringLiteral("quotation")});
     EXPECT_EQ(storedAllowed(id), (QSet<QString>{QStringLiteral("dashboard"), QStringLiteral("quotation")}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_user_permissions WHERE user_id = ?"), {id}), 18);
 }
@@ -196,11 +197,11 @@ TEST_F(UserManagementTest, TheLastActiveMdKeepsTheRoleAndStaysActive)
     const qint64 audits = auditCount();
 
     EXPECT_EQ(refusal([&] {
-                  helper().saveAppUser(admin, QStringLiteral("admin"), QStringLiteral("Admin"),
-                                       QStringLiteral("Manager"), QStringLiteral("All Branches"), std::nullopt, {});
+                  users().saveAppUser(session->actor(), admin, QStringLiteral("admin"), QStringLiteral("Admin"),
+                                      QStringLiteral("Manager"), QStringLiteral("All Branches"), std::nullopt, {});
               }),
               QStringLiteral("Bad state: At least one active MD user must remain."));
-    EXPECT_EQ(refusal([&] { helper().setAppUserActive(false, admin); }),
+    EXPECT_EQ(refusal([&] { users().setAppUserActive(session->actor(), false, admin); }),
               QStringLiteral("Bad state: The last active MD user cannot be deactivated."));
     EXPECT_EQ(userRow(admin), before);
     EXPECT_EQ(auditCount(), audits);
@@ -208,25 +209,25 @@ TEST_F(UserManagementTest, TheLastActiveMdKeepsTheRoleAndStaysActive)
 
     // An inactive MD does not count and may be changed freely.
     const qint64 dormant = createUser(QStringLiteral("dormant"), QStringLiteral("MD"));
-    EXPECT_EQ(helper().setAppUserActive(false, dormant), 1);
-    EXPECT_EQ(refusal([&] { helper().setAppUserActive(false, admin); }),
+    EXPECT_EQ(users().setAppUserActive(session->actor(), false, dormant), 1);
+    EXPECT_EQ(refusal([&] { users().setAppUserActive(session->actor(), false, admin); }),
               QStringLiteral("Bad state: The last active MD user cannot be deactivated."));
-    helper().saveAppUser(dormant, QStringLiteral("dormant"), QStringLiteral("D"), QStringLiteral("Sales"),
-                         QStringLiteral("All Branches"), std::nullopt, {});
+    users().saveAppUser(session->actor(), dormant, QStringLiteral("dormant"), QStringLiteral("D"),
+                        QStringLiteral("Sales"), QStringLiteral("All Branches"), std::nullopt, {});
 
     // With a second active MD both changes go through.
     const qint64 second = createUser(QStringLiteral("second"), QStringLiteral("MD"));
-    helper().saveAppUser(admin, QStringLiteral("admin"), QStringLiteral("Admin"), QStringLiteral("Manager"),
-                         QStringLiteral("All Branches"), std::nullopt, {});
+    users().saveAppUser(session->actor(), admin, QStringLiteral("admin"), QStringLiteral("Admin"),
+                        QStringLiteral("Manager"), QStringLiteral("All Branches"), std::nullopt, {});
     EXPECT_EQ(userRow(admin).value(QStringLiteral("role")).toString(), QStringLiteral("Manager"));
-    EXPECT_EQ(refusal([&] { helper().setAppUserActive(false, second); }),
+    EXPECT_EQ(refusal([&] { users().setAppUserActive(session->actor(), false, second); }),
               QStringLiteral("Bad state: The last active MD user cannot be deactivated."));
 
     // Activation writes its audit row with the user name.
-    EXPECT_EQ(helper().setAppUserActive(true, dormant), 1);
+    EXPECT_EQ(users().setAppUserActive(session->actor(), true, dormant), 1);
     EXPECT_EQ(lastAudit().value(QStringLiteral("action")).toString(), QStringLiteral("ACTIVATE_USER"));
     EXPECT_EQ(lastAudit().value(QStringLiteral("details")).toString(), QStringLiteral("dormant"));
-    EXPECT_EQ(refusal([&] { helper().setAppUserActive(true, 9999); }),
+    EXPECT_EQ(refusal([&] { users().setAppUserActive(session->actor(), true, 9999); }),
               QStringLiteral("Bad state: User account was not found."));
 }
 
@@ -235,20 +236,20 @@ TEST_F(UserManagementTest, PasswordChangesKeepOrClearThePendingChange)
     signInAdmin();
     const qint64 id = createUser(QStringLiteral("kavya"), QStringLiteral("Sales"), QStringLiteral("first"));
 
-    helper().resetAppUserPassword(QStringLiteral("reset1"), id);
+    users().resetAppUserPassword(session->actor(), QStringLiteral("reset1"), id);
     Row row = userRow(id);
     EXPECT_EQ(row.value(QStringLiteral("must_change_password")).toLongLong(), 1);
     const QString resetHash = row.value(QStringLiteral("password_hash")).toString();
     EXPECT_TRUE(PasswordHasher::verify(resetHash, QStringLiteral("reset1"),
                                        row.value(QStringLiteral("password_salt")).toString()));
-    EXPECT_EQ(refusal([&] { helper().resetAppUserPassword(QStringLiteral("abc"), id); }),
+    EXPECT_EQ(refusal([&] { users().resetAppUserPassword(session->actor(), QStringLiteral("abc"), id); }),
               QStringLiteral("Invalid argument(s): Password must contain at least 4 characters."));
-    EXPECT_EQ(refusal([&] { helper().resetAppUserPassword(QStringLiteral("abcd"), 9999); }),
+    EXPECT_EQ(refusal([&] { users().resetAppUserPassword(session->actor(), QStringLiteral("abcd"), 9999); }),
               QStringLiteral("Bad state: User account was not found."));
 
     // An edit without a password keeps the hash and the pending change.
-    helper().saveAppUser(id, QStringLiteral("kavya"), QStringLiteral("Kavya R"), QStringLiteral("Sales"),
-                         QStringLiteral("All Branches"), QString(), {});
+    users().saveAppUser(session->actor(), id, QStringLiteral("kavya"), QStringLiteral("Kavya R"),
+                        QStringLiteral("Sales"), QStringLiteral("All Branches"), QString(), {});
     row = userRow(id);
     EXPECT_EQ(row.value(QStringLiteral("password_hash")).toString(), resetHash);
     EXPECT_EQ(row.value(QStringLiteral("must_change_password")).toLongLong(), 1);
@@ -268,11 +269,11 @@ TEST_F(UserManagementTest, PasswordChangesKeepOrClearThePendingChange)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(refusal([&] {
-                      helper().changeAppUserPassword(c.user, QString::fromUtf8(c.current), QString::fromUtf8(c.next));
+                      users().changeAppUserPassword(c.user, QString::fromUtf8(c.current), QString::fromUtf8(c.next));
                   }),
                   QString::fromUtf8(c.expected));
     }
-    helper().changeAppUserPassword(id, QStringLiteral("reset1"), QStringLiteral("mine1"));
+    users().changeAppUserPassword(id, QStringLiteral("reset1"), QStringLiteral("mine1"));
     row = userRow(id);
     EXPECT_EQ(row.value(QStringLiteral("must_change_password")).toLongLong(), 0);
     const Row audit = lastAudit();
@@ -282,17 +283,17 @@ TEST_F(UserManagementTest, PasswordChangesKeepOrClearThePendingChange)
     EXPECT_EQ(audit.value(QStringLiteral("details")).toString(), QStringLiteral("User changed own password"));
 
     // An edit with a password clears a pending change again.
-    helper().resetAppUserPassword(QStringLiteral("reset2"), id);
-    helper().saveAppUser(id, QStringLiteral("kavya"), QStringLiteral("Kavya R"), QStringLiteral("Sales"),
-                         QStringLiteral("All Branches"), QStringLiteral("given1"), {});
+    users().resetAppUserPassword(session->actor(), QStringLiteral("reset2"), id);
+    users().saveAppUser(session->actor(), id, QStringLiteral("kavya"), QStringLiteral("Kavya R"),
+                        QStringLiteral("Sales"), QStringLiteral("All Branches"), QStringLiteral("given1"), {});
     row = userRow(id);
     EXPECT_EQ(row.value(QStringLiteral("must_change_password")).toLongLong(), 0);
     EXPECT_TRUE(PasswordHasher::verify(row.value(QStringLiteral("password_hash")).toString(), QStringLiteral("given1"),
                                        row.value(QStringLiteral("password_salt")).toString()));
 
     // A deactivated account cannot change its own password.
-    helper().setAppUserActive(false, id);
-    EXPECT_EQ(refusal([&] { helper().changeAppUserPassword(id, QStringLiteral("given1"), QStringLiteral("abcd")); }),
+    users().setAppUserActive(session->actor(), false, id);
+    EXPECT_EQ(refusal([&] { users().changeAppUserPassword(id, QStringLiteral("given1"), QStringLiteral("abcd")); }),
               QStringLiteral("Bad state: Active user account was not found."));
 }
 
@@ -300,24 +301,24 @@ TEST_F(UserManagementTest, ListsPutMdFirstAndKeepTheNewest150)
 {
     const qint64 admin = signInAdmin();
     const qint64 zed = createUser(QStringLiteral("zed"), QStringLiteral("MD"));
-    helper().saveAppUser(zed, QStringLiteral("zed"), QStringLiteral("aaron"), QStringLiteral("MD"),
-                         QStringLiteral("All Branches"), std::nullopt, {});
-    helper().setAppUserActive(false, zed);
-    const qint64 bob = helper().saveAppUser(std::nullopt, QStringLiteral("bob"), QStringLiteral("Anand"),
-                                            QStringLiteral("Sales"), QStringLiteral("All Branches"),
-                                            QStringLiteral("pass1"), {QStringLiteral("crm")});
-    const qint64 amy = helper().saveAppUser(std::nullopt, QStringLiteral("amy"), QStringLiteral("anand"),
-                                            QStringLiteral("CEO"), QStringLiteral("All Branches"),
-                                            QStringLiteral("pass1"), {});
+    users().saveAppUser(session->actor(), zed, QStringLiteral("zed"), QStringLiteral("aaron"), QStringLiteral("MD"),
+                        QStringLiteral("All Branches"), std::nullopt, {});
+    users().setAppUserActive(session->actor(), false, zed);
+    const qint64 bob = users().saveAppUser(
+        session->actor(), std::nullopt, QStringLiteral("bob"), QStringLiteral("Anand"), QStringLiteral("Sales"),
+        QStringLiteral("All Branches"), QStringLiteral("pass1"), {QStringLiteral("crm")});
+    const qint64 amy =
+        users().saveAppUser(session->actor(), std::nullopt, QStringLiteral("amy"), QStringLiteral("anand"),
+                            QStringLiteral("CEO"), QStringLiteral("All Branches"), QStringLiteral("pass1"), {});
 
-    const Rows users = helper().getAppUsers();
+    const Rows listed = users().getAppUsers(session->actor());
     QList<qint64> order;
-    for (const Row &row : users)
+    for (const Row &row : listed)
         order.append(row.value(QStringLiteral("id")).toLongLong());
     // MD first (the inactive one too), then by full name and user name ignoring case.
     EXPECT_EQ(order, (QList<qint64>{zed, admin, amy, bob}));
-    EXPECT_EQ(users.at(3).value(QStringLiteral("permission_count")).toLongLong(), 2);
-    EXPECT_EQ(users.at(1).value(QStringLiteral("permission_count")).toLongLong(), 18);
+    EXPECT_EQ(listed.at(3).value(QStringLiteral("permission_count")).toLongLong(), 2);
+    EXPECT_EQ(listed.at(1).value(QStringLiteral("permission_count")).toLongLong(), 18);
 
     // Older rows in bulk, then the newest of each through the operations.
     db->transaction([](Transaction &txn) {
@@ -327,17 +328,18 @@ TEST_F(UserManagementTest, ListsPutMdFirstAndKeepTheNewest150)
             txn.insert(QStringLiteral("app_login_history"), {{QStringLiteral("notes"), QStringLiteral("old")}});
         }
     });
-    helper().recordAppSecurityAudit(QStringLiteral("BACKUP_DATABASE"), admin, QStringLiteral("admin"),
-                                    QStringLiteral("n159"));
-    AppAuth::login(helper(), QStringLiteral("nobody"), QStringLiteral("x"));
-    const Rows audit = helper().getAppSecurityAudit();
+    users().recordAppSecurityAudit(QStringLiteral("BACKUP_DATABASE"), admin, QStringLiteral("admin"),
+                                   QStringLiteral("n159"));
+    session->login(helper(), QStringLiteral("nobody"), QStringLiteral("x"));
+    const Rows audit = users().getAppSecurityAudit(session->actor());
     ASSERT_EQ(audit.size(), 150);
     EXPECT_EQ(audit.first().value(QStringLiteral("details")).toString(), QStringLiteral("n159"));
     EXPECT_EQ(audit.first().value(QStringLiteral("actor_user_id")).toLongLong(), admin);
     EXPECT_EQ(audit.first().value(QStringLiteral("actor_username")).toString(), QStringLiteral("admin"));
     EXPECT_TRUE(audit.first().value(QStringLiteral("target_user_id")).isNull());
-    EXPECT_GT(audit.first().value(QStringLiteral("id")).toLongLong(), audit.last().value(QStringLiteral("id")).toLongLong());
-    const Rows history = helper().getAppLoginHistory();
+    EXPECT_GT(audit.first().value(QStringLiteral("id")).toLongLong(),
+              audit.last().value(QStringLiteral("id")).toLongLong());
+    const Rows history = users().getAppLoginHistory(session->actor());
     ASSERT_EQ(history.size(), 150);
     EXPECT_EQ(history.first().value(QStringLiteral("notes")).toString(), QStringLiteral("Unknown username"));
     for (const Rows &list : {audit, history}) {
