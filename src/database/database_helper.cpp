@@ -1,5 +1,8 @@
 #include "database/database_helper.h"
 
+#include "database/schema/schema_creation.h"
+#include "database/schema/schema_migration.h"
+#include "database/schema/schema_open_pass.h"
 #include "utils/erp_error.h"
 
 #include <QDir>
@@ -83,14 +86,14 @@ std::unique_ptr<Database> DatabaseHelper::initDB()
                 [](Transaction &txn) {
                     const int version = txn.userVersion();
                     if (version == 0)
-                        createDB(txn, kSchemaVersion);
+                        SchemaCreation::createDB(txn, kSchemaVersion);
                     else if (version < kSchemaVersion)
-                        upgradeDB(txn, version, kSchemaVersion);
+                        SchemaMigration::upgradeDB(txn, version, kSchemaVersion);
                     txn.setUserVersion(kSchemaVersion);
                 },
                 Database::TransactionMode::Exclusive);
         }
-        ensureSchemaOnOpen(*db);
+        SchemaOpenPass::ensureSchemaOnOpen(*db);
     } catch (...) {
         db->close();
         throw;

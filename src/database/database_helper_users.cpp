@@ -101,7 +101,7 @@ void replaceAppUserPermissions(Transaction &txn, qint64 userId, const QSet<QStri
     }
 }
 
-bool isActiveBranch(SqlExecutor &db, const QString &branch)
+bool isActiveBranch(const SqlReader &db, const QString &branch)
 {
     const QString wanted = branch.toLower();
     const Rows rows =
@@ -158,9 +158,11 @@ void DatabaseHelper::endAppUserSession(qint64 loginHistoryId)
 {
     if (loginHistoryId <= 0)
         return;
-    database().rawUpdate(QStringLiteral("UPDATE app_login_history SET logout_at = ? "
-                                        "WHERE id = ? AND success = 1 AND logout_at IS NULL"),
-                         {Timestamp::now(), loginHistoryId});
+    database().transaction([&](Transaction &txn) {
+        txn.rawUpdate(QStringLiteral("UPDATE app_login_history SET logout_at = ? "
+                                     "WHERE id = ? AND success = 1 AND logout_at IS NULL"),
+                      {Timestamp::now(), loginHistoryId});
+    });
 }
 
 QSet<QString> DatabaseHelper::getAppUserPermissions(qint64 userId)
@@ -221,7 +223,9 @@ Rows DatabaseHelper::getAppSecurityAudit()
 void DatabaseHelper::recordAppSecurityAudit(const QString &action, qint64 actorUserId, const QString &actorUsername,
                                             const QString &details)
 {
-    writeAudit(database(), action, actorUserId, actorUsername, QVariant(), details, Timestamp::now());
+    database().transaction([&](Transaction &txn) {
+        writeAudit(txn, action, actorUserId, actorUsername, QVariant(), details, Timestamp::now());
+    });
 }
 
 void DatabaseHelper::changeAppUserPassword(qint64 userId, const QString &currentPassword, const QString &newPassword)
@@ -239,14 +243,18 @@ void DatabaseHelper::changeAppUserPassword(qint64 userId, const QString &current
 
     const QString now = Timestamp::now();
     const QString salt = PasswordHasher::generateSalt();
-    db.update(kUsers,
-              {{QStringLiteral("password_salt"), salt},
-               {QStringLiteral("password_hash"), PasswordHasher::hash(newPassword, salt)},
-               {QStringLiteral("must_change_password"), 0},
-               {QStringLiteral("updated_at"), now}},
-              QStringLiteral("id = ?"), {userId});
-    writeAudit(db, QStringLiteral("CHANGE_PASSWORD"), userId, textOf(account->value(QStringLiteral("username"))),
-               userId, QStringLiteral("User changed own password"), now);
+    // Two steps on purpose: the new password stands even when the audit row fails.
+    db.writeOutsideTransaction([&](AutoCommitWrites &writes) {
+        writes.update(kUsers,
+                      {{QStringLiteral("password_salt"), salt},
+                       {QStringLiteral("password_hash"), PasswordHasher::hash(newPassword, salt)},
+                       {QStringLiteral("must_change_password"), 0},
+                       {QStringLiteral("updated_at"), now}},
+                      QStringLiteral("id = ?"), {userId});
+        writeAudit(writes, QStringLiteral("CHANGE_PASSWORD"), userId,
+                   textOf(account->value(QStringLiteral("username"))), userId,
+                   QStringLiteral("User changed own password"), now);
+    });
 }
 
 void DatabaseHelper::resetAppUserPassword(const QString &newPassword, qint64 userId)
@@ -257,16 +265,19 @@ void DatabaseHelper::resetAppUserPassword(const QString &newPassword, qint64 use
     Database &db = database();
     const QString now = Timestamp::now();
     const QString salt = PasswordHasher::generateSalt();
-    const int changed = db.update(kUsers,
-                                  {{QStringLiteral("password_salt"), salt},
-                                   {QStringLiteral("password_hash"), PasswordHasher::hash(newPassword, salt)},
-                                   {QStringLiteral("must_change_password"), 1},
-                                   {QStringLiteral("updated_at"), now}},
-                                  QStringLiteral("id = ?"), {userId});
-    if (changed == 0)
-        throw StateError(QStringLiteral("User account was not found."));
-    writeAudit(db, QStringLiteral("RESET_PASSWORD"), actor.id, actor.username, userId,
-               QStringLiteral("Password reset by authorized user"), now);
+    // Two steps, as in the own-password change.
+    db.writeOutsideTransaction([&](AutoCommitWrites &writes) {
+        const int changed = writes.update(kUsers,
+                                          {{QStringLiteral("password_salt"), salt},
+                                           {QStringLiteral("password_hash"), PasswordHasher::hash(newPassword, salt)},
+                                           {QStringLiteral("must_change_password"), 1},
+                                           {QStringLiteral("updated_at"), now}},
+                                          QStringLiteral("id = ?"), {userId});
+        if (changed == 0)
+            throw StateError(QStringLiteral("User account was not found."));
+        writeAudit(writes, QStringLiteral("RESET_PASSWORD"), actor.id, actor.username, userId,
+                   QStringLiteral("Password reset by authorized user"), now);
+    });
 }
 
 int DatabaseHelper::setAppUserActive(bool active, qint64 userId)

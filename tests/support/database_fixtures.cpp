@@ -43,7 +43,7 @@ QString schemaFingerprint(SqlExecutor &db)
         if (object.value(QStringLiteral("type")).toString() == QLatin1String("table")) {
             const QString table = object.value(QStringLiteral("name")).toString();
             lines << QStringLiteral("  rows=")
-                    + db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlExecutor::quoteIdentifier(table))
+                    + db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlReader::quoteIdentifier(table))
                           .toString();
         }
     }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "database/sqlite/database.h"
+#include "database/sqlite/full_scan_counter.h"
 #include "database/database_helper.h"
-
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -39,35 +38,6 @@ protected:
     }
 };
 
-// Counts the rows that full scans step over while it lives, from the
-// statements' own counters, so a test can tell an index look-up from a
-// read of the whole table.
-class FullScanCounter {
-public:
-    explicit FullScanCounter(SqlExecutor &executor) : m_db(executor.nativeHandle())
-    {
-        // Cached statements keep counts of earlier runs; start from zero.
-        for (sqlite3_stmt *s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s))
-            sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
-        sqlite3_trace_v2(m_db, SQLITE_TRACE_PROFILE, &FullScanCounter::onProfile, this);
-    }
-    ~FullScanCounter() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
-    FullScanCounter(const FullScanCounter &) = delete;
-    FullScanCounter &operator=(const FullScanCounter &) = delete;
-
-    qint64 steps() const { return m_steps; }
-
-private:
-    static int onProfile(unsigned, void *context, void *statement, void *)
-    {
-        auto *self = static_cast<FullScanCounter *>(context);
-        self->m_steps +=
-            sqlite3_stmt_status(static_cast<sqlite3_stmt *>(statement), SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
-        return 0;
-    }
-
-    sqlite3 *m_db;
-    qint64 m_steps = 0;
-};
+using erp::FullScanCounter;
 
 } // namespace erp::test

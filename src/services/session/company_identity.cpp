@@ -1,5 +1,6 @@
 #include "services/session/company_identity.h"
 
+#include "database/company/company_store.h"
 #include "database/database_helper.h"
 
 namespace erp {
@@ -43,8 +44,9 @@ QString joinedAddress(const QVariantMap &map)
 
 void CompanyIdentity::load(DatabaseHelper &helper)
 {
-    state().profile = helper.getCompanyProfile().value_or(QVariantMap());
-    state().branches = helper.getCompanyBranches(true);
+    CompanyStore store(helper.database());
+    state().profile = store.getCompanyProfile().value_or(QVariantMap());
+    state().branches = store.getCompanyBranches(true);
 }
 
 void CompanyIdentity::setLoaded(const QVariantMap &profile, const Rows &branches)

@@ -45,7 +45,7 @@ QString writeOldSerialFile(const QString &name, const QStringList &rowInserts, b
     return path;
 }
 
-Row serialRow(const SqlExecutor &db, qint64 id)
+Row serialRow(const SqlReader &db, qint64 id)
 {
     return db.rawQuery(QStringLiteral("SELECT * FROM product_serials WHERE id = ?"), {id}).value(0);
 }
@@ -61,7 +61,7 @@ qint64 number(const Row &row, const char *column)
     return row.value(QString::fromLatin1(column)).toLongLong();
 }
 
-Rows schemaOf(const SqlExecutor &db)
+Rows schemaOf(const SqlReader &db)
 {
     return db.rawQuery(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
 }
