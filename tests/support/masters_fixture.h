@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/test_writes.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/full_scan_counter.h"
 #include "database/database_helper.h"
@@ -19,14 +20,14 @@ protected:
 
     static qint64 addCustomer(const QString &name, const QString &mobile)
     {
-        return db().insert(QStringLiteral("customers"),
+        return erp::test::insert(db(), QStringLiteral("customers"),
                            {{QStringLiteral("name"), name}, {QStringLiteral("mobile"), mobile}});
     }
 
     static qint64 addProduct(const QString &name, const QString &barcode = {}, qint64 stock = 0,
                              double purchasePrice = 0.0)
     {
-        return db().insert(QStringLiteral("products"), {{QStringLiteral("name"), name},
+        return erp::test::insert(db(), QStringLiteral("products"), {{QStringLiteral("name"), name},
                                                         {QStringLiteral("barcode"), barcode},
                                                         {QStringLiteral("stock"), stock},
                                                         {QStringLiteral("purchase_price"), purchasePrice}});

@@ -1,6 +1,7 @@
 #include "pages/settings/company_setup_page.h"
 #include "widgets/load_state_views.h"
 
+#include "database/company/company_store.h"
 #include "database/database_helper.h"
 #include "pages/settings/company_branch_card.h"
 #include "pages/settings/company_form_field.h"
@@ -241,9 +242,9 @@ void CompanySetupPage::load()
     std::optional<Row> profile;
     Rows branches;
     try {
-        DatabaseHelper &helper = DatabaseHelper::instance();
-        profile = helper.getCompanyProfile();
-        branches = helper.getCompanyBranches(false);
+        CompanyStore store(DatabaseHelper::instance().database());
+        profile = store.getCompanyProfile();
+        branches = store.getCompanyBranches(false);
     } catch (const std::exception &error) {
         // A failed read must not leave the page spinning for ever.
         m_loading = false;
@@ -372,7 +373,7 @@ void CompanySetupPage::save()
         branches.append(card->toMap());
     try {
         DatabaseHelper &helper = DatabaseHelper::instance();
-        helper.saveCompanyProfile(profile, branches);
+        CompanyStore(helper.database()).saveCompanyProfile(profile, branches);
         CompanyIdentity::load(helper);
         AppAuth::reloadCompanyConfiguration(helper);
     } catch (const std::exception &error) {

@@ -72,10 +72,10 @@ inline qint64 countRows(const SqlReader &db, const QString &table)
 }
 
 // The constraint failure text of SQLite, or an empty text when the statement passed.
-inline std::string failureOf(SqlExecutor &db, const QString &sql, const QVariantList &args = {})
+inline std::string failureOf(Database &db, const QString &sql, const QVariantList &args = {})
 {
     try {
-        db.execute(sql, args);
+        db.transaction([&](Transaction &txn) { txn.execute(sql, args); });
     } catch (const std::exception &e) {
         return e.what();
     }

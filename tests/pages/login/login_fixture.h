@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/company/company_store.h"
 #include "database/database_helper.h"
 #include "pages/login/login_page.h"
 #include "pages/login/staff_access_seam.h"
@@ -168,7 +169,7 @@ protected:
 
     static void saveProfile()
     {
-        helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane Traders")}}, {});
+        CompanyStore(helper().database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane Traders")}}, {});
     }
 
     static Rows history()

@@ -1,3 +1,5 @@
+#include "database/company/company_store.h"
+#include "support/test_writes.h"
 #include "services/session/current_user.h"
 #include "services/session/internal_feature_access.h"
 #include "session_fixture.h"
@@ -117,13 +119,13 @@ TEST_F(AppAuthSessionTest, RememberedAccountIsRefusedOnceTheAccountChanged)
         {"deactivated", [](qint64 id) { helper().setAppUserActive(false, id); }},
         {"must change password",
          [this](qint64 id) {
-             db->rawUpdate(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {id});
+             erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {id});
          }},
-        {"deleted", [this](qint64 id) { db->rawUpdate(QStringLiteral("DELETE FROM app_users WHERE id = ?"), {id}); }},
+        {"deleted", [this](qint64 id) { erp::test::rawUpdate(*db, QStringLiteral("DELETE FROM app_users WHERE id = ?"), {id}); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.change);
-        db->rawUpdate(QStringLiteral("DELETE FROM app_users WHERE username LIKE 'kavya%'"));
+        erp::test::rawUpdate(*db, QStringLiteral("DELETE FROM app_users WHERE username LIKE 'kavya%'"));
         const qint64 id = prepareKavya();
         const QString kept = rememberAndRestart();
         signInAdmin();
@@ -172,7 +174,7 @@ TEST_F(AppAuthSessionTest, NothingIsRememberedWhileAPasswordChangeIsPendingOrWit
 {
     // An administrator whose password was reset must change it first.
     helper().setInitialAppUserPassword(adminId(), QStringLiteral("admin-pass"));
-    db->rawUpdate(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {adminId()});
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {adminId()});
     signInAdmin();
     ASSERT_TRUE(AppAuth::mustChangePassword());
     AppAuth::setDefaultAccount(true);
@@ -216,7 +218,7 @@ TEST_F(AppAuthSessionTest, SessionPermissionsComeFromStoredRowsOrTheRoleDefaults
 
     // No allowed row at all: the role's defaults. A role written in another
     // case gets only "dashboard" from the table, but MD's session extras.
-    db->rawUpdate(QStringLiteral("UPDATE app_user_permissions SET allowed = 0 WHERE user_id = ?"), {kavya});
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_user_permissions SET allowed = 0 WHERE user_id = ?"), {kavya});
     struct Case {
         const char *role;
         QSet<QString> expected;
@@ -235,7 +237,7 @@ TEST_F(AppAuthSessionTest, SessionPermissionsComeFromStoredRowsOrTheRoleDefaults
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.role);
-        db->rawUpdate(QStringLiteral("UPDATE app_users SET role = ? WHERE id = ?"), {QString::fromUtf8(c.role), kavya});
+        erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET role = ? WHERE id = ?"), {QString::fromUtf8(c.role), kavya});
         ASSERT_TRUE(AppAuth::login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
         EXPECT_EQ(AppAuth::permissions(), c.expected);
         EXPECT_EQ(AppAuth::canViewMonthlyRequirement(), c.monthly);
@@ -268,8 +270,8 @@ TEST_F(AppAuthSessionTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccoun
     const qint64 historyId = AppAuth::loginHistoryId();
 
     // The administrator changes kavya's role elsewhere; refresh picks it up.
-    db->rawUpdate(QStringLiteral("UPDATE app_users SET role = 'Manager', full_name = '' WHERE id = ?"), {kavya});
-    db->rawUpdate(QStringLiteral("DELETE FROM app_user_permissions WHERE user_id = ?"), {kavya});
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET role = 'Manager', full_name = '' WHERE id = ?"), {kavya});
+    erp::test::rawUpdate(*db, QStringLiteral("DELETE FROM app_user_permissions WHERE user_id = ?"), {kavya});
     AppAuth::refresh(helper());
     EXPECT_EQ(AppAuth::role(), QStringLiteral("Manager"));
     EXPECT_EQ(AppAuth::fullName(), QStringLiteral("kavya"));
@@ -277,7 +279,7 @@ TEST_F(AppAuthSessionTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccoun
     EXPECT_EQ(AppAuth::loginHistoryId(), historyId);
 
     // Deactivated meanwhile: refresh signs out but keeps the history id for the sign-out.
-    db->rawUpdate(QStringLiteral("UPDATE app_users SET is_active = 0 WHERE id = ?"), {kavya});
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET is_active = 0 WHERE id = ?"), {kavya});
     AppAuth::refresh(helper());
     EXPECT_FALSE(AppAuth::isSignedIn());
     EXPECT_EQ(AppAuth::loginHistoryId(), historyId);
@@ -300,7 +302,7 @@ TEST_F(AppAuthSessionTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccoun
 TEST_F(AppAuthSessionTest, BranchScopeFollowsTheActiveBranches)
 {
     signInAdmin();
-    helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}},
+    CompanyStore(helper().database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}},
                                 {{{QStringLiteral("branch_name"), QStringLiteral("South")}},
                                  {{QStringLiteral("branch_name"), QStringLiteral("North")}},
                                  {{QStringLiteral("branch_name"), QStringLiteral("Old Town")}}});
@@ -308,12 +310,12 @@ TEST_F(AppAuthSessionTest, BranchScopeFollowsTheActiveBranches)
     createUser(QStringLiteral("oldtown"), QStringLiteral("Sales"), QStringLiteral("pass1"), QStringLiteral("Old Town"));
     // Old Town closes afterwards: it is left out of the next save.
     Rows kept;
-    for (const Row &branch : helper().getCompanyBranches(true)) {
+    for (const Row &branch : CompanyStore(helper().database()).getCompanyBranches(true)) {
         if (branch.value(QStringLiteral("is_head_office")).toLongLong() == 0 &&
             branch.value(QStringLiteral("branch_name")).toString() != QLatin1String("Old Town"))
             kept.append(branch);
     }
-    helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}}, kept);
+    CompanyStore(helper().database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}}, kept);
     AppAuth::logout(helper());
 
     const QStringList active{QStringLiteral("Head Office"), QStringLiteral("North"), QStringLiteral("South")};

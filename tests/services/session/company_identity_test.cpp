@@ -1,3 +1,4 @@
+#include "database/company/company_store.h"
 #include "session_fixture.h"
 
 namespace erp::test {
@@ -103,7 +104,7 @@ TEST_F(CompanyIdentityLoadTest, LoadReadsTheProfileAndOnlyActiveBranches)
     EXPECT_EQ(CompanyIdentity::businessName(), QStringLiteral("Your Business"));
     EXPECT_EQ(CompanyIdentity::activeBranchNames(), QStringList{QStringLiteral("Head Office")});
 
-    helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")},
+    CompanyStore(helper().database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")},
                                  {QStringLiteral("city"), QStringLiteral("Madurai")}},
                                 {{{QStringLiteral("branch_name"), QStringLiteral("south")}},
                                  {{QStringLiteral("branch_name"), QStringLiteral("North")}},

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "services/session/app_access_policy.h"
 #include "services/session/password_hasher.h"
 #include "session_fixture.h"
@@ -15,7 +16,7 @@ protected:
     }
     void addBranch(const QString &name, int active)
     {
-        db->insert(QStringLiteral("company_branches"),
+        erp::test::insert(*db, QStringLiteral("company_branches"),
                    {{QStringLiteral("branch_name"), name}, {QStringLiteral("is_active"), active}});
     }
 };
