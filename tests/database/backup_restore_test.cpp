@@ -192,7 +192,10 @@ TEST_F(BackupTest, BackupIntoAFolderThatCannotBeCreatedFails)
 TEST_F(BackupTest, BackupTakesCommittedPagesStillInTheWriteAheadLog)
 {
     // The main file alone lacks these rows until a checkpoint runs.
-    ASSERT_EQ(db().scalar(QStringLiteral("PRAGMA journal_mode = WAL")).toString(), QStringLiteral("wal"));
+    ASSERT_EQ(db().writeOutsideTransaction(
+                     [](AutoCommitWrites &writes) { return writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL")); })
+                  .toString(),
+              QStringLiteral("wal"));
     erp::test::execute(db(), QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     for (int i = 0; i < 50; ++i)
         addCustomer(QStringLiteral("In WAL %1").arg(i));

@@ -155,7 +155,10 @@ TEST_F(BackupTest, ExitBackupOfATooSmallFileFails)
 
 TEST_F(BackupTest, ExitBackupTakesCommittedPagesStillInTheWriteAheadLog)
 {
-    ASSERT_EQ(db().scalar(QStringLiteral("PRAGMA journal_mode = WAL")).toString(), QStringLiteral("wal"));
+    ASSERT_EQ(db().writeOutsideTransaction(
+                     [](AutoCommitWrites &writes) { return writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL")); })
+                  .toString(),
+              QStringLiteral("wal"));
     erp::test::execute(db(), QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     for (int i = 0; i < 50; ++i)
         addCustomer(QStringLiteral("In WAL %1").arg(i));

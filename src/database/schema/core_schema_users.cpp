@@ -100,8 +100,18 @@ void CoreSchema::createUserSecurityTables(SqlExecutor &db)
 
     // The user and its permission rows go in together: an administrator left
     // without its rows would never be reseeded, since app_users is no longer
-    // empty. The caller's transaction does it.
-    seedFirstAdministrator(db);
+    // empty. A savepoint keeps the pair whole inside a caller's transaction
+    // and outside one alike.
+    const QString savepoint = QStringLiteral("seed_first_administrator");
+    db.execute(QStringLiteral("SAVEPOINT ") + savepoint);
+    try {
+        seedFirstAdministrator(db);
+    } catch (...) {
+        db.execute(QStringLiteral("ROLLBACK TO ") + savepoint);
+        db.execute(QStringLiteral("RELEASE ") + savepoint);
+        throw;
+    }
+    db.execute(QStringLiteral("RELEASE ") + savepoint);
 }
 
 void CoreSchema::grantModuleToMdUsers(SqlExecutor &db, const QString &moduleKey)

@@ -269,7 +269,9 @@ TEST_F(PurchaseTablesTest, ColumnRoutinesNeverCreateTheirTables)
 
     // suppliers present, purchase_bills missing: the supplier column is kept, the second step fails.
     erp::test::execute(*db, QStringLiteral("CREATE TABLE suppliers (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"));
-    EXPECT_THROW(db->transaction([&](Transaction &txn) { CoreSchema::ensureSupplierCreditTerms(txn); }), DatabaseError);
+    EXPECT_THROW(db->writeOutsideTransaction(
+                     [&](AutoCommitWrites &writes) { CoreSchema::ensureSupplierCreditTerms(writes); }),
+                 DatabaseError);
     EXPECT_EQ(db->tableColumns(QStringLiteral("suppliers")), strings({"id", "name", "credit_days"}));
     EXPECT_FALSE(db->tableExists(QStringLiteral("purchase_bills")));
 }

@@ -211,7 +211,9 @@ TEST_F(UserSecurityTablesTest, SeedIsAllOrNothingOnThePlainDatabase)
                                  "module_key TEXT NOT NULL CHECK (module_key <> 'loan'), "
                                  "allowed INTEGER NOT NULL DEFAULT 0, created_at TEXT, updated_at TEXT)"));
 
-    EXPECT_THROW(m_db->transaction([&](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); }), DatabaseError);
+    EXPECT_THROW(m_db->writeOutsideTransaction(
+                     [&](AutoCommitWrites &writes) { CoreSchema::createUserSecurityTables(writes); }),
+                 DatabaseError);
     EXPECT_FALSE(m_db->inTransaction());
     // No administrator without its permissions is left behind, so the next run seeds again.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), 0);
