@@ -1,6 +1,6 @@
 #include "database/company/company_store.h"
 #include "support/test_writes.h"
-#include "session_fixture.h"
+#include "services/session/session_fixture.h"
 
 namespace erp::test {
 namespace {

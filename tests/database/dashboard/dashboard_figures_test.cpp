@@ -5,7 +5,7 @@
 #include "database/dashboard/dashboard_figures_store.h"
 #include "database/customers/customer_store.h"
 #include "support/test_writes.h"
-#include "dashboard_fixture.h"
+#include "pages/dashboard/dashboard_fixture.h"
 
 #include "models/dashboard/business_dashboard_snapshot.h"
 #include "models/customers/customer.h"
