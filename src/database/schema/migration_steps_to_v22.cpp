@@ -44,7 +44,8 @@ void migrateToV3(SqlExecutor &db)
 
 void migrateToV4(SqlExecutor &db)
 {
-    addIfMissing(db, QStringLiteral("bills"), QStringLiteral("branch"), QStringLiteral("TEXT NOT NULL DEFAULT 'Head Office'"));
+    addIfMissing(db, QStringLiteral("bills"), QStringLiteral("branch"),
+                 QStringLiteral("TEXT NOT NULL DEFAULT 'Head Office'"));
 }
 
 void migrateToV5(SqlExecutor &db)
@@ -119,7 +120,8 @@ void migrateToV17(SqlExecutor &db)
 
 void migrateToV18(SqlExecutor &db)
 {
-    addIfMissing(db, QStringLiteral("bills"), QStringLiteral("payment_mode"), QStringLiteral("TEXT NOT NULL DEFAULT 'Cash'"));
+    addIfMissing(db, QStringLiteral("bills"), QStringLiteral("payment_mode"),
+                 QStringLiteral("TEXT NOT NULL DEFAULT 'Cash'"));
 }
 
 void migrateToV19(SqlExecutor &db)

@@ -65,7 +65,8 @@ void migrateToV29(SqlExecutor &db)
 
 void migrateToV30(SqlExecutor &db)
 {
-    addIfMissing(db, QStringLiteral("crm_leads"), QStringLiteral("temperature"), QStringLiteral("TEXT NOT NULL DEFAULT 'WARM'"));
+    addIfMissing(db, QStringLiteral("crm_leads"), QStringLiteral("temperature"),
+                 QStringLiteral("TEXT NOT NULL DEFAULT 'WARM'"));
     addIfMissing(db, QStringLiteral("crm_leads"), QStringLiteral("next_action"), kText0);
 }
 
@@ -141,7 +142,8 @@ void migrateToV43(SqlExecutor &db)
 
 void addDocumentStatusColumns(SqlExecutor &db)
 {
-    addIfMissing(db, QStringLiteral("bills"), QStringLiteral("bill_status"), QStringLiteral("TEXT NOT NULL DEFAULT 'ACTIVE'"));
+    addIfMissing(db, QStringLiteral("bills"), QStringLiteral("bill_status"),
+                 QStringLiteral("TEXT NOT NULL DEFAULT 'ACTIVE'"));
     addIfMissing(db, QStringLiteral("bills"), QStringLiteral("service_job_card_id"), QStringLiteral("INTEGER"));
     addIfMissing(db, QStringLiteral("crm_lead_conversion_history"), QStringLiteral("conversion_status"),
                  QStringLiteral("TEXT NOT NULL DEFAULT 'ACTIVE'"));

@@ -43,6 +43,8 @@ void migrateToV56(SqlExecutor &db)
     PurchaseOrderStore::ensureSchema(db);
 }
 
-void migratePendingStores(SqlExecutor &) {}
+void migratePendingStores(SqlExecutor &)
+{
+}
 
 } // namespace erp

@@ -16,8 +16,8 @@ namespace {
 bool isSchemaChange(const QString &sql)
 {
     const QString head = sql.trimmed().left(8).toUpper();
-    return head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("CREATE"))
-        || head.startsWith(QLatin1String("DROP"));
+    return head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("CREATE")) ||
+           head.startsWith(QLatin1String("DROP"));
 }
 
 // A prepared statement borrowed from the connection's cache for one run.

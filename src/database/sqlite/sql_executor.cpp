@@ -66,7 +66,8 @@ qint64 SqlExecutor::rawInsert(const QString &sql, const QVariantList &args)
 
 qint64 SqlExecutor::insert(const QString &table, const QVariantMap &values, ConflictAlgorithm conflict)
 {
-    QString sql = QStringLiteral("INSERT") + conflictClause(conflict) + QStringLiteral(" INTO ") + quoteIdentifier(table);
+    QString sql =
+        QStringLiteral("INSERT") + conflictClause(conflict) + QStringLiteral(" INTO ") + quoteIdentifier(table);
     QVariantList args;
     if (values.isEmpty()) {
         sql += QStringLiteral(" DEFAULT VALUES");
@@ -78,8 +79,8 @@ qint64 SqlExecutor::insert(const QString &table, const QVariantMap &values, Conf
             marks << QStringLiteral("?");
             args << it.value();
         }
-        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-            + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+               marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     return rawInsert(sql, args);
 }
@@ -95,8 +96,8 @@ int SqlExecutor::update(const QString &table, const QVariantMap &values, const Q
         sets << quoteIdentifier(it.key()) + QStringLiteral(" = ?");
         args << it.value();
     }
-    QString sql = QStringLiteral("UPDATE") + conflictClause(conflict) + QLatin1Char(' ') + quoteIdentifier(table)
-        + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("UPDATE") + conflictClause(conflict) + QLatin1Char(' ') + quoteIdentifier(table) +
+                  QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     args << whereArgs;
