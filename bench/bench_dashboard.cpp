@@ -7,7 +7,10 @@
 // Usage: bench_dashboard [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
 
+#include "database/company/company_store.h"
+#include "database/dashboard/dashboard_figures_store.h"
 #include "database/database_helper.h"
+#include "database/schema/dashboard_indexes.h"
 #include "models/dashboard/business_dashboard_snapshot.h"
 #include "models/customers/customer_due_total.h"
 #include "utils/timestamp.h"
@@ -33,14 +36,20 @@ struct Load {
     CustomerDueTotal due;
 };
 
+DashboardFiguresStore figures()
+{
+    return DashboardFiguresStore(DatabaseHelper::instance().database());
+}
+
 // One dashboard load as the page runs it.
 Load load(const QString &branch, const QDate &month)
 {
-    DatabaseHelper &helper = DatabaseHelper::instance();
+    Database &db = DatabaseHelper::instance().database();
+    DashboardFiguresStore figures(db);
     Load result;
-    result.snapshot = helper.getDashboardSnapshot(branch, month.year(), month.month());
-    result.target = helper.getDashboardSalesTarget(month.toString(QStringLiteral("yyyy-MM")), branch);
-    result.due = helper.getCustomerDueTotal().value();
+    result.snapshot = figures.getDashboardSnapshot(branch, month.year(), month.month());
+    result.target = CompanyStore(db).getDashboardSalesTarget(month.toString(QStringLiteral("yyyy-MM")), branch);
+    result.due = figures.getCustomerDueTotal().value();
     return result;
 }
 
@@ -66,7 +75,7 @@ int main(int argc, char **argv)
     const QDate month(newest.year(), newest.month(), 1);
     const QString all = QStringLiteral("All Branches");
 
-    std::printf("Indexes (once per file): %.1f ms\n", benchMillis([&] { DatabaseHelper::ensureDashboardIndexes(db); }));
+    std::printf("Indexes (once per file): %.1f ms\n", benchMillis([&] { db.transaction([](Transaction &txn) { DashboardIndexes::ensureDashboardIndexes(txn); }); }));
 
     std::vector<double> firstTurn, steps, cold, coldDue, snapshot, due, warm, afterReceipt, branchLoad;
     Load first;
@@ -77,37 +86,39 @@ int main(int argc, char **argv)
         cold.push_back(benchMillis([&] { first = load(all, month); }));
         helper.closeDatabase();
         helper.database();
-        coldDue.push_back(benchMillis([&] { helper.getCustomerDueTotal(); }));
+        coldDue.push_back(benchMillis([&] { figures().getCustomerDueTotal(); }));
         // The same count in the steps the dashboard takes between events.
         helper.closeDatabase();
         helper.database();
         bool done = false;
         firstTurn.push_back(benchMillis([&] {
-            helper.getDashboardSnapshot(all, month.year(), month.month());
-            helper.getDashboardSalesTarget(month.toString(QStringLiteral("yyyy-MM")), all);
-            done = helper.getCustomerDueTotal(kStepRows).has_value();
+            figures().getDashboardSnapshot(all, month.year(), month.month());
+            CompanyStore(helper.database()).getDashboardSalesTarget(month.toString(QStringLiteral("yyyy-MM")), all);
+            done = figures().getCustomerDueTotal(kStepRows).has_value();
         }));
         while (!done) {
-            steps.push_back(benchMillis([&] { done = helper.getCustomerDueTotal(kStepRows).has_value(); }));
+            steps.push_back(benchMillis([&] { done = figures().getCustomerDueTotal(kStepRows).has_value(); }));
         }
         snapshot.push_back(
-            benchMillis([&] { helper.getDashboardSnapshot(all, month.year(), month.month()); }));
-        due.push_back(benchMillis([&] { helper.getCustomerDueTotal(); }));
+            benchMillis([&] { figures().getDashboardSnapshot(all, month.year(), month.month()); }));
+        due.push_back(benchMillis([&] { figures().getCustomerDueTotal(); }));
         warm.push_back(benchMillis([&] { load(all, month); }));
         branchLoad.push_back(benchMillis([&] { load(QStringLiteral("Head Office"), month.addMonths(-7)); }));
 
         // A receipt of one customer, then the reload that follows it; the
         // receipt is removed again so every run sees the same data.
         Database &live = helper.database();
-        const qint64 receipt = live.insert(
-            QStringLiteral("customer_payments"),
-            {{QStringLiteral("receipt_number"), QStringLiteral("BENCH-%1").arg(run)},
-             {QStringLiteral("customer_id"), 4242},
-             {QStringLiteral("payment_date"), month.toString(Qt::ISODate)},
-             {QStringLiteral("amount"), 1500.0},
-             {QStringLiteral("created_at"), Timestamp::now()}});
+        const qint64 receipt = live.transaction([&](Transaction &txn) {
+            return txn.insert(QStringLiteral("customer_payments"),
+                              {{QStringLiteral("receipt_number"), QStringLiteral("BENCH-%1").arg(run)},
+                               {QStringLiteral("customer_id"), 4242},
+                               {QStringLiteral("payment_date"), month.toString(Qt::ISODate)},
+                               {QStringLiteral("amount"), 1500.0},
+                               {QStringLiteral("created_at"), Timestamp::now()}});
+        });
         afterReceipt.push_back(benchMillis([&] { load(all, month); }));
-        live.remove(QStringLiteral("customer_payments"), QStringLiteral("id = ?"), {receipt});
+        live.transaction(
+            [&](Transaction &txn) { txn.remove(QStringLiteral("customer_payments"), QStringLiteral("id = ?"), {receipt}); });
         load(all, month);
     }
 

@@ -7,6 +7,7 @@
 #include "bench_common.h"
 
 #include "database/customers/customer_entry_store.h"
+#include "database/customers/customer_store.h"
 #include "database/database_helper.h"
 #include "models/customers/customer.h"
 
@@ -60,9 +61,9 @@ int main(int argc, char **argv)
             }
         }));
         byMobile.push_back(benchMillis([&] { CustomerEntryStore::findByMobileKey(db, stored.mobile); }));
-        list.push_back(benchMillis([&] { helper.getCustomers(); }));
-        bills.push_back(benchMillis([&] { helper.getCustomerBills(id); }));
-        payments.push_back(benchMillis([&] { helper.getCustomerPayments(id); }));
+        list.push_back(benchMillis([&] { CustomerStore(db).getCustomers(); }));
+        bills.push_back(benchMillis([&] { CustomerStore(db).getCustomerBills(id); }));
+        payments.push_back(benchMillis([&] { CustomerStore(db).getCustomerPayments(id); }));
     }
     benchReport("resolve (existing, by mobile and name)", resolveExisting);
     benchReport("resolve (new customer, rolled back)", resolveNew);

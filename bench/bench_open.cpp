@@ -5,6 +5,7 @@
 #include "bench_common.h"
 
 #include "database/database_helper.h"
+#include "database/schema/schema_open_pass.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ int main(int argc, char **argv)
         }));
         pass.push_back(benchMillis([&] {
             auto db = Database::open(path);
-            DatabaseHelper::ensureSchemaOnOpen(*db);
+            SchemaOpenPass::ensureSchemaOnOpen(*db);
         }));
     }
     benchReport("open (validation + pass)", whole);

@@ -62,7 +62,7 @@ class RowWriter {
 public:
     RowWriter(SqlExecutor &db, const QString &table) : m_db(db), m_table(table)
     {
-        for (const Row &column : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqlExecutor::quoteIdentifier(table)))) {
+        for (const Row &column : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqlReader::quoteIdentifier(table)))) {
             if (column.value(QStringLiteral("notnull")).toInt() == 1
                 && !column.value(QStringLiteral("dflt_value")).isValid()
                 && column.value(QStringLiteral("pk")).toInt() == 0) {

@@ -3,6 +3,9 @@
 #include "database/restore_leftovers.h"
 #include "platform/data_folder_lock.h"
 #include "platform/private_files.h"
+#include "database/schema/schema_creation.h"
+#include "database/schema/schema_migration.h"
+#include "database/schema/schema_open_pass.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
 
@@ -143,21 +146,23 @@ std::unique_ptr<Database> DatabaseHelper::initDB()
     try {
         // Readers never wait for the writer, and a commit is on the disk
         // before it returns.
-        db->scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
-        db->execute(QStringLiteral("PRAGMA synchronous = FULL"));
+        db->writeOutsideTransaction([](AutoCommitWrites &writes) {
+            writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+            writes.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+        });
         if (db->userVersion() != kSchemaVersion) {
             db->transaction(
                 [](Transaction &txn) {
                     const int version = txn.userVersion();
                     if (version == 0)
-                        createDB(txn, kSchemaVersion);
+                        SchemaCreation::createDB(txn, kSchemaVersion);
                     else if (version < kSchemaVersion)
-                        upgradeDB(txn, version, kSchemaVersion);
+                        SchemaMigration::upgradeDB(txn, version, kSchemaVersion);
                     txn.setUserVersion(kSchemaVersion);
                 },
                 Database::TransactionMode::Exclusive);
         }
-        ensureSchemaOnOpen(*db);
+        SchemaOpenPass::ensureSchemaOnOpen(*db);
     } catch (...) {
         db->close();
         throw;

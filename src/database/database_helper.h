@@ -13,10 +13,7 @@
 
 namespace erp {
 
-class Customer;
-class CustomerDeleteImpact;
 class DataFolderLock;
-class Product;
 
 // Owns the one local SQLite database of the program. The file is opened once
 // per process; callers that arrive while it opens share that one attempt, and
@@ -53,95 +50,7 @@ public:
     // Writes "<backup>.meta.json" beside a backup.
     static void writeBackupManifest(const QString &backupFile, const nlohmann::ordered_json &summary);
 
-    // The schema routines of the open sequence (public for the tests).
-    static void createDB(SqlExecutor &db, int version);
-    static void upgradeDB(SqlExecutor &db, int oldVersion, int newVersion);
-    // The upgrade steps from oldVersion up to and including targetVersion.
-    static void runUpgradeSteps(SqlExecutor &db, int oldVersion, int targetVersion);
-    static void ensureSchemaOnOpen(Database &db);
-    // Serial texts kept apart by the last serial-table rebuild because they
-    // differ only by surrounding blanks (empty when none).
-    static QStringList lastSerialRebuildConflicts();
-
-    // Business-record operations, one block per domain; each block is
-    // implemented in database_helper_<domain>.cpp.
-
-    // -- company profile, branches and sales targets
-    std::optional<Row> getCompanyProfile();
-    Rows getCompanyBranches(bool activeOnly = false);
-    bool hasCompanyProfile();
-    // Profile, head office, branches and their opening-balance rows in one transaction.
-    void saveCompanyProfile(const QVariantMap &profile, const Rows &branches);
-    double getDashboardSalesTarget(const QString &yearMonth, const QString &branch);
-    void saveDashboardSalesTarget(const QString &yearMonth, const QString &branch, double target);
-
-    // -- customers and customer ledger reads
-    // Every customer, newest first.
-    QList<class Customer> getCustomers();
-    // The new id / rows changed, or -1 when another customer has the mobile.
-    qint64 insertCustomer(const class Customer &customer);
-    qint64 updateCustomer(const class Customer &customer);
-    bool deleteCustomerIfUnused(qint64 customerId);
-    class CustomerDeleteImpact getCustomerDeleteImpact(qint64 customerId);
-    // Receipts by date, with `server_receipt_number` where the server renumbered them.
-    Rows getCustomerPayments(qint64 customerId);
-    // Sales bills plus E-Sevai and developer sales under negative ids, by date then id.
-    Rows getCustomerBills(qint64 customerId);
-
-    // -- sales bills and quotations
-    Rows getBills();
-    Rows getBillItems(qint64 billId);
-    std::optional<Row> getBillByNumber(const QString &billNumber);
-    qint64 insertBill(const Row &bill, Transaction &txn);
-    qint64 insertBillItem(const Row &item, Transaction &txn);
-    // "GST-00001" / "BILL-00001", allocated and stored as used inside txn.
-    QString generateBillNumber(const QString &billType, Transaction &txn);
-    Rows getQuotations();
-    std::optional<Row> getQuotation(qint64 quotationId);
-    Rows getQuotationItems(qint64 quotationId);
-    // A preview from the counter only; allocates nothing.
-    QString getNextQuotationNumber();
-
-    // -- job cards
-    Rows getServiceJobCards();
-    // Reads inside txn when one is given.
-    std::optional<Row> getServiceJobCard(qint64 jobCardId, Transaction *txn = nullptr);
-    std::optional<Row> getServiceJobCardByNumber(const QString &jobCardNumber);
-    Rows getServiceJobCardStatusHistory(qint64 jobCardId);
-    qint64 insertServiceJobCardCustomerNote(const Row &note);
-    Rows getServiceJobCardCustomerNotes(qint64 jobCardId);
-    // Only while the card is Work in Process; the id of the history row.
-    qint64 addServiceJobCardTechnicianNote(qint64 jobCardId, const QString &note, const QString &technician);
-
-    // -- products, serials and stock adjustments
-    // Products not merged into another, newest first.
-    QList<class Product> getProducts();
-    // Both store the normalised barcode back into the record.
-    qint64 insertProduct(class Product &product);
-    int updateProduct(class Product &product);
-    void ensureProductBarcodeAvailable(const QString &barcode, std::optional<qint64> exceptProductId = std::nullopt);
-    Rows getProductSerials(qint64 productId);
-    // Serial number -> product of its newest purchase line.
-    QMap<QString, class Product> getProductSerialMap();
-    int updateSerialWarranty(qint64 serialId, int months, const QString &startDate);
-    // The stock owner's new stock.
-    qint64 adjustProductStock(qint64 productId, qint64 change, const QString &reason, const QString &notes);
-
-    // -- dashboard figures
-    // Implemented in database_helper_dashboard.cpp. The figures of one month
-    // (1-12) and branch ("All Branches" for every branch), the same as
-    // BusinessDashboardSnapshot::fromRows over every bill, job card, receipt
-    // and product, read with aggregate queries on indexed columns.
-    class BusinessDashboardSnapshot getDashboardSnapshot(const QString &branch, int year, int month);
-    // Customers whose closing balance (all branches, all dates, rounded to
-    // paise) is above 0.01, and the sum of those balances. Kept per customer
-    // between calls and brought up to date from the customers changed since.
-    // The first call on a connection counts every bill and receipt; with a
-    // row budget above 0 that count runs in steps of about so many rows and
-    // the answer is none until a later call completes it.
-    std::optional<class CustomerDueTotal> getCustomerDueTotal(qint64 rowBudget = 0);
-    // Indexes the dashboard's queries rely on; idempotent.
-    static void ensureDashboardIndexes(SqlExecutor &db);
+    // Business operations live in the stores of src/database/<domain>/.
 
     // -- backups, exit backup, restore and backup folders
     // Copies go through SQLite's online backup, so committed pages still in a
@@ -187,7 +96,6 @@ private:
     // Removes what an interrupted backup or restore left and tells the user
     // about a kept rollback copy, once.
     void sweepLeftovers(Database &db);
-    static void serialBackfill(SqlExecutor &db);
 
     std::recursive_mutex m_mutex;
     std::unique_ptr<Database> m_database;

@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace erp {
@@ -105,90 +103,24 @@ void renameFile(const QString &from, const QString &to)
                            + QStringLiteral(": ") + file.errorString());
 }
 
-struct SqliteCloser {
-    void operator()(sqlite3 *db) const noexcept { sqlite3_close_v2(db); }
-};
-
-enum class CopyKind {
-    // A file of its own (backup, pending or rollback copy): left in rollback
-    // journal mode, so it never depends on a WAL file beside it.
-    StandaloneFile,
-    // The live database being written in place: its own mode is kept.
-    IntoLiveFile,
-};
-
-// Writes the whole database behind `source` into the file at `target` with
-// SQLite's online backup. It reads through the connection, so committed pages
-// that still sit in a WAL are part of the copy, and it writes the target in one
-// transaction of its own, so a failure leaves the target as it was.
-void onlineCopy(SqlExecutor &source, const QString &target, CopyKind kind = CopyKind::StandaloneFile)
-{
-    sqlite3 *from = source.nativeHandle();
-    if (!sqlite3_get_autocommit(from)) {
-        // Copying now would take rows that may still be rolled back.
-        throw StateError(QStringLiteral("A database transaction is still open. Try again shortly."));
-    }
-
-    sqlite3 *raw = nullptr;
-    int rc = sqlite3_open_v2(target.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
-    std::unique_ptr<sqlite3, SqliteCloser> to(raw);
-    if (rc != SQLITE_OK) {
-        const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
-        throw DatabaseError(message + QStringLiteral(" (") + target + QLatin1Char(')'), rc);
-    }
-    // Before the first page: SQLite gives the copy's journal the copy's mode.
-    PrivateFiles::restrictFile(target);
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 5000);
-
-    sqlite3_backup *backup = sqlite3_backup_init(raw, "main", from, "main");
-    if (!backup)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(raw)), sqlite3_extended_errcode(raw));
-    int busyRetries = 0;
-    do {
-        rc = sqlite3_backup_step(backup, -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (++busyRetries > 100)
-                break;
-            sqlite3_sleep(50);
-        }
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    const int finished = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" (") + target + QLatin1Char(')'),
-                            rc);
-    if (finished != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(raw)), finished);
-    if (kind == CopyKind::StandaloneFile) {
-        rc = sqlite3_exec(raw, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(raw)), rc);
-    }
-
-    rc = sqlite3_close(to.release());
-    if (rc != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" (") + target + QLatin1Char(')'),
-                            rc);
-}
-
-void onlineCopyFile(const QString &sourceFile, const QString &target, CopyKind kind = CopyKind::StandaloneFile)
+void onlineCopyFile(const QString &sourceFile, const QString &target,
+                    Database::BackupTarget kind = Database::BackupTarget::StandaloneFile)
 {
     std::unique_ptr<Database> source = Database::open(sourceFile, Database::OpenMode::ReadOnly);
-    onlineCopy(*source, target, kind);
+    source->backupTo(target, kind);
     source->close();
 }
 
 // A validated copy "<prefix>_<ts>.db" with its manifest in the active folder.
 // A copy that fails validation stays under its ".partial" name.
-QString copyDatabaseAsBackup(const QString &prefix, SqlExecutor &source)
+QString copyDatabaseAsBackup(const QString &prefix, const Database &source)
 {
     const QDir folder(DatabaseHelper::getBackupDirectory());
     const QString finalPath =
         folder.filePath(prefix + QLatin1Char('_') + backupTimestamp(QDateTime::currentDateTime()) + QStringLiteral(".db"));
     const QString partialPath = finalPath + QStringLiteral(".partial");
     removeIfExists(partialPath);
-    onlineCopy(source, partialPath);
+    source.backupTo(partialPath);
     const nlohmann::ordered_json summary = DatabaseHelper::validateBackupFile(partialPath);
     renameFile(partialPath, finalPath);
     DatabaseHelper::writeBackupManifest(finalPath, summary);
@@ -197,7 +129,7 @@ QString copyDatabaseAsBackup(const QString &prefix, SqlExecutor &source)
 
 // The quick exit copy: size-checked only. `openSource` is the live handle when
 // it is open; otherwise the closed file is read through a connection of its own.
-QString copyDatabaseAsFastExitBackup(int schemaVersion, const QString &livePath, SqlExecutor *openSource)
+QString copyDatabaseAsFastExitBackup(int schemaVersion, const QString &livePath, const Database *openSource)
 {
     const QDir folder(DatabaseHelper::getBackupDirectory());
     const QString finalPath =
@@ -209,7 +141,7 @@ QString copyDatabaseAsFastExitBackup(int schemaVersion, const QString &livePath,
         throw StateError(QStringLiteral("ERP database is too small to create a safety backup."));
 
     std::unique_ptr<Database> ownSource;
-    SqlExecutor *source = openSource;
+    const Database *source = openSource;
     if (!source) {
         ownSource = Database::open(livePath, Database::OpenMode::ReadOnly);
         source = ownSource.get();
@@ -221,7 +153,7 @@ QString copyDatabaseAsFastExitBackup(int schemaVersion, const QString &livePath,
         // alone may be shorter while a WAL holds the newest pages.
         expectedSize = source->scalar(QStringLiteral("PRAGMA page_count")).toLongLong()
             * source->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
-        onlineCopy(*source, partialPath);
+        source->backupTo(partialPath);
         copiedSize = QFileInfo(partialPath).size();
     } catch (...) {
         QFile::remove(partialPath);
@@ -371,14 +303,16 @@ std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> ac
         Database &live = *m_database;
         if (actorUserId && *actorUserId > 0) {
             try {
-                live.insert(QStringLiteral("app_security_audit"),
-                            live.knownColumnsOnly(QStringLiteral("app_security_audit"),
-                                                  {{QStringLiteral("actor_user_id"), *actorUserId},
-                                                   {QStringLiteral("actor_username"), actorUsername},
-                                                   {QStringLiteral("action"), QStringLiteral("AUTO_BACKUP_ON_EXIT")},
-                                                   {QStringLiteral("details"),
-                                                    QStringLiteral("Fast automatic backup before ERP close")},
-                                                   {QStringLiteral("created_at"), Timestamp::now()}}));
+                live.transaction([&](Transaction &txn) {
+                    txn.insert(QStringLiteral("app_security_audit"),
+                               txn.knownColumnsOnly(QStringLiteral("app_security_audit"),
+                                                    {{QStringLiteral("actor_user_id"), *actorUserId},
+                                                     {QStringLiteral("actor_username"), actorUsername},
+                                                     {QStringLiteral("action"), QStringLiteral("AUTO_BACKUP_ON_EXIT")},
+                                                     {QStringLiteral("details"),
+                                                      QStringLiteral("Fast automatic backup before ERP close")},
+                                                     {QStringLiteral("created_at"), Timestamp::now()}}));
+                });
             } catch (const std::exception &) {
                 // The audit row must not keep the window from closing.
             }
@@ -439,13 +373,13 @@ nlohmann::ordered_json DatabaseHelper::restoreDatabase(const QString &backupFile
 
         // The previous data, self-contained, until the restored file has proved itself.
         removeIfExists(rollbackPath);
-        onlineCopy(live, rollbackPath);
+        live.backupTo(rollbackPath);
 
         closeDatabase();
         // Written through SQLite in one transaction: the live file is never
         // missing, and its journal and WAL stay SQLite's own business.
         liveWritten = true;
-        onlineCopyFile(pendingPath, livePath, CopyKind::IntoLiveFile);
+        onlineCopyFile(pendingPath, livePath, Database::BackupTarget::LiveFile);
 
         Database &restored = openLiveDatabase();
         const QVariant integrity = restored.scalar(QStringLiteral("PRAGMA integrity_check"));
@@ -471,7 +405,7 @@ nlohmann::ordered_json DatabaseHelper::restoreDatabase(const QString &backupFile
         if (liveWritten) {
             // A failure here passes on unchanged, and the rollback copy stays
             // beside the live file: it holds the only other copy of the data.
-            onlineCopyFile(rollbackPath, livePath, CopyKind::IntoLiveFile);
+            onlineCopyFile(rollbackPath, livePath, Database::BackupTarget::LiveFile);
         }
         QFile::remove(rollbackPath);
         openLiveDatabase();

@@ -57,7 +57,7 @@ nlohmann::ordered_json DatabaseHelper::validateBackupFile(const QString &file)
         const QString name = QString::fromLatin1(table);
         if (!tables.contains(name))
             return 0;
-        return db->scalar(QStringLiteral("SELECT COUNT(*) AS count FROM %1").arg(SqlExecutor::quoteIdentifier(name)))
+        return db->scalar(QStringLiteral("SELECT COUNT(*) AS count FROM %1").arg(SqlReader::quoteIdentifier(name)))
             .toLongLong();
     };
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "database/database_helper.h"
+#include "database/schema/schema_migration.h"
 #include "support/test_environment.h"
 #include "utils/erp_error.h"
 
@@ -35,7 +37,7 @@ protected:
 
     static void addCustomer(const QString &name)
     {
-        db().insert(QStringLiteral("customers"),
+        erp::test::insert(db(), QStringLiteral("customers"),
                     {{QStringLiteral("name"), name}, {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
     }
 
@@ -96,10 +98,10 @@ protected:
     static void writeForeignDatabase(const QString &path)
     {
         auto other = Database::open(path);
-        other->execute(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)"));
-        other->execute(QStringLiteral("CREATE TABLE products (id INTEGER PRIMARY KEY, name TEXT)"));
-        other->execute(QStringLiteral("CREATE TABLE bills (id INTEGER PRIMARY KEY, total REAL)"));
-        other->setUserVersion(56);
+        erp::test::execute(*other, QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)"));
+        erp::test::execute(*other, QStringLiteral("CREATE TABLE products (id INTEGER PRIMARY KEY, name TEXT)"));
+        erp::test::execute(*other, QStringLiteral("CREATE TABLE bills (id INTEGER PRIMARY KEY, total REAL)"));
+        erp::test::setUserVersion(*other, 56);
         other->close();
     }
 
@@ -116,7 +118,7 @@ protected:
             CoreSchema::createBillsTableV3IfMissing(txn);
             CoreSchema::createBillItemsTableV3IfMissing(txn);
             if (version > 1)
-                DatabaseHelper::runUpgradeSteps(txn, 1, version);
+                SchemaMigration::runUpgradeSteps(txn, 1, version);
             txn.insert(QStringLiteral("customers"),
                        {{QStringLiteral("name"), customer}, {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
             txn.setUserVersion(version);

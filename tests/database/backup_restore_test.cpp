@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "backup_fixture.h"
 
 #include <QRegularExpression>
@@ -127,11 +128,11 @@ TEST_F(BackupTest, RestoreThatFailsAfterWritingPutsThePreviousDataBack)
     const QString broken = erp::test::testHome() + QStringLiteral("/broken.db");
     {
         auto file = Database::open(broken);
-        file->execute(QStringLiteral("PRAGMA application_id = %1").arg(DatabaseHelper::kApplicationId));
-        file->execute(QStringLiteral("CREATE TABLE customers (x TEXT)"));
-        file->execute(QStringLiteral("CREATE TABLE products (x TEXT)"));
-        file->execute(QStringLiteral("CREATE TABLE bills (x TEXT)"));
-        file->setUserVersion(1);
+        erp::test::execute(*file, QStringLiteral("PRAGMA application_id = %1").arg(DatabaseHelper::kApplicationId));
+        erp::test::execute(*file, QStringLiteral("CREATE TABLE customers (x TEXT)"));
+        erp::test::execute(*file, QStringLiteral("CREATE TABLE products (x TEXT)"));
+        erp::test::execute(*file, QStringLiteral("CREATE TABLE bills (x TEXT)"));
+        erp::test::setUserVersion(*file, 1);
     }
     ASSERT_NO_THROW(DatabaseHelper::validateBackupFile(broken));
 
@@ -156,7 +157,7 @@ TEST_F(BackupTest, FailedBackupReportsItsErrorAndKeepsTheLiveData)
 {
     addCustomer(QStringLiteral("Live"));
     // A live file that no longer carries our id: its copy fails validation.
-    db().execute(QStringLiteral("PRAGMA application_id = 0"));
+    erp::test::execute(db(), QStringLiteral("PRAGMA application_id = 0"));
     const QByteArray liveBefore = fileHash(livePath());
 
     try {
@@ -191,8 +192,11 @@ TEST_F(BackupTest, BackupIntoAFolderThatCannotBeCreatedFails)
 TEST_F(BackupTest, BackupTakesCommittedPagesStillInTheWriteAheadLog)
 {
     // The main file alone lacks these rows until a checkpoint runs.
-    ASSERT_EQ(db().scalar(QStringLiteral("PRAGMA journal_mode = WAL")).toString(), QStringLiteral("wal"));
-    db().execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    ASSERT_EQ(db().writeOutsideTransaction(
+                     [](AutoCommitWrites &writes) { return writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL")); })
+                  .toString(),
+              QStringLiteral("wal"));
+    erp::test::execute(db(), QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     for (int i = 0; i < 50; ++i)
         addCustomer(QStringLiteral("In WAL %1").arg(i));
     ASSERT_GT(QFileInfo(livePath() + QStringLiteral("-wal")).size(), 0);

@@ -1,6 +1,7 @@
 // A process killed at random moments while it posts bills or restores a
 // backup never leaves books that do not open or a bill half written.
 #include "backup_fixture.h"
+#include "support/test_writes.h"
 #include "database/sales/customer_document_store.h"
 #include "support/child_process.h"
 
@@ -102,7 +103,7 @@ protected:
 
 TEST_F(CrashRecoveryTest, KilledWhilePostingBillsEveryCommittedBillIsWhole)
 {
-    db().insert(QStringLiteral("products"), {{QStringLiteral("name"), QStringLiteral("Crash Camera")},
+    erp::test::insert(db(), QStringLiteral("products"), {{QStringLiteral("name"), QStringLiteral("Crash Camera")},
                                              {QStringLiteral("stock"), kStartingStock},
                                              {QStringLiteral("purchase_price"), 80.0},
                                              {QStringLiteral("sale_price"), 100.0}});
@@ -133,7 +134,7 @@ TEST_F(CrashRecoveryTest, KilledWhileRestoringTheBooksAreWhollyOneOrTheOther)
 {
     addCustomer(QStringLiteral("First Book"));
     const QString first = helper().backupDatabase();
-    db().execute(QStringLiteral("DELETE FROM customers"));
+    erp::test::execute(db(), QStringLiteral("DELETE FROM customers"));
     addCustomer(QStringLiteral("Second Book A"));
     addCustomer(QStringLiteral("Second Book B"));
     const QString second = helper().backupDatabase();

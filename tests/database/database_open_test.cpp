@@ -1,6 +1,9 @@
+#include "support/test_writes.h"
 #include "support/database_fixtures.h"
 
 #include "database/schema/core_schema.h"
+#include "database/schema/schema_creation.h"
+#include "database/schema/schema_open_pass.h"
 
 #include "database/database_helper.h"
 #include "support/test_environment.h"
@@ -22,7 +25,7 @@ protected:
 
     static QString livePath() { return DatabaseHelper::databaseFilePath(); }
 
-    static QStringList tableNames(SqlExecutor &db)
+    static QStringList tableNames(const SqlReader &db)
     {
         QStringList names;
         for (const Row &row : db.rawQuery(QStringLiteral(
@@ -39,10 +42,10 @@ protected:
         {
             auto db = Database::open(path);
             db->transaction([](Transaction &txn) {
-                DatabaseHelper::createDB(txn, DatabaseHelper::kSchemaVersion);
+                SchemaCreation::createDB(txn, DatabaseHelper::kSchemaVersion);
                 txn.setUserVersion(DatabaseHelper::kSchemaVersion);
             });
-            DatabaseHelper::ensureSchemaOnOpen(*db);
+            SchemaOpenPass::ensureSchemaOnOpen(*db);
             for (const QString &table : tableNames(*db))
                 layout.insert(table, db->tableColumns(table));
         }
@@ -164,7 +167,7 @@ TEST_F(DatabaseOpenTest, UpgradeRestoresLoanModuleOfMdUsers)
         auto db = erp::test::openFile(livePath());
         const QVariant adminId = db->scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'"));
         ASSERT_TRUE(adminId.isValid());
-        db->execute(QStringLiteral("UPDATE app_user_permissions SET allowed = 0 WHERE user_id = ? AND module_key = 'loan'"),
+        erp::test::execute(*db, QStringLiteral("UPDATE app_user_permissions SET allowed = 0 WHERE user_id = ? AND module_key = 'loan'"),
                     {adminId});
     }
     Database &db = DatabaseHelper::instance().database();
@@ -179,9 +182,9 @@ TEST_F(DatabaseOpenTest, SerialBackfillTrimsAndSkipsDuplicates)
     erp::test::buildVersionFile(livePath(), 22);
     {
         auto db = erp::test::openFile(livePath());
-        db->execute(QStringLiteral("INSERT INTO purchase_bills (id, purchase_number, branch, purchase_date) "
+        erp::test::execute(*db, QStringLiteral("INSERT INTO purchase_bills (id, purchase_number, branch, purchase_date) "
                                    "VALUES (1, 'PUR-00001', 'Head Office', '2024-01-05')"));
-        db->execute(QStringLiteral("INSERT INTO purchase_items (purchase_bill_id, product_id, product_name, quantity, serial_number) "
+        erp::test::execute(*db, QStringLiteral("INSERT INTO purchase_items (purchase_bill_id, product_id, product_name, quantity, serial_number) "
                                    "VALUES (1, 1, 'Camera', 1, 'SN-1'), (1, 1, 'Camera', 1, '  SN-1 '), (1, 1, 'Camera', 1, '   ')"));
     }
     Database &db = DatabaseHelper::instance().database();
@@ -197,16 +200,16 @@ TEST_F(DatabaseOpenTest, FailedMigrationKeepsTheOldVersionAndRetries)
     {
         // A view where the upgrade expects a table makes a step fail.
         auto db = erp::test::openFile(livePath());
-        db->execute(QStringLiteral("DROP TABLE bill_items"));
-        db->execute(QStringLiteral("CREATE VIEW bill_items AS SELECT 1 AS id"));
+        erp::test::execute(*db, QStringLiteral("DROP TABLE bill_items"));
+        erp::test::execute(*db, QStringLiteral("CREATE VIEW bill_items AS SELECT 1 AS id"));
     }
     EXPECT_THROW(DatabaseHelper::instance().database(), ErpError);
     {
         auto db = erp::test::openFile(livePath());
         EXPECT_EQ(db->userVersion(), 30);
         EXPECT_FALSE(db->tableExists(QStringLiteral("company_profile")));
-        db->execute(QStringLiteral("DROP VIEW bill_items"));
-        CoreSchema::createBillItemsTableV3IfMissing(*db);
+        erp::test::execute(*db, QStringLiteral("DROP VIEW bill_items"));
+        db->transaction([&](Transaction &txn) { CoreSchema::createBillItemsTableV3IfMissing(txn); });
     }
     EXPECT_EQ(DatabaseHelper::instance().database().userVersion(), 56);
 }
@@ -230,31 +233,31 @@ TEST_F(DatabaseOpenTest, ForeignOrDamagedFilesAreRefusedAndLeftAlone)
         {"foreign application id",
          [](const QString &path) {
              auto db = Database::open(path);
-             db->execute(QStringLiteral("CREATE TABLE customers (id INTEGER)"));
-             db->execute(QStringLiteral("CREATE TABLE filler (x TEXT)"));
-             db->execute(QStringLiteral("INSERT INTO filler VALUES (printf('%.2000c', 'x'))"));
-             db->setUserVersion(56);
+             erp::test::execute(*db, QStringLiteral("CREATE TABLE customers (id INTEGER)"));
+             erp::test::execute(*db, QStringLiteral("CREATE TABLE filler (x TEXT)"));
+             erp::test::execute(*db, QStringLiteral("INSERT INTO filler VALUES (printf('%.2000c', 'x'))"));
+             erp::test::setUserVersion(*db, 56);
          },
          QStringLiteral("Bad state: This database belongs to a different ERP distribution. DEV, legacy Production, "
                         "and other-edition databases are intentionally blocked to prevent data mixing.")},
         {"newer schema",
          [](const QString &path) {
              erp::test::buildVersionFile(path, 55);
-             Database::open(path)->setUserVersion(57);
+             erp::test::setUserVersion(*Database::open(path), 57);
          },
          QStringLiteral("Bad state: This backup uses database schema v57, but this ERP supports up to v56.")},
         {"no schema version",
          [](const QString &path) {
              erp::test::buildVersionFile(path, 55);
-             Database::open(path)->setUserVersion(0);
+             erp::test::setUserVersion(*Database::open(path), 0);
          },
          QStringLiteral("Bad state: Backup database schema version is missing.")},
         {"missing tables",
          [](const QString &path) {
              erp::test::buildVersionFile(path, 55);
              auto db = Database::open(path);
-             db->execute(QStringLiteral("DROP TABLE products"));
-             db->execute(QStringLiteral("DROP TABLE customers"));
+             erp::test::execute(*db, QStringLiteral("DROP TABLE products"));
+             erp::test::execute(*db, QStringLiteral("DROP TABLE customers"));
          },
          QStringLiteral("Bad state: Backup is missing required ERP table: customers.")},
     };
@@ -285,18 +288,18 @@ TEST_F(DatabaseOpenTest, IntegrityFailureIsRefusedBeforeTheVersionIsRead)
     erp::test::buildVersionFile(livePath(), 55);
     {
         auto db = Database::open(livePath());
-        db->execute(QStringLiteral("CREATE TABLE t1 (a TEXT)"));
-        db->execute(QStringLiteral("CREATE TABLE t2 (b TEXT)"));
-        db->execute(QStringLiteral("CREATE INDEX i1 ON t1(a)"));
-        db->execute(QStringLiteral("CREATE INDEX i2 ON t2(b)"));
-        db->execute(QStringLiteral("INSERT INTO t1 VALUES ('one'), ('two')"));
-        db->execute(QStringLiteral("INSERT INTO t2 VALUES ('three')"));
+        erp::test::execute(*db, QStringLiteral("CREATE TABLE t1 (a TEXT)"));
+        erp::test::execute(*db, QStringLiteral("CREATE TABLE t2 (b TEXT)"));
+        erp::test::execute(*db, QStringLiteral("CREATE INDEX i1 ON t1(a)"));
+        erp::test::execute(*db, QStringLiteral("CREATE INDEX i2 ON t2(b)"));
+        erp::test::execute(*db, QStringLiteral("INSERT INTO t1 VALUES ('one'), ('two')"));
+        erp::test::execute(*db, QStringLiteral("INSERT INTO t2 VALUES ('three')"));
         const qint64 r1 = db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'i1'")).toLongLong();
         const qint64 r2 = db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'i2'")).toLongLong();
-        db->execute(QStringLiteral("PRAGMA writable_schema = ON"));
-        db->execute(QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i1'"), {r2});
-        db->execute(QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i2'"), {r1});
-        db->setUserVersion(99);
+        erp::test::execute(*db, QStringLiteral("PRAGMA writable_schema = ON"));
+        erp::test::execute(*db, QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i1'"), {r2});
+        erp::test::execute(*db, QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i2'"), {r1});
+        erp::test::setUserVersion(*db, 99);
     }
     try {
         DatabaseHelper::instance().database();

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "backup_fixture.h"
 
 #include <QRegularExpression>
@@ -20,7 +21,7 @@ QStringList exitBackupsIn(const QString &folder)
     return names;
 }
 
-Rows exitAuditRows(SqlExecutor &db)
+Rows exitAuditRows(const SqlReader &db)
 {
     return db.rawQuery(QStringLiteral("SELECT actor_user_id, actor_username, details FROM app_security_audit "
                                       "WHERE action = 'AUTO_BACKUP_ON_EXIT'"));
@@ -157,8 +158,11 @@ TEST_F(BackupTest, ExitBackupOfATooSmallFileFails)
 
 TEST_F(BackupTest, ExitBackupTakesCommittedPagesStillInTheWriteAheadLog)
 {
-    ASSERT_EQ(db().scalar(QStringLiteral("PRAGMA journal_mode = WAL")).toString(), QStringLiteral("wal"));
-    db().execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    ASSERT_EQ(db().writeOutsideTransaction(
+                     [](AutoCommitWrites &writes) { return writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL")); })
+                  .toString(),
+              QStringLiteral("wal"));
+    erp::test::execute(db(), QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     for (int i = 0; i < 50; ++i)
         addCustomer(QStringLiteral("In WAL %1").arg(i));
     ASSERT_GT(QFileInfo(livePath() + QStringLiteral("-wal")).size(), 0);

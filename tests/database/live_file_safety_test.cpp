@@ -1,6 +1,7 @@
 // The live file after a crash, in WAL mode, refused, and after an
 // interrupted restore.
 #include "backup_fixture.h"
+#include "support/test_writes.h"
 #include "support/child_process.h"
 
 #include <QStringList>
@@ -18,12 +19,15 @@ int writeAndWaitForKill()
     const QString path = qEnvironmentVariable("ERP_TEST_DB");
     const bool commit = qEnvironmentVariable("ERP_TEST_COMMIT") == QLatin1String("1");
     auto db = Database::open(path);
-    db->execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
-    db->execute(commit ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
-    db->execute(QStringLiteral("UPDATE customers SET name = 'Changed'"));
-    db->execute(QStringLiteral("INSERT INTO customers (name, mobile) VALUES ('Added', '9000000000')"));
-    if (commit)
-        db->execute(QStringLiteral("COMMIT"));
+    // Statement by statement, so the child can be killed with a transaction open.
+    db->writeOutsideTransaction([&](AutoCommitWrites &writes) {
+        writes.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        writes.execute(commit ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        writes.execute(QStringLiteral("UPDATE customers SET name = 'Changed'"));
+        writes.execute(QStringLiteral("INSERT INTO customers (name, mobile) VALUES ('Added', '9000000000')"));
+        if (commit)
+            writes.execute(QStringLiteral("COMMIT"));
+    });
     QFile ready(qEnvironmentVariable("ERP_TEST_READY"));
     ready.open(QIODevice::WriteOnly);
     ready.close();
@@ -52,7 +56,9 @@ TEST_F(LiveFileSafetyTest, ReopensAfterAWriterWasKilledMidWrite)
         QFile::remove(livePath() + QStringLiteral("-wal"));
         QFile::remove(livePath() + QStringLiteral("-shm"));
         addCustomer(QStringLiteral("Kept"));
-        db().scalar(QStringLiteral("PRAGMA journal_mode = ") + QLatin1String(c.journalMode));
+        db().writeOutsideTransaction([&](AutoCommitWrites &writes) {
+            writes.scalar(QStringLiteral("PRAGMA journal_mode = ") + QLatin1String(c.journalMode));
+        });
         helper().closeDatabase();
 
         const QString ready = testHome() + QStringLiteral("/ready-") + QString::number(&c - cases);
@@ -120,7 +126,7 @@ TEST_F(LiveFileSafetyTest, RefusedLiveFileIsNamedAndClosingLeavesEveryExitBackup
          [] {
              writeVersionFile(livePath(), 30, QStringLiteral("Future"));
              auto newer = Database::open(livePath());
-             newer->setUserVersion(DatabaseHelper::kSchemaVersion + 1);
+             erp::test::setUserVersion(*newer, DatabaseHelper::kSchemaVersion + 1);
              newer->close();
          },
          QStringLiteral("This backup uses database schema v57, but this ERP supports up to v56.")},

@@ -1,4 +1,5 @@
 #include "database/database_helper.h"
+#include "support/test_writes.h"
 #include "platform/data_folder_lock.h"
 #include "support/child_process.h"
 #include "support/test_environment.h"
@@ -43,7 +44,7 @@ protected:
 TEST_F(DataFolderLockTest, SecondProcessWithItsOwnRuntimeFolderDoesNotOpenTheBooks)
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
-    helper.database().insert(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Owner")},
+    erp::test::insert(helper.database(), QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Owner")},
                                                            {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
     helper.closeDatabase();
     const QString live = DatabaseHelper::databaseFilePath();

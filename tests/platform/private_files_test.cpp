@@ -1,4 +1,5 @@
 #include "database/database_helper.h"
+#include "support/test_writes.h"
 #include "platform/private_files.h"
 #include "support/test_environment.h"
 
@@ -36,7 +37,7 @@ protected:
 TEST_F(PrivateFilesTest, FoldersDatabaseSideFilesBackupsAndManifestsArePrivate)
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
-    helper.database().insert(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Private")},
+    erp::test::insert(helper.database(), QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Private")},
                                                            {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
     const QString live = DatabaseHelper::databaseFilePath();
     const QString manual = helper.backupDatabase();
@@ -44,7 +45,7 @@ TEST_F(PrivateFilesTest, FoldersDatabaseSideFilesBackupsAndManifestsArePrivate)
     const QString inChosen = helper.backupDatabase();
     const auto restored = helper.restoreDatabase(manual);
     const QString safety = QString::fromStdString(restored.value("safety_backup_path", std::string()));
-    helper.database().insert(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Late")},
+    erp::test::insert(helper.database(), QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Late")},
                                                            {QStringLiteral("mobile"), QStringLiteral("9876543211")}});
     const std::optional<QString> exitBackup = helper.autoBackupOnExit(std::nullopt, QString());
     ASSERT_TRUE(exitBackup.has_value());

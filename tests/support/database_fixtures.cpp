@@ -2,6 +2,7 @@
 
 #include "database/schema/core_schema.h"
 #include "database/database_helper.h"
+#include "database/schema/schema_migration.h"
 
 #include <QStringList>
 
@@ -23,7 +24,7 @@ void buildVersionFile(const QString &path, int version)
         CoreSchema::createBillsTableV3IfMissing(txn);
         CoreSchema::createBillItemsTableV3IfMissing(txn);
         if (version > 1)
-            DatabaseHelper::runUpgradeSteps(txn, 1, version);
+            SchemaMigration::runUpgradeSteps(txn, 1, version);
         txn.insert(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Arun Traders")},
                                                  {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
         txn.setUserVersion(version);
@@ -31,7 +32,7 @@ void buildVersionFile(const QString &path, int version)
     db->close();
 }
 
-QString schemaFingerprint(SqlExecutor &db)
+QString schemaFingerprint(const SqlReader &db)
 {
     QStringList lines;
     const Rows objects = db.rawQuery(
@@ -43,7 +44,7 @@ QString schemaFingerprint(SqlExecutor &db)
         if (object.value(QStringLiteral("type")).toString() == QLatin1String("table")) {
             const QString table = object.value(QStringLiteral("name")).toString();
             lines << QStringLiteral("  rows=")
-                    + db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlExecutor::quoteIdentifier(table))
+                    + db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlReader::quoteIdentifier(table))
                           .toString();
         }
     }

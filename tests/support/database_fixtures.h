@@ -14,7 +14,7 @@ namespace erp::test {
 void buildVersionFile(const QString &path, int version);
 
 // Schema text and row counts of every table, to compare two states of a file.
-QString schemaFingerprint(SqlExecutor &db);
+QString schemaFingerprint(const SqlReader &db);
 
 // Opens a file of the test's own (not through DatabaseHelper).
 std::unique_ptr<Database> openFile(const QString &path);

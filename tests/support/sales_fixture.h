@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/test_writes.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sqlite/database.h"
 #include "database/database_helper.h"
@@ -43,7 +44,7 @@ protected:
 
     qint64 addProduct(const QString &name, qint64 stock, double purchasePrice = 80.0)
     {
-        return db->insert(QStringLiteral("products"), map({{"name", name},
+        return erp::test::insert(*db, QStringLiteral("products"), map({{"name", name},
                                                            {"stock", stock},
                                                            {"purchase_price", purchasePrice},
                                                            {"sale_price", purchasePrice * 1.25}}));
@@ -51,15 +52,15 @@ protected:
     qint64 addSerial(qint64 productId, const QString &serial, const QString &barcode = QString(),
                      const QString &status = QStringLiteral("AVAILABLE"))
     {
-        return db->insert(QStringLiteral("product_serials"), map({{"product_id", productId},
+        return erp::test::insert(*db, QStringLiteral("product_serials"), map({{"product_id", productId},
                                                                   {"serial_number", serial.isNull() ? QVariant() : serial},
                                                                   {"barcode", barcode.isNull() ? QString(QStringLiteral("")) : barcode},
                                                                   {"status", status}}));
     }
     void makeAlias(qint64 source, qint64 canonical)
     {
-        ProductIdentityStore::ensureSchema(*db);
-        db->insert(QStringLiteral("product_identity_aliases"),
+        db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+        erp::test::insert(*db, QStringLiteral("product_identity_aliases"),
                    map({{"source_product_id", source},
                         {"canonical_product_id", canonical},
                         {"reconciliation_key", QStringLiteral("merge")},
@@ -68,11 +69,11 @@ protected:
     }
     qint64 addCustomer(const QString &name, const QString &mobile)
     {
-        return db->insert(QStringLiteral("customers"), map({{"name", name}, {"mobile", mobile}}));
+        return erp::test::insert(*db, QStringLiteral("customers"), map({{"name", name}, {"mobile", mobile}}));
     }
     qint64 addLead(const QString &number, const QString &status, const QString &assignedTo = QString())
     {
-        return db->insert(QStringLiteral("crm_leads"), map({{"lead_number", number},
+        return erp::test::insert(*db, QStringLiteral("crm_leads"), map({{"lead_number", number},
                                                             {"name", QStringLiteral("Lead ") + number},
                                                             {"status", status},
                                                             {"assigned_to", assignedTo.isNull() ? QString(QStringLiteral("")) : assignedTo}}));
@@ -80,7 +81,7 @@ protected:
     void addConversion(qint64 leadId, const QString &type, const QString &reference,
                        const QString &status = QStringLiteral("ACTIVE"))
     {
-        db->insert(QStringLiteral("crm_lead_conversion_history"), map({{"lead_id", leadId},
+        erp::test::insert(*db, QStringLiteral("crm_lead_conversion_history"), map({{"lead_id", leadId},
                                                                        {"conversion_type", type},
                                                                        {"reference_number", reference},
                                                                        {"conversion_status", status}}));

@@ -1,15 +1,12 @@
 #include "database/customers/customer_due_tally.h"
 
 #include "database/sqlite/database.h"
-#include "database/sqlite/sql_connection.h"
+#include "database/sqlite/statement.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace erp {
 
@@ -33,87 +30,27 @@ constexpr TrackedTable kTrackedTables[] = {
 };
 constexpr int kTriggerCount = 3 * 3;
 
-// A statement stepped row by row: the full count reads several hundred
-// thousand rows, far too many to build a map per row.
-class RowCursor {
-public:
-    RowCursor(const SqlExecutor &db, const QString &sql) : m_db(db.nativeHandle())
-    {
-        const QByteArray utf8 = sql.toUtf8();
-        sqlite3_stmt *statement = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr);
-        m_statement.reset(statement);
-        if (rc != SQLITE_OK)
-            fail(rc);
-    }
+// The lenient number reading: a number as it is, a text parsed as a
+// decimal, anything else 0.
+double number(const Statement &row, int column)
+{
+    if (const std::optional<double> value = row.real(column))
+        return *value;
+    if (row.type(column) == Statement::ColumnType::Text)
+        return Lenient::toDouble(QVariant(row.text(column)));
+    return 0.0;
+}
 
-    void bind(int index, qint64 value)
-    {
-        const int rc = sqlite3_bind_int64(m_statement.get(), index, value);
-        if (rc != SQLITE_OK)
-            fail(rc);
-    }
-
-    bool next()
-    {
-        const int rc = sqlite3_step(m_statement.get());
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail(rc);
+// Status trimmed and upper-cased is "CANCELLED"; the usual stored "ACTIVE"
+// is answered without building a text.
+bool isCancelled(const Statement &row, int column)
+{
+    if (row.isNull(column))
         return false;
-    }
-
-    bool isNull(int column) const { return sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL; }
-
-    // Only a value stored as an integer names a row: a text or real never
-    // equals an id when both are written out as text.
-    std::optional<qint64> integer(int column) const
-    {
-        if (sqlite3_column_type(m_statement.get(), column) != SQLITE_INTEGER)
-            return std::nullopt;
-        return sqlite3_column_int64(m_statement.get(), column);
-    }
-
-    // The lenient number reading: a number as it is, a text parsed as a
-    // decimal, anything else 0.
-    double number(int column) const
-    {
-        switch (sqlite3_column_type(m_statement.get(), column)) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(m_statement.get(), column);
-        case SQLITE_TEXT:
-            return Lenient::toDouble(QVariant(text(column)));
-        default:
-            return 0.0;
-        }
-    }
-
-    QString text(int column) const
-    {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement.get(), column));
-        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement.get(), column)) : QString();
-    }
-
-    // Status trimmed and upper-cased is "CANCELLED"; the usual stored
-    // "ACTIVE" is answered without building a text.
-    bool isCancelled(int column) const
-    {
-        if (isNull(column))
-            return false;
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement.get(), column));
-        if (bytes && std::strcmp(bytes, "ACTIVE") == 0)
-            return false;
-        return text(column).trimmed().toUpper() == QLatin1String("CANCELLED");
-    }
-
-private:
-    [[noreturn]] void fail(int rc) const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), rc); }
-
-    sqlite3 *m_db = nullptr;
-    detail::StatementPtr m_statement;
-};
+    if (row.utf8(column) == QByteArrayView("ACTIVE"))
+        return false;
+    return row.text(column).trimmed().toUpper() == QLatin1String("CANCELLED");
+}
 
 const QString &billColumns()
 {
@@ -129,11 +66,11 @@ const QString &receiptColumns()
 }
 
 // id, opening balance and the two places an opening-balance type may be kept.
-QString customerColumns(const SqlExecutor &db)
+QString customerColumns(const SqlReader &db)
 {
     const QSet<QString> &columns = db.columnSet(QStringLiteral("customers"));
     auto column = [&columns](const QString &name) {
-        return columns.contains(name) ? SqlExecutor::quoteIdentifier(name) : QStringLiteral("NULL");
+        return columns.contains(name) ? SqlReader::quoteIdentifier(name) : QStringLiteral("NULL");
     };
     return QStringLiteral("SELECT id, %1, %2, %3 FROM customers ")
         .arg(column(QStringLiteral("opening_balance")), column(QStringLiteral("opening_balance_type")),
@@ -141,22 +78,22 @@ QString customerColumns(const SqlExecutor &db)
 }
 
 // Reads one bill row of billColumns(); none for a bill that does not count.
-std::optional<qint64> readBill(const RowCursor &row, qint64 &id, double &grandTotal, double &recorded)
+std::optional<qint64> readBill(const Statement &row, qint64 &id, double &grandTotal, double &recorded)
 {
     id = row.integer(0).value_or(0);
     const std::optional<qint64> customerId = row.integer(1);
-    if (!customerId || row.isCancelled(2))
+    if (!customerId || isCancelled(row, 2))
         return std::nullopt;
-    grandTotal = row.number(3);
+    grandTotal = number(row, 3);
     if (!(grandTotal > 0.0))
         return std::nullopt;
-    recorded = std::max(row.number(4), row.number(5));
+    recorded = std::max(number(row, 4), number(row, 5));
     return customerId;
 }
 
-double readOpening(const RowCursor &row)
+double readOpening(const Statement &row)
 {
-    const double opening = row.number(1);
+    const double opening = number(row, 1);
     QString type = row.isNull(2) ? QString() : row.text(2).trimmed();
     if (type.isEmpty() && !row.isNull(3))
         type = row.text(3).trimmed();
@@ -268,7 +205,7 @@ void CustomerDueTally::Gathering::clear()
 
 std::optional<CustomerDueTotal> CustomerDueTally::update(Database &db, qint64 rowBudget)
 {
-    sqlite3 *connection = db.nativeHandle();
+    const quint64 connection = db.connectionId();
     return db.transaction(
         [&](Transaction &txn) -> std::optional<CustomerDueTotal> {
             const bool tracking = trackingInstalled(txn);
@@ -299,7 +236,7 @@ void CustomerDueTally::reset()
     m_phase = Phase::Idle;
     m_cursor = 0;
     m_gathering.clear();
-    m_connection = nullptr;
+    m_connection = 0;
     m_dataVersion = -1;
     m_balances.clear();
     m_duePaise = 0;
@@ -325,16 +262,16 @@ void CustomerDueTally::installTracking(Transaction &txn)
                     .arg(kChangesTable));
     for (const TrackedTable &tracked : kTrackedTables) {
         const QString table = QString::fromLatin1(tracked.table);
-        const QString key = SqlExecutor::quoteIdentifier(QString::fromLatin1(tracked.key));
+        const QString key = SqlReader::quoteIdentifier(QString::fromLatin1(tracked.key));
         auto record = [&](const char *which) {
             return QStringLiteral("INSERT OR IGNORE INTO %1(customer_id) SELECT %2.%3 WHERE typeof(%2.%3) = 'integer';")
                 .arg(kChangesTable, QLatin1String(which), key);
         };
         auto trigger = [&](const char *event, const QString &body) {
             txn.execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.%3 BEGIN %4 END")
-                            .arg(SqlExecutor::quoteIdentifier(QStringLiteral("dashboard_due_%1_%2")
+                            .arg(SqlReader::quoteIdentifier(QStringLiteral("dashboard_due_%1_%2")
                                                                   .arg(table, QString::fromLatin1(event).toLower())),
-                                 QLatin1String(event), SqlExecutor::quoteIdentifier(table), body));
+                                 QLatin1String(event), SqlReader::quoteIdentifier(table), body));
         };
         trigger("INSERT", record("NEW"));
         trigger("UPDATE", record("OLD") + record("NEW"));
@@ -364,7 +301,7 @@ bool CustomerDueTally::continueCount(Transaction &txn, qint64 rowBudget)
         const QString page = QStringLiteral("WHERE id > ? ORDER BY id LIMIT ?");
         qint64 read = 0;
         if (m_phase == Phase::Bills) {
-            RowCursor row(txn, billColumns() + page);
+            Statement row(txn, billColumns() + page);
             row.bind(1, m_cursor);
             row.bind(2, limit);
             while (row.next()) {
@@ -377,17 +314,17 @@ bool CustomerDueTally::continueCount(Transaction &txn, qint64 rowBudget)
                 m_cursor = bill.id;
             }
         } else if (m_phase == Phase::Receipts) {
-            RowCursor row(txn, receiptColumns() + page);
+            Statement row(txn, receiptColumns() + page);
             row.bind(1, m_cursor);
             row.bind(2, limit);
             while (row.next()) {
                 ++read;
                 m_cursor = row.integer(0).value_or(m_cursor);
                 if (const std::optional<qint64> customer = row.integer(1))
-                    m_gathering.addReceipt(*customer, row.isNull(2), row.integer(2), row.number(3));
+                    m_gathering.addReceipt(*customer, row.isNull(2), row.integer(2), number(row, 3));
             }
         } else {
-            RowCursor row(txn, customerColumns(txn) + page);
+            Statement row(txn, customerColumns(txn) + page);
             row.bind(1, m_cursor);
             row.bind(2, limit);
             while (row.next()) {
@@ -429,7 +366,7 @@ void CustomerDueTally::applyChangedCustomers(Transaction &txn)
         const qint64 customerId = entry.value(QStringLiteral("customer_id")).toLongLong();
         Gathering one;
         {
-            RowCursor row(txn, billColumns() + QStringLiteral("WHERE customer_id = ? ORDER BY id"));
+            Statement row(txn, billColumns() + QStringLiteral("WHERE customer_id = ? ORDER BY id"));
             row.bind(1, customerId);
             while (row.next()) {
                 Bill bill;
@@ -440,14 +377,14 @@ void CustomerDueTally::applyChangedCustomers(Transaction &txn)
             }
         }
         {
-            RowCursor row(txn, receiptColumns() + QStringLiteral("WHERE customer_id = ? ORDER BY id"));
+            Statement row(txn, receiptColumns() + QStringLiteral("WHERE customer_id = ? ORDER BY id"));
             row.bind(1, customerId);
             while (row.next()) {
                 if (row.integer(1) == customerId)
-                    one.addReceipt(customerId, row.isNull(2), row.integer(2), row.number(3));
+                    one.addReceipt(customerId, row.isNull(2), row.integer(2), number(row, 3));
             }
         }
-        RowCursor row(txn, customerColumns(txn) + QStringLiteral("WHERE id = ?"));
+        Statement row(txn, customerColumns(txn) + QStringLiteral("WHERE id = ?"));
         row.bind(1, customerId);
         if (row.next())
             one.addCustomer(customerId, readOpening(row));

@@ -10,8 +10,6 @@
 #include <unordered_set>
 #include <vector>
 
-struct sqlite3;
-
 namespace erp {
 
 class Database;
@@ -99,7 +97,7 @@ private:
     qint64 m_cursor = 0;
     Gathering m_gathering;
 
-    sqlite3 *m_connection = nullptr;
+    quint64 m_connection = 0; // Database::connectionId() of the count
     qint64 m_dataVersion = -1;
     QHash<qint64, qint64> m_balances;
     qint64 m_duePaise = 0;

@@ -55,7 +55,7 @@ QList<Customer> toCustomers(const Rows &rows)
 
 // Duplicate candidates of the master form: by mobile key, or, for a mobile
 // without digits, customers whose mobile is exactly the same text.
-QList<Customer> duplicateCandidates(const SqlExecutor &db, const QString &mobile)
+QList<Customer> duplicateCandidates(const SqlReader &db, const QString &mobile)
 {
     if (!CustomerEntryRules::mobileKey(mobile).isEmpty())
         return CustomerEntryStore::findByMobileKey(db, mobile);
@@ -67,7 +67,7 @@ QList<Customer> duplicateCandidates(const SqlExecutor &db, const QString &mobile
 
 } // namespace
 
-QList<Customer> CustomerEntryStore::findByMobileKey(const SqlExecutor &db, const QString &mobile)
+QList<Customer> CustomerEntryStore::findByMobileKey(const SqlReader &db, const QString &mobile)
 {
     const QString key = CustomerEntryRules::mobileKey(mobile);
     if (key.isEmpty())
@@ -92,7 +92,7 @@ QList<Customer> CustomerEntryStore::findByMobileKey(const SqlExecutor &db, const
     return matches;
 }
 
-QVariantMap CustomerEntryStore::storedRow(const SqlExecutor &db, const Customer &customer)
+QVariantMap CustomerEntryStore::storedRow(const SqlReader &db, const Customer &customer)
 {
     QVariantMap row = customer.toMap();
     row.remove(QStringLiteral("id"));
@@ -158,7 +158,7 @@ bool CustomerEntryStore::deleteIfUnused(Database &db, qint64 customerId)
     });
 }
 
-CustomerDeleteImpact CustomerEntryStore::deleteImpact(const SqlExecutor &db, qint64 customerId)
+CustomerDeleteImpact CustomerEntryStore::deleteImpact(const SqlReader &db, qint64 customerId)
 {
     CustomerDeleteImpact impact;
     impact.invoices = linkedCount(db, QStringLiteral("bills"), customerId);
@@ -170,17 +170,17 @@ CustomerDeleteImpact CustomerEntryStore::deleteImpact(const SqlExecutor &db, qin
     return impact;
 }
 
-qint64 CustomerEntryStore::linkedCount(const SqlExecutor &db, const QString &table, qint64 customerId)
+qint64 CustomerEntryStore::linkedCount(const SqlReader &db, const QString &table, qint64 customerId)
 {
     if (!tableHasColumn(db, table))
         return 0;
     const QVariant count = db.scalar(QStringLiteral("SELECT COUNT(*) AS linked_count FROM %1 WHERE customer_id = ?")
-                                         .arg(SqlExecutor::quoteIdentifier(table)),
+                                         .arg(SqlReader::quoteIdentifier(table)),
                                      {customerId});
     return count.isNull() ? 0 : count.toLongLong();
 }
 
-bool CustomerEntryStore::tableHasColumn(const SqlExecutor &db, const QString &table)
+bool CustomerEntryStore::tableHasColumn(const SqlReader &db, const QString &table)
 {
     return db.tableExists(table) && db.columnSet(table).contains(kCustomerId);
 }
@@ -219,7 +219,7 @@ void CustomerEntryStore::ensureMasterIndexes(SqlExecutor &db)
             continue;
         db.execute(
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(customer_id)")
-                .arg(SqlExecutor::quoteIdentifier(QLatin1String(index)), SqlExecutor::quoteIdentifier(tableName)));
+                .arg(SqlReader::quoteIdentifier(QLatin1String(index)), SqlReader::quoteIdentifier(tableName)));
     }
 }
 

@@ -28,17 +28,17 @@ public:
     // In a transaction of its own; true when the row was deleted.
     static bool deleteIfUnused(Database &db, qint64 customerId);
 
-    static CustomerDeleteImpact deleteImpact(const SqlExecutor &db, qint64 customerId);
+    static CustomerDeleteImpact deleteImpact(const SqlReader &db, qint64 customerId);
 
     // The stored customers whose mobile has the key of `mobile`, in id order;
     // none for a mobile without digits. Reads only the candidate rows that the
     // mobile indexes give.
-    static QList<Customer> findByMobileKey(const SqlExecutor &db, const QString &mobile);
+    static QList<Customer> findByMobileKey(const SqlReader &db, const QString &mobile);
 
     // The row to write for a customer: its map form without `id`, with the
     // opening-balance type also under `balance_type` where the table keeps
     // it there, reduced to the columns the table has.
-    static QVariantMap storedRow(const SqlExecutor &db, const Customer &customer);
+    static QVariantMap storedRow(const SqlReader &db, const Customer &customer);
 
     // The indexes behind the master look-ups: the mobile digits of
     // `customers`, the few customers whose mobile holds other characters,
@@ -47,8 +47,8 @@ public:
     static void ensureMasterIndexes(SqlExecutor &db);
 
 private:
-    static qint64 linkedCount(const SqlExecutor &db, const QString &table, qint64 customerId);
-    static bool tableHasColumn(const SqlExecutor &db, const QString &table);
+    static qint64 linkedCount(const SqlReader &db, const QString &table, qint64 customerId);
+    static bool tableHasColumn(const SqlReader &db, const QString &table);
 };
 
 } // namespace erp

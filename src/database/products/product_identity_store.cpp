@@ -30,12 +30,12 @@ void ProductIdentityStore::ensureSchema(SqlExecutor &db)
                               "CHECK(length(identity_evidence_hash) = 64))"));
 }
 
-bool ProductIdentityStore::available(const SqlExecutor &db)
+bool ProductIdentityStore::available(const SqlReader &db)
 {
     return db.tableExists(QStringLiteral("product_identity_aliases"));
 }
 
-qint64 ProductIdentityStore::stockOwner(const SqlExecutor &db, qint64 productId)
+qint64 ProductIdentityStore::stockOwner(const SqlReader &db, qint64 productId)
 {
     if (productId <= 0)
         throw StateError(QStringLiteral("Invalid product reference"));
@@ -66,7 +66,7 @@ qint64 ProductIdentityStore::stockOwner(const SqlExecutor &db, qint64 productId)
     return canonical;
 }
 
-QString ProductIdentityStore::visibleProducts(const SqlExecutor &db)
+QString ProductIdentityStore::visibleProducts(const SqlReader &db)
 {
     if (available(db))
         return QStringLiteral(

@@ -30,17 +30,17 @@ public:
     // every call so that a merge made earlier in the same transaction counts.
     // Throws StateError "Invalid product reference" for an id of 0 or below and
     // "Invalid product identity mapping; review required" for a broken alias.
-    static qint64 stockOwner(const SqlExecutor &db, qint64 productId);
+    static qint64 stockOwner(const SqlReader &db, qint64 productId);
 
     // A where-clause condition on products that hides alias products.
-    static QString visibleProducts(const SqlExecutor &db);
+    static QString visibleProducts(const SqlReader &db);
 
     // The changes summed per stock owner, owners in order of first appearance,
     // without the owners whose changes cancel out. Fails as stockOwner does.
     static StockDeltas combineStockDeltas(Transaction &txn, const StockDeltas &deltas);
 
 private:
-    static bool available(const SqlExecutor &db);
+    static bool available(const SqlReader &db);
 };
 
 } // namespace erp

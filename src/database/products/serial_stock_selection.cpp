@@ -20,7 +20,7 @@ QString placeholders(qsizetype count)
 
 } // namespace
 
-QList<qint64> SerialStockSelection::serialPool(const SqlExecutor &db, qint64 owner)
+QList<qint64> SerialStockSelection::serialPool(const SqlReader &db, qint64 owner)
 {
     QList<qint64> pool{owner};
     if (!db.tableExists(QStringLiteral("product_identity_aliases")))
@@ -33,7 +33,7 @@ QList<qint64> SerialStockSelection::serialPool(const SqlExecutor &db, qint64 own
     return pool;
 }
 
-SerialStockSelection SerialStockSelection::load(const SqlExecutor &db, qint64 productId)
+SerialStockSelection SerialStockSelection::load(const SqlReader &db, qint64 productId)
 {
     const qint64 owner = ProductIdentityStore::stockOwner(db, productId);
     const Rows stockRows = db.rawQuery(QStringLiteral("SELECT stock FROM products WHERE id = ? LIMIT 1"), {owner});

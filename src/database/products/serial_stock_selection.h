@@ -26,11 +26,11 @@ public:
 
     // Throws StateError "Product is no longer available." when the stock owner
     // row is missing, and the errors of the stock-owner lookup.
-    static SerialStockSelection load(const SqlExecutor &db, qint64 productId);
+    static SerialStockSelection load(const SqlReader &db, qint64 productId);
 
     // The product ids whose serial records count for the stock held by
     // `owner`: the owner itself first, then the products merged into it.
-    static QList<qint64> serialPool(const SqlExecutor &db, qint64 owner);
+    static QList<qint64> serialPool(const SqlReader &db, qint64 owner);
 
     // Units in stock that no available serial record stands for.
     qint64 untracked() const;

@@ -102,7 +102,7 @@ void PurchaseOrderStore::ensureSchema(SqlExecutor &db)
         const QStringList columns = db.tableColumns(table);
         if (!columns.isEmpty() && !columns.contains(QStringLiteral("unit"))) {
             db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN unit TEXT NOT NULL DEFAULT 'NOS'")
-                           .arg(SqlExecutor::quoteIdentifier(table)));
+                           .arg(SqlReader::quoteIdentifier(table)));
         }
     }
 
@@ -115,7 +115,7 @@ void PurchaseOrderStore::ensureSchema(SqlExecutor &db)
                               "ON purchase_bills(purchase_order_id) WHERE purchase_order_id IS NOT NULL"));
 }
 
-QString PurchaseOrderStore::nextNumber(const SqlExecutor &db)
+QString PurchaseOrderStore::nextNumber(const SqlReader &db)
 {
     qint64 highest = 0;
     const Rows rows = db.rawQuery(QStringLiteral("SELECT purchase_number FROM purchase_orders"));
@@ -228,7 +228,7 @@ void PurchaseOrderStore::markReceived(Transaction &txn, qint64 orderId)
     restore();
 }
 
-Rows PurchaseOrderStore::items(const SqlExecutor &db, qint64 orderId)
+Rows PurchaseOrderStore::items(const SqlReader &db, qint64 orderId)
 {
     return db.rawQuery(QStringLiteral("SELECT * FROM purchase_order_items WHERE purchase_order_id = ? ORDER BY id"),
                        {orderId});

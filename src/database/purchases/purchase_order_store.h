@@ -41,7 +41,7 @@ public:
     // "PO-" and one more than the highest number ever issued, zero-padded to
     // five digits. Inside a save this is the number the order gets; anywhere
     // else it is only a preview.
-    static QString nextNumber(const SqlExecutor &db);
+    static QString nextNumber(const SqlReader &db);
 
     // Passes only for an "OPEN" order that no purchase bill names yet.
     static void requireOpen(Transaction &txn, qint64 orderId);
@@ -55,7 +55,7 @@ public:
     static void markReceived(Transaction &txn, qint64 orderId);
 
     // The order's item rows in entry order.
-    static Rows items(const SqlExecutor &db, qint64 orderId);
+    static Rows items(const SqlReader &db, qint64 orderId);
 
     // The product's normalised unit; "NOS" when the product or its unit is missing.
     static QString productUnit(Transaction &txn, qint64 productId);

@@ -2,7 +2,7 @@
 
 namespace erp {
 
-Rows SaleBillReturnProjection::project(const SqlExecutor &db, const Rows &bills)
+Rows SaleBillReturnProjection::project(const SqlReader &db, const Rows &bills)
 {
     // Stands in until the return store projects its posted notes and
     // credit allocations here; until then every row passes through as it is.

@@ -9,7 +9,7 @@ namespace erp {
 // them). Bills without either pass through unchanged.
 class SaleBillReturnProjection {
 public:
-    static Rows project(const SqlExecutor &db, const Rows &bills);
+    static Rows project(const SqlReader &db, const Rows &bills);
 };
 
 } // namespace erp

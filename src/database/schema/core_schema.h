@@ -86,6 +86,8 @@ public:
     // Users, permissions, login history, security audit, then the first
     // administrator when app_users is empty.
     static void createUserSecurityTables(SqlExecutor &db);
+    // Allows a module to every MD account (id 1 and above).
+    static void grantModuleToMdUsers(SqlExecutor &db, const QString &moduleKey);
     static void createCompanyProfileTables(SqlExecutor &db);
 };
 

@@ -7,7 +7,7 @@ namespace {
 void addColumn(SqlExecutor &db, const QString &table, const QString &column, const QString &declaration)
 {
     db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                   .arg(SqlExecutor::quoteIdentifier(table), SqlExecutor::quoteIdentifier(column), declaration));
+                   .arg(SqlReader::quoteIdentifier(table), SqlReader::quoteIdentifier(column), declaration));
 }
 
 } // namespace

@@ -48,7 +48,7 @@ void createSerialIndexes(SqlExecutor &db)
         "CREATE INDEX IF NOT EXISTS idx_product_serials_purchase_bill ON product_serials(purchase_bill_id)"));
 }
 
-bool serialNumberIsNotNull(const SqlExecutor &db)
+bool serialNumberIsNotNull(const SqlReader &db)
 {
     const Rows columns = db.rawQuery(QStringLiteral("PRAGMA table_info(product_serials)"));
     for (const Row &column : columns) {

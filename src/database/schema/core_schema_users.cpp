@@ -101,12 +101,33 @@ void CoreSchema::createUserSecurityTables(SqlExecutor &db)
 
     // The user and its permission rows go in together: an administrator left
     // without its rows would never be reseeded, since app_users is no longer
-    // empty. Inside a caller's transaction that transaction already does it.
-    auto *database = dynamic_cast<Database *>(&db);
-    if (database && !db.inTransaction())
-        database->transaction([](Transaction &txn) { seedFirstAdministrator(txn); });
-    else
+    // empty. A savepoint keeps the pair whole inside a caller's transaction
+    // and outside one alike.
+    const QString savepoint = QStringLiteral("seed_first_administrator");
+    db.execute(QStringLiteral("SAVEPOINT ") + savepoint);
+    try {
         seedFirstAdministrator(db);
+    } catch (...) {
+        db.execute(QStringLiteral("ROLLBACK TO ") + savepoint);
+        db.execute(QStringLiteral("RELEASE ") + savepoint);
+        throw;
+    }
+    db.execute(QStringLiteral("RELEASE ") + savepoint);
+}
+
+void CoreSchema::grantModuleToMdUsers(SqlExecutor &db, const QString &moduleKey)
+{
+    const QString now = Timestamp::now();
+    const Rows users = db.rawQuery(QStringLiteral("SELECT id FROM app_users WHERE UPPER(role) = 'MD' AND id >= 1"));
+    for (const Row &user : users) {
+        db.insert(QStringLiteral("app_user_permissions"),
+                  {{QStringLiteral("user_id"), user.value(QStringLiteral("id"))},
+                   {QStringLiteral("module_key"), moduleKey},
+                   {QStringLiteral("allowed"), 1},
+                   {QStringLiteral("created_at"), now},
+                   {QStringLiteral("updated_at"), now}},
+                  ConflictAlgorithm::Replace);
+    }
 }
 
 } // namespace erp

@@ -40,7 +40,7 @@ void ServiceJobCardCredentialStore::ensureSchemaFor(SqlExecutor &db)
             continue;
         // The name comes from the list above, never from input.
         db.execute(QStringLiteral("ALTER TABLE service_job_card_credentials ADD COLUMN %1 TEXT NOT NULL DEFAULT ''")
-                       .arg(SqlExecutor::quoteIdentifier(column)));
+                       .arg(SqlReader::quoteIdentifier(column)));
     }
 
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_service_job_card_credentials_category "

@@ -1,6 +1,7 @@
 #include "database/sqlite/database.h"
 
 #include "database/sqlite/sql_connection.h"
+#include "platform/private_files.h"
 #include "utils/erp_error.h"
 
 #include <sqlite3.h>
@@ -10,8 +11,7 @@ namespace erp {
 std::unique_ptr<Database> Database::open(const QString &path, OpenMode mode)
 {
     auto connection = std::make_shared<detail::Connection>();
-    const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
-                                                 : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -30,7 +30,7 @@ std::unique_ptr<Database> Database::open(const QString &path, OpenMode mode)
 }
 
 Database::Database(std::shared_ptr<detail::Connection> connection, QString path)
-    : SqlExecutor(std::move(connection)), m_path(std::move(path))
+    : SqlReader(std::move(connection)), m_path(std::move(path))
 {
 }
 
@@ -50,6 +50,11 @@ bool Database::isOpen() const
     return m_connection && m_connection->db;
 }
 
+void Database::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(connection().db, milliseconds);
+}
+
 void Database::begin(TransactionMode mode)
 {
     auto &conn = connection();
@@ -57,13 +62,13 @@ void Database::begin(TransactionMode mode)
         throw StateError(QStringLiteral("A transaction is already open on this database."));
     switch (mode) {
     case TransactionMode::Deferred:
-        execute(QStringLiteral("BEGIN DEFERRED"));
+        detail::runStatement(conn, QStringLiteral("BEGIN DEFERRED"), {});
         break;
     case TransactionMode::Immediate:
-        execute(QStringLiteral("BEGIN IMMEDIATE"));
+        detail::runStatement(conn, QStringLiteral("BEGIN IMMEDIATE"), {});
         break;
     case TransactionMode::Exclusive:
-        execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        detail::runStatement(conn, QStringLiteral("BEGIN EXCLUSIVE"), {});
         break;
     }
     conn.transactionOpen = true;
@@ -71,8 +76,9 @@ void Database::begin(TransactionMode mode)
 
 void Database::commit()
 {
-    execute(QStringLiteral("COMMIT"));
-    connection().transactionOpen = false;
+    auto &conn = connection();
+    detail::runStatement(conn, QStringLiteral("COMMIT"), {});
+    conn.transactionOpen = false;
 }
 
 void Database::rollbackQuietly() noexcept
@@ -86,6 +92,64 @@ void Database::rollbackQuietly() noexcept
     m_connection->transactionOpen = false;
 }
 
-Transaction::Transaction(Database &database) : SqlExecutor(database.m_connection), m_database(database) {}
+void Database::refuseInsideTransaction() const
+{
+    if (connection().transactionOpen || !sqlite3_get_autocommit(connection().db))
+        throw StateError(QStringLiteral("A database transaction is still open. Try again shortly."));
+}
+
+namespace {
+
+struct SqliteCloser {
+    void operator()(sqlite3 *db) const noexcept { sqlite3_close_v2(db); }
+};
+
+} // namespace
+
+void Database::backupTo(const QString &path, BackupTarget target) const
+{
+    // Copying inside a transaction would take rows that may still be rolled back.
+    refuseInsideTransaction();
+    sqlite3 *from = connection().db;
+
+    sqlite3 *raw = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, SqliteCloser> to(raw);
+    if (rc != SQLITE_OK) {
+        const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
+        throw DatabaseError(message + QStringLiteral(" (") + path + QLatin1Char(')'), rc);
+    }
+    // Before the first page: SQLite gives the copy's journal the copy's mode.
+    PrivateFiles::restrictFile(path);
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 5000);
+
+    sqlite3_backup *backup = sqlite3_backup_init(raw, "main", from, "main");
+    if (!backup)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(raw)), sqlite3_extended_errcode(raw));
+    int busyRetries = 0;
+    do {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++busyRetries > 100)
+                break;
+            sqlite3_sleep(50);
+        }
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" (") + path + QLatin1Char(')'), rc);
+    if (finished != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(raw)), finished);
+    if (target == BackupTarget::StandaloneFile) {
+        rc = sqlite3_exec(raw, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(raw)), rc);
+    }
+
+    rc = sqlite3_close(to.release());
+    if (rc != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" (") + path + QLatin1Char(')'), rc);
+}
 
 } // namespace erp

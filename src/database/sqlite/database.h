@@ -1,6 +1,8 @@
 #pragma once
 
-#include "database/sqlite/sql_executor.h"
+#include "database/sqlite/auto_commit_writes.h"
+#include "database/sqlite/sql_reader.h"
+#include "database/sqlite/transaction.h"
 
 #include <exception>
 #include <memory>
@@ -8,14 +10,21 @@
 
 namespace erp {
 
-class Transaction;
-
 // One open SQLite connection. Owned by DatabaseHelper for the live file; the
-// validator and tests open their own.
-class Database : public SqlExecutor {
+// validator and tests open their own. It reads; it writes only through the
+// Transaction its transaction() hands to a body, or through the one deliberate
+// way around that, writeOutsideTransaction().
+class Database final : public SqlReader {
 public:
     enum class OpenMode { ReadWrite, ReadOnly };
     enum class TransactionMode { Deferred, Immediate, Exclusive };
+    enum class BackupTarget {
+        // A file of its own (backup, pending or rollback copy): left in rollback
+        // journal mode, so it never depends on a WAL file beside it.
+        StandaloneFile,
+        // The live database being written in place: its own mode is kept.
+        LiveFile,
+    };
 
     // ReadWrite creates the file when it is missing; ReadOnly never writes.
     static std::unique_ptr<Database> open(const QString &path, OpenMode mode = OpenMode::ReadWrite);
@@ -24,6 +33,9 @@ public:
     void close();
     bool isOpen() const;
     const QString &path() const { return m_path; }
+    // How long a statement waits for another connection's lock before it
+    // fails as busy (5 s from open).
+    void setBusyTimeout(int milliseconds);
 
     // Runs body(Transaction&) inside BEGIN ... COMMIT; any exception rolls
     // everything back and passes on. Transactions do not nest.
@@ -31,25 +43,28 @@ public:
     auto transaction(Body &&body, TransactionMode mode = TransactionMode::Immediate)
         -> std::invoke_result_t<Body, Transaction &>;
 
+    // Runs body(AutoCommitWrites&) with no transaction: every statement commits
+    // on its own, and a later failure leaves the earlier ones in place. Only
+    // for writes that must not share one (a password change that stands even
+    // when its audit row fails) and for statements SQLite refuses inside one
+    // (journal mode, VACUUM). Refused while a transaction is open.
+    template <typename Body>
+    auto writeOutsideTransaction(Body &&body) -> std::invoke_result_t<Body, AutoCommitWrites &>;
+
+    // Copies the whole database into the file at path with SQLite's online
+    // backup. It reads through this connection, so committed pages that still
+    // sit in a WAL are part of the copy, and writes the target in one
+    // transaction of its own, so a failure leaves the target as it was.
+    // Refused while a transaction is open (its rows may still roll back).
+    void backupTo(const QString &path, BackupTarget target = BackupTarget::StandaloneFile) const;
+
 private:
-    friend class Transaction;
     Database(std::shared_ptr<detail::Connection> connection, QString path);
     void begin(TransactionMode mode);
     void commit();
     void rollbackQuietly() noexcept;
+    void refuseInsideTransaction() const;
     QString m_path;
-};
-
-// An open transaction on a Database. Operations that must run inside a
-// caller's transaction take this type.
-class Transaction : public SqlExecutor {
-public:
-    Database &database() const { return m_database; }
-
-private:
-    friend class Database;
-    explicit Transaction(Database &database);
-    Database &m_database;
 };
 
 template <typename Body>
@@ -57,7 +72,7 @@ auto Database::transaction(Body &&body, TransactionMode mode) -> std::invoke_res
 {
     using Result = std::invoke_result_t<Body, Transaction &>;
     begin(mode);
-    Transaction txn(*this);
+    Transaction txn(m_connection);
     try {
         if constexpr (std::is_void_v<Result>) {
             body(txn);
@@ -71,6 +86,14 @@ auto Database::transaction(Body &&body, TransactionMode mode) -> std::invoke_res
         rollbackQuietly();
         throw;
     }
+}
+
+template <typename Body>
+auto Database::writeOutsideTransaction(Body &&body) -> std::invoke_result_t<Body, AutoCommitWrites &>
+{
+    refuseInsideTransaction();
+    AutoCommitWrites writes(m_connection);
+    return body(writes);
 }
 
 } // namespace erp

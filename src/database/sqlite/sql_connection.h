@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/sqlite/sql_reader.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -10,6 +12,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The raw SQLite level under Database, Transaction and Statement; only the
+// handle's own sources use what is declared here.
 namespace erp::detail {
 
 struct StatementFinalizer {
@@ -22,6 +26,8 @@ using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 struct Connection {
     sqlite3 *db = nullptr;
     bool transactionOpen = false;
+    // Never reused within the process, unlike the address of a closed handle.
+    quint64 id = 0;
 
     // Prepared statements by SQL text, most recently used first.
     std::list<std::pair<QString, StatementPtr>> statements;
@@ -29,8 +35,24 @@ struct Connection {
 
     QHash<QString, QSet<QString>> columnCache;
 
+    Connection();
     ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
     void close() noexcept;
 };
+
+[[noreturn]] void raise(sqlite3 *db, int code);
+void bindValue(sqlite3 *db, sqlite3_stmt *statement, int index, const QVariant &value);
+// The value with its storage class: integer, real, text, blob or null.
+QVariant columnValue(sqlite3_stmt *statement, int column);
+
+// Whether a statement may change the file. A statement run through a plain
+// reader must not; the check keeps rawQuery from being a way around Transaction.
+enum class Access { ReadOnly, ReadWrite };
+
+Rows runQuery(Connection &connection, const QString &sql, const QVariantList &args, Access access);
+QVariant runScalar(Connection &connection, const QString &sql, const QVariantList &args, Access access);
+void runStatement(Connection &connection, const QString &sql, const QVariantList &args);
 
 } // namespace erp::detail

@@ -94,7 +94,7 @@ void replaceAppUserPermissions(Transaction &txn, qint64 userId, const QSet<QStri
     }
 }
 
-bool isActiveBranch(SqlExecutor &db, const QString &branch)
+bool isActiveBranch(const SqlReader &db, const QString &branch)
 {
     const QString wanted = branch.toLower();
     const Rows rows =
@@ -151,9 +151,11 @@ void UserStore::endAppUserSession(qint64 loginHistoryId)
 {
     if (loginHistoryId <= 0)
         return;
-    m_db.rawUpdate(QStringLiteral("UPDATE app_login_history SET logout_at = ? "
-                                  "WHERE id = ? AND success = 1 AND logout_at IS NULL"),
-                   {Timestamp::now(), loginHistoryId});
+    m_db.transaction([&](Transaction &txn) {
+        txn.rawUpdate(QStringLiteral("UPDATE app_login_history SET logout_at = ? "
+                                     "WHERE id = ? AND success = 1 AND logout_at IS NULL"),
+                      {Timestamp::now(), loginHistoryId});
+    });
 }
 
 QSet<QString> UserStore::getAppUserPermissions(qint64 userId)
@@ -212,7 +214,9 @@ Rows UserStore::getAppSecurityAudit(const Actor &actor)
 void UserStore::recordAppSecurityAudit(const QString &action, qint64 actorUserId, const QString &actorUsername,
                                        const QString &details)
 {
-    writeAudit(m_db, action, actorUserId, actorUsername, QVariant(), details, Timestamp::now());
+    m_db.transaction([&](Transaction &txn) {
+        writeAudit(txn, action, actorUserId, actorUsername, QVariant(), details, Timestamp::now());
+    });
 }
 
 void UserStore::changeAppUserPassword(qint64 userId, const QString &currentPassword, const QString &newPassword)
@@ -230,14 +234,18 @@ void UserStore::changeAppUserPassword(qint64 userId, const QString &currentPassw
 
     const QString now = Timestamp::now();
     const QString salt = PasswordHasher::generateSalt();
-    db.update(kUsers,
-              {{QStringLiteral("password_salt"), salt},
-               {QStringLiteral("password_hash"), PasswordHasher::hash(newPassword, salt)},
-               {QStringLiteral("must_change_password"), 0},
-               {QStringLiteral("updated_at"), now}},
-              QStringLiteral("id = ?"), {userId});
-    writeAudit(db, QStringLiteral("CHANGE_PASSWORD"), userId, textOf(account->value(QStringLiteral("username"))),
-               userId, QStringLiteral("User changed own password"), now);
+    // Two steps on purpose: the new password stands even when the audit row fails.
+    db.writeOutsideTransaction([&](AutoCommitWrites &writes) {
+        writes.update(kUsers,
+                      {{QStringLiteral("password_salt"), salt},
+                       {QStringLiteral("password_hash"), PasswordHasher::hash(newPassword, salt)},
+                       {QStringLiteral("must_change_password"), 0},
+                       {QStringLiteral("updated_at"), now}},
+                      QStringLiteral("id = ?"), {userId});
+        writeAudit(writes, QStringLiteral("CHANGE_PASSWORD"), userId,
+                   textOf(account->value(QStringLiteral("username"))), userId,
+                   QStringLiteral("User changed own password"), now);
+    });
 }
 
 void UserStore::resetAppUserPassword(const Actor &actor, const QString &newPassword, qint64 userId)
@@ -248,16 +256,19 @@ void UserStore::resetAppUserPassword(const Actor &actor, const QString &newPassw
     Database &db = m_db;
     const QString now = Timestamp::now();
     const QString salt = PasswordHasher::generateSalt();
-    const int changed = db.update(kUsers,
-                                  {{QStringLiteral("password_salt"), salt},
-                                   {QStringLiteral("password_hash"), PasswordHasher::hash(newPassword, salt)},
-                                   {QStringLiteral("must_change_password"), 1},
-                                   {QStringLiteral("updated_at"), now}},
-                                  QStringLiteral("id = ?"), {userId});
-    if (changed == 0)
-        throw StateError(QStringLiteral("User account was not found."));
-    writeAudit(db, QStringLiteral("RESET_PASSWORD"), actor.userId, actor.username, userId,
-               QStringLiteral("Password reset by authorized user"), now);
+    // Two steps, as in the own-password change.
+    db.writeOutsideTransaction([&](AutoCommitWrites &writes) {
+        const int changed = writes.update(kUsers,
+                                          {{QStringLiteral("password_salt"), salt},
+                                           {QStringLiteral("password_hash"), PasswordHasher::hash(newPassword, salt)},
+                                           {QStringLiteral("must_change_password"), 1},
+                                           {QStringLiteral("updated_at"), now}},
+                                          QStringLiteral("id = ?"), {userId});
+        if (changed == 0)
+            throw StateError(QStringLiteral("User account was not found."));
+        writeAudit(writes, QStringLiteral("RESET_PASSWORD"), actor.userId, actor.username, userId,
+                   QStringLiteral("Password reset by authorized user"), now);
+    });
 }
 
 int UserStore::setAppUserActive(const Actor &actor, bool active, qint64 userId)

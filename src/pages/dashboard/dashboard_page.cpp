@@ -1,5 +1,7 @@
 #include "pages/dashboard/dashboard_page.h"
 
+#include "database/company/company_store.h"
+#include "database/dashboard/dashboard_figures_store.h"
 #include "database/database_helper.h"
 #include "database/users/user_store.h"
 #include "models/customers/customer_due_total.h"
@@ -157,10 +159,11 @@ void DashboardPage::load()
     renderBody();
     Figures figures;
     try {
-        DatabaseHelper &helper = DatabaseHelper::instance();
-        figures.salesTarget = helper.getDashboardSalesTarget(DashboardFormat::yearMonth(m_month), m_branch);
-        figures.snapshot = helper.getDashboardSnapshot(m_branch, m_month.year(), m_month.month());
-        const std::optional<CustomerDueTotal> due = helper.getCustomerDueTotal(kDueStepRows);
+        Database &db = DatabaseHelper::instance().database();
+        figures.salesTarget = CompanyStore(db).getDashboardSalesTarget(DashboardFormat::yearMonth(m_month), m_branch);
+        DashboardFiguresStore figuresStore(db);
+        figures.snapshot = figuresStore.getDashboardSnapshot(m_branch, m_month.year(), m_month.month());
+        const std::optional<CustomerDueTotal> due = figuresStore.getCustomerDueTotal(kDueStepRows);
         if (!due) {
             // A first count on a large file: the rest follows between events.
             continueDueCount(number, figures);
@@ -178,7 +181,7 @@ void DashboardPage::continueDueCount(int number, const Figures &figures)
         if (!isLatestLiveLoad(number))
             return;
         try {
-            const std::optional<CustomerDueTotal> due = DatabaseHelper::instance().getCustomerDueTotal(kDueStepRows);
+            const std::optional<CustomerDueTotal> due = DashboardFiguresStore(DatabaseHelper::instance().database()).getCustomerDueTotal(kDueStepRows);
             if (!due) {
                 continueDueCount(number, figures);
                 return;
@@ -397,7 +400,8 @@ void DashboardPage::editTarget()
     if (!target)
         return;
     try {
-        DatabaseHelper::instance().saveDashboardSalesTarget(DashboardFormat::yearMonth(m_month), m_branch, *target);
+        CompanyStore(DatabaseHelper::instance().database())
+            .saveDashboardSalesTarget(DashboardFormat::yearMonth(m_month), m_branch, *target);
     } catch (const std::exception &error) {
         SnackBar::showError(this, QStringLiteral("Could not save monthly target: ") + failureText(error), kMessageMs);
         return;

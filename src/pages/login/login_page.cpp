@@ -1,5 +1,6 @@
 #include "pages/login/login_page.h"
 
+#include "database/company/company_store.h"
 #include "database/database_helper.h"
 #include "pages/login/first_run_password_step.h"
 #include "pages/login/staff_access_seam.h"
@@ -301,7 +302,7 @@ void LoginPage::signIn(const QString &username, const QString &password)
 
 void LoginPage::openSignedInApp()
 {
-    const bool hasProfile = DatabaseHelper::instance().hasCompanyProfile();
+    const bool hasProfile = CompanyStore(DatabaseHelper::instance().database()).hasCompanyProfile();
     if (!isMounted())
         return;
     if (hasProfile) {

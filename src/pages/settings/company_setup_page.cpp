@@ -2,6 +2,7 @@
 #include "widgets/load_state_views.h"
 #include "widgets/theme_palette.h"
 
+#include "database/company/company_store.h"
 #include "database/database_helper.h"
 #include "pages/settings/company_branch_card.h"
 #include "pages/settings/company_form_field.h"
@@ -239,9 +240,9 @@ void CompanySetupPage::load()
     std::optional<Row> profile;
     Rows branches;
     try {
-        DatabaseHelper &helper = DatabaseHelper::instance();
-        profile = helper.getCompanyProfile();
-        branches = helper.getCompanyBranches(false);
+        CompanyStore store(DatabaseHelper::instance().database());
+        profile = store.getCompanyProfile();
+        branches = store.getCompanyBranches(false);
     } catch (const std::exception &error) {
         // A failed read must not leave the page spinning for ever.
         m_loading = false;
@@ -370,7 +371,7 @@ void CompanySetupPage::save()
         branches.append(card->toMap());
     try {
         DatabaseHelper &helper = DatabaseHelper::instance();
-        helper.saveCompanyProfile(profile, branches);
+        CompanyStore(helper.database()).saveCompanyProfile(profile, branches);
         m_session.reloadCompanyConfiguration(helper);
     } catch (const std::exception &error) {
         // The store's refusals read as their own sentence.

@@ -212,7 +212,7 @@ void InvoicePrintService::printBill(const QVariantMap &bill, const QString &bran
     printDialog.printDocument(kPrintJobName, pdf, [layout](QPagedPaintDevice &device) { layout.render(device); });
 }
 
-InvoicePaymentDetails InvoicePrintService::loadPaymentDetails(const SqlExecutor &db)
+InvoicePaymentDetails InvoicePrintService::loadPaymentDetails(const SqlReader &db)
 {
     const Rows rows = db.rawQuery(QStringLiteral("SELECT * FROM payment_settings ORDER BY id ASC LIMIT 1"));
     InvoicePaymentDetails details;

@@ -12,7 +12,7 @@
 namespace erp {
 
 class PrintDialogService;
-class SqlExecutor;
+class SqlReader;
 
 // Turns one saved sales bill (GST or not, service invoices included) and its
 // lines into an A4 invoice PDF, and prints it. The bill and the lines are
@@ -35,7 +35,7 @@ public:
 
     // The payment details of the first `payment_settings` row (lowest id);
     // all empty when there is no row. Database failures reach the caller.
-    static InvoicePaymentDetails loadPaymentDetails(const SqlExecutor &db);
+    static InvoicePaymentDetails loadPaymentDetails(const SqlReader &db);
 
     // Every text the invoice prints, worked out from the inputs.
     static InvoiceDocument document(const QVariantMap &bill, const QString &branch, const QList<QVariantMap> &items,

@@ -1,5 +1,7 @@
 #include "services/session/session_context.h"
 
+#include "database/company/company_store.h"
+
 #include "database/database_helper.h"
 #include "database/users/user_store.h"
 #include "models/users/app_access_policy.h"
@@ -125,8 +127,9 @@ void SessionContext::reloadCompanyConfiguration(DatabaseHelper &helper)
 {
     // Profile first, then the branches: a failed read passes on and leaves
     // the values not yet replaced.
-    m_company.setProfile(helper.getCompanyProfile().value_or(QVariantMap()));
-    m_company.setBranches(helper.getCompanyBranches(true));
+    CompanyStore store(helper.database());
+    m_company.setProfile(store.getCompanyProfile().value_or(QVariantMap()));
+    m_company.setBranches(store.getCompanyBranches(true));
 }
 
 // --- remembered default account ------------------------------------------------

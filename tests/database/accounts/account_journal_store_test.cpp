@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/sqlite/database.h"
 #include "models/users/actor.h"
@@ -29,14 +30,16 @@ protected:
     void SetUp() override
     {
         db = Database::open(test::testHome() + QStringLiteral("/journal.db"));
-        AccountJournalStore::ensureSchema(*db);
+        db->transaction([&](Transaction &txn) { AccountJournalStore::ensureSchema(txn); });
     }
 
     qint64 add(const QString &kind, double amount, const QString &reason = QStringLiteral("Deposit"),
                const QString &branch = QStringLiteral("Head Office"))
     {
-        AccountJournalStore store(*db);
-        return store.add(actor, branch, QDateTime(QDate(2026, 4, 5), QTime(23, 59)), kind, reason, amount);
+        return db->transaction([&](Transaction &txn) {
+            return AccountJournalStore(txn).add(actor, branch, QDateTime(QDate(2026, 4, 5), QTime(23, 59)), kind,
+                                                reason, amount);
+        });
     }
 
     QString refusal(const QString &kind, double amount, const QString &reason = QStringLiteral("Deposit"),
@@ -168,8 +171,8 @@ TEST_F(AccountJournalStoreTest, RefusesWhenNobodyIsSignedIn)
 
 TEST_F(AccountJournalStoreTest, SchemaRefusesBlankReasonsFromOtherWriters)
 {
-    AccountJournalStore::ensureSchema(*db); // repeatable
-    EXPECT_THROW(db->execute(QStringLiteral("INSERT INTO account_journal (entry_date, branch, kind, cash_cents, "
+    db->transaction([&](Transaction &txn) { AccountJournalStore::ensureSchema(txn); }); // repeatable
+    EXPECT_THROW(erp::test::execute(*db, QStringLiteral("INSERT INTO account_journal (entry_date, branch, kind, cash_cents, "
                                             "bank_cents, reason, entered_by, created_at) "
                                             "VALUES ('2026-04-05', 'HO', 'Cash Increase', 1, 0, '  ', 'x', 'now')")),
                  DatabaseError);

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "support/sales_fixture.h"
 
 #include "database/crm/crm_conversion_store.h"
@@ -93,7 +94,7 @@ TEST_F(CrmConversionStoreTest, CompletingALeadRecordsOnceAndMakesItWon)
 
 TEST_F(CrmConversionStoreTest, CompletingAQuotationCompletesEveryLeadThatQuotedIt)
 {
-    const qint64 quotation = db->insert(QStringLiteral("quotations"),
+    const qint64 quotation = erp::test::insert(*db, QStringLiteral("quotations"),
                                         map({{"quotation_number", QStringLiteral("QUO-00005")},
                                              {"quotation_date", QStringLiteral("2026-04-01")}}));
     const qint64 first = addLead(QStringLiteral("LEAD-A"), QStringLiteral("Quoted"));

@@ -1,3 +1,5 @@
+#include "database/customers/customer_store.h"
+#include "support/test_writes.h"
 #include "support/masters_fixture.h"
 
 #include "database/customers/customer_entry_store.h"
@@ -121,7 +123,7 @@ TEST_F(CustomerEntryStoreTest, ResolveRefusesInvalidEntriesAndVanishedChoices)
     Customer chosen = entered(QStringLiteral("Typed Name"), QStringLiteral("9123456789"));
     chosen.id = addCustomer(QStringLiteral("Stored Name"), QStringLiteral("9000000000"));
     EXPECT_EQ(resolve(chosen).name, QStringLiteral("Stored Name")); // the entered fields are not written
-    db().remove(QStringLiteral("customers"), QStringLiteral("id = ?"), {*chosen.id});
+    erp::test::remove(db(), QStringLiteral("customers"), QStringLiteral("id = ?"), {*chosen.id});
     try {
         resolve(chosen);
         FAIL() << "a deleted customer was resolved";
@@ -133,7 +135,7 @@ TEST_F(CustomerEntryStoreTest, ResolveRefusesInvalidEntriesAndVanishedChoices)
 
 TEST_F(CustomerEntryStoreTest, ResolveReadsOnlyCandidateRowsThroughTheMobileIndexes)
 {
-    CustomerEntryStore::ensureMasterIndexes(db());
+    db().transaction([&](Transaction &txn) { CustomerEntryStore::ensureMasterIndexes(txn); });
     db().transaction([](Transaction &txn) {
         for (int i = 0; i < 3000; ++i) {
             txn.insert(QStringLiteral("customers"),
@@ -152,8 +154,8 @@ TEST_F(CustomerEntryStoreTest, ResolveReadsOnlyCandidateRowsThroughTheMobileInde
     {
         // Without the indexes the same look-up walks the whole table, which
         // shows that the counter sees table reads.
-        db().execute(QStringLiteral("DROP INDEX idx_customers_mobile_digits"));
-        db().execute(QStringLiteral("DROP INDEX idx_customers_mobile_irregular"));
+        erp::test::execute(db(), QStringLiteral("DROP INDEX idx_customers_mobile_digits"));
+        erp::test::execute(db(), QStringLiteral("DROP INDEX idx_customers_mobile_irregular"));
         erp::test::FullScanCounter scans(db());
         EXPECT_EQ(resolve(entered(QStringLiteral("ravi"), QStringLiteral("09876543210"))).id, ravi);
         EXPECT_GE(scans.steps(), 3000);
@@ -194,16 +196,16 @@ TEST_F(CustomerEntryStoreTest, PayableOpeningBalanceSurvivesTheNewLayout)
     Customer owed = entered(QStringLiteral("Supplier Friend"), QStringLiteral("9876543210"));
     owed.openingBalance = 1200;
     owed.openingBalanceType = Customer::kPayable;
-    const qint64 id = helper().insertCustomer(owed);
+    const qint64 id = CustomerStore(helper().database()).insertCustomer(owed);
     ASSERT_GT(id, 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT balance_type FROM customers WHERE id = ?"), {id}),
               QStringLiteral("PAYABLE"));
-    EXPECT_EQ(helper().getCustomers().first().openingBalanceType, Customer::kPayable);
+    EXPECT_EQ(CustomerStore(helper().database()).getCustomers().first().openingBalanceType, Customer::kPayable);
 
     owed.id = id;
     owed.openingBalanceType = Customer::kReceivable;
-    EXPECT_EQ(helper().updateCustomer(owed), 1);
-    EXPECT_EQ(helper().getCustomers().first().openingBalanceType, Customer::kReceivable);
+    EXPECT_EQ(CustomerStore(helper().database()).updateCustomer(owed), 1);
+    EXPECT_EQ(CustomerStore(helper().database()).getCustomers().first().openingBalanceType, Customer::kReceivable);
 }
 
 TEST(CustomerEntryStoreLayoutTest, MigratedLayoutKeepsTheTypeAndDropsUnknownKeys)
@@ -211,7 +213,7 @@ TEST(CustomerEntryStoreLayoutTest, MigratedLayoutKeepsTheTypeAndDropsUnknownKeys
     // The layout of a file migrated from an early version: the type column is
     // opening_balance_type and some columns of the record are missing.
     auto db = Database::open(erp::test::testHome() + QStringLiteral("/migrated.db"));
-    db->execute(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+    erp::test::execute(*db, QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
                                "mobile TEXT NOT NULL, address TEXT, email TEXT, gst TEXT, "
                                "opening_balance REAL NOT NULL DEFAULT 0, "
                                "opening_balance_type TEXT NOT NULL DEFAULT 'RECEIVABLE')"));
@@ -230,29 +232,29 @@ TEST_F(CustomerEntryStoreTest, CustomersWithLinkedRecordsAreNotDeleted)
 {
     const qint64 linked = addCustomer(QStringLiteral("Linked"), QStringLiteral("9876543210"));
     const qint64 free = addCustomer(QStringLiteral("Free"), QStringLiteral("9123456789"));
-    db().insert(QStringLiteral("bills"), {{QStringLiteral("bill_number"), QStringLiteral("GST-00001")},
+    erp::test::insert(db(), QStringLiteral("bills"), {{QStringLiteral("bill_number"), QStringLiteral("GST-00001")},
                                           {QStringLiteral("bill_type"), QStringLiteral("GST")},
                                           {QStringLiteral("bill_date"), QStringLiteral("2026-04-01")},
                                           {QStringLiteral("customer_id"), linked}});
     for (int i = 1; i <= 2; ++i) {
-        db().insert(QStringLiteral("customer_payments"),
+        erp::test::insert(db(), QStringLiteral("customer_payments"),
                     {{QStringLiteral("receipt_number"), QStringLiteral("REC-%1").arg(i)},
                      {QStringLiteral("customer_id"), linked},
                      {QStringLiteral("payment_date"), QStringLiteral("2026-04-01")},
                      {QStringLiteral("amount"), 100.0}});
     }
 
-    const CustomerDeleteImpact impact = helper().getCustomerDeleteImpact(linked);
+    const CustomerDeleteImpact impact = CustomerStore(helper().database()).getCustomerDeleteImpact(linked);
     EXPECT_FALSE(impact.canDelete());
     EXPECT_EQ(impact.linkedRecordLabels(), (QStringList{QStringLiteral("1 invoice"), QStringLiteral("2 payments")}));
-    EXPECT_FALSE(helper().deleteCustomerIfUnused(linked));
+    EXPECT_FALSE(CustomerStore(helper().database()).deleteCustomerIfUnused(linked));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?"), {linked}), 1);
 
-    EXPECT_TRUE(helper().getCustomerDeleteImpact(free).canDelete());
-    EXPECT_TRUE(helper().getCustomerDeleteImpact(free).linkedRecordLabels().isEmpty());
-    EXPECT_TRUE(helper().deleteCustomerIfUnused(free));
+    EXPECT_TRUE(CustomerStore(helper().database()).getCustomerDeleteImpact(free).canDelete());
+    EXPECT_TRUE(CustomerStore(helper().database()).getCustomerDeleteImpact(free).linkedRecordLabels().isEmpty());
+    EXPECT_TRUE(CustomerStore(helper().database()).deleteCustomerIfUnused(free));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?"), {free}), 0);
-    EXPECT_FALSE(helper().deleteCustomerIfUnused(free));
+    EXPECT_FALSE(CustomerStore(helper().database()).deleteCustomerIfUnused(free));
 }
 
 TEST(CustomerDeleteImpactTest, LabelsEveryKindInOrderWithPlurals)
@@ -271,12 +273,12 @@ TEST(CustomerDeleteImpactTest, LabelsEveryKindInOrderWithPlurals)
 TEST(CustomerDeleteImpactLayoutTest, MissingTablesCountNothing)
 {
     auto db = Database::open(erp::test::testHome() + QStringLiteral("/small.db"));
-    db->execute(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT, mobile TEXT)"));
-    db->execute(QStringLiteral("CREATE TABLE bills (id INTEGER PRIMARY KEY, customer_id INTEGER, bill_date TEXT)"));
-    db->execute(QStringLiteral("CREATE TABLE quotations (id INTEGER PRIMARY KEY)")); // no customer_id
-    db->execute(QStringLiteral("INSERT INTO customers (id, name, mobile) VALUES (1, 'A', '9876543210')"));
-    db->execute(QStringLiteral("INSERT INTO bills (customer_id) VALUES (1)"));
-    db->execute(QStringLiteral("INSERT INTO quotations (id) VALUES (1)"));
+    erp::test::execute(*db, QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT, mobile TEXT)"));
+    erp::test::execute(*db, QStringLiteral("CREATE TABLE bills (id INTEGER PRIMARY KEY, customer_id INTEGER, bill_date TEXT)"));
+    erp::test::execute(*db, QStringLiteral("CREATE TABLE quotations (id INTEGER PRIMARY KEY)")); // no customer_id
+    erp::test::execute(*db, QStringLiteral("INSERT INTO customers (id, name, mobile) VALUES (1, 'A', '9876543210')"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO bills (customer_id) VALUES (1)"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO quotations (id) VALUES (1)"));
     const CustomerDeleteImpact impact = CustomerEntryStore::deleteImpact(*db, 1);
     EXPECT_EQ(impact.invoices, 1);
     EXPECT_EQ(impact.quotations, 0);
@@ -285,8 +287,8 @@ TEST(CustomerDeleteImpactLayoutTest, MissingTablesCountNothing)
     EXPECT_FALSE(CustomerEntryStore::deleteIfUnused(*db, 1));
 
     // The indexes are created only where their table and column exist.
-    CustomerEntryStore::ensureMasterIndexes(*db);
-    CustomerEntryStore::ensureMasterIndexes(*db);
+    db->transaction([&](Transaction &txn) { CustomerEntryStore::ensureMasterIndexes(txn); });
+    db->transaction([&](Transaction &txn) { CustomerEntryStore::ensureMasterIndexes(txn); });
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
                                         "('idx_customers_mobile_digits', 'idx_bills_customer_date', "
                                         "'idx_quotations_customer')"))

@@ -1,3 +1,5 @@
+#include "database/customers/customer_store.h"
+#include "support/test_writes.h"
 #include "support/masters_fixture.h"
 
 #include "models/customers/customer.h"
@@ -11,7 +13,7 @@ class CustomerLedgerTest : public MastersTest {
 protected:
     static qint64 addBill(const QString &number, qint64 customerId, const QString &date)
     {
-        return db().insert(QStringLiteral("bills"), {{QStringLiteral("bill_number"), number},
+        return erp::test::insert(db(), QStringLiteral("bills"), {{QStringLiteral("bill_number"), number},
                                                      {QStringLiteral("bill_type"), QStringLiteral("GST")},
                                                      {QStringLiteral("customer_id"), customerId},
                                                      {QStringLiteral("bill_date"), date},
@@ -20,11 +22,11 @@ protected:
 
     static void createCounterTables()
     {
-        db().execute(QStringLiteral(
+        erp::test::execute(db(), QStringLiteral(
             "CREATE TABLE esavai_bills (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER, bill_number TEXT, "
             "bill_date TEXT, bill_status TEXT, bill_type TEXT, branch TEXT, grand_total REAL, received_amount REAL, "
             "balance_amount REAL, payment_status TEXT, payment_mode TEXT)"));
-        db().execute(
+        erp::test::execute(db(), 
             QStringLiteral("CREATE TABLE developer_sales (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER, "
                            "sale_number TEXT, sale_date TEXT, sale_status TEXT, amount REAL, received_amount REAL, "
                            "balance_amount REAL, payment_status TEXT, payment_mode TEXT, branch TEXT)"));
@@ -42,10 +44,10 @@ protected:
 TEST_F(CustomerLedgerTest, CounterAndDeveloperSalesJoinTheBillsUnderNegativeIds)
 {
     createCounterTables();
-    db().execute(QStringLiteral("DELETE FROM company_branches"));
-    db().execute(QStringLiteral("INSERT INTO company_branches (branch_name, is_head_office) "
+    erp::test::execute(db(), QStringLiteral("DELETE FROM company_branches"));
+    erp::test::execute(db(), QStringLiteral("INSERT INTO company_branches (branch_name, is_head_office) "
                                 "VALUES (' Main Branch ', 1), ('North', 0), ('Closed', 0)"));
-    db().execute(QStringLiteral("UPDATE company_branches SET is_active = 0 WHERE branch_name = 'Closed'"));
+    erp::test::execute(db(), QStringLiteral("UPDATE company_branches SET is_active = 0 WHERE branch_name = 'Closed'"));
     const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 other = addCustomer(QStringLiteral("Other"), QStringLiteral("9123456789"));
 
@@ -54,19 +56,19 @@ TEST_F(CustomerLedgerTest, CounterAndDeveloperSalesJoinTheBillsUnderNegativeIds)
     const qint64 undated = addBill(QStringLiteral("GST-00003"), customer, QStringLiteral("not a date"));
     addBill(QStringLiteral("GST-00004"), other, QStringLiteral("2026-04-01"));
 
-    db().execute(QStringLiteral("INSERT INTO esavai_bills (id, customer_id, bill_number, bill_date, bill_status, "
+    erp::test::execute(db(), QStringLiteral("INSERT INTO esavai_bills (id, customer_id, bill_number, bill_date, bill_status, "
                                 "bill_type, branch, grand_total, received_amount) "
                                 "VALUES (1, ?, 'XRX-00001', '2026-04-02', 'ACTIVE', 'XEROX', 'Counter', 40, NULL)"),
                  {customer});
-    db().execute(QStringLiteral("INSERT INTO esavai_bills (id, customer_id, bill_number, bill_date, bill_type) "
+    erp::test::execute(db(), QStringLiteral("INSERT INTO esavai_bills (id, customer_id, bill_number, bill_date, bill_type) "
                                 "VALUES (2, ?, 'ESV-00001', '2026-04-03', 'SERVICE')"),
                  {other});
-    db().execute(QStringLiteral("INSERT INTO developer_sales (id, customer_id, sale_number, sale_date, sale_status, "
+    erp::test::execute(db(), QStringLiteral("INSERT INTO developer_sales (id, customer_id, sale_number, sale_date, sale_status, "
                                 "amount, received_amount, branch) "
                                 "VALUES (5, ?, 'DEV-SALE-00005', '2026-03-31', 'ACTIVE', 900, 300, 'Elsewhere')"),
                  {customer});
 
-    const Rows ledger = helper().getCustomerBills(customer);
+    const Rows ledger = CustomerStore(helper().database()).getCustomerBills(customer);
     EXPECT_EQ(ids(ledger), (QList<qint64>{undated, -2000000005, earlier, -1000000001, sameDay}));
 
     const Row &xerox = ledger.at(3);
@@ -89,7 +91,7 @@ TEST_F(CustomerLedgerTest, CounterAndDeveloperSalesJoinTheBillsUnderNegativeIds)
     EXPECT_EQ(developer.value(QStringLiteral("financial_year")), QStringLiteral("2025-26"));
     EXPECT_EQ(developer.value(QStringLiteral("sale_number")), QStringLiteral("DEV-SALE-00005")); // kept
 
-    EXPECT_EQ(ids(helper().getCustomerBills(other)).size(), 2);
+    EXPECT_EQ(ids(CustomerStore(helper().database()).getCustomerBills(other)).size(), 2);
 }
 
 TEST_F(CustomerLedgerTest, WithoutCounterTablesOnlySalesBillsAreListed)
@@ -99,7 +101,7 @@ TEST_F(CustomerLedgerTest, WithoutCounterTablesOnlySalesBillsAreListed)
     const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 second = addBill(QStringLiteral("BILL-00002"), customer, QStringLiteral("2026-05-01"));
     const qint64 first = addBill(QStringLiteral("BILL-00001"), customer, QStringLiteral("2026-04-01"));
-    EXPECT_EQ(ids(helper().getCustomerBills(customer)), (QList<qint64>{first, second}));
+    EXPECT_EQ(ids(CustomerStore(helper().database()).getCustomerBills(customer)), (QList<qint64>{first, second}));
 }
 
 TEST_F(CustomerLedgerTest, ReceiptsCarryTheServerNumberWhereOneWasGiven)
@@ -107,7 +109,7 @@ TEST_F(CustomerLedgerTest, ReceiptsCarryTheServerNumberWhereOneWasGiven)
     const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 other = addCustomer(QStringLiteral("Other"), QStringLiteral("9123456789"));
     auto receipt = [](const QString &number, qint64 customerId, const QString &date) {
-        return db().insert(QStringLiteral("customer_payments"), {{QStringLiteral("receipt_number"), number},
+        return erp::test::insert(db(), QStringLiteral("customer_payments"), {{QStringLiteral("receipt_number"), number},
                                                                  {QStringLiteral("customer_id"), customerId},
                                                                  {QStringLiteral("payment_date"), date},
                                                                  {QStringLiteral("amount"), 50.0}});
@@ -116,14 +118,14 @@ TEST_F(CustomerLedgerTest, ReceiptsCarryTheServerNumberWhereOneWasGiven)
     const qint64 earlier = receipt(QStringLiteral("REC-00002"), customer, QStringLiteral("2026-04-01"));
     const qint64 foreign = receipt(QStringLiteral("REC-00003"), other, QStringLiteral("2026-04-01"));
 
-    Rows plain = helper().getCustomerPayments(customer);
+    Rows plain = CustomerStore(helper().database()).getCustomerPayments(customer);
     EXPECT_EQ(ids(plain), (QList<qint64>{earlier, later}));
 
-    db().execute(QStringLiteral("CREATE TABLE offline_receipt_numbers (local_payment_id INTEGER PRIMARY KEY, "
+    erp::test::execute(db(), QStringLiteral("CREATE TABLE offline_receipt_numbers (local_payment_id INTEGER PRIMARY KEY, "
                                 "server_number TEXT NOT NULL)"));
-    db().execute(QStringLiteral("INSERT INTO offline_receipt_numbers VALUES (?, 'SRV-REC-9'), (?, 'SRV-REC-10')"),
+    erp::test::execute(db(), QStringLiteral("INSERT INTO offline_receipt_numbers VALUES (?, 'SRV-REC-9'), (?, 'SRV-REC-10')"),
                  {later, foreign});
-    const Rows numbered = helper().getCustomerPayments(customer);
+    const Rows numbered = CustomerStore(helper().database()).getCustomerPayments(customer);
     ASSERT_EQ(ids(numbered), (QList<qint64>{earlier, later}));
     EXPECT_FALSE(numbered.at(0).contains(QStringLiteral("server_receipt_number")));
     EXPECT_EQ(numbered.at(1).value(QStringLiteral("receipt_number")), QStringLiteral("REC-00001"));
@@ -134,7 +136,7 @@ TEST_F(CustomerLedgerTest, CustomerListIsNewestFirst)
 {
     const qint64 first = addCustomer(QStringLiteral("First"), QStringLiteral("9876543210"));
     const qint64 second = addCustomer(QStringLiteral("Second"), QStringLiteral("9123456789"));
-    const QList<Customer> customers = helper().getCustomers();
+    const QList<Customer> customers = CustomerStore(helper().database()).getCustomers();
     ASSERT_EQ(customers.size(), 2);
     EXPECT_EQ(customers.at(0).id, second);
     EXPECT_EQ(customers.at(1).id, first);

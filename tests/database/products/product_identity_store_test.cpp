@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "database/products/product_identity_store.h"
@@ -19,16 +20,16 @@ protected:
     void SetUp() override
     {
         db = Database::open(test::testHome() + QStringLiteral("/identity.db"));
-        CoreSchema::createSalesCoreTables(*db);
+        db->transaction([&](Transaction &txn) { CoreSchema::createSalesCoreTables(txn); });
         for (int id : {5, 7, 9})
-            db->execute(QStringLiteral("INSERT INTO products (id, name) VALUES (?, ?)"),
+            erp::test::execute(*db, QStringLiteral("INSERT INTO products (id, name) VALUES (?, ?)"),
                         {id, QStringLiteral("Product %1").arg(id)});
     }
 
     void addAlias(qint64 source, qint64 canonical)
     {
-        ProductIdentityStore::ensureSchema(*db);
-        db->execute(QStringLiteral("INSERT INTO product_identity_aliases (source_product_id, canonical_product_id, "
+        db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+        erp::test::execute(*db, QStringLiteral("INSERT INTO product_identity_aliases (source_product_id, canonical_product_id, "
                                    "reconciliation_key, identity_evidence_hash, created_at) VALUES (?, ?, ?, ?, ?)"),
                     {source, canonical, QStringLiteral("key"), QString(64, QLatin1Char('a')),
                      QStringLiteral("2026-04-01T10:00:00.000")});
@@ -56,7 +57,7 @@ TEST_F(ProductIdentityStoreTest, RefusesNonPositiveIdsWithOrWithoutAliasTable)
 {
     for (bool withTable : {false, true}) {
         if (withTable)
-            ProductIdentityStore::ensureSchema(*db);
+            db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
         for (qint64 id : {0, -3}) {
             EXPECT_EQ(failureOf([&] { ProductIdentityStore::stockOwner(*db, id); }),
                       QStringLiteral("Invalid product reference"))
@@ -91,12 +92,12 @@ TEST_F(ProductIdentityStoreTest, AliasStockLandsOnCanonicalProductAndAliasIsHidd
 TEST_F(ProductIdentityStoreTest, BrokenAliasesNeedReview)
 {
     addAlias(5, 9);
-    db->execute(QStringLiteral("DELETE FROM products WHERE id = 9"));
+    erp::test::execute(*db, QStringLiteral("DELETE FROM products WHERE id = 9"));
     EXPECT_EQ(failureOf([&] { ProductIdentityStore::stockOwner(*db, 5); }),
               QStringLiteral("Invalid product identity mapping; review required"));
 
     // A chained alias (written around the usual guards) is refused as well.
-    db->execute(QStringLiteral("INSERT INTO products (id, name) VALUES (9, 'Back')"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO products (id, name) VALUES (9, 'Back')"));
     addAlias(9, 7);
     EXPECT_EQ(failureOf([&] { ProductIdentityStore::stockOwner(*db, 5); }),
               QStringLiteral("Invalid product identity mapping; review required"));
@@ -126,9 +127,9 @@ TEST_F(ProductIdentityStoreTest, CombinesChangesPerOwnerInOrderOfFirstAppearance
 
 TEST_F(ProductIdentityStoreTest, EnsureSchemaIsRepeatable)
 {
-    ProductIdentityStore::ensureSchema(*db);
+    db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
     addAlias(5, 9);
-    ProductIdentityStore::ensureSchema(*db);
+    db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM product_identity_aliases")).toLongLong(), 1);
     EXPECT_EQ(db->tableColumns(QStringLiteral("product_identity_aliases")),
               (QStringList{QStringLiteral("source_product_id"), QStringLiteral("canonical_product_id"),

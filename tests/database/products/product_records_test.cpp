@@ -1,3 +1,5 @@
+#include "database/products/product_store.h"
+#include "support/test_writes.h"
 #include "support/masters_fixture.h"
 
 #include "database/customers/customer_entry_store.h"
@@ -27,8 +29,8 @@ protected:
     }
     static void mergeInto(qint64 alias, qint64 canonical)
     {
-        ProductIdentityStore::ensureSchema(db());
-        db().insert(QStringLiteral("product_identity_aliases"),
+        db().transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+        erp::test::insert(db(), QStringLiteral("product_identity_aliases"),
                     {{QStringLiteral("source_product_id"), alias},
                      {QStringLiteral("canonical_product_id"), canonical},
                      {QStringLiteral("reconciliation_key"), QStringLiteral("merge-1")},
@@ -50,7 +52,7 @@ protected:
 TEST_F(ProductRecordsTest, InsertNormalisesBarcodeAndUnitAndRefusesTakenBarcodes)
 {
     Product cable = newProduct(QStringLiteral("Cable"), QStringLiteral(" ab 12 "), QStringLiteral(" pcs "));
-    const qint64 id = helper().insertProduct(cable);
+    const qint64 id = ProductStore(helper().database()).insertProduct(cable);
     EXPECT_EQ(cable.barcode, QStringLiteral("ab12"));
     EXPECT_EQ(stored(id).barcode, QStringLiteral("ab12"));
     EXPECT_EQ(stored(id).unit, QStringLiteral("NOS"));
@@ -58,14 +60,14 @@ TEST_F(ProductRecordsTest, InsertNormalisesBarcodeAndUnitAndRefusesTakenBarcodes
     const std::pair<const char *, const char *> units[] = {{"meters", "METER"}, {"liter", "LITRE"}, {"", "NOS"}};
     for (const auto &[typed, canonical] : units) {
         Product p = newProduct(QStringLiteral("Unit %1").arg(QLatin1String(typed)), {}, QLatin1String(typed));
-        EXPECT_EQ(stored(helper().insertProduct(p)).unit, QLatin1String(canonical));
+        EXPECT_EQ(stored(ProductStore(helper().database()).insertProduct(p)).unit, QLatin1String(canonical));
     }
 
     Product clash = newProduct(QStringLiteral("Other"), QStringLiteral("A B12"));
-    EXPECT_EQ(refusal<StateError>([&] { helper().insertProduct(clash); }),
+    EXPECT_EQ(refusal<StateError>([&] { ProductStore(helper().database()).insertProduct(clash); }),
               QStringLiteral("Bad state: Barcode AB12 is already linked to Cable."));
     Product badUnit = newProduct(QStringLiteral("Rope"), {}, QStringLiteral("2KG"));
-    EXPECT_EQ(refusal<ArgumentError>([&] { helper().insertProduct(badUnit); }),
+    EXPECT_EQ(refusal<ArgumentError>([&] { ProductStore(helper().database()).insertProduct(badUnit); }),
               QStringLiteral("Invalid argument(s): Enter a unit using letters, numbers or spaces (maximum 24 "
                              "characters)."));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM products")), 4);
@@ -73,49 +75,49 @@ TEST_F(ProductRecordsTest, InsertNormalisesBarcodeAndUnitAndRefusesTakenBarcodes
     // Blank barcodes never clash.
     Product blank1 = newProduct(QStringLiteral("Blank 1"), QStringLiteral("  "));
     Product blank2 = newProduct(QStringLiteral("Blank 2"));
-    helper().insertProduct(blank1);
-    helper().insertProduct(blank2);
-    EXPECT_NO_THROW(helper().ensureProductBarcodeAvailable(QStringLiteral(" \t ")));
+    ProductStore(helper().database()).insertProduct(blank1);
+    ProductStore(helper().database()).insertProduct(blank2);
+    EXPECT_NO_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral(" \t ")));
 }
 
 TEST_F(ProductRecordsTest, UpdateKeepsItsOwnBarcodeButNotAnothers)
 {
     Product cable = newProduct(QStringLiteral("Cable"), QStringLiteral("AB12"));
-    cable.id = helper().insertProduct(cable);
+    cable.id = ProductStore(helper().database()).insertProduct(cable);
     Product plug = newProduct(QStringLiteral("Plug"), QStringLiteral("PL-1"));
-    plug.id = helper().insertProduct(plug);
+    plug.id = ProductStore(helper().database()).insertProduct(plug);
 
     cable.barcode = QStringLiteral(" ab 12 ");
     cable.stock = 9;
-    EXPECT_EQ(helper().updateProduct(cable), 1);
+    EXPECT_EQ(ProductStore(helper().database()).updateProduct(cable), 1);
     EXPECT_EQ(stored(*cable.id).barcode, QStringLiteral("ab12"));
     EXPECT_EQ(stored(*cable.id).stock, 9);
 
     plug.barcode = QStringLiteral("AB12");
-    EXPECT_EQ(refusal<StateError>([&] { helper().updateProduct(plug); }),
+    EXPECT_EQ(refusal<StateError>([&] { ProductStore(helper().database()).updateProduct(plug); }),
               QStringLiteral("Bad state: Barcode AB12 is already linked to Cable."));
     EXPECT_EQ(stored(*plug.id).barcode, QStringLiteral("PL-1"));
 
-    EXPECT_NO_THROW(helper().ensureProductBarcodeAvailable(QStringLiteral("AB 12"), *cable.id));
-    EXPECT_THROW(helper().ensureProductBarcodeAvailable(QStringLiteral("AB 12"), *plug.id), StateError);
+    EXPECT_NO_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral("AB 12"), *cable.id));
+    EXPECT_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral("AB 12"), *plug.id), StateError);
 }
 
 TEST_F(ProductRecordsTest, MergedProductsAreHiddenLockedAndPassTheirStockOn)
 {
     const qint64 alias = addProduct(QStringLiteral("Cable (old)"), QString(), 4, 10.0);
     const qint64 canonical = addProduct(QStringLiteral("Cable"), QString(), 3, 12.5);
-    EXPECT_EQ(helper().getProducts().size(), 2); // no alias table yet: everything listed
+    EXPECT_EQ(ProductStore(helper().database()).getProducts().size(), 2); // no alias table yet: everything listed
 
     mergeInto(alias, canonical);
-    const QList<Product> visible = helper().getProducts();
+    const QList<Product> visible = ProductStore(helper().database()).getProducts();
     ASSERT_EQ(visible.size(), 1);
     EXPECT_EQ(visible.first().id, canonical);
 
     Product edited = stored(alias);
-    EXPECT_EQ(refusal<StateError>([&] { helper().updateProduct(edited); }),
+    EXPECT_EQ(refusal<StateError>([&] { ProductStore(helper().database()).updateProduct(edited); }),
               QStringLiteral("Bad state: Product was consolidated. Refresh Product / Item before editing."));
 
-    EXPECT_EQ(helper().adjustProductStock(alias, 2, QStringLiteral("Found in store"), QString()), 5);
+    EXPECT_EQ(ProductStore(helper().database()).adjustProductStock(alias, 2, QStringLiteral("Found in store"), QString()), 5);
     EXPECT_EQ(stored(canonical).stock, 5);
     EXPECT_EQ(stored(alias).stock, 4);
     const Row history = db().rawQuery(QStringLiteral("SELECT * FROM stock_history")).first();
@@ -126,25 +128,25 @@ TEST_F(ProductRecordsTest, MergedProductsAreHiddenLockedAndPassTheirStockOn)
 TEST_F(ProductRecordsTest, StockAdjustmentRefusesNegativeStockAndWritesOneHistoryRow)
 {
     const qint64 id = addProduct(QStringLiteral("Cable"), QString(), 3, 40.0);
-    EXPECT_EQ(refusal<GeneralError>([&] { helper().adjustProductStock(id, -5, QStringLiteral("Damaged"), QString()); }),
+    EXPECT_EQ(refusal<GeneralError>([&] { ProductStore(helper().database()).adjustProductStock(id, -5, QStringLiteral("Damaged"), QString()); }),
               QStringLiteral("Exception: Stock cannot become negative. Current stock: 3, Adjustment: -5."));
     EXPECT_EQ(stored(id).stock, 3);
     EXPECT_EQ(historyCount(), 0);
 
     const std::pair<std::function<void()>, QString> refused[] = {
-        {[&] { helper().adjustProductStock(id, 0, QStringLiteral("Count"), QString()); },
+        {[&] { ProductStore(helper().database()).adjustProductStock(id, 0, QStringLiteral("Count"), QString()); },
          QStringLiteral("Exception: Stock adjustment quantity cannot be zero.")},
-        {[&] { helper().adjustProductStock(id, 1, QStringLiteral("   "), QString()); },
+        {[&] { ProductStore(helper().database()).adjustProductStock(id, 1, QStringLiteral("   "), QString()); },
          QStringLiteral("Exception: Stock adjustment reason is required.")},
-        {[&] { helper().adjustProductStock(999, 1, QStringLiteral("Count"), QString()); },
+        {[&] { ProductStore(helper().database()).adjustProductStock(999, 1, QStringLiteral("Count"), QString()); },
          QStringLiteral("Exception: Product / Item was not found.")},
     };
     for (const auto &[action, message] : refused)
         EXPECT_EQ(refusal<GeneralError>(action), message);
-    EXPECT_EQ(refusal<StateError>([&] { helper().adjustProductStock(0, 1, QStringLiteral("Count"), QString()); }),
+    EXPECT_EQ(refusal<StateError>([&] { ProductStore(helper().database()).adjustProductStock(0, 1, QStringLiteral("Count"), QString()); }),
               QStringLiteral("Bad state: Invalid product reference"));
 
-    EXPECT_EQ(helper().adjustProductStock(id, -3, QStringLiteral(" Damaged "), QStringLiteral(" box torn ")), 0);
+    EXPECT_EQ(ProductStore(helper().database()).adjustProductStock(id, -3, QStringLiteral(" Damaged "), QStringLiteral(" box torn ")), 0);
     EXPECT_EQ(stored(id).stock, 0);
     const Rows history = db().rawQuery(QStringLiteral("SELECT * FROM stock_history"));
     ASSERT_EQ(history.size(), 1);
@@ -159,7 +161,7 @@ TEST_F(ProductRecordsTest, StockAdjustmentRefusesNegativeStockAndWritesOneHistor
     EXPECT_EQ(row.value(QStringLiteral("reference_number")), QString());
     EXPECT_EQ(row.value(QStringLiteral("notes")), QStringLiteral("Manual stock adjustment: Damaged - box torn"));
 
-    helper().adjustProductStock(id, 2, QStringLiteral("Recount"), QStringLiteral("  "));
+    ProductStore(helper().database()).adjustProductStock(id, 2, QStringLiteral("Recount"), QStringLiteral("  "));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT notes FROM stock_history ORDER BY id DESC LIMIT 1")),
               QStringLiteral("Manual stock adjustment: Recount"));
 }
@@ -168,7 +170,7 @@ TEST_F(ProductRecordsTest, WarrantyEndsOnTheSameDayOrTheLastDayOfAShorterMonth)
 {
     const qint64 product = addProduct(QStringLiteral("Laptop"));
     const qint64 serial =
-        db().insert(QStringLiteral("product_serials"), {{QStringLiteral("product_id"), product},
+        erp::test::insert(db(), QStringLiteral("product_serials"), {{QStringLiteral("product_id"), product},
                                                         {QStringLiteral("serial_number"), QStringLiteral("SN-1")}});
     struct Case {
         int months;
@@ -184,18 +186,18 @@ TEST_F(ProductRecordsTest, WarrantyEndsOnTheSameDayOrTheLastDayOfAShorterMonth)
         {0, "not a date", "", ""},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(helper().updateSerialWarranty(serial, c.months, QLatin1String(c.start)), 1) << c.start;
-        const Row row = helper().getProductSerials(product).first();
+        EXPECT_EQ(ProductStore(helper().database()).updateSerialWarranty(serial, c.months, QLatin1String(c.start)), 1) << c.start;
+        const Row row = ProductStore(helper().database()).getProductSerials(product).first();
         EXPECT_EQ(row.value(QStringLiteral("warranty_months")), c.months);
         EXPECT_EQ(row.value(QStringLiteral("warranty_start_date")), QLatin1String(c.storedStart)) << c.start;
         EXPECT_EQ(row.value(QStringLiteral("warranty_end_date")), QLatin1String(c.storedEnd)) << c.start;
     }
 
-    EXPECT_EQ(refusal<GeneralError>([&] { helper().updateSerialWarranty(serial, -1, QStringLiteral("2026-01-01")); }),
+    EXPECT_EQ(refusal<GeneralError>([&] { ProductStore(helper().database()).updateSerialWarranty(serial, -1, QStringLiteral("2026-01-01")); }),
               QStringLiteral("Exception: Warranty months cannot be negative."));
-    EXPECT_EQ(refusal<GeneralError>([&] { helper().updateSerialWarranty(serial, 3, QStringLiteral("31-01-2026")); }),
+    EXPECT_EQ(refusal<GeneralError>([&] { ProductStore(helper().database()).updateSerialWarranty(serial, 3, QStringLiteral("31-01-2026")); }),
               QStringLiteral("Exception: A valid warranty start date is required."));
-    EXPECT_EQ(helper().updateSerialWarranty(serial + 100, 12, QStringLiteral("2026-01-01")), 0);
+    EXPECT_EQ(ProductStore(helper().database()).updateSerialWarranty(serial + 100, 12, QStringLiteral("2026-01-01")), 0);
 }
 
 TEST_F(ProductRecordsTest, SerialMapTakesTheProductOfTheNewestPurchaseLine)
@@ -203,7 +205,7 @@ TEST_F(ProductRecordsTest, SerialMapTakesTheProductOfTheNewestPurchaseLine)
     const qint64 older = addProduct(QStringLiteral("Old Router"));
     const qint64 newer = addProduct(QStringLiteral("New Router"));
     auto line = [](qint64 productId, const QVariant &serial) {
-        db().insert(QStringLiteral("purchase_items"), {{QStringLiteral("purchase_bill_id"), 1},
+        erp::test::insert(db(), QStringLiteral("purchase_items"), {{QStringLiteral("purchase_bill_id"), 1},
                                                        {QStringLiteral("product_id"), productId},
                                                        {QStringLiteral("product_name"), QStringLiteral("Router")},
                                                        {QStringLiteral("serial_number"), serial}});
@@ -215,7 +217,7 @@ TEST_F(ProductRecordsTest, SerialMapTakesTheProductOfTheNewestPurchaseLine)
     line(newer, QVariant());
     line(999, QStringLiteral("SN-3")); // no such product
 
-    const QMap<QString, Product> map = helper().getProductSerialMap();
+    const QMap<QString, Product> map = ProductStore(helper().database()).getProductSerialMap();
     EXPECT_EQ(map.keys(), (QStringList{QStringLiteral("SN-1"), QStringLiteral("SN-2")}));
     EXPECT_EQ(map.value(QStringLiteral("SN-1")).id, newer);
     EXPECT_EQ(map.value(QStringLiteral("SN-2")).name, QStringLiteral("Old Router"));
@@ -223,7 +225,7 @@ TEST_F(ProductRecordsTest, SerialMapTakesTheProductOfTheNewestPurchaseLine)
 
 TEST_F(ProductRecordsTest, BarcodeCheckUsesTheCompactBarcodeIndex)
 {
-    CustomerEntryStore::ensureMasterIndexes(db());
+    db().transaction([&](Transaction &txn) { CustomerEntryStore::ensureMasterIndexes(txn); });
     db().transaction([](Transaction &txn) {
         for (int i = 0; i < 2000; ++i) {
             txn.insert(QStringLiteral("products"), {{QStringLiteral("name"), QStringLiteral("P%1").arg(i)},
@@ -231,8 +233,8 @@ TEST_F(ProductRecordsTest, BarcodeCheckUsesTheCompactBarcodeIndex)
         }
     });
     erp::test::FullScanCounter scans(db());
-    EXPECT_THROW(helper().ensureProductBarcodeAvailable(QStringLiteral("bc 1999")), StateError);
-    EXPECT_NO_THROW(helper().ensureProductBarcodeAvailable(QStringLiteral("BC-NEW")));
+    EXPECT_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral("bc 1999")), StateError);
+    EXPECT_NO_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral("BC-NEW")));
     EXPECT_LT(scans.steps(), 10);
 }
 

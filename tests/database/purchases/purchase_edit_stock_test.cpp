@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "database/products/product_identity_store.h"
@@ -55,21 +56,21 @@ protected:
     void SetUp() override
     {
         db = Database::open(test::testHome() + QStringLiteral("/edit.db"));
-        CoreSchema::createSalesCoreTables(*db);
-        CoreSchema::createPurchaseTables(*db);
-        CoreSchema::createProductSerialTable(*db);
+        db->transaction([&](Transaction &txn) { CoreSchema::createSalesCoreTables(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::createProductSerialTable(txn); });
         addProduct(1, QStringLiteral("Widget"), 0, 40.0);
         addProduct(2, QStringLiteral("Gadget"), 0, 75.0);
     }
 
     void addProduct(qint64 id, const QString &name, qint64 stock, double price)
     {
-        db->execute(QStringLiteral("INSERT INTO products (id, name, stock, purchase_price) VALUES (?, ?, ?, ?)"),
+        erp::test::execute(*db, QStringLiteral("INSERT INTO products (id, name, stock, purchase_price) VALUES (?, ?, ?, ?)"),
                     {id, name, stock, price});
     }
     void setStock(qint64 id, qint64 stock)
     {
-        db->execute(QStringLiteral("UPDATE products SET stock = ? WHERE id = ?"), {stock, id});
+        erp::test::execute(*db, QStringLiteral("UPDATE products SET stock = ? WHERE id = ?"), {stock, id});
     }
     qint64 stock(qint64 id) const
     {
@@ -80,7 +81,7 @@ protected:
     // Stores a bill line with its quantity and, optionally, serial units.
     qint64 storeLine(qint64 productId, qint64 quantity)
     {
-        return db->rawInsert(QStringLiteral("INSERT INTO purchase_items (purchase_bill_id, product_id, product_name, "
+        return erp::test::rawInsert(*db, QStringLiteral("INSERT INTO purchase_items (purchase_bill_id, product_id, product_name, "
                                             "quantity) VALUES (1, ?, 'line', ?)"),
                              {productId, quantity});
     }
@@ -88,7 +89,7 @@ protected:
                        const QString &status = QStringLiteral("AVAILABLE"), const QVariant &saleBill = {},
                        qint64 billId = 1)
     {
-        return db->rawInsert(
+        return erp::test::rawInsert(*db, 
             QStringLiteral("INSERT INTO product_serials (product_id, serial_number, barcode, "
                            "purchase_bill_id, status, sale_bill_id, branch) "
                            "VALUES (?, ?, ?, ?, ?, ?, 'Head Office')"),
@@ -204,8 +205,8 @@ TEST_F(PurchaseEditStockTest, SwappedProductMovesBoth)
 TEST_F(PurchaseEditStockTest, AliasAndCanonicalProductShareOneStock)
 {
     addProduct(5, QStringLiteral("Widget (old)"), 0, 40.0);
-    ProductIdentityStore::ensureSchema(*db);
-    db->execute(QStringLiteral("INSERT INTO product_identity_aliases VALUES (5, 1, 'k', ?, '2026-04-01')"),
+    db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+    erp::test::execute(*db, QStringLiteral("INSERT INTO product_identity_aliases VALUES (5, 1, 'k', ?, '2026-04-01')"),
                 {QString(64, QLatin1Char('f'))});
     storeLine(1, 4);
     setStock(1, 4);
@@ -322,7 +323,7 @@ TEST_F(PurchaseEditStockTest, UnitsInServiceCountAsUsed)
     storeLine(1, 1);
     setStock(1, 0);
     const qint64 id = storeSerial(1, QStringLiteral("SN1"));
-    db->execute(QStringLiteral("UPDATE product_serials SET service_job_card_id = 4 WHERE id = ?"), {id});
+    erp::test::execute(*db, QStringLiteral("UPDATE product_serials SET service_job_card_id = 4 WHERE id = ?"), {id});
     EXPECT_EQ(edit({line(1, 1, {unit(QStringLiteral("SN7"))})}), kKeepUsed);
 }
 

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "database/purchases/purchase_order_store.h"
@@ -42,9 +43,9 @@ protected:
     void SetUp() override
     {
         db = Database::open(test::testHome() + QStringLiteral("/orders.db"));
-        CoreSchema::createSalesCoreTables(*db);
-        CoreSchema::createPurchaseTables(*db);
-        PurchaseOrderStore::ensureSchema(*db);
+        db->transaction([&](Transaction &txn) { CoreSchema::createSalesCoreTables(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
+        db->transaction([&](Transaction &txn) { PurchaseOrderStore::ensureSchema(txn); });
     }
 
     static QVariantMap header()
@@ -77,13 +78,13 @@ protected:
     }
     void insertOrderNumber(const QString &number, const QString &status)
     {
-        db->execute(QStringLiteral("INSERT INTO purchase_orders (purchase_number, purchase_date, order_status) "
+        erp::test::execute(*db, QStringLiteral("INSERT INTO purchase_orders (purchase_number, purchase_date, order_status) "
                                    "VALUES (?, '2026-04-01', ?)"),
                     {number, status});
     }
     void insertBill(const QString &number, const QVariant &orderId)
     {
-        db->execute(QStringLiteral("INSERT INTO purchase_bills (purchase_number, purchase_date, purchase_order_id) "
+        erp::test::execute(*db, QStringLiteral("INSERT INTO purchase_bills (purchase_number, purchase_date, purchase_order_id) "
                                    "VALUES (?, '2026-04-03', ?)"),
                     {number, orderId});
     }
@@ -224,7 +225,7 @@ TEST_F(PurchaseOrderStoreTest, OnlyOpenUnbilledOrdersPassTheOpenCheck)
     const qint64 open = PurchaseOrderStore::save(*db, header(), {item("Cable")});
     const qint64 billed = PurchaseOrderStore::save(*db, header(), {item("Cable")});
     const qint64 lowerCase = PurchaseOrderStore::save(*db, header(), {item("Cable")});
-    db->execute(QStringLiteral("UPDATE purchase_orders SET order_status = 'open' WHERE id = ?"), {lowerCase});
+    erp::test::execute(*db, QStringLiteral("UPDATE purchase_orders SET order_status = 'open' WHERE id = ?"), {lowerCase});
     insertBill(QStringLiteral("PUR-00001"), billed);
 
     const auto check = [&](qint64 id) {
@@ -263,7 +264,7 @@ protected:
         PurchaseOrderStoreTest::SetUp();
         // A stand-in for the sync outbox: one trigger that records order
         // changes unless downloads are being applied.
-        db->execute(QStringLiteral(
+        erp::test::execute(*db, QStringLiteral(
             "CREATE TABLE offline_sync_meta (id INTEGER PRIMARY KEY, applying_download INTEGER NOT NULL DEFAULT 0);"
             "INSERT INTO offline_sync_meta (id, applying_download) VALUES (1, 0);"
             "CREATE TABLE outbox (order_id INTEGER, status TEXT);"
@@ -295,16 +296,16 @@ TEST_F(MarkReceivedTest, BillFromOrderReceivesItSilently)
     EXPECT_EQ(failureOf([&] { PurchaseOrderStore::cancel(*db, orderId); }), kNotOpen);
 
     // The trigger itself is live: an ordinary change is recorded.
-    db->execute(QStringLiteral("UPDATE purchase_orders SET notes = 'x' WHERE id = ?"), {orderId});
+    erp::test::execute(*db, QStringLiteral("UPDATE purchase_orders SET notes = 'x' WHERE id = ?"), {orderId});
     EXPECT_EQ(outboxSize(), 1);
 }
 
 TEST_F(MarkReceivedTest, FlagIsRestoredAlsoWhenTheChangeFails)
 {
-    db->execute(QStringLiteral("CREATE TRIGGER refuse_receipt BEFORE UPDATE OF order_status ON purchase_orders "
+    erp::test::execute(*db, QStringLiteral("CREATE TRIGGER refuse_receipt BEFORE UPDATE OF order_status ON purchase_orders "
                                "WHEN NEW.order_status = 'RECEIVED' BEGIN SELECT RAISE(ABORT, 'receipt refused'); END"));
     for (qint64 previous : {0, 1}) {
-        db->execute(QStringLiteral("UPDATE offline_sync_meta SET applying_download = ? WHERE id = 1"), {previous});
+        erp::test::execute(*db, QStringLiteral("UPDATE offline_sync_meta SET applying_download = ? WHERE id = 1"), {previous});
         db->transaction([&](Transaction &txn) {
             EXPECT_EQ(failureOf([&] { PurchaseOrderStore::markReceived(txn, orderId); }),
                       QStringLiteral("receipt refused"));
@@ -320,7 +321,7 @@ TEST_F(MarkReceivedTest, FlagIsRestoredAlsoWhenTheChangeFails)
 
 TEST_F(MarkReceivedTest, KeepsARaisedFlagRaised)
 {
-    db->execute(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1 WHERE id = 1"));
+    erp::test::execute(*db, QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1 WHERE id = 1"));
     db->transaction([&](Transaction &txn) { PurchaseOrderStore::markReceived(txn, orderId); });
     EXPECT_EQ(flag(), 1);
     EXPECT_EQ(order(orderId).value(QStringLiteral("order_status")).toString(), QStringLiteral("RECEIVED"));
@@ -335,7 +336,7 @@ TEST_F(PurchaseOrderStoreTest, MarkReceivedWithoutSyncMetadataStillReceives)
 
 TEST_F(PurchaseOrderStoreTest, ProductUnitIsNormalised)
 {
-    db->execute(QStringLiteral("INSERT INTO products (id, name, unit) VALUES (1, 'Wire', 'metre'), "
+    erp::test::execute(*db, QStringLiteral("INSERT INTO products (id, name, unit) VALUES (1, 'Wire', 'metre'), "
                                "(2, 'Bolt', ' Box '), (3, 'Odd', '')"));
     struct Case {
         qint64 id;
@@ -352,7 +353,7 @@ TEST(PurchaseOrderSchemaTest, ExtendsOlderTablesOnceAndSkipsMissingOnes)
 {
     auto db = Database::open(test::testHome() + QStringLiteral("/older.db"));
     // Older layouts without unit and purchase_order_id; no quotation tables.
-    db->execute(
+    erp::test::execute(*db, 
         QStringLiteral("CREATE TABLE products (id INTEGER PRIMARY KEY, name TEXT);"
                        "INSERT INTO products (id, name) VALUES (1, 'Wire');"
                        "CREATE TABLE purchase_items (id INTEGER PRIMARY KEY, product_id INTEGER);"
@@ -360,7 +361,7 @@ TEST(PurchaseOrderSchemaTest, ExtendsOlderTablesOnceAndSkipsMissingOnes)
                        "CREATE TABLE service_job_card_parts (id INTEGER PRIMARY KEY);"
                        "CREATE TABLE purchase_bills (id INTEGER PRIMARY KEY, purchase_number TEXT);"));
 
-    PurchaseOrderStore::ensureSchema(*db);
+    db->transaction([&](Transaction &txn) { PurchaseOrderStore::ensureSchema(txn); });
     const auto snapshot = [&] {
         return db->rawQuery(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
     };
@@ -383,7 +384,7 @@ TEST(PurchaseOrderSchemaTest, ExtendsOlderTablesOnceAndSkipsMissingOnes)
                                              "name = 'idx_purchase_order_bill_once'"))
                      .isEmpty());
 
-    PurchaseOrderStore::ensureSchema(*db);
+    db->transaction([&](Transaction &txn) { PurchaseOrderStore::ensureSchema(txn); });
     EXPECT_EQ(snapshot(), first);
 }
 

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "support/masters_fixture.h"
 
 #include "database/purchases/purchase_product_store.h"
@@ -22,7 +23,7 @@ TEST_F(PurchaseProductStoreTest, ExistingProductsAreFoundByIdBarcodeNameOrSku)
 {
     const qint64 cable = addProduct(QStringLiteral("cable 3m"));
     const qint64 scanned = addProduct(QStringLiteral("Scanner Item"), QStringLiteral("AB 12"));
-    const qint64 bySku = db().insert(QStringLiteral("products"), {{QStringLiteral("name"), QStringLiteral("Mouse")},
+    const qint64 bySku = erp::test::insert(db(), QStringLiteral("products"), {{QStringLiteral("name"), QStringLiteral("Mouse")},
                                                                   {QStringLiteral("sku"), QStringLiteral(" MS-01 ")}});
 
     EXPECT_EQ(resolve({{QStringLiteral("product_id"), 77}}), 77); // taken as given

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "support/sales_fixture.h"
 
 #include <QDate>
@@ -19,13 +20,13 @@ protected:
     }
     void storeBill(const QString &number)
     {
-        db->insert(QStringLiteral("bills"), map({{"bill_number", number},
+        erp::test::insert(*db, QStringLiteral("bills"), map({{"bill_number", number},
                                                  {"bill_type", QStringLiteral("GST")},
                                                  {"bill_date", QStringLiteral("2026-04-01")}}));
     }
     void setGstCounter(qint64 value)
     {
-        db->rawUpdate(QStringLiteral("UPDATE bill_counters SET gst_number = ? WHERE id = 1"), {value});
+        erp::test::rawUpdate(*db, QStringLiteral("UPDATE bill_counters SET gst_number = ? WHERE id = 1"), {value});
     }
     qint64 gstCounter() const
     {
@@ -72,9 +73,9 @@ TEST_F(DocumentNumbersTest, BillNumberNeverFallsBelowAStoredNumber)
     // version has not opened yet).
     for (const bool indexed : {true, false}) {
         if (!indexed)
-            db->execute(QStringLiteral("DROP INDEX idx_bills_gst_sequence"));
+            erp::test::execute(*db, QStringLiteral("DROP INDEX idx_bills_gst_sequence"));
         for (const Case &c : cases) {
-            db->execute(QStringLiteral("DELETE FROM bills"));
+            erp::test::execute(*db, QStringLiteral("DELETE FROM bills"));
             setGstCounter(c.counter);
             for (const QString &number : c.stored)
                 storeBill(number);
@@ -92,7 +93,7 @@ TEST_F(DocumentNumbersTest, SequencesPastFiveDigitsGrowAndAreNeverCut)
     storeBill(QStringLiteral("GST-100000"));
     EXPECT_EQ(nextBill(QStringLiteral("GST")), QStringLiteral("GST-100001"));
 
-    db->rawUpdate(QStringLiteral("UPDATE quotation_counters SET quotation_number = 123456 WHERE id = 1"));
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE quotation_counters SET quotation_number = 123456 WHERE id = 1"));
     EXPECT_EQ(allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); }),
               QStringLiteral("QUO-123457"));
 }
@@ -113,7 +114,7 @@ TEST_F(DocumentNumbersTest, ReceiptNumberFollowsTheLargerOfIdsAndNumbers)
 {
     const qint64 customer = addCustomer(QStringLiteral("Asha"), QStringLiteral("9876500000"));
     auto receipt = [&](qint64 id, const QString &number) {
-        db->insert(QStringLiteral("customer_payments"), map({{"id", id},
+        erp::test::insert(*db, QStringLiteral("customer_payments"), map({{"id", id},
                                                              {"receipt_number", number},
                                                              {"customer_id", customer},
                                                              {"payment_date", QStringLiteral("2026-04-01")},
@@ -132,7 +133,7 @@ TEST_F(DocumentNumbersTest, ReceiptNumberFollowsTheLargerOfIdsAndNumbers)
 TEST_F(DocumentNumbersTest, QuotationNumberCountsOnlyWholeQuoNumbers)
 {
     auto quotation = [&](const QString &number) {
-        db->insert(QStringLiteral("quotations"),
+        erp::test::insert(*db, QStringLiteral("quotations"),
                    map({{"quotation_number", number}, {"quotation_date", QStringLiteral("2026-04-01")}}));
     };
     auto next = [&] {
@@ -148,8 +149,8 @@ TEST_F(DocumentNumbersTest, QuotationNumberCountsOnlyWholeQuoNumbers)
 
 TEST_F(DocumentNumbersTest, MissingCounterRowsAreCreated)
 {
-    db->execute(QStringLiteral("DELETE FROM bill_counters"));
-    db->execute(QStringLiteral("DELETE FROM quotation_counters"));
+    erp::test::execute(*db, QStringLiteral("DELETE FROM bill_counters"));
+    erp::test::execute(*db, QStringLiteral("DELETE FROM quotation_counters"));
     EXPECT_EQ(nextBill(QStringLiteral("BILL")), QStringLiteral("BILL-00001"));
     EXPECT_EQ(allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); }),
               QStringLiteral("QUO-00001"));

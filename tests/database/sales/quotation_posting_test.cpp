@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "support/sales_fixture.h"
 
 namespace erp::test {
@@ -84,7 +85,7 @@ TEST_F(QuotationPostingTest, EmptyQuotationHasItsOwnSentence)
 
 TEST_F(QuotationPostingTest, NumberSkipsQuotationsStoredAheadOfTheCounter)
 {
-    db->insert(QStringLiteral("quotations"),
+    erp::test::insert(*db, QStringLiteral("quotations"),
                map({{"quotation_number", QStringLiteral("QUO-00041")}, {"quotation_date", QStringLiteral("2026-04-01")}}));
     const auto result = quote({line(QStringLiteral("Camera"))}, values());
     EXPECT_EQ(result.document.value(QStringLiteral("quotation_number")), QStringLiteral("QUO-00042"));

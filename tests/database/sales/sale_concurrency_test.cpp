@@ -46,7 +46,7 @@ TEST_F(SaleConcurrencyTest, SavesInARowTakeDistinctNumbers)
 
 TEST_F(SaleConcurrencyTest, SaveWhileAnotherConnectionWritesFailsCleanlyThenSucceeds)
 {
-    sqlite3_busy_timeout(other->nativeHandle(), 50);
+    other->setBusyTimeout(50);
     db->transaction([&](Transaction &txn) {
         const QString held = CustomerDocumentStore::nextBillNumber(txn, QStringLiteral("GST"));
         txn.insert(QStringLiteral("bills"), map({{"bill_number", held},

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "support/sales_fixture.h"
 
 #include "database/customers/customer_selection_required.h"
@@ -194,9 +195,9 @@ TEST_F(SalePostingTest, FailureOnTheLastLineLeavesEverythingUntouched)
     const qint64 serial = addSerial(camera, QStringLiteral("CAM-9"));
     const qint64 dvr = addProduct(QStringLiteral("DVR"), 1);
     const qint64 lead = addLead(QStringLiteral("LEAD-00001"), QStringLiteral("New"));
-    db->insert(QStringLiteral("quotations"), map({{"quotation_number", QStringLiteral("QUO-00001")},
+    erp::test::insert(*db, QStringLiteral("quotations"), map({{"quotation_number", QStringLiteral("QUO-00001")},
                                                   {"quotation_date", QStringLiteral("2026-04-01")}}));
-    db->rawUpdate(QStringLiteral("UPDATE bill_counters SET gst_number = 4"));
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE bill_counters SET gst_number = 4"));
 
     expectRefused(
         [&] {
@@ -338,7 +339,7 @@ TEST_F(SalePostingTest, BillKeysOutsideTheTableAreDroppedLineKeysFail)
 
 TEST_F(SalePostingTest, QuotationConversionMarksTheQuotationAndItsLeads)
 {
-    const qint64 quotation = db->insert(QStringLiteral("quotations"),
+    const qint64 quotation = erp::test::insert(*db, QStringLiteral("quotations"),
                                         map({{"quotation_number", QStringLiteral("QUO-00003")},
                                              {"quotation_date", QStringLiteral("2026-04-01")}}));
     const qint64 lead = addLead(QStringLiteral("LEAD-00009"), QStringLiteral("Follow-up"), QStringLiteral("Meena"));
@@ -379,7 +380,7 @@ TEST_F(SalePostingTest, ClosedLeadRefusesTheWholeBill)
 
 TEST_F(SalePostingTest, OlderBillItemsTableGetsItsItemTypeColumn)
 {
-    db->execute(QStringLiteral("ALTER TABLE bill_items DROP COLUMN item_type"));
+    erp::test::execute(*db, QStringLiteral("ALTER TABLE bill_items DROP COLUMN item_type"));
     ASSERT_FALSE(db->columnSet(QStringLiteral("bill_items")).contains(QStringLiteral("item_type")));
     const auto result = sell({labourLine(QStringLiteral("Visit"), 1)}, billValues(QStringLiteral("BILL"), 250.0));
     EXPECT_EQ(rowOf("bill_items", 1).value(QStringLiteral("item_type")), QStringLiteral("Service"));

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_probe.h"
 #include "utils/erp_error.h"
@@ -18,9 +19,9 @@ protected:
 
     void createAll()
     {
-        CoreSchema::createAccountsTables(*db);
-        CoreSchema::createLoanTables(*db);
-        CoreSchema::createMonthlyRequirementTables(*db);
+        db->transaction([&](Transaction &txn) { CoreSchema::createAccountsTables(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::createLoanTables(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::createMonthlyRequirementTables(txn); });
     }
 
     std::unique_ptr<Database> db;
@@ -28,7 +29,7 @@ protected:
 
 TEST_F(AccountsTablesTest, AccountsRoutineBringsTheJournalExpensesAndOpeningBalances)
 {
-    CoreSchema::createAccountsTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createAccountsTables(txn); });
 
     EXPECT_TRUE(db->tableExists(QStringLiteral("account_journal")));
     EXPECT_EQ(columnLayout(*db, QStringLiteral("expenses")),
@@ -60,14 +61,14 @@ TEST_F(AccountsTablesTest, AccountsRoutineBringsTheJournalExpensesAndOpeningBala
               }));
     // The branch text is the key: a second row for one branch is refused.
     const QString opening = QStringLiteral("INSERT INTO account_opening_balances (branch, cash_opening) VALUES (?, ?)");
-    db->execute(opening, {QStringLiteral("Head Office"), 1500.0});
-    EXPECT_THROW(db->execute(opening, {QStringLiteral("Head Office"), 10.0}), DatabaseError);
-    db->execute(opening, {QStringLiteral("Madurai"), 10.0});
+    erp::test::execute(*db, opening, {QStringLiteral("Head Office"), 1500.0});
+    EXPECT_THROW(erp::test::execute(*db, opening, {QStringLiteral("Head Office"), 10.0}), DatabaseError);
+    erp::test::execute(*db, opening, {QStringLiteral("Madurai"), 10.0});
 }
 
 TEST_F(AccountsTablesTest, NewLoansTableEndsWithTheDisbursementColumns)
 {
-    CoreSchema::createLoanTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createLoanTables(txn); });
 
     EXPECT_EQ(columnLayout(*db, QStringLiteral("loans")),
               (QStringList{
@@ -123,7 +124,7 @@ TEST_F(AccountsTablesTest, NewLoansTableEndsWithTheDisbursementColumns)
 
 TEST_F(AccountsTablesTest, OnePlanPerMonthAndBranch)
 {
-    CoreSchema::createMonthlyRequirementTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createMonthlyRequirementTables(txn); });
 
     EXPECT_EQ(columnLayout(*db, QStringLiteral("monthly_requirement_plans")),
               (QStringList{
@@ -144,12 +145,12 @@ TEST_F(AccountsTablesTest, OnePlanPerMonthAndBranch)
 
     const QString plan = QStringLiteral("INSERT INTO monthly_requirement_plans (month_key, branch, rent_amount) "
                                         "VALUES (?, ?, 12000)");
-    db->execute(plan, {QStringLiteral("2026-04"), QStringLiteral("Head Office")});
-    EXPECT_THROW(db->execute(plan, {QStringLiteral("2026-04"), QStringLiteral("Head Office")}), DatabaseError);
-    db->execute(plan, {QStringLiteral("2026-04"), QStringLiteral("Madurai")});
-    db->execute(plan, {QStringLiteral("2026-05"), QStringLiteral("Head Office")});
+    erp::test::execute(*db, plan, {QStringLiteral("2026-04"), QStringLiteral("Head Office")});
+    EXPECT_THROW(erp::test::execute(*db, plan, {QStringLiteral("2026-04"), QStringLiteral("Head Office")}), DatabaseError);
+    erp::test::execute(*db, plan, {QStringLiteral("2026-04"), QStringLiteral("Madurai")});
+    erp::test::execute(*db, plan, {QStringLiteral("2026-05"), QStringLiteral("Head Office")});
     // The branch default counts for the key too.
-    EXPECT_THROW(db->execute(QStringLiteral("INSERT INTO monthly_requirement_plans (month_key) VALUES ('2026-05')")),
+    EXPECT_THROW(erp::test::execute(*db, QStringLiteral("INSERT INTO monthly_requirement_plans (month_key) VALUES ('2026-05')")),
                  DatabaseError);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM monthly_requirement_plans")).toInt(), 3);
 }
@@ -157,8 +158,8 @@ TEST_F(AccountsTablesTest, OnePlanPerMonthAndBranch)
 TEST_F(AccountsTablesTest, RunningTwiceChangesNothing)
 {
     createAll();
-    db->execute(QStringLiteral("INSERT INTO expenses (expense_date, amount) VALUES ('2026-04-01', 90)"));
-    db->execute(QStringLiteral("INSERT INTO loans (loan_name, lender_name, loan_date) VALUES ('Van', 'Bank', '2026-01-05')"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO expenses (expense_date, amount) VALUES ('2026-04-01', 90)"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO loans (loan_name, lender_name, loan_date) VALUES ('Van', 'Bank', '2026-01-05')"));
     const QStringList before = schemaSnapshot(*db);
 
     createAll();
@@ -170,18 +171,18 @@ TEST_F(AccountsTablesTest, RunningTwiceChangesNothing)
 
 TEST_F(AccountsTablesTest, OlderExpensesAndLoansReceiveTheirLateColumnsAtTheEnd)
 {
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "CREATE TABLE expenses (id INTEGER PRIMARY KEY AUTOINCREMENT, expense_date TEXT NOT NULL, "
         "branch TEXT NOT NULL DEFAULT 'Head Office', amount REAL NOT NULL DEFAULT 0, "
         "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
-    db->execute(QStringLiteral("INSERT INTO expenses (expense_date, amount) VALUES ('2025-06-01', 75.5)"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO expenses (expense_date, amount) VALUES ('2025-06-01', 75.5)"));
     // A loans table from before opening EMI counts and disbursements.
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "CREATE TABLE loans (id INTEGER PRIMARY KEY AUTOINCREMENT, loan_name TEXT NOT NULL, "
         "lender_name TEXT NOT NULL, loan_date TEXT NOT NULL, total_principal REAL NOT NULL DEFAULT 0, "
         "loan_status TEXT NOT NULL DEFAULT 'ACTIVE', branch TEXT NOT NULL DEFAULT 'Head Office', "
         "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "INSERT INTO loans (loan_name, lender_name, loan_date, total_principal) VALUES ('Shop', 'Bank', '2024-02-01', 500000)"));
 
     createAll();

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_layout.h"
 #include "utils/erp_error.h"
@@ -21,7 +22,7 @@ protected:
     // A lead row; the columns that matter for the repairs are given.
     void insertLead(qint64 id, const QVariant &number, const QVariant &convertedCrmLeadId = {})
     {
-        db->execute(QStringLiteral("INSERT INTO after_service_leads (id, job_card_id, delivery_date, "
+        erp::test::execute(*db, QStringLiteral("INSERT INTO after_service_leads (id, job_card_id, delivery_date, "
                                    "after_service_number, converted_crm_lead_id) VALUES (?, ?, '2026-04-01', ?, ?)"),
                     {id, id, number, convertedCrmLeadId});
     }
@@ -42,8 +43,8 @@ protected:
 
 TEST_F(AfterServiceTablesTest, NewFileLayout)
 {
-    CoreSchema::createServiceJobCardCoreTable(*db);
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
     const QStringList jobCardColumns = db->tableColumns(QStringLiteral("service_job_cards"));
     ASSERT_EQ(jobCardColumns.size(), 31);
@@ -119,7 +120,7 @@ TEST_F(AfterServiceTablesTest, OlderTablesReceiveTheirLateColumnsInOrder)
 {
     // A job card table from before delivery dates and follow-up decisions,
     // and the first layouts of the lead and reminder tables.
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "CREATE TABLE service_job_cards (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_number TEXT NOT NULL);"
         "INSERT INTO service_job_cards (job_card_number) VALUES ('JC-001');"
         "CREATE TABLE after_service_leads (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_id INTEGER NOT NULL UNIQUE, "
@@ -129,7 +130,7 @@ TEST_F(AfterServiceTablesTest, OlderTablesReceiveTheirLateColumnsInOrder)
         "status TEXT NOT NULL DEFAULT 'Pending', "
         "completed_at TEXT, completion_note TEXT NOT NULL DEFAULT '');"));
 
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
     EXPECT_EQ(db->tableColumns(QStringLiteral("service_job_cards")),
               strings({"id", "job_card_number", "actual_delivery_date", "after_service_followup_required",
@@ -151,8 +152,8 @@ TEST_F(AfterServiceTablesTest, OlderTablesReceiveTheirLateColumnsInOrder)
 
 TEST_F(AfterServiceTablesTest, LeadsWithoutANumberOrWithTheOldPrefixAreNumberedFromTheirId)
 {
-    CoreSchema::createServiceJobCardCoreTable(*db);
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
     struct Case {
         qint64 id;
@@ -171,7 +172,7 @@ TEST_F(AfterServiceTablesTest, LeadsWithoutANumberOrWithTheOldPrefixAreNumberedF
     for (const Case &c : cases)
         insertLead(c.id, QString::fromUtf8(c.stored));
 
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
     for (const Case &c : cases)
         EXPECT_EQ(leadNumber(c.id), QString::fromUtf8(c.expected)) << "lead " << c.id;
@@ -179,14 +180,14 @@ TEST_F(AfterServiceTablesTest, LeadsWithoutANumberOrWithTheOldPrefixAreNumberedF
 
 TEST_F(AfterServiceTablesTest, LeadsFromBeforeNumberingAreNumberedWhenTheColumnArrives)
 {
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "CREATE TABLE service_job_cards (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_number TEXT NOT NULL);"
         "CREATE TABLE after_service_leads (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_id INTEGER NOT NULL UNIQUE, "
         "delivery_date TEXT NOT NULL);"
         "INSERT INTO after_service_leads (id, job_card_id, delivery_date) VALUES (3, 30, '2026-03-01');"
         "INSERT INTO after_service_leads (id, job_card_id, delivery_date) VALUES (45, 31, '2026-03-02');"));
 
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
     EXPECT_EQ(leadNumber(3), QStringLiteral("ASC-003"));
     EXPECT_EQ(leadNumber(45), QStringLiteral("ASC-045"));
@@ -194,8 +195,8 @@ TEST_F(AfterServiceTablesTest, LeadsFromBeforeNumberingAreNumberedWhenTheColumnA
 
 TEST_F(AfterServiceTablesTest, ConvertedLeadsLinkAndCompleteTheirFirstReminder)
 {
-    CoreSchema::createServiceJobCardCoreTable(*db);
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
     insertLead(1, QStringLiteral("ASC-001"), 42);  // converted to CRM lead 42
     insertLead(2, QStringLiteral("ASC-002"));      // not converted
@@ -206,7 +207,7 @@ TEST_F(AfterServiceTablesTest, ConvertedLeadsLinkAndCompleteTheirFirstReminder)
     const auto addReminder = [&](qint64 id, qint64 lead, qint64 sequence, const char *status,
                                  const QVariant &completedAt, const char *note, const char *resultType,
                                  const QVariant &crmLeadId) {
-        db->execute(QStringLiteral("INSERT INTO after_service_reminders (id, after_service_lead_id, sequence_no, "
+        erp::test::execute(*db, QStringLiteral("INSERT INTO after_service_reminders (id, after_service_lead_id, sequence_no, "
                                    "label, reminder_type, due_date, status, completed_at, completion_note, "
                                    "result_type, crm_lead_id) VALUES (?, ?, ?, 'Call', 'CALL', '2026-04-05', ?, ?, "
                                    "?, ?, ?)"),
@@ -226,7 +227,7 @@ TEST_F(AfterServiceTablesTest, ConvertedLeadsLinkAndCompleteTheirFirstReminder)
     // Already completed: status, result, time and note stay.
     addReminder(53, 4, 4, "Completed", QStringLiteral("2026-04-03T11:00:00.000"), "Done by phone", "SATISFIED", 11);
 
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
     const Row linked = reminder(11);
     EXPECT_EQ(linked.value(QStringLiteral("crm_lead_id")).toLongLong(), 42);
@@ -265,8 +266,8 @@ TEST_F(AfterServiceTablesTest, ConvertedLeadsLinkAndCompleteTheirFirstReminder)
 
 TEST_F(AfterServiceTablesTest, CorrectionsMarkedDoneGetTheirStatus)
 {
-    CoreSchema::createServiceJobCardCoreTable(*db);
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
     insertLead(1, QStringLiteral("ASC-001"));
 
     struct Case {
@@ -283,13 +284,13 @@ TEST_F(AfterServiceTablesTest, CorrectionsMarkedDoneGetTheirStatus)
         {5, "   ", "", ""},
     };
     for (const Case &c : cases) {
-        db->execute(QStringLiteral("INSERT INTO after_service_reminders (id, after_service_lead_id, sequence_no, "
+        erp::test::execute(*db, QStringLiteral("INSERT INTO after_service_reminders (id, after_service_lead_id, sequence_no, "
                                    "label, reminder_type, due_date, correction_done_at, correction_status) "
                                    "VALUES (?, 1, ?, 'Call', 'CALL', '2026-04-05', ?, ?)"),
                     {c.id, c.id, QString::fromUtf8(c.doneAt), QString::fromUtf8(c.status)});
     }
 
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
     for (const Case &c : cases) {
         EXPECT_EQ(reminder(c.id).value(QStringLiteral("correction_status")).toString(), QString::fromUtf8(c.expected))
@@ -299,22 +300,22 @@ TEST_F(AfterServiceTablesTest, CorrectionsMarkedDoneGetTheirStatus)
 
 TEST_F(AfterServiceTablesTest, SecondRunWritesNothing)
 {
-    CoreSchema::createServiceJobCardCoreTable(*db);
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
     insertLead(1, QString(), 42);
     insertLead(2, QStringLiteral("ASL-2"));
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "INSERT INTO after_service_reminders (after_service_lead_id, sequence_no, label, reminder_type, due_date, "
         "correction_done_at) VALUES (1, 1, 'Call', 'CALL', '2026-04-05', ''), "
         "(2, 1, 'Call', 'CALL', '2026-04-05', '2026-04-04T10:00:00.000')"));
 
-    CoreSchema::ensureAfterServiceTables(*db); // repairs the fixture
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); }); // repairs the fixture
     const QStringList schema = test::schemaOf(*db);
     const Rows leads = db->rawQuery(QStringLiteral("SELECT * FROM after_service_leads ORDER BY id"));
     const Rows reminders = db->rawQuery(QStringLiteral("SELECT * FROM after_service_reminders ORDER BY id"));
     const qint64 changes = test::totalChanges(*db);
 
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
     EXPECT_EQ(test::totalChanges(*db), changes);
     EXPECT_EQ(test::schemaOf(*db), schema);
@@ -324,8 +325,8 @@ TEST_F(AfterServiceTablesTest, SecondRunWritesNothing)
 
 TEST_F(AfterServiceTablesTest, RunsInsideACallersTransaction)
 {
-    CoreSchema::createServiceJobCardCoreTable(*db);
-    CoreSchema::ensureAfterServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
     insertLead(5, QString());
 
     // A caller's failure after the routine takes the repair back with it.
@@ -345,7 +346,7 @@ TEST_F(AfterServiceTablesTest, RunsInsideACallersTransaction)
 
 TEST_F(AfterServiceTablesTest, MissingJobCardTableIsAnError)
 {
-    EXPECT_THROW(CoreSchema::ensureAfterServiceTables(*db), DatabaseError);
+    EXPECT_THROW(db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); }), DatabaseError);
     EXPECT_TRUE(test::tablesLike(*db, QStringLiteral("%service%")).isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "support/test_environment.h"
@@ -14,7 +15,7 @@ protected:
     void SetUp() override
     {
         m_db = Database::open(test::testHome() + QStringLiteral("/company.db"));
-        CoreSchema::createCompanyProfileTables(*m_db);
+        m_db->transaction([&](Transaction &txn) { CoreSchema::createCompanyProfileTables(txn); });
     }
 
     // name:type:notnull:default for every column, in table order.
@@ -34,7 +35,7 @@ protected:
 
     void addBranch(const QString &name)
     {
-        m_db->insert(QStringLiteral("company_branches"), {{QStringLiteral("branch_name"), name}});
+        erp::test::insert(*m_db, QStringLiteral("company_branches"), {{QStringLiteral("branch_name"), name}});
     }
 
     std::unique_ptr<Database> m_db;
@@ -77,7 +78,7 @@ TEST_F(CompanyProfileTablesTest, BranchLayoutAndIndex)
 
 TEST_F(CompanyProfileTablesTest, NewTablesHoldNoRowsAndRepeatSafely)
 {
-    CoreSchema::createCompanyProfileTables(*m_db);
+    m_db->transaction([&](Transaction &txn) { CoreSchema::createCompanyProfileTables(txn); });
     m_db->transaction([](Transaction &txn) { CoreSchema::createCompanyProfileTables(txn); });
     EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM company_profile")).toLongLong(), 0);
     EXPECT_EQ(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM company_branches")).toLongLong(), 0);
@@ -85,11 +86,11 @@ TEST_F(CompanyProfileTablesTest, NewTablesHoldNoRowsAndRepeatSafely)
 
 TEST_F(CompanyProfileTablesTest, ProfileIsTheSingleRowOne)
 {
-    EXPECT_THROW(m_db->insert(QStringLiteral("company_profile"), {{QStringLiteral("id"), 2}}), DatabaseError);
+    EXPECT_THROW(erp::test::insert(*m_db, QStringLiteral("company_profile"), {{QStringLiteral("id"), 2}}), DatabaseError);
     // Without an id the primary key would pick 1 for the first row only.
-    m_db->insert(QStringLiteral("company_profile"), {{QStringLiteral("business_name"), QStringLiteral("Shop")}});
+    erp::test::insert(*m_db, QStringLiteral("company_profile"), {{QStringLiteral("business_name"), QStringLiteral("Shop")}});
     EXPECT_THROW(
-        m_db->insert(QStringLiteral("company_profile"), {{QStringLiteral("business_name"), QStringLiteral("Two")}}),
+        erp::test::insert(*m_db, QStringLiteral("company_profile"), {{QStringLiteral("business_name"), QStringLiteral("Two")}}),
         DatabaseError);
 
     const Row row = m_db->rawQuery(QStringLiteral("SELECT * FROM company_profile")).value(0);

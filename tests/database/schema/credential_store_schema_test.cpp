@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/service/service_job_card_credential_store.h"
 #include "schema_layout.h"
 #include "utils/erp_error.h"
@@ -17,7 +18,7 @@ protected:
 
 TEST_F(CredentialStoreSchemaTest, CreatesTheTableWithItsKeyAndCategoryIndex)
 {
-    ServiceJobCardCredentialStore::ensureSchemaFor(*db);
+    db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); });
 
     test::expectLayout(*db, {"service_job_card_credentials",
                              {"job_card_id INTEGER PK",
@@ -41,7 +42,7 @@ TEST_F(CredentialStoreSchemaTest, CreatesTheTableWithItsKeyAndCategoryIndex)
 
 TEST_F(CredentialStoreSchemaTest, OlderTableGainsTheCctvColumnsWithEmptyValues)
 {
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "CREATE TABLE service_job_card_credentials (job_card_id INTEGER PRIMARY KEY, "
         "job_card_number TEXT NOT NULL DEFAULT '', category TEXT NOT NULL DEFAULT '', "
         "credential_label TEXT NOT NULL DEFAULT '', username_encrypted TEXT NOT NULL DEFAULT '', "
@@ -51,7 +52,7 @@ TEST_F(CredentialStoreSchemaTest, OlderTableGainsTheCctvColumnsWithEmptyValues)
         "INSERT INTO service_job_card_credentials (job_card_id, job_card_number, category, password_encrypted) "
         "VALUES (4, 'JC-CCTV-004', 'CCTV', 'sealed');"));
 
-    ServiceJobCardCredentialStore::ensureSchemaFor(*db);
+    db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); });
 
     // The present column stays where it was; the two missing ones follow in their order.
     EXPECT_EQ(db->tableColumns(QStringLiteral("service_job_card_credentials")).mid(9),
@@ -67,11 +68,11 @@ TEST_F(CredentialStoreSchemaTest, OlderTableGainsTheCctvColumnsWithEmptyValues)
 
 TEST_F(CredentialStoreSchemaTest, RepeatingChangesNothing)
 {
-    ServiceJobCardCredentialStore::ensureSchemaFor(*db);
+    db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); });
     const QStringList schema = test::schemaOf(*db);
     const qint64 changes = test::totalChanges(*db);
 
-    ServiceJobCardCredentialStore::ensureSchemaFor(*db);
+    db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); });
 
     EXPECT_EQ(test::schemaOf(*db), schema);
     EXPECT_EQ(test::totalChanges(*db), changes);
@@ -80,11 +81,11 @@ TEST_F(CredentialStoreSchemaTest, RepeatingChangesNothing)
 TEST_F(CredentialStoreSchemaTest, AFailureReachesTheCallerAndTheNextCallRetries)
 {
     // Something else already holds the index's name, so the last step fails.
-    db->execute(QStringLiteral("CREATE TABLE idx_service_job_card_credentials_category (x INTEGER)"));
-    EXPECT_THROW(ServiceJobCardCredentialStore::ensureSchemaFor(*db), DatabaseError);
+    erp::test::execute(*db, QStringLiteral("CREATE TABLE idx_service_job_card_credentials_category (x INTEGER)"));
+    EXPECT_THROW(db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); }), DatabaseError);
 
-    db->execute(QStringLiteral("DROP TABLE idx_service_job_card_credentials_category"));
-    ServiceJobCardCredentialStore::ensureSchemaFor(*db);
+    erp::test::execute(*db, QStringLiteral("DROP TABLE idx_service_job_card_credentials_category"));
+    db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); });
     EXPECT_EQ(test::indexesOf(*db, QStringLiteral("service_job_card_credentials")),
               strings({"idx_service_job_card_credentials_category(category)"}));
 }

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_probe.h"
 #include "utils/erp_error.h"
@@ -24,7 +25,7 @@ const QStringList kCrmTables{QStringLiteral("crm_leads"), QStringLiteral("crm_le
 
 TEST_F(CrmTablesTest, NewFileGetsEveryTableInItsCurrentLayout)
 {
-    CoreSchema::ensureCrmTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureCrmTables(txn); });
 
     EXPECT_EQ(columnLayout(*db, QStringLiteral("crm_leads")),
               (QStringList{
@@ -138,15 +139,15 @@ TEST_F(CrmTablesTest, NewFileGetsEveryTableInItsCurrentLayout)
 
 TEST_F(CrmTablesTest, RunningTwiceChangesNothingAndKeepsRows)
 {
-    CoreSchema::ensureCrmTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureCrmTables(txn); });
     const qint64 leadId =
-        db->rawInsert(QStringLiteral("INSERT INTO crm_leads (lead_number, name) VALUES ('LEAD-0001', 'Ravi')"));
-    db->execute(QStringLiteral("INSERT INTO crm_lead_followups (lead_id) VALUES (?)"), {leadId});
+        erp::test::rawInsert(*db, QStringLiteral("INSERT INTO crm_leads (lead_number, name) VALUES ('LEAD-0001', 'Ravi')"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO crm_lead_followups (lead_id) VALUES (?)"), {leadId});
     const QStringList before = schemaSnapshot(*db);
 
-    CoreSchema::ensureCrmTables(*db);
-    CoreSchema::createCrmLeadSiteVisitsTable(*db);
-    CoreSchema::createCrmLeadConversionHistoryTable(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureCrmTables(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createCrmLeadSiteVisitsTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createCrmLeadConversionHistoryTable(txn); });
 
     EXPECT_EQ(schemaSnapshot(*db), before);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT name FROM crm_leads WHERE id = ?"), {leadId}).toString(),
@@ -156,8 +157,8 @@ TEST_F(CrmTablesTest, RunningTwiceChangesNothingAndKeepsRows)
 
 TEST_F(CrmTablesTest, DefaultsFillAMinimalLeadAndLeadNumbersAreUnique)
 {
-    CoreSchema::ensureCrmTables(*db);
-    db->execute(QStringLiteral("INSERT INTO crm_leads (lead_number, name) VALUES ('LEAD-0001', 'Ravi')"));
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureCrmTables(txn); });
+    erp::test::execute(*db, QStringLiteral("INSERT INTO crm_leads (lead_number, name) VALUES ('LEAD-0001', 'Ravi')"));
 
     const Rows rows = db->rawQuery(QStringLiteral("SELECT * FROM crm_leads"));
     ASSERT_EQ(rows.size(), 1);
@@ -173,11 +174,11 @@ TEST_F(CrmTablesTest, DefaultsFillAMinimalLeadAndLeadNumbersAreUnique)
     EXPECT_TRUE(lead.value(QStringLiteral("created_at")).toString().contains(QLatin1Char(' ')));
 
     EXPECT_THROW(
-        db->execute(QStringLiteral("INSERT INTO crm_leads (lead_number, name) VALUES ('LEAD-0001', 'Other')")),
+        erp::test::execute(*db, QStringLiteral("INSERT INTO crm_leads (lead_number, name) VALUES ('LEAD-0001', 'Other')")),
         DatabaseError);
-    EXPECT_THROW(db->execute(QStringLiteral("INSERT INTO crm_leads (lead_number) VALUES ('LEAD-0002')")),
+    EXPECT_THROW(erp::test::execute(*db, QStringLiteral("INSERT INTO crm_leads (lead_number) VALUES ('LEAD-0002')")),
                  DatabaseError);
-    EXPECT_THROW(db->execute(QStringLiteral("INSERT INTO crm_lead_followups (lead_number) VALUES ('LEAD-0001')")),
+    EXPECT_THROW(erp::test::execute(*db, QStringLiteral("INSERT INTO crm_lead_followups (lead_number) VALUES ('LEAD-0001')")),
                  DatabaseError);
 }
 
@@ -185,19 +186,19 @@ TEST_F(CrmTablesTest, OlderLeadAndConversionTablesReceiveTheirLateColumnsAtTheEn
 {
     // A leads table from before the source detail, temperature and next
     // action, and a conversion table from before cancelled conversions.
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "CREATE TABLE crm_leads (id INTEGER PRIMARY KEY AUTOINCREMENT, lead_number TEXT NOT NULL UNIQUE, "
         "name TEXT NOT NULL, mobile TEXT NOT NULL DEFAULT '', status TEXT NOT NULL DEFAULT 'New', "
         "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
-    db->execute(QStringLiteral("INSERT INTO crm_leads (lead_number, name, mobile) VALUES ('LEAD-0007', 'Asha', '98')"));
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral("INSERT INTO crm_leads (lead_number, name, mobile) VALUES ('LEAD-0007', 'Asha', '98')"));
+    erp::test::execute(*db, QStringLiteral(
         "CREATE TABLE crm_lead_conversion_history (id INTEGER PRIMARY KEY AUTOINCREMENT, lead_id INTEGER NOT NULL, "
         "lead_number TEXT NOT NULL DEFAULT '', conversion_type TEXT NOT NULL DEFAULT '', "
         "reference_number TEXT NOT NULL DEFAULT '', converted_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
         "converted_by TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '')"));
-    db->execute(QStringLiteral("INSERT INTO crm_lead_conversion_history (lead_id, conversion_type) VALUES (1, 'QUOTATION')"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO crm_lead_conversion_history (lead_id, conversion_type) VALUES (1, 'QUOTATION')"));
 
-    CoreSchema::ensureCrmTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureCrmTables(txn); });
 
     EXPECT_EQ(db->tableColumns(QStringLiteral("crm_leads")),
               (QStringList{QStringLiteral("id"), QStringLiteral("lead_number"), QStringLiteral("name"),
@@ -221,7 +222,7 @@ TEST_F(CrmTablesTest, OlderLeadAndConversionTablesReceiveTheirLateColumnsAtTheEn
     // The new tables appear beside the old ones, and a second run is quiet.
     EXPECT_TRUE(db->tableExists(QStringLiteral("crm_lead_site_visits")));
     const QStringList before = schemaSnapshot(*db);
-    CoreSchema::ensureCrmTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::ensureCrmTables(txn); });
     EXPECT_EQ(schemaSnapshot(*db), before);
 }
 
@@ -229,8 +230,8 @@ TEST_F(CrmTablesTest, UpgradeRoutinesCreateSiteVisitAndConversionTablesWithTheir
 {
     // Older files get these two tables from their upgrade alone, before any
     // leads table is touched.
-    CoreSchema::createCrmLeadSiteVisitsTable(*db);
-    CoreSchema::createCrmLeadConversionHistoryTable(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createCrmLeadSiteVisitsTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createCrmLeadConversionHistoryTable(txn); });
 
     EXPECT_EQ(indexLayout(*db, QStringLiteral("crm_lead_site_visits")),
               QStringList{QStringLiteral("idx_crm_lead_site_visits_lead(lead_id, visit_date)")});

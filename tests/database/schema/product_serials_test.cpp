@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_test_support.h"
 #include "utils/erp_error.h"
@@ -23,7 +24,7 @@ QString writeOldSerialFile(const QString &name, const QStringList &rowInserts, b
 {
     const QString path = testHome() + QLatin1Char('/') + name;
     auto db = Database::open(path);
-    db->execute(QStringLiteral("CREATE TABLE product_serials ("
+    erp::test::execute(*db, QStringLiteral("CREATE TABLE product_serials ("
                                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                "product_id INTEGER NOT NULL, "
                                "serial_number TEXT NOT NULL UNIQUE, "
@@ -33,19 +34,19 @@ QString writeOldSerialFile(const QString &name, const QStringList &rowInserts, b
                                "customer_name TEXT, service_job_card_id INTEGER, service_job_card_number TEXT, "
                                "created_at TEXT)"));
     if (withWarranty) {
-        db->execute(QStringLiteral("ALTER TABLE product_serials ADD COLUMN warranty_months INTEGER"));
-        db->execute(QStringLiteral("ALTER TABLE product_serials ADD COLUMN warranty_start_date TEXT"));
-        db->execute(QStringLiteral("ALTER TABLE product_serials ADD COLUMN warranty_end_date TEXT"));
+        erp::test::execute(*db, QStringLiteral("ALTER TABLE product_serials ADD COLUMN warranty_months INTEGER"));
+        erp::test::execute(*db, QStringLiteral("ALTER TABLE product_serials ADD COLUMN warranty_start_date TEXT"));
+        erp::test::execute(*db, QStringLiteral("ALTER TABLE product_serials ADD COLUMN warranty_end_date TEXT"));
     }
-    db->execute(QStringLiteral("CREATE INDEX idx_product_serials_product ON product_serials(product_id)"));
-    db->execute(QStringLiteral("CREATE INDEX idx_product_serials_status ON product_serials(status)"));
+    erp::test::execute(*db, QStringLiteral("CREATE INDEX idx_product_serials_product ON product_serials(product_id)"));
+    erp::test::execute(*db, QStringLiteral("CREATE INDEX idx_product_serials_status ON product_serials(status)"));
     for (const QString &insert : rowInserts)
-        db->execute(insert);
+        erp::test::execute(*db, insert);
     db->close();
     return path;
 }
 
-Row serialRow(const SqlExecutor &db, qint64 id)
+Row serialRow(const SqlReader &db, qint64 id)
 {
     return db.rawQuery(QStringLiteral("SELECT * FROM product_serials WHERE id = ?"), {id}).value(0);
 }
@@ -61,7 +62,7 @@ qint64 number(const Row &row, const char *column)
     return row.value(QString::fromLatin1(column)).toLongLong();
 }
 
-Rows schemaOf(const SqlExecutor &db)
+Rows schemaOf(const SqlReader &db)
 {
     return db.rawQuery(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
 }
@@ -69,8 +70,8 @@ Rows schemaOf(const SqlExecutor &db)
 TEST(ProductSerialTable, AllowsManyUnitsWithoutSerialButNeverTwoEqualSerials)
 {
     auto db = openFile(QStringLiteral("serials.db"));
-    CoreSchema::createProductSerialTable(*db);
-    CoreSchema::createProductSerialTable(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createProductSerialTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createProductSerialTable(txn); });
     EXPECT_EQ(columnNamesOf(*db, QStringLiteral("product_serials")), kCurrentColumns);
     EXPECT_FALSE(isNotNull(*db, QStringLiteral("product_serials"), QStringLiteral("serial_number")));
     EXPECT_EQ(defaultOf(*db, QStringLiteral("product_serials"), QStringLiteral("branch")), "'Head Office'");
@@ -96,8 +97,8 @@ TEST(ProductSerialRebuild, LeavesACurrentTableOrAMissingTableUntouched)
     EXPECT_TRUE(CoreSchema::ensureProductSerialAllowsBarcodeOnly(*db).isEmpty());
     EXPECT_FALSE(db->tableExists(QStringLiteral("product_serials")));
 
-    CoreSchema::createProductSerialTable(*db);
-    db->execute(QStringLiteral("INSERT INTO product_serials (product_id, serial_number) VALUES (1, 'SN-1')"));
+    db->transaction([&](Transaction &txn) { CoreSchema::createProductSerialTable(txn); });
+    erp::test::execute(*db, QStringLiteral("INSERT INTO product_serials (product_id, serial_number) VALUES (1, 'SN-1')"));
     const Rows schemaBefore = schemaOf(*db);
     const qint64 changesBefore = db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
 

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "database/purchases/purchase_order_store.h"
 #include "schema_layout.h"
@@ -26,7 +27,7 @@ using test::TableLayout;
 
 TEST_F(PurchaseTablesTest, NewFileHasEveryTableInItsCurrentLayout)
 {
-    CoreSchema::createPurchaseTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
 
     const std::vector<TableLayout> expected = {
         {"suppliers",
@@ -107,8 +108,8 @@ TEST_F(PurchaseTablesTest, NewFileHasEveryTableInItsCurrentLayout)
 
 TEST_F(PurchaseTablesTest, PurchaseOrderColumnFollowsTheCreditDaysOfANewFile)
 {
-    CoreSchema::createPurchaseTables(*db);
-    PurchaseOrderStore::ensureSchema(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
+    db->transaction([&](Transaction &txn) { PurchaseOrderStore::ensureSchema(txn); });
 
     const QStringList columns = db->tableColumns(QStringLiteral("purchase_bills"));
     EXPECT_EQ(columns.mid(columns.size() - 5),
@@ -117,12 +118,12 @@ TEST_F(PurchaseTablesTest, PurchaseOrderColumnFollowsTheCreditDaysOfANewFile)
 
 TEST_F(PurchaseTablesTest, RepeatingTheRoutineChangesNothing)
 {
-    CoreSchema::createPurchaseTables(*db);
-    db->execute(QStringLiteral("UPDATE purchase_counters SET purchase_number = 17 WHERE id = 1"));
+    db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
+    erp::test::execute(*db, QStringLiteral("UPDATE purchase_counters SET purchase_number = 17 WHERE id = 1"));
     const QStringList schema = test::schemaOf(*db);
     const qint64 changes = test::totalChanges(*db);
 
-    CoreSchema::createPurchaseTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
 
     EXPECT_EQ(test::schemaOf(*db), schema);
     EXPECT_EQ(test::totalChanges(*db), changes);
@@ -135,7 +136,7 @@ TEST_F(PurchaseTablesTest, OlderTablesReceiveTheMissingColumnsAtTheirEnd)
 {
     // A file from before bill cancellation, site funds and credit terms, with
     // a counter row that has already been used.
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "CREATE TABLE suppliers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, mobile TEXT);"
         "CREATE TABLE purchase_counters (id INTEGER PRIMARY KEY, purchase_number INTEGER NOT NULL DEFAULT 0);"
         "INSERT INTO purchase_counters (id, purchase_number) VALUES (1, 5);"
@@ -145,7 +146,7 @@ TEST_F(PurchaseTablesTest, OlderTablesReceiveTheMissingColumnsAtTheirEnd)
         "INSERT INTO purchase_bills (purchase_number, supplier_id, purchase_date, grand_total) "
         "VALUES ('PUR-0001', 1, '2026-04-02', 1180.0);"));
 
-    CoreSchema::createPurchaseTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
 
     EXPECT_EQ(db->tableColumns(QStringLiteral("purchase_bills")),
               strings({"id", "purchase_number", "supplier_id", "purchase_date", "grand_total", "created_at",
@@ -166,11 +167,11 @@ TEST_F(PurchaseTablesTest, OlderTablesReceiveTheMissingColumnsAtTheirEnd)
 
 TEST_F(PurchaseTablesTest, CounterSeedIsAddedWhenRowOneIsMissing)
 {
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "CREATE TABLE purchase_counters (id INTEGER PRIMARY KEY, purchase_number INTEGER NOT NULL DEFAULT 0);"
         "INSERT INTO purchase_counters (id, purchase_number) VALUES (2, 9);"));
 
-    CoreSchema::createPurchaseTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
 
     const Rows rows = db->rawQuery(QStringLiteral("SELECT id, purchase_number FROM purchase_counters ORDER BY id"));
     ASSERT_EQ(rows.size(), 2);
@@ -198,16 +199,16 @@ TEST_F(PurchaseTablesTest, SupplierPaymentsCarryTheirIndexesOnlyWhenAsked)
                                                "idx_supplier_payments_supplier(supplier_id)"});
     const QString table = QStringLiteral("supplier_payments");
 
-    CoreSchema::createSupplierPaymentsTable(*db, false);
+    db->transaction([&](Transaction &txn) { CoreSchema::createSupplierPaymentsTable(txn, false); });
     EXPECT_EQ(columnsOf(*db, table), columns);
     EXPECT_TRUE(test::hasAutoincrementKey(*db, table));
     EXPECT_EQ(foreignKeysOf(*db, table), strings({"supplier_id -> suppliers(id) ON DELETE NO ACTION"}));
     EXPECT_EQ(indexesOf(*db, table), strings({"UNIQUE(receipt_number)"}));
 
     // A later call with indexes adds them to the existing table and keeps its rows.
-    db->execute(QStringLiteral("INSERT INTO supplier_payments (receipt_number, supplier_id, payment_date, amount) "
+    erp::test::execute(*db, QStringLiteral("INSERT INTO supplier_payments (receipt_number, supplier_id, payment_date, amount) "
                                "VALUES ('SPAY-0001', 3, '2026-04-05', 500.0)"));
-    CoreSchema::createSupplierPaymentsTable(*db, true);
+    db->transaction([&](Transaction &txn) { CoreSchema::createSupplierPaymentsTable(txn, true); });
     EXPECT_EQ(indexesOf(*db, table), indexed);
     EXPECT_EQ(columnsOf(*db, table), columns);
 
@@ -218,10 +219,10 @@ TEST_F(PurchaseTablesTest, SupplierPaymentsCarryTheirIndexesOnlyWhenAsked)
     EXPECT_EQ(rows.first().value(QStringLiteral("payment_mode")).toString(), QStringLiteral("Cash"));
 
     // Without indexes again: nothing is dropped.
-    CoreSchema::createSupplierPaymentsTable(*db, false);
+    db->transaction([&](Transaction &txn) { CoreSchema::createSupplierPaymentsTable(txn, false); });
     EXPECT_EQ(indexesOf(*db, table), indexed);
 
-    EXPECT_THROW(db->execute(QStringLiteral("INSERT INTO supplier_payments (receipt_number, supplier_id, payment_date) "
+    EXPECT_THROW(erp::test::execute(*db, QStringLiteral("INSERT INTO supplier_payments (receipt_number, supplier_id, payment_date) "
                                             "VALUES ('SPAY-0001', 4, '2026-04-06')")),
                  DatabaseError);
 }
@@ -248,9 +249,9 @@ TEST_F(PurchaseTablesTest, PurchaseItemV7ColumnsAreAddedOnlyWhereMissing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        db->execute(QStringLiteral("DROP TABLE IF EXISTS purchase_items"));
-        db->execute(QString::fromLatin1(c.createSql));
-        CoreSchema::addPurchaseItemV7Columns(*db);
+        erp::test::execute(*db, QStringLiteral("DROP TABLE IF EXISTS purchase_items"));
+        erp::test::execute(*db, QString::fromLatin1(c.createSql));
+        db->transaction([&](Transaction &txn) { CoreSchema::addPurchaseItemV7Columns(txn); });
         EXPECT_EQ(db->tableColumns(QStringLiteral("purchase_items")), listOf(c.expectedColumns));
     }
 
@@ -260,15 +261,17 @@ TEST_F(PurchaseTablesTest, PurchaseItemV7ColumnsAreAddedOnlyWhereMissing)
 
 TEST_F(PurchaseTablesTest, ColumnRoutinesNeverCreateTheirTables)
 {
-    EXPECT_THROW(CoreSchema::addPurchaseItemV7Columns(*db), DatabaseError);
+    EXPECT_THROW(db->transaction([&](Transaction &txn) { CoreSchema::addPurchaseItemV7Columns(txn); }), DatabaseError);
     EXPECT_FALSE(db->tableExists(QStringLiteral("purchase_items")));
 
-    EXPECT_THROW(CoreSchema::ensureSupplierCreditTerms(*db), DatabaseError);
+    EXPECT_THROW(db->transaction([&](Transaction &txn) { CoreSchema::ensureSupplierCreditTerms(txn); }), DatabaseError);
     EXPECT_FALSE(db->tableExists(QStringLiteral("suppliers")));
 
     // suppliers present, purchase_bills missing: the supplier column is kept, the second step fails.
-    db->execute(QStringLiteral("CREATE TABLE suppliers (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"));
-    EXPECT_THROW(CoreSchema::ensureSupplierCreditTerms(*db), DatabaseError);
+    erp::test::execute(*db, QStringLiteral("CREATE TABLE suppliers (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"));
+    EXPECT_THROW(db->writeOutsideTransaction(
+                     [&](AutoCommitWrites &writes) { CoreSchema::ensureSupplierCreditTerms(writes); }),
+                 DatabaseError);
     EXPECT_EQ(db->tableColumns(QStringLiteral("suppliers")), strings({"id", "name", "credit_days"}));
     EXPECT_FALSE(db->tableExists(QStringLiteral("purchase_bills")));
 }

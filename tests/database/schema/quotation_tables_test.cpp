@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_test_support.h"
 
@@ -9,7 +10,7 @@ using Names = std::vector<std::string>;
 TEST(QuotationTables, CreatesTheThreeTablesWithTheirCounterRowOnce)
 {
     auto db = openFile(QStringLiteral("quotations.db"));
-    CoreSchema::createQuotationTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createQuotationTables(txn); });
 
     EXPECT_EQ(columnNamesOf(*db, QStringLiteral("quotations")),
               (Names{"id", "quotation_number", "customer_id", "customer_name", "customer_mobile", "customer_address",
@@ -29,8 +30,8 @@ TEST(QuotationTables, CreatesTheThreeTablesWithTheirCounterRowOnce)
     EXPECT_FALSE(isNotNull(*db, QStringLiteral("quotations"), QStringLiteral("customer_id")));
 
     // A counter that has moved on is not reset, and no second row appears.
-    db->execute(QStringLiteral("UPDATE quotation_counters SET quotation_number = 12 WHERE id = 1"));
-    CoreSchema::createQuotationTables(*db);
+    erp::test::execute(*db, QStringLiteral("UPDATE quotation_counters SET quotation_number = 12 WHERE id = 1"));
+    db->transaction([&](Transaction &txn) { CoreSchema::createQuotationTables(txn); });
     const Rows counters = db->rawQuery(QStringLiteral("SELECT id, quotation_number FROM quotation_counters"));
     ASSERT_EQ(counters.size(), 1);
     EXPECT_EQ(counters[0].value(QStringLiteral("id")).toLongLong(), 1);
@@ -40,10 +41,10 @@ TEST(QuotationTables, CreatesTheThreeTablesWithTheirCounterRowOnce)
 TEST(QuotationTables, KeysRefuseBadRowsAndDefaultsFillTheRest)
 {
     auto db = openFile(QStringLiteral("quotation_rows.db"));
-    CoreSchema::createQuotationTables(*db);
-    db->execute(QStringLiteral("INSERT INTO quotations (quotation_number, quotation_date) "
+    db->transaction([&](Transaction &txn) { CoreSchema::createQuotationTables(txn); });
+    erp::test::execute(*db, QStringLiteral("INSERT INTO quotations (quotation_number, quotation_date) "
                                "VALUES ('QUO-00001', '2026-05-01')"));
-    db->execute(QStringLiteral("INSERT INTO quotation_items (quotation_id, product_name) VALUES (1, 'Camera')"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO quotation_items (quotation_id, product_name) VALUES (1, 'Camera')"));
 
     const Row quotation = db->rawQuery(QStringLiteral("SELECT * FROM quotations")).value(0);
     EXPECT_EQ(quotation.value(QStringLiteral("branch")).toString().toStdString(), "Head Office");
@@ -82,9 +83,9 @@ TEST(QuotationTables, AnExistingOlderQuotationsTableIsKeptAsItIs)
     // A file from before the conversion columns: the routine adds the missing
     // tables and the counter row but leaves the old table to the migration.
     auto db = openFile(QStringLiteral("quotations_old.db"));
-    db->execute(QStringLiteral("CREATE TABLE quotations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    erp::test::execute(*db, QStringLiteral("CREATE TABLE quotations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                "quotation_number TEXT NOT NULL UNIQUE, quotation_date TEXT NOT NULL)"));
-    CoreSchema::createQuotationTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createQuotationTables(txn); });
     EXPECT_EQ(columnNamesOf(*db, QStringLiteral("quotations")), (Names{"id", "quotation_number", "quotation_date"}));
     EXPECT_TRUE(db->tableExists(QStringLiteral("quotation_items")));
     EXPECT_EQ(countRows(*db, QStringLiteral("quotation_counters")), 1);

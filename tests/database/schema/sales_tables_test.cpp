@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_test_support.h"
 #include "utils/erp_error.h"
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         db = openFile(QStringLiteral("sales.db"));
-        createNewFileTables(*db);
+        db->transaction([&](Transaction &txn) { createNewFileTables(txn); });
     }
     std::unique_ptr<Database> db;
 };
@@ -98,7 +99,7 @@ TEST_F(SalesTables, KeyColumnsCarryTheirDefaultsAndNullability)
         EXPECT_EQ(isNotNull(*db, table, column), c.notNull) << c.table << '.' << c.column;
     }
 
-    db->execute(QStringLiteral("INSERT INTO bills (bill_number, bill_type, bill_date) VALUES ('GST-00001', 'GST', "
+    erp::test::execute(*db, QStringLiteral("INSERT INTO bills (bill_number, bill_type, bill_date) VALUES ('GST-00001', 'GST', "
                                "'2026-05-01')"));
     const Row bill = db->rawQuery(QStringLiteral("SELECT * FROM bills")).value(0);
     EXPECT_EQ(bill.value(QStringLiteral("branch")).toString().toStdString(), "Head Office");
@@ -127,10 +128,10 @@ TEST_F(SalesTables, DeclaresTheForeignKeysWithTheirDeleteActions)
 
 TEST_F(SalesTables, UniqueAndNotNullKeysRefuseBadRows)
 {
-    db->execute(QStringLiteral("INSERT INTO customers (name, mobile) VALUES ('Asha', '9876543210')"));
-    db->execute(QStringLiteral("INSERT INTO bills (bill_number, bill_type, bill_date) VALUES ('GST-00001', 'GST', "
+    erp::test::execute(*db, QStringLiteral("INSERT INTO customers (name, mobile) VALUES ('Asha', '9876543210')"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO bills (bill_number, bill_type, bill_date) VALUES ('GST-00001', 'GST', "
                                "'2026-05-01')"));
-    db->execute(QStringLiteral("INSERT INTO customer_payments (receipt_number, customer_id, payment_date) "
+    erp::test::execute(*db, QStringLiteral("INSERT INTO customer_payments (receipt_number, customer_id, payment_date) "
                                "VALUES ('REC-00001', 1, '2026-05-01')"));
 
     struct Case {
@@ -166,8 +167,8 @@ TEST_F(SalesTables, UniqueAndNotNullKeysRefuseBadRows)
 
 TEST_F(SalesTables, BarcodesAreUniqueIgnoringCaseAndSpacesWhileBlanksRepeat)
 {
-    CoreSchema::createProductBarcodeIndex(*db);
-    CoreSchema::createProductBarcodeIndex(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createProductBarcodeIndex(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createProductBarcodeIndex(txn); });
     EXPECT_TRUE(indexNamesOf(*db, QStringLiteral("products")).contains(QStringLiteral("idx_products_barcode_unique")));
 
     const QString insert = QStringLiteral("INSERT INTO products (name, barcode) VALUES (?, ?)");
@@ -193,17 +194,17 @@ TEST_F(SalesTables, BarcodesAreUniqueIgnoringCaseAndSpacesWhileBlanksRepeat)
 
 TEST_F(SalesTables, SeedRowsExistOnceAndSurviveRepeatedSeeding)
 {
-    db->execute(QStringLiteral("UPDATE bill_counters SET gst_number = 7 WHERE id = 1"));
-    db->execute(QStringLiteral("UPDATE financial_years SET is_active = 0"));
+    erp::test::execute(*db, QStringLiteral("UPDATE bill_counters SET gst_number = 7 WHERE id = 1"));
+    erp::test::execute(*db, QStringLiteral("UPDATE financial_years SET is_active = 0"));
     for (int run = 0; run < 2; ++run) {
-        CoreSchema::createBillCountersTableIfMissing(*db);
-        CoreSchema::seedBillCounters(*db);
-        CoreSchema::createPaymentSettingsTable(*db);
-        CoreSchema::seedPaymentSettings(*db, true);
-        CoreSchema::createFinancialYearsTable(*db);
-        CoreSchema::seedFinancialYears(*db);
-        CoreSchema::createCustomerPaymentTable(*db);
-        CoreSchema::createPaymentSettlementAuditTable(*db);
+        db->transaction([&](Transaction &txn) { CoreSchema::createBillCountersTableIfMissing(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::seedBillCounters(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::createPaymentSettingsTable(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::seedPaymentSettings(txn, true); });
+        db->transaction([&](Transaction &txn) { CoreSchema::createFinancialYearsTable(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::seedFinancialYears(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::createCustomerPaymentTable(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::createPaymentSettlementAuditTable(txn); });
     }
 
     const Rows counters = db->rawQuery(QStringLiteral("SELECT * FROM bill_counters"));
@@ -236,14 +237,14 @@ TEST_F(SalesTables, SeedRowsExistOnceAndSurviveRepeatedSeeding)
 TEST(SalesSeeds, EmptyPaymentSettingsGetsOneRowOnlyWhenEmpty)
 {
     auto db = openFile(QStringLiteral("settings.db"));
-    CoreSchema::createPaymentSettingsTable(*db);
-    CoreSchema::seedPaymentSettings(*db, true);
-    CoreSchema::seedPaymentSettings(*db, true);
+    db->transaction([&](Transaction &txn) { CoreSchema::createPaymentSettingsTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::seedPaymentSettings(txn, true); });
+    db->transaction([&](Transaction &txn) { CoreSchema::seedPaymentSettings(txn, true); });
     EXPECT_EQ(countRows(*db, QStringLiteral("payment_settings")), 1);
 
-    CoreSchema::createBillCountersTableIfMissing(*db);
-    db->execute(QStringLiteral("INSERT INTO bill_counters (id, gst_number) VALUES (2, 9)"));
-    CoreSchema::seedBillCounters(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createBillCountersTableIfMissing(txn); });
+    erp::test::execute(*db, QStringLiteral("INSERT INTO bill_counters (id, gst_number) VALUES (2, 9)"));
+    db->transaction([&](Transaction &txn) { CoreSchema::seedBillCounters(txn); });
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM bill_counters WHERE id = 1")).toLongLong(), 1)
         << "row 1 is seeded even when another row exists";
 }
@@ -251,10 +252,10 @@ TEST(SalesSeeds, EmptyPaymentSettingsGetsOneRowOnlyWhenEmpty)
 TEST(SalesOldLayouts, UpgradeLayoutsLackTheLaterColumns)
 {
     auto db = openFile(QStringLiteral("old.db"));
-    CoreSchema::createProductsTableV2IfMissing(*db);
-    CoreSchema::createBillsTableV3IfMissing(*db);
-    CoreSchema::createBillItemsTableV3IfMissing(*db);
-    CoreSchema::createBillCountersTableIfMissing(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createProductsTableV2IfMissing(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createBillsTableV3IfMissing(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createBillItemsTableV3IfMissing(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createBillCountersTableIfMissing(txn); });
 
     EXPECT_EQ(columnNamesOf(*db, QStringLiteral("products")),
               (Names{"unit", "id", "name", "category", "sku", "purchase_price", "sale_price", "stock",
@@ -273,10 +274,10 @@ TEST(SalesOldLayouts, UpgradeLayoutsLackTheLaterColumns)
               std::string::npos);
 
     // The later columns arrive appended, and the barcode index then applies.
-    CoreSchema::addColumnIfMissing(*db, QStringLiteral("products"), QStringLiteral("barcode"),
-                                   QStringLiteral("TEXT NOT NULL DEFAULT ''"));
-    CoreSchema::createProductBarcodeIndex(*db);
-    db->execute(QStringLiteral("INSERT INTO products (name, barcode) VALUES ('A', 'X1')"));
+    db->transaction([&](Transaction &txn) { CoreSchema::addColumnIfMissing(txn, QStringLiteral("products"), QStringLiteral("barcode"),
+                                   QStringLiteral("TEXT NOT NULL DEFAULT ''")); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createProductBarcodeIndex(txn); });
+    erp::test::execute(*db, QStringLiteral("INSERT INTO products (name, barcode) VALUES ('A', 'X1')"));
     EXPECT_NE(failureOf(*db, QStringLiteral("INSERT INTO products (name, barcode) VALUES ('B', 'x1')"))
                   .find("UNIQUE constraint failed"),
               std::string::npos);
@@ -285,12 +286,12 @@ TEST(SalesOldLayouts, UpgradeLayoutsLackTheLaterColumns)
 TEST(SalesOldLayouts, IfMissingRoutinesLeaveAnExistingTableAlone)
 {
     auto db = openFile(QStringLiteral("current.db"));
-    CoreSchema::createSalesCoreTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createSalesCoreTables(txn); });
     const Rows before = db->rawQuery(QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name"));
-    CoreSchema::createProductsTableV2IfMissing(*db);
-    CoreSchema::createBillsTableV3IfMissing(*db);
-    CoreSchema::createBillItemsTableV3IfMissing(*db);
-    CoreSchema::createBillCountersTableIfMissing(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createProductsTableV2IfMissing(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createBillsTableV3IfMissing(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createBillItemsTableV3IfMissing(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createBillCountersTableIfMissing(txn); });
     EXPECT_TRUE(db->rawQuery(QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name")) == before);
     EXPECT_EQ(countRows(*db, QStringLiteral("bill_counters")), 1);
 }

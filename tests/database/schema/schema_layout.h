@@ -31,14 +31,14 @@ inline std::unique_ptr<Database> openScratchDatabase(const QString &name = QStri
     return Database::open(QDir(testHome()).filePath(name));
 }
 
-inline Rows pragmaRows(const SqlExecutor &db, const char *pragma, const QString &object)
+inline Rows pragmaRows(const SqlReader &db, const char *pragma, const QString &object)
 {
     return db.rawQuery(QStringLiteral("PRAGMA %1(%2)")
-                           .arg(QLatin1String(pragma), SqlExecutor::quoteIdentifier(object)));
+                           .arg(QLatin1String(pragma), SqlReader::quoteIdentifier(object)));
 }
 
 // One text per column in table order: "name TYPE[ NOT NULL][ DEFAULT x][ PK]".
-inline QStringList columnsOf(const SqlExecutor &db, const QString &table)
+inline QStringList columnsOf(const SqlReader &db, const QString &table)
 {
     QStringList out;
     for (const Row &row : pragmaRows(db, "table_info", table)) {
@@ -57,7 +57,7 @@ inline QStringList columnsOf(const SqlExecutor &db, const QString &table)
 }
 
 // "column -> table(column) ON DELETE action", sorted.
-inline QStringList foreignKeysOf(const SqlExecutor &db, const QString &table)
+inline QStringList foreignKeysOf(const SqlReader &db, const QString &table)
 {
     QStringList out;
     for (const Row &row : pragmaRows(db, "foreign_key_list", table)) {
@@ -71,7 +71,7 @@ inline QStringList foreignKeysOf(const SqlExecutor &db, const QString &table)
 
 // Indexes of a table, sorted: "name(col, col)", "UNIQUE name(...)" for a
 // unique index and "UNIQUE(col, col)" for one that a UNIQUE constraint made.
-inline QStringList indexesOf(const SqlExecutor &db, const QString &table)
+inline QStringList indexesOf(const SqlReader &db, const QString &table)
 {
     QStringList out;
     for (const Row &index : pragmaRows(db, "index_list", table)) {
@@ -94,7 +94,7 @@ inline QStringList indexesOf(const SqlExecutor &db, const QString &table)
     return out;
 }
 
-inline bool hasAutoincrementKey(const SqlExecutor &db, const QString &table)
+inline bool hasAutoincrementKey(const SqlReader &db, const QString &table)
 {
     return db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
         .toString()
@@ -102,7 +102,7 @@ inline bool hasAutoincrementKey(const SqlExecutor &db, const QString &table)
 }
 
 // Every schema object with its stored statement.
-inline QStringList schemaOf(const SqlExecutor &db)
+inline QStringList schemaOf(const SqlReader &db)
 {
     QStringList out;
     const Rows rows = db.rawQuery(QStringLiteral(
@@ -118,12 +118,12 @@ inline QStringList schemaOf(const SqlExecutor &db)
 // Rows changed on this connection so far; an UPDATE that rewrites a row with
 // the values it already had still counts, so an unchanged total proves that a
 // routine wrote nothing at all.
-inline qint64 totalChanges(const SqlExecutor &db)
+inline qint64 totalChanges(const SqlReader &db)
 {
     return db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
 }
 
-inline QStringList tablesLike(const SqlExecutor &db, const QString &pattern)
+inline QStringList tablesLike(const SqlReader &db, const QString &pattern)
 {
     QStringList out;
     for (const Row &row : db.rawQuery(
@@ -149,7 +149,7 @@ inline QStringList listOf(const std::vector<const char *> &texts)
     return out;
 }
 
-inline void expectLayout(const SqlExecutor &db, const TableLayout &layout)
+inline void expectLayout(const SqlReader &db, const TableLayout &layout)
 {
     SCOPED_TRACE(layout.table);
     const QString table = QString::fromUtf8(layout.table);

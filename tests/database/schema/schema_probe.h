@@ -19,10 +19,10 @@ inline std::unique_ptr<Database> openTempDatabase(const QString &name = QStringL
 }
 
 // One line per column in table order: "name TYPE[ NOT NULL][ DEFAULT x][ PK]".
-inline QStringList columnLayout(const SqlExecutor &db, const QString &table)
+inline QStringList columnLayout(const SqlReader &db, const QString &table)
 {
     QStringList lines;
-    const Rows rows = db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqlExecutor::quoteIdentifier(table)));
+    const Rows rows = db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqlReader::quoteIdentifier(table)));
     for (const Row &row : rows) {
         QString line = row.value(QStringLiteral("name")).toString() + QLatin1Char(' ')
                        + row.value(QStringLiteral("type")).toString();
@@ -39,11 +39,11 @@ inline QStringList columnLayout(const SqlExecutor &db, const QString &table)
 }
 
 // "from -> table(to) ON DELETE action", one per foreign key.
-inline QStringList foreignKeys(const SqlExecutor &db, const QString &table)
+inline QStringList foreignKeys(const SqlReader &db, const QString &table)
 {
     QStringList lines;
     const Rows rows =
-        db.rawQuery(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(SqlExecutor::quoteIdentifier(table)));
+        db.rawQuery(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(SqlReader::quoteIdentifier(table)));
     for (const Row &row : rows) {
         lines << QStringLiteral("%1 -> %2(%3) ON DELETE %4")
                      .arg(row.value(QStringLiteral("from")).toString(), row.value(QStringLiteral("table")).toString(),
@@ -55,18 +55,18 @@ inline QStringList foreignKeys(const SqlExecutor &db, const QString &table)
 
 // Indexes of a table, sorted: "[UNIQUE ]name(col, col)[ PARTIAL]"; indexes
 // that a UNIQUE constraint creates show as "UNIQUE(col, col)".
-inline QStringList indexLayout(const SqlExecutor &db, const QString &table)
+inline QStringList indexLayout(const SqlReader &db, const QString &table)
 {
     QStringList lines;
     const Rows indexes =
-        db.rawQuery(QStringLiteral("PRAGMA index_list(%1)").arg(SqlExecutor::quoteIdentifier(table)));
+        db.rawQuery(QStringLiteral("PRAGMA index_list(%1)").arg(SqlReader::quoteIdentifier(table)));
     for (const Row &index : indexes) {
         const QString name = index.value(QStringLiteral("name")).toString();
         const QString origin = index.value(QStringLiteral("origin")).toString();
         if (origin == QStringLiteral("pk"))
             continue;
         QStringList columns;
-        const Rows info = db.rawQuery(QStringLiteral("PRAGMA index_info(%1)").arg(SqlExecutor::quoteIdentifier(name)));
+        const Rows info = db.rawQuery(QStringLiteral("PRAGMA index_info(%1)").arg(SqlReader::quoteIdentifier(name)));
         for (const Row &column : info)
             columns << column.value(QStringLiteral("name")).toString();
         const QString list = columns.join(QStringLiteral(", "));
@@ -86,7 +86,7 @@ inline QStringList indexLayout(const SqlExecutor &db, const QString &table)
 
 // Every schema object with its stored statement: equal snapshots mean that
 // nothing in the layout changed.
-inline QStringList schemaSnapshot(const SqlExecutor &db)
+inline QStringList schemaSnapshot(const SqlReader &db)
 {
     QStringList lines;
     const Rows rows = db.rawQuery(QStringLiteral(
@@ -100,7 +100,7 @@ inline QStringList schemaSnapshot(const SqlExecutor &db)
     return lines;
 }
 
-inline bool isAutoincrement(const SqlExecutor &db, const QString &table)
+inline bool isAutoincrement(const SqlReader &db, const QString &table)
 {
     const QString sql =
         db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})

@@ -28,15 +28,15 @@ inline std::vector<std::string> toStd(const QStringList &texts)
     return out;
 }
 
-inline std::vector<std::string> columnNamesOf(const SqlExecutor &db, const QString &table)
+inline std::vector<std::string> columnNamesOf(const SqlReader &db, const QString &table)
 {
     return toStd(db.tableColumns(table));
 }
 
 // The PRAGMA table_info row of one column (empty when there is none).
-inline Row columnInfo(const SqlExecutor &db, const QString &table, const QString &column)
+inline Row columnInfo(const SqlReader &db, const QString &table, const QString &column)
 {
-    const Rows rows = db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqlExecutor::quoteIdentifier(table)));
+    const Rows rows = db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqlReader::quoteIdentifier(table)));
     for (const Row &row : rows) {
         if (row.value(QStringLiteral("name")).toString() == column)
             return row;
@@ -44,18 +44,18 @@ inline Row columnInfo(const SqlExecutor &db, const QString &table, const QString
     return {};
 }
 
-inline std::string defaultOf(const SqlExecutor &db, const QString &table, const QString &column)
+inline std::string defaultOf(const SqlReader &db, const QString &table, const QString &column)
 {
     const QVariant value = columnInfo(db, table, column).value(QStringLiteral("dflt_value"));
     return value.isValid() ? value.toString().toStdString() : std::string("<none>");
 }
 
-inline bool isNotNull(const SqlExecutor &db, const QString &table, const QString &column)
+inline bool isNotNull(const SqlReader &db, const QString &table, const QString &column)
 {
     return columnInfo(db, table, column).value(QStringLiteral("notnull")).toLongLong() != 0;
 }
 
-inline QStringList indexNamesOf(const SqlExecutor &db, const QString &table)
+inline QStringList indexNamesOf(const SqlReader &db, const QString &table)
 {
     QStringList names;
     const Rows rows = db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
@@ -66,16 +66,16 @@ inline QStringList indexNamesOf(const SqlExecutor &db, const QString &table)
     return names;
 }
 
-inline qint64 countRows(const SqlExecutor &db, const QString &table)
+inline qint64 countRows(const SqlReader &db, const QString &table)
 {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlExecutor::quoteIdentifier(table))).toLongLong();
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlReader::quoteIdentifier(table))).toLongLong();
 }
 
 // The constraint failure text of SQLite, or an empty text when the statement passed.
-inline std::string failureOf(SqlExecutor &db, const QString &sql, const QVariantList &args = {})
+inline std::string failureOf(Database &db, const QString &sql, const QVariantList &args = {})
 {
     try {
-        db.execute(sql, args);
+        db.transaction([&](Transaction &txn) { txn.execute(sql, args); });
     } catch (const std::exception &e) {
         return e.what();
     }

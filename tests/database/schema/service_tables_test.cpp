@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_layout.h"
 #include "utils/erp_error.h"
@@ -74,14 +75,14 @@ protected:
 
 TEST_F(ServiceTablesTest, JobCardTableHasItsCurrentLayoutAndDefaults)
 {
-    CoreSchema::createServiceJobCardCoreTable(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
 
     test::expectLayout(*db, {"service_job_cards", kJobCardColumns, {}, {"UNIQUE(job_card_number)"}});
     EXPECT_TRUE(test::hasAutoincrementKey(*db, QStringLiteral("service_job_cards")));
     EXPECT_EQ(db->tableColumns(QStringLiteral("service_job_cards")).size(), 29);
 
     // Only the fields without a default are needed; a new card starts received and not invoiced.
-    db->execute(QStringLiteral("INSERT INTO service_job_cards (job_card_number, service_category, customer_name, "
+    erp::test::execute(*db, QStringLiteral("INSERT INTO service_job_cards (job_card_number, service_category, customer_name, "
                                "product_or_project, estimate_date, delivery_date, delivery_time) "
                                "VALUES ('JC-CCTV-001', 'CCTV', 'Ravi', 'DVR', '2026-04-01', '2026-04-03', '17:00')"));
     const Row card = db->rawQuery(QStringLiteral("SELECT * FROM service_job_cards")).first();
@@ -91,7 +92,7 @@ TEST_F(ServiceTablesTest, JobCardTableHasItsCurrentLayoutAndDefaults)
     EXPECT_EQ(card.value(QStringLiteral("updated_at")).toString(), QString());
     EXPECT_EQ(card.value(QStringLiteral("created_at")).toString().size(), 19); // "YYYY-MM-DD HH:MM:SS"
 
-    EXPECT_THROW(db->execute(QStringLiteral(
+    EXPECT_THROW(erp::test::execute(*db, QStringLiteral(
                      "INSERT INTO service_job_cards (job_card_number, service_category, customer_name, "
                      "product_or_project, estimate_date, delivery_date, delivery_time) "
                      "VALUES ('JC-CCTV-001', 'CCTV', 'Anu', 'NVR', '2026-04-01', '2026-04-03', '17:00')")),
@@ -100,8 +101,8 @@ TEST_F(ServiceTablesTest, JobCardTableHasItsCurrentLayoutAndDefaults)
 
 TEST_F(ServiceTablesTest, ServiceTablesHaveTheirLayoutsKeysAndIndexes)
 {
-    CoreSchema::createServiceJobCardCoreTable(*db);
-    CoreSchema::createServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceTables(txn); });
 
     const std::vector<TableLayout> expected = {
         kPartsLayout,
@@ -173,13 +174,13 @@ TEST_F(ServiceTablesTest, ServiceTablesHaveTheirLayoutsKeysAndIndexes)
 
 TEST_F(ServiceTablesTest, RepeatingBothRoutinesChangesNothing)
 {
-    CoreSchema::createServiceJobCardCoreTable(*db);
-    CoreSchema::createServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceTables(txn); });
     const QStringList schema = test::schemaOf(*db);
     const qint64 changes = test::totalChanges(*db);
 
-    CoreSchema::createServiceJobCardCoreTable(*db);
-    CoreSchema::createServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceTables(txn); });
 
     EXPECT_EQ(test::schemaOf(*db), schema);
     EXPECT_EQ(test::totalChanges(*db), changes);
@@ -187,7 +188,7 @@ TEST_F(ServiceTablesTest, RepeatingBothRoutinesChangesNothing)
 
 TEST_F(ServiceTablesTest, VersionTwentyPartsLayoutLacksOnlyTheSerialNumber)
 {
-    CoreSchema::createServiceJobCardPartsV20AndLabour(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardPartsV20AndLabour(txn); });
 
     std::vector<const char *> v20Columns;
     for (const char *column : kPartsLayout.columns) {
@@ -201,18 +202,18 @@ TEST_F(ServiceTablesTest, VersionTwentyPartsLayoutLacksOnlyTheSerialNumber)
               strings({"service_job_card_labour", "service_job_card_parts"}));
 
     // The service table routine of a later step leaves an existing parts table as it is.
-    CoreSchema::createServiceJobCardCoreTable(*db);
-    CoreSchema::createServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceTables(txn); });
     EXPECT_FALSE(db->tableColumns(QStringLiteral("service_job_card_parts")).contains(QStringLiteral("serial_number")));
 }
 
 TEST_F(ServiceTablesTest, VersionTwentyStepLeavesCurrentTablesAlone)
 {
-    CoreSchema::createServiceJobCardCoreTable(*db);
-    CoreSchema::createServiceTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceTables(txn); });
     const QStringList schema = test::schemaOf(*db);
 
-    CoreSchema::createServiceJobCardPartsV20AndLabour(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardPartsV20AndLabour(txn); });
 
     EXPECT_EQ(test::schemaOf(*db), schema);
     test::expectLayout(*db, kPartsLayout);

@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_probe.h"
 #include "utils/erp_error.h"
@@ -18,13 +19,13 @@ protected:
 
     qint64 addStaff()
     {
-        return db->rawInsert(QStringLiteral(
+        return erp::test::rawInsert(*db, QStringLiteral(
             "INSERT INTO staff_members (staff_name, join_date) VALUES ('Kumar', '2026-04-01')"));
     }
 
     qint64 addSiteFundEntry(const QVariant &purchaseBillId, const QString &entryType, const QString &entryStatus)
     {
-        return db->rawInsert(QStringLiteral("INSERT INTO staff_site_fund_expenses "
+        return erp::test::rawInsert(*db, QStringLiteral("INSERT INTO staff_site_fund_expenses "
                                             "(site_fund_id, expense_date, entry_type, entry_status, purchase_bill_id) "
                                             "VALUES (1, '2026-04-02', ?, ?, ?)"),
                              {entryType, entryStatus, purchaseBillId});
@@ -35,7 +36,7 @@ protected:
 
 TEST_F(StaffTablesTest, NewFileLayoutsOfTheRegisterPayrollAndSiteFunds)
 {
-    CoreSchema::createStaffTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createStaffTables(txn); });
 
     EXPECT_EQ(columnLayout(*db, QStringLiteral("staff_members")),
               (QStringList{
@@ -156,7 +157,7 @@ TEST_F(StaffTablesTest, NewFileLayoutsOfTheRegisterPayrollAndSiteFunds)
 
 TEST_F(StaffTablesTest, IndexesUniqueKeysAndRelations)
 {
-    CoreSchema::createStaffTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createStaffTables(txn); });
 
     struct Expected {
         const char *table;
@@ -197,24 +198,24 @@ TEST_F(StaffTablesTest, IndexesUniqueKeysAndRelations)
 
 TEST_F(StaffTablesTest, OneAttendanceRowPerDayAndOnePayrollPerMonth)
 {
-    CoreSchema::createStaffTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createStaffTables(txn); });
     const qint64 staffId = addStaff();
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT role FROM staff_members WHERE id = ?"), {staffId}).toString(),
               QStringLiteral("Service Technician"));
 
     const QString attendance =
         QStringLiteral("INSERT INTO staff_attendance (staff_id, attendance_date, status) VALUES (?, ?, ?)");
-    db->execute(attendance, {staffId, QStringLiteral("2026-04-02"), QStringLiteral("PRESENT")});
-    EXPECT_THROW(db->execute(attendance, {staffId, QStringLiteral("2026-04-02"), QStringLiteral("ABSENT")}),
+    erp::test::execute(*db, attendance, {staffId, QStringLiteral("2026-04-02"), QStringLiteral("PRESENT")});
+    EXPECT_THROW(erp::test::execute(*db, attendance, {staffId, QStringLiteral("2026-04-02"), QStringLiteral("ABSENT")}),
                  DatabaseError);
-    db->execute(attendance, {staffId, QStringLiteral("2026-04-03"), QStringLiteral("ABSENT")});
-    db->execute(attendance, {staffId + 1, QStringLiteral("2026-04-02"), QStringLiteral("PRESENT")});
+    erp::test::execute(*db, attendance, {staffId, QStringLiteral("2026-04-03"), QStringLiteral("ABSENT")});
+    erp::test::execute(*db, attendance, {staffId + 1, QStringLiteral("2026-04-02"), QStringLiteral("PRESENT")});
 
     const QString payroll =
         QStringLiteral("INSERT INTO staff_payrolls (staff_id, salary_month, paid_date) VALUES (?, ?, '2026-05-01')");
-    db->execute(payroll, {staffId, QStringLiteral("2026-04")});
-    EXPECT_THROW(db->execute(payroll, {staffId, QStringLiteral("2026-04")}), DatabaseError);
-    db->execute(payroll, {staffId, QStringLiteral("2026-05")});
+    erp::test::execute(*db, payroll, {staffId, QStringLiteral("2026-04")});
+    EXPECT_THROW(erp::test::execute(*db, payroll, {staffId, QStringLiteral("2026-04")}), DatabaseError);
+    erp::test::execute(*db, payroll, {staffId, QStringLiteral("2026-05")});
 
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM staff_attendance")).toInt(), 3);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM staff_payrolls")).toInt(), 2);
@@ -224,7 +225,7 @@ TEST_F(StaffTablesTest, OneAttendanceRowPerDayAndOnePayrollPerMonth)
 
 TEST_F(StaffTablesTest, ASiteFundPaysAPurchaseBillOnlyOnceWhileThePaymentStands)
 {
-    CoreSchema::createStaffTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createStaffTables(txn); });
 
     const qint64 first = addSiteFundEntry(41, QStringLiteral("PURCHASE"), QStringLiteral("ACTIVE"));
     EXPECT_THROW(addSiteFundEntry(41, QStringLiteral("PURCHASE"), QStringLiteral("ACTIVE")), DatabaseError);
@@ -237,13 +238,13 @@ TEST_F(StaffTablesTest, ASiteFundPaysAPurchaseBillOnlyOnceWhileThePaymentStands)
     addSiteFundEntry(QVariant(), QStringLiteral("PURCHASE"), QStringLiteral("ACTIVE"));
 
     // Once reversed, the bill may be paid from a fund again.
-    db->execute(QStringLiteral("UPDATE staff_site_fund_expenses SET entry_status = 'REVERSED' WHERE id = ?"), {first});
+    erp::test::execute(*db, QStringLiteral("UPDATE staff_site_fund_expenses SET entry_status = 'REVERSED' WHERE id = ?"), {first});
     addSiteFundEntry(41, QStringLiteral("PURCHASE"), QStringLiteral("ACTIVE"));
-    EXPECT_THROW(db->execute(QStringLiteral("UPDATE staff_site_fund_expenses SET entry_status = 'ACTIVE' WHERE id = ?"),
+    EXPECT_THROW(erp::test::execute(*db, QStringLiteral("UPDATE staff_site_fund_expenses SET entry_status = 'ACTIVE' WHERE id = ?"),
                              {first}),
                  DatabaseError);
 
-    const qint64 plain = db->rawInsert(QStringLiteral(
+    const qint64 plain = erp::test::rawInsert(*db, QStringLiteral(
         "INSERT INTO staff_site_fund_expenses (site_fund_id, expense_date) VALUES (1, '2026-04-02')"));
     const Row row = db->rawQuery(QStringLiteral("SELECT * FROM staff_site_fund_expenses WHERE id = ?"), {plain}).value(0);
     EXPECT_EQ(row.value(QStringLiteral("entry_type")).toString(), QStringLiteral("EXPENSE"));
@@ -253,11 +254,11 @@ TEST_F(StaffTablesTest, ASiteFundPaysAPurchaseBillOnlyOnceWhileThePaymentStands)
 
 TEST_F(StaffTablesTest, RunningTwiceChangesNothing)
 {
-    CoreSchema::createStaffTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createStaffTables(txn); });
     addStaff();
     const QStringList before = schemaSnapshot(*db);
 
-    CoreSchema::createStaffTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createStaffTables(txn); });
 
     EXPECT_EQ(schemaSnapshot(*db), before);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM staff_members")).toInt(), 1);
@@ -266,15 +267,15 @@ TEST_F(StaffTablesTest, RunningTwiceChangesNothing)
 TEST_F(StaffTablesTest, OlderSiteFundExpensesReceiveTheEntryColumnsInOrder)
 {
     // Site-fund entries from when they could only be plain expenses.
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "CREATE TABLE staff_site_fund_expenses (id INTEGER PRIMARY KEY AUTOINCREMENT, "
         "site_fund_id INTEGER NOT NULL, expense_date TEXT NOT NULL, category TEXT NOT NULL DEFAULT 'Other', "
         "description TEXT NOT NULL DEFAULT '', amount REAL NOT NULL DEFAULT 0, notes TEXT NOT NULL DEFAULT '', "
         "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, entry_type TEXT NOT NULL DEFAULT 'EXPENSE')"));
-    db->execute(QStringLiteral(
+    erp::test::execute(*db, QStringLiteral(
         "INSERT INTO staff_site_fund_expenses (site_fund_id, expense_date, amount) VALUES (3, '2025-12-01', 250)"));
 
-    CoreSchema::createStaffTables(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createStaffTables(txn); });
 
     EXPECT_EQ(columnLayout(*db, QStringLiteral("staff_site_fund_expenses")).mid(8),
               (QStringList{

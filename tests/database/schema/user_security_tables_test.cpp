@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "models/users/app_access_policy.h"
@@ -55,7 +56,7 @@ protected:
 
 TEST_F(UserSecurityTablesTest, TablesAndIndexesHaveTheirLayout)
 {
-    CoreSchema::createUserSecurityTables(*m_db);
+    m_db->transaction([&](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); });
 
     expectLayout(QStringLiteral("app_users"), {
                                                   {"id", "INTEGER", false, nullptr},
@@ -116,7 +117,7 @@ TEST_F(UserSecurityTablesTest, TablesAndIndexesHaveTheirLayout)
 
 TEST_F(UserSecurityTablesTest, FirstAdministratorHasNoUsablePassword)
 {
-    CoreSchema::createUserSecurityTables(*m_db);
+    m_db->transaction([&](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); });
 
     const Rows users = m_db->rawQuery(QStringLiteral("SELECT * FROM app_users"));
     ASSERT_EQ(users.size(), 1);
@@ -159,8 +160,8 @@ TEST_F(UserSecurityTablesTest, FirstAdministratorHasNoUsablePassword)
 
 TEST_F(UserSecurityTablesTest, RepeatedRunsSeedOnce)
 {
-    CoreSchema::createUserSecurityTables(*m_db);
-    CoreSchema::createUserSecurityTables(*m_db);
+    m_db->transaction([&](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); });
+    m_db->transaction([&](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); });
     m_db->transaction([](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); });
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), 1);
@@ -169,35 +170,35 @@ TEST_F(UserSecurityTablesTest, RepeatedRunsSeedOnce)
 
 TEST_F(UserSecurityTablesTest, AnyExistingUserStopsTheSeed)
 {
-    CoreSchema::createUserSecurityTables(*m_db);
+    m_db->transaction([&](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); });
     // Replace the administrator by one inactive clerk: still no new admin.
-    m_db->execute(QStringLiteral("DELETE FROM app_user_permissions"));
-    m_db->execute(QStringLiteral("DELETE FROM app_users"));
-    m_db->insert(QStringLiteral("app_users"), {{QStringLiteral("username"), QStringLiteral("clerk")},
+    erp::test::execute(*m_db, QStringLiteral("DELETE FROM app_user_permissions"));
+    erp::test::execute(*m_db, QStringLiteral("DELETE FROM app_users"));
+    erp::test::insert(*m_db, QStringLiteral("app_users"), {{QStringLiteral("username"), QStringLiteral("clerk")},
                                                {QStringLiteral("password_hash"), QString()},
                                                {QStringLiteral("password_salt"), QString()},
                                                {QStringLiteral("is_active"), 0}});
 
-    CoreSchema::createUserSecurityTables(*m_db);
+    m_db->transaction([&](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); });
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users WHERE username = 'admin'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_user_permissions")), 0);
 
     // Once the table is empty again the administrator comes back.
-    m_db->execute(QStringLiteral("DELETE FROM app_users"));
-    CoreSchema::createUserSecurityTables(*m_db);
+    erp::test::execute(*m_db, QStringLiteral("DELETE FROM app_users"));
+    m_db->transaction([&](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); });
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users WHERE username = 'admin'")), 1);
 }
 
 TEST_F(UserSecurityTablesTest, UserNamesAndPermissionRowsAreUnique)
 {
-    CoreSchema::createUserSecurityTables(*m_db);
+    m_db->transaction([&](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); });
     const QVariantMap clash = {{QStringLiteral("username"), QStringLiteral("ADMIN")},
                                {QStringLiteral("password_hash"), QString()},
                                {QStringLiteral("password_salt"), QString()}};
-    EXPECT_THROW(m_db->insert(QStringLiteral("app_users"), clash), DatabaseError);
-    EXPECT_THROW(m_db->insert(QStringLiteral("app_user_permissions"),
+    EXPECT_THROW(erp::test::insert(*m_db, QStringLiteral("app_users"), clash), DatabaseError);
+    EXPECT_THROW(erp::test::insert(*m_db, QStringLiteral("app_user_permissions"),
                               {{QStringLiteral("user_id"), 1}, {QStringLiteral("module_key"), QStringLiteral("crm")}}),
                  DatabaseError);
 }
@@ -205,19 +206,21 @@ TEST_F(UserSecurityTablesTest, UserNamesAndPermissionRowsAreUnique)
 TEST_F(UserSecurityTablesTest, SeedIsAllOrNothingOnThePlainDatabase)
 {
     // An older permissions table that refuses one key makes the seed fail half way.
-    m_db->execute(QStringLiteral("CREATE TABLE app_user_permissions ("
+    erp::test::execute(*m_db, QStringLiteral("CREATE TABLE app_user_permissions ("
                                  "id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, "
                                  "module_key TEXT NOT NULL CHECK (module_key <> 'loan'), "
                                  "allowed INTEGER NOT NULL DEFAULT 0, created_at TEXT, updated_at TEXT)"));
 
-    EXPECT_THROW(CoreSchema::createUserSecurityTables(*m_db), DatabaseError);
+    EXPECT_THROW(m_db->writeOutsideTransaction(
+                     [&](AutoCommitWrites &writes) { CoreSchema::createUserSecurityTables(writes); }),
+                 DatabaseError);
     EXPECT_FALSE(m_db->inTransaction());
     // No administrator without its permissions is left behind, so the next run seeds again.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_user_permissions")), 0);
 
-    m_db->execute(QStringLiteral("DROP TABLE app_user_permissions"));
-    CoreSchema::createUserSecurityTables(*m_db);
+    erp::test::execute(*m_db, QStringLiteral("DROP TABLE app_user_permissions"));
+    m_db->transaction([&](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); });
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_user_permissions WHERE allowed = 1")), 18);
 }

@@ -1,6 +1,7 @@
 #include "models/users/app_access_policy.h"
 #include "models/users/password_hasher.h"
 #include "support/session_fixture.h"
+#include "support/test_writes.h"
 
 namespace erp::test {
 namespace {
@@ -15,7 +16,7 @@ protected:
     }
     void addBranch(const QString &name, int active)
     {
-        db->insert(QStringLiteral("company_branches"),
+        erp::test::insert(*db, QStringLiteral("company_branches"),
                    {{QStringLiteral("branch_name"), name}, {QStringLiteral("is_active"), active}});
     }
 };

@@ -1,5 +1,6 @@
 // The monthly target and change-my-password dialogs, on their own and as the
 // dashboard uses them, and the dashboard's money and month texts.
+#include "database/company/company_store.h"
 #include "dashboard_fixture.h"
 
 #include "pages/dashboard/change_my_password_dialog.h"
@@ -128,7 +129,7 @@ protected:
 
     double storedTarget(const QString &branch)
     {
-        return helper().getDashboardSalesTarget(currentMonthKey(), branch);
+        return CompanyStore(helper().database()).getDashboardSalesTarget(currentMonthKey(), branch);
     }
 
     std::unique_ptr<PageStack> stack;
@@ -164,7 +165,7 @@ TEST_F(DashboardDialogFlowTest, TargetIsStoredForTheMonthAndBranchShown)
 
     // Cancelling stores nothing.
     answer = std::nullopt;
-    helper().saveDashboardSalesTarget(currentMonthKey(), QStringLiteral("All Branches"), 10.0);
+    CompanyStore(helper().database()).saveDashboardSalesTarget(currentMonthKey(), QStringLiteral("All Branches"), 10.0);
     page->editTarget();
     EXPECT_DOUBLE_EQ(storedTarget(QStringLiteral("All Branches")), 10.0);
 }

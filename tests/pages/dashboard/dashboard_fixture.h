@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/company/company_store.h"
+#include "support/test_writes.h"
 #include "database/database_helper.h"
 #include "database/users/user_store.h"
 #include "models/users/app_access_policy.h"
@@ -36,7 +38,7 @@ protected:
         store = std::make_shared<MemorySecureStore>();
         session = makeSession(store);
         db = &helper().database();
-        helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Zuri Traders")}},
+        CompanyStore(helper().database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Zuri Traders")}},
                                     {{{QStringLiteral("id"), 0}, {QStringLiteral("branch_name"), QStringLiteral("North")}},
                                      {{QStringLiteral("id"), 0}, {QStringLiteral("branch_name"), QStringLiteral("South")}}});
         session->reloadCompanyConfiguration(helper());
@@ -84,7 +86,7 @@ protected:
 
     qint64 customer(const QString &name, double opening = 0.0, const QString &type = QStringLiteral("receivable"))
     {
-        return db->insert(QStringLiteral("customers"),
+        return erp::test::insert(*db, QStringLiteral("customers"),
                           {{QStringLiteral("name"), name},
                            {QStringLiteral("mobile"), QStringLiteral("98%1").arg(++m_serial, 8, 10, QLatin1Char('0'))},
                            {QStringLiteral("opening_balance"), opening},
@@ -94,7 +96,7 @@ protected:
     qint64 bill(const QVariant &customerId, const QString &date, double total, const QString &branch = QStringLiteral("North"),
                 double received = 0.0, const QString &status = QStringLiteral("ACTIVE"))
     {
-        return db->insert(QStringLiteral("bills"),
+        return erp::test::insert(*db, QStringLiteral("bills"),
                           {{QStringLiteral("bill_number"), QStringLiteral("BILL-%1").arg(++m_serial, 5, 10, QLatin1Char('0'))},
                            {QStringLiteral("bill_type"), QStringLiteral("NON-GST")},
                            {QStringLiteral("branch"), branch},
@@ -110,7 +112,7 @@ protected:
     qint64 payment(qint64 customerId, const QVariant &billId, const QString &date, double amount,
                    const QString &branch = QStringLiteral("North"))
     {
-        return db->insert(QStringLiteral("customer_payments"),
+        return erp::test::insert(*db, QStringLiteral("customer_payments"),
                           {{QStringLiteral("receipt_number"), QStringLiteral("REC-%1").arg(++m_serial, 5, 10, QLatin1Char('0'))},
                            {QStringLiteral("customer_id"), customerId},
                            {QStringLiteral("bill_id"), billId},
@@ -122,7 +124,7 @@ protected:
 
     qint64 jobCard(const QString &status, const QString &delivery, const QString &customerName = QStringLiteral("Ravi"))
     {
-        return db->insert(QStringLiteral("service_job_cards"),
+        return erp::test::insert(*db, QStringLiteral("service_job_cards"),
                           {{QStringLiteral("job_card_number"), QStringLiteral("JC-%1").arg(++m_serial, 3, 10, QLatin1Char('0'))},
                            {QStringLiteral("service_category"), QStringLiteral("CCTV")},
                            {QStringLiteral("customer_name"), customerName},
@@ -135,7 +137,7 @@ protected:
 
     qint64 product(const QString &name, const QVariant &stock, const QVariant &minimum)
     {
-        return db->insert(QStringLiteral("products"), {{QStringLiteral("name"), name},
+        return erp::test::insert(*db, QStringLiteral("products"), {{QStringLiteral("name"), name},
                                                        {QStringLiteral("stock"), stock},
                                                        {QStringLiteral("minimum_stock"), minimum}});
     }

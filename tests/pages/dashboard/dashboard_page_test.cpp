@@ -1,5 +1,7 @@
 // The dashboard page driven as a user drives it: what its cards, panels,
 // sidebar and header show, and where its entries and menus lead.
+#include "database/company/company_store.h"
+#include "support/test_writes.h"
 #include "dashboard_fixture.h"
 
 #include "pages/dashboard/dashboard_format.h"
@@ -215,7 +217,7 @@ TEST_F(DashboardPageTest, SidebarListsExactlyTheEntriesTheRoleGrants)
         EXPECT_EQ(page->sidebar()->shownLabels(), c.expected);
         stack.reset();
         session->logout(helper());
-        helper().database().execute(QStringLiteral("DELETE FROM app_users WHERE username <> 'admin'"));
+        erp::test::execute(helper().database(), QStringLiteral("DELETE FROM app_users WHERE username <> 'admin'"));
     }
 }
 
@@ -350,7 +352,7 @@ TEST_F(DashboardPageTest, LogoutEndsTheSessionAndHandsOverToSignIn)
 TEST_F(DashboardPageTest, FailedLoadShowsTheErrorUntilTryAgainSucceeds)
 {
     signInAdmin();
-    db->execute(QStringLiteral("ALTER TABLE service_job_cards RENAME TO service_job_cards_away"));
+    erp::test::execute(*db, QStringLiteral("ALTER TABLE service_job_cards RENAME TO service_job_cards_away"));
     DashboardPage *page = open();
     EXPECT_FALSE(page->isLoading());
     EXPECT_TRUE(page->error().startsWith(QStringLiteral("Could not load dashboard: "))) << page->error().toStdString();
@@ -359,7 +361,7 @@ TEST_F(DashboardPageTest, FailedLoadShowsTheErrorUntilTryAgainSucceeds)
     EXPECT_EQ(error->text(), page->error());
     EXPECT_FALSE(page->overview()->isVisible());
 
-    db->execute(QStringLiteral("ALTER TABLE service_job_cards_away RENAME TO service_job_cards"));
+    erp::test::execute(*db, QStringLiteral("ALTER TABLE service_job_cards_away RENAME TO service_job_cards"));
     QTest::mouseClick(labelled<QPushButton>(page, QStringLiteral("TRY AGAIN")), Qt::LeftButton);
     EXPECT_TRUE(page->error().isEmpty());
     EXPECT_TRUE(page->overview()->isVisible());
@@ -411,8 +413,8 @@ TEST_F(DashboardPageTest, OneBranchUserSeesAndReadsOnlyThatBranch)
 {
     signInAs(QStringLiteral("Sales"), QStringLiteral("North"));
     const QDate month = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
-    helper().saveDashboardSalesTarget(DashboardFormat::yearMonth(month), QStringLiteral("North"), 5000.0);
-    helper().saveDashboardSalesTarget(DashboardFormat::yearMonth(month), QStringLiteral("All Branches"), 90000.0);
+    CompanyStore(helper().database()).saveDashboardSalesTarget(DashboardFormat::yearMonth(month), QStringLiteral("North"), 5000.0);
+    CompanyStore(helper().database()).saveDashboardSalesTarget(DashboardFormat::yearMonth(month), QStringLiteral("All Branches"), 90000.0);
     bill(customer(QStringLiteral("N")), today(), 2500.0, QStringLiteral("North"));
     bill(customer(QStringLiteral("S")), today(), 4000.0, QStringLiteral("South"));
 
@@ -471,7 +473,7 @@ TEST_F(DashboardPageTest, NewJobCardCoversTheWindowAndTheOverviewReloadsAfterIt)
 TEST_F(DashboardPageTest, PasswordWarningLeadsToTheChangeAndGoesAfterIt)
 {
     signInAs(QStringLiteral("Sales"));
-    db->execute(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"),
+    erp::test::execute(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"),
                 {session->currentUserId()});
     session->refresh(helper());
     DashboardPage *page = open();

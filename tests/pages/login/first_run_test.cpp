@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "login_fixture.h"
 
 #include "pages/login/first_run_administrator.h"
@@ -85,7 +86,7 @@ TEST_F(FirstRunTest, AnAccountWithoutPasswordCannotBeClaimedOnceSomebodyCanSignI
                             QStringLiteral("MD"), QStringLiteral("All Branches"), QStringLiteral("second-pass"), {});
     session->logout(helper());
     // An MD account whose password was lost from the row.
-    db().execute(QStringLiteral("UPDATE app_users SET password_hash = '' WHERE id = ?"), {admin});
+    erp::test::execute(db(), QStringLiteral("UPDATE app_users SET password_hash = '' WHERE id = ?"), {admin});
 
     EXPECT_FALSE(FirstRunAdministrator::pending(helper()).has_value());
     LoginPage *page = openLoginPage();

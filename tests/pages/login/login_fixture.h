@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/company/company_store.h"
 #include "database/database_helper.h"
 #include "database/users/user_store.h"
 #include "pages/login/login_page.h"
@@ -164,7 +165,7 @@ protected:
 
     static void saveProfile()
     {
-        helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane Traders")}}, {});
+        CompanyStore(helper().database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane Traders")}}, {});
     }
 
     static Rows history()

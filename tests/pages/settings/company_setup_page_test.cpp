@@ -1,5 +1,7 @@
 // The company setup page driven as a user drives it, in first-run and edit
 // mode, against the real database.
+#include "database/company/company_store.h"
+#include "support/test_writes.h"
 #include "database/database_helper.h"
 #include "pages/settings/company_branch_card.h"
 #include "pages/settings/company_form_field.h"
@@ -112,11 +114,11 @@ TEST_F(CompanySetupPageTest, FirstRunCannotBeLeftAndSavesTheCompany)
     EXPECT_FALSE(SnackBar::current(page)->isError());
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(stack->top(), page); // sign-in's action moves on, not the page
-    const std::optional<Row> profile = DatabaseHelper::instance().getCompanyProfile();
+    const std::optional<Row> profile = CompanyStore(DatabaseHelper::instance().database()).getCompanyProfile();
     ASSERT_TRUE(profile.has_value());
     EXPECT_EQ(profile->value(QStringLiteral("business_name")).toString(), QStringLiteral("Zuri Traders"));
     EXPECT_EQ(profile->value(QStringLiteral("gstin")).toString(), QStringLiteral("33ABCDE1234F1Z5"));
-    const Rows branches = DatabaseHelper::instance().getCompanyBranches();
+    const Rows branches = CompanyStore(DatabaseHelper::instance().database()).getCompanyBranches();
     ASSERT_EQ(branches.size(), 1);
     EXPECT_EQ(branches.first().value(QStringLiteral("branch_name")).toString(), QStringLiteral("Head Office"));
     EXPECT_EQ(branches.first().value(QStringLiteral("city")).toString(), QStringLiteral("Madurai"));
@@ -144,7 +146,7 @@ TEST_F(CompanySetupPageTest, FieldRulesShowUnderTheFieldsAndStopTheSave)
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     EXPECT_EQ(page->branchCards().first()->field(QStringLiteral("branch_name"))->errorText(),
               QStringLiteral("Branch Name is required"));
-    EXPECT_FALSE(DatabaseHelper::instance().hasCompanyProfile());
+    EXPECT_FALSE(CompanyStore(DatabaseHelper::instance().database()).hasCompanyProfile());
     EXPECT_EQ(completions, 0);
 }
 
@@ -164,14 +166,14 @@ TEST_F(CompanySetupPageTest, BranchNamesMustBeUniqueAndHeadOfficeIsReserved)
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         EXPECT_EQ(snack(page), QStringLiteral("Branch names must be unique. \"Head Office\" is reserved."));
         EXPECT_TRUE(SnackBar::current(page)->isError());
-        EXPECT_FALSE(DatabaseHelper::instance().hasCompanyProfile());
+        EXPECT_FALSE(CompanyStore(DatabaseHelper::instance().database()).hasCompanyProfile());
     }
 }
 
 TEST_F(CompanySetupPageTest, EditModeLoadsBranchesAndRetiresTheRemovedOne)
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
-    helper.saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Zuri")},
+    CompanyStore(helper.database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Zuri")},
                                {QStringLiteral("state"), QStringLiteral("Tamil Nadu")}},
                               {{{QStringLiteral("id"), 0}, {QStringLiteral("branch_name"), QStringLiteral("North")}},
                                {{QStringLiteral("id"), 0},
@@ -209,8 +211,8 @@ TEST_F(CompanySetupPageTest, EditModeLoadsBranchesAndRetiresTheRemovedOne)
 TEST_F(CompanySetupPageTest, FailedLoadShowsTheErrorWithARetry)
 {
     // A profile that cannot be read.
-    db->execute(QStringLiteral("DROP TABLE IF EXISTS company_profile"));
-    db->execute(QStringLiteral("CREATE VIEW company_profile AS SELECT 1 AS id, abs(-9223372036854775807 - 1) AS x"));
+    erp::test::execute(*db, QStringLiteral("DROP TABLE IF EXISTS company_profile"));
+    erp::test::execute(*db, QStringLiteral("CREATE VIEW company_profile AS SELECT 1 AS id, abs(-9223372036854775807 - 1) AS x"));
     CompanySetupPage *page = open(true);
     EXPECT_FALSE(page->isLoading());
     EXPECT_TRUE(page->loadError().startsWith(QStringLiteral("Could not load company details: ")));
@@ -221,7 +223,7 @@ TEST_F(CompanySetupPageTest, FailedLoadShowsTheErrorWithARetry)
     ASSERT_NE(retry, nullptr);
     EXPECT_TRUE(retry->isVisible());
 
-    db->execute(QStringLiteral("DROP VIEW company_profile"));
+    erp::test::execute(*db, QStringLiteral("DROP VIEW company_profile"));
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_TRUE(page->loadError().isEmpty());
     EXPECT_TRUE(page->saveButton()->isVisible());
@@ -231,7 +233,7 @@ TEST_F(CompanySetupPageTest, FailedLoadShowsTheErrorWithARetry)
 TEST_F(CompanySetupPageTest, StoreFailureKeepsEverythingTyped)
 {
     CompanySetupPage *page = open(true);
-    db->execute(QStringLiteral("CREATE TRIGGER refuse_profile BEFORE INSERT ON company_profile "
+    erp::test::execute(*db, QStringLiteral("CREATE TRIGGER refuse_profile BEFORE INSERT ON company_profile "
                                "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     type(page->field(QStringLiteral("business_name")), QStringLiteral("Zuri"));
     page->addBranch();
@@ -246,7 +248,7 @@ TEST_F(CompanySetupPageTest, StoreFailureKeepsEverythingTyped)
     EXPECT_TRUE(page->saveButton()->isEnabled());
     EXPECT_EQ(page->saveButton()->text(), QStringLiteral("SAVE & CONTINUE"));
 
-    db->execute(QStringLiteral("DROP TRIGGER refuse_profile"));
+    erp::test::execute(*db, QStringLiteral("DROP TRIGGER refuse_profile"));
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM company_branches WHERE is_active = 1")), 2);

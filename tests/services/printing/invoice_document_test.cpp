@@ -1,3 +1,4 @@
+#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "services/printing/invoice_print_service.h"
@@ -248,10 +249,10 @@ protected:
 
 TEST_F(PaymentDetailsTest, ReadsTheRowWithTheLowestId)
 {
-    CoreSchema::createPaymentSettingsTable(*db);
-    db->execute(s("INSERT INTO payment_settings (id, upi_id, bank_name, account_holder_name, account_number, "
+    db->transaction([&](Transaction &txn) { CoreSchema::createPaymentSettingsTable(txn); });
+    erp::test::execute(*db, s("INSERT INTO payment_settings (id, upi_id, bank_name, account_holder_name, account_number, "
                   "ifsc_code, upi_qr_path) VALUES (9, 'later@upi', 'B', 'H', 'N', 'I', '')"));
-    db->execute(s("INSERT INTO payment_settings (id, upi_id, bank_name, account_holder_name, account_number, "
+    erp::test::execute(*db, s("INSERT INTO payment_settings (id, upi_id, bank_name, account_holder_name, account_number, "
                   "ifsc_code, upi_qr_path) VALUES (4, 'shop@upi', 'Indian Bank', 'Brivane', '0011', 'IDIB000K001', "
                   "'/qr.png')"));
     const InvoicePaymentDetails details = InvoicePrintService::loadPaymentDetails(*db);
@@ -265,16 +266,16 @@ TEST_F(PaymentDetailsTest, ReadsTheRowWithTheLowestId)
 
 TEST_F(PaymentDetailsTest, NoRowOrNullValuesGiveEmptyTexts)
 {
-    CoreSchema::createPaymentSettingsTable(*db);
+    db->transaction([&](Transaction &txn) { CoreSchema::createPaymentSettingsTable(txn); });
     const InvoicePaymentDetails none = InvoicePrintService::loadPaymentDetails(*db);
     EXPECT_TRUE(none.upiId.isEmpty() && none.bankName.isEmpty() && none.accountHolderName.isEmpty() &&
                 none.accountNumber.isEmpty() && none.ifscCode.isEmpty());
 
     // A table from before the columns were NOT NULL, without the QR column.
-    db->execute(s("DROP TABLE payment_settings"));
-    db->execute(s("CREATE TABLE payment_settings (id INTEGER PRIMARY KEY, upi_id TEXT, bank_name TEXT, "
+    erp::test::execute(*db, s("DROP TABLE payment_settings"));
+    erp::test::execute(*db, s("CREATE TABLE payment_settings (id INTEGER PRIMARY KEY, upi_id TEXT, bank_name TEXT, "
                   "account_holder_name TEXT, account_number TEXT, ifsc_code TEXT)"));
-    db->execute(s("INSERT INTO payment_settings (id, upi_id, ifsc_code) VALUES (1, 'a@upi', NULL)"));
+    erp::test::execute(*db, s("INSERT INTO payment_settings (id, upi_id, ifsc_code) VALUES (1, 'a@upi', NULL)"));
     const InvoicePaymentDetails partial = InvoicePrintService::loadPaymentDetails(*db);
     EXPECT_EQ(partial.upiId, s("a@upi"));
     EXPECT_EQ(partial.bankName, s(""));

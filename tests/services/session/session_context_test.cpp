@@ -1,3 +1,5 @@
+#include "database/company/company_store.h"
+#include "support/test_writes.h"
 #include "services/session/internal_feature_access.h"
 #include "support/session_fixture.h"
 
@@ -118,13 +120,13 @@ TEST_F(SessionContextTest, RememberedAccountIsRefusedOnceTheAccountChanged)
         {"deactivated", [this](qint64 id) { users().setAppUserActive(session->actor(), false, id); }},
         {"must change password",
          [this](qint64 id) {
-             db->rawUpdate(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {id});
+             erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {id});
          }},
-        {"deleted", [this](qint64 id) { db->rawUpdate(QStringLiteral("DELETE FROM app_users WHERE id = ?"), {id}); }},
+        {"deleted", [this](qint64 id) { erp::test::rawUpdate(*db, QStringLiteral("DELETE FROM app_users WHERE id = ?"), {id}); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.change);
-        db->rawUpdate(QStringLiteral("DELETE FROM app_users WHERE username LIKE 'kavya%'"));
+        erp::test::rawUpdate(*db, QStringLiteral("DELETE FROM app_users WHERE username LIKE 'kavya%'"));
         const qint64 id = prepareKavya();
         const QString kept = rememberAndRestart();
         signInAdmin();
@@ -173,7 +175,7 @@ TEST_F(SessionContextTest, NothingIsRememberedWhileAPasswordChangeIsPendingOrWit
 {
     // An administrator whose password was reset must change it first.
     users().setInitialAppUserPassword(adminId(), QStringLiteral("admin-pass"));
-    db->rawUpdate(QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {adminId()});
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {adminId()});
     signInAdmin();
     ASSERT_TRUE(session->mustChangePassword());
     session->setDefaultAccount(true);
@@ -217,7 +219,7 @@ TEST_F(SessionContextTest, SessionPermissionsComeFromStoredRowsOrTheRoleDefaults
 
     // No allowed row at all: the role's defaults. A role written in another
     // case gets only "dashboard" from the table, but MD's session extras.
-    db->rawUpdate(QStringLiteral("UPDATE app_user_permissions SET allowed = 0 WHERE user_id = ?"), {kavya});
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_user_permissions SET allowed = 0 WHERE user_id = ?"), {kavya});
     struct Case {
         const char *role;
         QSet<QString> expected;
@@ -236,7 +238,7 @@ TEST_F(SessionContextTest, SessionPermissionsComeFromStoredRowsOrTheRoleDefaults
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.role);
-        db->rawUpdate(QStringLiteral("UPDATE app_users SET role = ? WHERE id = ?"), {QString::fromUtf8(c.role), kavya});
+        erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET role = ? WHERE id = ?"), {QString::fromUtf8(c.role), kavya});
         ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
         EXPECT_EQ(session->permissions(), c.expected);
         EXPECT_EQ(session->canViewMonthlyRequirement(), c.monthly);
@@ -269,8 +271,8 @@ TEST_F(SessionContextTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccoun
     const qint64 historyId = session->loginHistoryId();
 
     // The administrator changes kavya's role elsewhere; refresh picks it up.
-    db->rawUpdate(QStringLiteral("UPDATE app_users SET role = 'Manager', full_name = '' WHERE id = ?"), {kavya});
-    db->rawUpdate(QStringLiteral("DELETE FROM app_user_permissions WHERE user_id = ?"), {kavya});
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET role = 'Manager', full_name = '' WHERE id = ?"), {kavya});
+    erp::test::rawUpdate(*db, QStringLiteral("DELETE FROM app_user_permissions WHERE user_id = ?"), {kavya});
     session->refresh(helper());
     EXPECT_EQ(session->role(), QStringLiteral("Manager"));
     EXPECT_EQ(session->fullName(), QStringLiteral("kavya"));
@@ -278,7 +280,7 @@ TEST_F(SessionContextTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccoun
     EXPECT_EQ(session->loginHistoryId(), historyId);
 
     // Deactivated meanwhile: refresh signs out but keeps the history id for the sign-out.
-    db->rawUpdate(QStringLiteral("UPDATE app_users SET is_active = 0 WHERE id = ?"), {kavya});
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET is_active = 0 WHERE id = ?"), {kavya});
     session->refresh(helper());
     EXPECT_FALSE(session->isSignedIn());
     EXPECT_EQ(session->loginHistoryId(), historyId);
@@ -302,7 +304,7 @@ TEST_F(SessionContextTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccoun
 TEST_F(SessionContextTest, BranchScopeFollowsTheActiveBranches)
 {
     signInAdmin();
-    helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}},
+    CompanyStore(helper().database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}},
                                 {{{QStringLiteral("branch_name"), QStringLiteral("South")}},
                                  {{QStringLiteral("branch_name"), QStringLiteral("North")}},
                                  {{QStringLiteral("branch_name"), QStringLiteral("Old Town")}}});
@@ -310,12 +312,12 @@ TEST_F(SessionContextTest, BranchScopeFollowsTheActiveBranches)
     createUser(QStringLiteral("oldtown"), QStringLiteral("Sales"), QStringLiteral("pass1"), QStringLiteral("Old Town"));
     // Old Town closes afterwards: it is left out of the next save.
     Rows kept;
-    for (const Row &branch : helper().getCompanyBranches(true)) {
+    for (const Row &branch : CompanyStore(helper().database()).getCompanyBranches(true)) {
         if (branch.value(QStringLiteral("is_head_office")).toLongLong() == 0 &&
             branch.value(QStringLiteral("branch_name")).toString() != QLatin1String("Old Town"))
             kept.append(branch);
     }
-    helper().saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}}, kept);
+    CompanyStore(helper().database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}}, kept);
     session->logout(helper());
 
     const QStringList active{QStringLiteral("Head Office"), QStringLiteral("North"), QStringLiteral("South")};
@@ -359,7 +361,7 @@ TEST_F(SessionContextTest, CompanyLoadReadsTheProfileAndOnlyActiveBranches)
     EXPECT_EQ(session->company().businessName(), QStringLiteral("Your Business"));
     EXPECT_EQ(session->company().activeBranchNames(), QStringList{QStringLiteral("Head Office")});
 
-    helper().saveCompanyProfile(
+    CompanyStore(helper().database()).saveCompanyProfile(
         {{QStringLiteral("business_name"), QStringLiteral("Brivane")},
          {QStringLiteral("city"), QStringLiteral("Madurai")}},
         {{{QStringLiteral("branch_name"), QStringLiteral("south")}},

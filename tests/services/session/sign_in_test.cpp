@@ -1,5 +1,6 @@
 #include "models/users/password_hasher.h"
 #include "support/session_fixture.h"
+#include "support/test_writes.h"
 
 namespace erp::test {
 namespace {
@@ -15,7 +16,7 @@ protected:
     // A user written straight into the table, as an older build or backup left it.
     qint64 insertUser(const QString &username, const QString &hash, const QString &salt, int active = 1)
     {
-        return db->insert(QStringLiteral("app_users"), {{QStringLiteral("username"), username},
+        return erp::test::insert(*db, QStringLiteral("app_users"), {{QStringLiteral("username"), username},
                                                         {QStringLiteral("full_name"), QStringLiteral("Kavya R")},
                                                         {QStringLiteral("role"), QStringLiteral("Sales")},
                                                         {QStringLiteral("branch_scope"), QStringLiteral("All Branches")},

@@ -1,4 +1,4 @@
-#include "database/database_helper.h"
+#include "database/service/service_job_card_store.h"
 
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
@@ -21,51 +21,50 @@ QString trimmedText(const QVariant &value)
 
 } // namespace
 
-Rows DatabaseHelper::getServiceJobCards()
+Rows ServiceJobCardStore::getServiceJobCards()
 {
-    return database().rawQuery(QStringLiteral("SELECT * FROM service_job_cards ORDER BY id DESC"));
+    return m_database.rawQuery(QStringLiteral("SELECT * FROM service_job_cards ORDER BY id DESC"));
 }
 
-std::optional<Row> DatabaseHelper::getServiceJobCard(qint64 jobCardId, Transaction *txn)
+std::optional<Row> ServiceJobCardStore::getServiceJobCard(qint64 jobCardId, Transaction *txn)
 {
-    const SqlExecutor &db = txn ? static_cast<const SqlExecutor &>(*txn) : static_cast<const SqlExecutor &>(database());
+    const SqlReader &db = txn ? static_cast<const SqlReader &>(*txn) : static_cast<const SqlReader &>(m_database);
     return firstRow(db.rawQuery(QStringLiteral("SELECT * FROM service_job_cards WHERE id = ? LIMIT 1"), {jobCardId}));
 }
 
-std::optional<Row> DatabaseHelper::getServiceJobCardByNumber(const QString &jobCardNumber)
+std::optional<Row> ServiceJobCardStore::getServiceJobCardByNumber(const QString &jobCardNumber)
 {
-    return firstRow(database().rawQuery(
+    return firstRow(m_database.rawQuery(
         QStringLiteral("SELECT * FROM service_job_cards WHERE job_card_number = ? LIMIT 1"), {jobCardNumber}));
 }
 
-Rows DatabaseHelper::getServiceJobCardStatusHistory(qint64 jobCardId)
+Rows ServiceJobCardStore::getServiceJobCardStatusHistory(qint64 jobCardId)
 {
-    return database().rawQuery(QStringLiteral("SELECT * FROM service_job_card_status_history WHERE job_card_id = ? "
+    return m_database.rawQuery(QStringLiteral("SELECT * FROM service_job_card_status_history WHERE job_card_id = ? "
                                               "ORDER BY changed_at ASC, id ASC"),
                                {jobCardId});
 }
 
-qint64 DatabaseHelper::insertServiceJobCardCustomerNote(const Row &note)
+qint64 ServiceJobCardStore::insertServiceJobCardCustomerNote(const Row &note)
 {
-    Database &db = database();
     const QString table = QStringLiteral("service_job_card_customer_notes");
-    return db.insert(table, db.knownColumnsOnly(table, note));
+    return m_database.transaction([&](Transaction &txn) { return txn.insert(table, txn.knownColumnsOnly(table, note)); });
 }
 
-Rows DatabaseHelper::getServiceJobCardCustomerNotes(qint64 jobCardId)
+Rows ServiceJobCardStore::getServiceJobCardCustomerNotes(qint64 jobCardId)
 {
-    return database().rawQuery(QStringLiteral("SELECT * FROM service_job_card_customer_notes WHERE job_card_id = ? "
+    return m_database.rawQuery(QStringLiteral("SELECT * FROM service_job_card_customer_notes WHERE job_card_id = ? "
                                               "ORDER BY created_at DESC, id DESC"),
                                {jobCardId});
 }
 
-qint64 DatabaseHelper::addServiceJobCardTechnicianNote(qint64 jobCardId, const QString &note, const QString &technician)
+qint64 ServiceJobCardStore::addServiceJobCardTechnicianNote(qint64 jobCardId, const QString &note, const QString &technician)
 {
     const QString text = note.trimmed();
     if (jobCardId <= 0 || text.isEmpty())
         throw ArgumentError(QStringLiteral("A valid Job Card and Technician Note are required."));
 
-    return database().transaction([&](Transaction &txn) {
+    return m_database.transaction([&](Transaction &txn) {
         const Rows cards = txn.rawQuery(QStringLiteral("SELECT job_card_number, job_status, technician "
                                                        "FROM service_job_cards WHERE id = ? LIMIT 1"),
                                         {jobCardId});

@@ -1,6 +1,8 @@
-#include "database/database_helper.h"
+#include "database/dashboard/dashboard_figures_store.h"
 
 #include "database/customers/customer_due_tally.h"
+#include "database/dashboard/dashboard_date_sql.h"
+#include "database/schema/dashboard_indexes.h"
 #include "database/sales/sale_bill_return_projection.h"
 #include "models/dashboard/business_dashboard_snapshot.h"
 #include "models/customers/customer_due_total.h"
@@ -17,35 +19,6 @@ namespace erp {
 namespace {
 
 const QString kAllBranches = QStringLiteral("All Branches");
-
-// Dates the month queries can take by their text: "yyyy-MM-dd", alone or
-// followed by a local time "THH:mm", ":ss", ".zzz" or ".zzzzzz" (or a blank
-// for the T), with a real calendar day and an hour below 24. For these the
-// first seven characters are the month. Every other stored text (a zone, a
-// compact form, surrounding blanks, 24:00, an impossible day) is read by the
-// lenient date parser instead; a partial index finds such rows at once.
-QString regularDate(const QString &column)
-{
-    const QString day = QStringLiteral("[1-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]");
-    const QString minutes = day + QStringLiteral("[T ][0-2][0-9]:[0-5][0-9]");
-    const QString seconds = minutes + QStringLiteral(":[0-5][0-9]");
-    const QString year = QStringLiteral("CAST(substr(%1, 1, 4) AS INTEGER)").arg(column);
-    const QString leap = QStringLiteral("((%1 % 4 = 0 AND %1 % 100 <> 0) OR %1 % 400 = 0)").arg(year);
-    return QStringLiteral("((%1 GLOB '%2' OR %1 GLOB '%3' OR %1 GLOB '%4' OR %1 GLOB '%4.[0-9][0-9][0-9]' "
-                          "OR %1 GLOB '%4.[0-9][0-9][0-9][0-9][0-9][0-9]') "
-                          "AND substr(%1, 6, 2) BETWEEN '01' AND '12' "
-                          "AND substr(%1, 9, 2) BETWEEN '01' AND CASE substr(%1, 6, 2) "
-                          "WHEN '02' THEN CASE WHEN %5 THEN '29' ELSE '28' END "
-                          "WHEN '04' THEN '30' WHEN '06' THEN '30' WHEN '09' THEN '30' WHEN '11' THEN '30' "
-                          "ELSE '31' END "
-                          "AND (length(%1) = 10 OR substr(%1, 12, 2) <= '23'))")
-        .arg(column, day, minutes, seconds, leap);
-}
-
-QString irregularDate(const QString &column)
-{
-    return QStringLiteral("NOT %1").arg(regularDate(column));
-}
 
 // The lenient number reading in SQL: a stored number as it is, anything else
 // 0 (a numeric column keeps a text only when the text is not a number).
@@ -67,52 +40,6 @@ const QString &countedBill()
     static const QString condition =
         QStringLiteral("(bill_status = 'ACTIVE' OR upper(coalesce(bill_status, '')) <> 'CANCELLED')");
     return condition;
-}
-
-struct DashboardIndex {
-    const char *name;
-    const char *table;
-    QString definition;
-};
-
-const QList<DashboardIndex> &dashboardIndexes()
-{
-    static const QList<DashboardIndex> indexes = {
-        {"idx_bills_dashboard_date", "bills", QStringLiteral("bills(bill_date, branch, bill_status, grand_total)")},
-        // Covering, so the planner takes them over a full index scan.
-        {"idx_bills_dashboard_irregular_date", "bills",
-         QStringLiteral("bills(bill_date, branch, bill_status, grand_total) WHERE %1")
-             .arg(irregularDate(QStringLiteral("bill_date")))},
-        {"idx_customer_payments_dashboard_irregular_date", "customer_payments",
-         QStringLiteral("customer_payments(payment_date, branch, amount) WHERE %1")
-             .arg(irregularDate(QStringLiteral("payment_date")))},
-        {"idx_service_job_cards_dashboard_status", "service_job_cards",
-         QStringLiteral("service_job_cards(job_status, delivery_date)")},
-    };
-    return indexes;
-}
-
-void ensureIndexesOnce(Database &db)
-{
-    QVariantList names;
-    QStringList marks;
-    for (const DashboardIndex &index : dashboardIndexes()) {
-        names.append(QString::fromLatin1(index.name));
-        marks.append(QStringLiteral("?"));
-    }
-    const qint64 present =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN (%1)")
-                      .arg(marks.join(QStringLiteral(", "))),
-                  names)
-            .toLongLong();
-    if (present == names.size())
-        return;
-    try {
-        DatabaseHelper::ensureDashboardIndexes(db);
-    } catch (const ErpError &) {
-        // A file that cannot be written (read-only, busy) still answers every
-        // figure, only more slowly; the next load tries again.
-    }
 }
 
 CustomerDueTally &dueTally()
@@ -183,7 +110,7 @@ private:
     QHash<QString, int> m_keys;
 };
 
-QList<double> salesByMonth(const SqlExecutor &db, const QString &branch, const QDate &first, int months)
+QList<double> salesByMonth(const SqlReader &db, const QString &branch, const QDate &first, int months)
 {
     MonthSums sums(first, months);
     const bool filtered = branch != kAllBranches;
@@ -198,7 +125,7 @@ QList<double> salesByMonth(const SqlExecutor &db, const QString &branch, const Q
         args));
     const Rows irregular = db.rawQuery(
         QStringLiteral("SELECT bill_date, branch, bill_status, grand_total FROM bills WHERE %1")
-            .arg(irregularDate(QStringLiteral("bill_date"))));
+            .arg(DashboardDateSql::irregularDate(QStringLiteral("bill_date"))));
     for (const Row &bill : irregular) {
         if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).toUpper() == QLatin1String("CANCELLED")
             || !branchMatches(branch, bill.value(QStringLiteral("branch"))))
@@ -209,7 +136,7 @@ QList<double> salesByMonth(const SqlExecutor &db, const QString &branch, const Q
     return sums.roundedSums();
 }
 
-double collectionsInMonth(const SqlExecutor &db, const QString &branch, const QDate &month)
+double collectionsInMonth(const SqlReader &db, const QString &branch, const QDate &month)
 {
     MonthSums sums(month, 1);
     const bool filtered = branch != kAllBranches;
@@ -224,7 +151,7 @@ double collectionsInMonth(const SqlExecutor &db, const QString &branch, const QD
         args));
     const Rows irregular = db.rawQuery(
         QStringLiteral("SELECT payment_date, branch, amount FROM customer_payments WHERE %1")
-            .arg(irregularDate(QStringLiteral("payment_date"))));
+            .arg(DashboardDateSql::irregularDate(QStringLiteral("payment_date"))));
     for (const Row &payment : irregular) {
         if (branchMatches(branch, payment.value(QStringLiteral("branch"))))
             sums.moveIrregular(payment.value(QStringLiteral("payment_date")),
@@ -235,7 +162,7 @@ double collectionsInMonth(const SqlExecutor &db, const QString &branch, const QD
 
 // Newest first by date text; among equal dates the order the full lists give
 // (bills newest id first, receipts oldest id first).
-Rows latestBills(const SqlExecutor &db, const QString &branch)
+Rows latestBills(const SqlReader &db, const QString &branch)
 {
     const bool filtered = branch != kAllBranches;
     return SaleBillReturnProjection::project(
@@ -245,7 +172,7 @@ Rows latestBills(const SqlExecutor &db, const QString &branch)
                         filtered ? QVariantList{branch} : QVariantList{}));
 }
 
-Rows latestPayments(const SqlExecutor &db, const QString &branch)
+Rows latestPayments(const SqlReader &db, const QString &branch)
 {
     const bool filtered = branch != kAllBranches;
     return db.rawQuery(QStringLiteral("SELECT * FROM customer_payments%1 ORDER BY payment_date DESC, id ASC LIMIT 4")
@@ -253,7 +180,7 @@ Rows latestPayments(const SqlExecutor &db, const QString &branch)
                        filtered ? QVariantList{branch} : QVariantList{});
 }
 
-void fillJobCards(const SqlExecutor &db, BusinessDashboardSnapshot &snapshot)
+void fillJobCards(const SqlReader &db, BusinessDashboardSnapshot &snapshot)
 {
     QVariantList priorityStatuses;
     const Rows groups = db.rawQuery(
@@ -297,7 +224,7 @@ void fillJobCards(const SqlExecutor &db, BusinessDashboardSnapshot &snapshot)
         priorityStatuses);
 }
 
-Rows lowStock(const SqlExecutor &db)
+Rows lowStock(const SqlReader &db)
 {
     const QString stock = integer(QStringLiteral("stock"));
     const QString minimum = integer(QStringLiteral("minimum_stock"));
@@ -310,23 +237,13 @@ Rows lowStock(const SqlExecutor &db)
 
 } // namespace
 
-void DatabaseHelper::ensureDashboardIndexes(SqlExecutor &db)
-{
-    for (const DashboardIndex &index : dashboardIndexes()) {
-        if (!db.tableExists(QString::fromLatin1(index.table)))
-            continue;
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
-                       .arg(QString::fromLatin1(index.name), index.definition));
-    }
-}
-
-BusinessDashboardSnapshot DatabaseHelper::getDashboardSnapshot(const QString &branch, int year, int month)
+BusinessDashboardSnapshot DashboardFiguresStore::getDashboardSnapshot(const QString &branch, int year, int month)
 {
     const QDate selected(year, month, 1);
     if (!selected.isValid())
         throw ArgumentError(QStringLiteral("Select a valid month."));
-    Database &db = database();
-    ensureIndexesOnce(db);
+    Database &db = m_database;
+    DashboardIndexes::ensureOnce(db);
     return db.transaction(
         [&](Transaction &txn) {
             BusinessDashboardSnapshot snapshot;
@@ -342,9 +259,9 @@ BusinessDashboardSnapshot DatabaseHelper::getDashboardSnapshot(const QString &br
         Database::TransactionMode::Deferred);
 }
 
-std::optional<CustomerDueTotal> DatabaseHelper::getCustomerDueTotal(qint64 rowBudget)
+std::optional<CustomerDueTotal> DashboardFiguresStore::getCustomerDueTotal(qint64 rowBudget)
 {
-    return dueTally().update(database(), rowBudget);
+    return dueTally().update(m_database, rowBudget);
 }
 
 } // namespace erp

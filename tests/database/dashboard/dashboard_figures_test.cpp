@@ -1,6 +1,11 @@
 // The dashboard's aggregate reads against the business rules over every row:
 // the same rows must give the same figures, whatever odd values they hold.
-#include "dashboard_fixture.h"
+#include "database/service/service_job_card_store.h"
+#include "database/sales/sales_store.h"
+#include "database/dashboard/dashboard_figures_store.h"
+#include "database/customers/customer_store.h"
+#include "support/test_writes.h"
+#include "pages/dashboard/dashboard_fixture.h"
 
 #include "models/dashboard/business_dashboard_snapshot.h"
 #include "models/customers/customer.h"
@@ -20,7 +25,7 @@ protected:
     // What the rules give when handed every row, as the page used to read them.
     BusinessDashboardSnapshot ruleSnapshot(const QString &branch, const QDate &month)
     {
-        return BusinessDashboardSnapshot::fromRows(helper().getBills(), branch, helper().getServiceJobCards(),
+        return BusinessDashboardSnapshot::fromRows(SalesStore(helper().database()).getBills(), branch, ServiceJobCardStore(helper().database()).getServiceJobCards(),
                                                    db->rawQuery(QStringLiteral("SELECT * FROM customer_payments")),
                                                    db->rawQuery(QStringLiteral("SELECT * FROM products")), month);
     }
@@ -29,11 +34,11 @@ protected:
     // balance, rounded to paise, counts when above 0.01.
     CustomerDueTotal ruleDue()
     {
-        const Rows bills = helper().getBills();
+        const Rows bills = SalesStore(helper().database()).getBills();
         const Rows payments = db->rawQuery(QStringLiteral("SELECT * FROM customer_payments"));
         CustomerDueTotal due;
         qint64 paise = 0;
-        for (const Customer &customer : helper().getCustomers()) {
+        for (const Customer &customer : CustomerStore(helper().database()).getCustomers()) {
             if (!customer.id)
                 continue;
             const QString id = QString::number(*customer.id);
@@ -95,7 +100,7 @@ protected:
     void expectDueMatchesRules()
     {
         const CustomerDueTotal rule = ruleDue();
-        const std::optional<CustomerDueTotal> sql = helper().getCustomerDueTotal();
+        const std::optional<CustomerDueTotal> sql = DashboardFiguresStore(helper().database()).getCustomerDueTotal();
         ASSERT_TRUE(sql.has_value());
         EXPECT_EQ(sql->count, rule.count);
         EXPECT_DOUBLE_EQ(sql->total, rule.total);
@@ -130,7 +135,7 @@ protected:
         bill(QVariant(), QStringLiteral("2026-04-02"), 40.0);
         bill(c5, QStringLiteral("2026-04-03"), 5.0);
         const qint64 textTotal = bill(c5, QStringLiteral("2026-04-03"), 0.0);
-        db->execute(QStringLiteral("UPDATE bills SET grand_total = 'abc' WHERE id = ?"), {textTotal});
+        erp::test::execute(*db, QStringLiteral("UPDATE bills SET grand_total = 'abc' WHERE id = ?"), {textTotal});
         bill(c5, QStringLiteral("2026-13-01"), 33.0);
         bill(c5, QStringLiteral("2026-04-31"), 34.0);
         bill(c5, QStringLiteral("2026-04-20T10:15:30.250417"), 35.0);
@@ -170,7 +175,7 @@ protected:
         product(QStringLiteral("Router"), -1, 2);
         product(QStringLiteral("Switch"), 2, 3);
         const qint64 textStock = product(QStringLiteral("Charger"), 0, 3);
-        db->execute(QStringLiteral("UPDATE products SET stock = 'many' WHERE id = ?"), {textStock});
+        erp::test::execute(*db, QStringLiteral("UPDATE products SET stock = 'many' WHERE id = ?"), {textStock});
     }
 
     qint64 c1 = 0, c2 = 0, c3 = 0, c4 = 0, c5 = 0;
@@ -192,7 +197,7 @@ TEST_F(DashboardFiguresTest, AggregateReadsGiveTheRulesFiguresForEveryBranchAndM
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.branch) + " " + c.month.toString(Qt::ISODate).toStdString());
         const QString branch = QLatin1String(c.branch);
-        expectSame(helper().getDashboardSnapshot(branch, c.month.year(), c.month.month()),
+        expectSame(DashboardFiguresStore(helper().database()).getDashboardSnapshot(branch, c.month.year(), c.month.month()),
                    ruleSnapshot(branch, c.month));
     }
 }
@@ -204,10 +209,10 @@ TEST_F(DashboardFiguresTest, IrregularDatesLandInTheMonthTheParserReads)
     bill(1, QStringLiteral("2026-02-30"), 70.0);        // no such day: no month
     bill(1, QStringLiteral("20260412"), 60.0);          // compact April
     bill(1, QStringLiteral("2026-04-05"), 1000.5);
-    const BusinessDashboardSnapshot april = helper().getDashboardSnapshot(QStringLiteral("All Branches"), 2026, 4);
+    const BusinessDashboardSnapshot april = DashboardFiguresStore(helper().database()).getDashboardSnapshot(QStringLiteral("All Branches"), 2026, 4);
     EXPECT_DOUBLE_EQ(april.monthSales, 1060.5);
     EXPECT_DOUBLE_EQ(april.salesTrend.at(9), 0.0); // February
-    const BusinessDashboardSnapshot may = helper().getDashboardSnapshot(QStringLiteral("All Branches"), 2026, 5);
+    const BusinessDashboardSnapshot may = DashboardFiguresStore(helper().database()).getDashboardSnapshot(QStringLiteral("All Branches"), 2026, 5);
     EXPECT_DOUBLE_EQ(may.monthSales, 80.0);
 }
 
@@ -228,7 +233,7 @@ TEST_F(DashboardFiguresTest, CustomerDueLeavesOutOnePaisaAndAdvances)
     const qint64 payable = customer(QStringLiteral("Payable"), 40.0, QStringLiteral("PAYABLE"));
     bill(payable, QStringLiteral("2026-04-01"), 100.0);
 
-    const std::optional<CustomerDueTotal> due = helper().getCustomerDueTotal();
+    const std::optional<CustomerDueTotal> due = DashboardFiguresStore(helper().database()).getCustomerDueTotal();
     ASSERT_TRUE(due.has_value());
     EXPECT_EQ(due->count, 2);
     EXPECT_DOUBLE_EQ(due->total, 160.0 + 60.0);
@@ -238,21 +243,21 @@ TEST_F(DashboardFiguresTest, CustomerDueLeavesOutOnePaisaAndAdvances)
 TEST_F(DashboardFiguresTest, CustomerDueFollowsEveryKindOfChange)
 {
     seedOddRows();
-    ASSERT_TRUE(helper().getCustomerDueTotal().has_value());
+    ASSERT_TRUE(DashboardFiguresStore(helper().database()).getCustomerDueTotal().has_value());
 
     const std::vector<std::pair<const char *, std::function<void()>>> changes = {
         {"receipt added", [&] { payment(c2, QVariant(), QStringLiteral("2026-04-12"), 75.0); }},
         {"bill cancelled",
-         [&] { db->update(QStringLiteral("bills"), {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}},
+         [&] { erp::test::update(*db, QStringLiteral("bills"), {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}},
                           QStringLiteral("id = ?"), {b1}); }},
         {"opening balance changed",
-         [&] { db->update(QStringLiteral("customers"), {{QStringLiteral("opening_balance"), 900.0}},
+         [&] { erp::test::update(*db, QStringLiteral("customers"), {{QStringLiteral("opening_balance"), 900.0}},
                           QStringLiteral("id = ?"), {c4}); }},
         {"bill moved to another customer",
-         [&] { db->update(QStringLiteral("bills"), {{QStringLiteral("customer_id"), c5}}, QStringLiteral("id = ?"),
+         [&] { erp::test::update(*db, QStringLiteral("bills"), {{QStringLiteral("customer_id"), c5}}, QStringLiteral("id = ?"),
                           {b6}); }},
-        {"receipts deleted", [&] { db->remove(QStringLiteral("customer_payments"), QStringLiteral("customer_id = ?"), {c3}); }},
-        {"customer deleted", [&] { db->remove(QStringLiteral("customers"), QStringLiteral("id = ?"), {c2}); }},
+        {"receipts deleted", [&] { erp::test::remove(*db, QStringLiteral("customer_payments"), QStringLiteral("customer_id = ?"), {c3}); }},
+        {"customer deleted", [&] { erp::test::remove(*db, QStringLiteral("customers"), QStringLiteral("id = ?"), {c2}); }},
         {"new customer with a bill",
          [&] { bill(customer(QStringLiteral("Late")), QStringLiteral("2026-04-20"), 410.0); }},
         {"change rolled back",
@@ -284,10 +289,10 @@ TEST_F(DashboardFiguresTest, StepwiseCountTakesChangesMadeBetweenSteps)
     std::optional<CustomerDueTotal> due;
     while (!due) {
         ASSERT_LT(++steps, 100);
-        due = helper().getCustomerDueTotal(4);
+        due = DashboardFiguresStore(helper().database()).getCustomerDueTotal(4);
         // The first bills were read in the first step; this change comes after.
         if (steps == 3)
-            db->update(QStringLiteral("bills"), {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}},
+            erp::test::update(*db, QStringLiteral("bills"), {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}},
                        QStringLiteral("id = ?"), {b1});
     }
     EXPECT_GT(steps, 3);
@@ -299,10 +304,10 @@ TEST_F(DashboardFiguresTest, StepwiseCountTakesChangesMadeBetweenSteps)
 TEST_F(DashboardFiguresTest, WritesOfAnotherConnectionAreCounted)
 {
     seedOddRows();
-    ASSERT_TRUE(helper().getCustomerDueTotal().has_value());
+    ASSERT_TRUE(DashboardFiguresStore(helper().database()).getCustomerDueTotal().has_value());
     {
         std::unique_ptr<Database> other = Database::open(DatabaseHelper::databaseFilePath());
-        other->insert(QStringLiteral("customer_payments"),
+        erp::test::insert(*other, QStringLiteral("customer_payments"),
                       {{QStringLiteral("receipt_number"), QStringLiteral("REC-OTHER")},
                        {QStringLiteral("customer_id"), c2},
                        {QStringLiteral("payment_date"), QStringLiteral("2026-04-15")},

@@ -1,4 +1,6 @@
+#include "database/company/company_store.h"
 #include "support/session_fixture.h"
+#include "support/test_writes.h"
 
 namespace erp::test {
 namespace {
@@ -58,20 +60,20 @@ protected:
 
 TEST_F(CompanyProfileTest, FirstSaveCreatesTheHeadOfficeAndLaterSavesUpdateIt)
 {
-    EXPECT_FALSE(helper().getCompanyProfile().has_value());
-    EXPECT_FALSE(helper().hasCompanyProfile());
-    helper().saveCompanyProfile(profile(), {});
+    EXPECT_FALSE(CompanyStore(helper().database()).getCompanyProfile().has_value());
+    EXPECT_FALSE(CompanyStore(helper().database()).hasCompanyProfile());
+    CompanyStore(helper().database()).saveCompanyProfile(profile(), {});
 
-    const Row stored = *helper().getCompanyProfile();
+    const Row stored = *CompanyStore(helper().database()).getCompanyProfile();
     EXPECT_EQ(stored.value(QStringLiteral("id")).toLongLong(), 1);
     EXPECT_EQ(stored.value(QStringLiteral("gstin")).toString(), QStringLiteral("33ABCDE1234F1Z5"));
     EXPECT_EQ(stored.value(QStringLiteral("pan")).toString(), QStringLiteral("ABCDE1234F"));
     EXPECT_EQ(stored.value(QStringLiteral("address_line2")).toString(), QString());
     EXPECT_EQ(stored.value(QStringLiteral("setup_complete")).toLongLong(), 1);
     EXPECT_EQ(stored.value(QStringLiteral("created_at")).toString(), stored.value(QStringLiteral("updated_at")).toString());
-    EXPECT_TRUE(helper().hasCompanyProfile());
+    EXPECT_TRUE(CompanyStore(helper().database()).hasCompanyProfile());
 
-    Rows branches = helper().getCompanyBranches();
+    Rows branches = CompanyStore(helper().database()).getCompanyBranches();
     ASSERT_EQ(branches.size(), 1);
     const Row head = branches.first();
     EXPECT_EQ(head.value(QStringLiteral("branch_name")).toString(), QStringLiteral("Head Office"));
@@ -84,19 +86,19 @@ TEST_F(CompanyProfileTest, FirstSaveCreatesTheHeadOfficeAndLaterSavesUpdateIt)
     // A branch entry called head office is ignored; the head office follows the profile.
     QVariantMap changed = profile(QStringLiteral("Brivane Traders Pvt"));
     changed.insert(QStringLiteral("address_line1"), QStringLiteral("40 New Street"));
-    helper().saveCompanyProfile(changed, {branch(QStringLiteral("HEAD OFFICE"))});
+    CompanyStore(helper().database()).saveCompanyProfile(changed, {branch(QStringLiteral("HEAD OFFICE"))});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM company_profile")), 1);
-    branches = helper().getCompanyBranches();
+    branches = CompanyStore(helper().database()).getCompanyBranches();
     ASSERT_EQ(branches.size(), 1);
     EXPECT_EQ(branches.first().value(QStringLiteral("id")), head.value(QStringLiteral("id")));
     EXPECT_EQ(branches.first().value(QStringLiteral("address_line1")).toString(), QStringLiteral("40 New Street"));
     EXPECT_EQ(branches.first().value(QStringLiteral("city")).toString(), QStringLiteral("Madurai"));
-    EXPECT_EQ(helper().getCompanyProfile()->value(QStringLiteral("created_at")), stored.value(QStringLiteral("created_at")));
+    EXPECT_EQ(CompanyStore(helper().database()).getCompanyProfile()->value(QStringLiteral("created_at")), stored.value(QStringLiteral("created_at")));
 }
 
 TEST_F(CompanyProfileTest, RefusedSavesLeaveEverythingAsItWas)
 {
-    helper().saveCompanyProfile(profile(), {branch(QStringLiteral("North"))});
+    CompanyStore(helper().database()).saveCompanyProfile(profile(), {branch(QStringLiteral("North"))});
     const QString before = snapshot();
 
     struct Case {
@@ -121,19 +123,19 @@ TEST_F(CompanyProfileTest, RefusedSavesLeaveEverythingAsItWas)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
-        EXPECT_EQ(refusal([&] { helper().saveCompanyProfile(c.profile, c.branches); }), c.expected);
+        EXPECT_EQ(refusal([&] { CompanyStore(helper().database()).saveCompanyProfile(c.profile, c.branches); }), c.expected);
         EXPECT_EQ(snapshot(), before);
     }
 }
 
 TEST_F(CompanyProfileTest, BranchesAreRetiredNeverDeletedAndKeepTheirBalances)
 {
-    helper().saveCompanyProfile(profile(), {branch(QStringLiteral("North")), branch(QStringLiteral("South"))});
+    CompanyStore(helper().database()).saveCompanyProfile(profile(), {branch(QStringLiteral("North")), branch(QStringLiteral("South"))});
     EXPECT_EQ(openingBalances(), (QMap<QString, double>{{QStringLiteral("Head Office"), 0.0},
                                                         {QStringLiteral("North"), 0.0},
                                                         {QStringLiteral("South"), 0.0}}));
-    db->rawUpdate(QStringLiteral("UPDATE account_opening_balances SET cash_opening = 500 WHERE branch = 'North'"));
-    db->rawUpdate(QStringLiteral("UPDATE account_opening_balances SET cash_opening = 70 WHERE branch = 'South'"));
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE account_opening_balances SET cash_opening = 500 WHERE branch = 'North'"));
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE account_opening_balances SET cash_opening = 70 WHERE branch = 'South'"));
     const qint64 north = branchId(QStringLiteral("North"));
     const qint64 south = branchId(QStringLiteral("South"));
 
@@ -142,16 +144,16 @@ TEST_F(CompanyProfileTest, BranchesAreRetiredNeverDeletedAndKeepTheirBalances)
     east.insert(QStringLiteral("is_active"), 0);
     QVariantMap west = branch(QStringLiteral("West"));
     west.insert(QStringLiteral("is_active"), QStringLiteral("yes"));
-    helper().saveCompanyProfile(profile(), {branch(QStringLiteral(" North "), north), east, west,
+    CompanyStore(helper().database()).saveCompanyProfile(profile(), {branch(QStringLiteral(" North "), north), east, west,
                                             branch(QStringLiteral("Ghost"), 9999)});
     EXPECT_EQ(isActive(QStringLiteral("South")).toLongLong(), 0);
     EXPECT_EQ(isActive(QStringLiteral("North")).toLongLong(), 1);
     EXPECT_EQ(isActive(QStringLiteral("East")).toLongLong(), 0);
     EXPECT_EQ(isActive(QStringLiteral("West")).toLongLong(), 1);
     EXPECT_FALSE(isActive(QStringLiteral("Ghost")).isValid());
-    EXPECT_EQ(helper().getCompanyBranches().size(), 5);
+    EXPECT_EQ(CompanyStore(helper().database()).getCompanyBranches().size(), 5);
     QStringList active;
-    for (const Row &row : helper().getCompanyBranches(true))
+    for (const Row &row : CompanyStore(helper().database()).getCompanyBranches(true))
         active.append(row.value(QStringLiteral("branch_name")).toString());
     EXPECT_EQ(active, (QStringList{QStringLiteral("Head Office"), QStringLiteral("North"), QStringLiteral("West")}));
     EXPECT_EQ(openingBalances(), (QMap<QString, double>{{QStringLiteral("Head Office"), 0.0},
@@ -161,17 +163,17 @@ TEST_F(CompanyProfileTest, BranchesAreRetiredNeverDeletedAndKeepTheirBalances)
 
     // A retired name cannot come back as a new branch, only by its id.
     const QString before = snapshot();
-    const QString clash = refusal([&] { helper().saveCompanyProfile(profile(), {branch(QStringLiteral("south"))}); });
+    const QString clash = refusal([&] { CompanyStore(helper().database()).saveCompanyProfile(profile(), {branch(QStringLiteral("south"))}); });
     EXPECT_TRUE(clash.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)) << clash.toStdString();
     EXPECT_EQ(snapshot(), before);
-    helper().saveCompanyProfile(profile(), {branch(QStringLiteral("South"), south)});
+    CompanyStore(helper().database()).saveCompanyProfile(profile(), {branch(QStringLiteral("South"), south)});
     EXPECT_EQ(isActive(QStringLiteral("South")).toLongLong(), 1);
     EXPECT_EQ(isActive(QStringLiteral("North")).toLongLong(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM company_branches")), 5);
 
     // The head office's id in an entry cannot turn it into an ordinary branch.
     const qint64 head = branchId(QStringLiteral("Head Office"));
-    helper().saveCompanyProfile(profile(), {branch(QStringLiteral("Renamed"), head)});
+    CompanyStore(helper().database()).saveCompanyProfile(profile(), {branch(QStringLiteral("Renamed"), head)});
     EXPECT_EQ(branchId(QStringLiteral("Head Office")), head);
     EXPECT_EQ(isActive(QStringLiteral("Head Office")).toLongLong(), 1);
     EXPECT_FALSE(isActive(QStringLiteral("Renamed")).isValid());
@@ -190,29 +192,29 @@ TEST_F(CompanyProfileTest, SetupIsCompleteOnlyWithANameAndTheFlag)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        db->insert(QStringLiteral("company_profile"),
+        erp::test::insert(*db, QStringLiteral("company_profile"),
                    {{QStringLiteral("id"), 1},
                     {QStringLiteral("business_name"), QString::fromUtf8(c.name)},
                     {QStringLiteral("setup_complete"), c.setupComplete}},
                    ConflictAlgorithm::Replace);
-        EXPECT_EQ(helper().hasCompanyProfile(), c.expected);
+        EXPECT_EQ(CompanyStore(helper().database()).hasCompanyProfile(), c.expected);
     }
 }
 
 TEST_F(CompanyProfileTest, SalesTargetsAreKeptPerMonthAndBranchFilter)
 {
-    db->execute(QStringLiteral("DROP TABLE IF EXISTS dashboard_monthly_targets"));
-    EXPECT_EQ(helper().getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches")), 0.0);
+    erp::test::execute(*db, QStringLiteral("DROP TABLE IF EXISTS dashboard_monthly_targets"));
+    EXPECT_EQ(CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches")), 0.0);
 
-    helper().saveDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches"), 25000.6);
-    helper().saveDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches"), 30000.25);
-    helper().saveDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("North"), 0);
+    CompanyStore(helper().database()).saveDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches"), 25000.6);
+    CompanyStore(helper().database()).saveDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches"), 30000.25);
+    CompanyStore(helper().database()).saveDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("North"), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dashboard_monthly_targets")), 2);
-    EXPECT_DOUBLE_EQ(helper().getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches")),
+    EXPECT_DOUBLE_EQ(CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches")),
                      30000.25);
-    EXPECT_EQ(helper().getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("North")), 0.0);
-    EXPECT_EQ(helper().getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("north")), 0.0);
-    EXPECT_EQ(helper().getDashboardSalesTarget(QStringLiteral("2026-05"), QStringLiteral("All Branches")), 0.0);
+    EXPECT_EQ(CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("North")), 0.0);
+    EXPECT_EQ(CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("north")), 0.0);
+    EXPECT_EQ(CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-05"), QStringLiteral("All Branches")), 0.0);
 }
 
 } // namespace

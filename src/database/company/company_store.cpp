@@ -1,5 +1,6 @@
+#include "database/company/company_store.h"
+
 #include "database/schema/core_schema.h"
-#include "database/database_helper.h"
 
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -51,9 +52,12 @@ bool entryIsRetired(const QVariantMap &entry)
     return ok && number == 0;
 }
 
+// Deferred: on a file that has the tables nothing is written, so a read
+// takes no write lock.
 void ensureCompanyTables(Database &db)
 {
-    CoreSchema::createCompanyProfileTables(db);
+    db.transaction([](Transaction &txn) { CoreSchema::createCompanyProfileTables(txn); },
+                   Database::TransactionMode::Deferred);
 }
 
 void ensureTargetsTable(SqlExecutor &db)
@@ -67,9 +71,9 @@ void ensureTargetsTable(SqlExecutor &db)
 
 } // namespace
 
-std::optional<Row> DatabaseHelper::getCompanyProfile()
+std::optional<Row> CompanyStore::getCompanyProfile()
 {
-    Database &db = database();
+    Database &db = m_database;
     ensureCompanyTables(db);
     const Rows rows = db.rawQuery(QStringLiteral("SELECT * FROM company_profile WHERE id = 1 LIMIT 1"));
     if (rows.isEmpty())
@@ -77,9 +81,9 @@ std::optional<Row> DatabaseHelper::getCompanyProfile()
     return rows.constFirst();
 }
 
-Rows DatabaseHelper::getCompanyBranches(bool activeOnly)
+Rows CompanyStore::getCompanyBranches(bool activeOnly)
 {
-    Database &db = database();
+    Database &db = m_database;
     ensureCompanyTables(db);
     return db.rawQuery(activeOnly ? QStringLiteral("SELECT * FROM company_branches WHERE is_active = 1 "
                                                    "ORDER BY is_head_office DESC, branch_name COLLATE NOCASE ASC")
@@ -87,7 +91,7 @@ Rows DatabaseHelper::getCompanyBranches(bool activeOnly)
                                                    "ORDER BY is_head_office DESC, branch_name COLLATE NOCASE ASC"));
 }
 
-bool DatabaseHelper::hasCompanyProfile()
+bool CompanyStore::hasCompanyProfile()
 {
     const std::optional<Row> profile = getCompanyProfile();
     if (!profile)
@@ -96,9 +100,9 @@ bool DatabaseHelper::hasCompanyProfile()
            Lenient::toInt(profile->value(QStringLiteral("setup_complete"))) == 1;
 }
 
-void DatabaseHelper::saveCompanyProfile(const QVariantMap &profile, const Rows &branches)
+void CompanyStore::saveCompanyProfile(const QVariantMap &profile, const Rows &branches)
 {
-    Database &db = database();
+    Database &db = m_database;
     ensureCompanyTables(db);
     db.transaction([&](Transaction &txn) {
         const QString now = Timestamp::now();
@@ -211,10 +215,10 @@ void DatabaseHelper::saveCompanyProfile(const QVariantMap &profile, const Rows &
     });
 }
 
-double DatabaseHelper::getDashboardSalesTarget(const QString &yearMonth, const QString &branch)
+double CompanyStore::getDashboardSalesTarget(const QString &yearMonth, const QString &branch)
 {
-    Database &db = database();
-    ensureTargetsTable(db);
+    Database &db = m_database;
+    db.transaction([](Transaction &txn) { ensureTargetsTable(txn); }, Database::TransactionMode::Deferred);
     const QVariant target = db.scalar(
         QStringLiteral("SELECT sales_target FROM dashboard_monthly_targets WHERE year_month = ? AND branch = ? LIMIT 1"),
         {yearMonth, branch});
@@ -223,15 +227,16 @@ double DatabaseHelper::getDashboardSalesTarget(const QString &yearMonth, const Q
     return Lenient::toDouble(target);
 }
 
-void DatabaseHelper::saveDashboardSalesTarget(const QString &yearMonth, const QString &branch, double target)
+void CompanyStore::saveDashboardSalesTarget(const QString &yearMonth, const QString &branch, double target)
 {
-    Database &db = database();
-    ensureTargetsTable(db);
-    db.insert(QStringLiteral("dashboard_monthly_targets"),
-              {{QStringLiteral("year_month"), yearMonth},
-               {QStringLiteral("branch"), branch},
-               {QStringLiteral("sales_target"), target}},
-              ConflictAlgorithm::Replace);
+    m_database.transaction([&](Transaction &txn) {
+        ensureTargetsTable(txn);
+        txn.insert(QStringLiteral("dashboard_monthly_targets"),
+                   {{QStringLiteral("year_month"), yearMonth},
+                    {QStringLiteral("branch"), branch},
+                    {QStringLiteral("sales_target"), target}},
+                   ConflictAlgorithm::Replace);
+    });
 }
 
 } // namespace erp

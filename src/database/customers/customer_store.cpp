@@ -1,5 +1,6 @@
-#include "database/database_helper.h"
+#include "database/customers/customer_store.h"
 
+#include "database/company/company_store.h"
 #include "database/customers/customer_delete_impact.h"
 #include "database/customers/customer_entry_store.h"
 #include "database/sales/sale_bill_return_projection.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr qint64 kEsavaiIdOffset = 1000000000;
 constexpr qint64 kDeveloperIdOffset = 2000000000;
 
-bool tableExists(const SqlExecutor &db, const QString &table)
+bool tableExists(const SqlReader &db, const QString &table)
 {
     return !db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=? LIMIT 1"), {table})
                 .isEmpty();
@@ -60,37 +61,37 @@ Row developerLedgerRow(const Row &stored, const QString &branch)
 
 } // namespace
 
-QList<Customer> DatabaseHelper::getCustomers()
+QList<Customer> CustomerStore::getCustomers()
 {
     QList<Customer> customers;
-    for (const Row &row : database().rawQuery(QStringLiteral("SELECT * FROM customers ORDER BY id DESC")))
+    for (const Row &row : m_database.rawQuery(QStringLiteral("SELECT * FROM customers ORDER BY id DESC")))
         customers.append(Customer::fromMap(row));
     return customers;
 }
 
-qint64 DatabaseHelper::insertCustomer(const Customer &customer)
+qint64 CustomerStore::insertCustomer(const Customer &customer)
 {
-    return CustomerEntryStore::saveMaster(database(), customer);
+    return CustomerEntryStore::saveMaster(m_database, customer);
 }
 
-qint64 DatabaseHelper::updateCustomer(const Customer &customer)
+qint64 CustomerStore::updateCustomer(const Customer &customer)
 {
-    return CustomerEntryStore::saveMaster(database(), customer, true);
+    return CustomerEntryStore::saveMaster(m_database, customer, true);
 }
 
-bool DatabaseHelper::deleteCustomerIfUnused(qint64 customerId)
+bool CustomerStore::deleteCustomerIfUnused(qint64 customerId)
 {
-    return CustomerEntryStore::deleteIfUnused(database(), customerId);
+    return CustomerEntryStore::deleteIfUnused(m_database, customerId);
 }
 
-CustomerDeleteImpact DatabaseHelper::getCustomerDeleteImpact(qint64 customerId)
+CustomerDeleteImpact CustomerStore::getCustomerDeleteImpact(qint64 customerId)
 {
-    return CustomerEntryStore::deleteImpact(database(), customerId);
+    return CustomerEntryStore::deleteImpact(m_database, customerId);
 }
 
-Rows DatabaseHelper::getCustomerPayments(qint64 customerId)
+Rows CustomerStore::getCustomerPayments(qint64 customerId)
 {
-    Database &db = database();
+    Database &db = m_database;
     Rows payments = db.rawQuery(
         QStringLiteral("SELECT * FROM customer_payments WHERE customer_id = ? ORDER BY payment_date ASC, id ASC"),
         {customerId});
@@ -115,9 +116,9 @@ Rows DatabaseHelper::getCustomerPayments(qint64 customerId)
     return payments;
 }
 
-Rows DatabaseHelper::getCustomerBills(qint64 customerId)
+Rows CustomerStore::getCustomerBills(qint64 customerId)
 {
-    Database &db = database();
+    Database &db = m_database;
     Rows documents = SaleBillReturnProjection::project(
         db, db.rawQuery(QStringLiteral("SELECT * FROM bills WHERE customer_id = ? ORDER BY bill_date ASC, id ASC"),
                         {customerId}));
@@ -134,7 +135,7 @@ Rows DatabaseHelper::getCustomerBills(qint64 customerId)
             db.rawQuery(QStringLiteral("SELECT * FROM developer_sales WHERE customer_id = ?"), {customerId});
         // Developer sales carry no branch of their own; they are listed
         // under the first active branch.
-        const QString branch = CompanyIdentity({}, getCompanyBranches(true)).defaultBranch();
+        const QString branch = CompanyIdentity({}, CompanyStore(db).getCompanyBranches(true)).defaultBranch();
         for (const Row &row : rows)
             documents.append(developerLedgerRow(row, branch));
     }

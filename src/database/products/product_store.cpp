@@ -1,4 +1,4 @@
-#include "database/database_helper.h"
+#include "database/products/product_store.h"
 
 #include "database/products/product_identity_store.h"
 #include "models/products/product.h"
@@ -17,7 +17,7 @@ namespace {
 const QString kProducts = QStringLiteral("products");
 
 // Barcodes are unique ignoring case and blanks; blank barcodes never clash.
-void requireBarcodeAvailable(const SqlExecutor &db, const QString &barcode, std::optional<qint64> exceptProductId)
+void requireBarcodeAvailable(const SqlReader &db, const QString &barcode, std::optional<qint64> exceptProductId)
 {
     const QString normalized = ProductEntryRules::normalizeBarcode(barcode);
     if (normalized.isEmpty())
@@ -54,9 +54,9 @@ QDate addCalendarMonths(const QDate &start, int months)
 
 } // namespace
 
-QList<Product> DatabaseHelper::getProducts()
+QList<Product> ProductStore::getProducts()
 {
-    Database &db = database();
+    Database &db = m_database;
     QList<Product> products;
     const Rows rows = db.rawQuery(QStringLiteral("SELECT * FROM products WHERE ") +
                                   ProductIdentityStore::visibleProducts(db) + QStringLiteral(" ORDER BY id DESC"));
@@ -66,21 +66,21 @@ QList<Product> DatabaseHelper::getProducts()
     return products;
 }
 
-qint64 DatabaseHelper::insertProduct(Product &product)
+qint64 ProductStore::insertProduct(Product &product)
 {
     product.barcode = ProductEntryRules::normalizeBarcode(product.barcode);
     // A new product's unit is stored in its canonical spelling, as every
     // other write of a unit is.
     product.unit = ProductUnit::normalize(product.unit);
-    return database().transaction([&](Transaction &txn) {
+    return m_database.transaction([&](Transaction &txn) {
         requireBarcodeAvailable(txn, product.barcode, std::nullopt);
         return txn.insert(kProducts, txn.knownColumnsOnly(kProducts, product.toMap()), ConflictAlgorithm::Abort);
     });
 }
 
-int DatabaseHelper::updateProduct(Product &product)
+int ProductStore::updateProduct(Product &product)
 {
-    return database().transaction([&](Transaction &txn) -> int {
+    return m_database.transaction([&](Transaction &txn) -> int {
         if (product.id && ProductIdentityStore::stockOwner(txn, *product.id) != *product.id)
             throw StateError(QStringLiteral("Product was consolidated. Refresh Product / Item before editing."));
         product.barcode = ProductEntryRules::normalizeBarcode(product.barcode);
@@ -91,21 +91,21 @@ int DatabaseHelper::updateProduct(Product &product)
     });
 }
 
-void DatabaseHelper::ensureProductBarcodeAvailable(const QString &barcode, std::optional<qint64> exceptProductId)
+void ProductStore::ensureProductBarcodeAvailable(const QString &barcode, std::optional<qint64> exceptProductId)
 {
-    requireBarcodeAvailable(database(), barcode, exceptProductId);
+    requireBarcodeAvailable(m_database, barcode, exceptProductId);
 }
 
-Rows DatabaseHelper::getProductSerials(qint64 productId)
+Rows ProductStore::getProductSerials(qint64 productId)
 {
-    return database().rawQuery(QStringLiteral("SELECT * FROM product_serials WHERE product_id = ? ORDER BY id ASC"),
+    return m_database.rawQuery(QStringLiteral("SELECT * FROM product_serials WHERE product_id = ? ORDER BY id ASC"),
                                {productId});
 }
 
-QMap<QString, Product> DatabaseHelper::getProductSerialMap()
+QMap<QString, Product> ProductStore::getProductSerialMap()
 {
     const Rows rows =
-        database().rawQuery(QStringLiteral("SELECT pi.serial_number AS serial_number, p.* FROM purchase_items pi "
+        m_database.rawQuery(QStringLiteral("SELECT pi.serial_number AS serial_number, p.* FROM purchase_items pi "
                                            "INNER JOIN products p ON p.id = pi.product_id "
                                            "WHERE pi.serial_number IS NOT NULL AND TRIM(pi.serial_number) <> '' "
                                            "ORDER BY pi.id DESC"));
@@ -118,7 +118,7 @@ QMap<QString, Product> DatabaseHelper::getProductSerialMap()
     return bySerial;
 }
 
-int DatabaseHelper::updateSerialWarranty(qint64 serialId, int months, const QString &startDate)
+int ProductStore::updateSerialWarranty(qint64 serialId, int months, const QString &startDate)
 {
     if (months < 0)
         throw GeneralError(QStringLiteral("Warranty months cannot be negative."));
@@ -132,12 +132,14 @@ int DatabaseHelper::updateSerialWarranty(qint64 serialId, int months, const QStr
         startText = timestampOf(*start);
         endText = timestampOf(QDateTime(addCalendarMonths(start->date(), months), QTime(0, 0), Qt::LocalTime));
     }
-    return database().rawUpdate(QStringLiteral("UPDATE product_serials SET warranty_months = ?, "
-                                               "warranty_start_date = ?, warranty_end_date = ? WHERE id = ?"),
-                                {months, startText, endText, serialId});
+    return m_database.transaction([&](Transaction &txn) {
+        return txn.rawUpdate(QStringLiteral("UPDATE product_serials SET warranty_months = ?, "
+                                            "warranty_start_date = ?, warranty_end_date = ? WHERE id = ?"),
+                             {months, startText, endText, serialId});
+    });
 }
 
-qint64 DatabaseHelper::adjustProductStock(qint64 productId, qint64 change, const QString &reason, const QString &notes)
+qint64 ProductStore::adjustProductStock(qint64 productId, qint64 change, const QString &reason, const QString &notes)
 {
     if (change == 0)
         throw GeneralError(QStringLiteral("Stock adjustment quantity cannot be zero."));
@@ -146,7 +148,7 @@ qint64 DatabaseHelper::adjustProductStock(qint64 productId, qint64 change, const
         throw GeneralError(QStringLiteral("Stock adjustment reason is required."));
     const QString extra = notes.trimmed();
 
-    return database().transaction([&](Transaction &txn) {
+    return m_database.transaction([&](Transaction &txn) {
         const qint64 owner = ProductIdentityStore::stockOwner(txn, productId);
         const Rows rows = txn.rawQuery(
             QStringLiteral("SELECT id, name, stock, purchase_price FROM products WHERE id = ? LIMIT 1"), {owner});

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+
+#include <optional>
+
+namespace erp {
+
+// The company profile, its branches and the monthly sales targets.
+class CompanyStore {
+public:
+    explicit CompanyStore(Database &database) : m_database(database) {}
+
+    std::optional<Row> getCompanyProfile();
+    Rows getCompanyBranches(bool activeOnly = false);
+    bool hasCompanyProfile();
+    // Profile, head office, branches and their opening-balance rows in one transaction.
+    void saveCompanyProfile(const QVariantMap &profile, const Rows &branches);
+    double getDashboardSalesTarget(const QString &yearMonth, const QString &branch);
+    void saveDashboardSalesTarget(const QString &yearMonth, const QString &branch, double target);
+
+private:
+    Database &m_database;
+};
+
+} // namespace erp

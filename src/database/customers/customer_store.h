@@ -1,0 +1,36 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+
+#include <QList>
+#include <optional>
+
+namespace erp {
+
+class Customer;
+class CustomerDeleteImpact;
+
+// Customer masters and the reads of a customer's ledger.
+class CustomerStore {
+public:
+    explicit CustomerStore(Database &database) : m_database(database) {}
+
+    // Every customer, newest first.
+    QList<Customer> getCustomers();
+    // The new id / rows changed, or -1 when another customer has the mobile.
+    qint64 insertCustomer(const Customer &customer);
+    qint64 updateCustomer(const Customer &customer);
+    bool deleteCustomerIfUnused(qint64 customerId);
+    CustomerDeleteImpact getCustomerDeleteImpact(qint64 customerId);
+    // Receipts by date, with `server_receipt_number` where the server renumbered them.
+    Rows getCustomerPayments(qint64 customerId);
+    // Sales bills plus E-Sevai and developer sales under negative ids, by date
+    // then id. Developer sales carry no branch of their own; they are listed
+    // under the company's first active branch.
+    Rows getCustomerBills(qint64 customerId);
+
+private:
+    Database &m_database;
+};
+
+} // namespace erp

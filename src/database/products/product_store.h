@@ -1,0 +1,34 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+
+#include <QMap>
+#include <optional>
+
+namespace erp {
+
+class Product;
+
+// Product masters, their serials and stock adjustments.
+class ProductStore {
+public:
+    explicit ProductStore(Database &database) : m_database(database) {}
+
+    // Products not merged into another, newest first.
+    QList<Product> getProducts();
+    // Both store the normalised barcode back into the record.
+    qint64 insertProduct(Product &product);
+    int updateProduct(Product &product);
+    void ensureProductBarcodeAvailable(const QString &barcode, std::optional<qint64> exceptProductId = std::nullopt);
+    Rows getProductSerials(qint64 productId);
+    // Serial number -> product of its newest purchase line.
+    QMap<QString, Product> getProductSerialMap();
+    int updateSerialWarranty(qint64 serialId, int months, const QString &startDate);
+    // The stock owner's new stock.
+    qint64 adjustProductStock(qint64 productId, qint64 change, const QString &reason, const QString &notes);
+
+private:
+    Database &m_database;
+};
+
+} // namespace erp

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "database/sqlite/sql_executor.h"
+
+namespace erp {
+
+// One function per schema version: what an upgrade does to reach it. A step
+// may meet a table an old file never had (the open-time pass creates it later
+// in its current layout) or a column an earlier step already added; neither
+// stops the upgrade. SchemaMigration decides which steps run, in which order.
+
+// Versions 2 to 22 (migration_steps_to_v22.cpp).
+void migrateToV2(SqlExecutor &db);
+void migrateToV3(SqlExecutor &db);
+void migrateToV4(SqlExecutor &db);
+void migrateToV5(SqlExecutor &db);
+void migrateToV6(SqlExecutor &db);
+void migrateToV7(SqlExecutor &db);
+void migrateToV8(SqlExecutor &db);
+void migrateToV9(SqlExecutor &db);
+void migrateToV10(SqlExecutor &db);
+void migrateToV11(SqlExecutor &db);
+void migrateToV12(SqlExecutor &db);
+void migrateToV13(SqlExecutor &db);
+void migrateToV15(SqlExecutor &db);
+void migrateToV16(SqlExecutor &db);
+void migrateToV17(SqlExecutor &db);
+void migrateToV18(SqlExecutor &db);
+void migrateToV19(SqlExecutor &db);
+void migrateToV20(SqlExecutor &db);
+void migrateToV21(SqlExecutor &db);
+void migrateToV22(SqlExecutor &db);
+
+// Versions 23 to 43 (migration_steps_to_v43.cpp).
+void migrateToV23(SqlExecutor &db);
+void migrateToV24(SqlExecutor &db);
+void migrateToV25(SqlExecutor &db);
+void migrateToV26(SqlExecutor &db);
+void migrateToV27(SqlExecutor &db);
+void migrateToV28(SqlExecutor &db);
+void migrateToV29(SqlExecutor &db);
+void migrateToV30(SqlExecutor &db);
+void migrateToV31(SqlExecutor &db);
+void migrateToV32(SqlExecutor &db);
+void migrateToV33(SqlExecutor &db);
+// 34, 35 and 36 each bring the after-service tables up to date.
+void migrateToAfterServiceVersion(SqlExecutor &db);
+void migrateToV37(SqlExecutor &db);
+void migrateToV38(SqlExecutor &db);
+void migrateToV39(SqlExecutor &db);
+void migrateToV40(SqlExecutor &db);
+void migrateToV41(SqlExecutor &db);
+void migrateToV42(SqlExecutor &db);
+void migrateToV43(SqlExecutor &db);
+
+// Versions 44 to 56 (migration_steps_to_v56.cpp).
+void migrateToV44(SqlExecutor &db);
+void migrateToV45(SqlExecutor &db);
+void migrateToV46(SqlExecutor &db);
+// 47 and 48 each bring the loan tables up to date.
+void migrateToLoanVersion(SqlExecutor &db);
+void migrateToV49(SqlExecutor &db);
+void migrateToV52(SqlExecutor &db);
+void migrateToV56(SqlExecutor &db);
+// Stores of subsystems that are not in this build yet (51, 53, 54, 55);
+// their schema steps join here as they arrive.
+void migratePendingStores(SqlExecutor &db);
+
+// Columns every upgrade adds when missing, whatever the file's version.
+void addJobCardCustomerColumn(SqlExecutor &db);
+void addBillItemIgstColumn(SqlExecutor &db);
+void addDocumentStatusColumns(SqlExecutor &db);
+
+} // namespace erp

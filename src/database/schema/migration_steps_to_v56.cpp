@@ -1,0 +1,50 @@
+#include "database/schema/migration_steps.h"
+
+#include "database/accounts/account_journal_store.h"
+#include "database/purchases/purchase_order_store.h"
+#include "database/schema/core_schema.h"
+
+namespace erp {
+
+void migrateToV44(SqlExecutor &db)
+{
+    AccountJournalStore::ensureSchema(db);
+}
+
+void migrateToV45(SqlExecutor &db)
+{
+    CoreSchema::createCompanyProfileTables(db);
+}
+
+void migrateToV46(SqlExecutor &db)
+{
+    CoreSchema::createLoanTables(db);
+    CoreSchema::createUserSecurityTables(db);
+    CoreSchema::grantModuleToMdUsers(db, QStringLiteral("loan"));
+}
+
+void migrateToLoanVersion(SqlExecutor &db)
+{
+    CoreSchema::createLoanTables(db);
+}
+
+void migrateToV49(SqlExecutor &db)
+{
+    CoreSchema::createMonthlyRequirementTables(db);
+}
+
+void migrateToV52(SqlExecutor &db)
+{
+    CoreSchema::ensureSupplierCreditTerms(db);
+}
+
+void migrateToV56(SqlExecutor &db)
+{
+    PurchaseOrderStore::ensureSchema(db);
+}
+
+void migratePendingStores(SqlExecutor &)
+{
+}
+
+} // namespace erp

@@ -1,0 +1,104 @@
+#include "database/schema/schema_open_pass.h"
+
+#include "database/customers/customer_entry_store.h"
+#include "database/purchases/purchase_order_store.h"
+#include "database/sales/customer_document_store.h"
+#include "database/schema/core_schema.h"
+#include "database/schema/dashboard_indexes.h"
+#include "database/service/service_job_card_credential_store.h"
+#include "database/sqlite/database.h"
+
+#include <QDebug>
+
+namespace erp {
+
+namespace {
+
+QStringList g_serialRebuildConflicts;
+
+const QString kReal0 = QStringLiteral("REAL NOT NULL DEFAULT 0");
+const QString kText0 = QStringLiteral("TEXT NOT NULL DEFAULT ''");
+
+void add(SqlExecutor &db, const char *table, const char *column, const QString &declaration)
+{
+    CoreSchema::addColumnIfMissing(db, QString::fromLatin1(table), QString::fromLatin1(column), declaration);
+}
+
+void ensureBeforeSerialRebuild(SqlExecutor &db)
+{
+    add(db, "bill_items", "item_type", QStringLiteral("TEXT NOT NULL DEFAULT 'Product'"));
+    CoreSchema::createCompanyProfileTables(db);
+    ServiceJobCardCredentialStore::ensureSchemaFor(db);
+    CoreSchema::ensureCrmTables(db);
+    CoreSchema::createPaymentSettingsTable(db);
+    CoreSchema::createCustomerPaymentTable(db);
+    CoreSchema::createPaymentSettlementAuditTable(db);
+    add(db, "products", "barcode", kText0);
+    CoreSchema::createProductBarcodeIndex(db);
+    CoreSchema::createServiceJobCardCoreTable(db);
+    CoreSchema::createServiceTables(db);
+    add(db, "customer_payments", "bill_id", QStringLiteral("INTEGER"));
+    add(db, "bills", "advance_paid", kReal0);
+    add(db, "service_job_cards", "advance_amount", kReal0);
+    add(db, "service_job_card_parts", "serial_number", kText0);
+    add(db, "service_job_card_labour", "hsn_code", kText0);
+    add(db, "service_job_card_labour", "gst_percentage", QStringLiteral("REAL"));
+    add(db, "service_job_cards", "balance_amount", kReal0);
+    add(db, "service_job_cards", "advance_payment_mode", QStringLiteral("TEXT NOT NULL DEFAULT 'Cash'"));
+    add(db, "service_job_cards", "advance_payment_reference", kText0);
+    add(db, "bills", "balance_amount", kReal0);
+    add(db, "bills", "gst_type", QStringLiteral("TEXT NOT NULL DEFAULT 'CGST + SGST'"));
+    for (const char *column : {"gst_percentage", "discount", "taxable_amount", "igst", "received_amount"})
+        add(db, "bills", column, kReal0);
+    add(db, "bills", "payment_status", QStringLiteral("TEXT NOT NULL DEFAULT 'Unpaid'"));
+    add(db, "bills", "bill_status", QStringLiteral("TEXT NOT NULL DEFAULT 'ACTIVE'"));
+    add(db, "bills", "service_job_card_id", QStringLiteral("INTEGER"));
+    add(db, "bills", "payment_mode", QStringLiteral("TEXT NOT NULL DEFAULT 'Cash'"));
+    add(db, "bills", "payment_date", QStringLiteral("TEXT"));
+    add(db, "bills", "financial_year", QStringLiteral("TEXT NOT NULL DEFAULT '2026-27'"));
+    add(db, "bill_items", "igst", kReal0);
+    add(db, "service_job_cards", "job_type", QStringLiteral("TEXT NOT NULL DEFAULT 'Service / Repair'"));
+    add(db, "service_job_cards", "customer_id", QStringLiteral("INTEGER"));
+    CoreSchema::createPurchaseTables(db);
+    PurchaseOrderStore::ensureSchema(db);
+    CoreSchema::createProductSerialTable(db);
+}
+
+void ensureAfterSerialRebuild(SqlExecutor &db)
+{
+    add(db, "purchase_bills", "bill_status", QStringLiteral("TEXT NOT NULL DEFAULT 'ACTIVE'"));
+    CoreSchema::createAccountsTables(db);
+    CoreSchema::createLoanTables(db);
+    CoreSchema::createStaffTables(db);
+    CoreSchema::createMonthlyRequirementTables(db);
+    CoreSchema::createUserSecurityTables(db);
+    CoreSchema::ensureAfterServiceTables(db);
+    CustomerEntryStore::ensureMasterIndexes(db);
+    DashboardIndexes::ensureDashboardIndexes(db);
+    CustomerDocumentStore::ensureNumberIndexes(db);
+    // Still to join as their stores arrive: the one-time job advance receipt
+    // repair, the sync outbox with its triggers, the return stores, product
+    // consolidation and the retirement of deleted historical loans.
+}
+
+} // namespace
+
+QStringList SchemaOpenPass::lastSerialRebuildConflicts()
+{
+    return g_serialRebuildConflicts;
+}
+
+void SchemaOpenPass::ensureSchemaOnOpen(Database &db)
+{
+    // Each part in one transaction; the serial-table rebuild between them
+    // runs in its own.
+    db.transaction([](Transaction &txn) { ensureBeforeSerialRebuild(txn); });
+    g_serialRebuildConflicts = CoreSchema::ensureProductSerialAllowsBarcodeOnly(db);
+    if (!g_serialRebuildConflicts.isEmpty()) {
+        qWarning().noquote() << "Serial numbers that differ only by surrounding blanks were kept apart:"
+                             << g_serialRebuildConflicts.join(QStringLiteral(", "));
+    }
+    db.transaction([](Transaction &txn) { ensureAfterSerialRebuild(txn); });
+}
+
+} // namespace erp

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+
+#include <optional>
+
+namespace erp {
+
+// Service job cards, their status history and notes.
+class ServiceJobCardStore {
+public:
+    explicit ServiceJobCardStore(Database &database) : m_database(database) {}
+
+    Rows getServiceJobCards();
+    // Reads inside txn when one is given.
+    std::optional<Row> getServiceJobCard(qint64 jobCardId, Transaction *txn = nullptr);
+    std::optional<Row> getServiceJobCardByNumber(const QString &jobCardNumber);
+    Rows getServiceJobCardStatusHistory(qint64 jobCardId);
+    qint64 insertServiceJobCardCustomerNote(const Row &note);
+    Rows getServiceJobCardCustomerNotes(qint64 jobCardId);
+    // Only while the card is Work in Process; the id of the history row.
+    qint64 addServiceJobCardTechnicianNote(qint64 jobCardId, const QString &note, const QString &technician);
+
+private:
+    Database &m_database;
+};
+
+} // namespace erp

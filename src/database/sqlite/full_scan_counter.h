@@ -1,0 +1,28 @@
+#pragma once
+
+#include "database/sqlite/sql_reader.h"
+
+#include <memory>
+
+namespace erp {
+
+// Counts the rows that full table scans step over on one connection while it
+// lives, from the statements' own counters, so a test or benchmark can tell
+// an index look-up from a read of the whole table.
+class FullScanCounter {
+public:
+    explicit FullScanCounter(const SqlReader &reader);
+    ~FullScanCounter();
+    FullScanCounter(const FullScanCounter &) = delete;
+    FullScanCounter &operator=(const FullScanCounter &) = delete;
+
+    qint64 steps() const { return m_steps; }
+
+private:
+    static int onProfile(unsigned, void *context, void *statement, void *);
+
+    std::shared_ptr<detail::Connection> m_connection;
+    qint64 m_steps = 0;
+};
+
+} // namespace erp

@@ -1,0 +1,111 @@
+#include "database/sqlite/statement.h"
+
+#include "database/sqlite/sql_executor.h"
+#include "utils/erp_error.h"
+
+#include <sqlite3.h>
+
+namespace erp {
+
+Statement::Statement(const SqlReader &reader, const QString &sql)
+    : Statement(reader.connection(), sql, detail::Access::ReadOnly)
+{
+}
+
+Statement::Statement(SqlExecutor &writer, const QString &sql)
+    : Statement(writer.connection(), sql, detail::Access::ReadWrite)
+{
+}
+
+Statement::Statement(detail::Connection &connection, const QString &sql, detail::Access access)
+    : m_connection(connection)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(connection.db, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr);
+    m_statement.reset(statement);
+    if (rc != SQLITE_OK)
+        detail::raise(connection.db, rc);
+    if (access == detail::Access::ReadOnly && !sqlite3_stmt_readonly(statement))
+        throw StateError(QStringLiteral("A write must run inside a transaction: ") + sql);
+}
+
+void Statement::bind(int index, const QVariant &value)
+{
+    detail::bindValue(m_connection.db, m_statement.get(), index, value);
+}
+
+void Statement::bind(int index, qint64 value)
+{
+    const int rc = sqlite3_bind_int64(m_statement.get(), index, value);
+    if (rc != SQLITE_OK)
+        detail::raise(m_connection.db, rc);
+}
+
+bool Statement::next()
+{
+    const int rc = sqlite3_step(m_statement.get());
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        detail::raise(m_connection.db, rc);
+    return false;
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_statement.get());
+}
+
+Statement::ColumnType Statement::type(int column) const
+{
+    switch (sqlite3_column_type(m_statement.get(), column)) {
+    case SQLITE_INTEGER:
+        return ColumnType::Integer;
+    case SQLITE_FLOAT:
+        return ColumnType::Real;
+    case SQLITE_TEXT:
+        return ColumnType::Text;
+    case SQLITE_BLOB:
+        return ColumnType::Blob;
+    default:
+        return ColumnType::Null;
+    }
+}
+
+std::optional<qint64> Statement::integer(int column) const
+{
+    if (type(column) != ColumnType::Integer)
+        return std::nullopt;
+    return sqlite3_column_int64(m_statement.get(), column);
+}
+
+std::optional<double> Statement::real(int column) const
+{
+    const ColumnType kind = type(column);
+    if (kind != ColumnType::Integer && kind != ColumnType::Real)
+        return std::nullopt;
+    return sqlite3_column_double(m_statement.get(), column);
+}
+
+QString Statement::text(int column) const
+{
+    const QByteArrayView bytes = utf8(column);
+    return bytes.data() ? QString::fromUtf8(bytes) : QString();
+}
+
+QByteArrayView Statement::utf8(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement.get(), column));
+    if (!bytes)
+        return {};
+    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement.get(), column));
+}
+
+QVariant Statement::value(int column) const
+{
+    return detail::columnValue(m_statement.get(), column);
+}
+
+} // namespace erp
