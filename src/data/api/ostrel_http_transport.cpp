@@ -148,7 +148,7 @@ void OstrelHttpTransport::finish(QNetworkReply *reply, const std::shared_ptr<Pen
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    const auto fault = OstrelTransportFault::classify(reply->error());
+    const auto fault = OstrelTransportFault::classify(reply->error(), status);
 
     auto fail = [&](OstrelTransportFault::Kind kind) {
         pending->promise.setException(std::make_exception_ptr(OstrelTransportFault(kind, reply->errorString())));

@@ -2,9 +2,11 @@
 
 namespace erp {
 
-std::optional<OstrelTransportFault::Kind> OstrelTransportFault::classify(QNetworkReply::NetworkError error)
+std::optional<OstrelTransportFault::Kind> OstrelTransportFault::classify(QNetworkReply::NetworkError error,
+                                                                        int httpStatus)
 {
     using E = QNetworkReply::NetworkError;
+    const bool answered = httpStatus > 0;
     switch (error) {
     case E::NoError:
         return std::nullopt;
@@ -19,14 +21,16 @@ std::optional<OstrelTransportFault::Kind> OstrelTransportFault::classify(QNetwor
     case E::BackgroundRequestNotAllowedError:
     case E::ProxyConnectionRefusedError:
     case E::ProxyNotFoundError:
-    case E::ProxyAuthenticationRequiredError:
     case E::UnknownProxyError:
         return Kind::SocketFault;
+    case E::ProxyAuthenticationRequiredError:
+        return answered ? std::nullopt : std::optional<Kind>(Kind::SocketFault);
+    case E::ProtocolInvalidOperationError:
+        return answered ? std::nullopt : std::optional<Kind>(Kind::IncompleteExchange);
     case E::RemoteHostClosedError:
     case E::OperationCanceledError:
     case E::ProxyConnectionClosedError:
     case E::ProtocolUnknownError:
-    case E::ProtocolInvalidOperationError:
     case E::ProtocolFailure:
     case E::InsecureRedirectError:
     case E::TooManyRedirectsError:
@@ -45,7 +49,7 @@ std::optional<OstrelTransportFault::Kind> OstrelTransportFault::classify(QNetwor
     case E::OperationNotImplementedError:
     case E::ServiceUnavailableError:
     case E::UnknownServerError:
-        return std::nullopt;
+        return answered ? std::nullopt : std::optional<Kind>(Kind::IncompleteExchange);
     }
     return Kind::Other;
 }

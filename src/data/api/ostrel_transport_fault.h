@@ -17,9 +17,11 @@ public:
     Kind kind() const noexcept { return m_kind; }
 
     // The one table of Qt network errors: which count as time-out, socket
-    // fault, incomplete exchange or TLS failure. NoError and the HTTP content
-    // and server errors (an answer with a status) are not faults: nullopt.
-    static std::optional<Kind> classify(QNetworkReply::NetworkError error);
+    // fault, incomplete exchange or TLS failure. NoError, and the errors Qt
+    // derives from a complete answer's HTTP status (400 and 418 among them
+    // as "invalid operation", 407 as proxy authentication), are no fault:
+    // nullopt. httpStatus is 0 when no answer head arrived.
+    static std::optional<Kind> classify(QNetworkReply::NetworkError error, int httpStatus);
 
 private:
     Kind m_kind;
