@@ -138,7 +138,10 @@ QFuture<json> OstrelApiClient::documentRequest(const OstrelServerConfig &config,
         request.url = config.resolve(fullPath);
         if (!options.query.isEmpty()) {
             QUrlQuery query;
-            query.setQueryItems(options.query);
+            for (const auto &[name, value] : options.query) {
+                // An empty value is still sent as "name=", never as a bare name.
+                query.addQueryItem(name, value.isNull() ? QStringLiteral("") : value);
+            }
             request.url.setQuery(query);
         }
         request.headers = {{QByteArrayLiteral("authorization"), bearer(session)},
