@@ -40,33 +40,29 @@ TEST_P(OstrelServerConfigParse, NormalisesOrRefusesWithItsSentence)
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, OstrelServerConfigParse,
-    ::testing::Values(ParseCase{" https://10.0.0.5:8443 ", false, "https://10.0.0.5:8443/", nullptr},
-                      ParseCase{"http://192.168.1.20:8000/erp", true, "http://192.168.1.20:8000/erp/", nullptr},
-                      ParseCase{"http://192.168.1.20:8000/erp", false, "", &kHttps},
-                      ParseCase{"http://localhost:8000", true, "http://localhost:8000/", nullptr},
-                      ParseCase{"http://[::1]:8000/", true, "http://[::1]:8000/", nullptr},
-                      ParseCase{"http://172.16.0.1", true, "http://172.16.0.1/", nullptr},
-                      ParseCase{"http://172.31.255.255", true, "http://172.31.255.255/", nullptr},
-                      ParseCase{"http://172.32.0.1", true, "", &kHttps},
-                      ParseCase{"http://10.0.0.256", true, "", &kHttps},
-                      ParseCase{"http://169.254.1.1", true, "", &kHttps},
-                      ParseCase{"http://100.64.0.1", true, "", &kHttps},
-                      ParseCase{"http://8.8.8.8", true, "", &kHttps},
-                      ParseCase{"http://erp.example.com", true, "", &kHttps},
-                      ParseCase{"http://[fe80::1]", true, "", &kHttps},
-                      ParseCase{"https://erp.example.com", false, "https://erp.example.com/", nullptr},
-                      ParseCase{"HTTPS://ERP.Example.com:443/Api", false, "https://erp.example.com/Api/", nullptr},
-                      ParseCase{"https://10.0.0.5:8443/?", false, "", &kStructure},
-                      ParseCase{"https://10.0.0.5:8443/#", false, "", &kStructure},
-                      ParseCase{"https://10.0.0.5:8443/?a=1", false, "", &kStructure},
-                      ParseCase{"https://admin:secret@10.0.0.5", false, "", &kStructure},
-                      ParseCase{"https://@10.0.0.5", false, "", &kStructure},
-                      ParseCase{"ftp://10.0.0.5", false, "", &kStructure},
-                      ParseCase{"https://10.0.0.5:0", false, "", &kStructure},
-                      ParseCase{"https://10.0.0.5:65535", false, "https://10.0.0.5:65535/", nullptr},
-                      ParseCase{"10.0.0.5:8443", false, "", &kStructure},
-                      ParseCase{"", false, "", &kStructure},
-                      ParseCase{"https:///path", false, "", &kStructure}));
+    ::testing::Values(
+        ParseCase{" https://10.0.0.5:8443 ", false, "https://10.0.0.5:8443/", nullptr},
+        ParseCase{"http://192.168.1.20:8000/erp", true, "http://192.168.1.20:8000/erp/", nullptr},
+        ParseCase{"http://192.168.1.20:8000/erp", false, "", &kHttps},
+        ParseCase{"http://localhost:8000", true, "http://localhost:8000/", nullptr},
+        ParseCase{"http://[::1]:8000/", true, "http://[::1]:8000/", nullptr},
+        ParseCase{"http://172.16.0.1", true, "http://172.16.0.1/", nullptr},
+        ParseCase{"http://172.31.255.255", true, "http://172.31.255.255/", nullptr},
+        ParseCase{"http://172.32.0.1", true, "", &kHttps}, ParseCase{"http://10.0.0.256", true, "", &kHttps},
+        ParseCase{"http://169.254.1.1", true, "", &kHttps}, ParseCase{"http://100.64.0.1", true, "", &kHttps},
+        ParseCase{"http://8.8.8.8", true, "", &kHttps}, ParseCase{"http://erp.example.com", true, "", &kHttps},
+        ParseCase{"http://[fe80::1]", true, "", &kHttps},
+        ParseCase{"https://erp.example.com", false, "https://erp.example.com/", nullptr},
+        ParseCase{"HTTPS://ERP.Example.com:443/Api", false, "https://erp.example.com/Api/", nullptr},
+        ParseCase{"https://10.0.0.5:8443/?", false, "", &kStructure},
+        ParseCase{"https://10.0.0.5:8443/#", false, "", &kStructure},
+        ParseCase{"https://10.0.0.5:8443/?a=1", false, "", &kStructure},
+        ParseCase{"https://admin:secret@10.0.0.5", false, "", &kStructure},
+        ParseCase{"https://@10.0.0.5", false, "", &kStructure}, ParseCase{"ftp://10.0.0.5", false, "", &kStructure},
+        ParseCase{"https://10.0.0.5:0", false, "", &kStructure},
+        ParseCase{"https://10.0.0.5:65535", false, "https://10.0.0.5:65535/", nullptr},
+        ParseCase{"10.0.0.5:8443", false, "", &kStructure}, ParseCase{"", false, "", &kStructure},
+        ParseCase{"https:///path", false, "", &kStructure}));
 
 TEST(OstrelServerConfig, DerivedAddressesResolveUnderTheBasePath)
 {
@@ -94,7 +90,7 @@ TEST(OstrelServerConfig, HostTestAcceptsOnlyLoopbackAndPrivateIpv4)
     const struct {
         const char *host;
         bool passes;
-    } cases[] = {{"localhost", true},   {"::1", true},         {"127.0.0.1", true},    {"10.1.2.3", true},
+    } cases[] = {{"localhost", true},   {"::1", true},          {"127.0.0.1", true},   {"10.1.2.3", true},
                  {"192.168.0.1", true}, {"192.169.0.1", false}, {"172.15.0.1", false}, {"1.2.3", false},
                  {"a.b.c.d", false},    {"1.2.3.4.5", false},   {"fe80::1", false}};
     for (const auto &c : cases) {

@@ -42,10 +42,21 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QStringList selfSigned(const QString &key, const QString &cert, const QString &subject, const QStringList &extra)
 {
-    QStringList args = {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                        QStringLiteral("ec"), QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                        QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), subject};
+    QStringList args = {QStringLiteral("req"),
+                        QStringLiteral("-x509"),
+                        QStringLiteral("-newkey"),
+                        QStringLiteral("ec"),
+                        QStringLiteral("-pkeyopt"),
+                        QStringLiteral("ec_paramgen_curve:prime256v1"),
+                        QStringLiteral("-nodes"),
+                        QStringLiteral("-keyout"),
+                        key,
+                        QStringLiteral("-out"),
+                        cert,
+                        QStringLiteral("-days"),
+                        QStringLiteral("2"),
+                        QStringLiteral("-subj"),
+                        subject};
     return args + extra;
 }
 
@@ -60,23 +71,23 @@ TestCertificates::TestCertificates()
     const QString folder = dir.path();
     const QString san = QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost");
 
-    runOpenssl(folder, selfSigned(QStringLiteral("ca.key"), QStringLiteral("ca.pem"),
-                                  QStringLiteral("/CN=ERP Test Authority"),
-                                  {QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                                   QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}));
-    runOpenssl(folder, {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                        QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
-                        QStringLiteral("server.csr"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
-    writeFile(folder + QStringLiteral("/server.ext"),
-              QByteArrayLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
-                                "basicConstraints=CA:FALSE\n"
-                                "extendedKeyUsage=serverAuth\n"));
-    runOpenssl(folder, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
-                        QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-                        QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.pem"),
-                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
-                        QStringLiteral("server.ext")});
+    runOpenssl(folder,
+               selfSigned(QStringLiteral("ca.key"), QStringLiteral("ca.pem"), QStringLiteral("/CN=ERP Test Authority"),
+                          {QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                           QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}));
+    runOpenssl(folder,
+               {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr"),
+                QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+    writeFile(folder + QStringLiteral("/server.ext"), QByteArrayLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+                                                                        "basicConstraints=CA:FALSE\n"
+                                                                        "extendedKeyUsage=serverAuth\n"));
+    runOpenssl(folder, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                        QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                        QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+                        QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"),
+                        QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext")});
     runOpenssl(folder, selfSigned(QStringLiteral("untrusted.key"), QStringLiteral("untrusted.pem"),
                                   QStringLiteral("/CN=127.0.0.1"), {QStringLiteral("-addext"), san}));
 

@@ -10,9 +10,8 @@ namespace erp {
 
 using json = nlohmann::ordered_json;
 
-QFuture<QString> OstrelAccountCalls::startEmailVerification(const QString &companyId,
-                                                            const OstrelServerConfig &config, const QString &email,
-                                                            const QString &password,
+QFuture<QString> OstrelAccountCalls::startEmailVerification(const QString &companyId, const OstrelServerConfig &config,
+                                                            const QString &email, const QString &password,
                                                             const OstrelServerSession &session) const
 {
     return OstrelFuture::guard<QString>([&]() -> QFuture<QString> {
@@ -33,8 +32,8 @@ QFuture<QString> OstrelAccountCalls::startEmailVerification(const QString &compa
             .documentRequest(config, session, QByteArrayLiteral("POST"), QStringLiteral("api/v1/cloud/email/start"),
                              QStringLiteral("email verification"), options)
             .then([](json answer) {
-                static const QRegularExpression uuid(QStringLiteral(
-                    "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+                static const QRegularExpression uuid(
+                    QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
                 const QString challenge = OstrelJson::field(answer, "challenge_id");
                 if (!uuid.match(challenge).hasMatch() || OstrelJson::at(answer, "expires_in") != json(600)) {
                     throw OstrelApiException(
@@ -47,8 +46,7 @@ QFuture<QString> OstrelAccountCalls::startEmailVerification(const QString &compa
 }
 
 QFuture<void> OstrelAccountCalls::confirmEmailVerification(const QString &challengeId, const QString &code,
-                                                           const QString &companyId,
-                                                           const OstrelServerConfig &config,
+                                                           const QString &companyId, const OstrelServerConfig &config,
                                                            const OstrelServerSession &session) const
 {
     return OstrelFuture::guard<void>([&]() -> QFuture<void> {
@@ -62,9 +60,8 @@ QFuture<void> OstrelAccountCalls::confirmEmailVerification(const QString &challe
         options.expectedStatus = 200;
         const qint64 userId = session.user.id;
         return m_client
-            .documentRequest(config, session, QByteArrayLiteral("POST"),
-                             QStringLiteral("api/v1/cloud/email/confirm"), QStringLiteral("email verification"),
-                             options)
+            .documentRequest(config, session, QByteArrayLiteral("POST"), QStringLiteral("api/v1/cloud/email/confirm"),
+                             QStringLiteral("email verification"), options)
             .then([companyId, userId](json answer) {
                 const json &answeredUser = OstrelJson::at(answer, "user_id");
                 if (OstrelJson::at(answer, "verified") != json(true) ||
@@ -82,8 +79,8 @@ QFuture<json> OstrelAccountCalls::changeStaffAccess(const OstrelServerConfig &co
                                                     const OstrelServerSession &session, const json &body) const
 {
     return OstrelFuture::guard<json>([&]() -> QFuture<json> {
-        static const QRegularExpression uuid4(QStringLiteral(
-            "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-4[0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}$"));
+        static const QRegularExpression uuid4(
+            QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-4[0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}$"));
         const QString requestId = OstrelJson::field(body, "request_id");
         const json &action = OstrelJson::at(body, "action");
         const bool knownAction = action == json("deactivate") || action == json("revoke_sessions");

@@ -22,8 +22,7 @@ public:
                                             const QString &email, const QString &password,
                                             const OstrelServerSession &session) const;
     QFuture<void> confirmEmailVerification(const QString &challengeId, const QString &code, const QString &companyId,
-                                           const OstrelServerConfig &config,
-                                           const OstrelServerSession &session) const;
+                                           const OstrelServerConfig &config, const OstrelServerSession &session) const;
     // body: {"request_id", "company_id", "user_id", "action", "reason",
     // "reauth_password"}; the confirmed answer.
     QFuture<nlohmann::ordered_json> changeStaffAccess(const OstrelServerConfig &config,

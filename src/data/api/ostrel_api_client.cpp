@@ -43,8 +43,8 @@ json decideDocumentAnswer(const OstrelHttpResponse &response, const QByteArray &
     if (status == expectedStatus) {
         return OstrelJson::readObject(response.readableBody());
     }
-    QString message =
-        QStringLiteral("Server ") + label + QStringLiteral(" request failed with HTTP ") + QString::number(status) + QLatin1Char('.');
+    QString message = QStringLiteral("Server ") + label + QStringLiteral(" request failed with HTTP ") +
+                      QString::number(status) + QLatin1Char('.');
     if (status == 400 || status == 404 || status == 409 || status == 422) {
         message = OstrelErrorDetail::message(OstrelJson::readObject(response.readableBody()), message);
     }
@@ -120,8 +120,8 @@ QByteArray OstrelApiClient::bearer(const OstrelServerSession &session)
 }
 
 QFuture<json> OstrelApiClient::documentRequest(const OstrelServerConfig &config, const OstrelServerSession &session,
-                                               const QByteArray &method, const QString &fullPath,
-                                               const QString &label, const OstrelRequestOptions &options) const
+                                               const QByteArray &method, const QString &fullPath, const QString &label,
+                                               const OstrelRequestOptions &options) const
 {
     return OstrelFuture::guard<json>([&]() -> QFuture<json> {
         if (session.accessToken.isEmpty()) {
@@ -156,51 +156,51 @@ QFuture<json> OstrelApiClient::documentRequest(const OstrelServerConfig &config,
         }
         const int expected = options.expectedStatus.value_or(method == "POST" ? 201 : 200);
         const OstrelApiClient self = *this;
-        return transport->send(request).then(
-            [self, transport, ordinary, write, method, label, expected](QFuture<OstrelHttpResponse> answer) {
-                try {
-                    json result = decideDocumentAnswer(answer.result(), method, label, expected);
-                    if (ordinary) {
-                        transport->forceClose();
-                    }
-                    return result;
-                } catch (const OstrelApiException &) {
-                    if (ordinary) {
-                        transport->forceClose();
-                    }
-                    throw;
-                } catch (const OstrelTransportFault &fault) {
-                    if (ordinary) {
-                        transport->forceClose();
-                    }
-                    self.checkSyncCancellation(write);
-                    if (!ordinary) {
-                        self.closeSyncCycle();
-                    }
-                    if (fault.kind() == OstrelTransportFault::Kind::Other) {
-                        throw;
-                    }
-                } catch (const FormatError &) {
-                    if (ordinary) {
-                        transport->forceClose();
-                    }
-                    self.checkSyncCancellation(write);
-                    if (!ordinary) {
-                        self.closeSyncCycle();
-                    }
-                } catch (...) {
-                    if (ordinary) {
-                        transport->forceClose();
-                    }
+        return transport->send(request).then([self, transport, ordinary, write, method, label,
+                                              expected](QFuture<OstrelHttpResponse> answer) {
+            try {
+                json result = decideDocumentAnswer(answer.result(), method, label, expected);
+                if (ordinary) {
+                    transport->forceClose();
+                }
+                return result;
+            } catch (const OstrelApiException &) {
+                if (ordinary) {
+                    transport->forceClose();
+                }
+                throw;
+            } catch (const OstrelTransportFault &fault) {
+                if (ordinary) {
+                    transport->forceClose();
+                }
+                self.checkSyncCancellation(write);
+                if (!ordinary) {
+                    self.closeSyncCycle();
+                }
+                if (fault.kind() == OstrelTransportFault::Kind::Other) {
                     throw;
                 }
-                if (write) {
-                    throw OstrelApiException(QStringLiteral("Save result could not be confirmed. Check the tunnel "
-                                                            "and server records before saving again."),
-                                             std::nullopt, true);
+            } catch (const FormatError &) {
+                if (ordinary) {
+                    transport->forceClose();
                 }
-                throw OstrelApiException(QStringLiteral("Server data could not be loaded. Check the tunnel and retry."));
-            });
+                self.checkSyncCancellation(write);
+                if (!ordinary) {
+                    self.closeSyncCycle();
+                }
+            } catch (...) {
+                if (ordinary) {
+                    transport->forceClose();
+                }
+                throw;
+            }
+            if (write) {
+                throw OstrelApiException(QStringLiteral("Save result could not be confirmed. Check the tunnel "
+                                                        "and server records before saving again."),
+                                         std::nullopt, true);
+            }
+            throw OstrelApiException(QStringLiteral("Server data could not be loaded. Check the tunnel and retry."));
+        });
     });
 }
 

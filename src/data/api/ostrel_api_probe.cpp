@@ -41,12 +41,14 @@ OstrelApiProbe::Result judge(const OstrelHttpResponse &answer)
     const bool versionAboveZero = version.is_number() && std::trunc(version.get<double>()) > 0;
     if (OstrelJson::at(health, "service") == json("brivane-ostrel-erp") && versionAboveZero &&
         OstrelJson::at(health, "database_ready") == json(true)) {
-        return {OstrelApiProbe::State::ready,
-                QStringLiteral("The Ostrel ERP API reports that it is ready. This build still saves ERP data locally.")};
+        return {
+            OstrelApiProbe::State::ready,
+            QStringLiteral("The Ostrel ERP API reports that it is ready. This build still saves ERP data locally.")};
     }
-    return {OstrelApiProbe::State::reachable,
-            QStringLiteral(
-                "The health endpoint responded, but Ostrel ERP compatibility is not confirmed. ERP data is still local.")};
+    return {
+        OstrelApiProbe::State::reachable,
+        QStringLiteral(
+            "The health endpoint responded, but Ostrel ERP compatibility is not confirmed. ERP data is still local.")};
 }
 
 } // namespace
@@ -84,7 +86,8 @@ QFuture<OstrelApiProbe::Result> OstrelApiProbe::check(const OstrelServerConfig &
             case OstrelTransportFault::Kind::TlsFailure:
                 return unavailable(QStringLiteral("The server certificate could not be verified."));
             case OstrelTransportFault::Kind::SocketFault:
-                return unavailable(QStringLiteral("Could not reach the API. Check its address and network connection."));
+                return unavailable(
+                    QStringLiteral("Could not reach the API. Check its address and network connection."));
             case OstrelTransportFault::Kind::IncompleteExchange:
                 return unavailable(QStringLiteral("The server did not complete the health request."));
             case OstrelTransportFault::Kind::Other:

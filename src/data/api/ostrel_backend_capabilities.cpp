@@ -76,10 +76,9 @@ OstrelBackendCapabilities OstrelBackendCapabilities::fromHealth(const nlohmann::
     if (api >= 9 && tables >= 64) {
         result.create = createList();
         result.update = words({"customer", "product", "service_job_card", "service_job_card_credentials", "crm_lead",
-                               "crm_followup", "crm_site_visit", "supplier", "staff", "attendance",
-                               "opening_balances", "developer", "loan", "monthly_requirement"});
-        result.jobCardScope =
-            QStringLiteral("API v9: complete server modules with API v8 CRM and API v7 Job Cards");
+                               "crm_followup", "crm_site_visit", "supplier", "staff", "attendance", "opening_balances",
+                               "developer", "loan", "monthly_requirement"});
+        result.jobCardScope = QStringLiteral("API v9: complete server modules with API v8 CRM and API v7 Job Cards");
         result.excluded = words({"offline_sync", "purchase_edit"});
     } else if (api >= 8 && tables >= 64) {
         result.create = createList().mid(0, 13);

@@ -45,8 +45,7 @@ QFuture<json> OstrelCrmCalls::write(const OstrelServerConfig &config, const Ostr
 
 QFuture<OstrelServerDocumentPage> OstrelCrmCalls::loadCrmLeadsPage(const OstrelServerConfig &config, int offset,
                                                                    const QString &search, const QString &status,
-                                                                   const QString &priority,
-                                                                   const QString &temperature,
+                                                                   const QString &priority, const QString &temperature,
                                                                    const OstrelServerSession &session) const
 {
     return OstrelFuture::guard<OstrelServerDocumentPage>([&]() {
@@ -125,7 +124,8 @@ QFuture<json> OstrelCrmCalls::completeCrmFollowup(const OstrelServerConfig &conf
     return OstrelFuture::guard<json>([&]() {
         Checks::require(followupId >= 1, QStringLiteral("Invalid server CRM follow-up ID."));
         return write(
-            config, session, QByteArrayLiteral("PATCH"), QStringLiteral("api/v1/crm/followups/%1/complete").arg(followupId),
+            config, session, QByteArrayLiteral("PATCH"),
+            QStringLiteral("api/v1/crm/followups/%1/complete").arg(followupId),
             QStringLiteral("CRM follow-up completion"), body,
             [followupId](const json &answer) { return Checks::idOf(answer) == followupId; },
             QStringLiteral("CRM follow-up completion could not be confirmed."));

@@ -36,7 +36,8 @@ void OstrelDocumentChecks::nestedSave(const json &answer, const char *key, const
 {
     const json &object = OstrelJson::at(answer, key);
     confirm(object.is_object() && idOf(object) > 0,
-            noun + QStringLiteral(" save result could not be confirmed. Do not resubmit until server records are checked."));
+            noun + QStringLiteral(
+                       " save result could not be confirmed. Do not resubmit until server records are checked."));
 }
 
 void OstrelDocumentChecks::confirm(bool confirmed, const QString &failure)

@@ -42,8 +42,8 @@ QString OstrelErrorDetail::masterMessage(const nlohmann::ordered_json &body, con
         QString text = OstrelJson::textForm(message);
         const auto &existing = OstrelJson::at(detail, "existing_customer_id");
         if (existing.is_number()) {
-            text += QStringLiteral(" Existing server customer ID: ") + OstrelJson::textForm(existing) +
-                    QLatin1Char('.');
+            text +=
+                QStringLiteral(" Existing server customer ID: ") + OstrelJson::textForm(existing) + QLatin1Char('.');
         }
         return text;
     }

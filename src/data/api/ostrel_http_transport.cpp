@@ -71,8 +71,7 @@ bool OstrelHttpTransport::isThisComputer(const QString &host)
 
 QFuture<OstrelHttpResponse> OstrelHttpTransport::send(const OstrelHttpRequest &request)
 {
-    if (request.carriesSecret && request.url.scheme() == QLatin1String("http") &&
-        !isThisComputer(request.url.host())) {
+    if (request.carriesSecret && request.url.scheme() == QLatin1String("http") && !isThisComputer(request.url.host())) {
         return OstrelFuture::failedWith<OstrelHttpResponse>(OstrelApiException(
             QStringLiteral("Plain HTTP is only allowed to this computer. Use HTTPS for a server on your network.")));
     }

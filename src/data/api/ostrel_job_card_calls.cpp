@@ -115,8 +115,9 @@ QFuture<json> OstrelJobCardCalls::updateJobCard(const OstrelServerConfig &config
 QFuture<json> OstrelJobCardCalls::addJobCardPart(const OstrelServerConfig &config, qint64 jobCardId,
                                                  const OstrelServerSession &session, const json &body) const
 {
-    return addLine(m_client, config, jobCardId, session, body, "/parts", QStringLiteral("job card part"),
-                   QStringLiteral("Part save result could not be confirmed. Do not resubmit until the Job Card is checked."));
+    return addLine(
+        m_client, config, jobCardId, session, body, "/parts", QStringLiteral("job card part"),
+        QStringLiteral("Part save result could not be confirmed. Do not resubmit until the Job Card is checked."));
 }
 
 QFuture<json> OstrelJobCardCalls::addJobCardLabour(const OstrelServerConfig &config, qint64 jobCardId,

@@ -207,7 +207,8 @@ QFuture<json> OstrelMasterCalls::saveMaster(const OstrelServerConfig &config, Os
             const qint64 saved = OstrelJson::asInt(OstrelJson::at(answer, "id"));
             if (saved < 1 || (id && saved != *id)) {
                 throw OstrelApiException(
-                    QStringLiteral("Save result could not be confirmed. Return to the list and search before saving again."),
+                    QStringLiteral(
+                        "Save result could not be confirmed. Return to the list and search before saving again."),
                     std::nullopt, true);
             }
             return answer;

@@ -56,7 +56,8 @@ std::optional<QString> OstrelServerField::validate(const std::optional<QString> 
     if (ok && std::isfinite(parsed) && parsed >= 0 && (!maximum || parsed <= *maximum)) {
         return std::nullopt;
     }
-    QString message = whole ? QStringLiteral("Enter a nonnegative whole number") : QStringLiteral("Enter a nonnegative number");
+    QString message =
+        whole ? QStringLiteral("Enter a nonnegative whole number") : QStringLiteral("Enter a nonnegative number");
     if (maximum) {
         message += QStringLiteral(" up to ") + QString::number(*maximum);
     }

@@ -15,17 +15,21 @@ QString OstrelServerMaster::text(Kind kind)
 bool OstrelServerMaster::allows(Kind kind, const QString &role, const QStringList &permissions)
 {
     const QString upperRole = role.trimmed().toUpper();
-    if (upperRole == QLatin1String("MD") || upperRole == QLatin1String("CEO") || upperRole == QLatin1String("MANAGER")) {
+    if (upperRole == QLatin1String("MD") || upperRole == QLatin1String("CEO") ||
+        upperRole == QLatin1String("MANAGER")) {
         return true;
     }
-    static const QStringList customerPermissions = {
-        QStringLiteral("customers"),       QStringLiteral("customer"), QStringLiteral("customer_master"),
-        QStringLiteral("customer_ledger"), QStringLiteral("sales"),    QStringLiteral("service"),
-        QStringLiteral("crm")};
-    static const QStringList productPermissions = {
-        QStringLiteral("inventory"),      QStringLiteral("product"),  QStringLiteral("products"),
-        QStringLiteral("product_master"), QStringLiteral("purchase"), QStringLiteral("sales"),
-        QStringLiteral("service")};
+    static const QStringList customerPermissions = {QStringLiteral("customers"),
+                                                    QStringLiteral("customer"),
+                                                    QStringLiteral("customer_master"),
+                                                    QStringLiteral("customer_ledger"),
+                                                    QStringLiteral("sales"),
+                                                    QStringLiteral("service"),
+                                                    QStringLiteral("crm")};
+    static const QStringList productPermissions = {QStringLiteral("inventory"), QStringLiteral("product"),
+                                                   QStringLiteral("products"),  QStringLiteral("product_master"),
+                                                   QStringLiteral("purchase"),  QStringLiteral("sales"),
+                                                   QStringLiteral("service")};
     const QStringList &allowed = kind == customers ? customerPermissions : productPermissions;
     for (const QString &permission : permissions) {
         if (allowed.contains(permission.trimmed().toLower())) {

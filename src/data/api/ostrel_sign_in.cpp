@@ -52,8 +52,7 @@ QFuture<OstrelBackendCapabilities> readCapabilities(const std::shared_ptr<Ostrel
 } // namespace
 
 QFuture<OstrelServerSession> OstrelSignIn::signInAndLoadCapabilities(const OstrelServerConfig &config,
-                                                                     const QString &username,
-                                                                     const QString &password)
+                                                                     const QString &username, const QString &password)
 {
     return OstrelFuture::guard<OstrelServerSession>([&]() -> QFuture<OstrelServerSession> {
         const QString name = username.trimmed();
@@ -174,10 +173,13 @@ QFuture<OstrelServerSession> OstrelSignIn::signInAndLoad(const std::shared_ptr<O
 
             OstrelHttpRequest capabilities;
             capabilities.url = config.backendCapabilitiesUri();
-            capabilities.headers = {{QByteArrayLiteral("accept"), acceptJson()},
-                                    {QByteArrayLiteral("authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
+            capabilities.headers = {
+                {QByteArrayLiteral("accept"), acceptJson()},
+                {QByteArrayLiteral("authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
             return transport->send(capabilities)
-                .then([transport, config](OstrelHttpResponse reply) { return readCapabilities(transport, config, reply); })
+                .then([transport, config](OstrelHttpResponse reply) {
+                    return readCapabilities(transport, config, reply);
+                })
                 .unwrap()
                 .then([token, serverUser](OstrelBackendCapabilities contract) {
                     if (!contract.isValid()) {

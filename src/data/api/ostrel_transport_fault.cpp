@@ -3,7 +3,7 @@
 namespace erp {
 
 std::optional<OstrelTransportFault::Kind> OstrelTransportFault::classify(QNetworkReply::NetworkError error,
-                                                                        int httpStatus)
+                                                                         int httpStatus)
 {
     using E = QNetworkReply::NetworkError;
     const bool answered = httpStatus > 0;

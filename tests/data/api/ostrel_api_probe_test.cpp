@@ -41,14 +41,18 @@ TEST_F(ApiProbe, JudgesTheHealthAnswer)
         {FakeAnswer::raw(200, "{\"status\":\"ok\xc3\"}", "application/json"), State::unavailable, kUnexpected},
         {FakeAnswer::redirect(301, QStringLiteral("/health2")), State::unavailable,
          QStringLiteral("The API returned HTTP 301. Check the API address.")},
-        {FakeAnswer::raw(503, "down"), State::unavailable, QStringLiteral("The API returned HTTP 503. Check the API address.")},
-        {FakeAnswer::noAnswer(), State::unavailable, QStringLiteral("Connection timed out. Your ERP data is still local.")},
-        {FakeAnswer::closeMidBody(), State::unavailable, QStringLiteral("The server did not complete the health request.")},
+        {FakeAnswer::raw(503, "down"), State::unavailable,
+         QStringLiteral("The API returned HTTP 503. Check the API address.")},
+        {FakeAnswer::noAnswer(), State::unavailable,
+         QStringLiteral("Connection timed out. Your ERP data is still local.")},
+        {FakeAnswer::closeMidBody(), State::unavailable,
+         QStringLiteral("The server did not complete the health request.")},
     };
     for (const auto &c : cases) {
         server->answerOnce("GET", QStringLiteral("health"), c.answer);
         const OstrelApiProbe::Result result = resultOf(OstrelApiProbe::check(*config));
-        EXPECT_EQ(OstrelApiProbe::stateText(result.state), OstrelApiProbe::stateText(c.state)) << c.message.toStdString();
+        EXPECT_EQ(OstrelApiProbe::stateText(result.state), OstrelApiProbe::stateText(c.state))
+            << c.message.toStdString();
         EXPECT_EQ(result.message, c.message);
     }
     const FakeRequest first = server->requests().first();
@@ -85,7 +89,8 @@ TEST_F(ApiProbe, TransportFailuresOfHttpsAndOfNoServer)
 
     const quint16 port = server->port();
     server.reset();
-    EXPECT_EQ(resultOf(OstrelApiProbe::check(OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1").arg(port), true)))
+    EXPECT_EQ(resultOf(OstrelApiProbe::check(
+                           OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1").arg(port), true)))
                   .message,
               QStringLiteral("Could not reach the API. Check its address and network connection."));
 }

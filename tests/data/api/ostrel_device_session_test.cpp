@@ -27,8 +27,8 @@ TEST_F(DeviceSession, RestoreExchangesTheCredentialAndLoadsCapabilities)
     EXPECT_EQ(restored.user.id, 7);
     EXPECT_EQ(restored.capabilities.packageVersion, 3);
     const FakeRequest refresh = server->requestsTo(QStringLiteral("api/v1/device-session/refresh")).first();
-    EXPECT_EQ(refresh.body, QByteArray("{\"device_id\":\"" + QByteArray(48, 'a') + "\",\"secret\":\"" +
-                                       QByteArray(64, 'b') + "\"}"));
+    EXPECT_EQ(refresh.body,
+              QByteArray("{\"device_id\":\"" + QByteArray(48, 'a') + "\",\"secret\":\"" + QByteArray(64, 'b') + "\"}"));
     EXPECT_FALSE(refresh.hasHeader("authorization"));
     EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/backend-capabilities")).first().header("authorization"),
               "Bearer fresh");
@@ -43,23 +43,46 @@ TEST_F(DeviceSession, RestoreFailures)
         QString message;
         std::optional<int> status;
     } cases[] = {
-        {FakeAnswer::detail(401, "revoked"), FakeAnswer::json(200, json::object()), {},
-         QStringLiteral("Device connection needs attention (refresh, HTTP 401)."), 401},
-        {FakeAnswer::redirect(302, QStringLiteral("/x")), FakeAnswer::json(200, json::object()), {},
-         QStringLiteral("Device connection needs attention (refresh, HTTP 302)."), 302},
-        {FakeAnswer::json(200, {{"access_token", "x"}}), FakeAnswer::json(200, json::object()), {},
-         QStringLiteral("Invalid remembered-device response."), {}},
-        {FakeAnswer::json(200, refreshAnswer()), FakeAnswer::detail(401, "x"), {},
-         QStringLiteral("The server session expired or was rejected. Sign in again."), 401},
-        {FakeAnswer::json(200, refreshAnswer()), FakeAnswer::json(200, {{"package_version", 1}}), {},
-         QStringLiteral("Invalid remembered-device capability response."), {}},
-        {FakeAnswer::json(200, refreshAnswer()), FakeAnswer::detail(404, "Not Found"),
-         FakeAnswer::json(200, {{"api_version", 9}, {"tables", 70}}), QString(), {}},
-        {FakeAnswer::json(200, refreshAnswer()), FakeAnswer::raw(404, "gone"),
+        {FakeAnswer::detail(401, "revoked"),
+         FakeAnswer::json(200, json::object()),
+         {},
+         QStringLiteral("Device connection needs attention (refresh, HTTP 401)."),
+         401},
+        {FakeAnswer::redirect(302, QStringLiteral("/x")),
+         FakeAnswer::json(200, json::object()),
+         {},
+         QStringLiteral("Device connection needs attention (refresh, HTTP 302)."),
+         302},
+        {FakeAnswer::json(200, {{"access_token", "x"}}),
+         FakeAnswer::json(200, json::object()),
+         {},
+         QStringLiteral("Invalid remembered-device response."),
+         {}},
+        {FakeAnswer::json(200, refreshAnswer()),
+         FakeAnswer::detail(401, "x"),
+         {},
+         QStringLiteral("The server session expired or was rejected. Sign in again."),
+         401},
+        {FakeAnswer::json(200, refreshAnswer()),
+         FakeAnswer::json(200, {{"package_version", 1}}),
+         {},
+         QStringLiteral("Invalid remembered-device capability response."),
+         {}},
+        {FakeAnswer::json(200, refreshAnswer()),
+         FakeAnswer::detail(404, "Not Found"),
          FakeAnswer::json(200, {{"api_version", 9}, {"tables", 70}}),
-         QStringLiteral("Server data could not be loaded. Check the tunnel and retry."), {}},
-        {FakeAnswer::noAnswer(), FakeAnswer::json(200, json::object()), {},
-         QStringLiteral("Server connection timed out; will retry automatically."), {}},
+         QString(),
+         {}},
+        {FakeAnswer::json(200, refreshAnswer()),
+         FakeAnswer::raw(404, "gone"),
+         FakeAnswer::json(200, {{"api_version", 9}, {"tables", 70}}),
+         QStringLiteral("Server data could not be loaded. Check the tunnel and retry."),
+         {}},
+        {FakeAnswer::noAnswer(),
+         FakeAnswer::json(200, json::object()),
+         {},
+         QStringLiteral("Server connection timed out; will retry automatically."),
+         {}},
     };
     for (const auto &c : cases) {
         server->answerOnce("POST", QStringLiteral("api/v1/device-session/refresh"), c.refresh);
@@ -81,8 +104,9 @@ TEST_F(DeviceSession, ACancelledCycleRefusesTheExchangeBeforeSending)
 {
     OstrelApiClient cycle(true);
     cycle.cancelSyncNetwork();
-    EXPECT_EQ(failureOf(OstrelDeviceSession(cycle).deviceExchange(*config, QStringLiteral("revoke"), kCredential)).message,
-              QStringLiteral("Sync paused while ERP closes."));
+    EXPECT_EQ(
+        failureOf(OstrelDeviceSession(cycle).deviceExchange(*config, QStringLiteral("revoke"), kCredential)).message,
+        QStringLiteral("Sync paused while ERP closes."));
     EXPECT_TRUE(server->requests().isEmpty());
 }
 
@@ -114,14 +138,14 @@ TEST_F(DeviceSession, CredentialCallsToAnotherComputerOverPlainHttpSendNothing)
         QStringLiteral("Plain HTTP is only allowed to this computer. Use HTTPS for a server on your network.");
     EXPECT_EQ(failureOf(OstrelDeviceSession().restoreDevice(lan, kCredential)).message, refused);
     EXPECT_EQ(failureOf(OstrelDeviceSession().enrollDevice(lan, kCredential, session)).message, refused);
-    EXPECT_EQ(failureOf(OstrelAccountCalls().changeStaffAccess(
-                            lan, session,
-                            json{{"request_id", "0f8fad5b-d9cb-469f-a165-70867728950e"},
-                                 {"company_id", "c"},
-                                 {"user_id", 3},
-                                 {"action", "revoke_sessions"}}))
-                  .message,
-              refused);
+    EXPECT_EQ(
+        failureOf(OstrelAccountCalls().changeStaffAccess(lan, session,
+                                                         json{{"request_id", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+                                                              {"company_id", "c"},
+                                                              {"user_id", 3},
+                                                              {"action", "revoke_sessions"}}))
+            .message,
+        refused);
 }
 
 class AccountCalls : public ApiFixture {
@@ -141,16 +165,18 @@ protected:
 TEST_F(AccountCalls, EmailVerificationRefusesBeforeAnyRequest)
 {
     const QString challenge = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
-    EXPECT_EQ(failureOf(OstrelAccountCalls().startEmailVerification(QStringLiteral("c"), *config, QStringLiteral("a@b.in"),
-                                                                    QStringLiteral("pw"), session))
+    EXPECT_EQ(failureOf(OstrelAccountCalls().startEmailVerification(
+                            QStringLiteral("c"), *config, QStringLiteral("a@b.in"), QStringLiteral("pw"), session))
                   .message,
               QStringLiteral("Email verification requires HTTPS."));
     EXPECT_EQ(failureOf(OstrelAccountCalls().startEmailVerification(QStringLiteral("c"), *secureConfig,
-                                                                    QStringLiteral("a b@c.in"), QStringLiteral("pw"), session))
+                                                                    QStringLiteral("a b@c.in"), QStringLiteral("pw"),
+                                                                    session))
                   .message,
               QStringLiteral("Enter your email and current ERP server password."));
-    for (const auto &[https, code] : {std::pair{true, QStringLiteral("12345")}, std::pair{true, QStringLiteral("12345a")},
-                                      std::pair{false, QStringLiteral("123456")}}) {
+    for (const auto &[https, code] :
+         {std::pair{true, QStringLiteral("12345")}, std::pair{true, QStringLiteral("12345a")},
+          std::pair{false, QStringLiteral("123456")}}) {
         EXPECT_EQ(failureOf(OstrelAccountCalls().confirmEmailVerification(challenge, code, QStringLiteral("c"),
                                                                           https ? *secureConfig : *config, session))
                       .message,
@@ -166,7 +192,8 @@ TEST_F(AccountCalls, EmailVerificationConfirmsItsAnswers)
     secure->answerOnce("POST", QStringLiteral("api/v1/cloud/email/start"),
                        FakeAnswer::json(200, {{"challenge_id", challenge.toStdString()}, {"expires_in", 600}}));
     EXPECT_EQ(resultOf(OstrelAccountCalls().startEmailVerification(QStringLiteral("Co-1"), *secureConfig,
-                                                                   QStringLiteral(" Ravi@Shop.in "), QStringLiteral("pw"), session)),
+                                                                   QStringLiteral(" Ravi@Shop.in "),
+                                                                   QStringLiteral("pw"), session)),
               challenge);
     EXPECT_EQ(secure->requests().last().body,
               QByteArrayLiteral("{\"company_id\":\"Co-1\",\"email\":\"ravi@shop.in\",\"password\":\"pw\"}"));
@@ -174,7 +201,8 @@ TEST_F(AccountCalls, EmailVerificationConfirmsItsAnswers)
                        FakeAnswer::json(200, {{"challenge_id", challenge.toStdString()}, {"expires_in", 300}}));
     const ApiFailure start = failureOf(OstrelAccountCalls().startEmailVerification(
         QStringLiteral("Co-1"), *secureConfig, QStringLiteral("a@b.in"), QStringLiteral("pw"), session));
-    EXPECT_EQ(start.message, QStringLiteral("Email request could not be confirmed. Wait before requesting another code."));
+    EXPECT_EQ(start.message,
+              QStringLiteral("Email request could not be confirmed. Wait before requesting another code."));
     EXPECT_TRUE(start.writing);
 
     const struct {
@@ -190,7 +218,8 @@ TEST_F(AccountCalls, EmailVerificationConfirmsItsAnswers)
             challenge, QStringLiteral(" 123456 "), QStringLiteral("Co-1"), *secureConfig, session));
         EXPECT_EQ(failure.failed, !c.confirmed) << c.answer.dump();
         if (!c.confirmed) {
-            EXPECT_EQ(failure.message, QStringLiteral("Email verification could not be confirmed for this company user."));
+            EXPECT_EQ(failure.message,
+                      QStringLiteral("Email verification could not be confirmed for this company user."));
             EXPECT_TRUE(failure.writing);
         }
     }
@@ -229,7 +258,8 @@ TEST_F(AccountCalls, StaffAccessChecksTheRequestAndItsConfirmation)
         json body = request;
         body["action"] = c.action;
         // A fresh request id per case: the same key and body would replay.
-        body["request_id"] = QStringLiteral("0f8fad5b-d9cb-469f-a165-7086772895%1").arg(++n, 2, 10, QLatin1Char('0')).toStdString();
+        body["request_id"] =
+            QStringLiteral("0f8fad5b-d9cb-469f-a165-7086772895%1").arg(++n, 2, 10, QLatin1Char('0')).toStdString();
         server->answerOnce("POST", QStringLiteral("api/v1/staff-access/action"), FakeAnswer::json(200, c.answer));
         const ApiFailure failure = failureOf(OstrelAccountCalls().changeStaffAccess(*config, session, body));
         EXPECT_EQ(failure.failed, !c.confirmed) << c.answer.dump();
@@ -238,7 +268,8 @@ TEST_F(AccountCalls, StaffAccessChecksTheRequestAndItsConfirmation)
             EXPECT_TRUE(failure.writing);
         }
     }
-    EXPECT_EQ(server->requests().first().header("idempotency-key"), "staff-access-0f8fad5b-d9cb-469f-a165-708677289501");
+    EXPECT_EQ(server->requests().first().header("idempotency-key"),
+              "staff-access-0f8fad5b-d9cb-469f-a165-708677289501");
 }
 
 } // namespace

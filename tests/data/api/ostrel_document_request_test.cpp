@@ -27,7 +27,8 @@ TEST_F(DocumentRequest, SendsTheBearerHeadersQueryAndBodyAsWritten)
 {
     server->answer("POST", QStringLiteral("api/v1/sales"), FakeAnswer::json(201, {{"bill", {{"id", 3}}}}));
     OstrelRequestOptions options;
-    options.query = {{QStringLiteral("q"), QStringLiteral("ravi kumar")}, {QStringLiteral("limit"), QStringLiteral("100")}};
+    options.query = {{QStringLiteral("q"), QStringLiteral("ravi kumar")},
+                     {QStringLiteral("limit"), QStringLiteral("100")}};
     options.values = json{{"b", 1}, {"a", 2.0}, {"text", "naïve \"q\""}};
     options.idempotencyKey = QStringLiteral("staff-access-1234");
     const json answer = resultOf(request("POST", QStringLiteral("api/v1/sales"), options));
@@ -78,33 +79,70 @@ TEST_F(DocumentRequest, AnswersMapToTheirSentenceStatusAndWritingFlag)
     const json validation = json::array({{{"loc", {"body", "customer", "name"}}, {"msg", "field required"}},
                                          {{"loc", {"body", "qty"}}, {"msg", "must be positive"}}});
     const StatusCase cases[] = {
-        {"GET", FakeAnswer::redirect(301, QStringLiteral("/elsewhere")), QStringLiteral("Server redirect blocked. Check the API address."), {}, false},
-        {"GET", FakeAnswer::redirect(302, QStringLiteral("/elsewhere")), QStringLiteral("Server redirect blocked. Check the API address."), {}, false},
-        {"GET", FakeAnswer::redirect(307, QStringLiteral("/elsewhere")), QStringLiteral("Server redirect blocked. Check the API address."), {}, false},
-        {"GET", FakeAnswer::redirect(308, QStringLiteral("/elsewhere")), QStringLiteral("Server redirect blocked. Check the API address."), {}, false},
-        {"POST", FakeAnswer::redirect(303, QStringLiteral("/elsewhere")), QStringLiteral("Server redirect blocked. Check the API address."), {}, false},
-        {"POST", FakeAnswer::redirect(302, QStringLiteral("/elsewhere")), QStringLiteral("Server sales request failed with HTTP 302."), 302, false},
-        {"PUT", FakeAnswer::redirect(302, QStringLiteral("/elsewhere")), QStringLiteral("Server sales request failed with HTTP 302."), 302, false},
+        {"GET",
+         FakeAnswer::redirect(301, QStringLiteral("/elsewhere")),
+         QStringLiteral("Server redirect blocked. Check the API address."),
+         {},
+         false},
+        {"GET",
+         FakeAnswer::redirect(302, QStringLiteral("/elsewhere")),
+         QStringLiteral("Server redirect blocked. Check the API address."),
+         {},
+         false},
+        {"GET",
+         FakeAnswer::redirect(307, QStringLiteral("/elsewhere")),
+         QStringLiteral("Server redirect blocked. Check the API address."),
+         {},
+         false},
+        {"GET",
+         FakeAnswer::redirect(308, QStringLiteral("/elsewhere")),
+         QStringLiteral("Server redirect blocked. Check the API address."),
+         {},
+         false},
+        {"POST",
+         FakeAnswer::redirect(303, QStringLiteral("/elsewhere")),
+         QStringLiteral("Server redirect blocked. Check the API address."),
+         {},
+         false},
+        {"POST", FakeAnswer::redirect(302, QStringLiteral("/elsewhere")),
+         QStringLiteral("Server sales request failed with HTTP 302."), 302, false},
+        {"PUT", FakeAnswer::redirect(302, QStringLiteral("/elsewhere")),
+         QStringLiteral("Server sales request failed with HTTP 302."), 302, false},
         {"GET", FakeAnswer::detail(400, "Bad search."), QStringLiteral("Bad search."), 400, false},
-        {"GET", FakeAnswer::detail(418, "teapot"), QStringLiteral("Server sales request failed with HTTP 418."), 418, false},
-        {"PUT", FakeAnswer::detail(407, "proxy"), QStringLiteral("Server sales request failed with HTTP 407."), 407, false},
-        {"GET", FakeAnswer::detail(401, "expired"), QStringLiteral("The server session expired or was rejected. Sign in again."), 401, false},
-        {"GET", FakeAnswer::detail(403, "no"), QStringLiteral("This ERP user is not allowed to view server sales."), 403, false},
-        {"PATCH", FakeAnswer::detail(403, "no"), QStringLiteral("This ERP user is not allowed to save server sales."), 403, false},
+        {"GET", FakeAnswer::detail(418, "teapot"), QStringLiteral("Server sales request failed with HTTP 418."), 418,
+         false},
+        {"PUT", FakeAnswer::detail(407, "proxy"), QStringLiteral("Server sales request failed with HTTP 407."), 407,
+         false},
+        {"GET", FakeAnswer::detail(401, "expired"),
+         QStringLiteral("The server session expired or was rejected. Sign in again."), 401, false},
+        {"GET", FakeAnswer::detail(403, "no"), QStringLiteral("This ERP user is not allowed to view server sales."),
+         403, false},
+        {"PATCH", FakeAnswer::detail(403, "no"), QStringLiteral("This ERP user is not allowed to save server sales."),
+         403, false},
         {"GET", FakeAnswer::detail(404, "Sale 9 not found."), QStringLiteral("Sale 9 not found."), 404, false},
         {"GET", FakeAnswer::raw(404, "nothing here"), kLoadFailed, {}, false},
         {"GET", FakeAnswer::json(404, json::array()), kLoadFailed, {}, false},
-        {"GET", FakeAnswer::detail(405, "Method Not Allowed"), QStringLiteral("Server sales request failed with HTTP 405."), 405, false},
-        {"POST", FakeAnswer::detail(409, {{"message", "Already billed."}}), QStringLiteral("Already billed."), 409, false},
-        {"POST", FakeAnswer::detail(422, validation), QStringLiteral("customer.name: field required\nqty: must be positive"), 422, false},
-        {"POST", FakeAnswer::detail(422, "   "), QStringLiteral("Server sales request failed with HTTP 422."), 422, false},
-        {"POST", FakeAnswer::detail(424, "dependency"), QStringLiteral("Server sales request failed with HTTP 424."), 424, false},
+        {"GET", FakeAnswer::detail(405, "Method Not Allowed"),
+         QStringLiteral("Server sales request failed with HTTP 405."), 405, false},
+        {"POST", FakeAnswer::detail(409, {{"message", "Already billed."}}), QStringLiteral("Already billed."), 409,
+         false},
+        {"POST", FakeAnswer::detail(422, validation),
+         QStringLiteral("customer.name: field required\nqty: must be positive"), 422, false},
+        {"POST", FakeAnswer::detail(422, "   "), QStringLiteral("Server sales request failed with HTTP 422."), 422,
+         false},
+        {"POST", FakeAnswer::detail(424, "dependency"), QStringLiteral("Server sales request failed with HTTP 424."),
+         424, false},
         {"POST", FakeAnswer::detail(500, "boom"),
-         QStringLiteral("Server sales request failed with HTTP 500. Save outcome is uncertain. Check server records before resubmitting."), 500, true},
+         QStringLiteral("Server sales request failed with HTTP 500. Save outcome is uncertain. Check server records "
+                        "before resubmitting."),
+         500, true},
         {"POST", FakeAnswer::raw(503, "down"),
-         QStringLiteral("Server sales request failed with HTTP 503. Save outcome is uncertain. Check server records before resubmitting."), 503, true},
+         QStringLiteral("Server sales request failed with HTTP 503. Save outcome is uncertain. Check server records "
+                        "before resubmitting."),
+         503, true},
         {"GET", FakeAnswer::raw(503, "down"), QStringLiteral("Server sales request failed with HTTP 503."), 503, false},
-        {"POST", FakeAnswer::json(200, {{"id", 1}}), QStringLiteral("Server sales request failed with HTTP 200."), 200, false},
+        {"POST", FakeAnswer::json(200, {{"id", 1}}), QStringLiteral("Server sales request failed with HTTP 200."), 200,
+         false},
         {"GET", FakeAnswer::raw(200, "not json"), kLoadFailed, {}, false},
         {"GET", FakeAnswer::json(200, json::array({1, 2})), kLoadFailed, {}, false},
         {"GET", FakeAnswer::raw(200, "{\"name\":\"\xff\"}", "application/json"), kLoadFailed, {}, false},
@@ -137,7 +175,8 @@ TEST_F(DocumentRequest, AnswerOfExactlyTwoMebibytesIsReadAndOneByteMoreIsNot)
     EXPECT_EQ(failureOf(request("GET", QStringLiteral("api/v1/sales"))).message, kLoadFailed);
 
     server->answerOnce("POST", QStringLiteral("api/v1/sales"), FakeAnswer::sized(201, limit + 1));
-    const ApiFailure write = failureOf(request("POST", QStringLiteral("api/v1/sales"), {{}, json{{"x", 1}}, {}, {}, {}}));
+    const ApiFailure write =
+        failureOf(request("POST", QStringLiteral("api/v1/sales"), {{}, json{{"x", 1}}, {}, {}, {}}));
     EXPECT_EQ(write.message, kSaveUncertain);
     EXPECT_TRUE(write.writing);
 }
@@ -153,7 +192,8 @@ TEST_F(DocumentRequest, TransportFaultsMapByTheWriteFlag)
         EXPECT_FALSE(read.status.has_value());
 
         server->answerOnce("POST", QStringLiteral("api/v1/sales"), fault);
-        const ApiFailure write = failureOf(request("POST", QStringLiteral("api/v1/sales"), {{}, json{{"x", 1}}, {}, {}, {}}));
+        const ApiFailure write =
+            failureOf(request("POST", QStringLiteral("api/v1/sales"), {{}, json{{"x", 1}}, {}, {}, {}}));
         EXPECT_EQ(write.message, kSaveUncertain);
         EXPECT_TRUE(write.writing);
         EXPECT_FALSE(write.status.has_value());
@@ -165,8 +205,8 @@ TEST_F(DocumentRequest, NoServerListeningIsASocketFault)
     const quint16 port = server->port();
     server.reset();
     const auto closed = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(port), true);
-    const ApiFailure failure =
-        failureOf(client.documentRequest(closed, session, "GET", QStringLiteral("api/v1/sales"), QStringLiteral("sales")));
+    const ApiFailure failure = failureOf(
+        client.documentRequest(closed, session, "GET", QStringLiteral("api/v1/sales"), QStringLiteral("sales")));
     EXPECT_EQ(failure.message, kLoadFailed);
 }
 

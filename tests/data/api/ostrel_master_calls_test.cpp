@@ -9,8 +9,8 @@ namespace {
 using json = nlohmann::ordered_json;
 using M = OstrelServerMaster;
 
-const QString kUncertain =
-    QStringLiteral("Save result could not be confirmed. Check the tunnel, then return to the list and search before saving again.");
+const QString kUncertain = QStringLiteral(
+    "Save result could not be confirmed. Check the tunnel, then return to the list and search before saving again.");
 
 json itemsOf(int count)
 {
@@ -31,16 +31,34 @@ TEST_F(MasterCalls, SaveChecksEveryValueBeforeSending)
         std::optional<qint64> id;
         QString message;
     } cases[] = {
-        {M::customers, json{{"name", "Ravi"}, {"stock", 5}}, {}, QStringLiteral("No supported server changes supplied.")},
+        {M::customers,
+         json{{"name", "Ravi"}, {"stock", 5}},
+         {},
+         QStringLiteral("No supported server changes supplied.")},
         {M::customers, json::object(), 4, QStringLiteral("No supported server changes supplied.")},
         {M::products, json{{"sku", "A1"}}, {}, QStringLiteral("Name is required.")},
-        {M::products, json{{"name", "Cam"}, {"gst_percentage", 100.5}}, {}, QStringLiteral("Enter a nonnegative number up to 100.")},
-        {M::products, json{{"name", "Cam"}, {"gst_percentage", -1}}, {}, QStringLiteral("Enter a nonnegative number up to 100.")},
+        {M::products,
+         json{{"name", "Cam"}, {"gst_percentage", 100.5}},
+         {},
+         QStringLiteral("Enter a nonnegative number up to 100.")},
+        {M::products,
+         json{{"name", "Cam"}, {"gst_percentage", -1}},
+         {},
+         QStringLiteral("Enter a nonnegative number up to 100.")},
         {M::products, json{{"name", "Cam"}, {"stock", 5.5}}, {}, QStringLiteral("Enter a nonnegative whole number.")},
         {M::products, json{{"name", "Cam"}, {"stock", "5"}}, {}, QStringLiteral("Stock has an invalid type.")},
-        {M::customers, json{{"name", "Ravi"}, {"mobile", 9876543210LL}}, {}, QStringLiteral("Mobile has an invalid type.")},
-        {M::customers, json{{"name", std::string(201, 'n')}}, {}, QStringLiteral("Name must be at most 200 characters.")},
-        {M::customers, json{{"name", "Ravi"}, {"opening_balance", nullptr}}, {}, QStringLiteral("Enter a nonnegative number.")},
+        {M::customers,
+         json{{"name", "Ravi"}, {"mobile", 9876543210LL}},
+         {},
+         QStringLiteral("Mobile has an invalid type.")},
+        {M::customers,
+         json{{"name", std::string(201, 'n')}},
+         {},
+         QStringLiteral("Name must be at most 200 characters.")},
+        {M::customers,
+         json{{"name", "Ravi"}, {"opening_balance", nullptr}},
+         {},
+         QStringLiteral("Enter a nonnegative number.")},
         {M::customers, json{{"name", "  "}}, {}, QStringLiteral("Name is required.")},
         {M::customers, json{{"credit_limit", "x"}, {"name", ""}}, 3, QStringLiteral("Enter a nonnegative number.")},
     };
@@ -68,8 +86,9 @@ TEST_F(MasterCalls, SavesAreSentAndConfirmed)
         server->answerOnce("PATCH", QStringLiteral("api/v1/products/11"), FakeAnswer::json(200, answer));
         const ApiFailure failure =
             failureOf(OstrelMasterCalls::saveMaster(*config, M::products, session, json{{"sku", "A1"}}, 11));
-        EXPECT_EQ(failure.message,
-                  QStringLiteral("Save result could not be confirmed. Return to the list and search before saving again."));
+        EXPECT_EQ(
+            failure.message,
+            QStringLiteral("Save result could not be confirmed. Return to the list and search before saving again."));
         EXPECT_TRUE(failure.writing);
     }
 }
@@ -89,25 +108,41 @@ TEST_F(MasterCalls, AnswersMapToTheMasterWording)
         {true, FakeAnswer::detail(409, {{"message", "Mobile already used."}, {"existing_customer_id", "42"}}),
          QStringLiteral("Mobile already used."), 409, false},
         {true, FakeAnswer::detail(422, "  "), QStringLiteral("  "), 422, false},
-        {true, FakeAnswer::detail(400, validation), QStringLiteral("name: too short\nField: Invalid value"), 400, false},
+        {true, FakeAnswer::detail(400, validation), QStringLiteral("name: too short\nField: Invalid value"), 400,
+         false},
         {true, FakeAnswer::raw(503, "down"),
-         QStringLiteral("Server request failed with HTTP 503. Return to the list and search before saving again."), 503, true},
+         QStringLiteral("Server request failed with HTTP 503. Return to the list and search before saving again."), 503,
+         true},
         {false, FakeAnswer::raw(503, "down"), QStringLiteral("Server request failed with HTTP 503."), 503, false},
-        {true, FakeAnswer::detail(401, "x"), QStringLiteral("The server session expired or was rejected. Sign in again."), 401, false},
-        {true, FakeAnswer::detail(403, "x"), QStringLiteral("This ERP user is not allowed to save server customers."), 403, false},
-        {false, FakeAnswer::detail(403, "x"), QStringLiteral("This ERP user is not allowed to view server customers."), 403, false},
-        {false, FakeAnswer::detail(404, "x"), QStringLiteral("The server record or operation is unavailable. Refresh the list."), 404, false},
-        {true, FakeAnswer::detail(405, "x"), QStringLiteral("The server record or operation is unavailable. Refresh the list."), 405, false},
-        {false, FakeAnswer::redirect(308, QStringLiteral("/x")), QStringLiteral("Server redirect blocked. Check the API address."), {}, false},
+        {true, FakeAnswer::detail(401, "x"),
+         QStringLiteral("The server session expired or was rejected. Sign in again."), 401, false},
+        {true, FakeAnswer::detail(403, "x"), QStringLiteral("This ERP user is not allowed to save server customers."),
+         403, false},
+        {false, FakeAnswer::detail(403, "x"), QStringLiteral("This ERP user is not allowed to view server customers."),
+         403, false},
+        {false, FakeAnswer::detail(404, "x"),
+         QStringLiteral("The server record or operation is unavailable. Refresh the list."), 404, false},
+        {true, FakeAnswer::detail(405, "x"),
+         QStringLiteral("The server record or operation is unavailable. Refresh the list."), 405, false},
+        {false,
+         FakeAnswer::redirect(308, QStringLiteral("/x")),
+         QStringLiteral("Server redirect blocked. Check the API address."),
+         {},
+         false},
         {true, FakeAnswer::closeMidBody(201), kUncertain, {}, true},
-        {false, FakeAnswer::raw(200, "[]"), QStringLiteral("Server data could not be loaded. Check the tunnel and retry."), {}, false},
+        {false,
+         FakeAnswer::raw(200, "[]"),
+         QStringLiteral("Server data could not be loaded. Check the tunnel and retry."),
+         {},
+         false},
     };
     for (const auto &c : cases) {
         const QByteArray method = c.write ? "POST" : "GET";
         const QString path = c.write ? QStringLiteral("api/v1/customers") : QStringLiteral("api/v1/customers/5");
         server->answerOnce(method, path, c.answer);
-        const auto future = c.write ? OstrelMasterCalls::saveMaster(*config, M::customers, session, json{{"name", "Ravi"}})
-                                    : OstrelMasterCalls::loadMaster(*config, 5, M::customers, session);
+        const auto future = c.write
+                                ? OstrelMasterCalls::saveMaster(*config, M::customers, session, json{{"name", "Ravi"}})
+                                : OstrelMasterCalls::loadMaster(*config, 5, M::customers, session);
         const ApiFailure failure = failureOf(future);
         EXPECT_EQ(failure.message, c.message);
         EXPECT_EQ(failure.status, c.status) << c.message.toStdString();
@@ -122,8 +157,11 @@ TEST_F(MasterCalls, ListPagesAndRecords)
         int offset;
         QString query;
         bool sent;
-    } requests[] = {{500, 0, QString(), true},  {501, 0, QString(), false}, {0, 0, QString(), false},
-                    {20, -1, QString(), false}, {20, 0, QString(251, QLatin1Char('q')), false}};
+    } requests[] = {{500, 0, QString(), true},
+                    {501, 0, QString(), false},
+                    {0, 0, QString(), false},
+                    {20, -1, QString(), false},
+                    {20, 0, QString(251, QLatin1Char('q')), false}};
     for (const auto &c : requests) {
         server->answerOnce("GET", QStringLiteral("api/v1/products"), FakeAnswer::json(200, itemsOf(1)));
         const ApiFailure failure =
@@ -136,7 +174,9 @@ TEST_F(MasterCalls, ListPagesAndRecords)
     EXPECT_EQ(server->requests().size(), 1);
 
     server->answerOnce("GET", QStringLiteral("api/v1/customers"), FakeAnswer::json(200, itemsOf(20)));
-    EXPECT_TRUE(resultOf(OstrelMasterCalls::loadMasterPage(*config, M::customers, session, 20, 40, QStringLiteral(" ravi "))).hasMore);
+    EXPECT_TRUE(
+        resultOf(OstrelMasterCalls::loadMasterPage(*config, M::customers, session, 20, 40, QStringLiteral(" ravi ")))
+            .hasMore);
     EXPECT_EQ(server->requests().last().query, QStringLiteral("q=ravi&limit=20&offset=40"));
     server->answerOnce("GET", QStringLiteral("api/v1/customers"), FakeAnswer::json(200, itemsOf(19)));
     EXPECT_FALSE(resultOf(OstrelMasterCalls::loadMasterPage(*config, M::customers, session, 20)).hasMore);
@@ -160,7 +200,8 @@ TEST_F(MasterCalls, CustomerPicker)
                        FakeAnswer::json(200, {{"items", {{{"id", "3"}, {"name", "Ravi"}}, {{"id", 4}, {"mobile", 98}}}},
                                               {"count", 2},
                                               {"limit", "100"}}));
-    const OstrelServerCustomerPage page = resultOf(OstrelMasterCalls::loadCustomers(*config, 200, QStringLiteral(" ravi "), session));
+    const OstrelServerCustomerPage page =
+        resultOf(OstrelMasterCalls::loadCustomers(*config, 200, QStringLiteral(" ravi "), session));
     ASSERT_EQ(page.items.size(), 2);
     EXPECT_EQ(page.items[0].id, 3);
     EXPECT_EQ(page.items[0].mobile, QString());
@@ -172,9 +213,12 @@ TEST_F(MasterCalls, CustomerPicker)
         FakeAnswer answer;
         QString message;
     } cases[] = {
-        {FakeAnswer::json(200, {{"items", json::object()}}), QStringLiteral("The Ostrel Server returned unexpected customer data.")},
-        {FakeAnswer::json(200, {{"items", {1}}}), QStringLiteral("The Ostrel Server returned unexpected customer data.")},
-        {FakeAnswer::redirect(302, QStringLiteral("/x")), QStringLiteral("The server redirected the data request. Check the API address.")},
+        {FakeAnswer::json(200, {{"items", json::object()}}),
+         QStringLiteral("The Ostrel Server returned unexpected customer data.")},
+        {FakeAnswer::json(200, {{"items", {1}}}),
+         QStringLiteral("The Ostrel Server returned unexpected customer data.")},
+        {FakeAnswer::redirect(302, QStringLiteral("/x")),
+         QStringLiteral("The server redirected the data request. Check the API address.")},
         {FakeAnswer::detail(401, "x"), QStringLiteral("The server session expired or was rejected. Sign in again.")},
         {FakeAnswer::detail(403, "x"), QStringLiteral("This ERP user is not allowed to view server customers.")},
         {FakeAnswer::detail(500, "x"), QStringLiteral("Server customer request failed with HTTP 500.")},
@@ -212,13 +256,15 @@ TEST(OstrelServerFieldRules, ValidateTextsAsTheFormDoes)
     } cases[] = {
         {field(products, "gst_percentage"), QStringLiteral("100"), {}},
         {field(products, "gst_percentage"), QStringLiteral(" 12.5 "), {}},
-        {field(products, "gst_percentage"), QStringLiteral("abc"), QStringLiteral("Enter a nonnegative number up to 100.")},
+        {field(products, "gst_percentage"), QStringLiteral("abc"),
+         QStringLiteral("Enter a nonnegative number up to 100.")},
         {field(products, "minimum_stock"), QStringLiteral("3"), {}},
         {field(products, "minimum_stock"), QStringLiteral("-3"), QStringLiteral("Enter a nonnegative whole number.")},
         {field(customers, "credit_limit"), std::nullopt, QStringLiteral("Enter a nonnegative number.")},
         {field(customers, "credit_limit"), QStringLiteral("inf"), QStringLiteral("Enter a nonnegative number.")},
         {field(customers, "name"), std::nullopt, QStringLiteral("Name is required.")},
-        {field(customers, "notes"), QString(4001, QLatin1Char('n')), QStringLiteral("Notes must be at most 4000 characters.")},
+        {field(customers, "notes"), QString(4001, QLatin1Char('n')),
+         QStringLiteral("Notes must be at most 4000 characters.")},
         {field(products, "supplier"), QString(250, QLatin1Char('s')), {}},
     };
     for (const auto &c : cases) {

@@ -25,8 +25,8 @@ json loginAnswer()
 
 json capabilityAnswer()
 {
-    return json{{"package_version", 9}, {"base_api_version", 9},         {"schema_tables", 70},
-                {"create", {"customer"}}, {"update", {"customer"}},     {"job_card_scope", "API v9"},
+    return json{{"package_version", 9},    {"base_api_version", 9},  {"schema_tables", 70},
+                {"create", {"customer"}},  {"update", {"customer"}}, {"job_card_scope", "API v9"},
                 {"excluded", "not a list"}};
 }
 
@@ -56,8 +56,8 @@ TEST_F(SignIn, LoadsTheUserAndTheCapabilityContract)
 
 TEST_F(SignIn, BlankUserNameOrEmptyPasswordFailsBeforeAnyRequest)
 {
-    for (const auto &[name, password] : {std::pair{QStringLiteral("   "), QStringLiteral("x")},
-                                         std::pair{QStringLiteral("ravi"), QString()}}) {
+    for (const auto &[name, password] :
+         {std::pair{QStringLiteral("   "), QStringLiteral("x")}, std::pair{QStringLiteral("ravi"), QString()}}) {
         EXPECT_EQ(failureOf(OstrelSignIn::signInAndLoadCapabilities(*config, name, password)).message,
                   QStringLiteral("Enter the ERP username and password."));
     }
@@ -77,7 +77,8 @@ TEST_F(SignIn, LoginAndCapabilityAnswersMapToTheirSentences)
          QStringLiteral("Invalid ERP username or password.")},
         {FakeAnswer::detail(500, "bad"), FakeAnswer::json(200, capabilityAnswer()),
          QStringLiteral("Server sign-in failed with HTTP 500.")},
-        {FakeAnswer::json(200, {{"access_token", ""}, {"user", json::object()}}), FakeAnswer::json(200, capabilityAnswer()),
+        {FakeAnswer::json(200, {{"access_token", ""}, {"user", json::object()}}),
+         FakeAnswer::json(200, capabilityAnswer()),
          QStringLiteral("The Ostrel Server returned an unexpected response.")},
         {FakeAnswer::raw(200, "<html>"), FakeAnswer::json(200, capabilityAnswer()),
          QStringLiteral("The Ostrel Server returned an unexpected response.")},
@@ -133,7 +134,8 @@ TEST_F(SignIn, WithoutACapabilityEndpointTheHealthAnswerDecides)
         server->answerOnce("POST", QStringLiteral("api/v1/login"), FakeAnswer::json(200, loginAnswer()));
         server->answerOnce("GET", QStringLiteral("api/v1/backend-capabilities"), FakeAnswer::raw(404, "gone"));
         server->answerOnce("GET", QStringLiteral("health"), FakeAnswer::json(200, c.health));
-        const auto future = OstrelSignIn::signInAndLoadCapabilities(*config, QStringLiteral("ravi"), QStringLiteral("pw"));
+        const auto future =
+            OstrelSignIn::signInAndLoadCapabilities(*config, QStringLiteral("ravi"), QStringLiteral("pw"));
         if (c.message) {
             EXPECT_EQ(failureOf(future).message, QString::fromUtf8(c.message));
             continue;
@@ -147,8 +149,10 @@ TEST_F(SignIn, WithoutACapabilityEndpointTheHealthAnswerDecides)
     server->answerOnce("POST", QStringLiteral("api/v1/login"), FakeAnswer::json(200, loginAnswer()));
     server->answerOnce("GET", QStringLiteral("api/v1/backend-capabilities"), FakeAnswer::raw(404, "gone"));
     server->answerOnce("GET", QStringLiteral("health"), FakeAnswer::raw(503, "down"));
-    EXPECT_EQ(failureOf(OstrelSignIn::signInAndLoadCapabilities(*config, QStringLiteral("ravi"), QStringLiteral("pw"))).message,
-              QStringLiteral("The deployed API has no capability endpoint and its health contract could not be verified."));
+    EXPECT_EQ(
+        failureOf(OstrelSignIn::signInAndLoadCapabilities(*config, QStringLiteral("ravi"), QStringLiteral("pw")))
+            .message,
+        QStringLiteral("The deployed API has no capability endpoint and its health contract could not be verified."));
 }
 
 TEST_F(SignIn, NoServerListeningCannotBeReached)
@@ -156,7 +160,8 @@ TEST_F(SignIn, NoServerListeningCannotBeReached)
     const quint16 port = server->port();
     server.reset();
     const auto closed = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1").arg(port), true);
-    EXPECT_EQ(failureOf(OstrelSignIn::signInAndLoadCapabilities(closed, QStringLiteral("ravi"), QStringLiteral("pw"))).message,
+    EXPECT_EQ(failureOf(OstrelSignIn::signInAndLoadCapabilities(closed, QStringLiteral("ravi"), QStringLiteral("pw")))
+                  .message,
               QStringLiteral("Could not reach the Ostrel Server. Check the SSH tunnel and API address."));
 }
 
@@ -178,9 +183,9 @@ TEST_F(CompanySignIn, LowerCasesTheCompanyAndEmailOverHttps)
 {
     secure->answer("POST", QStringLiteral("api/v1/cloud/login"), FakeAnswer::json(200, loginAnswer()));
     secure->answer("GET", QStringLiteral("api/v1/backend-capabilities"), FakeAnswer::json(200, capabilityAnswer()));
-    const OstrelServerSession signedIn = resultOf(OstrelSignIn::signInCompany(
-        QStringLiteral(" 0F8FAD5B-D9CB-469F-A165-70867728950E "), *secureConfig, QStringLiteral(" Ravi@Shop.IN "),
-        QStringLiteral("pw")));
+    const OstrelServerSession signedIn =
+        resultOf(OstrelSignIn::signInCompany(QStringLiteral(" 0F8FAD5B-D9CB-469F-A165-70867728950E "), *secureConfig,
+                                             QStringLiteral(" Ravi@Shop.IN "), QStringLiteral("pw")));
     EXPECT_EQ(signedIn.accessToken, QStringLiteral("tok-9"));
     EXPECT_EQ(secure->requestsTo(QStringLiteral("api/v1/cloud/login")).first().body,
               QByteArrayLiteral("{\"company_id\":\"0f8fad5b-d9cb-469f-a165-70867728950e\",\"email\":\"ravi@shop.in\","
@@ -199,8 +204,8 @@ TEST_F(CompanySignIn, RefusalsAndFailures)
     } cases[] = {
         {false, kCompany, QStringLiteral("a@b.in"), QStringLiteral("pw"), FakeAnswer::json(200, loginAnswer()),
          QStringLiteral("Company email sign-in requires a secure HTTPS address.")},
-        {true, QStringLiteral("not-a-uuid"), QStringLiteral("a@b.in"), QStringLiteral("pw"), FakeAnswer::json(200, loginAnswer()),
-         QStringLiteral("Enter your Company ID, verified email and password.")},
+        {true, QStringLiteral("not-a-uuid"), QStringLiteral("a@b.in"), QStringLiteral("pw"),
+         FakeAnswer::json(200, loginAnswer()), QStringLiteral("Enter your Company ID, verified email and password.")},
         {true, kCompany, QStringLiteral("a@b"), QStringLiteral("pw"), FakeAnswer::json(200, loginAnswer()),
          QStringLiteral("Enter your Company ID, verified email and password.")},
         {true, kCompany, QStringLiteral("a@b.in"), QString(257, QLatin1Char('p')), FakeAnswer::json(200, loginAnswer()),
@@ -208,7 +213,8 @@ TEST_F(CompanySignIn, RefusalsAndFailures)
         {true, kCompany, QStringLiteral("a@b.in"), QStringLiteral("pw"), FakeAnswer::detail(401, "no"),
          QStringLiteral("Invalid company, email or password.")},
         {true, QStringLiteral("00000000-0000-4000-8000-000000000000"), QStringLiteral("a@b.in"), QStringLiteral("pw"),
-         FakeAnswer::json(200, loginAnswer()), QStringLiteral("The server returned a different company. Connection was blocked.")},
+         FakeAnswer::json(200, loginAnswer()),
+         QStringLiteral("The server returned a different company. Connection was blocked.")},
         {true, kCompany, QStringLiteral("a@b.in"), QStringLiteral("pw"), FakeAnswer::closeMidBody(),
          QStringLiteral("Company sign-in could not finish. Check the secure server address and connection.")},
         {true, kCompany, QStringLiteral("a@b.in"), QStringLiteral("pw"), FakeAnswer::raw(200, "[]"),
@@ -217,11 +223,13 @@ TEST_F(CompanySignIn, RefusalsAndFailures)
     for (const auto &c : cases) {
         FakeCompanyServer &target = c.https ? *secure : *server;
         target.answerOnce("POST", QStringLiteral("api/v1/cloud/login"), c.login);
-        target.answerOnce("GET", QStringLiteral("api/v1/backend-capabilities"), FakeAnswer::json(200, capabilityAnswer()));
+        target.answerOnce("GET", QStringLiteral("api/v1/backend-capabilities"),
+                          FakeAnswer::json(200, capabilityAnswer()));
         const qsizetype before = server->requests().size();
-        EXPECT_EQ(failureOf(OstrelSignIn::signInCompany(c.company, c.https ? *secureConfig : *config, c.email, c.password))
-                      .message,
-                  c.message);
+        EXPECT_EQ(
+            failureOf(OstrelSignIn::signInCompany(c.company, c.https ? *secureConfig : *config, c.email, c.password))
+                .message,
+            c.message);
         EXPECT_EQ(server->requests().size(), before);
         secure = std::make_unique<FakeCompanyServer>(FakeCompanyServer::Security::TrustedTls);
         secureConfig = std::make_unique<OstrelServerConfig>(configFor(*secure));

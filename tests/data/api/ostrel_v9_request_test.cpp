@@ -69,10 +69,12 @@ TEST_F(V9Request, ExpectedStatusDependsOnThePath)
         int answered;
         bool succeeds;
     } cases[] = {
-        {"offline-sync/apply", 200, true},  {"offline-sync/apply", 201, false}, {"document-returns/apply", 200, true},
-        {"return-credits/apply", 200, true}, {"mobile-access/action", 200, true}, {"mobile-access/pairing", 200, true},
-        {"sales/12/cancel", 200, true},     {"loans/3/settle", 200, true},     {"sales/12/cancel", 201, false},
-        {"sync-import/customers", 201, true}, {"sync-import/customers", 200, false},
+        {"offline-sync/apply", 200, true},     {"offline-sync/apply", 201, false},
+        {"document-returns/apply", 200, true}, {"return-credits/apply", 200, true},
+        {"mobile-access/action", 200, true},   {"mobile-access/pairing", 200, true},
+        {"sales/12/cancel", 200, true},        {"loans/3/settle", 200, true},
+        {"sales/12/cancel", 201, false},       {"sync-import/customers", 201, true},
+        {"sync-import/customers", 200, false},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -84,7 +86,8 @@ TEST_F(V9Request, ExpectedStatusDependsOnThePath)
         const ApiFailure failure = failureOf(future);
         EXPECT_EQ(!failure.failed, c.succeeds) << c.path << ' ' << c.answered << failure.message.toStdString();
         if (!c.succeeds) {
-            EXPECT_EQ(failure.message, QStringLiteral("Server %1 request failed with HTTP %2.").arg(path).arg(c.answered));
+            EXPECT_EQ(failure.message,
+                      QStringLiteral("Server %1 request failed with HTTP %2.").arg(path).arg(c.answered));
             EXPECT_EQ(failure.status, c.answered);
         }
     }
@@ -134,12 +137,14 @@ TEST_F(V9Request, AFrozenEnvelopeReplaysUnderItsKeyAndAnotherBodyIsRefused)
     OstrelRequestOptions options;
     options.writtenBody = envelope;
     options.idempotencyKey = key;
-    const ApiFailure lost = failureOf(client.v9Request(*config, QStringLiteral("offline-sync/apply"), session, "POST", options));
+    const ApiFailure lost =
+        failureOf(client.v9Request(*config, QStringLiteral("offline-sync/apply"), session, "POST", options));
     EXPECT_EQ(lost.message, QStringLiteral("Server offline-sync/apply request failed with HTTP 503. Save outcome is "
                                            "uncertain. Check server records before resubmitting."));
     EXPECT_TRUE(lost.writing);
 
-    const json replay = resultOf(client.v9Request(*config, QStringLiteral("offline-sync/apply"), session, "POST", options));
+    const json replay =
+        resultOf(client.v9Request(*config, QStringLiteral("offline-sync/apply"), session, "POST", options));
     EXPECT_EQ(replay["id"], 81);
     ASSERT_EQ(server->requests().size(), 2);
     EXPECT_EQ(server->requests().at(1).body, envelope);
@@ -147,7 +152,8 @@ TEST_F(V9Request, AFrozenEnvelopeReplaysUnderItsKeyAndAnotherBodyIsRefused)
 
     OstrelRequestOptions other = options;
     other.writtenBody = QByteArrayLiteral("{\"entity\":\"customer\",\"local_id\":5}");
-    const ApiFailure mismatch = failureOf(client.v9Request(*config, QStringLiteral("offline-sync/apply"), session, "POST", other));
+    const ApiFailure mismatch =
+        failureOf(client.v9Request(*config, QStringLiteral("offline-sync/apply"), session, "POST", other));
     EXPECT_EQ(mismatch.status, 400) << mismatch.message.toStdString();
 
     OstrelRequestOptions reused;
@@ -156,7 +162,8 @@ TEST_F(V9Request, AFrozenEnvelopeReplaysUnderItsKeyAndAnotherBodyIsRefused)
     server->answer("POST", QStringLiteral("api/v1/staff-access/action"), FakeAnswer::json(201, {{"id", 1}}));
     resultOf(client.v9Request(*config, QStringLiteral("staff-access/action"), session, "POST", reused));
     reused.writtenBody = envelope;
-    const ApiFailure conflict = failureOf(client.v9Request(*config, QStringLiteral("staff-access/action"), session, "POST", reused));
+    const ApiFailure conflict =
+        failureOf(client.v9Request(*config, QStringLiteral("staff-access/action"), session, "POST", reused));
     EXPECT_EQ(conflict.message, QStringLiteral("Idempotency-Key was already used for a different request."));
     EXPECT_EQ(conflict.status, 409);
 }
