@@ -10,7 +10,7 @@ qt6-httpserver-dev qt6-websockets-dev libxkbcommon-dev
 qtkeychain-qt6-dev
 nlohmann-json3-dev
 libsqlite3-dev sqlite3
-libssl-dev
+libssl-dev openssl
 libxlsxwriter-dev libzip-dev
 libqrencode-dev
 fonts-noto-core fonts-material-design-icons-iconfont

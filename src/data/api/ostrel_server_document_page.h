@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QList>
+
+#include <nlohmann/json.hpp>
+
+namespace erp {
+
+// One page of a server document list, in server order; every item has a
+// positive "id". hasMore when the page came back full.
+struct OstrelServerDocumentPage {
+    QList<nlohmann::ordered_json> items;
+    bool hasMore = false;
+};
+
+} // namespace erp

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QList>
+
+#include <nlohmann/json.hpp>
+
+namespace erp {
+
+// One page of a server master list; every item has a positive "id".
+struct OstrelServerMasterPage {
+    QList<nlohmann::ordered_json> items;
+    bool hasMore = false;
+};
+
+} // namespace erp

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace erp::test {
+
+// One scripted answer of the fake company server.
+struct FakeAnswer {
+    enum class Kind {
+        Respond,      // status, headers and body
+        NoAnswer,     // hold the connection and never answer
+        CloseMidBody, // announce the body, send half of it, close
+    };
+
+    Kind kind = Kind::Respond;
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = QByteArrayLiteral("application/json");
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // For a keyed write: the answer remembered for replays when it is not
+    // this one (a write stored and then answered 5xx).
+    std::shared_ptr<FakeAnswer> stored;
+
+    static FakeAnswer json(int status, const nlohmann::ordered_json &body);
+    // FastAPI's error shape: {"detail": detail}.
+    static FakeAnswer detail(int status, const nlohmann::ordered_json &detail);
+    static FakeAnswer raw(int status, const QByteArray &body,
+                          const QByteArray &contentType = QByteArrayLiteral("text/plain"));
+    static FakeAnswer redirect(int status, const QString &location);
+    // A JSON object of exactly the given number of bytes.
+    static FakeAnswer sized(int status, qint64 bytes);
+    static FakeAnswer noAnswer();
+    static FakeAnswer closeMidBody(int status = 200);
+
+    // This answer now, the given one to every replay of the same key and body.
+    FakeAnswer storing(const FakeAnswer &replay) const;
+};
+
+} // namespace erp::test

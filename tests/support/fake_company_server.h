@@ -1,0 +1,84 @@
+#pragma once
+
+#include "support/fake_answer.h"
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace erp::test {
+
+// A request as the fake company server received it.
+struct FakeRequest {
+    QByteArray method;
+    QString path;
+    QString query;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // The value of a header, its name compared without case; empty if absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+    QUrlQuery queryItems() const { return QUrlQuery(query); }
+    nlohmann::ordered_json json() const;
+};
+
+// The company server of the tests, on 127.0.0.1: plain HTTP, HTTPS with a
+// certificate of the test authority, or HTTPS with a certificate nobody
+// trusts. It records every request and answers from per-route scripts
+// (unscripted routes: 404 with a JSON detail). Keyed writes behave as the
+// real server's: the same Idempotency-Key with the same body replays the
+// first answer, another body gets 409, and an "offline-" or "return-" key
+// must be that prefix followed by the SHA-256 of the body received.
+class FakeCompanyServer : public QAbstractHttpServer {
+public:
+    enum class Security { Plain, TrustedTls, UntrustedTls };
+
+    explicit FakeCompanyServer(Security security = Security::Plain);
+    ~FakeCompanyServer() override;
+
+    quint16 port() const { return m_port; }
+    // "http://127.0.0.1:<port>/" or "https://..." followed by the path.
+    QString address(const QString &path = QString()) const;
+
+    // Answers every request to the route (path without a leading "/") with
+    // this answer, after any answers queued with answerOnce.
+    void answer(const QByteArray &method, const QString &path, const FakeAnswer &answer);
+    void answerOnce(const QByteArray &method, const QString &path, const FakeAnswer &answer);
+
+    const QList<FakeRequest> &requests() const { return m_requests; }
+    QList<FakeRequest> requestsTo(const QString &path) const;
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route {
+        QList<FakeAnswer> once;
+        std::optional<FakeAnswer> always;
+    };
+    struct StoredWrite {
+        QByteArray bodyHash;
+        FakeAnswer answer;
+    };
+
+    static QString routeKey(const QByteArray &method, const QString &path);
+    FakeAnswer nextAnswer(const FakeRequest &request);
+    FakeAnswer keyedAnswer(const FakeRequest &request, const QByteArray &key);
+    void respond(QTcpSocket *socket, const FakeAnswer &answer);
+
+    Security m_security;
+    quint16 m_port = 0;
+    QHash<QString, Route> m_routes;
+    QHash<QByteArray, StoredWrite> m_keyedWrites;
+    QList<FakeRequest> m_requests;
+    QList<QPointer<QTcpSocket>> m_held;
+};
+
+} // namespace erp::test
