@@ -5,7 +5,7 @@
 #include "data/api/ostrel_future.h"
 #include "data/api/ostrel_http_transport.h"
 #include "data/api/ostrel_json.h"
-#include "data/api/ostrel_json_writer.h"
+#include "utils/json_writer.h"
 #include "data/api/ostrel_transport_fault.h"
 
 #include <QRegularExpression>
@@ -152,7 +152,7 @@ QFuture<json> OstrelApiClient::documentRequest(const OstrelServerConfig &config,
         if (options.writtenBody) {
             request.body = *options.writtenBody;
         } else if (options.values) {
-            request.body = OstrelJsonWriter::write(*options.values);
+            request.body = JsonWriter::write(*options.values);
         }
         const int expected = options.expectedStatus.value_or(method == "POST" ? 201 : 200);
         const OstrelApiClient self = *this;

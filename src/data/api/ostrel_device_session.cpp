@@ -4,7 +4,7 @@
 #include "data/api/ostrel_future.h"
 #include "data/api/ostrel_http_transport.h"
 #include "data/api/ostrel_json.h"
-#include "data/api/ostrel_json_writer.h"
+#include "utils/json_writer.h"
 #include "data/api/ostrel_sign_in.h"
 #include "data/api/ostrel_transport_fault.h"
 
@@ -23,7 +23,7 @@ QFuture<json> OstrelDeviceSession::deviceExchange(const OstrelServerConfig &conf
         OstrelHttpRequest request;
         request.method = QByteArrayLiteral("POST");
         request.url = config.resolve(QStringLiteral("api/v1/device-session/") + kind);
-        request.body = OstrelJsonWriter::write(credential);
+        request.body = JsonWriter::write(credential);
         const OstrelApiClient client = m_client;
         return transport->send(request).then([client, transport, ordinary, kind](QFuture<OstrelHttpResponse> sent) {
             if (ordinary) {

@@ -6,7 +6,7 @@
 #include "data/api/ostrel_future.h"
 #include "data/api/ostrel_http_transport.h"
 #include "data/api/ostrel_json.h"
-#include "data/api/ostrel_json_writer.h"
+#include "utils/json_writer.h"
 #include "data/api/ostrel_server_field.h"
 #include "data/api/ostrel_transport_fault.h"
 
@@ -90,7 +90,7 @@ QFuture<json> OstrelMasterCalls::masterRequest(const OstrelServerConfig &config,
         request.headers = {{QByteArrayLiteral("authorization"), OstrelApiClient::bearer(session)},
                            {QByteArrayLiteral("accept"), QByteArrayLiteral("application/json")}};
         if (values) {
-            request.body = OstrelJsonWriter::write(*values);
+            request.body = JsonWriter::write(*values);
         }
         return transport->send(request).then([transport, method, master, write](QFuture<OstrelHttpResponse> sent) {
             transport->forceClose();

@@ -15,7 +15,7 @@ namespace erp {
 struct OstrelRequestOptions {
     // Query parameters, sent in this order.
     QList<QPair<QString, QString>> query;
-    // The body as a value; written once by OstrelJsonWriter.
+    // The body as a value; written once by JsonWriter.
     std::optional<nlohmann::ordered_json> values;
     // An already written body (a frozen envelope), sent byte for byte; takes
     // the place of values.

@@ -5,7 +5,7 @@
 #include "data/api/ostrel_future.h"
 #include "data/api/ostrel_http_transport.h"
 #include "data/api/ostrel_json.h"
-#include "data/api/ostrel_json_writer.h"
+#include "utils/json_writer.h"
 #include "data/api/ostrel_transport_fault.h"
 
 #include <QRegularExpression>
@@ -143,7 +143,7 @@ QFuture<OstrelServerSession> OstrelSignIn::signInAndLoad(const std::shared_ptr<O
         login.url = config.loginUri();
         body = json{{"username", loginName.toStdString()}, {"password", password.toStdString()}};
     }
-    login.body = OstrelJsonWriter::write(body);
+    login.body = JsonWriter::write(body);
 
     return transport->send(login)
         .then([transport, config, companyId](OstrelHttpResponse answer) {
