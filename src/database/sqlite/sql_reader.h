@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/row.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -11,9 +13,6 @@
 #include <memory>
 
 namespace erp {
-
-using Row = QVariantMap;
-using Rows = QList<QVariantMap>;
 
 // Optional parts of a SELECT built by SqlReader::query. The where, group,
 // having and order texts come from the code, never from input; values go in

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/sqlite/sql_executor.h"
+#include "utils/row.h"
 
 #include <QString>
 #include <QStringList>
