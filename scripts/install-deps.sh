@@ -16,6 +16,7 @@ libqrencode-dev
 fonts-noto-core
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 poppler-utils
+clang-format clang-tidy
 "
 
 missing=""
