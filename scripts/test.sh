@@ -11,6 +11,6 @@ if [ "${CI:-}" = "true" ]; then
 fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DERP_BUILD_TESTS=ON -DERP_BUILD_BENCH=ON \
     -DERP_WERROR="$WERROR"
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}"
 cd "$BUILD_DIR"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600

@@ -209,8 +209,8 @@ QWidget *DashboardOverview::header(QWidget *parent) const
     return box;
 }
 
-QWidget *DashboardOverview::metric(const QString &label, const QString &value, const QString &color,
-                                   const QString &target, QWidget *parent) const
+QWidget *DashboardOverview::metricCard(const QString &label, const QString &value, const QString &color,
+                                       const QString &target, QWidget *parent) const
 {
     auto *card = new DashboardTile([this, target] { go(target); }, parent);
     card->setProperty("metricLabel", label);
@@ -245,15 +245,15 @@ QWidget *DashboardOverview::metricCards(QWidget *parent) const
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(12);
     const QList<QWidget *> cards = {
-        metric(QStringLiteral("Invoice"), DashboardFormat::money(snapshot.monthSales), QStringLiteral("#1e88e5"),
-               QStringLiteral("Invoice"), box),
-        metric(QStringLiteral("Collections"), DashboardFormat::money(snapshot.monthCollections),
-               QStringLiteral("#43a047"), QStringLiteral("Customers"), box),
-        metric(QStringLiteral("Customer Due (%1 customers)").arg(m_figures.customerDueCount),
-               DashboardFormat::money(m_figures.customerDueTotal), QStringLiteral("#e53935"),
-               QStringLiteral("Customers"), box),
-        metric(QStringLiteral("Active Job Cards (all branches)"), QString::number(snapshot.activeJobCards),
-               QStringLiteral("#8e24aa"), QStringLiteral("Service/Install JC"), box),
+        metricCard(QStringLiteral("Invoice"), DashboardFormat::money(snapshot.monthSales), QStringLiteral("#1e88e5"),
+                   QStringLiteral("Invoice"), box),
+        metricCard(QStringLiteral("Collections"), DashboardFormat::money(snapshot.monthCollections),
+                   QStringLiteral("#43a047"), QStringLiteral("Customers"), box),
+        metricCard(QStringLiteral("Customer Due (%1 customers)").arg(m_figures.customerDueCount),
+                   DashboardFormat::money(m_figures.customerDueTotal), QStringLiteral("#e53935"),
+                   QStringLiteral("Customers"), box),
+        metricCard(QStringLiteral("Active Job Cards (all branches)"), QString::number(snapshot.activeJobCards),
+                   QStringLiteral("#8e24aa"), QStringLiteral("Service/Install JC"), box),
     };
     for (int i = 0; i < cards.size(); ++i)
         grid->addWidget(cards.at(i), i / m_form.cardsPerRow, i % m_form.cardsPerRow);

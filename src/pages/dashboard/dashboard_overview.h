@@ -67,8 +67,8 @@ private:
     QWidget *passwordWarning(QWidget *parent) const;
     QWidget *header(QWidget *parent) const;
     QWidget *metricCards(QWidget *parent) const;
-    QWidget *metric(const QString &label, const QString &value, const QString &color, const QString &target,
-                    QWidget *parent) const;
+    QWidget *metricCard(const QString &label, const QString &value, const QString &color, const QString &target,
+                        QWidget *parent) const;
     QWidget *heading(const QString &title, const std::function<void()> &viewAll, QWidget *parent) const;
     QWidget *salesPanel(QWidget *parent);
     QWidget *workflowPanel(int innerWidth, QWidget *parent) const;
