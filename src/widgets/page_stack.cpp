@@ -37,7 +37,7 @@ void PageStack::replaceAll(QWidget *page)
 
 void PageStack::registerRoute(const QString &name, RouteFactory factory)
 {
-    m_routes.insert(name, std::move(factory));
+    m_routes.emplace(name, std::move(factory));
 }
 
 QWidget *PageStack::build(const QString &name) const

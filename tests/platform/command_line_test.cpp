@@ -19,6 +19,17 @@ void PrintTo(const ConversionCase &value, std::ostream *out)
     *out << value.name;
 }
 
+// The case's name with "_" for spaces, as a test name allows.
+std::string caseName(const ::testing::TestParamInfo<ConversionCase> &info)
+{
+    std::string name = info.param.name;
+    for (char &c : name) {
+        if (c == ' ')
+            c = '_';
+    }
+    return name;
+}
+
 class WideToUtf8Table : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(WideToUtf8Table, ConvertsOrGivesEmptyText)
@@ -55,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                        std::string(kMax - 2, 'x') + "\xf0\x9f\x98\x80"},
         // Only the first 32767 units are looked at.
         ConversionCase{"invalid unit past the cut", repeated(u'x', kMax) + char16_t(0xDE00),
-                       std::string(kMax, 'x')}));
+                       std::string(kMax, 'x')}),
+    caseName);
 
 TEST(WideToUtf8, NoTextGivesEmptyText)
 {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
+#include <string>
 
 namespace erp {
 namespace {
@@ -13,6 +15,28 @@ struct WordsCase {
     double amount;
     const char *words;
 };
+
+// The amount names the case ("1250000", "minus_5_5"), so a failed case keeps
+// its name from run to run.
+std::string caseName(const ::testing::TestParamInfo<WordsCase> &entry)
+{
+    const std::string name = QString::number(entry.param.amount, 'g', 15).toStdString();
+    std::string out;
+    for (const char c : name) {
+        if (c == '-')
+            out += "minus_";
+        else if (c == '.')
+            out += '_';
+        else
+            out += c;
+    }
+    return out;
+}
+
+void PrintTo(const WordsCase &value, std::ostream *out)
+{
+    *out << QString::number(value.amount, 'g', 15).toStdString();
+}
 
 class AmountInWordsTable : public ::testing::TestWithParam<WordsCase> {};
 
@@ -49,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A negative amount reads as the words of its size after "Minus".
         WordsCase{-5, "Minus Five Rupees Only"},
         WordsCase{-5.5, "Minus Five Rupees and Fifty Paise Only"},
-        WordsCase{-0.001, "Zero Rupees Only"}));
+        WordsCase{-0.001, "Zero Rupees Only"}),
+    caseName);
 
 TEST(AmountInWords, NumberToWordsReadsEveryIndianUnit)
 {

@@ -89,6 +89,9 @@ void migrateToV32(SqlExecutor &db)
 
 void migrateToV33(SqlExecutor &db)
 {
+    // No later step creates the quotation tables, so a file that lacks them
+    // gets them here in their current layout instead of failing the ALTER.
+    CoreSchema::createQuotationTables(db);
     addIfMissing(db, QStringLiteral("quotations"), QStringLiteral("conversion_type"), kText0);
     addIfMissing(db, QStringLiteral("quotations"), QStringLiteral("conversion_reference"), kText0);
 }

@@ -7,6 +7,7 @@
 #include "database/schema/dashboard_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
 #include "database/sqlite/database.h"
+#include "utils/timestamp.h"
 
 #include <QDebug>
 
@@ -81,6 +82,21 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     // consolidation and the retirement of deleted historical loans.
 }
 
+// The rebuild runs once per file, so the log line alone would be gone by
+// the time anyone looks: an audit row lets an MD find and fix the serials.
+void recordSerialRebuildConflicts(Transaction &txn, const QStringList &serials)
+{
+    QStringList quoted;
+    for (const QString &serial : serials)
+        quoted.append(QLatin1Char('"') + serial + QLatin1Char('"'));
+    txn.insert(QStringLiteral("app_security_audit"),
+               {{QStringLiteral("action"), QStringLiteral("SERIAL_REBUILD_CONFLICT")},
+                {QStringLiteral("details"),
+                 QStringLiteral("Serial numbers kept with their surrounding blanks because they clash once trimmed: ") +
+                     quoted.join(QStringLiteral(", "))},
+                {QStringLiteral("created_at"), Timestamp::now()}});
+}
+
 } // namespace
 
 QStringList SchemaOpenPass::lastSerialRebuildConflicts()
@@ -98,7 +114,12 @@ void SchemaOpenPass::ensureSchemaOnOpen(Database &db)
         qWarning().noquote() << "Serial numbers that differ only by surrounding blanks were kept apart:"
                              << g_serialRebuildConflicts.join(QStringLiteral(", "));
     }
-    db.transaction([](Transaction &txn) { ensureAfterSerialRebuild(txn); });
+    const QStringList conflicts = g_serialRebuildConflicts;
+    db.transaction([&conflicts](Transaction &txn) {
+        ensureAfterSerialRebuild(txn);
+        if (!conflicts.isEmpty())
+            recordSerialRebuildConflicts(txn, conflicts);
+    });
 }
 
 } // namespace erp

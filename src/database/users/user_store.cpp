@@ -2,7 +2,10 @@
 
 #include "models/users/app_access_policy.h"
 #include "models/users/password_hasher.h"
+#include "utils/all_branches.h"
 #include "utils/erp_error.h"
+#include "utils/money.h"
+#include "utils/row_value.h"
 #include "utils/timestamp.h"
 
 #include <algorithm>
@@ -15,25 +18,12 @@ const QString kUsers = QStringLiteral("app_users");
 const QString kPermissions = QStringLiteral("app_user_permissions");
 const QString kLoginHistory = QStringLiteral("app_login_history");
 const QString kAudit = QStringLiteral("app_security_audit");
-const QString kAllBranches = QStringLiteral("All Branches");
 const QString kMd = QStringLiteral("MD");
 constexpr int kHistoryLimit = 150;
 
-QString textOf(const QVariant &value)
-{
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
-}
-
-std::optional<Row> firstRow(const Rows &rows)
-{
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.constFirst();
-}
-
 bool isMdRole(const QVariant &role)
 {
-    return textOf(role).toUpper() == kMd;
+    return Lenient::toText(role).toUpper() == kMd;
 }
 
 // The actor of the audit rows must be allowed to act on other accounts.
@@ -63,11 +53,11 @@ void writeLoginAttempt(SqlExecutor &db, const std::optional<Row> &account, const
     if (!account) {
         row.insert(QStringLiteral("username"), typedName);
     } else {
-        const QString stored = textOf(account->value(QStringLiteral("username")));
+        const QString stored = RowValue::text(*account, QStringLiteral("username"));
         row.insert(QStringLiteral("user_id"), account->value(QStringLiteral("id")));
         row.insert(QStringLiteral("username"), stored.isEmpty() ? typedName : stored);
-        row.insert(QStringLiteral("role"), textOf(account->value(QStringLiteral("role"))));
-        row.insert(QStringLiteral("branch_scope"), textOf(account->value(QStringLiteral("branch_scope"))));
+        row.insert(QStringLiteral("role"), RowValue::text(*account, QStringLiteral("role")));
+        row.insert(QStringLiteral("branch_scope"), RowValue::text(*account, QStringLiteral("branch_scope")));
     }
     db.insert(kLoginHistory, row);
 }
@@ -100,7 +90,7 @@ bool isActiveBranch(const SqlReader &db, const QString &branch)
     const Rows rows =
         db.rawQuery(QStringLiteral("SELECT branch_name FROM company_branches WHERE is_active = 1"));
     return std::any_of(rows.cbegin(), rows.cend(), [&wanted](const Row &row) {
-        return textOf(row.value(QStringLiteral("branch_name"))).toLower() == wanted;
+        return RowValue::text(row, QStringLiteral("branch_name")).toLower() == wanted;
     });
 }
 
@@ -112,7 +102,7 @@ std::optional<Row> UserStore::authenticateAppUser(const QString &username, const
     const QString typed = username.trimmed();
     return db.transaction([&](Transaction &txn) -> std::optional<Row> {
         const QString now = Timestamp::now();
-        const std::optional<Row> account = firstRow(txn.rawQuery(
+        const std::optional<Row> account = RowValue::first(txn.rawQuery(
             QStringLiteral("SELECT * FROM app_users WHERE LOWER(username) = LOWER(?) LIMIT 1"), {typed}));
         if (!account) {
             writeLoginAttempt(txn, account, typed, false, QStringLiteral("Unknown username"), now);
@@ -122,8 +112,8 @@ std::optional<Row> UserStore::authenticateAppUser(const QString &username, const
             writeLoginAttempt(txn, account, typed, false, QStringLiteral("User account is inactive"), now);
             return std::nullopt;
         }
-        const QString storedHash = textOf(account->value(QStringLiteral("password_hash")));
-        const QString storedSalt = textOf(account->value(QStringLiteral("password_salt")));
+        const QString storedHash = RowValue::text(*account, QStringLiteral("password_hash"));
+        const QString storedSalt = RowValue::text(*account, QStringLiteral("password_salt"));
         if (!PasswordHasher::verify(storedHash, password, storedSalt)) {
             writeLoginAttempt(txn, account, typed, false, QStringLiteral("Invalid password"), now);
             return std::nullopt;
@@ -164,7 +154,7 @@ QSet<QString> UserStore::getAppUserPermissions(qint64 userId)
         QStringLiteral("SELECT module_key FROM app_user_permissions WHERE user_id = ? AND allowed = 1"), {userId});
     QSet<QString> keys;
     for (const Row &row : rows) {
-        const QString key = textOf(row.value(QStringLiteral("module_key")));
+        const QString key = RowValue::text(row, QStringLiteral("module_key"));
         if (!key.isEmpty())
             keys.insert(key);
     }
@@ -173,7 +163,7 @@ QSet<QString> UserStore::getAppUserPermissions(qint64 userId)
 
 std::optional<Row> UserStore::getAppUserById(qint64 userId)
 {
-    return firstRow(m_db.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
+    return RowValue::first(m_db.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
 }
 
 Rows UserStore::getAppUsers(const Actor &actor)
@@ -184,17 +174,17 @@ Rows UserStore::getAppUsers(const Actor &actor)
                        "WHERE p.user_id = u.id AND p.allowed = 1) AS permission_count "
                        "FROM app_users u ORDER BY u.id"));
     std::stable_sort(users.begin(), users.end(), [](const Row &a, const Row &b) {
-        const bool aMd = textOf(a.value(QStringLiteral("role"))) == kMd;
-        const bool bMd = textOf(b.value(QStringLiteral("role"))) == kMd;
+        const bool aMd = RowValue::text(a, QStringLiteral("role")) == kMd;
+        const bool bMd = RowValue::text(b, QStringLiteral("role")) == kMd;
         if (aMd != bMd)
             return aMd;
-        const int byName = textOf(a.value(QStringLiteral("full_name")))
+        const int byName = RowValue::text(a, QStringLiteral("full_name"))
                                .toLower()
-                               .compare(textOf(b.value(QStringLiteral("full_name"))).toLower());
+                               .compare(RowValue::text(b, QStringLiteral("full_name")).toLower());
         if (byName != 0)
             return byName < 0;
-        return textOf(a.value(QStringLiteral("username"))).toLower() <
-               textOf(b.value(QStringLiteral("username"))).toLower();
+        return RowValue::text(a, QStringLiteral("username")).toLower() <
+               RowValue::text(b, QStringLiteral("username")).toLower();
     });
     return users;
 }
@@ -224,12 +214,12 @@ void UserStore::changeAppUserPassword(qint64 userId, const QString &currentPassw
     if (newPassword.size() < 4)
         throw ArgumentError(QStringLiteral("New password must contain at least 4 characters."));
     Database &db = m_db;
-    const std::optional<Row> account = firstRow(
+    const std::optional<Row> account = RowValue::first(
         db.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? AND is_active = 1 LIMIT 1"), {userId}));
     if (!account)
         throw StateError(QStringLiteral("Active user account was not found."));
-    if (!PasswordHasher::verify(textOf(account->value(QStringLiteral("password_hash"))), currentPassword,
-                                textOf(account->value(QStringLiteral("password_salt")))))
+    if (!PasswordHasher::verify(RowValue::text(*account, QStringLiteral("password_hash")), currentPassword,
+                                RowValue::text(*account, QStringLiteral("password_salt"))))
         throw ArgumentError(QStringLiteral("Current password is incorrect."));
 
     const QString now = Timestamp::now();
@@ -243,7 +233,7 @@ void UserStore::changeAppUserPassword(qint64 userId, const QString &currentPassw
                        {QStringLiteral("updated_at"), now}},
                       QStringLiteral("id = ?"), {userId});
         writeAudit(writes, QStringLiteral("CHANGE_PASSWORD"), userId,
-                   textOf(account->value(QStringLiteral("username"))), userId,
+                   RowValue::text(*account, QStringLiteral("username")), userId,
                    QStringLiteral("User changed own password"), now);
     });
 }
@@ -276,7 +266,7 @@ int UserStore::setAppUserActive(const Actor &actor, bool active, qint64 userId)
     requireUserManager(actor);
     return m_db.transaction([&](Transaction &txn) {
         const std::optional<Row> account =
-            firstRow(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
+            RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
         if (!account)
             throw StateError(QStringLiteral("User account was not found."));
         if (!active && account->value(QStringLiteral("is_active")).toLongLong() == 1 &&
@@ -288,7 +278,7 @@ int UserStore::setAppUserActive(const Actor &actor, bool active, qint64 userId)
             QStringLiteral("id = ?"), {userId});
         if (changed > 0) {
             writeAudit(txn, active ? QStringLiteral("ACTIVATE_USER") : QStringLiteral("DEACTIVATE_USER"), actor.userId,
-                       actor.username, userId, textOf(account->value(QStringLiteral("username"))), now);
+                       actor.username, userId, RowValue::text(*account, QStringLiteral("username")), now);
         }
         return changed;
     });
@@ -319,7 +309,7 @@ qint64 UserStore::saveAppUser(const Actor &actor, std::optional<qint64> userId, 
     if (hasPassword && password->size() < 4)
         throw ArgumentError(QStringLiteral("Password must contain at least 4 characters."));
     Database &db = m_db;
-    if (branch != kAllBranches && !isActiveBranch(db, branch))
+    if (branch != AllBranches::kName && !isActiveBranch(db, branch))
         throw ArgumentError(QStringLiteral("Select a valid active branch access."));
 
     return db.transaction([&](Transaction &txn) -> qint64 {
@@ -352,7 +342,7 @@ qint64 UserStore::saveAppUser(const Actor &actor, std::optional<qint64> userId, 
         } else {
             id = *userId;
             const std::optional<Row> existing =
-                firstRow(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {id}));
+                RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {id}));
             if (!existing)
                 throw StateError(QStringLiteral("User account was not found."));
             if (existing->value(QStringLiteral("is_active")).toLongLong() == 1 &&
@@ -387,11 +377,16 @@ void UserStore::setInitialAppUserPassword(qint64 userId, const QString &password
         throw ArgumentError(QStringLiteral("Password must contain at least 4 characters."));
     m_db.transaction([&](Transaction &txn) {
         const std::optional<Row> account =
-            firstRow(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
+            RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {userId}));
         if (!account)
             throw StateError(QStringLiteral("User account was not found."));
-        if (!textOf(account->value(QStringLiteral("password_hash"))).isEmpty())
+        if (!RowValue::text(*account, QStringLiteral("password_hash")).isEmpty())
             throw StateError(QStringLiteral("This account already has a password."));
+        // Only the very first password may be set this way: once anyone can
+        // sign in, accounts get passwords through user management.
+        if (txn.scalar(QStringLiteral("SELECT COUNT(*) FROM app_users WHERE COALESCE(password_hash, '') <> ''"))
+                .toLongLong() != 0)
+            throw StateError(QStringLiteral("An ERP user already has a password. Sign in with that account."));
         const QString now = Timestamp::now();
         const QString salt = PasswordHasher::generateSalt();
         txn.update(kUsers,
@@ -415,7 +410,7 @@ std::optional<Row> UserStore::pendingFirstRunAdministrator()
             .toLongLong();
     if (withPassword != 0)
         return std::nullopt;
-    return firstRow(db.rawQuery(QStringLiteral("SELECT id, username FROM app_users "
+    return RowValue::first(db.rawQuery(QStringLiteral("SELECT id, username FROM app_users "
                                                "WHERE is_active = 1 AND UPPER(role) = 'MD' "
                                                "AND COALESCE(password_hash, '') = '' ORDER BY id LIMIT 1")));
 }

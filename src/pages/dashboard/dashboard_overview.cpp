@@ -213,8 +213,8 @@ QWidget *DashboardOverview::header(QWidget *parent) const
     return box;
 }
 
-QWidget *DashboardOverview::metric(const QString &label, const QString &value, const QString &iconName,
-                                   ThemeColor color, NavigationTarget target, QWidget *parent) const
+QWidget *DashboardOverview::metricCard(const QString &label, const QString &value, const QString &iconName,
+                                       ThemeColor color, NavigationTarget target, QWidget *parent) const
 {
     auto *card = new DashboardTile([this, target] { go(target); }, parent);
     card->setProperty("metricLabel", label);
@@ -251,14 +251,14 @@ QWidget *DashboardOverview::metricCards(QWidget *parent) const
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(ThemePalette::kSpaceMedium);
     const QList<QWidget *> cards = {
-        metric(QStringLiteral("Invoice"), DashboardFormat::money(snapshot.monthSales), QStringLiteral("receipt_long"),
+        metricCard(QStringLiteral("Invoice"), DashboardFormat::money(snapshot.monthSales), QStringLiteral("receipt_long"),
                ThemeColor::Primary, NavigationTarget::Invoice, box),
-        metric(QStringLiteral("Collections"), DashboardFormat::money(snapshot.monthCollections),
+        metricCard(QStringLiteral("Collections"), DashboardFormat::money(snapshot.monthCollections),
                QStringLiteral("payments"), ThemeColor::Success, NavigationTarget::Customers, box),
-        metric(QStringLiteral("Customer Due (%1 customers)").arg(m_figures.customerDueCount),
+        metricCard(QStringLiteral("Customer Due (%1 customers)").arg(m_figures.customerDueCount),
                DashboardFormat::money(m_figures.customerDueTotal), QStringLiteral("account_balance_wallet"),
                ThemeColor::Danger, NavigationTarget::Customers, box),
-        metric(QStringLiteral("Active Job Cards (all branches)"), QString::number(snapshot.activeJobCards),
+        metricCard(QStringLiteral("Active Job Cards (all branches)"), QString::number(snapshot.activeJobCards),
                QStringLiteral("build"), ThemeColor::Accent, NavigationTarget::ServiceJobCards, box),
     };
     for (int i = 0; i < cards.size(); ++i)

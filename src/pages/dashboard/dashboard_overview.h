@@ -71,7 +71,7 @@ private:
     QWidget *passwordWarning(QWidget *parent) const;
     QWidget *header(QWidget *parent) const;
     QWidget *metricCards(QWidget *parent) const;
-    QWidget *metric(const QString &label, const QString &value, const QString &iconName, ThemeColor color,
+    QWidget *metricCard(const QString &label, const QString &value, const QString &iconName, ThemeColor color,
                     NavigationTarget target, QWidget *parent) const;
     QWidget *heading(const QString &title, const std::function<void()> &viewAll, QWidget *parent) const;
     QWidget *salesPanel(QWidget *parent);

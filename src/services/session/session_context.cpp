@@ -8,19 +8,15 @@
 #include "models/users/password_hasher.h"
 #include "services/session/keychain_secure_store.h"
 #include "services/session/secure_store.h"
+#include "utils/all_branches.h"
 #include "utils/erp_error.h"
 #include "utils/json_writer.h"
 #include "utils/money.h"
+#include "utils/row_value.h"
 
 #include <nlohmann/json.hpp>
 
 namespace erp {
-
-namespace {
-
-const QString kAllBranches = QStringLiteral("All Branches");
-
-} // namespace
 
 SessionContext::SessionContext(std::shared_ptr<SecureStore> secureStore, Clock clock)
     : m_secureStore(std::move(secureStore)), m_clock(std::move(clock))
@@ -261,8 +257,11 @@ QString SessionContext::role() const
 
 QString SessionContext::branchScope() const
 {
-    const QString scope = rowText(QStringLiteral("branch_scope"));
-    return scope.isEmpty() ? kAllBranches : scope;
+    // Only a missing scope means every branch: a blank one must not widen a
+    // user's access, so it falls to the default branch below.
+    if (!m_currentUser || !RowValue::isPresent(*m_currentUser, QStringLiteral("branch_scope")))
+        return AllBranches::kName;
+    return RowValue::text(*m_currentUser, QStringLiteral("branch_scope"));
 }
 
 bool SessionContext::mustChangePassword() const
@@ -285,13 +284,13 @@ qint64 SessionContext::loginHistoryId() const
 
 bool SessionContext::canViewAllBranches() const
 {
-    return branchScope() == kAllBranches;
+    return branchScope() == AllBranches::kName;
 }
 
 QString SessionContext::defaultBranch() const
 {
     const QString scope = branchScope();
-    if (scope != kAllBranches && m_company.activeBranchNames().contains(scope))
+    if (scope != AllBranches::kName && m_company.activeBranchNames().contains(scope))
         return scope;
     return m_company.defaultBranch();
 }
@@ -301,7 +300,7 @@ QStringList SessionContext::allowedBranches(bool includeAll) const
     if (canViewAllBranches()) {
         QStringList names = m_company.activeBranchNames();
         if (includeAll)
-            names.prepend(kAllBranches);
+            names.prepend(AllBranches::kName);
         return names;
     }
     return {defaultBranch()};
@@ -311,9 +310,9 @@ QString SessionContext::normalizeBranch(const QString &branch, bool allowAll) co
 {
     if (!canViewAllBranches())
         return defaultBranch();
-    if (branch != kAllBranches && m_company.activeBranchNames().contains(branch))
+    if (branch != AllBranches::kName && m_company.activeBranchNames().contains(branch))
         return branch;
-    return allowAll ? kAllBranches : defaultBranch();
+    return allowAll ? AllBranches::kName : defaultBranch();
 }
 
 // --- access ----------------------------------------------------------------------

@@ -69,7 +69,8 @@ public:
     QString username() const;
     QString fullName() const;
     QString role() const;
-    // "All Branches" when signed out or missing.
+    // "All Branches" when signed out or missing; a blank scope stays blank
+    // and limits the user to the default branch.
     QString branchScope() const;
     bool mustChangePassword() const;
     QSet<QString> permissions() const;

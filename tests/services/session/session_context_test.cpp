@@ -310,6 +310,11 @@ TEST_F(SessionContextTest, BranchScopeFollowsTheActiveBranches)
                                  {{QStringLiteral("branch_name"), QStringLiteral("Old Town")}}});
     createUser(QStringLiteral("north"), QStringLiteral("Sales"), QStringLiteral("pass1"), QStringLiteral("North"));
     createUser(QStringLiteral("oldtown"), QStringLiteral("Sales"), QStringLiteral("pass1"), QStringLiteral("Old Town"));
+    // A blank stored scope is not "every branch".
+    createUser(QStringLiteral("blank"), QStringLiteral("Sales"), QStringLiteral("pass1"), QStringLiteral("North"));
+    createUser(QStringLiteral("spaces"), QStringLiteral("Sales"), QStringLiteral("pass1"), QStringLiteral("North"));
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET branch_scope = '' WHERE username = 'blank'"));
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET branch_scope = '   ' WHERE username = 'spaces'"));
     // Old Town closes afterwards: it is left out of the next save.
     Rows kept;
     for (const Row &branch : CompanyStore(helper().database()).getCompanyBranches(true)) {
@@ -338,10 +343,13 @@ TEST_F(SessionContextTest, BranchScopeFollowsTheActiveBranches)
         {"admin", "admin-pass", head, active, QStringList{all} + active, {south, south, head, all, head, all}},
         {"north", "pass1", north, {north}, {north}, {north, north, north, north, north, north}},
         {"oldtown", "pass1", head, {head}, {head}, {head, head, head, head, head, head}},
+        {"blank", "pass1", head, {head}, {head}, {head, head, head, head, head, head}},
+        {"spaces", "pass1", head, {head}, {head}, {head, head, head, head, head, head}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user);
         ASSERT_TRUE(session->login(helper(), QString::fromUtf8(c.user), QString::fromUtf8(c.password)));
+        EXPECT_EQ(session->canViewAllBranches(), QString::fromUtf8(c.user) == QLatin1String("admin"));
         EXPECT_EQ(session->defaultBranch(), c.defaultBranch);
         EXPECT_EQ(session->allowedBranches(), c.allowed);
         EXPECT_EQ(session->allowedBranches(true), c.allowedWithAll);

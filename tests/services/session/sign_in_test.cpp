@@ -172,6 +172,14 @@ TEST_F(SignInTest, InitialPasswordIsSetOnceAndNeedsNoSecondChange)
 
     EXPECT_EQ(refusal([&] { users().setInitialAppUserPassword(admin, QStringLiteral("takeover")); }),
               QStringLiteral("Bad state: This account already has a password."));
+    // Once anyone can sign in, no other password-less account can be claimed this way.
+    const qint64 second = erp::test::rawInsert(
+        *db, QStringLiteral("INSERT INTO app_users (username, role, password_hash, password_salt) "
+                            "VALUES ('second', 'MD', '', '')"));
+    EXPECT_EQ(refusal([&] { users().setInitialAppUserPassword(second, QStringLiteral("claimed")); }),
+              QStringLiteral("Bad state: An ERP user already has a password. Sign in with that account."));
+    EXPECT_EQ(userRow(second).value(QStringLiteral("password_hash")).toString(), QString());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit WHERE action = 'SET_INITIAL_PASSWORD'")), 1);
     EXPECT_FALSE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("takeover")));
     ASSERT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("first-run")));
     EXPECT_FALSE(session->mustChangePassword());
