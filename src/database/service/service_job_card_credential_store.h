@@ -16,8 +16,7 @@ class ServiceJobCardCredentialStore {
 public:
     // Every value goes through the sealer on its way in and out; the store
     // never holds a key.
-    ServiceJobCardCredentialStore(Database &database, CredentialSealer &sealer)
-        : m_database(database), m_sealer(sealer)
+    ServiceJobCardCredentialStore(Database &database, CredentialSealer &sealer) : m_database(database), m_sealer(sealer)
     {
     }
 

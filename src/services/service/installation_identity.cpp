@@ -7,7 +7,9 @@
 
 namespace erp {
 
-InstallationIdentity::InstallationIdentity(QString folder) : m_folder(std::move(folder)) {}
+InstallationIdentity::InstallationIdentity(QString folder) : m_folder(std::move(folder))
+{
+}
 
 QString InstallationIdentity::defaultFolder()
 {

@@ -27,8 +27,8 @@ const QString kLegacyTag = QStringLiteral("v1");
 // The fixed label earlier versions mixed into their key.
 const QString kLegacyLabel = QStringLiteral("QXN_WORKSHOP_DEVICE_SECRETS_KEYRING_BLOB_LOCK_NUMBER2");
 
-const QString kNoSecureStore = QStringLiteral(
-    "Device login details cannot be saved: this computer has no secure password store available.");
+const QString kNoSecureStore =
+    QStringLiteral("Device login details cannot be saved: this computer has no secure password store available.");
 const QString kSecureStoreFailed =
     QStringLiteral("Device login details cannot be saved: the secure password store of this computer did not answer.");
 const QString kKeyUnusable = QStringLiteral(
@@ -141,8 +141,8 @@ std::optional<QByteArray> decodePart(const QString &part)
         while (text.size() % 4 != 0)
             text.append('=');
     }
-    const auto decoded = QByteArray::fromBase64Encoding(
-        text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return decoded.decoded;
@@ -151,7 +151,8 @@ std::optional<QByteArray> decodePart(const QString &part)
 std::optional<QString> strictUtf8(const QByteArray &data)
 {
     // A leading byte order mark belongs to the value and is kept.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(data);
     if (decoder.hasError())
         return std::nullopt;

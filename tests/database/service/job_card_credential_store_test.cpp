@@ -70,11 +70,18 @@ TEST_F(JobCardCredentialStoreTest, EachCategoryKeepsOnlyItsOwnFields)
         const char *label;
     };
     const Case cases[] = {
-        {1, " CCTV ",
-         {QStringLiteral("admin"), QStringLiteral("  pass word  "), QStringLiteral("VIDEO-KEY-77"),
-          QStringLiteral("owner@example.in"), QStringLiteral("app-secret-55"), {1, 5, 9, 6}},
+        {1,
+         " CCTV ",
+         {QStringLiteral("admin"),
+          QStringLiteral("  pass word  "),
+          QStringLiteral("VIDEO-KEY-77"),
+          QStringLiteral("owner@example.in"),
+          QStringLiteral("app-secret-55"),
+          {1, 5, 9, 6}},
          "CCTV Login Details"},
-        {2, "Computer & Laptop", {QStringLiteral("admin"), QStringLiteral("  pass word  "), {}, {}, {}, {}},
+        {2,
+         "Computer & Laptop",
+         {QStringLiteral("admin"), QStringLiteral("  pass word  "), {}, {}, {}, {}},
          "Computer / Laptop Login"},
         {3, "Mobile", {{}, QStringLiteral("  pass word  "), {}, {}, {}, {1, 5, 9, 6}}, "Mobile Lock"},
     };
@@ -128,12 +135,9 @@ TEST_F(JobCardCredentialStoreTest, NothingToKeepDeletesTheRow)
         bool kept;
     };
     const Case cases[] = {
-        {"CCTV", {}, false},
-        {"CCTV", blanks, false},
-        {"CCTV", blankPassword, true},
-        {"App & Web Development", everything(), false},
-        {"cctv", everything(), false},
-        {"Mobile", blanks, false},
+        {"CCTV", {}, false},           {"CCTV", blanks, false},
+        {"CCTV", blankPassword, true}, {"App & Web Development", everything(), false},
+        {"cctv", everything(), false}, {"Mobile", blanks, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.category);
@@ -160,7 +164,8 @@ TEST_F(JobCardCredentialStoreTest, ASecondSaveKeepsTheFirstCreationTime)
     store().save(4, QStringLiteral("JC-MOB-004"), QStringLiteral("Mobile"), changed);
     const Row second = *storedRow(4);
     EXPECT_EQ(second.value(QStringLiteral("created_at")), first.value(QStringLiteral("created_at")));
-    EXPECT_GT(second.value(QStringLiteral("updated_at")).toString(), first.value(QStringLiteral("updated_at")).toString());
+    EXPECT_GT(second.value(QStringLiteral("updated_at")).toString(),
+              first.value(QStringLiteral("updated_at")).toString());
     EXPECT_TRUE(store().load(4)->pattern.isEmpty());
     EXPECT_EQ(rowCount(), 1);
 }
@@ -192,7 +197,8 @@ TEST_F(JobCardCredentialStoreTest, RefusedSavesWriteAndDeleteNothing)
     EXPECT_EQ(*storedRow(5), before);
 
     for (const qint64 id : {qint64(0), qint64(-3)}) {
-        const QString failure = failureOf([&] { store().save(id, QStringLiteral("JC"), QStringLiteral("CCTV"), everything()); });
+        const QString failure =
+            failureOf([&] { store().save(id, QStringLiteral("JC"), QStringLiteral("CCTV"), everything()); });
         EXPECT_TRUE(failure.startsWith(QStringLiteral("Invalid argument(s): "))) << failure.toStdString();
         EXPECT_TRUE(failure.contains(QStringLiteral("jobCardId"))) << failure.toStdString();
         EXPECT_TRUE(failure.contains(QString::number(id))) << failure.toStdString();
@@ -214,14 +220,15 @@ TEST_F(JobCardCredentialStoreTest, RefusedSavesWriteAndDeleteNothing)
 TEST_F(JobCardCredentialStoreTest, EarlierValuesOpenAndTheNextSaveSealsThemAnew)
 {
     test::writeLegacyIdentityFile(identityFolder(), kIdentity.toUtf8());
-    test::insert(db(), QStringLiteral("service_job_card_credentials"),
-                 {{QStringLiteral("job_card_id"), 12},
-                  {QStringLiteral("job_card_number"), QStringLiteral("JC-CCTV-012")},
-                  {QStringLiteral("category"), QStringLiteral("CCTV")},
-                  {QStringLiteral("username_encrypted"), test::sealLegacyCredential(kIdentity, QStringLiteral("dvr"))},
-                  {QStringLiteral("password_encrypted"), test::sealLegacyCredential(kIdentity, QStringLiteral("12 34"))},
-                  {QStringLiteral("pattern_encrypted"), test::sealLegacyCredential(kIdentity, QStringLiteral("3-2-1-4"))},
-                  {QStringLiteral("created_at"), QStringLiteral("2024-01-02T03:04:05.000")}});
+    test::insert(
+        db(), QStringLiteral("service_job_card_credentials"),
+        {{QStringLiteral("job_card_id"), 12},
+         {QStringLiteral("job_card_number"), QStringLiteral("JC-CCTV-012")},
+         {QStringLiteral("category"), QStringLiteral("CCTV")},
+         {QStringLiteral("username_encrypted"), test::sealLegacyCredential(kIdentity, QStringLiteral("dvr"))},
+         {QStringLiteral("password_encrypted"), test::sealLegacyCredential(kIdentity, QStringLiteral("12 34"))},
+         {QStringLiteral("pattern_encrypted"), test::sealLegacyCredential(kIdentity, QStringLiteral("3-2-1-4"))},
+         {QStringLiteral("created_at"), QStringLiteral("2024-01-02T03:04:05.000")}});
     const std::optional<ServiceJobCardCredential> loaded = store().load(12);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->username, QStringLiteral("dvr"));
@@ -248,8 +255,9 @@ TEST_F(JobCardCredentialStoreTest, TheKeyAndPlainValuesStayOutOfFilesAndLogs)
     QStringList failures;
     store().save(21, QStringLiteral("JC-CCTV-021"), QStringLiteral("CCTV"), everything());
     store().load(21);
-    test::execute(db(), QStringLiteral("UPDATE service_job_card_credentials SET password_encrypted = ? "
-                                       "WHERE job_card_id = 21"),
+    test::execute(db(),
+                  QStringLiteral("UPDATE service_job_card_credentials SET password_encrypted = ? "
+                                 "WHERE job_card_id = 21"),
                   {QStringLiteral("v2.AAAAAAAAAAAAAAAA.AAAA.AAAAAAAAAAAAAAAAAAAAAA==")});
     failures << failureOf([&] { store().load(21); });
     ServiceJobCardCredential shortPattern = everything();
@@ -261,9 +269,9 @@ TEST_F(JobCardCredentialStoreTest, TheKeyAndPlainValuesStayOutOfFilesAndLogs)
     const QString keyText = secureStore->entries().value(QString::fromLatin1(JobCardCredentialCipher::kKeyEntry));
     const QByteArray key = QByteArray::fromBase64(keyText.toLatin1());
     ASSERT_EQ(key.size(), 32);
-    const QStringList plainValues = {QStringLiteral("pass word"), QStringLiteral("VIDEO-KEY-77"),
+    const QStringList plainValues = {QStringLiteral("pass word"),        QStringLiteral("VIDEO-KEY-77"),
                                      QStringLiteral("owner@example.in"), QStringLiteral("app-secret-55"),
-                                     QStringLiteral("1-5-9-6"), keyText};
+                                     QStringLiteral("1-5-9-6"),          keyText};
     for (const QString &text : logged + failures) {
         for (const QString &plain : plainValues)
             EXPECT_FALSE(text.contains(plain)) << text.toStdString();

@@ -79,8 +79,8 @@ TEST(JobCardCredentialRulesTest, APatternNeedsFourPointsOrNone)
         {{}, false},
         {{5}, true},
         {{1, 2, 3}, true},
-        {{1, 2, 3, 2}, true},       // a repeat is not a new point
-        {{0, 1, 2, 10, 3}, true},   // 0 and 10 are dropped first
+        {{1, 2, 3, 2}, true},     // a repeat is not a new point
+        {{0, 1, 2, 10, 3}, true}, // 0 and 10 are dropped first
         {{1, 2, 3, 6}, false},
         {{0, 10}, false},
         {{9, 8, 7, 6, 5, 4, 3, 2, 1}, false},
@@ -88,8 +88,9 @@ TEST(JobCardCredentialRulesTest, APatternNeedsFourPointsOrNone)
     for (const Case &c : cases) {
         const std::optional<QString> error = Rules::patternError(c.points);
         EXPECT_EQ(error.has_value(), c.refused) << c.points.size();
-        if (error)
+        if (error) {
             EXPECT_EQ(*error, tooShort);
+        }
     }
     EXPECT_EQ(Rules::normalizePattern({3, 0, 3, 10, 1, -1, 9}), (QList<int>{3, 1, 9}));
 }

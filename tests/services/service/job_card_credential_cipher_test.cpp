@@ -19,8 +19,8 @@ namespace {
 
 const QString kCannotDecrypt = QStringLiteral("Saved credential could not be decrypted on this installation.");
 const QString kFormatInvalid = QStringLiteral("Saved credential format is invalid.");
-const QString kNoStore = QStringLiteral(
-    "Device login details cannot be saved: this computer has no secure password store available.");
+const QString kNoStore =
+    QStringLiteral("Device login details cannot be saved: this computer has no secure password store available.");
 const QString kIdentity = QStringLiteral("BRIVANE-0A1B-2C3D-4E5F-6789-ABCD");
 
 // The sentence of the failure, without its kind.
@@ -47,7 +47,10 @@ QString alterPart(const QString &sealed, int part)
 class JobCardCredentialCipherTest : public ::testing::Test {
 protected:
     QString identityFolder() const { return QDir(test::testHome()).filePath(QStringLiteral("identity")); }
-    JobCardCredentialCipher makeCipher() { return JobCardCredentialCipher(store, InstallationIdentity(identityFolder())); }
+    JobCardCredentialCipher makeCipher()
+    {
+        return JobCardCredentialCipher(store, InstallationIdentity(identityFolder()));
+    }
 
     std::shared_ptr<MemorySecureStore> store = std::make_shared<MemorySecureStore>();
 };
@@ -72,8 +75,8 @@ TEST_F(JobCardCredentialCipherTest, SealsAFreshTextEachTimeAndOpensIt)
     }
     // The key sits in the secure store alone: 32 random bytes.
     ASSERT_EQ(store->entries().size(), 1);
-    EXPECT_EQ(QByteArray::fromBase64(store->entries().value(QString::fromLatin1(JobCardCredentialCipher::kKeyEntry))
-                                         .toLatin1())
+    EXPECT_EQ(QByteArray::fromBase64(
+                  store->entries().value(QString::fromLatin1(JobCardCredentialCipher::kKeyEntry)).toLatin1())
                   .size(),
               32);
 }
@@ -101,7 +104,7 @@ TEST_F(JobCardCredentialCipherTest, AlteredOrMalformedTextsFailWithTheirSentence
         {sealed.section(QLatin1Char('.'), 1), kFormatInvalid},
         {QStringLiteral("plain text"), kFormatInvalid},
         {QStringLiteral("v2.!!.??.**"), kCannotDecrypt},
-        {QStringLiteral("v2...") , kCannotDecrypt},
+        {QStringLiteral("v2..."), kCannotDecrypt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(failureOf([&] { cipher.decrypt(c.text); }), c.failure) << c.text.toStdString();
@@ -151,16 +154,17 @@ TEST_F(JobCardCredentialCipherTest, WithoutASecureStoreNothingIsSealedInTheClear
 TEST_F(JobCardCredentialCipherTest, AnUnusableKeyIsLeftAloneAndRefused)
 {
     const QString entry = QString::fromLatin1(JobCardCredentialCipher::kKeyEntry);
-    for (const QString &bad : {QStringLiteral("not base64 !!"), QString::fromLatin1(QByteArray(16, 'k').toBase64()),
-                               QString()}) {
+    for (const QString &bad :
+         {QStringLiteral("not base64 !!"), QString::fromLatin1(QByteArray(16, 'k').toBase64()), QString()}) {
         store->write(entry, bad);
         JobCardCredentialCipher cipher = makeCipher();
         const QString failure = failureOf([&] { cipher.encrypt(QStringLiteral("secret")); });
         EXPECT_TRUE(failure.startsWith(QStringLiteral("Device login details cannot be saved: ")))
             << failure.toStdString();
         EXPECT_FALSE(failure.contains(bad.isEmpty() ? QStringLiteral("\x01") : bad));
-        EXPECT_EQ(failureOf([&] { cipher.decrypt(QStringLiteral("v2.AAAAAAAAAAAAAAAA.AAAA.AAAAAAAAAAAAAAAAAAAAAA==")); }),
-                  kCannotDecrypt);
+        EXPECT_EQ(
+            failureOf([&] { cipher.decrypt(QStringLiteral("v2.AAAAAAAAAAAAAAAA.AAAA.AAAAAAAAAAAAAAAAAAAAAA==")); }),
+            kCannotDecrypt);
         EXPECT_EQ(store->entries().value(entry), bad);
     }
 }
@@ -210,8 +214,9 @@ TEST_F(JobCardCredentialCipherTest, EarlierValuesOpenWithTheirIdentityFileWhichI
         // Left byte for byte, never created.
         QFile file(path);
         EXPECT_EQ(file.exists(), c.exists);
-        if (c.exists && file.open(QIODevice::ReadOnly))
+        if (c.exists && file.open(QIODevice::ReadOnly)) {
             EXPECT_EQ(file.readAll(), c.content);
+        }
     }
     // Another identity: the derived key differs.
     test::writeLegacyIdentityFile(identityFolder(), "BRIVANE-0000-0000-0000-0000-0000");
