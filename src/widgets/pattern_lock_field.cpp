@@ -27,6 +27,8 @@ namespace {
 constexpr int kNarrowMinimumSide = 240;
 constexpr int kNarrowMaximumSide = 300;
 constexpr int kChipIconSize = 16;
+// Half the chip's height: a pill. Qt draws a larger radius as square corners.
+constexpr int kChipRadius = 13;
 
 QPushButton *textButton(const QString &text, const QString &icon, const QString &objectName, QWidget *parent)
 {
@@ -113,8 +115,9 @@ PatternLockField::Chip PatternLockField::addChip(QWidget *row, const QString &ic
     Chip chip;
     chip.frame = new QFrame(row);
     chip.frame->setObjectName(QStringLiteral("patternChip"));
-    chip.frame->setStyleSheet(QStringLiteral("QFrame#patternChip { background: %1; border-radius: 18px; }")
-                                  .arg(ThemePalette::css(ThemeColor::PrimaryLight)));
+    chip.frame->setStyleSheet(QStringLiteral("QFrame#patternChip { background: %1; border-radius: %2px; }")
+                                  .arg(ThemePalette::css(ThemeColor::PrimaryLight))
+                                  .arg(kChipRadius));
     auto *layout = new QHBoxLayout(chip.frame);
     layout->setContentsMargins(ThemePalette::kSpaceMedium, 6, ThemePalette::kSpaceMedium, 6);
     layout->setSpacing(ThemePalette::kSpaceTight);
