@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace erp {
 namespace {
@@ -182,6 +183,39 @@ TEST_F(JobCardCredentialCipherTest, TheKeyIsReadOnceAndCreatedOnlyWhereNoneIsSto
     store->setAvailable(false);
     EXPECT_EQ(cipher.decrypt(sealed), QStringLiteral("value"));
     EXPECT_FALSE(cipher.encrypt(QStringLiteral("more")).isEmpty());
+}
+
+// A secure store that, like the platform one waiting on its nested event
+// loop, lets another caller in while the first read is still pending.
+class ReenteringStore : public MemorySecureStore {
+public:
+    std::optional<QString> read(const QString &key) override
+    {
+        ++reads;
+        if (whileReading) {
+            auto pending = std::exchange(whileReading, nullptr);
+            pending();
+        }
+        return MemorySecureStore::read(key);
+    }
+    std::function<void()> whileReading;
+    int reads = 0;
+};
+
+TEST_F(JobCardCredentialCipherTest, ACallerArrivingWhileTheKeyIsReadMakesNoKeyOfItsOwn)
+{
+    auto reentering = std::make_shared<ReenteringStore>();
+    JobCardCredentialCipher cipher(reentering, InstallationIdentity(identityFolder()));
+    QString inner;
+    reentering->whileReading = [&] { inner = failureOf([&] { cipher.encrypt(QStringLiteral("second")); }); };
+    const QString sealed = cipher.encrypt(QStringLiteral("first"));
+    EXPECT_TRUE(inner.startsWith(QStringLiteral("Device login details cannot be saved: "))) << inner.toStdString();
+    EXPECT_EQ(reentering->entries().size(), 1);
+    EXPECT_EQ(cipher.decrypt(sealed), QStringLiteral("first"));
+    // Created once, read back once; nothing read after that.
+    EXPECT_EQ(reentering->reads, 2);
+    cipher.encrypt(QStringLiteral("third"));
+    EXPECT_EQ(reentering->reads, 2);
 }
 
 TEST_F(JobCardCredentialCipherTest, EarlierValuesOpenWithTheirIdentityFileWhichIsOnlyRead)
