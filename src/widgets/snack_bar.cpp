@@ -1,11 +1,17 @@
 #include "widgets/snack_bar.h"
 
+#include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
+
+#include <exception>
 
 namespace erp {
 
@@ -51,8 +57,7 @@ SnackBar *SnackBar::current(QWidget *anchor)
 {
     if (!anchor)
         return nullptr;
-    const QList<SnackBar *> bars =
-        anchor->window()->findChildren<SnackBar *>(kObjectName, Qt::FindDirectChildrenOnly);
+    const QList<SnackBar *> bars = anchor->window()->findChildren<SnackBar *>(kObjectName, Qt::FindDirectChildrenOnly);
     for (SnackBar *bar : bars) {
         if (!bar->isHidden())
             return bar;
@@ -76,6 +81,48 @@ SnackBar *SnackBar::show(QWidget *anchor, const QString &text, bool error, int d
     return bar;
 }
 
+SnackBar *SnackBar::showSuccess(QWidget *anchor, const QString &text, const QString &actionLabel,
+                                std::function<void()> action, int durationMs)
+{
+    SnackBar *bar = show(anchor, text, false, durationMs);
+    if (bar)
+        bar->addActions(actionLabel, std::move(action));
+    return bar;
+}
+
+void SnackBar::addActions(const QString &actionLabel, std::function<void()> action)
+{
+    setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 4px; }"
+                                 "QLabel, QPushButton { color: %2; }"
+                                 "QPushButton { font-weight: bold; border: none; padding: 4px 8px; }"
+                                 "QToolButton { border: none; }")
+                      .arg(ThemePalette::css(ThemeColor::Success), ThemePalette::css(ThemeColor::OnPrimary)));
+    auto *button = new QPushButton(actionLabel, this);
+    button->setObjectName(QStringLiteral("snackBarAction"));
+    button->setCursor(Qt::PointingHandCursor);
+    auto *closeButton = new QToolButton(this);
+    closeButton->setObjectName(QStringLiteral("snackBarClose"));
+    closeButton->setToolTip(QStringLiteral("Close"));
+    MaterialIcons::setButtonIcon(closeButton, QStringLiteral("close"), ThemePalette::color(ThemeColor::OnPrimary),
+                                 QStringLiteral("×"));
+    layout()->addWidget(button);
+    layout()->addWidget(closeButton);
+    connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+        QPointer<QWidget> window = parentWidget();
+        hide();
+        close();
+        try {
+            if (action)
+                action();
+        } catch (const std::exception &e) {
+            if (window)
+                showError(window, QString::fromUtf8(e.what()));
+        }
+    });
+    place();
+}
+
 QString SnackBar::text() const
 {
     return m_label->text();
@@ -92,7 +139,12 @@ void SnackBar::place()
 {
     const QWidget *window = parentWidget();
     const int width = qMin(kMaxWidth, qMax(0, window->width() - 2 * kMargin));
-    m_label->setFixedWidth(qMax(0, width - 28));
+    int trailing = 0;
+    for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child != m_label)
+            trailing += child->sizeHint().width() + layout()->spacing();
+    }
+    m_label->setFixedWidth(qMax(0, width - 28 - trailing));
     const int height = sizeHint().height();
     setGeometry((window->width() - width) / 2, window->height() - height - kMargin, width, height);
 }

@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QLabel;
 class QTimer;
 
@@ -20,6 +22,12 @@ public:
     static SnackBar *showError(QWidget *anchor, const QString &text, int durationMs = kDefaultDurationMs);
     static SnackBar *showMessage(QWidget *anchor, const QString &text, int durationMs = kDefaultDurationMs);
 
+    // A confirmation in the success colour with one action button and a close
+    // icon. The action closes the strip first and then runs; a failure it
+    // throws is shown as an error strip.
+    static SnackBar *showSuccess(QWidget *anchor, const QString &text, const QString &actionLabel,
+                                 std::function<void()> action, int durationMs = kDefaultDurationMs);
+
     // The snack bar shown on the window of `anchor`, if any.
     static SnackBar *current(QWidget *anchor);
 
@@ -34,6 +42,7 @@ private:
     SnackBar(QWidget *window, const QString &text, bool error, int durationMs);
     static SnackBar *show(QWidget *anchor, const QString &text, bool error, int durationMs);
     void place();
+    void addActions(const QString &actionLabel, std::function<void()> action);
 
     QLabel *m_label = nullptr;
     bool m_error = false;

@@ -9,12 +9,13 @@ namespace erp {
 namespace {
 
 // In the order of ThemeColor.
-constexpr std::array<QRgb, static_cast<std::size_t>(ThemeColor::SidebarMuted) + 1> kColors = {
+constexpr std::array<QRgb, static_cast<std::size_t>(ThemeColor::PrimaryDark) + 1> kColors = {
     0x1e88e5, 0xbbdefb, 0xffffff, 0xffffff, 0xe0e6ea, // primary, primary light, on primary, surface, border
     0x607d8b, 0x78909c, 0xc62828, 0x323232,           // secondary text, muted text, error, snack bar
     0x43a047, 0xe53935, 0x8e24aa, 0xfb8c00,           // success, danger, accent, alert
     0xfff8e1, 0xffb300, 0xe3f2fd, 0x90caf9, 0xfff3e0, 0xffcc80, 0xe8f5e9, 0xa5d6a7, 0xf3e5f5, 0xce93d8, // tints
     0x102027, 0x263238, 0xcfd8dc, 0xeceff1, 0x90a4ae, // sidebar: background, hover, text, title, muted
+    0x0d47a1,                                         // primary dark
 };
 
 struct FontSize {

@@ -39,6 +39,7 @@ enum class ThemeColor {
     SidebarText,
     SidebarTitle,
     SidebarMuted,
+    PrimaryDark, // drawn lock patterns and their selected points
 };
 
 // Type sizes of the program (the palette's table follows this order). Some

@@ -25,6 +25,12 @@ SessionContext::SessionContext(std::shared_ptr<SecureStore> secureStore, Clock c
 
 SessionContext::~SessionContext() = default;
 
+std::shared_ptr<SecureStore> SessionContext::sharedSecureStore()
+{
+    secureStore();
+    return m_secureStore;
+}
+
 SecureStore &SessionContext::secureStore()
 {
     if (!m_secureStore)

@@ -110,6 +110,9 @@ public:
     // Platform hooks. The staff access check defaults to "allowed"; the
     // sign-out handler (sync disconnect, staff access reset) to nothing.
     void setSecureStore(std::shared_ptr<SecureStore> store);
+    // The secure store of this session (the system keychain unless one was
+    // given), for services that keep their own secrets in it.
+    std::shared_ptr<SecureStore> sharedSecureStore();
     void setStaffAccessCheck(std::function<bool(qint64 userId)> check);
     void setSignOutHandler(std::function<void()> handler);
 
