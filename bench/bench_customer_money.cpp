@@ -34,10 +34,12 @@ void timeLookups(Database &db, const char *label, int runs)
     for (int run = 0; run < runs; ++run) {
         const qint64 bill = 1 + (qint64(run) * 12347) % 250000;
         sums.push_back(benchMillis([&] {
-            db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM customer_payments WHERE bill_id = ?"), {bill});
+            db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM customer_payments WHERE bill_id = ?"),
+                      {bill});
         }));
         lines.push_back(benchMillis([&] {
-            db.rawQuery(QStringLiteral("SELECT product_id, quantity FROM bill_items WHERE bill_id = ? ORDER BY id"), {bill});
+            db.rawQuery(QStringLiteral("SELECT product_id, quantity FROM bill_items WHERE bill_id = ? ORDER BY id"),
+                        {bill});
         }));
     }
     benchReport(qPrintable(QStringLiteral("receipt sum of a bill (%1)").arg(QLatin1String(label))), sums);
@@ -46,7 +48,8 @@ void timeLookups(Database &db, const char *label, int runs)
 
 QVariantMap line(Database &db, qint64 productId)
 {
-    const Row product = db.rawQuery(QStringLiteral("SELECT name, sale_price FROM products WHERE id = ?"), {productId}).value(0);
+    const Row product =
+        db.rawQuery(QStringLiteral("SELECT name, sale_price FROM products WHERE id = ?"), {productId}).value(0);
     const double rate = product.value(QStringLiteral("sale_price")).toDouble();
     return {{QStringLiteral("product_id"), productId},
             {QStringLiteral("product_name"), product.value(QStringLiteral("name"))},
@@ -133,10 +136,11 @@ int main(int argc, char **argv)
                                  {QStringLiteral("branch"), QStringLiteral("Head Office")},
                                  {QStringLiteral("payment_mode"), QStringLiteral("Cash")},
                                  {QStringLiteral("advance_paid"), 100.0}};
-        const qint64 billId = CustomerDocumentStore(db)
-                                  .saveSale(std::nullopt, customer, lines, std::nullopt, {{serialProduct, {serial}}}, values)
-                                  .document.value(QStringLiteral("id"))
-                                  .toLongLong();
+        const qint64 billId =
+            CustomerDocumentStore(db)
+                .saveSale(std::nullopt, customer, lines, std::nullopt, {{serialProduct, {serial}}}, values)
+                .document.value(QStringLiteral("id"))
+                .toLongLong();
         QVariantMap unpaid = values;
         unpaid.insert(QStringLiteral("advance_paid"), 0.0);
         const qint64 openBill = CustomerDocumentStore(db)

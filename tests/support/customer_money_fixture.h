@@ -27,25 +27,27 @@ protected:
     qint64 addBill(const QString &number, QVariant customerId, double grandTotal, double received = 0.0,
                    const QString &status = QStringLiteral("ACTIVE"))
     {
-        return insert(*db, QStringLiteral("bills"), map({{"bill_number", number},
-                                                         {"bill_type", QStringLiteral("GST")},
-                                                         {"customer_id", customerId},
-                                                         {"customer_name", QStringLiteral("Ravi Kumar")},
-                                                         {"bill_date", QStringLiteral("2026-05-02")},
-                                                         {"branch", QStringLiteral("Head Office")},
-                                                         {"financial_year", QStringLiteral("2026-27")},
-                                                         {"grand_total", grandTotal},
-                                                         {"advance_paid", received},
-                                                         {"received_amount", received},
-                                                         {"balance_amount", grandTotal - received},
-                                                         {"payment_mode", QStringLiteral("Cash")},
-                                                         {"bill_status", status}}));
+        return insert(*db, QStringLiteral("bills"),
+                      map({{"bill_number", number},
+                           {"bill_type", QStringLiteral("GST")},
+                           {"customer_id", customerId},
+                           {"customer_name", QStringLiteral("Ravi Kumar")},
+                           {"bill_date", QStringLiteral("2026-05-02")},
+                           {"branch", QStringLiteral("Head Office")},
+                           {"financial_year", QStringLiteral("2026-27")},
+                           {"grand_total", grandTotal},
+                           {"advance_paid", received},
+                           {"received_amount", received},
+                           {"balance_amount", grandTotal - received},
+                           {"payment_mode", QStringLiteral("Cash")},
+                           {"bill_status", status}}));
     }
     qint64 addReceipt(QVariant billId, qint64 customerId, double amount,
                       const QString &date = QStringLiteral("2026-05-03"), const QString &notes = QString(),
                       const QString &reference = QString())
     {
-        const qint64 next = db->scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM customer_payments")).toLongLong();
+        const qint64 next =
+            db->scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM customer_payments")).toLongLong();
         return insert(*db, QStringLiteral("customer_payments"),
                       map({{"receipt_number", QStringLiteral("T-%1").arg(next)},
                            {"customer_id", customerId},
@@ -75,27 +77,29 @@ protected:
     qint64 addEsavaiBill(qint64 customerId, double total, double received = 0.0,
                          const QString &type = QStringLiteral("E-SEVAI"))
     {
-        return insert(*db, QStringLiteral("esavai_bills"), map({{"customer_id", customerId},
-                                                                {"bill_number", QStringLiteral("ESV-00001")},
-                                                                {"bill_date", QStringLiteral("2026-05-02")},
-                                                                {"bill_status", QStringLiteral("ACTIVE")},
-                                                                {"bill_type", type},
-                                                                {"grand_total", total},
-                                                                {"received_amount", received},
-                                                                {"balance_amount", total - received},
-                                                                {"payment_status", QStringLiteral("DUE")},
-                                                                {"cash_in", received}}));
+        return insert(*db, QStringLiteral("esavai_bills"),
+                      map({{"customer_id", customerId},
+                           {"bill_number", QStringLiteral("ESV-00001")},
+                           {"bill_date", QStringLiteral("2026-05-02")},
+                           {"bill_status", QStringLiteral("ACTIVE")},
+                           {"bill_type", type},
+                           {"grand_total", total},
+                           {"received_amount", received},
+                           {"balance_amount", total - received},
+                           {"payment_status", QStringLiteral("DUE")},
+                           {"cash_in", received}}));
     }
     qint64 addDeveloperSale(qint64 customerId, double amount, double received = 0.0)
     {
-        return insert(*db, QStringLiteral("developer_sales"), map({{"customer_id", customerId},
-                                                                   {"sale_number", QStringLiteral("DEV-SALE-00001")},
-                                                                   {"sale_date", QStringLiteral("2026-05-02")},
-                                                                   {"sale_status", QStringLiteral("ACTIVE")},
-                                                                   {"amount", amount},
-                                                                   {"received_amount", received},
-                                                                   {"balance_amount", amount - received},
-                                                                   {"payment_status", QStringLiteral("DUE")}}));
+        return insert(*db, QStringLiteral("developer_sales"),
+                      map({{"customer_id", customerId},
+                           {"sale_number", QStringLiteral("DEV-SALE-00001")},
+                           {"sale_date", QStringLiteral("2026-05-02")},
+                           {"sale_status", QStringLiteral("ACTIVE")},
+                           {"amount", amount},
+                           {"received_amount", received},
+                           {"balance_amount", amount - received},
+                           {"payment_status", QStringLiteral("DUE")}}));
     }
     static qint64 esavaiReference(qint64 id) { return -(id + 1000000000); }
     static qint64 developerReference(qint64 id) { return -(id + 2000000000); }
@@ -116,8 +120,8 @@ protected:
     QString moneySnapshot() const
     {
         QString text;
-        for (const char *table : {"bills", "customer_payments", "payment_settlement_audit", "products",
-                                  "stock_history", "product_serials", "crm_lead_conversion_history"}) {
+        for (const char *table : {"bills", "customer_payments", "payment_settlement_audit", "products", "stock_history",
+                                  "product_serials", "crm_lead_conversion_history"}) {
             for (const Row &row :
                  db->rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QString::fromUtf8(table)))) {
                 text += QString::fromUtf8(table);

@@ -41,8 +41,8 @@ void PaymentSettlementStore::recordPaymentSettlement(Transaction &txn, const Set
     if (!txn.tableExists(QStringLiteral("payment_settlement_audit")))
         CoreSchema::createPaymentSettlementAuditTable(txn);
     const QString financialYear = settlement.financialYear.isEmpty()
-        ? financialYearForSettlement(settlement.settlementDate)
-        : settlement.financialYear;
+                                      ? financialYearForSettlement(settlement.settlementDate)
+                                      : settlement.financialYear;
     txn.insert(QStringLiteral("payment_settlement_audit"),
                {{QStringLiteral("party_type"), settlement.partyType},
                 {QStringLiteral("party_id"), settlement.partyId},

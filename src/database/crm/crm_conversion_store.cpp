@@ -107,10 +107,10 @@ void CrmConversionStore::completeQuotation(Transaction &txn, qint64 quotationId,
 
 void CrmConversionStore::cancelSalesBillConversions(Transaction &txn, const QString &billNumber)
 {
-    txn.rawUpdate(QStringLiteral("UPDATE crm_lead_conversion_history SET conversion_status = ?, notes = ? "
-                                 "WHERE conversion_type = 'Sales Bill' AND reference_number = ?"),
-                  {QStringLiteral("CANCELLED"), QStringLiteral("Sales Bill cancelled after password verification."),
-                   billNumber});
+    txn.rawUpdate(
+        QStringLiteral("UPDATE crm_lead_conversion_history SET conversion_status = ?, notes = ? "
+                       "WHERE conversion_type = 'Sales Bill' AND reference_number = ?"),
+        {QStringLiteral("CANCELLED"), QStringLiteral("Sales Bill cancelled after password verification."), billNumber});
 }
 
 } // namespace erp

@@ -1,6 +1,7 @@
 #include "database/customers/customer_advance_store.h"
 
 #include "database/accounts/payment_settlement_store.h"
+#include "database/customers/customer_payment_store.h"
 #include "database/sales/sale_bill_return_projection.h"
 #include "models/customers/customer_account_announcer.h"
 #include "utils/all_branches.h"
@@ -24,17 +25,10 @@ const QString kHeadOffice = QStringLiteral("Head Office");
 double onAccountBalance(const SqlReader &db, qint64 customerId)
 {
     const double total = Lenient::toDouble(db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) AS total "
-                                                                     "FROM customer_payments "
-                                                                     "WHERE customer_id = ? AND bill_id IS NULL"),
+                                                                    "FROM customer_payments "
+                                                                    "WHERE customer_id = ? AND bill_id IS NULL"),
                                                      {customerId}));
     return std::max(0.0, total);
-}
-
-double receiptSum(const SqlReader &db, qint64 billId)
-{
-    return Lenient::toDouble(
-        db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) AS total FROM customer_payments WHERE bill_id = ?"),
-                  {billId}));
 }
 
 // Money recorded on the bill without a receipt row.
@@ -134,8 +128,8 @@ QVariantMap CustomerAdvanceStore::createCustomerAdvanceVoucher(const Voucher &vo
         const QString number =
             PaymentSettlementStore::nextSettlementReceipt(txn, kCustomerPayments, QStringLiteral("ADV"));
         const QString financialYear = voucher.financialYear.trimmed().isEmpty()
-            ? PaymentSettlementStore::financialYearForSettlement(voucher.paymentDate)
-            : voucher.financialYear.trimmed();
+                                          ? PaymentSettlementStore::financialYearForSettlement(voucher.paymentDate)
+                                          : voucher.financialYear.trimmed();
         const qint64 id = txn.insert(kCustomerPayments,
                                      {{QStringLiteral("receipt_number"), number},
                                       {QStringLiteral("customer_id"), voucher.customerId},
@@ -161,9 +155,8 @@ QVariantMap CustomerAdvanceStore::createCustomerAdvanceVoucher(const Voucher &vo
         audit.sourceId = id;
         audit.sourceNumber = number;
         audit.sourceType = QStringLiteral("CUSTOMER_ADVANCE_VOUCHER");
-        audit.partyName = voucher.customerName.trimmed().isEmpty()
-            ? RowValue::text(*customer, QStringLiteral("name"))
-            : voucher.customerName.trimmed();
+        audit.partyName = voucher.customerName.trimmed().isEmpty() ? RowValue::text(*customer, QStringLiteral("name"))
+                                                                   : voucher.customerName.trimmed();
         audit.paymentMode = paymentMode;
         audit.referenceNumber = reference;
         audit.relatedDocumentId = id;
@@ -198,7 +191,7 @@ double CustomerAdvanceStore::applyCustomerAdvanceToBill(qint64 billId, qint64 cu
             throw StateError(QStringLiteral("Cancelled invoices cannot use Customer Advance."));
 
         const QVariant grandTotal = bill->value(QStringLiteral("grand_total"));
-        const double receipts = receiptSum(txn, billId);
+        const double receipts = CustomerPaymentStore::receiptTotal(txn, billId);
         const double uncovered = uncoveredOn(*bill, receipts);
         const double payable = SaleBillReturnProjection::payableTotal(txn, billId, grandTotal);
         const double due = std::max(0.0, Money::roundPaise(payable - uncovered - receipts));
@@ -211,7 +204,7 @@ double CustomerAdvanceStore::applyCustomerAdvanceToBill(qint64 billId, qint64 cu
         const QString billNumber = RowValue::text(*bill, QStringLiteral("bill_number"));
         moveAdvanceRows(txn, customerId, billId, billNumber, toApply);
 
-        const double received = Money::roundPaise(uncovered + receiptSum(txn, billId));
+        const double received = Money::roundPaise(uncovered + CustomerPaymentStore::receiptTotal(txn, billId));
         const double balance = std::max(
             0.0, Money::roundPaise(SaleBillReturnProjection::payableTotal(txn, billId, grandTotal) - received));
         txn.update(QStringLiteral("bills"),

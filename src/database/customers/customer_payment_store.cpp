@@ -35,13 +35,6 @@ bool isCancelled(const Row &row, const QString &statusColumn)
     return RowValue::trimmedText(row, statusColumn).toUpper() == kCancelled;
 }
 
-double receiptSum(const SqlReader &db, qint64 billReference)
-{
-    return Lenient::toDouble(
-        db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) AS total FROM customer_payments WHERE bill_id = ?"),
-                  {billReference}));
-}
-
 // "PAID" within a paisa of nothing left, else "PARTIAL" once anything came
 // in, else "DUE".
 QString paymentStatus(double balance, double received)
@@ -139,7 +132,7 @@ void planSalesBill(Transaction &txn, const Payment &payment, ReceiptPlan &plan)
     requireBillCustomer(*bill, payment);
 
     plan.document = *bill;
-    plan.receipts = receiptSum(txn, billId);
+    plan.receipts = CustomerPaymentStore::receiptTotal(txn, billId);
     plan.uncovered = uncoveredAmount(recordedOnBill(*bill), plan.receipts);
     plan.total = SaleBillReturnProjection::payableTotal(txn, billId, bill->value(QStringLiteral("grand_total")));
     const double due = std::max(0.0, Money::roundPaise(plan.total - (plan.uncovered + plan.receipts)));
@@ -169,7 +162,7 @@ void planCounterBill(Transaction &txn, const Payment &payment, ReceiptPlan &plan
         throw StateError(QStringLiteral("This E-Sevai bill belongs to a different customer."));
 
     plan.document = *document;
-    plan.receipts = receiptSum(txn, plan.reference.value());
+    plan.receipts = CustomerPaymentStore::receiptTotal(txn, plan.reference.value());
     const double recorded = RowValue::real(*document, QStringLiteral("received_amount"));
     plan.total = RowValue::real(*document, table.total);
     if (plan.reference.kind() == Kind::EsavaiBill) {
@@ -274,9 +267,8 @@ qint64 insertChecked(Transaction &txn, const Payment &payment)
         break;
     }
 
-    const QString receiptNumber = payment.receiptNumber.isEmpty()
-        ? CustomerDocumentStore::nextPaymentReceiptNumber(txn)
-        : payment.receiptNumber;
+    const QString receiptNumber =
+        payment.receiptNumber.isEmpty() ? CustomerDocumentStore::nextPaymentReceiptNumber(txn) : payment.receiptNumber;
     const qint64 id = txn.insert(kCustomerPayments,
                                  {{QStringLiteral("receipt_number"), receiptNumber},
                                   {QStringLiteral("customer_id"), payment.customerId},
@@ -311,12 +303,12 @@ bool isSettlementRow(const Row &receipt)
 {
     if (RowValue::real(receipt, QStringLiteral("amount")) < 0.0)
         return true;
-    const QString text = (RowValue::text(receipt, QStringLiteral("receipt_number")) + QLatin1Char(' ')
-                          + RowValue::text(receipt, QStringLiteral("reference_number")) + QLatin1Char(' ')
-                          + RowValue::text(receipt, QStringLiteral("notes")))
+    const QString text = (RowValue::text(receipt, QStringLiteral("receipt_number")) + QLatin1Char(' ') +
+                          RowValue::text(receipt, QStringLiteral("reference_number")) + QLatin1Char(' ') +
+                          RowValue::text(receipt, QStringLiteral("notes")))
                              .toLower();
-    return text.contains(QLatin1String("customer advance")) || text.contains(QLatin1String("customer refund"))
-        || text.contains(QLatin1String("cancelled invoice"));
+    return text.contains(QLatin1String("customer advance")) || text.contains(QLatin1String("customer refund")) ||
+           text.contains(QLatin1String("cancelled invoice"));
 }
 
 // The latest receipt left on a document, by payment date then id.
@@ -329,7 +321,7 @@ std::optional<Row> latestReceipt(const SqlReader &db, qint64 billReference)
 
 void recomputeSalesBill(Transaction &txn, const Row &bill, qint64 billId, double uncovered)
 {
-    const double received = Money::roundPaise(receiptSum(txn, billId) + uncovered);
+    const double received = Money::roundPaise(CustomerPaymentStore::receiptTotal(txn, billId) + uncovered);
     const double payable =
         SaleBillReturnProjection::payableTotal(txn, billId, bill.value(QStringLiteral("grand_total")));
     const double balance = std::max(0.0, Money::roundPaise(payable - received));
@@ -337,8 +329,8 @@ void recomputeSalesBill(Transaction &txn, const Row &bill, qint64 billId, double
                        {QStringLiteral("received_amount"), received},
                        {QStringLiteral("balance_amount"), balance},
                        {QStringLiteral("payment_status"), isCancelled(bill, QStringLiteral("bill_status"))
-                            ? kCancelled
-                            : paymentStatus(balance, received)}};
+                                                              ? kCancelled
+                                                              : paymentStatus(balance, received)}};
     if (const std::optional<Row> latest = latestReceipt(txn, billId)) {
         values.insert(QStringLiteral("payment_date"), latest->value(QStringLiteral("payment_date")));
         values.insert(QStringLiteral("payment_mode"), latest->value(QStringLiteral("payment_mode")));
@@ -352,7 +344,7 @@ void recomputeCounterBill(Transaction &txn, const CustomerPaymentReference &refe
                           double uncovered)
 {
     const DocumentTable table = documentTable(reference.kind());
-    const double received = Money::roundPaise(receiptSum(txn, reference.value()) + uncovered);
+    const double received = Money::roundPaise(CustomerPaymentStore::receiptTotal(txn, reference.value()) + uncovered);
     const double balance = std::max(0.0, Money::roundPaise(RowValue::real(document, table.total) - received));
     QVariantMap values{{QStringLiteral("received_amount"), received},
                        {QStringLiteral("balance_amount"), balance},
@@ -366,6 +358,13 @@ void recomputeCounterBill(Transaction &txn, const CustomerPaymentReference &refe
 }
 
 } // namespace
+
+double CustomerPaymentStore::receiptTotal(const SqlReader &db, qint64 billReference)
+{
+    return Lenient::toDouble(
+        db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) AS total FROM customer_payments WHERE bill_id = ?"),
+                  {billReference}));
+}
 
 QString CustomerPaymentStore::generatePaymentReceiptNumber()
 {
@@ -441,9 +440,9 @@ int CustomerPaymentStore::deleteCustomerPayment(qint64 paymentId)
         double uncovered = 0.0;
         if (document) {
             const double recorded = reference.kind() == Kind::SalesBill
-                ? recordedOnBill(*document)
-                : RowValue::real(*document, QStringLiteral("received_amount"));
-            uncovered = uncoveredAmount(recorded, receiptSum(txn, reference.value()));
+                                        ? recordedOnBill(*document)
+                                        : RowValue::real(*document, QStringLiteral("received_amount"));
+            uncovered = uncoveredAmount(recorded, CustomerPaymentStore::receiptTotal(txn, reference.value()));
         }
 
         const int count = txn.remove(kCustomerPayments, QStringLiteral("id = ?"), {paymentId});

@@ -58,6 +58,10 @@ public:
     // referenced and noted as an invoice payment. Answers the new row id.
     qint64 recordInvoicePayment(qint64 billId, const QString &paymentMode, double amount);
 
+    // The sum of the receipts whose bill_id is the reference (a bill id or a
+    // counter bill's pseudo id); 0 when there are none.
+    static double receiptTotal(const SqlReader &db, qint64 billReference);
+
     // Deletes one receipt and recomputes the document it paid from what is
     // left. Settlement rows (advances, refunds, money moved on account,
     // negative rows) are refused. Answers the rows deleted (0 when unknown).

@@ -1,6 +1,7 @@
 #include "database/sales/customer_cancellation_settlement.h"
 
 #include "database/accounts/payment_settlement_store.h"
+#include "database/customers/customer_payment_store.h"
 #include "database/sqlite/transaction.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -29,9 +30,9 @@ qint64 CustomerCancellationSettlement::resolvedCancellationCustomerId(const SqlR
     const qint64 billId = RowValue::integer(bill, QStringLiteral("id"));
     if (billId < 1)
         return 0;
-    return Lenient::toInt(db.scalar(
-        QStringLiteral("SELECT customer_id FROM customer_payments WHERE bill_id = ? ORDER BY id ASC LIMIT 1"),
-        {billId}));
+    return Lenient::toInt(
+        db.scalar(QStringLiteral("SELECT customer_id FROM customer_payments WHERE bill_id = ? ORDER BY id ASC LIMIT 1"),
+                  {billId}));
 }
 
 const QSet<QString> &CustomerCancellationSettlement::paymentTableColumns(const SqlReader &db)
@@ -48,11 +49,7 @@ double CustomerCancellationSettlement::ensureCustomerCancellationPaymentRows(Tra
         return 0.0;
     const QSet<QString> &columns = paymentTableColumns(txn);
     const bool hasAmount = columns.contains(QStringLiteral("amount"));
-    const double receipts = hasAmount
-        ? Lenient::toDouble(txn.scalar(
-              QStringLiteral("SELECT COALESCE(SUM(amount), 0) AS total FROM customer_payments WHERE bill_id = ?"),
-              {billId}))
-        : 0.0;
+    const double receipts = hasAmount ? CustomerPaymentStore::receiptTotal(txn, billId) : 0.0;
     const double received = std::max({RowValue::real(bill, QStringLiteral("advance_paid")),
                                       RowValue::real(bill, QStringLiteral("received_amount")), receipts});
     if (hasAmount && received - receipts > Money::kTolerance) {
@@ -64,25 +61,26 @@ double CustomerCancellationSettlement::ensureCustomerCancellationPaymentRows(Tra
         QString financialYear = nonBlank(bill, QStringLiteral("financial_year"));
         if (financialYear.isEmpty())
             financialYear = PaymentSettlementStore::financialYearForSettlement(paymentDate);
-        const QVariantMap row{
-            {QStringLiteral("receipt_number"),
-             PaymentSettlementStore::nextSettlementReceipt(txn, kCustomerPayments, QStringLiteral("REC"))},
-            {QStringLiteral("customer_id"), customerId},
-            {QStringLiteral("bill_id"), billId},
-            {QStringLiteral("payment_date"), paymentDate},
-            {QStringLiteral("branch"), RowValue::text(bill, QStringLiteral("branch"), kHeadOffice)},
-            {QStringLiteral("financial_year"), financialYear},
-            {QStringLiteral("amount"), Money::roundPaise(received - receipts)},
-            {QStringLiteral("payment_mode"), RowValue::text(bill, QStringLiteral("payment_mode"), QStringLiteral("Cash"))},
-            {QStringLiteral("reference_number"), RowValue::text(bill, QStringLiteral("bill_number"))},
-            {QStringLiteral("notes"), QStringLiteral("Legacy invoice payment normalized before cancellation settlement.")}};
+        const QVariantMap row{{QStringLiteral("receipt_number"), PaymentSettlementStore::nextSettlementReceipt(
+                                                                     txn, kCustomerPayments, QStringLiteral("REC"))},
+                              {QStringLiteral("customer_id"), customerId},
+                              {QStringLiteral("bill_id"), billId},
+                              {QStringLiteral("payment_date"), paymentDate},
+                              {QStringLiteral("branch"), RowValue::text(bill, QStringLiteral("branch"), kHeadOffice)},
+                              {QStringLiteral("financial_year"), financialYear},
+                              {QStringLiteral("amount"), Money::roundPaise(received - receipts)},
+                              {QStringLiteral("payment_mode"),
+                               RowValue::text(bill, QStringLiteral("payment_mode"), QStringLiteral("Cash"))},
+                              {QStringLiteral("reference_number"), RowValue::text(bill, QStringLiteral("bill_number"))},
+                              {QStringLiteral("notes"),
+                               QStringLiteral("Legacy invoice payment normalized before cancellation settlement.")}};
         txn.insert(kCustomerPayments, txn.knownColumnsOnly(kCustomerPayments, row), ConflictAlgorithm::Abort);
     }
     return received;
 }
 
 QSet<qint64> CustomerCancellationSettlement::moveLinkedCustomerPaymentsToOnAccount(Transaction &txn, qint64 billId,
-                                                                                 const QString &billNumber)
+                                                                                   const QString &billNumber)
 {
     QSet<qint64> customers;
     const Rows receipts =
@@ -121,31 +119,33 @@ void CustomerCancellationSettlement::insertCustomerRefund(Transaction &txn, cons
 {
     if (!(amount > Money::kTolerance))
         return;
-    txn.insert(kCustomerPayments,
-               {{QStringLiteral("receipt_number"),
-                 PaymentSettlementStore::nextSettlementReceipt(txn, kCustomerPayments, QStringLiteral("CREF"))},
-                {QStringLiteral("customer_id"), customerId},
-                {QStringLiteral("bill_id"), QVariant()},
-                {QStringLiteral("payment_date"), date},
-                {QStringLiteral("branch"), branch},
-                {QStringLiteral("financial_year"), financialYear},
-                {QStringLiteral("amount"), -Money::roundPaise(amount)},
-                {QStringLiteral("payment_mode"), paymentMode},
-                {QStringLiteral("reference_number"),
-                 reference.isEmpty() ? QStringLiteral("Refund for ") + billNumber : reference},
-                {QStringLiteral("notes"),
-                 notes.isEmpty() ? QStringLiteral("Customer Refund for cancelled Invoice %1.").arg(billNumber) : notes}},
-               ConflictAlgorithm::Abort);
+    txn.insert(
+        kCustomerPayments,
+        {{QStringLiteral("receipt_number"),
+          PaymentSettlementStore::nextSettlementReceipt(txn, kCustomerPayments, QStringLiteral("CREF"))},
+         {QStringLiteral("customer_id"), customerId},
+         {QStringLiteral("bill_id"), QVariant()},
+         {QStringLiteral("payment_date"), date},
+         {QStringLiteral("branch"), branch},
+         {QStringLiteral("financial_year"), financialYear},
+         {QStringLiteral("amount"), -Money::roundPaise(amount)},
+         {QStringLiteral("payment_mode"), paymentMode},
+         {QStringLiteral("reference_number"),
+          reference.isEmpty() ? QStringLiteral("Refund for ") + billNumber : reference},
+         {QStringLiteral("notes"),
+          notes.isEmpty() ? QStringLiteral("Customer Refund for cancelled Invoice %1.").arg(billNumber) : notes}},
+        ConflictAlgorithm::Abort);
 }
 
 QVariantMap CustomerCancellationSettlement::cancelledBillPaymentUpdate(const SqlReader &db)
 {
-    return db.knownColumnsOnly(QStringLiteral("bills"), {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")},
-                                                         {QStringLiteral("payment_status"), QStringLiteral("CANCELLED")},
-                                                         {QStringLiteral("advance_paid"), 0},
-                                                         {QStringLiteral("received_amount"), 0},
-                                                         {QStringLiteral("balance_amount"), 0},
-                                                         {QStringLiteral("payment_date"), QVariant()}});
+    return db.knownColumnsOnly(QStringLiteral("bills"),
+                               {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")},
+                                {QStringLiteral("payment_status"), QStringLiteral("CANCELLED")},
+                                {QStringLiteral("advance_paid"), 0},
+                                {QStringLiteral("received_amount"), 0},
+                                {QStringLiteral("balance_amount"), 0},
+                                {QStringLiteral("payment_date"), QVariant()}});
 }
 
 QSet<qint64> CustomerCancellationSettlement::settle(Transaction &txn, const Row &bill, DocumentKind kind,

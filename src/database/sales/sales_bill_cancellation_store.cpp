@@ -1,6 +1,7 @@
 #include "database/sales/sales_bill_cancellation_store.h"
 
 #include "database/crm/crm_conversion_store.h"
+#include "database/customers/customer_payment_store.h"
 #include "database/products/product_identity_store.h"
 #include "database/sales/customer_cancellation_settlement.h"
 #include "database/sales/sale_bill_return_projection.h"
@@ -60,8 +61,7 @@ double SalesBillCancellationStore::getBillCancellationPaymentTotal(qint64 billId
         QStringLiteral("SELECT advance_paid, received_amount FROM bills WHERE id = ? LIMIT 1"), {billId}));
     if (!bill)
         return 0.0;
-    const double receipts = Lenient::toDouble(m_database.scalar(
-        QStringLiteral("SELECT COALESCE(SUM(amount), 0) AS total FROM customer_payments WHERE bill_id = ?"), {billId}));
+    const double receipts = CustomerPaymentStore::receiptTotal(m_database, billId);
     return std::max({receipts, RowValue::real(*bill, QStringLiteral("advance_paid")),
                      RowValue::real(*bill, QStringLiteral("received_amount"))});
 }
@@ -75,8 +75,9 @@ int SalesBillCancellationStore::cancelSalesBill(qint64 billId, const CancelledPa
     return result.changed;
 }
 
-SalesBillCancellationStore::Result SalesBillCancellationStore::cancelSalesBill(
-    Transaction &txn, qint64 billId, const CancelledPaymentSettlement &settlement)
+SalesBillCancellationStore::Result
+SalesBillCancellationStore::cancelSalesBill(Transaction &txn, qint64 billId,
+                                            const CancelledPaymentSettlement &settlement)
 {
     const std::optional<Row> bill =
         RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM bills WHERE id = ? LIMIT 1"), {billId}));
@@ -99,8 +100,9 @@ SalesBillCancellationStore::Result SalesBillCancellationStore::cancelSalesBill(
                                  "sale_bill_number = '', customer_id = NULL, customer_name = '' "
                                  "WHERE sale_bill_id = ?"),
                   {billId});
-    result.changed = txn.update(QStringLiteral("bills"), CustomerCancellationSettlement::cancelledBillPaymentUpdate(txn),
-                                QStringLiteral("id = ?"), {billId});
+    result.changed =
+        txn.update(QStringLiteral("bills"), CustomerCancellationSettlement::cancelledBillPaymentUpdate(txn),
+                   QStringLiteral("id = ?"), {billId});
     if (!billNumber.isEmpty())
         CrmConversionStore::cancelSalesBillConversions(txn, billNumber);
     return result;

@@ -37,14 +37,16 @@ TEST_F(CustomerAdvanceTest, AdvanceIsApplied_OldestFirst_SplittingTheLastRowUsed
     const Row moved = rowOf("customer_payments", first);
     EXPECT_EQ(moved.value(QStringLiteral("bill_id")).toLongLong(), bill);
     EXPECT_EQ(moved.value(QStringLiteral("amount")).toDouble(), 300.0);
-    EXPECT_EQ(moved.value(QStringLiteral("reference_number")).toString(), QStringLiteral("Advance adjusted to GST-00001"));
+    EXPECT_EQ(moved.value(QStringLiteral("reference_number")).toString(),
+              QStringLiteral("Advance adjusted to GST-00001"));
     EXPECT_EQ(moved.value(QStringLiteral("notes")).toString(),
               QStringLiteral("cash | Customer Advance applied to Invoice GST-00001."));
     const Row kept = rowOf("customer_payments", second);
     EXPECT_TRUE(kept.value(QStringLiteral("bill_id")).isNull());
     EXPECT_EQ(kept.value(QStringLiteral("amount")).toDouble(), 400.0);
 
-    const Rows adjustments = db->rawQuery(QStringLiteral("SELECT * FROM customer_payments WHERE receipt_number LIKE 'ADJ-%'"));
+    const Rows adjustments =
+        db->rawQuery(QStringLiteral("SELECT * FROM customer_payments WHERE receipt_number LIKE 'ADJ-%'"));
     ASSERT_EQ(adjustments.size(), 1);
     const Row &adj = adjustments.first();
     EXPECT_EQ(adj.value(QStringLiteral("receipt_number")).toString(), QStringLiteral("ADJ-00003"));
@@ -172,7 +174,8 @@ TEST_F(CustomerAdvanceTest, AVoucherRecordsTheAdvanceWithItsAudit)
     ASSERT_EQ(audit.size(), 1);
     EXPECT_EQ(audit.first().value(QStringLiteral("settlement_type")).toString(),
               QStringLiteral("CUSTOMER_ADVANCE_RECEIVED"));
-    EXPECT_EQ(audit.first().value(QStringLiteral("source_type")).toString(), QStringLiteral("CUSTOMER_ADVANCE_VOUCHER"));
+    EXPECT_EQ(audit.first().value(QStringLiteral("source_type")).toString(),
+              QStringLiteral("CUSTOMER_ADVANCE_VOUCHER"));
     EXPECT_EQ(audit.first().value(QStringLiteral("source_number")).toString(), QStringLiteral("ADV-00002"));
     EXPECT_EQ(audit.first().value(QStringLiteral("party_name")).toString(), QStringLiteral("Ravi Kumar"));
     EXPECT_EQ(audit.first().value(QStringLiteral("payment_mode")).toString(), QStringLiteral("Cash"));
@@ -203,7 +206,8 @@ TEST_F(CustomerAdvanceTest, VoucherRefusals)
     const QList<Case> cases = {
         {"no customer", 0, 100.0, QStringLiteral("Head Office"),
          QStringLiteral("Customer is required for an Advance Voucher.")},
-        {"0.01", customer, 0.01, QStringLiteral("Head Office"), QStringLiteral("Advance amount must be greater than zero.")},
+        {"0.01", customer, 0.01, QStringLiteral("Head Office"),
+         QStringLiteral("Advance amount must be greater than zero.")},
         {"infinite", customer, std::numeric_limits<double>::infinity(), QStringLiteral("Head Office"),
          QStringLiteral("Advance amount must be greater than zero.")},
         {"all branches", customer, 100.0, QStringLiteral("All Branches"),

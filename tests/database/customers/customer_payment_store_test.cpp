@@ -24,11 +24,12 @@ protected:
     }
     void addNumberedReceipt(qint64 id, const QString &number)
     {
-        insert(*db, QStringLiteral("customer_payments"), map({{"id", id},
-                                                              {"receipt_number", number},
-                                                              {"customer_id", 1},
-                                                              {"payment_date", QStringLiteral("2026-05-01")},
-                                                              {"amount", 10.0}}));
+        insert(*db, QStringLiteral("customer_payments"),
+               map({{"id", id},
+                    {"receipt_number", number},
+                    {"customer_id", 1},
+                    {"payment_date", QStringLiteral("2026-05-01")},
+                    {"amount", 10.0}}));
     }
 };
 
@@ -42,7 +43,8 @@ TEST_F(CustomerReceiptTest, ReceiptNumbersFollowTheHighestIdAndNumberInUse)
     const QList<Case> cases = {
         {"empty table", {}, QStringLiteral("REC-00001")},
         {"id 99999", {{99999, QStringLiteral("X-1")}}, QStringLiteral("REC-100000")},
-        {"ids to 57, REC-00012 in use", {{12, QStringLiteral("REC-00012")}, {57, QStringLiteral("X-57")}},
+        {"ids to 57, REC-00012 in use",
+         {{12, QStringLiteral("REC-00012")}, {57, QStringLiteral("X-57")}},
          QStringLiteral("REC-00058")},
         {"a number ahead of the ids", {{3, QStringLiteral("REC-00090")}}, QStringLiteral("REC-00091")},
     };
@@ -170,8 +172,8 @@ TEST_F(CustomerReceiptTest, ReferencesThatNameNoDocumentAreStoredAsGiven)
     const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 bill = addBill(QStringLiteral("GST-00001"), customer, 500.0);
     const QString bills = moneySnapshot().section(QStringLiteral("customer_payments"), 0, 0);
-    for (const std::optional<qint64> reference : {std::optional<qint64>(0), std::optional<qint64>(-5),
-                                                  std::optional<qint64>()}) {
+    for (const std::optional<qint64> reference :
+         {std::optional<qint64>(0), std::optional<qint64>(-5), std::optional<qint64>()}) {
         const qint64 id = store().insertCustomerPayment(payment(reference, customer, 75.0));
         const QVariant stored = value("customer_payments", id, "bill_id");
         if (reference)

@@ -17,10 +17,11 @@ protected:
     }
     qint64 addLine(qint64 billId, QVariant productId, QVariant quantity)
     {
-        return insert(*db, QStringLiteral("bill_items"), map({{"bill_id", billId},
-                                                              {"product_id", productId},
-                                                              {"product_name", QStringLiteral("Item")},
-                                                              {"quantity", quantity}}));
+        return insert(*db, QStringLiteral("bill_items"),
+                      map({{"bill_id", billId},
+                           {"product_id", productId},
+                           {"product_name", QStringLiteral("Item")},
+                           {"quantity", quantity}}));
     }
     static CancelledPaymentSettlement refund(const QString &mode = QStringLiteral("Cash"),
                                              const QString &reference = QString())
@@ -74,9 +75,11 @@ TEST_F(SalesBillCancellationTest, MoneyWithoutReceiptsIsNormalisedThenSettled)
                       .arg(number));
         if (c.rows.size() == 2) {
             const Row &refundRow = rows.last();
-            EXPECT_TRUE(refundRow.value(QStringLiteral("receipt_number")).toString().startsWith(QLatin1String("CREF-")));
+            EXPECT_TRUE(
+                refundRow.value(QStringLiteral("receipt_number")).toString().startsWith(QLatin1String("CREF-")));
             EXPECT_EQ(refundRow.value(QStringLiteral("amount")).toDouble(), -500.0);
-            EXPECT_EQ(refundRow.value(QStringLiteral("reference_number")).toString(), QStringLiteral("Refund for ") + number);
+            EXPECT_EQ(refundRow.value(QStringLiteral("reference_number")).toString(),
+                      QStringLiteral("Refund for ") + number);
             EXPECT_EQ(refundRow.value(QStringLiteral("notes")).toString(),
                       QStringLiteral("Customer Refund for cancelled Invoice %1.").arg(number));
         }
@@ -144,8 +147,9 @@ TEST_F(SalesBillCancellationTest, StockAndSerialsGoBack)
     addLine(bill, QVariant(), 5);
     addLine(bill, camera, 0.5);
     const qint64 serial = addSerial(camera, QStringLiteral("CAM-1"));
-    execute(*db, QStringLiteral("UPDATE product_serials SET status = 'SOLD', sale_bill_id = ?, "
-                                "sale_bill_number = 'GST-00001', customer_id = ?, customer_name = 'Ravi' WHERE id = ?"),
+    execute(*db,
+            QStringLiteral("UPDATE product_serials SET status = 'SOLD', sale_bill_id = ?, "
+                           "sale_bill_number = 'GST-00001', customer_id = ?, customer_name = 'Ravi' WHERE id = ?"),
             {bill, customer, serial});
 
     EXPECT_EQ(store().cancelSalesBill(bill), 1);
