@@ -32,6 +32,12 @@ protected:
         settlement.refundReference = reference;
         return settlement;
     }
+    static CancelledPaymentSettlement cash()
+    {
+        CancelledPaymentSettlement settlement;
+        settlement.settlementMode = QStringLiteral("CASH");
+        return settlement;
+    }
     Rows paymentsOf(qint64 customerId) const
     {
         return db->rawQuery(QStringLiteral("SELECT * FROM customer_payments WHERE customer_id = ? ORDER BY id"),
@@ -51,6 +57,7 @@ TEST_F(SalesBillCancellationTest, MoneyWithoutReceiptsIsNormalisedThenSettled)
     const QList<Case> cases = {
         {"advance", CancelledPaymentSettlement(), {500.0}, QStringLiteral("CUSTOMER_ADVANCE")},
         {"refund", refund(), {500.0, -500.0}, QStringLiteral("CUSTOMER_REFUND")},
+        {"any other mode keeps the money", cash(), {500.0}, QStringLiteral("CUSTOMER_ADVANCE")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +103,31 @@ TEST_F(SalesBillCancellationTest, MoneyWithoutReceiptsIsNormalisedThenSettled)
         EXPECT_EQ(cancelled.value(QStringLiteral("balance_amount")).toDouble(), 0.0);
         EXPECT_TRUE(cancelled.value(QStringLiteral("payment_date")).isNull());
     }
-    EXPECT_EQ(announcer.ids, (QList<qint64>{customer, customer}));
+    EXPECT_EQ(announcer.ids, (QList<qint64>{customer, customer, customer}));
+}
+
+TEST_F(SalesBillCancellationTest, TheAmountToSettleIsTheLargestRecord)
+{
+    struct Case {
+        const char *name;
+        double received;
+        QList<double> receipts;
+        double expected;
+    };
+    const QList<Case> cases = {
+        {"nothing received", 0.0, {}, 0.0},
+        {"recorded on the bill only", 500.0, {}, 500.0},
+        {"receipts beyond the bill's figure", 300.0, {250.0, 250.0}, 500.0},
+        {"receipts within it", 800.0, {250.0}, 800.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 bill = addBill(QStringLiteral("GST-%1").arg(count("bills") + 1), customer, 1000.0, c.received);
+        for (const double amount : c.receipts)
+            addReceipt(bill, customer, amount);
+        EXPECT_EQ(store().getBillCancellationPaymentTotal(bill), c.expected);
+    }
+    EXPECT_EQ(store().getBillCancellationPaymentTotal(404), 0.0);
 }
 
 TEST_F(SalesBillCancellationTest, ARefundCarriesItsModeAndReference)
