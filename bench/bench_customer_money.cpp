@@ -13,6 +13,7 @@
 #include "database/database_helper.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sales/sales_bill_cancellation_store.h"
+#include "database/schema/sales_lookup_indexes.h"
 #include "models/customers/customer.h"
 #include "services/session/customer_ledger_sync.h"
 
@@ -88,8 +89,11 @@ int main(int argc, char **argv)
     }
 
     {
-        const auto raw = Database::open(target, Database::OpenMode::ReadOnly);
+        const auto raw = Database::open(target);
         timeLookups(*raw, "data set as generated", 5);
+        // The one-time cost of the lookup indexes on the first open.
+        std::printf("creating the bill lookup indexes             %8.2f ms\n",
+                    benchMillis([&] { raw->transaction([](Transaction &txn) { SalesLookupIndexes::ensure(txn); }); }));
     }
     Database *opened = nullptr;
     std::printf("first open of the copy (open-time pass)      %8.2f ms\n",
