@@ -22,6 +22,12 @@ public:
 // counter bills that customer money operations work on.
 class CustomerMoneyTest : public SalesDatabaseTest {
 protected:
+    void SetUp() override
+    {
+        SalesDatabaseTest::SetUp();
+        customer = addCustomer(QStringLiteral("Ravi Kumar"), QStringLiteral("9876543210"));
+    }
+
     // A bills row as older versions and other devices leave them: amounts
     // recorded on the bill may exceed its receipt rows.
     qint64 addBill(const QString &number, QVariant customerId, double grandTotal, double received = 0.0,
@@ -133,6 +139,8 @@ protected:
         return text;
     }
 
+    // The customer most tests work for.
+    qint64 customer = 0;
     RecordingAnnouncer announcer;
 };
 

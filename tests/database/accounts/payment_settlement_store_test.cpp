@@ -54,7 +54,6 @@ TEST_F(PaymentSettlementTest, FinancialYearOfASettlement)
 
 TEST_F(PaymentSettlementTest, SettlementNumbersStartAboveIdsAndNumbersInUse)
 {
-    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     EXPECT_EQ(next(QStringLiteral("customer_payments"), QStringLiteral("ADV")), QStringLiteral("ADV-00001"));
     for (int i = 0; i < 42; ++i)
         addReceipt(QVariant(), customer, 1.0);

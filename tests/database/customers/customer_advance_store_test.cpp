@@ -9,11 +9,6 @@ namespace {
 class CustomerAdvanceTest : public CustomerMoneyTest {
 protected:
     CustomerAdvanceStore store() { return CustomerAdvanceStore(*db, &announcer); }
-    void SetUp() override
-    {
-        CustomerMoneyTest::SetUp();
-        customer = addCustomer(QStringLiteral("Ravi Kumar"), QStringLiteral("9876543210"));
-    }
     CustomerAdvanceStore::Voucher voucher(double amount)
     {
         CustomerAdvanceStore::Voucher v;
@@ -23,7 +18,6 @@ protected:
         v.paymentDate = QStringLiteral("2027-02-10");
         return v;
     }
-    qint64 customer = 0;
 };
 
 TEST_F(CustomerAdvanceTest, AdvanceIsApplied_OldestFirst_SplittingTheLastRowUsed)
@@ -121,7 +115,7 @@ TEST_F(CustomerAdvanceTest, AdvanceRefusals)
     struct Case {
         const char *name;
         qint64 bill;
-        qint64 customer;
+        qint64 customerId;
         double amount;
         QString failure;
     };
@@ -136,7 +130,7 @@ TEST_F(CustomerAdvanceTest, AdvanceRefusals)
     const QString before = moneySnapshot();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(failureOf([&] { store().applyCustomerAdvanceToBill(c.bill, c.customer, c.amount); }), c.failure);
+        EXPECT_EQ(failureOf([&] { store().applyCustomerAdvanceToBill(c.bill, c.customerId, c.amount); }), c.failure);
     }
     EXPECT_EQ(moneySnapshot(), before);
     EXPECT_TRUE(announcer.ids.isEmpty());
@@ -198,7 +192,7 @@ TEST_F(CustomerAdvanceTest, VoucherRefusals)
 {
     struct Case {
         const char *name;
-        qint64 customer;
+        qint64 customerId;
         double amount;
         QString branch;
         QString failure;
@@ -217,7 +211,7 @@ TEST_F(CustomerAdvanceTest, VoucherRefusals)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         CustomerAdvanceStore::Voucher v = voucher(c.amount);
-        v.customerId = c.customer;
+        v.customerId = c.customerId;
         v.branch = c.branch;
         EXPECT_EQ(failureOf([&] { store().createCustomerAdvanceVoucher(v); }), c.failure);
     }

@@ -73,7 +73,6 @@ TEST_F(CustomerReceiptTest, AReceiptIsCheckedAgainstTheBillDue)
         {-20.0, QStringLiteral("Customer payment amount must be greater than zero.")},
         {std::nan(""), QStringLiteral("Customer payment amount must be greater than zero.")},
     };
-    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.amount);
         const qint64 bill = addBill(QStringLiteral("GST-%1").arg(count("bills") + 1), customer, 500.0);
@@ -93,7 +92,6 @@ TEST_F(CustomerReceiptTest, AReceiptIsCheckedAgainstTheBillDue)
 
 TEST_F(CustomerReceiptTest, MoneyRecordedOnTheBillWithoutReceiptsStaysReceived)
 {
-    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 bill = addBill(QStringLiteral("GST-00001"), customer, 1000.0, 300.0);
     addReceipt(bill, customer, 100.0);
     store().insertCustomerPayment(payment(bill, customer, 50.0));
@@ -108,7 +106,6 @@ TEST_F(CustomerReceiptTest, MoneyRecordedOnTheBillWithoutReceiptsStaysReceived)
 
 TEST_F(CustomerReceiptTest, PaiseNoiseNeverLeavesAPaidBillPartial)
 {
-    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 bill = addBill(QStringLiteral("GST-00001"), customer, 0.3);
     store().insertCustomerPayment(payment(bill, customer, 0.1));
     store().insertCustomerPayment(payment(bill, customer, 0.2));
@@ -121,7 +118,6 @@ TEST_F(CustomerReceiptTest, PaiseNoiseNeverLeavesAPaidBillPartial)
 
 TEST_F(CustomerReceiptTest, BillRefusalsWriteNothing)
 {
-    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 other = addCustomer(QStringLiteral("Meena"), QStringLiteral("9876543211"));
     const qint64 open = addBill(QStringLiteral("GST-00001"), customer, 500.0);
     const qint64 cancelled = addBill(QStringLiteral("GST-00002"), customer, 500.0, 0.0, QStringLiteral(" cancelled "));
@@ -169,7 +165,6 @@ TEST_F(CustomerReceiptTest, BillRefusalsWriteNothing)
 
 TEST_F(CustomerReceiptTest, ReferencesThatNameNoDocumentAreStoredAsGiven)
 {
-    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 bill = addBill(QStringLiteral("GST-00001"), customer, 500.0);
     const QString bills = moneySnapshot().section(QStringLiteral("customer_payments"), 0, 0);
     for (const std::optional<qint64> reference :
@@ -187,7 +182,6 @@ TEST_F(CustomerReceiptTest, ReferencesThatNameNoDocumentAreStoredAsGiven)
 
 TEST_F(CustomerReceiptTest, EsavaiReceiptsAreExactToThePaisa)
 {
-    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     // Without the module's tables the bill cannot be found.
     EXPECT_EQ(failureOf([&] { store().insertCustomerPayment(payment(esavaiReference(1), customer, 10.0)); }),
               QStringLiteral("E-Sevai bill not found."));
@@ -220,7 +214,6 @@ TEST_F(CustomerReceiptTest, EsavaiReceiptsAreExactToThePaisa)
 
 TEST_F(CustomerReceiptTest, CounterBillRefusalsAndDeveloperSales)
 {
-    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     createCounterTables();
     const qint64 sale = addDeveloperSale(customer, 100.0);
     const qint64 esavai = addEsavaiBill(customer, 50.0);
@@ -243,7 +236,6 @@ TEST_F(CustomerReceiptTest, CounterBillRefusalsAndDeveloperSales)
 
 TEST_F(CustomerReceiptTest, InsideACallersTransactionNothingIsAnnounced)
 {
-    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 bill = addBill(QStringLiteral("GST-00001"), customer, 500.0);
     db->transaction([&](Transaction &txn) {
         CustomerPaymentStore::insertCustomerPayment(txn, payment(bill, customer, 100.0));
@@ -265,7 +257,6 @@ TEST_F(CustomerReceiptTest, InsideACallersTransactionNothingIsAnnounced)
 
 TEST_F(CustomerReceiptTest, AReceiptNumberInUseFailsTheWholeInsert)
 {
-    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 bill = addBill(QStringLiteral("GST-00001"), customer, 500.0);
     CustomerPaymentStore::Payment first = payment(bill, customer, 100.0);
     first.receiptNumber = QStringLiteral("REC-00007");
@@ -278,7 +269,6 @@ TEST_F(CustomerReceiptTest, AReceiptNumberInUseFailsTheWholeInsert)
 
 TEST_F(CustomerReceiptTest, AnInvoicePaymentTakesTheBillsDetails)
 {
-    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 bill = addBill(QStringLiteral("GST-00009"), customer, 800.0, 300.0);
     const qint64 id = store().recordInvoicePayment(bill, QStringLiteral("Card"), 200.0);
     const Row receipt = rowOf("customer_payments", id);

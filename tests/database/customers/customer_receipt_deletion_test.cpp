@@ -9,12 +9,6 @@ namespace {
 class ReceiptDeletionTest : public CustomerMoneyTest {
 protected:
     CustomerPaymentStore store() { return CustomerPaymentStore(*db, &announcer); }
-    void SetUp() override
-    {
-        CustomerMoneyTest::SetUp();
-        customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
-    }
-    qint64 customer = 0;
 };
 
 TEST_F(ReceiptDeletionTest, SettlementRowsAreProtected)

@@ -10,11 +10,6 @@ namespace {
 class SalesBillCancellationTest : public CustomerMoneyTest {
 protected:
     SalesBillCancellationStore store() { return SalesBillCancellationStore(*db, &announcer); }
-    void SetUp() override
-    {
-        CustomerMoneyTest::SetUp();
-        customer = addCustomer(QStringLiteral("Ravi Kumar"), QStringLiteral("9876543210"));
-    }
     qint64 addLine(qint64 billId, QVariant productId, QVariant quantity)
     {
         return insert(*db, QStringLiteral("bill_items"),
@@ -43,7 +38,6 @@ protected:
         return db->rawQuery(QStringLiteral("SELECT * FROM customer_payments WHERE customer_id = ? ORDER BY id"),
                             {customerId});
     }
-    qint64 customer = 0;
 };
 
 TEST_F(SalesBillCancellationTest, MoneyWithoutReceiptsIsNormalisedThenSettled)
