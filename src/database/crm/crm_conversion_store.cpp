@@ -105,4 +105,12 @@ void CrmConversionStore::completeQuotation(Transaction &txn, qint64 quotationId,
         complete(txn, lead, documentNumber, conversionType, QStringLiteral("quotation"));
 }
 
+void CrmConversionStore::cancelSalesBillConversions(Transaction &txn, const QString &billNumber)
+{
+    txn.rawUpdate(
+        QStringLiteral("UPDATE crm_lead_conversion_history SET conversion_status = ?, notes = ? "
+                       "WHERE conversion_type = 'Sales Bill' AND reference_number = ?"),
+        {QStringLiteral("CANCELLED"), QStringLiteral("Sales Bill cancelled after password verification."), billNumber});
+}
+
 } // namespace erp

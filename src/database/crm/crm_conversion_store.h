@@ -29,6 +29,10 @@ public:
     // quotation's number; nothing when there is none.
     static void completeQuotation(Transaction &txn, qint64 quotationId, const QString &documentNumber,
                                   const QString &conversionType);
+
+    // Marks every "Sales Bill" conversion naming the bill number cancelled,
+    // as a sales bill or service invoice cancellation leaves it.
+    static void cancelSalesBillConversions(Transaction &txn, const QString &billNumber);
 };
 
 } // namespace erp

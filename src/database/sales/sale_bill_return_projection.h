@@ -10,6 +10,14 @@ namespace erp {
 class SaleBillReturnProjection {
 public:
     static Rows project(const SqlReader &db, const Rows &bills);
+
+    // What the customer still has to pay for in rupees: the grand total less
+    // posted returns and applied return credit, never below 0.
+    static double payableTotal(const SqlReader &db, qint64 billId, const QVariant &grandTotal);
+
+    // Throws StateError when posted returns or applied return credit fix the
+    // bill's items and money.
+    static void assertSourceEditable(const SqlReader &db, qint64 billId);
 };
 
 } // namespace erp

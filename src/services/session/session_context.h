@@ -3,6 +3,7 @@
 #include "database/sqlite/sql_executor.h"
 #include "models/company/company_identity.h"
 #include "models/users/actor.h"
+#include "services/session/customer_ledger_sync.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -107,6 +108,10 @@ public:
 
     QDateTime now() const;
 
+    // The broadcast of committed customer money changes; stores announce
+    // through it after their commit, ledger screens and the sync listen.
+    CustomerLedgerSync &customerLedgerSync() { return m_customerLedgerSync; }
+
     // Platform hooks. The staff access check defaults to "allowed"; the
     // sign-out handler (sync disconnect, staff access reset) to nothing.
     void setSecureStore(std::shared_ptr<SecureStore> store);
@@ -129,6 +134,7 @@ private:
     QSet<QString> m_permissions;
     qint64 m_loginHistoryId = 0;
     CompanyIdentity m_company;
+    CustomerLedgerSync m_customerLedgerSync;
 
     std::shared_ptr<SecureStore> m_secureStore;
     Clock m_clock;

@@ -1,0 +1,114 @@
+#include "database/accounts/payment_settlement_store.h"
+#include "support/customer_money_fixture.h"
+
+using namespace erp;
+using namespace erp::test;
+
+namespace {
+
+class PaymentSettlementTest : public CustomerMoneyTest {
+protected:
+    static PaymentSettlementStore::Settlement settlement(qint64 partyId, double amount, const QString &date,
+                                                         const QString &partyType = QStringLiteral("CUSTOMER"))
+    {
+        PaymentSettlementStore::Settlement s;
+        s.branch = QStringLiteral("Head Office");
+        s.notes = QStringLiteral("note");
+        s.partyId = partyId;
+        s.amount = amount;
+        s.partyType = partyType;
+        s.settlementDate = date;
+        s.settlementType = QStringLiteral("CUSTOMER_ADVANCE");
+        s.sourceId = 5;
+        s.sourceNumber = QStringLiteral("GST-00005");
+        s.sourceType = QStringLiteral("SALES_BILL");
+        return s;
+    }
+    void record(const PaymentSettlementStore::Settlement &s)
+    {
+        db->transaction([&](Transaction &txn) { PaymentSettlementStore::recordPaymentSettlement(txn, s); });
+    }
+    QString next(const QString &table, const QString &prefix)
+    {
+        return db->transaction(
+            [&](Transaction &txn) { return PaymentSettlementStore::nextSettlementReceipt(txn, table, prefix); });
+    }
+};
+
+TEST_F(PaymentSettlementTest, FinancialYearOfASettlement)
+{
+    struct Case {
+        QString date;
+        QString year;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("2027-02-10"), QStringLiteral("2026-27")},
+        {QStringLiteral("2026-04-01"), QStringLiteral("2026-27")},
+        {QStringLiteral("2026-03-31T23:59:59.999"), QStringLiteral("2025-26")},
+        {QStringLiteral("2099-12-31"), QStringLiteral("2099-00")},
+        {QStringLiteral("not a date"), CustomerDocumentStore::financialYearFor(QDate::currentDate())},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PaymentSettlementStore::financialYearForSettlement(c.date), c.year) << c.date.toStdString();
+}
+
+TEST_F(PaymentSettlementTest, SettlementNumbersStartAboveIdsAndNumbersInUse)
+{
+    EXPECT_EQ(next(QStringLiteral("customer_payments"), QStringLiteral("ADV")), QStringLiteral("ADV-00001"));
+    for (int i = 0; i < 42; ++i)
+        addReceipt(QVariant(), customer, 1.0);
+    EXPECT_EQ(next(QStringLiteral("customer_payments"), QStringLiteral("ADV")), QStringLiteral("ADV-00043"));
+    // A number ahead of the ids (a row made on another device) moves its own
+    // prefix on, and no other.
+    execute(*db, QStringLiteral("UPDATE customer_payments SET receipt_number = 'CREF-00120' WHERE id = 3"));
+    EXPECT_EQ(next(QStringLiteral("customer_payments"), QStringLiteral("CREF")), QStringLiteral("CREF-00121"));
+    EXPECT_EQ(next(QStringLiteral("customer_payments"), QStringLiteral("ADJ")), QStringLiteral("ADJ-00043"));
+    EXPECT_EQ(next(QStringLiteral("customer_payments"), QStringLiteral("REC")), QStringLiteral("REC-00043"));
+    EXPECT_EQ(next(QStringLiteral("supplier_payments"), QStringLiteral("SREF")), QStringLiteral("SREF-00001"));
+
+    for (const auto &[table, prefix] : {std::pair{"customer_payments", "SPAY"}, std::pair{"bills", "ADV"},
+                                        std::pair{"customer_payments", "ADV' OR '1"}}) {
+        EXPECT_THROW(next(QString::fromUtf8(table), QString::fromUtf8(prefix)), ArgumentError);
+    }
+}
+
+TEST_F(PaymentSettlementTest, SmallAmountsAndUnknownPartiesAreNotAudited)
+{
+    record(settlement(7, 0.01, QStringLiteral("2026-05-01")));
+    record(settlement(0, 500.0, QStringLiteral("2026-05-01")));
+    EXPECT_TRUE(auditRows().isEmpty());
+
+    // An old file without the table gets it back on the first audit.
+    execute(*db, QStringLiteral("DROP TABLE payment_settlement_audit"));
+    EXPECT_TRUE(PaymentSettlementStore(*db).getPaymentSettlementAudit(0, QString()).isEmpty());
+    PaymentSettlementStore::Settlement s = settlement(7, 0.02, QStringLiteral("2027-01-15T10:00:00.000"));
+    s.relatedDocumentId = 5;
+    record(s);
+    const Rows rows = auditRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(QStringLiteral("financial_year")).toString(), QStringLiteral("2026-27"));
+    EXPECT_EQ(rows.first().value(QStringLiteral("related_document_id")).toLongLong(), 5);
+}
+
+TEST_F(PaymentSettlementTest, AuditReadFiltersByPartyNewestFirst)
+{
+    record(settlement(7, 100.0, QStringLiteral("2026-05-01")));
+    record(settlement(8, 200.0, QStringLiteral("2026-06-01")));
+    record(settlement(7, 300.0, QStringLiteral("2026-06-01")));
+    record(settlement(7, 400.0, QStringLiteral("2026-07-01"), QStringLiteral("SUPPLIER")));
+    PaymentSettlementStore store(*db);
+
+    auto amounts = [](const Rows &rows) {
+        QList<double> values;
+        for (const Row &row : rows)
+            values << row.value(QStringLiteral("amount")).toDouble();
+        return values;
+    };
+    EXPECT_EQ(amounts(store.getPaymentSettlementAudit(0, QStringLiteral(" customer "))),
+              (QList<double>{300.0, 200.0, 100.0}));
+    EXPECT_EQ(amounts(store.getPaymentSettlementAudit(7, QStringLiteral("CUSTOMER"))), (QList<double>{300.0, 100.0}));
+    EXPECT_EQ(amounts(store.getPaymentSettlementAudit(7, QStringLiteral("  "))), (QList<double>{400.0, 300.0, 100.0}));
+    EXPECT_EQ(amounts(store.getPaymentSettlementAudit(0, QString())), (QList<double>{400.0, 300.0, 200.0, 100.0}));
+}
+
+} // namespace
