@@ -8,6 +8,7 @@
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_store.h"
 #include "utils/all_branches.h"
+#include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 

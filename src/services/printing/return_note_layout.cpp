@@ -86,7 +86,7 @@ QList<QList<ReturnNoteLayout::Placed>> ReturnNoteLayout::plan() const
     qreal y = kMargin;
     const auto place = [&](Placed::Kind kind, qsizetype index, qreal gap, qreal height) {
         if (y > kMargin && y + gap + height > bottom) {
-            pages.append({});
+            pages.append(QList<Placed>());
             y = kMargin;
             gap = 0;
             if (kind == Placed::Kind::row) {
@@ -107,7 +107,7 @@ QList<QList<ReturnNoteLayout::Placed>> ReturnNoteLayout::plan() const
         const qreal headingHeight = rowHeight(m_headings, true);
         const qreal firstRow = m_rows.isEmpty() ? 0 : rowHeight(m_rows.first(), false);
         if (y > kMargin && y + headingHeight + firstRow > bottom) {
-            pages.append({});
+            pages.append(QList<Placed>());
             y = kMargin;
         }
         place(Placed::Kind::heading, -1, 0, headingHeight);

@@ -80,22 +80,29 @@ TEST_F(ReturnPostTest, ReplayAnswersTheStoredNoteAndWritesNothing)
 
 TEST_F(ReturnPostTest, RequestBodyIsTheCompactFingerprint)
 {
+    const qint64 lens = addProduct(QStringLiteral("Lens"), 4);
+    const Bill mixed = addSaleBill(customer, 1000.0, 0.0, {{product, 2, 500.0, 500.0, 0, 0}, {lens, 1, 500.0, 500.0, 0, 0}});
     const qint64 serialA = addSerial(product, QStringLiteral("CAM-A"), QString(), QStringLiteral("SOLD"));
     const qint64 serialB = addSerial(product, QStringLiteral("CAM-B"), QString(), QStringLiteral("SOLD"));
-    rawUpdate(*db, QStringLiteral("UPDATE product_serials SET sale_bill_id = ?"), {bill.id});
-    ReturnPostRequest req = request(bill.id, {{bill.lineIds[1], 1, {}}, {bill.lineIds[0], 2, {serialB, serialA}}});
+    rawUpdate(*db, QStringLiteral("UPDATE product_serials SET sale_bill_id = ?"), {mixed.id});
+    ReturnPostRequest req = request(mixed.id, {{mixed.lineIds[1], 1, {}}, {mixed.lineIds[0], 2, {serialB, serialA}}});
     req.reason = QStringLiteral(" சேதம் \"box\" ");
     req.date = at(QStringLiteral("2026-05-03T10:20:30.000"));
     req.reference = QStringLiteral("UTR 1");
     const qint64 id = post(req);
     const QString expected = QStringLiteral("[\"sale\",%1,\"2026-05-03T10:20:30.000\",\"சேதம் \\\"box\\\"\",1,"
                                             "\"credit\",\"Cash\",\"UTR 1\",[[%2,2,[%4,%5]],[%3,1,[]]]]")
-                                 .arg(bill.id)
-                                 .arg(bill.lineIds[0])
-                                 .arg(bill.lineIds[1])
+                                 .arg(mixed.id)
+                                 .arg(mixed.lineIds[0])
+                                 .arg(mixed.lineIds[1])
                                  .arg(serialA)
                                  .arg(serialB);
     EXPECT_EQ(note(id).value(QStringLiteral("request_body")).toString(), expected);
+    // The stored serial list keeps the order given.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT serial_ids FROM document_return_lines WHERE source_item_id = ?"),
+                         {mixed.lineIds[0]})
+                  .toString(),
+              QStringLiteral("[%1,%2]").arg(serialB).arg(serialA));
 }
 
 TEST_F(ReturnPostTest, EveryUnitReturnedOverSeveralNotesSumsToTheBill)
@@ -240,9 +247,9 @@ TEST_F(ReturnPostTest, SoldSerialsComeBackOnceWithStockAndHistory)
     rawUpdate(*db, QStringLiteral("UPDATE products SET stock = 2 WHERE id = ?"), {camera});
     const CustomerDocumentResult sale = sell({productLine(camera, QStringLiteral("Dome camera"), 2, 1180.0)},
                                              billValues(QStringLiteral("GST"), 2360.0, QVariant(), 2360.0),
-                                             {{0, {s1, s2}}});
+                                             {{camera, {s1, s2}}});
     const qint64 billId = sale.document.value(QStringLiteral("id")).toLongLong();
-    const qint64 lineId = sale.items.first().value(QStringLiteral("id")).toLongLong();
+    const qint64 lineId = db->scalar(QStringLiteral("SELECT id FROM bill_items WHERE bill_id = ?"), {billId}).toLongLong();
     EXPECT_EQ(failureOf([&] { post(request(billId, {{lineId, 2, {s1}}})); }),
               QStringLiteral("Select one original serial for each returned unit"));
 
