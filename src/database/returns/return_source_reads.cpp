@@ -16,10 +16,7 @@ namespace {
 
 QString placeholders(qsizetype count)
 {
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
+    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
 }
 
 QVariantList asArgs(const QList<qint64> &ids)

@@ -1,16 +1,15 @@
 #include "services/printing/return_note_print_service.h"
 
 #include "models/reports/business_report_rules.h"
+#include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/return_note_layout.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 
-#include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPdfWriter>
 
 namespace erp {
 
@@ -118,18 +117,7 @@ QByteArray ReturnNotePrintService::build(const QString &branchAddress, const QSt
         layout.addLine(QStringLiteral("Payment reference: ") + RowValue::text(returnRow, QStringLiteral("reference")), base);
     layout.setFooter(QStringLiteral("Original bill remains unchanged"));
 
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Point));
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("BRIVANE ZURI ERP"));
-        layout.render(writer);
-    }
-    return bytes;
+    return A4PdfWriter::write(title, [&](QPagedPaintDevice &device) { layout.render(device); });
 }
 
 } // namespace erp
