@@ -58,27 +58,29 @@ inline bool hasReturnData(Database &db)
 inline void prepareReturnSources(Database &db)
 {
     db.transaction([&](Transaction &txn) {
-        const Rows lines = txn.rawQuery(QStringLiteral(
-            "SELECT i.id, i.bill_id, i.product_id, i.quantity, b.bill_date, b.customer_id, p.purchase_price "
-            "FROM bill_items i JOIN bills b ON b.id = i.bill_id JOIN products p ON p.id = i.product_id "
-            "WHERE b.id % ? = ? AND b.bill_status = 'ACTIVE' ORDER BY i.id"),
-                                         {kSaleReturnEvery, kSaleReturnOffset});
+        const Rows lines = txn.rawQuery(
+            QStringLiteral(
+                "SELECT i.id, i.bill_id, i.product_id, i.quantity, b.bill_date, b.customer_id, p.purchase_price "
+                "FROM bill_items i JOIN bills b ON b.id = i.bill_id JOIN products p ON p.id = i.product_id "
+                "WHERE b.id % ? = ? AND b.bill_status = 'ACTIVE' ORDER BY i.id"),
+            {kSaleReturnEvery, kSaleReturnOffset});
         qint64 previousBill = 0;
         for (const Row &line : lines) {
             const qint64 bill = RowValue::integer(line, QStringLiteral("bill_id"));
             const qint64 quantity = RowValue::integer(line, QStringLiteral("quantity"));
             const qint64 product = RowValue::integer(line, QStringLiteral("product_id"));
-            txn.insert(QStringLiteral("stock_history"),
-                       txn.knownColumnsOnly(QStringLiteral("stock_history"),
-                                            {{QStringLiteral("product_id"), product},
-                                             {QStringLiteral("entry_type"), QStringLiteral("SALE")},
-                                             {QStringLiteral("quantity_change"), -quantity},
-                                             {QStringLiteral("stock_before"), 100},
-                                             {QStringLiteral("stock_after"), 100 - quantity},
-                                             {QStringLiteral("unit_cost"), line.value(QStringLiteral("purchase_price"))},
-                                             {QStringLiteral("reference_type"), QStringLiteral("SALES_BILL")},
-                                             {QStringLiteral("reference_id"), bill},
-                                             {QStringLiteral("entry_date"), line.value(QStringLiteral("bill_date"))}}));
+            txn.insert(
+                QStringLiteral("stock_history"),
+                txn.knownColumnsOnly(QStringLiteral("stock_history"),
+                                     {{QStringLiteral("product_id"), product},
+                                      {QStringLiteral("entry_type"), QStringLiteral("SALE")},
+                                      {QStringLiteral("quantity_change"), -quantity},
+                                      {QStringLiteral("stock_before"), 100},
+                                      {QStringLiteral("stock_after"), 100 - quantity},
+                                      {QStringLiteral("unit_cost"), line.value(QStringLiteral("purchase_price"))},
+                                      {QStringLiteral("reference_type"), QStringLiteral("SALES_BILL")},
+                                      {QStringLiteral("reference_id"), bill},
+                                      {QStringLiteral("entry_date"), line.value(QStringLiteral("bill_date"))}}));
             const bool firstLine = bill != previousBill;
             previousBill = bill;
             if (!firstLine || bill % (kSaleReturnEvery * 10) != kSaleReturnOffset)
@@ -99,14 +101,16 @@ inline void prepareReturnSources(Database &db)
             const qint64 id = RowValue::integer(purchase, QStringLiteral("id"));
             qint64 grand = 0;
             for (const Row &item : txn.rawQuery(
-                     QStringLiteral("SELECT id, quantity, product_id FROM purchase_items WHERE purchase_bill_id = ?"), {id})) {
+                     QStringLiteral("SELECT id, quantity, product_id FROM purchase_items WHERE purchase_bill_id = ?"),
+                     {id})) {
                 const qint64 quantity = RowValue::integer(item, QStringLiteral("quantity"));
                 const qint64 rate = 10000 + (id % 37) * 100;
                 grand += quantity * rate;
-                txn.rawUpdate(QStringLiteral("UPDATE purchase_items SET purchase_rate = ?, taxable_amount = ?, total = ? "
-                                             "WHERE id = ?"),
-                              {Money::fromPaise(rate), Money::fromPaise(quantity * rate), Money::fromPaise(quantity * rate),
-                               RowValue::integer(item, QStringLiteral("id"))});
+                txn.rawUpdate(
+                    QStringLiteral("UPDATE purchase_items SET purchase_rate = ?, taxable_amount = ?, total = ? "
+                                   "WHERE id = ?"),
+                    {Money::fromPaise(rate), Money::fromPaise(quantity * rate), Money::fromPaise(quantity * rate),
+                     RowValue::integer(item, QStringLiteral("id"))});
                 txn.rawUpdate(QStringLiteral("UPDATE products SET stock = stock + 1 WHERE id = ?"),
                               {RowValue::integer(item, QStringLiteral("product_id"))});
             }
@@ -118,14 +122,15 @@ inline void prepareReturnSources(Database &db)
 
 inline qint64 postSaleReturn(Database &db, qint64 billId, const QString &keyPrefix)
 {
-    const Rows lines = db.rawQuery(QStringLiteral("SELECT id, quantity FROM bill_items WHERE bill_id = ? ORDER BY id LIMIT 1"),
-                                   {billId});
+    const Rows lines = db.rawQuery(
+        QStringLiteral("SELECT id, quantity FROM bill_items WHERE bill_id = ? ORDER BY id LIMIT 1"), {billId});
     const QVariant date = db.scalar(QStringLiteral("SELECT bill_date FROM bills WHERE id = ?"), {billId});
     const qint64 lineId = RowValue::integer(lines.first(), QStringLiteral("id"));
     QList<qint64> serials;
-    const Rows sold = db.rawQuery(QStringLiteral("SELECT id FROM product_serials WHERE sale_bill_id = ? AND status = 'SOLD' "
-                                                 "ORDER BY id LIMIT 1"),
-                                  {billId});
+    const Rows sold =
+        db.rawQuery(QStringLiteral("SELECT id FROM product_serials WHERE sale_bill_id = ? AND status = 'SOLD' "
+                                   "ORDER BY id LIMIT 1"),
+                    {billId});
     if (!sold.isEmpty())
         serials << RowValue::integer(sold.first(), QStringLiteral("id"));
     ReturnPostRequest request;
@@ -161,8 +166,9 @@ inline void addReturnData(Database &db)
         if (available <= 0 || credits >= 1000)
             continue;
         const Rows targets = db.rawQuery(
-            QStringLiteral("SELECT id, bill_date FROM bills WHERE customer_id = ? AND id > ? AND bill_status = 'ACTIVE' "
-                           "AND received_amount = 0 ORDER BY id LIMIT 1"),
+            QStringLiteral(
+                "SELECT id, bill_date FROM bills WHERE customer_id = ? AND id > ? AND bill_status = 'ACTIVE' "
+                "AND received_amount = 0 ORDER BY id LIMIT 1"),
             {bill.value(QStringLiteral("customer_id")), billId});
         if (targets.isEmpty())
             continue;
@@ -180,8 +186,9 @@ inline void addReturnData(Database &db)
             // A target whose receipts already cover it takes no credit.
         }
     }
-    const Rows purchaseBills = db.rawQuery(
-        QStringLiteral("SELECT id, purchase_date FROM purchase_bills WHERE id % ? = 3 ORDER BY id"), {kPurchaseReturnEvery});
+    const Rows purchaseBills =
+        db.rawQuery(QStringLiteral("SELECT id, purchase_date FROM purchase_bills WHERE id % ? = 3 ORDER BY id"),
+                    {kPurchaseReturnEvery});
     for (const Row &purchase : purchaseBills) {
         const qint64 id = RowValue::integer(purchase, QStringLiteral("id"));
         const Rows items = db.rawQuery(

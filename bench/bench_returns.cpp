@@ -59,11 +59,13 @@ int main(int argc, char **argv)
     QList<qint64> notes;
     for (const Row &bill : fresh) {
         const qint64 id = RowValue::integer(bill, QStringLiteral("id"));
-        post.push_back(benchMillis([&] { notes << bench::postSaleReturn(db, id, QStringLiteral("bench-run-return")); }));
+        post.push_back(
+            benchMillis([&] { notes << bench::postSaleReturn(db, id, QStringLiteral("bench-run-return")); }));
         load.push_back(benchMillis([&] { ReturnStore::source(db, ReturnKind::sale, id); }));
         const QVariant customer = bill.value(QStringLiteral("customer_id"));
         projected.push_back(benchMillis([&] {
-            const Rows bills = db.rawQuery(QStringLiteral("SELECT * FROM bills WHERE customer_id = ? ORDER BY id"), {customer});
+            const Rows bills =
+                db.rawQuery(QStringLiteral("SELECT * FROM bills WHERE customer_id = ? ORDER BY id"), {customer});
             ReturnStore(db).projectBills(ReturnKind::sale, bills);
         }));
     }
@@ -71,8 +73,9 @@ int main(int argc, char **argv)
     for (qint64 note : notes) {
         const Row row = db.rawQuery(QStringLiteral("SELECT * FROM document_returns WHERE id = ?"), {note}).first();
         const Rows targets = db.rawQuery(
-            QStringLiteral("SELECT id, bill_date FROM bills WHERE customer_id = ? AND id <> ? AND bill_status = 'ACTIVE' "
-                           "AND received_amount = 0 ORDER BY id DESC LIMIT 1"),
+            QStringLiteral(
+                "SELECT id, bill_date FROM bills WHERE customer_id = ? AND id <> ? AND bill_status = 'ACTIVE' "
+                "AND received_amount = 0 ORDER BY id DESC LIMIT 1"),
             {row.value(QStringLiteral("party_id")), row.value(QStringLiteral("source_id"))});
         const qint64 available = ReturnCreditStore(db).availablePaise(note);
         if (targets.isEmpty() || available <= 0)
@@ -95,8 +98,9 @@ int main(int argc, char **argv)
     ReturnReportSummary summary;
     for (int run = 0; run < 5; ++run) {
         report.push_back(benchMillis([&] {
-            summary = ReturnReportSummary::calculate(ReturnStore(db).reportLines(), AllBranches::kName,
-                                                     [](const QVariant &date) { return date.toString() >= QLatin1String("2025-04-01"); });
+            summary = ReturnReportSummary::calculate(
+                ReturnStore(db).reportLines(), AllBranches::kName,
+                [](const QVariant &date) { return date.toString() >= QLatin1String("2025-04-01"); });
         }));
     }
     benchReport("ReturnStore::post (sales return)", post);

@@ -27,11 +27,12 @@ bool validKey(const QString &key)
 
 Row postedNote(const SqlReader &db, qint64 returnId)
 {
-    const Rows rows = db.tableExists(QStringLiteral("document_returns"))
-                          ? db.rawQuery(QStringLiteral("SELECT * FROM document_returns WHERE id = ? AND state = 'posted' "
-                                                       "LIMIT 2"),
-                                        {returnId})
-                          : Rows{};
+    const Rows rows =
+        db.tableExists(QStringLiteral("document_returns"))
+            ? db.rawQuery(QStringLiteral("SELECT * FROM document_returns WHERE id = ? AND state = 'posted' "
+                                         "LIMIT 2"),
+                          {returnId})
+            : Rows{};
     if (rows.size() != 1)
         throw StateError(QStringLiteral("Posted return note was not found"));
     return rows.first();
@@ -171,10 +172,9 @@ qint64 ReturnCreditStore::apply(Database &db, const ReturnCreditRequest &request
             const ReturnCreditStore credits(txn);
             if (request.amountPaise > credits.availablePaise(request.returnId))
                 throw StateError(QStringLiteral("Insufficient unused return credit"));
-            const qint64 net = Money::toPaise(ReturnStore(txn).netTotal(kind, request.targetId,
-                                                                          bill->value(QStringLiteral("grand_total"))));
-            const qint64 remaining =
-                net - target.paidPaise(*bill) - credits.appliedPaise(kind, request.targetId);
+            const qint64 net = Money::toPaise(
+                ReturnStore(txn).netTotal(kind, request.targetId, bill->value(QStringLiteral("grand_total"))));
+            const qint64 remaining = net - target.paidPaise(*bill) - credits.appliedPaise(kind, request.targetId);
             if (remaining < request.amountPaise)
                 throw StateError(QStringLiteral("Credit allocation exceeds the remaining bill due"));
 

@@ -19,10 +19,10 @@ void ReturnGuardTrigger::ensure(SqlExecutor &db, const QString &name, const QStr
         condition = extraCondition + QStringLiteral(" AND ") + condition;
     QString escapedMessage = message;
     escapedMessage.replace(QLatin1Char('\''), QStringLiteral("''"));
-    const QString sql = QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW WHEN %3 "
-                                       "BEGIN SELECT RAISE(ABORT, '%4'); END")
-                            .arg(SqlReader::quoteIdentifier(name), SqlReader::quoteIdentifier(table), condition,
-                                 escapedMessage);
+    const QString sql =
+        QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW WHEN %3 "
+                       "BEGIN SELECT RAISE(ABORT, '%4'); END")
+            .arg(SqlReader::quoteIdentifier(name), SqlReader::quoteIdentifier(table), condition, escapedMessage);
     const QVariant stored =
         db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name});
     if (stored.isValid() && !stored.isNull()) {

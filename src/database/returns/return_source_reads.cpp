@@ -47,21 +47,21 @@ std::optional<Row> ReturnSourceReads::bill() const
 
 Rows ReturnSourceReads::lines() const
 {
-    return m_db.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY id")
-                             .arg(SqlReader::quoteIdentifier(m_tables.lineTable),
-                                  SqlReader::quoteIdentifier(m_tables.lineBillColumn)),
-                         {m_sourceId});
+    return m_db.rawQuery(
+        QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY id")
+            .arg(SqlReader::quoteIdentifier(m_tables.lineTable), SqlReader::quoteIdentifier(m_tables.lineBillColumn)),
+        {m_sourceId});
 }
 
 qint64 ReturnSourceReads::paidPaise(const Row &bill) const
 {
     qint64 paid = 0;
     if (m_db.tableExists(m_tables.paymentTable)) {
-        paid = Money::toPaise(Lenient::toDouble(m_db.scalar(QStringLiteral("SELECT SUM(amount) FROM %1 WHERE %2 = ?")
-                                                                .arg(SqlReader::quoteIdentifier(m_tables.paymentTable),
-                                                                     SqlReader::quoteIdentifier(
-                                                                         m_tables.paymentBillColumn)),
-                                                            {m_sourceId})));
+        paid = Money::toPaise(
+            Lenient::toDouble(m_db.scalar(QStringLiteral("SELECT SUM(amount) FROM %1 WHERE %2 = ?")
+                                              .arg(SqlReader::quoteIdentifier(m_tables.paymentTable),
+                                                   SqlReader::quoteIdentifier(m_tables.paymentBillColumn)),
+                                          {m_sourceId})));
     }
     paid = std::max(paid, Money::toPaise(RowValue::real(bill, m_tables.paidColumn)));
     if (!m_tables.advanceColumn.isEmpty())
@@ -74,7 +74,8 @@ qint64 ReturnSourceReads::earlierTotalPaise() const
     if (!m_hasReturns)
         return 0;
     return m_db
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(total_paise), 0) FROM document_returns WHERE kind = ? AND source_id = ?"),
+        .scalar(QStringLiteral(
+                    "SELECT COALESCE(SUM(total_paise), 0) FROM document_returns WHERE kind = ? AND source_id = ?"),
                 {returnKindName(m_kind), m_sourceId})
         .toLongLong();
 }
@@ -115,9 +116,10 @@ Rows ReturnSourceReads::lineSerials(qint64 sourceItemId, qint64 productId) const
     QVariantList args = asArgs(products);
     if (m_kind == ReturnKind::sale) {
         args.prepend(m_sourceId);
-        return m_db.rawQuery(QStringLiteral("SELECT * FROM product_serials WHERE sale_bill_id = ? AND product_id IN (") +
-                                 placeholders(products.size()) + QStringLiteral(") ORDER BY id"),
-                             args);
+        return m_db.rawQuery(
+            QStringLiteral("SELECT * FROM product_serials WHERE sale_bill_id = ? AND product_id IN (") +
+                placeholders(products.size()) + QStringLiteral(") ORDER BY id"),
+            args);
     }
     args.prepend(sourceItemId);
     args.prepend(m_sourceId);
@@ -145,7 +147,8 @@ QSet<qint64> ReturnSourceReads::earlierSerials(qint64 productId) const
                                         productTest,
                                     args);
     for (const Row &row : rows) {
-        const QJsonArray ids = QJsonDocument::fromJson(RowValue::text(row, QStringLiteral("serial_ids")).toUtf8()).array();
+        const QJsonArray ids =
+            QJsonDocument::fromJson(RowValue::text(row, QStringLiteral("serial_ids")).toUtf8()).array();
         for (const auto &id : ids)
             serials.insert(static_cast<qint64>(id.toDouble()));
     }

@@ -14,6 +14,8 @@ namespace erp {
 namespace {
 
 const QString kReturns = QStringLiteral("document_returns");
+// Bill lists up to this size are projected from their own notes only.
+constexpr qsizetype kFilteredBills = 500;
 
 QVariantMap derivedRefund(ReturnKind kind, const Row &note)
 {
@@ -24,8 +26,10 @@ QVariantMap derivedRefund(ReturnKind kind, const Row &note)
     row.insert(QStringLiteral("id"), -id);
     row.insert(QStringLiteral("return_id"), id);
     row.insert(QStringLiteral("_derived_source"), QStringLiteral("return:") + noteId);
-    row.insert(QStringLiteral("receipt_number"), (sale ? QStringLiteral("CREF-RET-") : QStringLiteral("SREF-RET-")) + noteId);
-    row.insert(sale ? QStringLiteral("customer_id") : QStringLiteral("supplier_id"), note.value(QStringLiteral("party_id")));
+    row.insert(QStringLiteral("receipt_number"),
+               (sale ? QStringLiteral("CREF-RET-") : QStringLiteral("SREF-RET-")) + noteId);
+    row.insert(sale ? QStringLiteral("customer_id") : QStringLiteral("supplier_id"),
+               note.value(QStringLiteral("party_id")));
     row.insert(sale ? QStringLiteral("bill_id") : QStringLiteral("purchase_bill_id"), QVariant());
     row.insert(QStringLiteral("payment_date"), note.value(QStringLiteral("return_date")));
     row.insert(QStringLiteral("branch"), note.value(QStringLiteral("branch")));
@@ -39,6 +43,34 @@ QVariantMap derivedRefund(ReturnKind kind, const Row &note)
 }
 
 } // namespace
+
+Rows ReturnStore::postedNotesOf(ReturnKind kind, const std::optional<QVariantList> &sourceIds) const
+{
+    if (!sourceIds)
+        return notes(kind);
+    if (sourceIds->isEmpty() || !m_db.tableExists(kReturns))
+        return {};
+    QVariantList args{returnKindName(kind)};
+    args << *sourceIds;
+    return m_db.rawQuery(QStringLiteral("SELECT * FROM document_returns WHERE state = 'posted' AND kind = ? AND "
+                                        "source_id IN (%1) ORDER BY return_date, id")
+                             .arg(QStringList(sourceIds->size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                         args);
+}
+
+Rows ReturnStore::allocationsOf(ReturnKind kind, const std::optional<QVariantList> &targetIds) const
+{
+    if (!targetIds)
+        return ReturnCreditStore(m_db).allocations(kind);
+    if (targetIds->isEmpty() || !m_db.tableExists(QStringLiteral("return_credit_allocations")))
+        return {};
+    QVariantList args{returnKindName(kind)};
+    args << *targetIds;
+    return m_db.rawQuery(QStringLiteral("SELECT target_id, amount_paise FROM return_credit_allocations WHERE kind = ? "
+                                        "AND target_id IN (%1)")
+                             .arg(QStringList(targetIds->size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                         args);
+}
 
 Rows ReturnStore::notes(ReturnKind kind, std::optional<qint64> sourceId) const
 {
@@ -89,22 +121,30 @@ void ReturnStore::assertSourceEditable(Transaction &txn, ReturnKind kind, qint64
                                                       "AND state = 'posted' LIMIT 1"),
                                        {returnKindName(kind), sourceId});
     if (posted.isValid() && !posted.isNull()) {
-        throw StateError(QStringLiteral(
-            "This bill has a posted return. Its original items and amounts must remain unchanged."));
+        throw StateError(
+            QStringLiteral("This bill has a posted return. Its original items and amounts must remain unchanged."));
     }
 }
 
 Rows ReturnStore::projectBills(ReturnKind kind, const Rows &bills) const
 {
+    // A short list (one customer's bills, one bill) reads only its own notes
+    // and allocations; a long one reads all of the kind once.
+    std::optional<QVariantList> ids;
+    if (bills.size() <= kFilteredBills) {
+        ids = QVariantList();
+        for (const Row &bill : bills)
+            ids->append(RowValue::integer(bill, QStringLiteral("id")));
+    }
     QHash<qint64, qint64> returned;
     QHash<qint64, QVariantList> notesOf;
-    for (const Row &note : notes(kind)) {
+    for (const Row &note : postedNotesOf(kind, ids)) {
         const qint64 source = RowValue::integer(note, QStringLiteral("source_id"));
         returned[source] += RowValue::integer(note, QStringLiteral("total_paise"));
         notesOf[source].append(note);
     }
     QHash<qint64, qint64> credited;
-    for (const Row &allocation : ReturnCreditStore(m_db).allocations(kind))
+    for (const Row &allocation : allocationsOf(kind, ids))
         credited[RowValue::integer(allocation, QStringLiteral("target_id"))] +=
             RowValue::integer(allocation, QStringLiteral("amount_paise"));
     if (returned.isEmpty() && credited.isEmpty())
@@ -113,8 +153,9 @@ Rows ReturnStore::projectBills(ReturnKind kind, const Rows &bills) const
     const bool sale = kind == ReturnKind::sale;
     // Only bills with returns or credit need their payments; one indexed sum
     // each instead of grouping every payment of the file.
-    const QString paymentSql = sale ? QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?")
-                                    : QStringLiteral("SELECT SUM(amount) FROM supplier_payments WHERE purchase_bill_id = ?");
+    const QString paymentSql =
+        sale ? QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?")
+             : QStringLiteral("SELECT SUM(amount) FROM supplier_payments WHERE purchase_bill_id = ?");
     const bool hasPayments =
         m_db.tableExists(sale ? QStringLiteral("customer_payments") : QStringLiteral("supplier_payments"));
 
@@ -131,8 +172,8 @@ Rows ReturnStore::projectBills(ReturnKind kind, const Rows &bills) const
         const qint64 grand = Money::toPaise(RowValue::real(bill, QStringLiteral("grand_total")));
         const qint64 recorded = Money::toPaise(
             RowValue::real(bill, sale ? QStringLiteral("received_amount") : QStringLiteral("linked_paid_amount")));
-        const qint64 other = Money::toPaise(
-            RowValue::real(bill, sale ? QStringLiteral("advance_paid") : QStringLiteral("paid_amount")));
+        const qint64 other =
+            Money::toPaise(RowValue::real(bill, sale ? QStringLiteral("advance_paid") : QStringLiteral("paid_amount")));
         const qint64 payments =
             hasPayments && id > 0 ? Money::toPaise(Lenient::toDouble(m_db.scalar(paymentSql, {id}))) : 0;
         const qint64 paid = std::max({recorded, other, payments});

@@ -55,6 +55,10 @@ public:
     Rows reportLines() const;
 
 private:
+    // Posted notes (allocations) of the given bills, or of every bill of the kind.
+    Rows postedNotesOf(ReturnKind kind, const std::optional<QVariantList> &sourceIds) const;
+    Rows allocationsOf(ReturnKind kind, const std::optional<QVariantList> &targetIds) const;
+
     const SqlReader &m_db;
 };
 

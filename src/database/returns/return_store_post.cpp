@@ -127,9 +127,9 @@ private:
 
 std::optional<qint64> Posting::replay() const
 {
-    const Rows stored = m_txn.rawQuery(
-        QStringLiteral("SELECT id, request_body, branch FROM document_returns WHERE request_key = ?"),
-        {m_request.requestKey});
+    const Rows stored =
+        m_txn.rawQuery(QStringLiteral("SELECT id, request_body, branch FROM document_returns WHERE request_key = ?"),
+                       {m_request.requestKey});
     if (stored.isEmpty())
         return std::nullopt;
     const Row &note = stored.first();
@@ -201,7 +201,9 @@ ValuedLine Posting::value(const ReturnLineRequest &line, const Row &source, qint
     }
 
     const bool last = line.sourceItemId == lastId;
-    const auto paise = [&](const char *column) { return Money::toPaise(RowValue::real(source, QString::fromLatin1(column))); };
+    const auto paise = [&](const char *column) {
+        return Money::toPaise(RowValue::real(source, QString::fromLatin1(column)));
+    };
     const qint64 amount = paise("total") + (last ? remainder : 0);
     const qint64 total = ReturnRules::component(already, amount, lineQty, line.quantity);
 
@@ -223,7 +225,8 @@ ValuedLine Posting::value(const ReturnLineRequest &line, const Row &source, qint
         {QStringLiteral("product_id"), product > 0 ? QVariant(product) : QVariant()},
         {QStringLiteral("quantity"), line.quantity},
         {QStringLiteral("snapshot"), JsonWriter::text(JsonWriter::value(source))},
-        {QStringLiteral("taxable_paise"), ReturnRules::component(already, paise("taxable_amount"), lineQty, line.quantity)},
+        {QStringLiteral("taxable_paise"),
+         ReturnRules::component(already, paise("taxable_amount"), lineQty, line.quantity)},
         {QStringLiteral("cgst_paise"), ReturnRules::component(already, paise("cgst"), lineQty, line.quantity)},
         {QStringLiteral("sgst_paise"), ReturnRules::component(already, paise("sgst"), lineQty, line.quantity)},
         {QStringLiteral("igst_paise"), ReturnRules::component(already, paise("igst"), lineQty, line.quantity)},
@@ -258,20 +261,19 @@ void Posting::write(qint64 noteId, const ValuedLine &line)
                                                                (static_cast<double>(line.request.quantity) * 100.0)
                                                          : 0.0;
         m_txn.insert(QStringLiteral("stock_history"),
-                     m_txn.knownColumnsOnly(
-                         QStringLiteral("stock_history"),
-                         {{QStringLiteral("product_id"), owner},
-                          {QStringLiteral("entry_type"), m_sale ? QStringLiteral("SALES_RETURN")
-                                                                : QStringLiteral("PURCHASE_RETURN")},
-                          {QStringLiteral("quantity_change"), change},
-                          {QStringLiteral("stock_before"), before},
-                          {QStringLiteral("stock_after"), after},
-                          {QStringLiteral("unit_cost"), unitCost},
-                          {QStringLiteral("reference_type"), QStringLiteral("RETURN")},
-                          {QStringLiteral("reference_id"), noteId},
-                          {QStringLiteral("reference_number"), QStringLiteral("RET-%1").arg(noteId)},
-                          {QStringLiteral("entry_date"), m_date},
-                          {QStringLiteral("notes"), m_request.reason.trimmed()}}));
+                     m_txn.knownColumnsOnly(QStringLiteral("stock_history"),
+                                            {{QStringLiteral("product_id"), owner},
+                                             {QStringLiteral("entry_type"), m_sale ? QStringLiteral("SALES_RETURN")
+                                                                                   : QStringLiteral("PURCHASE_RETURN")},
+                                             {QStringLiteral("quantity_change"), change},
+                                             {QStringLiteral("stock_before"), before},
+                                             {QStringLiteral("stock_after"), after},
+                                             {QStringLiteral("unit_cost"), unitCost},
+                                             {QStringLiteral("reference_type"), QStringLiteral("RETURN")},
+                                             {QStringLiteral("reference_id"), noteId},
+                                             {QStringLiteral("reference_number"), QStringLiteral("RET-%1").arg(noteId)},
+                                             {QStringLiteral("entry_date"), m_date},
+                                             {QStringLiteral("notes"), m_request.reason.trimmed()}}));
     }
     for (const qint64 serialId : line.request.serialIds) {
         if (m_sale) {
@@ -311,9 +313,9 @@ qint64 Posting::run(const QList<ReturnLineRequest> &sorted)
     const qint64 lastId = m_lines.isEmpty() ? 0 : RowValue::integer(m_lines.last(), QStringLiteral("id"));
     const qint64 remainder = grand - sum;
     if (m_sale) {
-        m_saleHistory = m_txn.rawQuery(
-            QStringLiteral("SELECT * FROM stock_history WHERE reference_id = ? AND entry_type = 'SALE'"),
-            {m_request.sourceId});
+        m_saleHistory =
+            m_txn.rawQuery(QStringLiteral("SELECT * FROM stock_history WHERE reference_id = ? AND entry_type = 'SALE'"),
+                           {m_request.sourceId});
     }
     const qint64 applied = ReturnCreditStore(m_txn).appliedPaise(m_request.kind, m_request.sourceId);
     const qint64 outstanding = std::clamp(grand - earlier - paid - applied, qint64(0), std::max(grand, qint64(0)));
@@ -335,26 +337,26 @@ qint64 Posting::run(const QList<ReturnLineRequest> &sorted)
     const qint64 refundable = std::clamp(paid - refunded, qint64(0), std::max(paid, qint64(0)));
     const ReturnSettlementAmounts split = ReturnRules::settle(m_request.settlement, outstanding, refundable, total);
 
-    const qint64 noteId = m_txn.insert(
-        QStringLiteral("document_returns"),
-        {{QStringLiteral("request_key"), m_request.requestKey},
-         {QStringLiteral("request_body"), m_body},
-         {QStringLiteral("kind"), returnKindName(m_request.kind)},
-         {QStringLiteral("source_id"), m_request.sourceId},
-         {QStringLiteral("source_number"), RowValue::text(bill, m_reads.tables().numberColumn)},
-         {QStringLiteral("party_id"), party},
-         {QStringLiteral("branch"), m_branch},
-         {QStringLiteral("return_date"), m_date},
-         {QStringLiteral("financial_year"), financialYear(m_request.date.date())},
-         {QStringLiteral("reason"), m_request.reason.trimmed()},
-         {QStringLiteral("actor_id"), m_request.actor.userId},
-         {QStringLiteral("settlement"), returnSettlementName(m_request.settlement)},
-         {QStringLiteral("payment_mode"), m_request.paymentMode},
-         {QStringLiteral("reference"), m_request.reference},
-         {QStringLiteral("total_paise"), total},
-         {QStringLiteral("due_reduction_paise"), split.dueReductionPaise},
-         {QStringLiteral("credit_paise"), split.creditPaise},
-         {QStringLiteral("refund_paise"), split.refundPaise}});
+    const qint64 noteId =
+        m_txn.insert(QStringLiteral("document_returns"),
+                     {{QStringLiteral("request_key"), m_request.requestKey},
+                      {QStringLiteral("request_body"), m_body},
+                      {QStringLiteral("kind"), returnKindName(m_request.kind)},
+                      {QStringLiteral("source_id"), m_request.sourceId},
+                      {QStringLiteral("source_number"), RowValue::text(bill, m_reads.tables().numberColumn)},
+                      {QStringLiteral("party_id"), party},
+                      {QStringLiteral("branch"), m_branch},
+                      {QStringLiteral("return_date"), m_date},
+                      {QStringLiteral("financial_year"), financialYear(m_request.date.date())},
+                      {QStringLiteral("reason"), m_request.reason.trimmed()},
+                      {QStringLiteral("actor_id"), m_request.actor.userId},
+                      {QStringLiteral("settlement"), returnSettlementName(m_request.settlement)},
+                      {QStringLiteral("payment_mode"), m_request.paymentMode},
+                      {QStringLiteral("reference"), m_request.reference},
+                      {QStringLiteral("total_paise"), total},
+                      {QStringLiteral("due_reduction_paise"), split.dueReductionPaise},
+                      {QStringLiteral("credit_paise"), split.creditPaise},
+                      {QStringLiteral("refund_paise"), split.refundPaise}});
     for (const ValuedLine &line : valued)
         write(noteId, line);
     m_txn.rawUpdate(QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {noteId});
@@ -371,9 +373,8 @@ qint64 ReturnStore::post(Database &db, const ReturnPostRequest &request)
         throw StateError(state("Posting a return requires a database transaction boundary"));
     validateBeforeDatabase(request);
     QList<ReturnLineRequest> sorted = request.lines;
-    std::sort(sorted.begin(), sorted.end(), [](const ReturnLineRequest &a, const ReturnLineRequest &b) {
-        return a.sourceItemId < b.sourceItemId;
-    });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ReturnLineRequest &a, const ReturnLineRequest &b) { return a.sourceItemId < b.sourceItemId; });
     const QString date = Timestamp::fromMicroseconds(request.date.toMSecsSinceEpoch() * 1000);
     const QString body = requestBody(request, sorted, date);
     return db.transaction([&](Transaction &txn) { return Posting(txn, request, body, date).run(sorted); },

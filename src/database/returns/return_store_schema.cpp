@@ -52,8 +52,8 @@ void addCostColumns(SqlExecutor &db)
     if (!columns.contains(QStringLiteral("cost_paise")))
         db.execute(QStringLiteral("ALTER TABLE document_return_lines ADD COLUMN cost_paise INTEGER"));
     if (!columns.contains(QStringLiteral("cost_basis"))) {
-        db.execute(QStringLiteral(
-            "ALTER TABLE document_return_lines ADD COLUMN cost_basis TEXT NOT NULL DEFAULT 'unknown'"));
+        db.execute(
+            QStringLiteral("ALTER TABLE document_return_lines ADD COLUMN cost_basis TEXT NOT NULL DEFAULT 'unknown'"));
     }
 }
 
@@ -85,8 +85,8 @@ void ReturnStore::ensureSchema(SqlExecutor &db)
         "CREATE INDEX IF NOT EXISTS idx_return_lines_source ON document_return_lines(source_item_id,return_id)"));
     // A bill's SALE history proves the cost of returned units.
     if (db.tableExists(QStringLiteral("stock_history"))) {
-        db.execute(QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idx_stock_history_reference ON stock_history(reference_id)"));
+        db.execute(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idx_stock_history_reference ON stock_history(reference_id)"));
     }
     db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS return_note_no_delete BEFORE DELETE ON document_returns "
                               "BEGIN SELECT RAISE(ABORT, 'Return notes cannot be deleted'); END"));

@@ -75,8 +75,7 @@ QVariantMap ReturnStore::source(Database &db, ReturnKind kind, qint64 sourceId)
             const qint64 applied = ReturnCreditStore(txn).appliedPaise(kind, sourceId);
             const qint64 outstanding =
                 std::clamp(grand - returned - applied - paid, qint64(0), std::max(grand, qint64(0)));
-            const qint64 refundable =
-                std::clamp(paid - reads.refundedPaise(), qint64(0), std::max(paid, qint64(0)));
+            const qint64 refundable = std::clamp(paid - reads.refundedPaise(), qint64(0), std::max(paid, qint64(0)));
             return QVariantMap{{QStringLiteral("bill"), projected},
                                {QStringLiteral("items"), items},
                                {QStringLiteral("outstanding_paise"), outstanding},

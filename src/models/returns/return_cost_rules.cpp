@@ -51,9 +51,8 @@ std::optional<qint64> ReturnCostRules::originalLineCost(qint64 billId, const Row
         if (RowValue::integer(candidate, kProductId) == product)
             productLines.append(candidate);
     }
-    std::stable_sort(productLines.begin(), productLines.end(), [](const Row &a, const Row &b) {
-        return RowValue::integer(a, kId) < RowValue::integer(b, kId);
-    });
+    std::stable_sort(productLines.begin(), productLines.end(),
+                     [](const Row &a, const Row &b) { return RowValue::integer(a, kId) < RowValue::integer(b, kId); });
     qint64 sold = 0;
     qint64 before = 0;
     for (const Row &candidate : productLines) {

@@ -118,7 +118,8 @@ InvoiceDocument::Line line(int position, const QVariantMap &item, bool gst)
 
 QByteArray writePdf(const InvoiceLayout &layout)
 {
-    return A4PdfWriter::write(InvoicePrintService::kPrintJobName, [&](QPagedPaintDevice &device) { layout.render(device); });
+    return A4PdfWriter::write(InvoicePrintService::kPrintJobName,
+                              [&](QPagedPaintDevice &device) { layout.render(device); });
 }
 
 } // namespace

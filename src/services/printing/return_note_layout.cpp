@@ -36,8 +36,7 @@ void ReturnNoteLayout::addLine(const QString &text, const QFont &font, qreal gap
     (m_hasTable ? m_after : m_before).append({text, font, gapBefore});
 }
 
-void ReturnNoteLayout::setTable(const QStringList &headings, const QList<qreal> &widths,
-                                const QList<QStringList> &rows)
+void ReturnNoteLayout::setTable(const QStringList &headings, const QList<qreal> &widths, const QList<QStringList> &rows)
 {
     m_headings = headings;
     m_widths = widths;
@@ -62,8 +61,7 @@ qreal ReturnNoteLayout::rowHeight(const QStringList &cells, bool heading) const
     return height + 2 * kCellPad;
 }
 
-void ReturnNoteLayout::drawRow(QPainter &painter, const QStringList &cells, bool heading, qreal top,
-                               qreal height) const
+void ReturnNoteLayout::drawRow(QPainter &painter, const QStringList &cells, bool heading, qreal top, qreal height) const
 {
     const qreal total = std::accumulate(m_widths.cbegin(), m_widths.cend(), 0.0);
     qreal x = kMargin;
@@ -135,8 +133,8 @@ int ReturnNoteLayout::render(QPagedPaintDevice &device) const
         painter.scale(scale, scale);
         for (const Placed &item : pages[p]) {
             if (item.kind == Placed::Kind::text) {
-                const Line &line = item.index < m_before.size() ? m_before[item.index]
-                                                                : m_after[item.index - m_before.size()];
+                const Line &line =
+                    item.index < m_before.size() ? m_before[item.index] : m_after[item.index - m_before.size()];
                 PdfTextBlock(line.text, line.font).draw(painter, QRectF(kMargin, item.top, kContentWidth, item.height));
             } else if (item.kind == Placed::Kind::heading) {
                 drawRow(painter, m_headings, true, item.top, item.height);

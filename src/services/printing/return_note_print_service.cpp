@@ -60,19 +60,18 @@ QStringList lineCells(const Row &line)
 
 QByteArray ReturnNotePrintService::build(const QString &branchAddress, const QString &businessName,
                                          const QString &branchGstin, const Rows &lines, const Row &returnRow,
-                                         const std::optional<QString> &noteNumber, const Row &source,
-                                         const Row &party)
+                                         const std::optional<QString> &noteNumber, const Row &source, const Row &party)
 {
     const bool sale = RowValue::text(returnRow, QStringLiteral("kind")) == QLatin1String("sale");
     const QString title = sale ? (noteNumber ? QStringLiteral("Credit note") : QStringLiteral("Sales return statement"))
                                : (noteNumber ? QStringLiteral("Purchase return / debit note")
                                              : QStringLiteral("Purchase return statement"));
-    const QString partyName = firstPresent(
-        {source.value(sale ? QStringLiteral("customer_name") : QStringLiteral("supplier_name")),
-         party.value(QStringLiteral("name"))});
-    const QString partyGstin = firstPresent(
-        {source.value(sale ? QStringLiteral("customer_gst") : QStringLiteral("supplier_gstin")),
-         party.value(sale ? QStringLiteral("gst") : QStringLiteral("gstin"))});
+    const QString partyName =
+        firstPresent({source.value(sale ? QStringLiteral("customer_name") : QStringLiteral("supplier_name")),
+                      party.value(QStringLiteral("name"))});
+    const QString partyGstin =
+        firstPresent({source.value(sale ? QStringLiteral("customer_gst") : QStringLiteral("supplier_gstin")),
+                      party.value(sale ? QStringLiteral("gst") : QStringLiteral("gstin"))});
     const QString sourceDate =
         firstPresent({source.value(sale ? QStringLiteral("bill_date") : QStringLiteral("purchase_date"))});
     const QString returnDate = RowValue::text(returnRow, QStringLiteral("return_date")).section(QLatin1Char('T'), 0, 0);
@@ -106,15 +105,16 @@ QByteArray ReturnNotePrintService::build(const QString &branchAddress, const QSt
     layout.setTable({QStringLiteral("Item / HSN"), QStringLiteral("Qty"), QStringLiteral("Taxable"),
                      QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST"), QStringLiteral("Total")},
                     {4, 0.6, 1.2, 1.2, 1.2, 1.2, 1.2}, rows);
-    layout.addLine(QStringLiteral("Total return: ") + amount(returnRow, "total_paise"), PdfFonts::font(kDefaultSize, true),
-                   16);
+    layout.addLine(QStringLiteral("Total return: ") + amount(returnRow, "total_paise"),
+                   PdfFonts::font(kDefaultSize, true), 16);
     layout.addLine(QStringLiteral("Bill due reduced: ") + amount(returnRow, "due_reduction_paise"), base);
     layout.addLine(QStringLiteral("Credit retained: ") + amount(returnRow, "credit_paise"), base);
     layout.addLine(QStringLiteral("Refund: ") + amount(returnRow, "refund_paise") + QStringLiteral(" / ") +
                        RowValue::text(returnRow, QStringLiteral("payment_mode")),
                    base);
     if (RowValue::integer(returnRow, QStringLiteral("refund_paise")) > 0)
-        layout.addLine(QStringLiteral("Payment reference: ") + RowValue::text(returnRow, QStringLiteral("reference")), base);
+        layout.addLine(QStringLiteral("Payment reference: ") + RowValue::text(returnRow, QStringLiteral("reference")),
+                       base);
     layout.setFooter(QStringLiteral("Original bill remains unchanged"));
 
     return A4PdfWriter::write(title, [&](QPagedPaintDevice &device) { layout.render(device); });

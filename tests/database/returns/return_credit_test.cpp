@@ -13,8 +13,8 @@ protected:
         // Fully paid, so the whole return of 300.00 stays as credit.
         const Bill source = addSaleBill(customer, 600.0, 600.0, {{product, 2, 600.0, 600.0, 0, 0}});
         noteId = post(request(source.id, {{source.lineIds[0], 1, {}}}));
-        target = addSaleBill(customer, 1000.0, 800.0, {{product, 1, 1000.0, 1000.0, 0, 0}},
-                             QStringLiteral("2026-05-04"));
+        target =
+            addSaleBill(customer, 1000.0, 800.0, {{product, 1, 1000.0, 1000.0, 0, 0}}, QStringLiteral("2026-05-04"));
     }
     ReturnCreditRequest credit(qint64 amount, const QString &key = QStringLiteral("credit-key-000000000001"))
     {
@@ -61,9 +61,8 @@ TEST_F(ReturnCreditTest, ApplyingTwiceAllocatesOnce)
                  !projected.value(QStringLiteral("_returns")).isNull());
     EXPECT_DOUBLE_EQ(ReturnStore(*db).payableTotal(ReturnKind::sale, target.id, 1000.0), 800.0);
     EXPECT_EQ(failureOf([&] {
-                  db->transaction([&](Transaction &txn) {
-                      ReturnStore::assertSourceEditable(txn, ReturnKind::sale, target.id);
-                  });
+                  db->transaction(
+                      [&](Transaction &txn) { ReturnStore::assertSourceEditable(txn, ReturnKind::sale, target.id); });
               }),
               QStringLiteral("This bill uses return credit. Review its allocation before changing or cancelling it."));
     EXPECT_EQ(failureOf([&] { apply(credit(1, QStringLiteral("credit-key-000000000002"))); }),
@@ -76,10 +75,13 @@ TEST_F(ReturnCreditTest, RefusalsCarryTheirSentenceAndKind)
     const Bill foreign = addSaleBill(other, 500.0, 0, {{product, 1, 500.0, 500.0, 0, 0}}, QStringLiteral("2026-05-04"));
     const Bill town = addSaleBill(customer, 500.0, 0, {{product, 1, 500.0, 500.0, 0, 0}}, QStringLiteral("2026-05-04"),
                                   QStringLiteral("Town"));
-    const Bill cancelled = addSaleBill(customer, 500.0, 0, {{product, 1, 500.0, 500.0, 0, 0}}, QStringLiteral("2026-05-04"));
+    const Bill cancelled =
+        addSaleBill(customer, 500.0, 0, {{product, 1, 500.0, 500.0, 0, 0}}, QStringLiteral("2026-05-04"));
     rawUpdate(*db, QStringLiteral("UPDATE bills SET bill_status = 'Cancelled' WHERE id = ?"), {cancelled.id});
-    const Bill later = addSaleBill(customer, 500.0, 0, {{product, 1, 500.0, 500.0, 0, 0}}, QStringLiteral("2026-06-01"));
-    const Bill big = addSaleBill(customer, 5000.0, 0, {{product, 1, 5000.0, 5000.0, 0, 0}}, QStringLiteral("2026-05-04"));
+    const Bill later =
+        addSaleBill(customer, 500.0, 0, {{product, 1, 500.0, 500.0, 0, 0}}, QStringLiteral("2026-06-01"));
+    const Bill big =
+        addSaleBill(customer, 5000.0, 0, {{product, 1, 5000.0, 5000.0, 0, 0}}, QStringLiteral("2026-05-04"));
     apply(credit(5000, QStringLiteral("credit-key-existing-01")));
 
     struct Case {
@@ -110,10 +112,12 @@ TEST_F(ReturnCreditTest, RefusalsCarryTheirSentenceAndKind)
          QStringLiteral("Bad state: Allocation date must follow both the bill and return")},
         {"before the return", [](ReturnCreditRequest &r) { r.date = at(QStringLiteral("2026-05-03T10:20:30.122")); },
          QStringLiteral("Bad state: Allocation date must follow both the bill and return")},
-        {"more than left", [&](ReturnCreditRequest &r) {
+        {"more than left",
+         [&](ReturnCreditRequest &r) {
              r.targetId = big.id;
              r.amountPaise = 25001;
-         }, QStringLiteral("Bad state: Insufficient unused return credit")},
+         },
+         QStringLiteral("Bad state: Insufficient unused return credit")},
         {"more than due", [](ReturnCreditRequest &r) { r.amountPaise = 15001; },
          QStringLiteral("Bad state: Credit allocation exceeds the remaining bill due")},
     };

@@ -13,9 +13,10 @@ protected:
     double summaryBalance(qint64 customerId)
     {
         const Rows bills = ReturnStore(*db).projectBills(
-            ReturnKind::sale, db->rawQuery(QStringLiteral("SELECT * FROM bills WHERE customer_id = ? ORDER BY id"), {customerId}));
-        const Rows payments =
-            db->rawQuery(QStringLiteral("SELECT * FROM customer_payments WHERE customer_id = ? ORDER BY id"), {customerId});
+            ReturnKind::sale,
+            db->rawQuery(QStringLiteral("SELECT * FROM bills WHERE customer_id = ? ORDER BY id"), {customerId}));
+        const Rows payments = db->rawQuery(
+            QStringLiteral("SELECT * FROM customer_payments WHERE customer_id = ? ORDER BY id"), {customerId});
         Customer customer;
         customer.id = customerId;
         return CustomerAccountSummary::calculate(bills, customer, payments).closingBalance();

@@ -87,10 +87,7 @@ protected:
         return bill;
     }
 
-    qint64 addSupplier(const QString &name)
-    {
-        return insert(*db, QStringLiteral("suppliers"), map({{"name", name}}));
-    }
+    qint64 addSupplier(const QString &name) { return insert(*db, QStringLiteral("suppliers"), map({{"name", name}})); }
 
     static QDateTime at(const QString &text) { return QDateTime::fromString(text, Qt::ISODateWithMs); }
 

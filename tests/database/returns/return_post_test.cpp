@@ -18,7 +18,10 @@ protected:
     }
 
     Row note(qint64 id) const { return rowOf("document_returns", id); }
-    qint64 total(const Row &row, const char *column) const { return row.value(QString::fromLatin1(column)).toLongLong(); }
+    qint64 total(const Row &row, const char *column) const
+    {
+        return row.value(QString::fromLatin1(column)).toLongLong();
+    }
 
     qint64 customer = 0;
     qint64 product = 0;
@@ -39,8 +42,7 @@ TEST_F(ReturnPostTest, WorkedSplitReducesDueThenCreditsOrRefunds)
         EXPECT_EQ(row.value(QStringLiteral("state")).toString(), QStringLiteral("posted"));
         EXPECT_EQ(row.value(QStringLiteral("reason")).toString(), QStringLiteral("Damaged on arrival"));
         EXPECT_EQ(row.value(QStringLiteral("financial_year")).toString(), QStringLiteral("2026-27"));
-        const Row projected =
-            ReturnStore(*db).projectBills(ReturnKind::sale, {rowOf("bills", source.id)}).first();
+        const Row projected = ReturnStore(*db).projectBills(ReturnKind::sale, {rowOf("bills", source.id)}).first();
         EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("balance_amount")).toDouble(), 0.0);
     }
 }
@@ -74,14 +76,16 @@ TEST_F(ReturnPostTest, ReplayAnswersTheStoredNoteAndWritesNothing)
     sameReasonTrimmed.reason = QStringLiteral("Damaged on arrival");
     EXPECT_EQ(post(sameReasonTrimmed), id);
     for (const ReturnPostRequest &other : {otherQuantity, otherReason, otherTime}) {
-        EXPECT_EQ(failureOf([&] { post(other); }), QStringLiteral("This request key already belongs to another return"));
+        EXPECT_EQ(failureOf([&] { post(other); }),
+                  QStringLiteral("This request key already belongs to another return"));
     }
 }
 
 TEST_F(ReturnPostTest, RequestBodyIsTheCompactFingerprint)
 {
     const qint64 lens = addProduct(QStringLiteral("Lens"), 4);
-    const Bill mixed = addSaleBill(customer, 1000.0, 0.0, {{product, 2, 500.0, 500.0, 0, 0}, {lens, 1, 500.0, 500.0, 0, 0}});
+    const Bill mixed =
+        addSaleBill(customer, 1000.0, 0.0, {{product, 2, 500.0, 500.0, 0, 0}, {lens, 1, 500.0, 500.0, 0, 0}});
     const qint64 serialA = addSerial(product, QStringLiteral("CAM-A"), QString(), QStringLiteral("SOLD"));
     const qint64 serialB = addSerial(product, QStringLiteral("CAM-B"), QString(), QStringLiteral("SOLD"));
     rawUpdate(*db, QStringLiteral("UPDATE product_serials SET sale_bill_id = ?"), {mixed.id});
@@ -108,8 +112,9 @@ TEST_F(ReturnPostTest, RequestBodyIsTheCompactFingerprint)
 TEST_F(ReturnPostTest, EveryUnitReturnedOverSeveralNotesSumsToTheBill)
 {
     // 1000.01 over lines of 3 and 7 units with awkward taxes; the last line absorbs the paisa.
-    const Bill odd = addSaleBill(customer, 1000.01, 0.0,
-                                 {{product, 3, 333.33, 282.48, 25.43, 25.42}, {product, 7, 666.67, 564.97, 50.85, 50.85}});
+    const Bill odd =
+        addSaleBill(customer, 1000.01, 0.0,
+                    {{product, 3, 333.33, 282.48, 25.43, 25.42}, {product, 7, 666.67, 564.97, 50.85, 50.85}});
     const QList<QList<ReturnLineRequest>> notes = {
         {{odd.lineIds[0], 1, {}}, {odd.lineIds[1], 2, {}}},
         {{odd.lineIds[1], 3, {}}},
@@ -118,16 +123,19 @@ TEST_F(ReturnPostTest, EveryUnitReturnedOverSeveralNotesSumsToTheBill)
     };
     for (const auto &lines : notes)
         post(request(odd.id, lines));
-    const Row sums = db->rawQuery(QStringLiteral("SELECT SUM(l.total_paise) t, SUM(l.taxable_paise) x, "
-                                                 "SUM(l.cgst_paise) c, SUM(l.sgst_paise) s FROM document_return_lines l "
-                                                 "JOIN document_returns r ON r.id = l.return_id WHERE r.source_id = ?"),
-                                  {odd.id})
-                         .first();
+    const Row sums =
+        db->rawQuery(QStringLiteral("SELECT SUM(l.total_paise) t, SUM(l.taxable_paise) x, "
+                                    "SUM(l.cgst_paise) c, SUM(l.sgst_paise) s FROM document_return_lines l "
+                                    "JOIN document_returns r ON r.id = l.return_id WHERE r.source_id = ?"),
+                     {odd.id})
+            .first();
     EXPECT_EQ(sums.value(QStringLiteral("t")).toLongLong(), 100001);
     EXPECT_EQ(sums.value(QStringLiteral("x")).toLongLong(), 28248 + 56497);
     EXPECT_EQ(sums.value(QStringLiteral("c")).toLongLong(), 2543 + 5085);
     EXPECT_EQ(sums.value(QStringLiteral("s")).toLongLong(), 2542 + 5085);
-    EXPECT_EQ(failureOf([&] { post(request(odd.id, {{odd.lineIds[1], 1, {}}})); }),
+    EXPECT_EQ(failureOf([&] {
+                  post(request(odd.id, {{odd.lineIds[1], 1, {}}}));
+              }),
               QStringLiteral("Invalid return quantity or amount"));
 }
 
@@ -161,7 +169,10 @@ TEST_F(ReturnPostTest, RefusalsCarryTheirSentenceAndKind)
          QStringLiteral("Invalid argument(s): Return needs a reason, unique items and request key")},
         {"no lines", [](ReturnPostRequest &r) { r.lines.clear(); },
          QStringLiteral("Invalid argument(s): Return needs a reason, unique items and request key")},
-        {"two lines for one", [this](ReturnPostRequest &r) { r.lines = {{bill.lineIds[0], 1, {}}, {bill.lineIds[0], 1, {}}}; },
+        {"two lines for one",
+         [this](ReturnPostRequest &r) {
+             r.lines = {{bill.lineIds[0], 1, {}}, {bill.lineIds[0], 1, {}}};
+         },
          QStringLiteral("Invalid argument(s): Return needs a reason, unique items and request key")},
         {"lower-case cash",
          [](ReturnPostRequest &r) {
@@ -171,40 +182,80 @@ TEST_F(ReturnPostTest, RefusalsCarryTheirSentenceAndKind)
          QStringLiteral("Invalid argument(s): Choose Cash, UPI or Bank for the refund")},
         {"missing bill", [](ReturnPostRequest &r) { r.sourceId = 999999; },
          QStringLiteral("Bad state: Original bill was not found")},
-        {"other branch", [&](ReturnPostRequest &r) {
+        {"other branch",
+         [&](ReturnPostRequest &r) {
              r.sourceId = town.id;
              r.lines = {{town.lineIds[0], 1, {}}};
              r.actor.branchScope = QStringLiteral("Head Office");
-         }, QStringLiteral("Bad state: This bill belongs to another branch")},
-        {"cancelled", [&](ReturnPostRequest &r) { r.sourceId = cancelled.id; r.lines = {{cancelled.lineIds[0], 1, {}}}; },
+         },
+         QStringLiteral("Bad state: This bill belongs to another branch")},
+        {"cancelled",
+         [&](ReturnPostRequest &r) {
+             r.sourceId = cancelled.id;
+             r.lines = {{cancelled.lineIds[0], 1, {}}};
+         },
          QStringLiteral("Bad state: Cancelled bills cannot be returned")},
-        {"service invoice", [&](ReturnPostRequest &r) { r.sourceId = service.id; r.lines = {{service.lineIds[0], 1, {}}}; },
+        {"service invoice",
+         [&](ReturnPostRequest &r) {
+             r.sourceId = service.id;
+             r.lines = {{service.lineIds[0], 1, {}}};
+         },
          QStringLiteral("Bad state: Service invoices require a service credit workflow")},
         {"before the bill", [](ReturnPostRequest &r) { r.date = at(QStringLiteral("2026-04-09T23:59:59.999")); },
          QStringLiteral("Bad state: Return date cannot precede the original bill")},
-        {"no party", [&](ReturnPostRequest &r) { r.sourceId = noParty.id; r.lines = {{noParty.lineIds[0], 1, {}}}; },
+        {"no party",
+         [&](ReturnPostRequest &r) {
+             r.sourceId = noParty.id;
+             r.lines = {{noParty.lineIds[0], 1, {}}};
+         },
          QStringLiteral("Bad state: Link a customer or supplier before returning")},
-        {"totals differ", [&](ReturnPostRequest &r) { r.sourceId = mismatch.id; r.lines = {{mismatch.lineIds[0], 1, {}}}; },
+        {"totals differ",
+         [&](ReturnPostRequest &r) {
+             r.sourceId = mismatch.id;
+             r.lines = {{mismatch.lineIds[0], 1, {}}};
+         },
          QStringLiteral("Bad state: Original item totals do not match the bill total. Review its discount/tax "
                         "calculation before returning items.")},
-        {"foreign item", [&](ReturnPostRequest &r) { r.lines = {{town.lineIds[0], 1, {}}}; },
+        {"foreign item",
+         [&](ReturnPostRequest &r) {
+             r.lines = {{town.lineIds[0], 1, {}}};
+         },
          QStringLiteral("Bad state: Return item is not in this bill")},
-        {"too many units", [this](ReturnPostRequest &r) { r.lines = {{bill.lineIds[0], 3, {}}}; },
+        {"too many units",
+         [this](ReturnPostRequest &r) {
+             r.lines = {{bill.lineIds[0], 3, {}}};
+         },
          QStringLiteral("Invalid argument(s): Invalid return quantity or amount")},
-        {"serial twice", [this](ReturnPostRequest &r) { r.lines = {{bill.lineIds[0], 2, {5, 5}}}; },
+        {"serial twice",
+         [this](ReturnPostRequest &r) {
+             r.lines = {{bill.lineIds[0], 2, {5, 5}}};
+         },
          QStringLiteral("Bad state: A serial can be returned only once")},
-        {"serial on untracked line", [this](ReturnPostRequest &r) { r.lines = {{bill.lineIds[0], 1, {5}}}; },
+        {"serial on untracked line",
+         [this](ReturnPostRequest &r) {
+             r.lines = {{bill.lineIds[0], 1, {5}}};
+         },
          QStringLiteral("Bad state: Selected serial does not belong to this item")},
-        {"worth nothing", [&](ReturnPostRequest &r) { r.sourceId = free.id; r.lines = {{free.lineIds[0], 1, {}}}; },
+        {"worth nothing",
+         [&](ReturnPostRequest &r) {
+             r.sourceId = free.id;
+             r.lines = {{free.lineIds[0], 1, {}}};
+         },
          QStringLiteral("Bad state: Return exceeds the original bill value")},
-        {"short stock", [&](ReturnPostRequest &r) {
+        {"short stock",
+         [&](ReturnPostRequest &r) {
              r.kind = ReturnKind::purchase;
              r.sourceId = purchase.id;
              r.lines = {{purchase.lineIds[0], 5, {}}};
-         }, QStringLiteral("Bad state: Insufficient stock for purchase return")},
-        {"access gone", [](ReturnPostRequest &r) {
-             r.authorize = [] { throw StateError(QStringLiteral("Your access changed. Reopen Returns after signing in.")); };
-         }, QStringLiteral("Bad state: Your access changed. Reopen Returns after signing in.")},
+         },
+         QStringLiteral("Bad state: Insufficient stock for purchase return")},
+        {"access gone",
+         [](ReturnPostRequest &r) {
+             r.authorize = [] {
+                 throw StateError(QStringLiteral("Your access changed. Reopen Returns after signing in."));
+             };
+         },
+         QStringLiteral("Bad state: Your access changed. Reopen Returns after signing in.")},
     };
     const qint64 stock = stockOf(product);
     const qint64 scarceStock = stockOf(scarce);
@@ -245,12 +296,15 @@ TEST_F(ReturnPostTest, SoldSerialsComeBackOnceWithStockAndHistory)
     const qint64 s1 = addSerial(camera, QStringLiteral("D-1"));
     const qint64 s2 = addSerial(camera, QStringLiteral("D-2"));
     rawUpdate(*db, QStringLiteral("UPDATE products SET stock = 2 WHERE id = ?"), {camera});
-    const CustomerDocumentResult sale = sell({productLine(camera, QStringLiteral("Dome camera"), 2, 1180.0)},
-                                             billValues(QStringLiteral("GST"), 2360.0, QVariant(), 2360.0),
-                                             {{camera, {s1, s2}}});
+    const CustomerDocumentResult sale =
+        sell({productLine(camera, QStringLiteral("Dome camera"), 2, 1180.0)},
+             billValues(QStringLiteral("GST"), 2360.0, QVariant(), 2360.0), {{camera, {s1, s2}}});
     const qint64 billId = sale.document.value(QStringLiteral("id")).toLongLong();
-    const qint64 lineId = db->scalar(QStringLiteral("SELECT id FROM bill_items WHERE bill_id = ?"), {billId}).toLongLong();
-    EXPECT_EQ(failureOf([&] { post(request(billId, {{lineId, 2, {s1}}})); }),
+    const qint64 lineId =
+        db->scalar(QStringLiteral("SELECT id FROM bill_items WHERE bill_id = ?"), {billId}).toLongLong();
+    EXPECT_EQ(failureOf([&] {
+                  post(request(billId, {{lineId, 2, {s1}}}));
+              }),
               QStringLiteral("Select one original serial for each returned unit"));
 
     const qint64 id = post(request(billId, {{lineId, 1, {s1}}}));
@@ -258,15 +312,19 @@ TEST_F(ReturnPostTest, SoldSerialsComeBackOnceWithStockAndHistory)
     EXPECT_FALSE(rowOf("product_serials", s1).value(QStringLiteral("sale_bill_id")).isValid() &&
                  !rowOf("product_serials", s1).value(QStringLiteral("sale_bill_id")).isNull());
     EXPECT_EQ(stockOf(camera), 1);
-    const Row line = db->rawQuery(QStringLiteral("SELECT * FROM document_return_lines WHERE return_id = ?"), {id}).first();
+    const Row line =
+        db->rawQuery(QStringLiteral("SELECT * FROM document_return_lines WHERE return_id = ?"), {id}).first();
     EXPECT_EQ(line.value(QStringLiteral("serial_ids")).toString(), QStringLiteral("[%1]").arg(s1));
     EXPECT_EQ(line.value(QStringLiteral("cost_basis")).toString(), QStringLiteral("original_stock_history"));
-    const Row history = db->rawQuery(QStringLiteral("SELECT * FROM stock_history WHERE reference_type = 'RETURN'")).first();
+    const Row history =
+        db->rawQuery(QStringLiteral("SELECT * FROM stock_history WHERE reference_type = 'RETURN'")).first();
     EXPECT_EQ(history.value(QStringLiteral("reference_number")).toString(), QStringLiteral("RET-%1").arg(id));
     EXPECT_EQ(history.value(QStringLiteral("entry_type")).toString(), QStringLiteral("SALES_RETURN"));
     EXPECT_EQ(history.value(QStringLiteral("stock_after")).toLongLong(), 1);
 
-    EXPECT_EQ(failureOf([&] { post(request(billId, {{lineId, 1, {s1}}})); }),
+    EXPECT_EQ(failureOf([&] {
+                  post(request(billId, {{lineId, 1, {s1}}}));
+              }),
               QStringLiteral("This serial was already returned from this bill"));
 }
 

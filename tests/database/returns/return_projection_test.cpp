@@ -58,13 +58,16 @@ TEST_F(ReturnProjectionTest, PostedReturnShowsInBillSourceAndRefunds)
     EXPECT_EQ(refund.value(QStringLiteral("receipt_number")).toString(), QStringLiteral("CREF-RET-%1").arg(id));
     EXPECT_DOUBLE_EQ(refund.value(QStringLiteral("amount")).toDouble(), -100.0);
     EXPECT_EQ(refund.value(QStringLiteral("notes")).toString(),
-              QStringLiteral("Refund for return RET-%1 (%2)").arg(id).arg(rowOf("bills", bill.id).value(QStringLiteral("bill_number")).toString()));
+              QStringLiteral("Refund for return RET-%1 (%2)")
+                  .arg(id)
+                  .arg(rowOf("bills", bill.id).value(QStringLiteral("bill_number")).toString()));
     EXPECT_EQ(refund.value(QStringLiteral("customer_id")).toLongLong(), customer);
     EXPECT_TRUE(refund.value(QStringLiteral("bill_id")).isNull() || !refund.value(QStringLiteral("bill_id")).isValid());
     EXPECT_TRUE(ReturnStore(*db).refundPayments(ReturnKind::purchase).isEmpty());
 
     EXPECT_EQ(failureOf([&] {
-                  db->transaction([&](Transaction &txn) { ReturnStore::assertSourceEditable(txn, ReturnKind::sale, bill.id); });
+                  db->transaction(
+                      [&](Transaction &txn) { ReturnStore::assertSourceEditable(txn, ReturnKind::sale, bill.id); });
               }),
               QStringLiteral("This bill has a posted return. Its original items and amounts must remain unchanged."));
     EXPECT_EQ(ReturnStore(*db).returnedPaise(ReturnKind::sale, bill.id), 50000);
@@ -79,16 +82,18 @@ TEST_F(ReturnProjectionTest, SourceRefusesWhatCannotBeReturned)
     rawUpdate(*db, QStringLiteral("UPDATE bills SET service_job_card_id = 3 WHERE id = ?"), {service.id});
     const Bill empty = addSaleBill(customer, 100.0, 0, {});
     const Bill twoPaise = addSaleBill(customer, 100.02, 0, {{product, 1, 100.0, 100.0, 0, 0}});
-    const Bill onePaisa = addSaleBill(customer, 100.01, 0, {{product, 1, 40.0, 40.0, 0, 0}, {product, 1, 60.0, 60.0, 0, 0}});
+    const Bill onePaisa =
+        addSaleBill(customer, 100.01, 0, {{product, 1, 40.0, 40.0, 0, 0}, {product, 1, 60.0, 60.0, 0, 0}});
     struct Case {
         qint64 id;
         QString message;
     };
-    for (const Case &c : {Case{999999, QStringLiteral("Original bill was not found")},
-                          Case{cancelled.id, QStringLiteral("Choose an active product bill for this return")},
-                          Case{service.id, QStringLiteral("Choose an active product bill for this return")},
-                          Case{empty.id, QStringLiteral("Original item totals need discount/tax review before returning")},
-                          Case{twoPaise.id, QStringLiteral("Original item totals need discount/tax review before returning")}}) {
+    for (const Case &c :
+         {Case{999999, QStringLiteral("Original bill was not found")},
+          Case{cancelled.id, QStringLiteral("Choose an active product bill for this return")},
+          Case{service.id, QStringLiteral("Choose an active product bill for this return")},
+          Case{empty.id, QStringLiteral("Original item totals need discount/tax review before returning")},
+          Case{twoPaise.id, QStringLiteral("Original item totals need discount/tax review before returning")}}) {
         EXPECT_EQ(failureOf([&] { source(c.id); }), c.message);
     }
     const QVariantList items = source(onePaisa.id).value(QStringLiteral("items")).toList();
@@ -102,12 +107,13 @@ TEST_F(ReturnProjectionTest, ReportLinesPreferTheServersCost)
 {
     const qint64 first = post(request(bill.id, {{bill.lineIds[0], 1, {}}}));
     post(request(bill.id, {{bill.lineIds[1], 1, {}}}));
-    insert(*db, QStringLiteral("return_server_costs"), map({{"return_id", first},
-                                                             {"source_item_id", bill.lineIds[0]},
-                                                             {"server_return_id", 77},
-                                                             {"receipt_version", QStringLiteral("1")},
-                                                             {"cost_paise", QVariant()},
-                                                             {"cost_basis", QStringLiteral("server_fifo")}}));
+    insert(*db, QStringLiteral("return_server_costs"),
+           map({{"return_id", first},
+                {"source_item_id", bill.lineIds[0]},
+                {"server_return_id", 77},
+                {"receipt_version", QStringLiteral("1")},
+                {"cost_paise", QVariant()},
+                {"cost_basis", QStringLiteral("server_fifo")}}));
     const Rows lines = ReturnStore(*db).reportLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].value(QStringLiteral("cost_receipt")).toLongLong(), 77);
@@ -116,8 +122,8 @@ TEST_F(ReturnProjectionTest, ReportLinesPreferTheServersCost)
     EXPECT_EQ(lines[1].value(QStringLiteral("cost_basis")).toString(), QStringLiteral("unknown"));
     EXPECT_EQ(lines[1].value(QStringLiteral("kind")).toString(), QStringLiteral("sale"));
 
-    const ReturnReportSummary summary = ReturnReportSummary::calculate(
-        lines, QStringLiteral("All Branches"), [](const QVariant &) { return true; });
+    const ReturnReportSummary summary =
+        ReturnReportSummary::calculate(lines, QStringLiteral("All Branches"), [](const QVariant &) { return true; });
     EXPECT_EQ(summary.saleTotalPaise, 50000);
     // Half of each line: CGST 38.14 -> 19.07, SGST 38.13 -> 19.07 (halves up).
     EXPECT_EQ(summary.saleTaxPaise, 2 * (1907 + 1907));

@@ -59,21 +59,23 @@ TEST_F(ReturnSchemaTest, GuardsKeepPostedNotesAndLinesAsTheyWere)
     const qint64 posting = insertNote(QStringLiteral("note-key-posting-0001"));
     insertLine(posting, 7);
     rawUpdate(*db, QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {posting});
-    insert(*db, QStringLiteral("return_server_costs"), map({{"return_id", posting},
-                                                             {"source_item_id", 7},
-                                                             {"server_return_id", 90},
-                                                             {"receipt_version", QStringLiteral("1")},
-                                                             {"cost_basis", QStringLiteral("unknown")}}));
-    insert(*db, QStringLiteral("return_credit_allocations"), map({{"request_key", QStringLiteral("credit-key-00000001")},
-                                                                   {"request_body", QStringLiteral("[]")},
-                                                                   {"return_id", posting},
-                                                                   {"kind", QStringLiteral("sale")},
-                                                                   {"target_id", 2},
-                                                                   {"party_id", 1},
-                                                                   {"branch", QStringLiteral("Head Office")},
-                                                                   {"amount_paise", 50},
-                                                                   {"allocation_date", QStringLiteral("2026-05-02")},
-                                                                   {"actor_id", 1}}));
+    insert(*db, QStringLiteral("return_server_costs"),
+           map({{"return_id", posting},
+                {"source_item_id", 7},
+                {"server_return_id", 90},
+                {"receipt_version", QStringLiteral("1")},
+                {"cost_basis", QStringLiteral("unknown")}}));
+    insert(*db, QStringLiteral("return_credit_allocations"),
+           map({{"request_key", QStringLiteral("credit-key-00000001")},
+                {"request_body", QStringLiteral("[]")},
+                {"return_id", posting},
+                {"kind", QStringLiteral("sale")},
+                {"target_id", 2},
+                {"party_id", 1},
+                {"branch", QStringLiteral("Head Office")},
+                {"amount_paise", 50},
+                {"allocation_date", QStringLiteral("2026-05-02")},
+                {"actor_id", 1}}));
     const QString id = QString::number(posting);
     struct Case {
         QString sql;
@@ -84,24 +86,31 @@ TEST_F(ReturnSchemaTest, GuardsKeepPostedNotesAndLinesAsTheyWere)
          QStringLiteral("Posted return notes cannot be edited")},
         {QStringLiteral("UPDATE document_returns SET state = 'posting' WHERE id = ") + id,
          QStringLiteral("Posted return notes cannot be edited")},
-        {QStringLiteral("DELETE FROM document_returns WHERE id = ") + id, QStringLiteral("Return notes cannot be deleted")},
-        {QStringLiteral("UPDATE document_return_lines SET quantity = 2"), QStringLiteral("Posted return items cannot be changed")},
+        {QStringLiteral("DELETE FROM document_returns WHERE id = ") + id,
+         QStringLiteral("Return notes cannot be deleted")},
+        {QStringLiteral("UPDATE document_return_lines SET quantity = 2"),
+         QStringLiteral("Posted return items cannot be changed")},
         {QStringLiteral("DELETE FROM document_return_lines"), QStringLiteral("Posted return items cannot be changed")},
-        {QStringLiteral("UPDATE return_server_costs SET cost_paise = 5"), QStringLiteral("Server cost receipt cannot be changed")},
+        {QStringLiteral("UPDATE return_server_costs SET cost_paise = 5"),
+         QStringLiteral("Server cost receipt cannot be changed")},
         {QStringLiteral("DELETE FROM return_server_costs"), QStringLiteral("Server cost receipt cannot be changed")},
         {QStringLiteral("UPDATE return_credit_allocations SET amount_paise = 60"),
          QStringLiteral("Credit allocations cannot be edited")},
-        {QStringLiteral("DELETE FROM return_credit_allocations"), QStringLiteral("Credit allocations cannot be deleted")},
+        {QStringLiteral("DELETE FROM return_credit_allocations"),
+         QStringLiteral("Credit allocations cannot be deleted")},
     };
     for (const Case &c : cases)
-        EXPECT_TRUE(failing(c.sql).contains(c.message)) << c.sql.toStdString() << " -> " << failing(c.sql).toStdString();
-    EXPECT_TRUE(failureOf([&] { insertLine(posting, 8); }).contains(QStringLiteral("Posted return items cannot be changed")));
+        EXPECT_TRUE(failing(c.sql).contains(c.message))
+            << c.sql.toStdString() << " -> " << failing(c.sql).toStdString();
+    EXPECT_TRUE(
+        failureOf([&] { insertLine(posting, 8); }).contains(QStringLiteral("Posted return items cannot be changed")));
 
     // Only sync_status moves; an update that changes nothing passes.
     execute(*db, QStringLiteral("UPDATE document_returns SET sync_status = 'synced' WHERE id = ") + id);
     execute(*db, QStringLiteral("UPDATE document_returns SET payment_mode = 'Cash' WHERE id = ") + id);
     execute(*db, QStringLiteral("UPDATE return_credit_allocations SET sync_status = 'synced'"));
-    EXPECT_EQ(rowOf("document_returns", posting).value(QStringLiteral("sync_status")).toString(), QStringLiteral("synced"));
+    EXPECT_EQ(rowOf("document_returns", posting).value(QStringLiteral("sync_status")).toString(),
+              QStringLiteral("synced"));
 
     // A note still posting takes lines; no note can go, posted or not.
     const qint64 open = insertNote(QStringLiteral("note-key-posting-0002"));
@@ -109,26 +118,28 @@ TEST_F(ReturnSchemaTest, GuardsKeepPostedNotesAndLinesAsTheyWere)
     EXPECT_TRUE(failing(QStringLiteral("DELETE FROM document_returns WHERE id = ") + QString::number(open))
                     .contains(QStringLiteral("Return notes cannot be deleted")));
     // The split must add up.
-    EXPECT_FALSE(failing(QStringLiteral("UPDATE document_returns SET credit_paise = 1 WHERE id = ") +
-                         QString::number(open))
-                     .isEmpty());
+    EXPECT_FALSE(
+        failing(QStringLiteral("UPDATE document_returns SET credit_paise = 1 WHERE id = ") + QString::number(open))
+            .isEmpty());
 }
 
 TEST_F(ReturnSchemaTest, SyncOutboxGuardsHoldFrozenRequests)
 {
     const qint64 note = insertNote(QStringLiteral("note-key-posting-0003"), QStringLiteral("posted"));
-    insert(*db, QStringLiteral("return_sync_outbox"), map({{"local_return_id", note},
-                                                            {"endpoint", QStringLiteral("https://erp.example")},
-                                                            {"server_user_id", 3},
-                                                            {"local_user_id", 1},
-                                                            {"device_id", QString(48, QLatin1Char('a'))},
-                                                            {"request_json", QStringLiteral("{}")}}));
-    insert(*db, QStringLiteral("return_credit_outbox"), map({{"local_allocation_id", 1},
-                                                              {"endpoint", QStringLiteral("https://erp.example")},
-                                                              {"server_user_id", 3},
-                                                              {"local_user_id", 1},
-                                                              {"device_id", QString(48, QLatin1Char('a'))},
-                                                              {"request_json", QStringLiteral("{}")}}));
+    insert(*db, QStringLiteral("return_sync_outbox"),
+           map({{"local_return_id", note},
+                {"endpoint", QStringLiteral("https://erp.example")},
+                {"server_user_id", 3},
+                {"local_user_id", 1},
+                {"device_id", QString(48, QLatin1Char('a'))},
+                {"request_json", QStringLiteral("{}")}}));
+    insert(*db, QStringLiteral("return_credit_outbox"),
+           map({{"local_allocation_id", 1},
+                {"endpoint", QStringLiteral("https://erp.example")},
+                {"server_user_id", 3},
+                {"local_user_id", 1},
+                {"device_id", QString(48, QLatin1Char('a'))},
+                {"request_json", QStringLiteral("{}")}}));
     EXPECT_TRUE(failing(QStringLiteral("UPDATE return_sync_outbox SET request_json = '[]'"))
                     .contains(QStringLiteral("Frozen return requests and receipts cannot be rebound")));
     EXPECT_TRUE(failing(QStringLiteral("DELETE FROM return_sync_outbox"))
@@ -168,18 +179,20 @@ TEST_F(ReturnSchemaTest, OldLinesGetBothCostColumns)
     // A file whose lines predate costs, and one that got only the first column.
     for (const bool halfway : {false, true}) {
         execute(*db, QStringLiteral("DROP TABLE document_return_lines"));
-        execute(*db, QStringLiteral("CREATE TABLE document_return_lines (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                    "return_id INTEGER NOT NULL, source_item_id INTEGER NOT NULL, product_id INTEGER, "
-                                    "quantity INTEGER NOT NULL, snapshot TEXT NOT NULL, taxable_paise INTEGER NOT NULL, "
-                                    "cgst_paise INTEGER NOT NULL, sgst_paise INTEGER NOT NULL, igst_paise INTEGER NOT "
-                                    "NULL, total_paise INTEGER NOT NULL, serial_ids TEXT NOT NULL)"));
+        execute(*db,
+                QStringLiteral("CREATE TABLE document_return_lines (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "return_id INTEGER NOT NULL, source_item_id INTEGER NOT NULL, product_id INTEGER, "
+                               "quantity INTEGER NOT NULL, snapshot TEXT NOT NULL, taxable_paise INTEGER NOT NULL, "
+                               "cgst_paise INTEGER NOT NULL, sgst_paise INTEGER NOT NULL, igst_paise INTEGER NOT "
+                               "NULL, total_paise INTEGER NOT NULL, serial_ids TEXT NOT NULL)"));
         if (halfway)
             execute(*db, QStringLiteral("ALTER TABLE document_return_lines ADD COLUMN cost_paise INTEGER"));
         execute(*db, QStringLiteral("INSERT INTO document_return_lines (return_id, source_item_id, quantity, snapshot, "
                                     "taxable_paise, cgst_paise, sgst_paise, igst_paise, total_paise, serial_ids) "
                                     "VALUES (1, 1, 1, '{}', 1, 0, 0, 0, 1, '[]')"));
         db->transaction([](Transaction &txn) { ReturnStore::ensureSchema(txn); });
-        const Row line = db->rawQuery(QStringLiteral("SELECT cost_paise, cost_basis FROM document_return_lines")).first();
+        const Row line =
+            db->rawQuery(QStringLiteral("SELECT cost_paise, cost_basis FROM document_return_lines")).first();
         EXPECT_TRUE(line.value(QStringLiteral("cost_paise")).isNull());
         EXPECT_EQ(line.value(QStringLiteral("cost_basis")).toString(), QStringLiteral("unknown"));
     }

@@ -25,10 +25,11 @@ TEST(ReturnRulesTest, ComponentSharesAddUpToTheWholeLine)
     struct Case {
         qint64 already, amount, lineQty, qty, expected;
     };
-    const Case cases[] = {{0, 1000, 3, 1, 333}, {1, 1000, 3, 1, 334}, {2, 1000, 3, 1, 333},
+    const Case cases[] = {{0, 1000, 3, 1, 333},  {1, 1000, 3, 1, 334}, {2, 1000, 3, 1, 333},
                           {0, 1000, 3, 3, 1000}, {0, 0, 5, 2, 0},      {1, 999, 2, 1, 499}};
     for (const Case &c : cases)
-        EXPECT_EQ(ReturnRules::component(c.already, c.amount, c.lineQty, c.qty), c.expected) << c.already << "/" << c.qty;
+        EXPECT_EQ(ReturnRules::component(c.already, c.amount, c.lineQty, c.qty), c.expected)
+            << c.already << "/" << c.qty;
 }
 
 TEST(ReturnRulesTest, ComponentKeepsLargeAmountsExact)
@@ -75,15 +76,18 @@ TEST(ReturnRulesTest, SettleReducesDueFirstThenRefundsOrCredits)
 
 Row line(qint64 id, QVariant product, qint64 quantity)
 {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("product_id"), product}, {QStringLiteral("quantity"), quantity}};
+    return {
+        {QStringLiteral("id"), id}, {QStringLiteral("product_id"), product}, {QStringLiteral("quantity"), quantity}};
 }
 
 Row sale(qint64 bill, qint64 product, qint64 units, QVariant unitCost, const char *referenceType = "SALES_BILL")
 {
-    return {{QStringLiteral("reference_id"), bill},       {QStringLiteral("product_id"), product},
+    return {{QStringLiteral("reference_id"), bill},
+            {QStringLiteral("product_id"), product},
             {QStringLiteral("entry_type"), QStringLiteral("SALE")},
             {QStringLiteral("reference_type"), QString::fromLatin1(referenceType)},
-            {QStringLiteral("quantity_change"), -units},  {QStringLiteral("unit_cost"), unitCost}};
+            {QStringLiteral("quantity_change"), -units},
+            {QStringLiteral("unit_cost"), unitCost}};
 }
 
 TEST(ReturnCostRulesTest, SplitsTheProvenCostOverTheProductsLines)

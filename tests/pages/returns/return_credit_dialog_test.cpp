@@ -20,7 +20,10 @@ protected:
         const auto *label = dialog.findChild<QLabel *>(QString::fromLatin1(name));
         return label && label->isVisibleTo(&dialog) ? label->text() : QString();
     }
-    static QLineEdit *amount(ReturnCreditDialog &dialog) { return dialog.findChild<QLineEdit *>(QStringLiteral("amount")); }
+    static QLineEdit *amount(ReturnCreditDialog &dialog)
+    {
+        return dialog.findChild<QLineEdit *>(QStringLiteral("amount"));
+    }
     static QPushButton *button(ReturnCreditDialog &dialog, const QString &text)
     {
         for (QPushButton *candidate : dialog.findChildren<QPushButton *>()) {
@@ -56,10 +59,10 @@ TEST_F(ReturnCreditDialogTest, PrefillsTheSmallerLimitAndChecksTheAmount)
         qint64 available, outstanding;
         QString prefill;
     };
-    for (const Case &c : {Case{50000, 125000, QStringLiteral("500.00")}, Case{200000, 125000, QStringLiteral("1250.00")}}) {
-        ReturnCreditDialog dialog(QStringLiteral("GST-9"), c.outstanding, credit(3, c.available), [](const auto &) {
-            return ready();
-        });
+    for (const Case &c :
+         {Case{50000, 125000, QStringLiteral("500.00")}, Case{200000, 125000, QStringLiteral("1250.00")}}) {
+        ReturnCreditDialog dialog(QStringLiteral("GST-9"), c.outstanding, credit(3, c.available),
+                                  [](const auto &) { return ready(); });
         EXPECT_EQ(amount(dialog)->text(), c.prefill);
         EXPECT_EQ(dialog.findChild<QComboBox *>()->currentText(), QStringLiteral("RET-3 • GST-7"));
     }
@@ -70,11 +73,11 @@ TEST_F(ReturnCreditDialogTest, PrefillsTheSmallerLimitAndChecksTheAmount)
         QString text, message;
     };
     const QString invalid = QStringLiteral("Enter an amount with up to 2 decimal places");
-    for (const Amount &a : {Amount{QStringLiteral("500.01"), QStringLiteral("Amount exceeds unused credit")},
-                            Amount{QStringLiteral("0"), invalid}, Amount{QStringLiteral("0.00"), invalid},
-                            Amount{QStringLiteral(".5"), invalid}, Amount{QStringLiteral("5."), invalid},
-                            Amount{QStringLiteral("12.345"), invalid},
-                            Amount{QStringLiteral("99999999999999999999"), invalid}}) {
+    for (const Amount &a :
+         {Amount{QStringLiteral("500.01"), QStringLiteral("Amount exceeds unused credit")},
+          Amount{QStringLiteral("0"), invalid}, Amount{QStringLiteral("0.00"), invalid},
+          Amount{QStringLiteral(".5"), invalid}, Amount{QStringLiteral("5."), invalid},
+          Amount{QStringLiteral("12.345"), invalid}, Amount{QStringLiteral("99999999999999999999"), invalid}}) {
         type(dialog, a.text);
         QTest::mouseClick(apply, Qt::LeftButton);
         EXPECT_EQ(shown(dialog, "amountError"), a.message) << a.text.toStdString();
@@ -116,15 +119,15 @@ TEST_F(ReturnCreditDialogTest, AppliesThroughTheStoreAndRetriesWithTheSameReques
     QList<ReturnCreditInput> sent;
     QList<QPromise<void> *> pending;
     bool refuse = true;
-    ReturnCreditDialog dialog(
-        QStringLiteral("GST-9"), 100000, credit(note, ReturnCreditStore(*db).availablePaise(note)),
-        [&](const ReturnCreditInput &input) {
-            sent << input;
-            auto *promise = new QPromise<void>;
-            promise->start();
-            pending << promise;
-            return promise->future();
-        });
+    ReturnCreditDialog dialog(QStringLiteral("GST-9"), 100000,
+                              credit(note, ReturnCreditStore(*db).availablePaise(note)),
+                              [&](const ReturnCreditInput &input) {
+                                  sent << input;
+                                  auto *promise = new QPromise<void>;
+                                  promise->start();
+                                  pending << promise;
+                                  return promise->future();
+                              });
     EXPECT_EQ(dialog.requestKey().size(), 48);
     type(dialog, QStringLiteral("12.5"));
     QPushButton *apply = button(dialog, QStringLiteral("Apply Credit"));
@@ -163,7 +166,8 @@ TEST_F(ReturnCreditDialogTest, AppliesThroughTheStoreAndRetriesWithTheSameReques
     };
     complete(pending[0], sent[0]);
     QTRY_VERIFY(!dialog.isBusy());
-    EXPECT_EQ(shown(dialog, "error"), QStringLiteral("Bad state: Your access changed. Reopen Returns after signing in."));
+    EXPECT_EQ(shown(dialog, "error"),
+              QStringLiteral("Bad state: Your access changed. Reopen Returns after signing in."));
     EXPECT_EQ(apply->text(), QStringLiteral("Apply Credit"));
 
     refuse = false;

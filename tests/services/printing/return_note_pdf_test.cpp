@@ -63,8 +63,10 @@ protected:
 
 TEST_F(ReturnNotePdfTest, TitleFollowsKindAndNoteNumber)
 {
-    const Row bill{{s("customer_name"), s("Ravi Kumar")}, {s("customer_gst"), QVariant()}, {s("bill_date"), s("2024-05-30")}};
-    const Row purchase{{s("supplier_name"), s("Kovai Traders")}, {s("supplier_gstin"), s("33AAAAA0000A1Z5")},
+    const Row bill{
+        {s("customer_name"), s("Ravi Kumar")}, {s("customer_gst"), QVariant()}, {s("bill_date"), s("2024-05-30")}};
+    const Row purchase{{s("supplier_name"), s("Kovai Traders")},
+                       {s("supplier_gstin"), s("33AAAAA0000A1Z5")},
                        {s("purchase_date"), s("2024-05-20")}};
     const Row customer{{s("name"), s("Ravi")}, {s("gst"), s("33BBBBB1111B1Z5")}};
     struct Case {
@@ -81,9 +83,9 @@ TEST_F(ReturnNotePdfTest, TitleFollowsKindAndNoteNumber)
     };
     for (const Case &c : cases) {
         const bool sale = QLatin1String(c.kind) == QLatin1String("sale");
-        const QString pdf = text(ReturnNotePrintService::build(s("12 Temple Street, Kelvanur"), s("Brivane Traders"),
-                                                               s("33ABCDE1234F1Z5"), lines(1), note(c.kind, 0), c.number,
-                                                               sale ? bill : purchase, sale ? customer : Row{}));
+        const QString pdf = text(ReturnNotePrintService::build(
+            s("12 Temple Street, Kelvanur"), s("Brivane Traders"), s("33ABCDE1234F1Z5"), lines(1), note(c.kind, 0),
+            c.number, sale ? bill : purchase, sale ? customer : Row{}));
         EXPECT_TRUE(pdf.contains(c.title)) << pdf.toStdString();
         EXPECT_TRUE(pdf.contains(c.reference));
         EXPECT_TRUE(pdf.contains(s("Date: 2024-06-01 Branch: Kelvanur")));
@@ -98,8 +100,9 @@ TEST_F(ReturnNotePdfTest, TitleFollowsKindAndNoteNumber)
 
 TEST_F(ReturnNotePdfTest, ManyLinesContinueWithHeadingsAndPageNumbers)
 {
-    const QByteArray pdf = ReturnNotePrintService::build(s("Kelvanur"), s("Brivane Traders"), QString(), lines(60, false),
-                                                         note("sale", 10000), std::nullopt, Row{}, Row{});
+    const QByteArray pdf =
+        ReturnNotePrintService::build(s("Kelvanur"), s("Brivane Traders"), QString(), lines(60, false),
+                                      note("sale", 10000), std::nullopt, Row{}, Row{});
     const QString path = PdfProbe::save(pdf, s("long.pdf"));
     const int pages = PdfProbe::pageCount(path);
     ASSERT_GE(pages, 2);
