@@ -144,3 +144,20 @@ TEST_F(ReturnCreditTest, RefusalsCarryTheirSentenceAndKind)
 
 } // namespace
 } // namespace erp::test
+
+namespace erp::test {
+namespace {
+
+TEST_F(ReturnCreditTest, ReplayIsScopedToTheAllocationsBranch)
+{
+    const qint64 id = apply(credit(1000));
+    ReturnCreditRequest elsewhere = credit(1000);
+    elsewhere.actor.branchScope = QStringLiteral("Town");
+    EXPECT_EQ(failureOf([&] { apply(elsewhere); }), QStringLiteral("Credit allocation belongs to another branch"));
+    ReturnCreditRequest here = credit(1000);
+    here.actor.branchScope = QStringLiteral("Head Office");
+    EXPECT_EQ(apply(here), id);
+}
+
+} // namespace
+} // namespace erp::test

@@ -330,3 +330,81 @@ TEST_F(ReturnPostTest, SoldSerialsComeBackOnceWithStockAndHistory)
 
 } // namespace
 } // namespace erp::test
+
+namespace erp::test {
+namespace {
+
+TEST_F(ReturnPostTest, PurchaseReturnsSendStockAndSerialsBack)
+{
+    const qint64 supplier = addSupplier(QStringLiteral("Kovai Traders"));
+    const qint64 dvr = addProduct(QStringLiteral("DVR"), 4);
+    const Bill purchase = addPurchaseBill(supplier, 2360.0, 2360.0, {{dvr, 2, 2360.0, 2000.0, 180.0, 180.0}});
+    const qint64 kept = addSerial(dvr, QStringLiteral("DVR-1"));
+    const qint64 sold = addSerial(dvr, QStringLiteral("DVR-2"));
+    rawUpdate(*db, QStringLiteral("UPDATE product_serials SET purchase_bill_id = ?, purchase_item_id = ?"),
+              {purchase.id, purchase.lineIds[0]});
+    rawUpdate(*db, QStringLiteral("UPDATE product_serials SET status = 'SOLD', sale_bill_id = ? WHERE id = ?"),
+              {bill.id, sold});
+
+    ReturnPostRequest soldBack =
+        request(purchase.id, {{purchase.lineIds[0], 1, {sold}}}, ReturnSettlement::immediateRefund, ReturnKind::purchase);
+    soldBack.paymentMode = QStringLiteral("Bank");
+    EXPECT_EQ(failureOf([&] { post(soldBack); }), QStringLiteral("Serial is unavailable for this return"));
+
+    ReturnPostRequest back =
+        request(purchase.id, {{purchase.lineIds[0], 1, {kept}}}, ReturnSettlement::immediateRefund, ReturnKind::purchase);
+    back.paymentMode = QStringLiteral("Bank");
+    back.reference = QStringLiteral("NEFT-7");
+    const qint64 id = post(back);
+    EXPECT_EQ(stockOf(dvr), 3);
+    EXPECT_EQ(serialStatus(kept), QStringLiteral("RETURNED"));
+    const Row note = rowOf("document_returns", id);
+    EXPECT_EQ(note.value(QStringLiteral("party_id")).toLongLong(), supplier);
+    EXPECT_EQ(note.value(QStringLiteral("refund_paise")).toLongLong(), 118000);
+    const Row line = db->rawQuery(QStringLiteral("SELECT * FROM document_return_lines WHERE return_id = ?"), {id}).first();
+    EXPECT_EQ(line.value(QStringLiteral("cost_paise")).toLongLong(), 100000);
+    EXPECT_EQ(line.value(QStringLiteral("cost_basis")).toString(), QStringLiteral("original_purchase_item"));
+    EXPECT_EQ(line.value(QStringLiteral("cgst_paise")).toLongLong(), 9000);
+    const Row history =
+        db->rawQuery(QStringLiteral("SELECT * FROM stock_history WHERE reference_id = ? AND reference_type = 'RETURN'"), {id})
+            .first();
+    EXPECT_EQ(history.value(QStringLiteral("entry_type")).toString(), QStringLiteral("PURCHASE_RETURN"));
+    EXPECT_EQ(history.value(QStringLiteral("quantity_change")).toLongLong(), -1);
+    EXPECT_DOUBLE_EQ(history.value(QStringLiteral("unit_cost")).toDouble(), 1000.0);
+
+    const Rows refunds = ReturnStore(*db).refundPayments(ReturnKind::purchase);
+    ASSERT_EQ(refunds.size(), 1);
+    EXPECT_EQ(refunds.first().value(QStringLiteral("receipt_number")).toString(), QStringLiteral("SREF-RET-%1").arg(id));
+    EXPECT_EQ(refunds.first().value(QStringLiteral("supplier_id")).toLongLong(), supplier);
+    EXPECT_EQ(refunds.first().value(QStringLiteral("reference_number")).toString(), QStringLiteral("NEFT-7"));
+}
+
+TEST_F(ReturnPostTest, LabourLinesAndBranchScopedReplays)
+{
+    const Bill labour = addSaleBill(customer, 500.0, 0.0, {{QVariant(), 1, 500.0, 500.0, 0, 0}});
+    ReturnPostRequest visit = request(labour.id, {{labour.lineIds[0], 1, {}}});
+    const qint64 history = count("stock_history");
+    const qint64 id = post(visit);
+    EXPECT_EQ(count("stock_history"), history);
+    const Row line = db->rawQuery(QStringLiteral("SELECT * FROM document_return_lines WHERE return_id = ?"), {id}).first();
+    EXPECT_EQ(line.value(QStringLiteral("cost_paise")).toLongLong(), 0);
+    EXPECT_EQ(line.value(QStringLiteral("cost_basis")).toString(), QStringLiteral("original_stock_history"));
+    EXPECT_TRUE(line.value(QStringLiteral("product_id")).isNull());
+
+    ReturnPostRequest elsewhere = visit;
+    elsewhere.actor.branchScope = QStringLiteral("Town");
+    EXPECT_EQ(failureOf([&] { post(elsewhere); }), QStringLiteral("This return belongs to another branch"));
+    ReturnPostRequest here = visit;
+    here.actor.branchScope = QStringLiteral("Head Office");
+    EXPECT_EQ(post(here), id);
+
+    // The product row behind a line is gone.
+    const qint64 gone = addProduct(QStringLiteral("Old stock"), 1);
+    const Bill orphan = addSaleBill(customer, 100.0, 0.0, {{gone, 1, 100.0, 100.0, 0, 0}});
+    execute(*db, QStringLiteral("DELETE FROM products WHERE id = ?"), {gone});
+    EXPECT_EQ(failureOf([&] { post(request(orphan.id, {{orphan.lineIds[0], 1, {}}})); }),
+              QStringLiteral("Original product was not found"));
+}
+
+} // namespace
+} // namespace erp::test
