@@ -120,4 +120,21 @@ private:
     int m_keys = 0;
 };
 
+// Ravi's bill of 1000.00 in two camera lines of 2 units, 600.00 received.
+class CameraSaleTest : public ReturnsDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        ReturnsDatabaseTest::SetUp();
+        customer = addCustomer(QStringLiteral("Ravi Kumar"), QStringLiteral("9876543210"));
+        product = addProduct(QStringLiteral("Camera"), 10);
+        bill = addSaleBill(customer, 1000.0, 600.0,
+                           {{product, 2, 500.0, 423.73, 38.14, 38.13}, {product, 2, 500.0, 423.73, 38.14, 38.13}});
+    }
+
+    qint64 customer = 0;
+    qint64 product = 0;
+    Bill bill;
+};
+
 } // namespace erp::test

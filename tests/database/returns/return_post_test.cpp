@@ -5,27 +5,13 @@
 namespace erp::test {
 namespace {
 
-class ReturnPostTest : public ReturnsDatabaseTest {
+class ReturnPostTest : public CameraSaleTest {
 protected:
-    void SetUp() override
-    {
-        ReturnsDatabaseTest::SetUp();
-        customer = addCustomer(QStringLiteral("Ravi Kumar"), QStringLiteral("9876543210"));
-        product = addProduct(QStringLiteral("Camera"), 10);
-        // 1000.00 in two lines, 600.00 received.
-        bill = addSaleBill(customer, 1000.0, 600.0,
-                           {{product, 2, 500.0, 423.72, 38.14, 38.14}, {product, 2, 500.0, 423.72, 38.14, 38.14}});
-    }
-
     Row note(qint64 id) const { return rowOf("document_returns", id); }
     qint64 total(const Row &row, const char *column) const
     {
         return row.value(QString::fromLatin1(column)).toLongLong();
     }
-
-    qint64 customer = 0;
-    qint64 product = 0;
-    Bill bill;
 };
 
 TEST_F(ReturnPostTest, WorkedSplitReducesDueThenCreditsOrRefunds)
@@ -346,13 +332,13 @@ TEST_F(ReturnPostTest, PurchaseReturnsSendStockAndSerialsBack)
     rawUpdate(*db, QStringLiteral("UPDATE product_serials SET status = 'SOLD', sale_bill_id = ? WHERE id = ?"),
               {bill.id, sold});
 
-    ReturnPostRequest soldBack =
-        request(purchase.id, {{purchase.lineIds[0], 1, {sold}}}, ReturnSettlement::immediateRefund, ReturnKind::purchase);
+    ReturnPostRequest soldBack = request(purchase.id, {{purchase.lineIds[0], 1, {sold}}},
+                                         ReturnSettlement::immediateRefund, ReturnKind::purchase);
     soldBack.paymentMode = QStringLiteral("Bank");
     EXPECT_EQ(failureOf([&] { post(soldBack); }), QStringLiteral("Serial is unavailable for this return"));
 
-    ReturnPostRequest back =
-        request(purchase.id, {{purchase.lineIds[0], 1, {kept}}}, ReturnSettlement::immediateRefund, ReturnKind::purchase);
+    ReturnPostRequest back = request(purchase.id, {{purchase.lineIds[0], 1, {kept}}}, ReturnSettlement::immediateRefund,
+                                     ReturnKind::purchase);
     back.paymentMode = QStringLiteral("Bank");
     back.reference = QStringLiteral("NEFT-7");
     const qint64 id = post(back);
@@ -361,12 +347,14 @@ TEST_F(ReturnPostTest, PurchaseReturnsSendStockAndSerialsBack)
     const Row note = rowOf("document_returns", id);
     EXPECT_EQ(note.value(QStringLiteral("party_id")).toLongLong(), supplier);
     EXPECT_EQ(note.value(QStringLiteral("refund_paise")).toLongLong(), 118000);
-    const Row line = db->rawQuery(QStringLiteral("SELECT * FROM document_return_lines WHERE return_id = ?"), {id}).first();
+    const Row line =
+        db->rawQuery(QStringLiteral("SELECT * FROM document_return_lines WHERE return_id = ?"), {id}).first();
     EXPECT_EQ(line.value(QStringLiteral("cost_paise")).toLongLong(), 100000);
     EXPECT_EQ(line.value(QStringLiteral("cost_basis")).toString(), QStringLiteral("original_purchase_item"));
     EXPECT_EQ(line.value(QStringLiteral("cgst_paise")).toLongLong(), 9000);
     const Row history =
-        db->rawQuery(QStringLiteral("SELECT * FROM stock_history WHERE reference_id = ? AND reference_type = 'RETURN'"), {id})
+        db->rawQuery(QStringLiteral("SELECT * FROM stock_history WHERE reference_id = ? AND reference_type = 'RETURN'"),
+                     {id})
             .first();
     EXPECT_EQ(history.value(QStringLiteral("entry_type")).toString(), QStringLiteral("PURCHASE_RETURN"));
     EXPECT_EQ(history.value(QStringLiteral("quantity_change")).toLongLong(), -1);
@@ -374,7 +362,8 @@ TEST_F(ReturnPostTest, PurchaseReturnsSendStockAndSerialsBack)
 
     const Rows refunds = ReturnStore(*db).refundPayments(ReturnKind::purchase);
     ASSERT_EQ(refunds.size(), 1);
-    EXPECT_EQ(refunds.first().value(QStringLiteral("receipt_number")).toString(), QStringLiteral("SREF-RET-%1").arg(id));
+    EXPECT_EQ(refunds.first().value(QStringLiteral("receipt_number")).toString(),
+              QStringLiteral("SREF-RET-%1").arg(id));
     EXPECT_EQ(refunds.first().value(QStringLiteral("supplier_id")).toLongLong(), supplier);
     EXPECT_EQ(refunds.first().value(QStringLiteral("reference_number")).toString(), QStringLiteral("NEFT-7"));
 }
@@ -386,7 +375,8 @@ TEST_F(ReturnPostTest, LabourLinesAndBranchScopedReplays)
     const qint64 history = count("stock_history");
     const qint64 id = post(visit);
     EXPECT_EQ(count("stock_history"), history);
-    const Row line = db->rawQuery(QStringLiteral("SELECT * FROM document_return_lines WHERE return_id = ?"), {id}).first();
+    const Row line =
+        db->rawQuery(QStringLiteral("SELECT * FROM document_return_lines WHERE return_id = ?"), {id}).first();
     EXPECT_EQ(line.value(QStringLiteral("cost_paise")).toLongLong(), 0);
     EXPECT_EQ(line.value(QStringLiteral("cost_basis")).toString(), QStringLiteral("original_stock_history"));
     EXPECT_TRUE(line.value(QStringLiteral("product_id")).isNull());
@@ -402,7 +392,9 @@ TEST_F(ReturnPostTest, LabourLinesAndBranchScopedReplays)
     const qint64 gone = addProduct(QStringLiteral("Old stock"), 1);
     const Bill orphan = addSaleBill(customer, 100.0, 0.0, {{gone, 1, 100.0, 100.0, 0, 0}});
     execute(*db, QStringLiteral("DELETE FROM products WHERE id = ?"), {gone});
-    EXPECT_EQ(failureOf([&] { post(request(orphan.id, {{orphan.lineIds[0], 1, {}}})); }),
+    EXPECT_EQ(failureOf([&] {
+                  post(request(orphan.id, {{orphan.lineIds[0], 1, {}}}));
+              }),
               QStringLiteral("Original product was not found"));
 }
 

@@ -5,21 +5,9 @@
 namespace erp::test {
 namespace {
 
-class ReturnProjectionTest : public ReturnsDatabaseTest {
+class ReturnProjectionTest : public CameraSaleTest {
 protected:
-    void SetUp() override
-    {
-        ReturnsDatabaseTest::SetUp();
-        customer = addCustomer(QStringLiteral("Ravi Kumar"), QStringLiteral("9876543210"));
-        product = addProduct(QStringLiteral("Camera"), 10);
-        bill = addSaleBill(customer, 1000.0, 600.0,
-                           {{product, 2, 500.0, 423.73, 38.14, 38.13}, {product, 2, 500.0, 423.73, 38.14, 38.13}});
-    }
     QVariantMap source(qint64 id = 0) { return ReturnStore::source(*db, ReturnKind::sale, id ? id : bill.id); }
-
-    qint64 customer = 0;
-    qint64 product = 0;
-    Bill bill;
 };
 
 TEST_F(ReturnProjectionTest, BillsWithoutReturnsPassUnchanged)

@@ -200,3 +200,31 @@ TEST_F(ReturnSchemaTest, OldLinesGetBothCostColumns)
 
 } // namespace
 } // namespace erp::test
+
+#include "database/schema/schema_migration.h"
+
+namespace erp::test {
+namespace {
+
+TEST_F(ReturnSchemaTest, UpgradeFromBeforeVersion53CreatesTheReturnStores)
+{
+    const QStringList tables = {
+        QStringLiteral("return_credit_outbox"),       QStringLiteral("return_download_map"),
+        QStringLiteral("return_download_issues"),     QStringLiteral("return_download_state"),
+        QStringLiteral("return_credit_download_map"), QStringLiteral("return_sync_messages"),
+        QStringLiteral("return_sync_outbox"),         QStringLiteral("return_credit_allocations"),
+        QStringLiteral("document_return_lines"),      QStringLiteral("document_returns"),
+        QStringLiteral("return_server_costs")};
+    for (const QString &table : tables)
+        execute(*db, QStringLiteral("DROP TABLE %1").arg(table));
+    db->transaction([](Transaction &txn) { SchemaMigration::runUpgradeSteps(txn, 52, 56); });
+    for (const QString &table : tables)
+        EXPECT_TRUE(db->tableExists(table)) << table.toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                                        "('return_note_immutable', 'return_credit_immutable', 'return_outbox_frozen')"))
+                  .toLongLong(),
+              3);
+}
+
+} // namespace
+} // namespace erp::test
