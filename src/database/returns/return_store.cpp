@@ -106,8 +106,12 @@ double ReturnStore::netTotal(ReturnKind kind, qint64 sourceId, const QVariant &g
 
 double ReturnStore::payableTotal(ReturnKind kind, qint64 sourceId, const QVariant &grandTotal) const
 {
-    const double applied = Money::fromPaise(ReturnCreditStore(m_db).appliedPaise(kind, sourceId));
-    return std::max(0.0, netTotal(kind, sourceId, grandTotal) - applied);
+    const double net = netTotal(kind, sourceId, grandTotal);
+    const qint64 applied = ReturnCreditStore(m_db).appliedPaise(kind, sourceId);
+    if (applied == 0)
+        return std::max(0.0, net);
+    // Taken to paise, so 1000.00 less 200.00 of credit is exactly 800.00.
+    return Money::fromPaise(std::max<qint64>(0, Money::toPaise(net) - applied));
 }
 
 void ReturnStore::assertSourceEditable(Transaction &txn, ReturnKind kind, qint64 sourceId)
@@ -178,7 +182,8 @@ Rows ReturnStore::projectBills(ReturnKind kind, const Rows &bills) const
             hasPayments && id > 0 ? Money::toPaise(Lenient::toDouble(m_db.scalar(paymentSql, {id}))) : 0;
         const qint64 paid = std::max({recorded, other, payments});
         const double net = Money::fromPaise(grand - r);
-        const double balance = std::max(0.0, net - Money::fromPaise(paid) - Money::fromPaise(c));
+        // In paise, so a settled bill shows exactly 0.
+        const double balance = Money::fromPaise(std::max<qint64>(0, grand - r - paid - c));
         Row row = bill;
         row.insert(QStringLiteral("returned_amount"), Money::fromPaise(r));
         row.insert(QStringLiteral("net_total"), net);

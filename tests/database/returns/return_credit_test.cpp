@@ -67,6 +67,11 @@ TEST_F(ReturnCreditTest, ApplyingTwiceAllocatesOnce)
               QStringLiteral("This bill uses return credit. Review its allocation before changing or cancelling it."));
     EXPECT_EQ(failureOf([&] { apply(credit(1, QStringLiteral("credit-key-000000000002"))); }),
               QStringLiteral("Credit allocation exceeds the remaining bill due"));
+    // Returning the whole credited bill leaves nothing payable, never less.
+    ReturnPostRequest whole = request(target.id, {{target.lineIds[0], 1, {}}});
+    whole.date = at(QStringLiteral("2026-05-06T09:00:00.000"));
+    post(whole);
+    EXPECT_DOUBLE_EQ(ReturnStore(*db).payableTotal(ReturnKind::sale, target.id, 1000.0), 0.0);
 }
 
 TEST_F(ReturnCreditTest, RefusalsCarryTheirSentenceAndKind)
