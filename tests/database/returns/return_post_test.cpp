@@ -337,6 +337,24 @@ TEST_F(ReturnPostTest, PurchaseReturnsSendStockAndSerialsBack)
     soldBack.paymentMode = QStringLiteral("Bank");
     EXPECT_EQ(failureOf([&] { post(soldBack); }), QStringLiteral("Serial is unavailable for this return"));
 
+    // Access lost after the last write: the note, stock, history and serial all roll back.
+    ReturnPostRequest lateRefusal =
+        request(purchase.id, {{purchase.lineIds[0], 1, {kept}}}, ReturnSettlement::credit, ReturnKind::purchase);
+    int calls = 0;
+    lateRefusal.authorize = [&calls] {
+        if (++calls == 2)
+            throw StateError(QStringLiteral("Your access changed. Reopen Returns after signing in."));
+    };
+    const qint64 historyBefore = count("stock_history");
+    EXPECT_EQ(failureOf([&] { post(lateRefusal); }),
+              QStringLiteral("Your access changed. Reopen Returns after signing in."));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(stockOf(dvr), 4);
+    EXPECT_EQ(serialStatus(kept), QStringLiteral("AVAILABLE"));
+    EXPECT_EQ(count("stock_history"), historyBefore);
+    EXPECT_EQ(count("document_returns"), 0);
+    EXPECT_EQ(count("document_return_lines"), 0);
+
     ReturnPostRequest back = request(purchase.id, {{purchase.lineIds[0], 1, {kept}}}, ReturnSettlement::immediateRefund,
                                      ReturnKind::purchase);
     back.paymentMode = QStringLiteral("Bank");
