@@ -18,8 +18,19 @@
 
 namespace erp::bench {
 
-inline constexpr int kSaleReturnEvery = 50;
+inline constexpr int kSaleReturnEvery = 49;
 inline constexpr int kSaleReturnOffset = 7;
+inline constexpr int kSaleReturns = 5000;
+
+// The active bills that get a return: every 49th, the first 5,000.
+inline QString returnedBills()
+{
+    return QStringLiteral("SELECT id FROM bills WHERE id %% %1 = %2 AND bill_status = 'ACTIVE' ORDER BY id LIMIT %3")
+        .arg(kSaleReturnEvery)
+        .arg(kSaleReturnOffset)
+        .arg(kSaleReturns)
+        .replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
 inline constexpr int kPurchaseReturnEvery = 100;
 
 inline Actor benchActor()
@@ -62,8 +73,8 @@ inline void prepareReturnSources(Database &db)
             QStringLiteral(
                 "SELECT i.id, i.bill_id, i.product_id, i.quantity, b.bill_date, b.customer_id, p.purchase_price "
                 "FROM bill_items i JOIN bills b ON b.id = i.bill_id JOIN products p ON p.id = i.product_id "
-                "WHERE b.id % ? = ? AND b.bill_status = 'ACTIVE' ORDER BY i.id"),
-            {kSaleReturnEvery, kSaleReturnOffset});
+                "WHERE b.id IN (") +
+            returnedBills() + QStringLiteral(") ORDER BY i.id"));
         qint64 previousBill = 0;
         for (const Row &line : lines) {
             const qint64 bill = RowValue::integer(line, QStringLiteral("bill_id"));
@@ -155,9 +166,8 @@ inline void addReturnData(Database &db)
     int sales = 0;
     int purchases = 0;
     int credits = 0;
-    const Rows bills = db.rawQuery(QStringLiteral("SELECT id, customer_id FROM bills WHERE id % ? = ? AND "
-                                                  "bill_status = 'ACTIVE' ORDER BY id"),
-                                   {kSaleReturnEvery, kSaleReturnOffset});
+    const Rows bills = db.rawQuery(QStringLiteral("SELECT id, customer_id FROM bills WHERE id IN (") + returnedBills() +
+                                   QStringLiteral(") ORDER BY id"));
     for (const Row &bill : bills) {
         const qint64 billId = RowValue::integer(bill, QStringLiteral("id"));
         const qint64 note = postSaleReturn(db, billId, QStringLiteral("bench-sale-return"));
