@@ -120,3 +120,28 @@ TEST_F(ReturnProjectionTest, ReportLinesPreferTheServersCost)
 
 } // namespace
 } // namespace erp::test
+
+#include <QTemporaryDir>
+
+namespace erp {
+namespace {
+
+TEST(ReturnProjectionWithoutTablesTest, AFileWithoutReturnTablesShowsNoReturns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::unique_ptr<Database> db = Database::open(dir.filePath(QStringLiteral("plain.db")));
+    const Rows bills = {{{QStringLiteral("id"), 1}, {QStringLiteral("grand_total"), 250.5}}};
+    const ReturnStore store(*db);
+    EXPECT_TRUE(store.notes(ReturnKind::sale).isEmpty());
+    EXPECT_EQ(store.projectBills(ReturnKind::sale, bills), bills);
+    EXPECT_TRUE(store.refundPayments(ReturnKind::sale).isEmpty());
+    EXPECT_TRUE(store.reportLines().isEmpty());
+    EXPECT_DOUBLE_EQ(store.payableTotal(ReturnKind::purchase, 1, 250.5), 250.5);
+    EXPECT_TRUE(ReturnCreditStore(*db).allocations().isEmpty());
+    EXPECT_EQ(ReturnCreditStore(*db).appliedPaise(ReturnKind::sale, 1), 0);
+    db->transaction([](Transaction &txn) { ReturnStore::assertSourceEditable(txn, ReturnKind::sale, 1); });
+}
+
+} // namespace
+} // namespace erp
