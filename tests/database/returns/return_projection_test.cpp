@@ -62,6 +62,24 @@ TEST_F(ReturnProjectionTest, PostedReturnShowsInBillSourceAndRefunds)
     EXPECT_DOUBLE_EQ(ReturnStore(*db).payableTotal(ReturnKind::sale, bill.id, 1000.0), 500.0);
 }
 
+TEST_F(ReturnProjectionTest, PurchaseBillsTakeTheirListsPaidFigure)
+{
+    const qint64 supplier = addSupplier(QStringLiteral("Kovai Traders"));
+    const Bill purchase = addPurchaseBill(supplier, 500.0, 100.0, {{product, 5, 500.0, 500.0, 0, 0}});
+    post(request(purchase.id, {{purchase.lineIds[0], 1, {}}}, ReturnSettlement::credit, ReturnKind::purchase));
+    Row listed = rowOf("purchase_bills", purchase.id);
+    listed.insert(QStringLiteral("linked_paid_amount"), 200.0);
+    const Row projected = ReturnStore(*db).projectBills(ReturnKind::purchase, {listed}).first();
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("returned_amount")).toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("net_total")).toDouble(), 400.0);
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("linked_paid_amount")).toDouble(), 200.0);
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("balance_amount")).toDouble(), 200.0);
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("linked_balance_amount")).toDouble(), 200.0);
+    // Purchase returns leave sales bills as they are.
+    const Rows sales = {rowOf("bills", bill.id)};
+    EXPECT_EQ(ReturnStore(*db).projectBills(ReturnKind::sale, sales), sales);
+}
+
 TEST_F(ReturnProjectionTest, SourceRefusesWhatCannotBeReturned)
 {
     const Bill cancelled = addSaleBill(customer, 100.0, 0, {{product, 1, 100.0, 100.0, 0, 0}});
