@@ -29,6 +29,9 @@ constexpr TrackedTable kTrackedTables[] = {
     {"customers", "id"},
 };
 constexpr int kTriggerCount = 3 * 3;
+// Return notes name a bill, whose customer is the one to recount.
+const QString kReturnsTable = QStringLiteral("document_returns");
+constexpr int kReturnTriggerCount = 2;
 
 // The lenient number reading: a number as it is, a text parsed as a
 // decimal, anything else 0.
@@ -161,6 +164,11 @@ void CustomerDueTally::Gathering::addCustomer(qint64 customerId, double opening)
     m_customers.emplace_back(customerId, opening);
 }
 
+void CustomerDueTally::Gathering::addReturns(qint64 customerId, qint64 returnedPaise, qint64 refundedPaise)
+{
+    m_returnPaise[customerId] += returnedPaise - refundedPaise;
+}
+
 std::vector<std::pair<qint64, qint64>> CustomerDueTally::Gathering::balancesInPaise() const
 {
     std::unordered_set<qint64> unreadable = m_unreadable;
@@ -186,6 +194,8 @@ std::vector<std::pair<qint64, qint64>> CustomerDueTally::Gathering::balancesInPa
             balance += it->second;
         if (const auto it = m_onAccountPaise.find(customerId); it != m_onAccountPaise.end())
             balance -= it->second;
+        if (const auto it = m_returnPaise.find(customerId); it != m_returnPaise.end())
+            balance -= it->second;
         result.emplace_back(customerId, balance);
     }
     return result;
@@ -197,6 +207,7 @@ void CustomerDueTally::Gathering::clear()
     m_denseIndex = {};
     m_indexBuilt = false;
     m_onAccountPaise = {};
+    m_returnPaise = {};
     m_customers = {};
     m_unreadable = {};
 }
@@ -253,7 +264,8 @@ bool CustomerDueTally::trackingInstalled(Transaction &txn) const
         txn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND name = ?"),
                    {kChangesTable})
             .toLongLong();
-    return triggers == kTriggerCount && tables == 1;
+    const int expected = kTriggerCount + (txn.tableExists(kReturnsTable) ? kReturnTriggerCount : 0);
+    return triggers == expected && tables == 1;
 }
 
 void CustomerDueTally::installTracking(Transaction &txn)
@@ -277,6 +289,33 @@ void CustomerDueTally::installTracking(Transaction &txn)
         trigger("UPDATE", record("OLD") + record("NEW"));
         trigger("DELETE", record("OLD"));
     }
+    if (!txn.tableExists(kReturnsTable))
+        return;
+    for (const char *event : {"INSERT", "UPDATE"}) {
+        txn.execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.%3 BEGIN "
+                                   "INSERT OR IGNORE INTO %4(customer_id) SELECT customer_id FROM main.bills "
+                                   "WHERE id = NEW.source_id AND NEW.kind = 'sale' AND typeof(customer_id) = 'integer'; "
+                                   "END")
+                        .arg(SqlReader::quoteIdentifier(QStringLiteral("dashboard_due_returns_%1")
+                                                            .arg(QString::fromLatin1(event).toLower())),
+                             QLatin1String(event), SqlReader::quoteIdentifier(kReturnsTable), kChangesTable));
+    }
+}
+
+void CustomerDueTally::gatherReturns(Transaction &txn, Gathering &gathering, std::optional<qint64> customerId)
+{
+    if (!txn.tableExists(kReturnsTable))
+        return;
+    QString sql = QStringLiteral("SELECT b.customer_id, SUM(r.total_paise), SUM(r.refund_paise) FROM document_returns r "
+                                 "JOIN bills b ON b.id = r.source_id WHERE r.kind = 'sale' AND r.state = 'posted' "
+                                 "AND typeof(b.customer_id) = 'integer' ");
+    if (customerId)
+        sql += QStringLiteral("AND b.customer_id = ? ");
+    Statement row(txn, sql + QStringLiteral("GROUP BY b.customer_id"));
+    if (customerId)
+        row.bind(1, *customerId);
+    while (row.next())
+        gathering.addReturns(row.integer(0).value_or(0), row.integer(1).value_or(0), row.integer(2).value_or(0));
 }
 
 void CustomerDueTally::startCount(Transaction &txn)
@@ -342,6 +381,7 @@ bool CustomerDueTally::continueCount(Transaction &txn, qint64 rowBudget)
                                               : Phase::Idle;
         }
     }
+    gatherReturns(txn, m_gathering, std::nullopt);
     finishCount();
     return true;
 }
@@ -388,6 +428,7 @@ void CustomerDueTally::applyChangedCustomers(Transaction &txn)
         row.bind(1, customerId);
         if (row.next())
             one.addCustomer(customerId, readOpening(row));
+        gatherReturns(txn, one, customerId);
         const std::vector<std::pair<qint64, qint64>> balance = one.balancesInPaise();
         setBalance(customerId, balance.empty() ? 0 : balance.front().second);
     }

@@ -31,7 +31,8 @@ class Transaction;
 // received_amount and the bill's own receipts; less the customer's on-account
 // receipts. Receipts within 0.0001 of zero, and receipts naming a bill that is
 // not one of the customer's counted bills, do not count. Every amount is
-// taken in whole paise before it is added; a customer with an amount that is
+// taken in whole paise before it is added; posted sales returns of a
+// customer's bills lower the balance by their value and raise it by their refund; a customer with an amount that is
 // not a finite number has a balance of 0.
 class CustomerDueTally {
 public:
@@ -68,6 +69,9 @@ private:
         // bill (bill_id NULL); a bill id that is not an integer counts nowhere.
         void addReceipt(qint64 customerId, bool onAccount, const std::optional<qint64> &billId, double amount);
         void addCustomer(qint64 customerId, double opening);
+        // Posted sales returns of the customer's bills: the returned value
+        // lowers the balance, money refunded for them raises it again.
+        void addReturns(qint64 customerId, qint64 returnedPaise, qint64 refundedPaise);
         // Customers in the order added, with their balance in paise.
         std::vector<std::pair<qint64, qint64>> balancesInPaise() const;
         void clear();
@@ -78,6 +82,7 @@ private:
         std::vector<qint32> m_denseIndex;
         bool m_indexBuilt = false;
         std::unordered_map<qint64, qint64> m_onAccountPaise;
+        std::unordered_map<qint64, qint64> m_returnPaise;
         std::vector<std::pair<qint64, double>> m_customers; // opening balance as read
         // Customers with an amount that is not a finite number.
         std::unordered_set<qint64> m_unreadable;
@@ -90,6 +95,8 @@ private:
     bool continueCount(Transaction &txn, qint64 rowBudget);
     void finishCount();
     void applyChangedCustomers(Transaction &txn);
+    // Adds the posted sales returns of one customer, or of all when none.
+    static void gatherReturns(Transaction &txn, Gathering &gathering, std::optional<qint64> customerId);
     void setBalance(qint64 customerId, qint64 paise);
     CustomerDueTotal totals() const;
 

@@ -1,31 +1,26 @@
 #include "database/sales/sale_bill_return_projection.h"
 
-#include "utils/money.h"
-
-#include <algorithm>
+#include "database/returns/return_store.h"
+#include "database/sqlite/database.h"
 
 namespace erp {
 
-// These stand in until the return store answers from its posted notes and
-// credit allocations; until then no bill has either.
+// The sales side of the return store, under the names the bill, receipt and
+// ledger code already use.
 
 Rows SaleBillReturnProjection::project(const SqlReader &db, const Rows &bills)
 {
-    Q_UNUSED(db);
-    return bills;
+    return ReturnStore(db).projectBills(ReturnKind::sale, bills);
 }
 
 double SaleBillReturnProjection::payableTotal(const SqlReader &db, qint64 billId, const QVariant &grandTotal)
 {
-    Q_UNUSED(db);
-    Q_UNUSED(billId);
-    return std::max(0.0, Lenient::toDouble(grandTotal));
+    return ReturnStore(db).payableTotal(ReturnKind::sale, billId, grandTotal);
 }
 
-void SaleBillReturnProjection::assertSourceEditable(const SqlReader &db, qint64 billId)
+void SaleBillReturnProjection::assertSourceEditable(Transaction &txn, qint64 billId)
 {
-    Q_UNUSED(db);
-    Q_UNUSED(billId);
+    ReturnStore::assertSourceEditable(txn, ReturnKind::sale, billId);
 }
 
 } // namespace erp

@@ -4,6 +4,8 @@
 
 namespace erp {
 
+class Transaction;
+
 // Gives sales bill rows the figures of their posted returns and applied
 // return credit (returned amount, net total, credit applied, balance net of
 // them). Bills without either pass through unchanged.
@@ -17,7 +19,7 @@ public:
 
     // Throws StateError when posted returns or applied return credit fix the
     // bill's items and money.
-    static void assertSourceEditable(const SqlReader &db, qint64 billId);
+    static void assertSourceEditable(Transaction &txn, qint64 billId);
 };
 
 } // namespace erp

@@ -62,7 +62,9 @@ void migrateToLoanVersion(SqlExecutor &db);
 void migrateToV49(SqlExecutor &db);
 void migrateToV52(SqlExecutor &db);
 void migrateToV56(SqlExecutor &db);
-// Stores of subsystems that are not in this build yet (51, 53, 54, 55);
+// Return notes, credits and their sync tables (53, and every open).
+void ensureReturnStores(SqlExecutor &db);
+// Stores of subsystems that are not in this build yet (51, 54, 55);
 // their schema steps join here as they arrive.
 void migratePendingStores(SqlExecutor &db);
 

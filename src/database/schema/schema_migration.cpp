@@ -85,7 +85,7 @@ const QList<MigrationStep> &stepsInOrder()
         {0, addDocumentStatusColumns},
         {51, migratePendingStores}, // the sync outbox
         {52, migrateToV52},
-        {53, migratePendingStores}, // return notes and their outboxes
+        {53, ensureReturnStores},   // return notes and their outboxes
         {54, migratePendingStores}, // the sync outbox again
         {55, migratePendingStores}, // product consolidation
         {56, migrateToV56},

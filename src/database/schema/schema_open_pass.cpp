@@ -5,6 +5,7 @@
 #include "database/sales/customer_document_store.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/dashboard_indexes.h"
+#include "database/schema/migration_steps.h"
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
 #include "database/sqlite/database.h"
@@ -79,8 +80,9 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     DashboardIndexes::ensureDashboardIndexes(db);
     CustomerDocumentStore::ensureNumberIndexes(db);
     SalesLookupIndexes::ensure(db);
+    ensureReturnStores(db);
     // Still to join as their stores arrive: the one-time job advance receipt
-    // repair, the sync outbox with its triggers, the return stores, product
+    // repair, the sync outbox with its triggers (before the return stores), product
     // consolidation and the retirement of deleted historical loans.
 }
 

@@ -3,6 +3,7 @@
 #include "database/sqlite/sql_executor.h"
 #include "models/reports/business_report_rules.h"
 #include "models/products/product_unit.h"
+#include "services/printing/a4_pdf_writer.h"
 #include "services/printing/invoice_layout.h"
 #include "services/printing/print_dialog_service.h"
 #include "utils/amount_in_words.h"
@@ -11,10 +12,8 @@
 #include "utils/money.h"
 #include "utils/money_text.h"
 
-#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -119,18 +118,8 @@ InvoiceDocument::Line line(int position, const QVariantMap &item, bool gst)
 
 QByteArray writePdf(const InvoiceLayout &layout)
 {
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Point));
-        writer.setTitle(InvoicePrintService::kPrintJobName);
-        writer.setCreator(QStringLiteral("BRIVANE ZURI ERP"));
-        layout.render(writer);
-    }
-    return bytes;
+    return A4PdfWriter::write(InvoicePrintService::kPrintJobName,
+                              [&](QPagedPaintDevice &device) { layout.render(device); });
 }
 
 } // namespace

@@ -1,0 +1,222 @@
+#pragma once
+
+// The returns of the five-year data set: 5,000 sales returns (with the SALE
+// stock history that proves their cost, and sold serials on every tenth bill)
+// and 500 purchase returns, posted through the return store, and return
+// credit applied to later bills of the same customers.
+
+#include "database/returns/return_credit_store.h"
+#include "database/returns/return_store.h"
+#include "utils/all_branches.h"
+#include "utils/erp_error.h"
+#include "utils/money.h"
+#include "utils/row_value.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+
+namespace erp::bench {
+
+inline constexpr int kSaleReturnEvery = 49;
+inline constexpr int kSaleReturnOffset = 7;
+inline constexpr int kSaleReturns = 5000;
+
+// The active bills that get a return: every 49th, the first 5,000.
+inline QString returnedBills()
+{
+    return QStringLiteral("SELECT id FROM bills WHERE id %% %1 = %2 AND bill_status = 'ACTIVE' ORDER BY id LIMIT %3")
+        .arg(kSaleReturnEvery)
+        .arg(kSaleReturnOffset)
+        .arg(kSaleReturns)
+        .replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+inline constexpr int kPurchaseReturnEvery = 100;
+
+inline Actor benchActor()
+{
+    Actor actor;
+    actor.userId = 1;
+    actor.branchScope = AllBranches::kName;
+    return actor;
+}
+
+inline QDateTime dayAfter(const QVariant &date, int days, int hour)
+{
+    return QDateTime(QDate::fromString(date.toString().left(10), Qt::ISODate).addDays(days), QTime(hour, 0));
+}
+
+// The lookups a return reads by bill; the open-time pass of the sales
+// documents adds the same ones.
+inline void ensureBillLookupIndexes(Database &db)
+{
+    db.transaction([](Transaction &txn) {
+        txn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bench_bill_items_bill ON bill_items(bill_id)"));
+        txn.execute(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_bench_customer_payments_bill ON customer_payments(bill_id)"));
+        txn.execute(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_bench_product_serials_sale_bill ON product_serials(sale_bill_id)"));
+    });
+}
+
+inline bool hasReturnData(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM document_returns")).toLongLong() > 0;
+}
+
+// Gives the chosen bills their SALE history and serials, and the chosen
+// purchase bills line totals that match their grand total.
+inline void prepareReturnSources(Database &db)
+{
+    db.transaction([&](Transaction &txn) {
+        const Rows lines = txn.rawQuery(
+            QStringLiteral(
+                "SELECT i.id, i.bill_id, i.product_id, i.quantity, b.bill_date, b.customer_id, p.purchase_price "
+                "FROM bill_items i JOIN bills b ON b.id = i.bill_id JOIN products p ON p.id = i.product_id "
+                "WHERE b.id IN (") +
+            returnedBills() + QStringLiteral(") ORDER BY i.id"));
+        qint64 previousBill = 0;
+        for (const Row &line : lines) {
+            const qint64 bill = RowValue::integer(line, QStringLiteral("bill_id"));
+            const qint64 quantity = RowValue::integer(line, QStringLiteral("quantity"));
+            const qint64 product = RowValue::integer(line, QStringLiteral("product_id"));
+            txn.insert(
+                QStringLiteral("stock_history"),
+                txn.knownColumnsOnly(QStringLiteral("stock_history"),
+                                     {{QStringLiteral("product_id"), product},
+                                      {QStringLiteral("entry_type"), QStringLiteral("SALE")},
+                                      {QStringLiteral("quantity_change"), -quantity},
+                                      {QStringLiteral("stock_before"), 100},
+                                      {QStringLiteral("stock_after"), 100 - quantity},
+                                      {QStringLiteral("unit_cost"), line.value(QStringLiteral("purchase_price"))},
+                                      {QStringLiteral("reference_type"), QStringLiteral("SALES_BILL")},
+                                      {QStringLiteral("reference_id"), bill},
+                                      {QStringLiteral("entry_date"), line.value(QStringLiteral("bill_date"))}}));
+            const bool firstLine = bill != previousBill;
+            previousBill = bill;
+            if (!firstLine || bill % (kSaleReturnEvery * 10) != kSaleReturnOffset)
+                continue;
+            for (qint64 unit = 0; unit < quantity; ++unit) {
+                txn.insert(QStringLiteral("product_serials"),
+                           {{QStringLiteral("product_id"), product},
+                            {QStringLiteral("serial_number"), QStringLiteral("BENCH-%1-%2").arg(bill).arg(unit)},
+                            {QStringLiteral("status"), QStringLiteral("SOLD")},
+                            {QStringLiteral("sale_bill_id"), bill},
+                            {QStringLiteral("customer_id"), line.value(QStringLiteral("customer_id"))},
+                            {QStringLiteral("branch"), QStringLiteral("Head Office")}});
+            }
+        }
+        const Rows purchases = txn.rawQuery(
+            QStringLiteral("SELECT id FROM purchase_bills WHERE id % ? = 3 ORDER BY id"), {kPurchaseReturnEvery});
+        for (const Row &purchase : purchases) {
+            const qint64 id = RowValue::integer(purchase, QStringLiteral("id"));
+            qint64 grand = 0;
+            for (const Row &item : txn.rawQuery(
+                     QStringLiteral("SELECT id, quantity, product_id FROM purchase_items WHERE purchase_bill_id = ?"),
+                     {id})) {
+                const qint64 quantity = RowValue::integer(item, QStringLiteral("quantity"));
+                const qint64 rate = 10000 + (id % 37) * 100;
+                grand += quantity * rate;
+                txn.rawUpdate(
+                    QStringLiteral("UPDATE purchase_items SET purchase_rate = ?, taxable_amount = ?, total = ? "
+                                   "WHERE id = ?"),
+                    {Money::fromPaise(rate), Money::fromPaise(quantity * rate), Money::fromPaise(quantity * rate),
+                     RowValue::integer(item, QStringLiteral("id"))});
+                txn.rawUpdate(QStringLiteral("UPDATE products SET stock = stock + 1 WHERE id = ?"),
+                              {RowValue::integer(item, QStringLiteral("product_id"))});
+            }
+            txn.rawUpdate(QStringLiteral("UPDATE purchase_bills SET grand_total = ? WHERE id = ?"),
+                          {Money::fromPaise(grand), id});
+        }
+    });
+}
+
+inline qint64 postSaleReturn(Database &db, qint64 billId, const QString &keyPrefix)
+{
+    const Rows lines = db.rawQuery(
+        QStringLiteral("SELECT id, quantity FROM bill_items WHERE bill_id = ? ORDER BY id LIMIT 1"), {billId});
+    const QVariant date = db.scalar(QStringLiteral("SELECT bill_date FROM bills WHERE id = ?"), {billId});
+    const qint64 lineId = RowValue::integer(lines.first(), QStringLiteral("id"));
+    QList<qint64> serials;
+    const Rows sold =
+        db.rawQuery(QStringLiteral("SELECT id FROM product_serials WHERE sale_bill_id = ? AND status = 'SOLD' "
+                                   "ORDER BY id LIMIT 1"),
+                    {billId});
+    if (!sold.isEmpty())
+        serials << RowValue::integer(sold.first(), QStringLiteral("id"));
+    ReturnPostRequest request;
+    request.actor = benchActor();
+    request.date = dayAfter(date, 1, 10);
+    request.kind = ReturnKind::sale;
+    request.lines = {{lineId, 1, serials}};
+    request.paymentMode = QStringLiteral("Cash");
+    request.reason = QStringLiteral("Customer returned one unit");
+    request.requestKey = QStringLiteral("%1-%2").arg(keyPrefix).arg(billId, 10, 10, QLatin1Char('0'));
+    request.settlement = ReturnSettlement::credit;
+    request.sourceId = billId;
+    return ReturnStore::post(db, request);
+}
+
+inline void addReturnData(Database &db)
+{
+    if (hasReturnData(db))
+        return;
+    ensureBillLookupIndexes(db);
+    prepareReturnSources(db);
+    int sales = 0;
+    int purchases = 0;
+    int credits = 0;
+    const Rows bills = db.rawQuery(QStringLiteral("SELECT id, customer_id FROM bills WHERE id IN (") + returnedBills() +
+                                   QStringLiteral(") ORDER BY id"));
+    for (const Row &bill : bills) {
+        const qint64 billId = RowValue::integer(bill, QStringLiteral("id"));
+        const qint64 note = postSaleReturn(db, billId, QStringLiteral("bench-sale-return"));
+        ++sales;
+        const qint64 available = ReturnCreditStore(db).availablePaise(note);
+        if (available <= 0 || credits >= 1000)
+            continue;
+        const Rows targets = db.rawQuery(
+            QStringLiteral(
+                "SELECT id, bill_date FROM bills WHERE customer_id = ? AND id > ? AND bill_status = 'ACTIVE' "
+                "AND received_amount = 0 ORDER BY id LIMIT 1"),
+            {bill.value(QStringLiteral("customer_id")), billId});
+        if (targets.isEmpty())
+            continue;
+        ReturnCreditRequest credit;
+        credit.actor = benchActor();
+        credit.amountPaise = std::min<qint64>(available, 10000);
+        credit.date = dayAfter(targets.first().value(QStringLiteral("bill_date")), 2, 11);
+        credit.requestKey = QStringLiteral("bench-credit-%1").arg(note, 10, 10, QLatin1Char('0'));
+        credit.returnId = note;
+        credit.targetId = RowValue::integer(targets.first(), QStringLiteral("id"));
+        try {
+            ReturnCreditStore::apply(db, credit);
+            ++credits;
+        } catch (const ErpError &) {
+            // A target whose receipts already cover it takes no credit.
+        }
+    }
+    const Rows purchaseBills =
+        db.rawQuery(QStringLiteral("SELECT id, purchase_date FROM purchase_bills WHERE id % ? = 3 ORDER BY id"),
+                    {kPurchaseReturnEvery});
+    for (const Row &purchase : purchaseBills) {
+        const qint64 id = RowValue::integer(purchase, QStringLiteral("id"));
+        const Rows items = db.rawQuery(
+            QStringLiteral("SELECT id FROM purchase_items WHERE purchase_bill_id = ? ORDER BY id LIMIT 1"), {id});
+        ReturnPostRequest request;
+        request.actor = benchActor();
+        request.date = dayAfter(purchase.value(QStringLiteral("purchase_date")), 1, 10);
+        request.kind = ReturnKind::purchase;
+        request.lines = {{RowValue::integer(items.first(), QStringLiteral("id")), 1, {}}};
+        request.paymentMode = QStringLiteral("Bank");
+        request.reason = QStringLiteral("Defective unit sent back");
+        request.requestKey = QStringLiteral("bench-purchase-return-%1").arg(id, 10, 10, QLatin1Char('0'));
+        request.settlement = ReturnSettlement::credit;
+        request.sourceId = id;
+        ReturnStore::post(db, request);
+        ++purchases;
+    }
+    std::printf("Returns: %d sales, %d purchases, %d credit allocations\n", sales, purchases, credits);
+}
+
+} // namespace erp::bench

@@ -1,0 +1,231 @@
+#include "database/returns/return_store.h"
+
+#include "database/returns/return_credit_store.h"
+#include "utils/erp_error.h"
+#include "utils/money.h"
+#include "utils/row_value.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace erp {
+
+namespace {
+
+const QString kReturns = QStringLiteral("document_returns");
+// Bill lists up to this size are projected from their own notes only.
+constexpr qsizetype kFilteredBills = 500;
+
+QVariantMap derivedRefund(ReturnKind kind, const Row &note)
+{
+    const qint64 id = RowValue::integer(note, QStringLiteral("id"));
+    const bool sale = kind == ReturnKind::sale;
+    const QString noteId = QString::number(id);
+    QVariantMap row;
+    row.insert(QStringLiteral("id"), -id);
+    row.insert(QStringLiteral("return_id"), id);
+    row.insert(QStringLiteral("_derived_source"), QStringLiteral("return:") + noteId);
+    row.insert(QStringLiteral("receipt_number"),
+               (sale ? QStringLiteral("CREF-RET-") : QStringLiteral("SREF-RET-")) + noteId);
+    row.insert(sale ? QStringLiteral("customer_id") : QStringLiteral("supplier_id"),
+               note.value(QStringLiteral("party_id")));
+    row.insert(sale ? QStringLiteral("bill_id") : QStringLiteral("purchase_bill_id"), QVariant());
+    row.insert(QStringLiteral("payment_date"), note.value(QStringLiteral("return_date")));
+    row.insert(QStringLiteral("branch"), note.value(QStringLiteral("branch")));
+    row.insert(QStringLiteral("financial_year"), note.value(QStringLiteral("financial_year")));
+    row.insert(QStringLiteral("amount"), Money::fromPaise(-RowValue::integer(note, QStringLiteral("refund_paise"))));
+    row.insert(QStringLiteral("payment_mode"), note.value(QStringLiteral("payment_mode")));
+    row.insert(QStringLiteral("reference_number"), note.value(QStringLiteral("reference")));
+    row.insert(QStringLiteral("notes"), QStringLiteral("Refund for return RET-%1 (%2)")
+                                            .arg(noteId, RowValue::text(note, QStringLiteral("source_number"))));
+    return row;
+}
+
+} // namespace
+
+Rows ReturnStore::postedNotesOf(ReturnKind kind, const std::optional<QVariantList> &sourceIds) const
+{
+    if (!sourceIds)
+        return notes(kind);
+    if (sourceIds->isEmpty() || !m_db.tableExists(kReturns))
+        return {};
+    QVariantList args{returnKindName(kind)};
+    args << *sourceIds;
+    return m_db.rawQuery(QStringLiteral("SELECT * FROM document_returns WHERE state = 'posted' AND kind = ? AND "
+                                        "source_id IN (%1) ORDER BY return_date, id")
+                             .arg(QStringList(sourceIds->size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                         args);
+}
+
+Rows ReturnStore::allocationsOf(ReturnKind kind, const std::optional<QVariantList> &targetIds) const
+{
+    if (!targetIds)
+        return ReturnCreditStore(m_db).allocations(kind);
+    if (targetIds->isEmpty() || !m_db.tableExists(QStringLiteral("return_credit_allocations")))
+        return {};
+    QVariantList args{returnKindName(kind)};
+    args << *targetIds;
+    return m_db.rawQuery(QStringLiteral("SELECT target_id, amount_paise FROM return_credit_allocations WHERE kind = ? "
+                                        "AND target_id IN (%1)")
+                             .arg(QStringList(targetIds->size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                         args);
+}
+
+Rows ReturnStore::notes(ReturnKind kind, std::optional<qint64> sourceId) const
+{
+    if (!m_db.tableExists(kReturns))
+        return {};
+    QString sql = QStringLiteral("SELECT * FROM document_returns WHERE state = 'posted' AND kind = ?");
+    QVariantList args{returnKindName(kind)};
+    if (sourceId) {
+        sql += QStringLiteral(" AND source_id = ?");
+        args << *sourceId;
+    }
+    return m_db.rawQuery(sql + QStringLiteral(" ORDER BY return_date, id"), args);
+}
+
+qint64 ReturnStore::returnedPaise(ReturnKind kind, qint64 sourceId) const
+{
+    if (!m_db.tableExists(kReturns))
+        return 0;
+    return m_db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(total_paise), 0) FROM document_returns "
+                               "WHERE state = 'posted' AND kind = ? AND source_id = ?"),
+                {returnKindName(kind), sourceId})
+        .toLongLong();
+}
+
+double ReturnStore::netTotal(ReturnKind kind, qint64 sourceId, const QVariant &grandTotal) const
+{
+    const qint64 returned = returnedPaise(kind, sourceId);
+    if (returned == 0)
+        return Lenient::toDouble(grandTotal);
+    return Money::fromPaise(Money::toPaise(Lenient::toDouble(grandTotal)) - returned);
+}
+
+double ReturnStore::payableTotal(ReturnKind kind, qint64 sourceId, const QVariant &grandTotal) const
+{
+    const double net = netTotal(kind, sourceId, grandTotal);
+    const qint64 applied = ReturnCreditStore(m_db).appliedPaise(kind, sourceId);
+    if (applied == 0)
+        return std::max(0.0, net);
+    // Taken to paise, so 1000.00 less 200.00 of credit is exactly 800.00.
+    return Money::fromPaise(std::max<qint64>(0, Money::toPaise(net) - applied));
+}
+
+void ReturnStore::assertSourceEditable(Transaction &txn, ReturnKind kind, qint64 sourceId)
+{
+    if (!txn.tableExists(kReturns))
+        return;
+    if (!ReturnCreditStore(txn).allocations(kind, std::nullopt, sourceId).isEmpty())
+        throw StateError(
+            QStringLiteral("This bill uses return credit. Review its allocation before changing or cancelling it."));
+    const QVariant posted = txn.scalar(QStringLiteral("SELECT 1 FROM document_returns WHERE kind = ? AND source_id = ? "
+                                                      "AND state = 'posted' LIMIT 1"),
+                                       {returnKindName(kind), sourceId});
+    if (posted.isValid() && !posted.isNull()) {
+        throw StateError(
+            QStringLiteral("This bill has a posted return. Its original items and amounts must remain unchanged."));
+    }
+}
+
+Rows ReturnStore::projectBills(ReturnKind kind, const Rows &bills) const
+{
+    // A short list (one customer's bills, one bill) reads only its own notes
+    // and allocations; a long one reads all of the kind once.
+    std::optional<QVariantList> ids;
+    if (bills.size() <= kFilteredBills) {
+        ids = QVariantList();
+        for (const Row &bill : bills)
+            ids->append(RowValue::integer(bill, QStringLiteral("id")));
+    }
+    QHash<qint64, qint64> returned;
+    QHash<qint64, QVariantList> notesOf;
+    for (const Row &note : postedNotesOf(kind, ids)) {
+        const qint64 source = RowValue::integer(note, QStringLiteral("source_id"));
+        returned[source] += RowValue::integer(note, QStringLiteral("total_paise"));
+        notesOf[source].append(note);
+    }
+    QHash<qint64, qint64> credited;
+    for (const Row &allocation : allocationsOf(kind, ids))
+        credited[RowValue::integer(allocation, QStringLiteral("target_id"))] +=
+            RowValue::integer(allocation, QStringLiteral("amount_paise"));
+    if (returned.isEmpty() && credited.isEmpty())
+        return bills;
+
+    const bool sale = kind == ReturnKind::sale;
+    // Only bills with returns or credit need their payments; one indexed sum
+    // each instead of grouping every payment of the file.
+    const QString paymentSql =
+        sale ? QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?")
+             : QStringLiteral("SELECT SUM(amount) FROM supplier_payments WHERE purchase_bill_id = ?");
+    const bool hasPayments =
+        m_db.tableExists(sale ? QStringLiteral("customer_payments") : QStringLiteral("supplier_payments"));
+
+    Rows projected;
+    projected.reserve(bills.size());
+    for (const Row &bill : bills) {
+        const qint64 id = RowValue::integer(bill, QStringLiteral("id"));
+        const qint64 r = returned.value(id);
+        const qint64 c = credited.value(id);
+        if (r == 0 && c == 0) {
+            projected.append(bill);
+            continue;
+        }
+        const qint64 grand = Money::toPaise(RowValue::real(bill, QStringLiteral("grand_total")));
+        const qint64 recorded = Money::toPaise(
+            RowValue::real(bill, sale ? QStringLiteral("received_amount") : QStringLiteral("linked_paid_amount")));
+        const qint64 other =
+            Money::toPaise(RowValue::real(bill, sale ? QStringLiteral("advance_paid") : QStringLiteral("paid_amount")));
+        const qint64 payments =
+            hasPayments && id > 0 ? Money::toPaise(Lenient::toDouble(m_db.scalar(paymentSql, {id}))) : 0;
+        const qint64 paid = std::max({recorded, other, payments});
+        const double net = Money::fromPaise(grand - r);
+        // In paise, so a settled bill shows exactly 0.
+        const double balance = Money::fromPaise(std::max<qint64>(0, grand - r - paid - c));
+        Row row = bill;
+        row.insert(QStringLiteral("returned_amount"), Money::fromPaise(r));
+        row.insert(QStringLiteral("net_total"), net);
+        row.insert(QStringLiteral("return_credit_applied"), Money::fromPaise(c));
+        row.insert(QStringLiteral("_returns"), notesOf.contains(id) ? QVariant(notesOf.value(id)) : QVariant());
+        row.insert(QStringLiteral("balance_amount"), balance);
+        if (!sale) {
+            row.insert(QStringLiteral("linked_paid_amount"), Money::fromPaise(paid));
+            row.insert(QStringLiteral("linked_balance_amount"), balance);
+        }
+        projected.append(row);
+    }
+    return projected;
+}
+
+Rows ReturnStore::refundPayments(ReturnKind kind) const
+{
+    Rows rows;
+    for (const Row &note : notes(kind)) {
+        if (RowValue::integer(note, QStringLiteral("refund_paise")) > 0)
+            rows.append(derivedRefund(kind, note));
+    }
+    return rows;
+}
+
+Rows ReturnStore::reportLines() const
+{
+    if (!m_db.tableExists(kReturns))
+        return {};
+    Rows lines = m_db.rawQuery(QStringLiteral(
+        "SELECT l.*, r.kind, r.branch, r.return_date, r.party_id, r.source_id, r.source_number, "
+        "c.server_return_id AS cost_receipt, c.cost_paise AS server_cost_paise, c.cost_basis AS server_cost_basis "
+        "FROM document_return_lines l JOIN document_returns r ON r.id = l.return_id "
+        "LEFT JOIN return_server_costs c ON c.return_id = l.return_id AND c.source_item_id = l.source_item_id "
+        "WHERE r.state = 'posted' ORDER BY r.return_date, r.id, l.id"));
+    for (Row &line : lines) {
+        if (!RowValue::isPresent(line, QStringLiteral("cost_receipt")))
+            continue;
+        line.insert(QStringLiteral("cost_paise"), line.value(QStringLiteral("server_cost_paise")));
+        line.insert(QStringLiteral("cost_basis"), line.value(QStringLiteral("server_cost_basis")));
+    }
+    return lines;
+}
+
+} // namespace erp

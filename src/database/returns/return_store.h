@@ -1,0 +1,65 @@
+#pragma once
+
+#include "database/returns/return_post_request.h"
+#include "database/sqlite/database.h"
+#include "models/returns/return_kind.h"
+
+#include <optional>
+
+namespace erp {
+
+// Sales and purchase return notes in integer paise: posting, the source bill
+// a return is entered from, and the projections every reader of a bill's due
+// takes instead of the bill row alone. Posting and source loading open their
+// own transaction on the database; the reads run on whatever they are given,
+// inside the caller's transaction when that is a Transaction.
+class ReturnStore {
+public:
+    explicit ReturnStore(const SqlReader &db) : m_db(db) {}
+
+    // Creates or completes the note tables, their indexes and guards, and the
+    // credit allocation table. Safe to repeat.
+    static void ensureSchema(SqlExecutor &db);
+
+    // Writes one note with its lines, stock, history and serial effects in one
+    // BEGIN IMMEDIATE transaction and answers its id; a replay of a stored
+    // request answers the stored id and writes nothing.
+    static qint64 post(Database &db, const ReturnPostRequest &request);
+
+    // The bill as the lists show it, its lines with what may still be
+    // returned, and the due and refund limits of a new return
+    // ("bill", "items", "outstanding_paise", "refundable_paise").
+    static QVariantMap source(Database &db, ReturnKind kind, qint64 sourceId);
+
+    // Posted notes of the kind (of one bill when given), by return_date, id.
+    Rows notes(ReturnKind kind, std::optional<qint64> sourceId = std::nullopt) const;
+    qint64 returnedPaise(ReturnKind kind, qint64 sourceId) const;
+    // The grand total less posted returns, in rupees.
+    double netTotal(ReturnKind kind, qint64 sourceId, const QVariant &grandTotal) const;
+    // netTotal less the return credit applied to the bill, never below 0.
+    double payableTotal(ReturnKind kind, qint64 sourceId, const QVariant &grandTotal) const;
+
+    // Refuses, inside the caller's transaction, any change to a bill that has
+    // a posted return or received return credit.
+    static void assertSourceEditable(Transaction &txn, ReturnKind kind, qint64 sourceId);
+
+    // Copies of the bill rows; bills with returns or credit get
+    // returned_amount, net_total, return_credit_applied, _returns and a
+    // balance_amount net of them (purchases also linked_paid_amount and
+    // linked_balance_amount).
+    Rows projectBills(ReturnKind kind, const Rows &bills) const;
+    // Refunds of posted notes as derived payment rows (never stored).
+    Rows refundPayments(ReturnKind kind) const;
+    // Posted return lines with their note's fields, a server-confirmed cost
+    // replacing the local one.
+    Rows reportLines() const;
+
+private:
+    // Posted notes (allocations) of the given bills, or of every bill of the kind.
+    Rows postedNotesOf(ReturnKind kind, const std::optional<QVariantList> &sourceIds) const;
+    Rows allocationsOf(ReturnKind kind, const std::optional<QVariantList> &targetIds) const;
+
+    const SqlReader &m_db;
+};
+
+} // namespace erp

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "database/sqlite/sql_executor.h"
+
+namespace erp {
+
+// Where other devices' return notes and credit allocations land locally.
+class ReturnDownloadStore {
+public:
+    static void ensureSchema(SqlExecutor &db);
+};
+
+} // namespace erp

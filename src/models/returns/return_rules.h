@@ -1,0 +1,34 @@
+#pragma once
+
+#include "models/returns/return_kind.h"
+
+#include <QtGlobal>
+
+namespace erp {
+
+// The split of one return's value, in paise; the three add up to its total.
+struct ReturnSettlementAmounts {
+    qint64 dueReductionPaise = 0;
+    qint64 creditPaise = 0;
+    qint64 refundPaise = 0;
+};
+
+// Integer paise arithmetic of return notes, shared by posting and the
+// return entry preview.
+class ReturnRules {
+public:
+    // The paise of amountPaise that `quantity` more units of a line of
+    // lineQuantity units take when alreadyReturned went back before. Each
+    // cumulative share is rounded on its own, so partial returns of a line
+    // always add up to the whole amount. Throws ArgumentError
+    // "Invalid return quantity or amount".
+    static qint64 component(qint64 alreadyReturned, qint64 amountPaise, qint64 lineQuantity, qint64 quantity);
+
+    // Reduces the due first, then refunds (immediateRefund only) up to what
+    // is refundable, and keeps the rest as credit. Throws ArgumentError
+    // "Invalid return or outstanding amount".
+    static ReturnSettlementAmounts settle(ReturnSettlement settlement, qint64 outstandingPaise, qint64 refundablePaise,
+                                          qint64 totalPaise);
+};
+
+} // namespace erp

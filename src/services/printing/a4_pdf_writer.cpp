@@ -1,0 +1,24 @@
+#include "services/printing/a4_pdf_writer.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
+
+namespace erp {
+
+QByteArray A4PdfWriter::write(const QString &title, const std::function<void(QPagedPaintDevice &)> &render)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("BRIVANE ZURI ERP"));
+        render(writer);
+    }
+    return bytes;
+}
+
+} // namespace erp

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class QPagedPaintDevice;
+
+namespace erp {
+
+// The bytes of a PDF drawn on A4 portrait pages without device margins, so a
+// layout measured in points from the sheet's top left prints as measured.
+class A4PdfWriter {
+public:
+    static QByteArray write(const QString &title, const std::function<void(QPagedPaintDevice &)> &render);
+};
+
+} // namespace erp

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace erp {
+
+// The pages of a return note: text lines that are never split, a gap before
+// some of them, and one table whose heading row repeats on every page it
+// continues on. The footer carries "page/count", so the pages are planned
+// before anything is drawn.
+class ReturnNoteLayout {
+public:
+    struct Line {
+        QString text;
+        QFont font;
+        qreal gapBefore = 0;
+    };
+
+    void addLine(const QString &text, const QFont &font, qreal gapBefore = 0);
+    // The table goes after the lines added so far.
+    void setTable(const QStringList &headings, const QList<qreal> &widths, const QList<QStringList> &rows);
+    void setFooter(const QString &left);
+
+    // Draws every page; returns the number of pages.
+    int render(QPagedPaintDevice &device) const;
+
+private:
+    struct Placed;
+    QList<QList<Placed>> plan() const;
+    qreal rowHeight(const QStringList &cells, bool heading) const;
+    void drawRow(QPainter &painter, const QStringList &cells, bool heading, qreal top, qreal height) const;
+
+    QList<Line> m_before;
+    QList<Line> m_after;
+    QStringList m_headings;
+    QList<qreal> m_widths;
+    QList<QStringList> m_rows;
+    bool m_hasTable = false;
+    QString m_footer;
+};
+
+} // namespace erp

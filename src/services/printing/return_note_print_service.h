@@ -1,0 +1,26 @@
+#pragma once
+
+#include "utils/row.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace erp {
+
+// The printed return note of one posted sales or purchase return: an A4 PDF
+// with the note's lines and its split into due reduction, credit and refund.
+class ReturnNotePrintService {
+public:
+    // `returnRow` is the document_returns row, `lines` its document_return_lines
+    // rows in id order, `noteNumber` the server's credit or debit note number
+    // once synced, `source` the bills or purchase_bills row and `party` the
+    // customers or suppliers row (empty when not found). Throws on a snapshot
+    // that is not a JSON object and on a failure of the PDF writer.
+    static QByteArray build(const QString &branchAddress, const QString &businessName, const QString &branchGstin,
+                            const Rows &lines, const Row &returnRow, const std::optional<QString> &noteNumber,
+                            const Row &source, const Row &party);
+};
+
+} // namespace erp

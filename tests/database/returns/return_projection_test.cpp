@@ -1,0 +1,165 @@
+#include "return_fixture.h"
+
+#include "models/returns/return_report_summary.h"
+
+namespace erp::test {
+namespace {
+
+class ReturnProjectionTest : public CameraSaleTest {
+protected:
+    QVariantMap source(qint64 id = 0) { return ReturnStore::source(*db, ReturnKind::sale, id ? id : bill.id); }
+};
+
+TEST_F(ReturnProjectionTest, BillsWithoutReturnsPassUnchanged)
+{
+    const Rows bills = {rowOf("bills", bill.id)};
+    EXPECT_EQ(ReturnStore(*db).projectBills(ReturnKind::sale, bills), bills);
+    const QVariantMap loaded = source();
+    EXPECT_EQ(loaded.value(QStringLiteral("bill")).toMap(), bills.first());
+    EXPECT_EQ(loaded.value(QStringLiteral("outstanding_paise")).toLongLong(), 40000);
+    EXPECT_EQ(loaded.value(QStringLiteral("refundable_paise")).toLongLong(), 60000);
+    EXPECT_DOUBLE_EQ(ReturnStore(*db).netTotal(ReturnKind::sale, bill.id, 1000.005), 1000.005);
+}
+
+TEST_F(ReturnProjectionTest, PostedReturnShowsInBillSourceAndRefunds)
+{
+    const qint64 id = post(request(bill.id, {{bill.lineIds[0], 2, {}}}, ReturnSettlement::immediateRefund));
+    const Row projected = ReturnStore(*db).projectBills(ReturnKind::sale, {rowOf("bills", bill.id)}).first();
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("returned_amount")).toDouble(), 500.0);
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("net_total")).toDouble(), 500.0);
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("return_credit_applied")).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("balance_amount")).toDouble(), 0.0);
+    EXPECT_EQ(projected.value(QStringLiteral("_returns")).toList().size(), 1);
+
+    const QVariantMap loaded = source();
+    EXPECT_EQ(loaded.value(QStringLiteral("outstanding_paise")).toLongLong(), 0);
+    EXPECT_EQ(loaded.value(QStringLiteral("refundable_paise")).toLongLong(), 50000);
+    const QVariantList items = loaded.value(QStringLiteral("items")).toList();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].toMap().value(QStringLiteral("returned_quantity")).toLongLong(), 2);
+    EXPECT_EQ(items[1].toMap().value(QStringLiteral("returned_quantity")).toLongLong(), 0);
+
+    const Rows refunds = ReturnStore(*db).refundPayments(ReturnKind::sale);
+    ASSERT_EQ(refunds.size(), 1);
+    const Row &refund = refunds.first();
+    EXPECT_EQ(refund.value(QStringLiteral("id")).toLongLong(), -id);
+    EXPECT_EQ(refund.value(QStringLiteral("receipt_number")).toString(), QStringLiteral("CREF-RET-%1").arg(id));
+    EXPECT_DOUBLE_EQ(refund.value(QStringLiteral("amount")).toDouble(), -100.0);
+    EXPECT_EQ(refund.value(QStringLiteral("notes")).toString(),
+              QStringLiteral("Refund for return RET-%1 (%2)")
+                  .arg(id)
+                  .arg(rowOf("bills", bill.id).value(QStringLiteral("bill_number")).toString()));
+    EXPECT_EQ(refund.value(QStringLiteral("customer_id")).toLongLong(), customer);
+    EXPECT_TRUE(refund.value(QStringLiteral("bill_id")).isNull() || !refund.value(QStringLiteral("bill_id")).isValid());
+    EXPECT_TRUE(ReturnStore(*db).refundPayments(ReturnKind::purchase).isEmpty());
+
+    EXPECT_EQ(failureOf([&] {
+                  db->transaction(
+                      [&](Transaction &txn) { ReturnStore::assertSourceEditable(txn, ReturnKind::sale, bill.id); });
+              }),
+              QStringLiteral("This bill has a posted return. Its original items and amounts must remain unchanged."));
+    EXPECT_EQ(ReturnStore(*db).returnedPaise(ReturnKind::sale, bill.id), 50000);
+    EXPECT_DOUBLE_EQ(ReturnStore(*db).payableTotal(ReturnKind::sale, bill.id, 1000.0), 500.0);
+}
+
+TEST_F(ReturnProjectionTest, PurchaseBillsTakeTheirListsPaidFigure)
+{
+    const qint64 supplier = addSupplier(QStringLiteral("Kovai Traders"));
+    const Bill purchase = addPurchaseBill(supplier, 500.0, 100.0, {{product, 5, 500.0, 500.0, 0, 0}});
+    post(request(purchase.id, {{purchase.lineIds[0], 1, {}}}, ReturnSettlement::credit, ReturnKind::purchase));
+    Row listed = rowOf("purchase_bills", purchase.id);
+    listed.insert(QStringLiteral("linked_paid_amount"), 200.0);
+    const Row projected = ReturnStore(*db).projectBills(ReturnKind::purchase, {listed}).first();
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("returned_amount")).toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("net_total")).toDouble(), 400.0);
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("linked_paid_amount")).toDouble(), 200.0);
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("balance_amount")).toDouble(), 200.0);
+    EXPECT_DOUBLE_EQ(projected.value(QStringLiteral("linked_balance_amount")).toDouble(), 200.0);
+    // Purchase returns leave sales bills as they are.
+    const Rows sales = {rowOf("bills", bill.id)};
+    EXPECT_EQ(ReturnStore(*db).projectBills(ReturnKind::sale, sales), sales);
+}
+
+TEST_F(ReturnProjectionTest, SourceRefusesWhatCannotBeReturned)
+{
+    const Bill cancelled = addSaleBill(customer, 100.0, 0, {{product, 1, 100.0, 100.0, 0, 0}});
+    rawUpdate(*db, QStringLiteral("UPDATE bills SET bill_status = 'CANCELLED' WHERE id = ?"), {cancelled.id});
+    const Bill service = addSaleBill(customer, 100.0, 0, {{product, 1, 100.0, 100.0, 0, 0}});
+    rawUpdate(*db, QStringLiteral("UPDATE bills SET service_job_card_id = 3 WHERE id = ?"), {service.id});
+    const Bill empty = addSaleBill(customer, 100.0, 0, {});
+    const Bill twoPaise = addSaleBill(customer, 100.02, 0, {{product, 1, 100.0, 100.0, 0, 0}});
+    const Bill onePaisa =
+        addSaleBill(customer, 100.01, 0, {{product, 1, 40.0, 40.0, 0, 0}, {product, 1, 60.0, 60.0, 0, 0}});
+    struct Case {
+        qint64 id;
+        QString message;
+    };
+    for (const Case &c :
+         {Case{999999, QStringLiteral("Original bill was not found")},
+          Case{cancelled.id, QStringLiteral("Choose an active product bill for this return")},
+          Case{service.id, QStringLiteral("Choose an active product bill for this return")},
+          Case{empty.id, QStringLiteral("Original item totals need discount/tax review before returning")},
+          Case{twoPaise.id, QStringLiteral("Original item totals need discount/tax review before returning")}}) {
+        EXPECT_EQ(failureOf([&] { source(c.id); }), c.message);
+    }
+    const QVariantList items = source(onePaisa.id).value(QStringLiteral("items")).toList();
+    EXPECT_DOUBLE_EQ(items[0].toMap().value(QStringLiteral("total")).toDouble(), 40.0);
+    EXPECT_DOUBLE_EQ(items[1].toMap().value(QStringLiteral("total")).toDouble(), 60.01);
+    EXPECT_EQ(failureOf([&] { db->transaction([&](Transaction &) { source(onePaisa.id); }); }),
+              QStringLiteral("Source loading requires a database"));
+}
+
+TEST_F(ReturnProjectionTest, ReportLinesPreferTheServersCost)
+{
+    const qint64 first = post(request(bill.id, {{bill.lineIds[0], 1, {}}}));
+    post(request(bill.id, {{bill.lineIds[1], 1, {}}}));
+    insert(*db, QStringLiteral("return_server_costs"),
+           map({{"return_id", first},
+                {"source_item_id", bill.lineIds[0]},
+                {"server_return_id", 77},
+                {"receipt_version", QStringLiteral("1")},
+                {"cost_paise", QVariant()},
+                {"cost_basis", QStringLiteral("server_fifo")}}));
+    const Rows lines = ReturnStore(*db).reportLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].value(QStringLiteral("cost_receipt")).toLongLong(), 77);
+    EXPECT_TRUE(lines[0].value(QStringLiteral("cost_paise")).isNull());
+    EXPECT_EQ(lines[0].value(QStringLiteral("cost_basis")).toString(), QStringLiteral("server_fifo"));
+    EXPECT_EQ(lines[1].value(QStringLiteral("cost_basis")).toString(), QStringLiteral("unknown"));
+    EXPECT_EQ(lines[1].value(QStringLiteral("kind")).toString(), QStringLiteral("sale"));
+
+    const ReturnReportSummary summary =
+        ReturnReportSummary::calculate(lines, QStringLiteral("All Branches"), [](const QVariant &) { return true; });
+    EXPECT_EQ(summary.saleTotalPaise, 50000);
+    // Half of each line: CGST 38.14 -> 19.07, SGST 38.13 -> 19.07 (halves up).
+    EXPECT_EQ(summary.saleTaxPaise, 2 * (1907 + 1907));
+    EXPECT_EQ(summary.saleLinesWithoutCost, 2);
+}
+
+} // namespace
+} // namespace erp::test
+
+#include <QTemporaryDir>
+
+namespace erp {
+namespace {
+
+TEST(ReturnProjectionWithoutTablesTest, AFileWithoutReturnTablesShowsNoReturns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::unique_ptr<Database> db = Database::open(dir.filePath(QStringLiteral("plain.db")));
+    const Rows bills = {{{QStringLiteral("id"), 1}, {QStringLiteral("grand_total"), 250.5}}};
+    const ReturnStore store(*db);
+    EXPECT_TRUE(store.notes(ReturnKind::sale).isEmpty());
+    EXPECT_EQ(store.projectBills(ReturnKind::sale, bills), bills);
+    EXPECT_TRUE(store.refundPayments(ReturnKind::sale).isEmpty());
+    EXPECT_TRUE(store.reportLines().isEmpty());
+    EXPECT_DOUBLE_EQ(store.payableTotal(ReturnKind::purchase, 1, 250.5), 250.5);
+    EXPECT_TRUE(ReturnCreditStore(*db).allocations().isEmpty());
+    EXPECT_EQ(ReturnCreditStore(*db).appliedPaise(ReturnKind::sale, 1), 0);
+    db->transaction([](Transaction &txn) { ReturnStore::assertSourceEditable(txn, ReturnKind::sale, 1); });
+}
+
+} // namespace
+} // namespace erp
