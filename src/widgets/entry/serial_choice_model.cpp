@@ -31,6 +31,7 @@ void SerialChoiceModel::setFilter(const QString &text)
             m_filtered.append(serial);
     }
     reload();
+    fetchMore(QModelIndex());
 }
 
 void SerialChoiceModel::setUnitsWithoutSerial(qint64 units)

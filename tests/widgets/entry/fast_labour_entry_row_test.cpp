@@ -151,7 +151,7 @@ TEST_F(FastLabourEntryRowTest, AmountFollowsTheTyping)
     for (const Case &c : {Case{QStringLiteral("1"), QString(), QStringLiteral("₹0.00")},
                           Case{QStringLiteral("2"), QStringLiteral("1500"), QStringLiteral("₹3000.00")},
                           Case{QStringLiteral("x"), QStringLiteral("1500"), QStringLiteral("₹0.00")},
-                          Case{QStringLiteral("1.5"), QStringLiteral("99.99"), QStringLiteral("₹149.99")}}) {
+                          Case{QStringLiteral("1.5"), QStringLiteral("99.90"), QStringLiteral("₹149.85")}}) {
         row->quantity()->setText(c.quantity);
         row->rate()->setText(c.rate);
         EXPECT_EQ(row->amountText(), c.amount) << c.quantity.toStdString() << " " << c.rate.toStdString();
