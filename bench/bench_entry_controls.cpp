@@ -92,12 +92,14 @@ int main(int argc, char **argv)
     items->move(0, 420);
     page.show();
 
-    std::vector<double> name = typeAll(block->nameField(), {QStringLiteral("Rajesh Kumar"), QStringLiteral("kavi")}, runs);
+    std::vector<double> name =
+        typeAll(block->nameField(), {QStringLiteral("Rajesh Kumar"), QStringLiteral("kavi")}, runs);
     std::vector<double> namePage = nextPage(block->suggestionModel(), runs);
     controller.clear();
     std::vector<double> mobile =
         typeAll(block->mobileField(), {QStringLiteral("6000000079"), QStringLiteral("+91 60000 01580")}, runs);
-    std::vector<double> item = typeAll(items->searchField(), {QStringLiteral("camera model"), QStringLiteral("SKU-0042")}, runs);
+    std::vector<double> item =
+        typeAll(items->searchField(), {QStringLiteral("camera model"), QStringLiteral("SKU-0042")}, runs);
 
     BulkProductPicker picker(&productLookup, QStringLiteral("Add Invoice Items in Bulk"));
     picker.show();

@@ -4,7 +4,9 @@
 
 namespace erp {
 
-CustomerListLookup::CustomerListLookup(QList<Customer> customers) : m_customers(std::move(customers)) {}
+CustomerListLookup::CustomerListLookup(QList<Customer> customers) : m_customers(std::move(customers))
+{
+}
 
 QList<Customer> CustomerListLookup::suggestions(const QString &query, int offset, int limit)
 {

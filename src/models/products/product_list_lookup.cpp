@@ -5,8 +5,7 @@
 
 namespace erp {
 
-ProductListLookup::ProductListLookup(QList<Product> products, SearchTerms searchTerms)
-    : m_products(std::move(products))
+ProductListLookup::ProductListLookup(QList<Product> products, SearchTerms searchTerms) : m_products(std::move(products))
 {
     m_terms.reserve(m_products.size());
     for (qsizetype i = 0; i < m_products.size(); ++i) {

@@ -114,13 +114,10 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
     m_selectedModel->setBoldKey(QStringLiteral("item"));
     m_selectedModel->setEditable({QStringLiteral("quantity")},
                                  [this](int row, const QString &, const QString &text) { typeQuantity(row, text); });
-    m_selectedTable = new EntryLinesTable(
-        m_selectedModel, kSelectedWidths, kMinusColumn,
-        [this](int row) {
-            return QList<EntryRowAction>{{QStringLiteral("remove"), QStringLiteral("Less"), [this, row] {
-                                              decrease(row);
-                                          }}};
-        });
+    m_selectedTable = new EntryLinesTable(m_selectedModel, kSelectedWidths, kMinusColumn, [this](int row) {
+        return QList<EntryRowAction>{
+            {QStringLiteral("remove"), QStringLiteral("Less"), [this, row] { decrease(row); }}};
+    });
     m_selectedTable->setItemDelegateForColumn(
         kPlusColumn, new RowActionsDelegate(
                          [this](int row) {

@@ -29,7 +29,9 @@ CustomUnitDialog::CustomUnitDialog(const QString &initialUnit, QWidget *parent) 
     m_error->hide();
     m_counter = new QLabel(this);
     m_counter->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-    auto updateCounter = [this] { m_counter->setText(QStringLiteral("%1/%2").arg(m_input->text().size()).arg(kMaxLength)); };
+    auto updateCounter = [this] {
+        m_counter->setText(QStringLiteral("%1/%2").arg(m_input->text().size()).arg(kMaxLength));
+    };
     updateCounter();
     connect(m_input, &QLineEdit::textChanged, this, updateCounter);
 

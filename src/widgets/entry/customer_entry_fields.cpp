@@ -229,8 +229,9 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
                 return row.value(QStringLiteral("name")).toString() + QLatin1Char('\n') +
                        row.value(QStringLiteral("mobile")).toString() + QStringLiteral(" • ID: ") + idText(row);
             if (role == Qt::DecorationRole)
-                return MaterialIcons::icon(exact ? QStringLiteral("check_circle") : QStringLiteral("person_search"),
-                                           ThemePalette::color(exact ? ThemeColor::Success : ThemeColor::TextSecondary));
+                return MaterialIcons::icon(
+                    exact ? QStringLiteral("check_circle") : QStringLiteral("person_search"),
+                    ThemePalette::color(exact ? ThemeColor::Success : ThemeColor::TextSecondary));
             return {};
         },
         kMatchListLimit, this);

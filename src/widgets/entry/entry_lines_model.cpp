@@ -65,8 +65,10 @@ bool EntryLinesModel::setData(const QModelIndex &index, const QVariant &value, i
     // Later, so the owner may replace the lines without pulling them from
     // under the view that is committing the edit.
     QMetaObject::invokeMethod(
-        this, [this, row = index.row(), key = columns().at(index.column()).key,
-               text = value.toString()] { m_edit(row, key, text); },
+        this,
+        [this, row = index.row(), key = columns().at(index.column()).key, text = value.toString()] {
+            m_edit(row, key, text);
+        },
         Qt::QueuedConnection);
     return true;
 }

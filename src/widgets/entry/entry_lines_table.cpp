@@ -2,8 +2,12 @@
 
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/row_actions_delegate.h"
+#include "widgets/theme_palette.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <numeric>
 
@@ -34,6 +38,31 @@ EntryLinesTable::EntryLinesTable(EntryLinesModel *model, const QList<int> &width
     connect(model, &QAbstractItemModel::modelReset, this, &EntryLinesTable::fitHeight);
     connect(model, &QAbstractItemModel::rowsInserted, this, &EntryLinesTable::fitHeight);
     fitHeight();
+}
+
+QScrollArea *EntryLinesTable::withEntryRow(EntryLinesTable *table, QWidget *entry, QWidget *parent)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(table);
+    layout->addWidget(entry);
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    return scroll;
+}
+
+QHBoxLayout *EntryLinesTable::entryRowLayout(QWidget *entry)
+{
+    auto *layout = new QHBoxLayout(entry);
+    layout->setContentsMargins(0, ThemePalette::kSpaceTight, 0, ThemePalette::kSpaceTight);
+    layout->setSpacing(0);
+    return layout;
 }
 
 void EntryLinesTable::fitHeight()

@@ -5,6 +5,9 @@
 
 #include <QTableView>
 
+class QHBoxLayout;
+class QScrollArea;
+
 namespace erp {
 
 class EntryLinesModel;
@@ -18,6 +21,12 @@ class EntryLinesTable : public QTableView {
 public:
     EntryLinesTable(EntryLinesModel *model, const QList<int> &widths, int actionsColumn,
                     std::function<QList<EntryRowAction>(int row)> actionsOf, QWidget *parent = nullptr);
+
+    // The table above its entry row, scrolling sideways together when the
+    // space is narrower than the columns.
+    static QScrollArea *withEntryRow(EntryLinesTable *table, QWidget *entry, QWidget *parent);
+    // The entry row's cells side by side, no gaps, as wide as the columns.
+    static QHBoxLayout *entryRowLayout(QWidget *entry);
 
     // Height of the header and every line.
     void fitHeight();

@@ -67,25 +67,23 @@ FastItemEntryRow::FastItemEntryRow(ProductLookup *lookup, OnSelected onSelected,
                                    {QStringLiteral("actions"), QString(), centre}},
                                   this);
     m_lines->setBoldKey(QStringLiteral("product"));
-    m_lines->setEditable({QStringLiteral("quantity"), QStringLiteral("rate")},
-                         [this](int row, const QString &key, const QString &text) {
-                             if (row >= m_rows.size())
-                                 return;
-                             const FastItemExistingRow &line = m_rows.at(row);
-                             const auto &edited =
-                                 key == QLatin1String("quantity") ? line.onQuantityEdited : line.onRateEdited;
-                             if (edited)
-                                 edited(text);
-                         });
+    m_lines->setEditable(
+        {QStringLiteral("quantity"), QStringLiteral("rate")}, [this](int row, const QString &key, const QString &text) {
+            if (row >= m_rows.size())
+                return;
+            const FastItemExistingRow &line = m_rows.at(row);
+            const auto &edited = key == QLatin1String("quantity") ? line.onQuantityEdited : line.onRateEdited;
+            if (edited)
+                edited(text);
+        });
 
     auto *heading = new QLabel(options.title, this);
     ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
 
-    auto *content = new QWidget;
-    m_table = new EntryLinesTable(m_lines, kWidths, kActionsColumn,
-                                  [this](int row) { return m_rows.value(row).actions; }, content);
+    m_table =
+        new EntryLinesTable(m_lines, kWidths, kActionsColumn, [this](int row) { return m_rows.value(row).actions; });
 
-    auto *entry = new QWidget(content);
+    auto *entry = new QWidget;
     m_position = placeholder(QStringLiteral("1"), kWidths.at(0), left, entry);
     m_position->setObjectName(QStringLiteral("fastItemPosition"));
     m_position->setStyleSheet(QString());
@@ -97,9 +95,7 @@ FastItemEntryRow::FastItemEntryRow(ProductLookup *lookup, OnSelected onSelected,
                                        QStringLiteral("×"), entry);
     close->setFixedWidth(kWidths.at(7));
     close->setAlignment(centre);
-    auto *entryLayout = new QHBoxLayout(entry);
-    entryLayout->setContentsMargins(0, ThemePalette::kSpaceTight, 0, ThemePalette::kSpaceTight);
-    entryLayout->setSpacing(0);
+    QHBoxLayout *entryLayout = EntryLinesTable::entryRowLayout(entry);
     entryLayout->addWidget(m_position);
     entryLayout->addWidget(m_search);
     entryLayout->addWidget(placeholder(QString(), kWidths.at(2), left, entry));
@@ -110,17 +106,7 @@ FastItemEntryRow::FastItemEntryRow(ProductLookup *lookup, OnSelected onSelected,
     entryLayout->addWidget(close);
     entryLayout->addStretch(1);
 
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
-    contentLayout->addWidget(m_table);
-    contentLayout->addWidget(entry);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    QScrollArea *scroll = EntryLinesTable::withEntryRow(m_table, entry, this);
 
     m_bulk = new QPushButton(options.bulkLabel, this);
     m_bulk->setObjectName(QStringLiteral("fastItemBulkButton"));

@@ -66,16 +66,15 @@ FastLabourEntryRow::FastLabourEntryRow(bool gstInvoice, QWidget *parent, const Q
     auto *heading = new QLabel(title, this);
     ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
 
-    auto *content = new QWidget;
-    m_table = new EntryLinesTable(m_model, kWidths, kActionsColumn,
-                                  [this](int row) { return m_rows.value(row).actions; }, content);
+    m_table =
+        new EntryLinesTable(m_model, kWidths, kActionsColumn, [this](int row) { return m_rows.value(row).actions; });
 
-    auto *entry = new QWidget(content);
+    auto *entry = new QWidget;
     m_position = new QLabel(entry);
     m_position->setObjectName(QStringLiteral("fastLabourPosition"));
     m_position->setFixedWidth(kWidths.at(0));
-    m_description = entryField(QStringLiteral("fastLabourDescription"), QStringLiteral("Labour description"),
-                               kWidths.at(1), entry);
+    m_description =
+        entryField(QStringLiteral("fastLabourDescription"), QStringLiteral("Labour description"), kWidths.at(1), entry);
     m_hsn = entryField(QStringLiteral("fastLabourHsn"), QStringLiteral("Optional"), kWidths.at(2), entry);
     m_quantity = entryField(QStringLiteral("fastLabourQuantity"), QStringLiteral("1"), kWidths.at(3), entry);
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -100,29 +99,15 @@ FastLabourEntryRow::FastLabourEntryRow(bool gstInvoice, QWidget *parent, const Q
     m_quantityFocus->setResetKey(m_resetCount);
     m_rateFocus->setResetKey(m_resetCount);
 
-    auto *entryLayout = new QHBoxLayout(entry);
-    entryLayout->setContentsMargins(0, ThemePalette::kSpaceTight, 0, ThemePalette::kSpaceTight);
-    entryLayout->setSpacing(0);
-    for (QWidget *cell : {static_cast<QWidget *>(m_position), static_cast<QWidget *>(m_description),
-                          static_cast<QWidget *>(m_hsn), static_cast<QWidget *>(m_quantity),
-                          static_cast<QWidget *>(m_rate), static_cast<QWidget *>(m_gst),
-                          static_cast<QWidget *>(m_amount), static_cast<QWidget *>(m_add)})
+    QHBoxLayout *entryLayout = EntryLinesTable::entryRowLayout(entry);
+    for (QWidget *cell :
+         {static_cast<QWidget *>(m_position), static_cast<QWidget *>(m_description), static_cast<QWidget *>(m_hsn),
+          static_cast<QWidget *>(m_quantity), static_cast<QWidget *>(m_rate), static_cast<QWidget *>(m_gst),
+          static_cast<QWidget *>(m_amount), static_cast<QWidget *>(m_add)})
         entryLayout->addWidget(cell);
     entryLayout->addStretch(1);
 
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
-    contentLayout->addWidget(m_table);
-    contentLayout->addWidget(entry);
-
-    // The table scrolls sideways when the space is narrower than its columns.
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    QScrollArea *scroll = EntryLinesTable::withEntryRow(m_table, entry, this);
 
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("fastLabourHint"));
@@ -175,9 +160,9 @@ void FastLabourEntryRow::setRows(QList<FastLabourExistingRow> rows)
 void FastLabourEntryRow::setEntryEnabled(bool enabled)
 {
     m_enabled = enabled;
-    for (QWidget *field : {static_cast<QWidget *>(m_description), static_cast<QWidget *>(m_hsn),
-                           static_cast<QWidget *>(m_quantity), static_cast<QWidget *>(m_rate),
-                           static_cast<QWidget *>(m_gst), static_cast<QWidget *>(m_add)})
+    for (QWidget *field :
+         {static_cast<QWidget *>(m_description), static_cast<QWidget *>(m_hsn), static_cast<QWidget *>(m_quantity),
+          static_cast<QWidget *>(m_rate), static_cast<QWidget *>(m_gst), static_cast<QWidget *>(m_add)})
         field->setEnabled(enabled);
 }
 

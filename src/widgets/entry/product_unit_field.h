@@ -15,10 +15,9 @@ class ProductUnitField : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QStringList kStandardUnits{QStringLiteral("NOS"),   QStringLiteral("BOX"),
-                                                   QStringLiteral("METER"), QStringLiteral("LITRE"),
-                                                   QStringLiteral("KG"),    QStringLiteral("PACK"),
-                                                   QStringLiteral("SET"),   QStringLiteral("PAIR")};
+    static inline const QStringList kStandardUnits{
+        QStringLiteral("NOS"), QStringLiteral("BOX"),  QStringLiteral("METER"), QStringLiteral("LITRE"),
+        QStringLiteral("KG"),  QStringLiteral("PACK"), QStringLiteral("SET"),   QStringLiteral("PAIR")};
 
     explicit ProductUnitField(const QString &unit, bool enabled = true, QWidget *parent = nullptr);
 

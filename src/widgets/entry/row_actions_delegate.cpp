@@ -21,8 +21,7 @@ void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QList<EntryRowAction> actions = m_actionsOf(index.row());
     for (int i = 0; i < actions.size(); ++i) {
         const EntryRowAction &action = actions.at(i);
-        const QColor colour =
-            ThemePalette::color(action.enabled ? ThemeColor::TextSecondary : ThemeColor::Border);
+        const QColor colour = ThemePalette::color(action.enabled ? ThemeColor::TextSecondary : ThemeColor::Border);
         const QPixmap icon =
             MaterialIcons::pixmap(action.icon, kIconSize, colour, painter->device()->devicePixelRatioF());
         const QPoint centre = actionCentre(option.rect, i);

@@ -13,9 +13,9 @@ QString textOf(const Row &serial, const QString &key)
 } // namespace
 
 SerialChoiceModel::SerialChoiceModel(Rows serials, qint64 quantity, QObject *parent)
-    : PagedTableModel({{QStringLiteral("serial_number"), QStringLiteral("Serial")}},
-                      [this](int offset, int limit) { return m_filtered.mid(offset, limit); }, kDefaultPageSize,
-                      parent),
+    : PagedTableModel(
+          {{QStringLiteral("serial_number"), QStringLiteral("Serial")}},
+          [this](int offset, int limit) { return m_filtered.mid(offset, limit); }, kDefaultPageSize, parent),
       m_serials(std::move(serials)), m_filtered(m_serials), m_quantity(quantity)
 {
 }

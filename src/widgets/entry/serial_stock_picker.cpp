@@ -131,14 +131,12 @@ void SerialStockPicker::confirm()
     accept();
 }
 
-std::optional<Rows> pickSerialStock(QWidget *context, const SerialStockSelection &selection,
-                                    const QString &productName, qint64 quantity, const QList<qint64> &previous,
-                                    bool review)
+std::optional<Rows> pickSerialStock(QWidget *context, const SerialStockSelection &selection, const QString &productName,
+                                    qint64 quantity, const QList<qint64> &previous, bool review)
 {
     if (quantity <= 0 || quantity > selection.stock) {
-        throw StateError(QStringLiteral("Not enough stock for %1. Available: %2.")
-                             .arg(productName)
-                             .arg(selection.stock));
+        throw StateError(
+            QStringLiteral("Not enough stock for %1. Available: %2.").arg(productName).arg(selection.stock));
     }
     if (selection.serials.isEmpty())
         return Rows{};

@@ -64,8 +64,7 @@ private:
 // when stock and serials are exactly one (unless reviewing); none when the
 // user cancels. Throws StateError "Not enough stock for <name>. Available:
 // <stock>." for a quantity not above 0 or above the stock.
-std::optional<Rows> pickSerialStock(QWidget *context, const SerialStockSelection &selection,
-                                    const QString &productName, qint64 quantity, const QList<qint64> &previous = {},
-                                    bool review = false);
+std::optional<Rows> pickSerialStock(QWidget *context, const SerialStockSelection &selection, const QString &productName,
+                                    qint64 quantity, const QList<qint64> &previous = {}, bool review = false);
 
 } // namespace erp

@@ -14,8 +14,7 @@
 namespace erp {
 
 SuggestionPopup::SuggestionPopup(QLineEdit *field, QAbstractItemModel *model, Enter enter, QWidget *parent)
-    : QFrame(parent ? parent : field->window(), Qt::ToolTip | Qt::FramelessWindowHint), m_field(field),
-      m_enter(enter)
+    : QFrame(parent ? parent : field->window(), Qt::ToolTip | Qt::FramelessWindowHint), m_field(field), m_enter(enter)
 {
     setObjectName(QStringLiteral("suggestionPopup"));
     setAttribute(Qt::WA_ShowWithoutActivating);

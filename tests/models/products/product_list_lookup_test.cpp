@@ -68,8 +68,8 @@ TEST(CustomerListLookupTest, PagesFollowTheSuggestionOrder)
 {
     QList<Customer> customers;
     for (int i = 0; i < 12; ++i) {
-        Customer c(QStringLiteral("Zed %1").arg(11 - i, 2, 10, QLatin1Char('0')), QStringLiteral("98765%1").arg(10000 + i),
-                   QString(), QString(), QString());
+        Customer c(QStringLiteral("Zed %1").arg(11 - i, 2, 10, QLatin1Char('0')),
+                   QStringLiteral("98765%1").arg(10000 + i), QString(), QString(), QString());
         c.id = i + 1;
         customers.append(c);
     }

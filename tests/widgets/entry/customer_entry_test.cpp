@@ -55,8 +55,8 @@ protected:
         fields = new CustomerEntryFields(controller, lookup.get(), QStringLiteral("sale"), &page);
         suggestionTester = std::make_unique<QAbstractItemModelTester>(
             fields->suggestionModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-        matchTester = std::make_unique<QAbstractItemModelTester>(
-            fields->matchModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        matchTester = std::make_unique<QAbstractItemModelTester>(fields->matchModel(),
+                                                                 QAbstractItemModelTester::FailureReportingMode::Fatal);
         page.resize(900, 700);
         fields->resize(880, 600);
         page.show();
@@ -105,8 +105,7 @@ TEST_F(CustomerEntryTest, NameSuggestionsStartAtTwoCharactersAndEnterPicksTheFir
     ASSERT_GE(fields->suggestionModel()->rowCount(), 2);
     EXPECT_EQ(fields->suggestionModel()->rowAt(0).value(QStringLiteral("name")).toString(),
               QStringLiteral("Ravi Kumar"));
-    EXPECT_EQ(fields->suggestionModel()->rowAt(1).value(QStringLiteral("name")).toString(),
-              QStringLiteral("Arun Raj"));
+    EXPECT_EQ(fields->suggestionModel()->rowAt(1).value(QStringLiteral("name")).toString(), QStringLiteral("Arun Raj"));
     EXPECT_TRUE(fields->suggestionPopup()->isVisible());
     EXPECT_EQ(fields->suggestionPopup()->highlightedRow(), 0);
     EXPECT_EQ(fields->suggestionModel()->index(0, 0).data().toString(),

@@ -112,13 +112,13 @@ TEST_F(FastItemEntryRowTest, OffersMatchesFromTwoLettersInListOrderAtMostFifteen
         int count;
         QString first;
     };
-    for (const Case &c : {Case{QStringLiteral("c"), 0, QString()},
-                          Case{QStringLiteral("cc"), 2, QStringLiteral("Dome Camera 2MP")},
-                          Case{QStringLiteral("PERIPH"), 1, QStringLiteral("Keyboard")},
-                          Case{QStringLiteral("7781"), 1, QStringLiteral("HDMI Cable 3m")},
-                          Case{QStringLiteral("xyz"), 1, QStringLiteral("Bullet Camera 5MP")},
-                          Case{QStringLiteral("patch"), 15, QStringLiteral("Patch Cord 00")},
-                          Case{QStringLiteral("8544"), 15, QStringLiteral("HDMI Cable 3m")}}) {
+    for (const Case &c :
+         {Case{QStringLiteral("c"), 0, QString()}, Case{QStringLiteral("cc"), 2, QStringLiteral("Dome Camera 2MP")},
+          Case{QStringLiteral("PERIPH"), 1, QStringLiteral("Keyboard")},
+          Case{QStringLiteral("7781"), 1, QStringLiteral("HDMI Cable 3m")},
+          Case{QStringLiteral("xyz"), 1, QStringLiteral("Bullet Camera 5MP")},
+          Case{QStringLiteral("patch"), 15, QStringLiteral("Patch Cord 00")},
+          Case{QStringLiteral("8544"), 15, QStringLiteral("HDMI Cable 3m")}}) {
         row->searchField()->clear();
         QTest::keyClicks(row->searchField(), c.typed);
         EXPECT_EQ(offered().size(), c.count) << c.typed.toStdString();
@@ -139,10 +139,10 @@ TEST_F(FastItemEntryRowTest, EnterLooksUpTheScannedCodeAndNeverPicksASuggestion)
         QString typed;
         QString selected; // empty: nothing added, text stays
     };
-    for (const Case &c : {Case{QStringLiteral(" abc123XYZ "), QStringLiteral("Bullet Camera 5MP")},
-                          Case{QStringLiteral("8901234567891"), QStringLiteral("Keyboard")},
-                          Case{QStringLiteral("hd-3"), QStringLiteral("HDMI Cable 3m")},
-                          Case{QStringLiteral("camera"), QString()}}) {
+    for (const Case &c :
+         {Case{QStringLiteral(" abc123XYZ "), QStringLiteral("Bullet Camera 5MP")},
+          Case{QStringLiteral("8901234567891"), QStringLiteral("Keyboard")},
+          Case{QStringLiteral("hd-3"), QStringLiteral("HDMI Cable 3m")}, Case{QStringLiteral("camera"), QString()}}) {
         added.clear();
         row->searchField()->setFocus();
         row->searchField()->clear();
@@ -213,7 +213,9 @@ TEST_F(FastItemEntryRowTest, LinesAreNumberedAndTheBulkButtonFollowsTheState)
         line.quantity = QStringLiteral("1");
         line.rate = QStringLiteral("10.00");
         line.warning = i == 1 ? QStringLiteral("1 unit without serial") : QString();
-        line.onQuantityEdited = [&edits, i](const QString &text) { edits.append(QStringLiteral("%1:%2").arg(i).arg(text)); };
+        line.onQuantityEdited = [&edits, i](const QString &text) {
+            edits.append(QStringLiteral("%1:%2").arg(i).arg(text));
+        };
         lines.append(line);
     }
     row->setRows(lines);

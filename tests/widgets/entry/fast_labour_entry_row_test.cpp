@@ -31,9 +31,13 @@ protected:
             const double quantity = row->quantity()->text().toDouble(&quantityOk);
             if (!quantityOk || quantity <= 0)
                 return;
-            FastLabourExistingRow line{row->description()->text().trimmed(), row->hsn()->text(),
-                                       row->quantity()->text(), row->rate()->text(), row->gst()->text(),
-                                       row->amountText(), {}};
+            FastLabourExistingRow line{row->description()->text().trimmed(),
+                                       row->hsn()->text(),
+                                       row->quantity()->text(),
+                                       row->rate()->text(),
+                                       row->gst()->text(),
+                                       row->amountText(),
+                                       {}};
             line.actions = {{QStringLiteral("delete"), QStringLiteral("Remove"), [this, count = lines.size()] {
                                  lines.removeAt(count);
                                  row->setRows(lines);
@@ -99,8 +103,7 @@ TEST_F(FastLabourEntryRowTest, EnterInTheRateAddsAndReturnsToTheDescription)
     EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("Installation"));
     EXPECT_TRUE(model->index(0, 1).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral("₹3000.00"));
-    EXPECT_EQ(model->index(0, 4).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
-              Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(model->index(0, 4).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
 
     // The line's remove button, clicked where the table draws it.
     EntryLinesTable *table = row->linesTable();

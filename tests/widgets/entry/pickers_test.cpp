@@ -69,7 +69,8 @@ protected:
         QListView *list = picker->productList();
         const int row = listedRow(name);
         ASSERT_GE(row, 0) << name.toStdString();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
     }
 
     QStringList picked() const
@@ -127,8 +128,9 @@ TEST_F(BulkProductPickerTest, QuantitiesChangeByButtonsAndWholeNumbersOnly)
         QString typed;
         qint64 quantity;
     };
-    for (const Case &c : {Case{QStringLiteral("5"), 5}, Case{QStringLiteral("0"), 5}, Case{QString(), 5},
-                          Case{QStringLiteral("-2"), 5}, Case{QStringLiteral("2.5"), 5}, Case{QStringLiteral(" 7 "), 7}}) {
+    for (const Case &c :
+         {Case{QStringLiteral("5"), 5}, Case{QStringLiteral("0"), 5}, Case{QString(), 5}, Case{QStringLiteral("-2"), 5},
+          Case{QStringLiteral("2.5"), 5}, Case{QStringLiteral(" 7 "), 7}}) {
         picker->selectedModel()->setData(picker->selectedModel()->index(0, 2), c.typed);
         QApplication::processEvents();
         EXPECT_EQ(picker->selections().at(0).quantity, c.quantity) << c.typed.toStdString();
@@ -205,8 +207,7 @@ TEST(PickSerialStockTest, AnswersWithoutADialogWhereThereIsNothingToChoose)
         EXPECT_EQ(picker->summary()->text(), QStringLiteral("Selected 1 of 1"));
         QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
     });
-    const std::optional<Rows> reviewed =
-        pickSerialStock(&page, single, QStringLiteral("Router"), 1, {5}, true);
+    const std::optional<Rows> reviewed = pickSerialStock(&page, single, QStringLiteral("Router"), 1, {5}, true);
     ASSERT_TRUE(reviewed.has_value());
     EXPECT_EQ(ids(*reviewed), QList<qint64>{5});
 }
@@ -228,8 +229,9 @@ TEST(PickSerialStockTest, RefusesAQuantityTheStockCannotGive)
 TEST(SerialStockPickerTest, UnitsWithoutSerialFillUpToTheQuantity)
 {
     // Quantity 3, stock 5, two serials: three untracked units.
-    SerialStockPicker picker(SerialStockSelection(5, {serial(1, QStringLiteral("CAM-1")), serial(2, QString(), QStringLiteral("BC-2"))}),
-                             QStringLiteral("Camera"), 3, {});
+    SerialStockPicker picker(
+        SerialStockSelection(5, {serial(1, QStringLiteral("CAM-1")), serial(2, QString(), QStringLiteral("BC-2"))}),
+        QStringLiteral("Camera"), 3, {});
     QAbstractItemModelTester tester(picker.choices(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     picker.show();
     ASSERT_NE(picker.withoutSerialRow(), nullptr);
@@ -253,9 +255,10 @@ TEST(SerialStockPickerTest, UnitsWithoutSerialFillUpToTheQuantity)
 
 TEST(SerialStockPickerTest, TicksStopAtTheQuantityAndSurviveTheFilter)
 {
-    SerialStockPicker picker(SerialStockSelection(3, {serial(1, QStringLiteral("SN-A1")), serial(2, QStringLiteral("SN-B2")),
-                                                     serial(3, QStringLiteral("SN-C3"))}),
-                             QStringLiteral("Switch"), 2, {});
+    SerialStockPicker picker(
+        SerialStockSelection(3, {serial(1, QStringLiteral("SN-A1")), serial(2, QStringLiteral("SN-B2")),
+                                 serial(3, QStringLiteral("SN-C3"))}),
+        QStringLiteral("Switch"), 2, {});
     QAbstractItemModelTester tester(picker.choices(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     picker.show();
     EXPECT_EQ(picker.withoutSerialRow(), nullptr);
@@ -276,7 +279,7 @@ TEST(SerialStockPickerTest, TicksStopAtTheQuantityAndSurviveTheFilter)
 TEST(SerialStockPickerTest, PreviousChoiceSeedsAtMostTheQuantityInListOrder)
 {
     SerialStockPicker picker(SerialStockSelection(5, {serial(1, QStringLiteral("A")), serial(2, QStringLiteral("B")),
-                                                     serial(3, QStringLiteral("C")), serial(4, QStringLiteral("D"))}),
+                                                      serial(3, QStringLiteral("C")), serial(4, QStringLiteral("D"))}),
                              QStringLiteral("Disk"), 2, {4, 99, 3, 2, 1});
     EXPECT_EQ(picker.choices()->chosenIds(), (QList<qint64>{1, 2}));
     EXPECT_EQ(picker.summary()->text(), QStringLiteral("Selected 2 of 2"));

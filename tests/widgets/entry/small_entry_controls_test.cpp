@@ -49,13 +49,14 @@ TEST(ProductUnitFieldTest, ShowsTheCanonicalUnitAmongTheStandardOnes)
     };
     const QStringList standard = ProductUnitField::kStandardUnits;
     const QString tooLong = QStringLiteral("A VERY LONG UNIT NAME OF THIRTY");
-    for (const Case &c : {Case{QStringLiteral("pcs"), QStringLiteral("NOS"), standard},
-                          Case{QString(), QStringLiteral("NOS"), standard},
-                          Case{QStringLiteral(" metres "), QStringLiteral("METRES"), standard + QStringList{QStringLiteral("METRES")}},
-                          Case{QStringLiteral("Litres"), QStringLiteral("LITRE"), standard},
-                          Case{QStringLiteral("ROLL"), QStringLiteral("ROLL"), standard + QStringList{QStringLiteral("ROLL")}},
-                          Case{QStringLiteral("BOX(10)"), QStringLiteral("BOX(10)"), standard + QStringList{QStringLiteral("BOX(10)")}},
-                          Case{tooLong, tooLong, standard + QStringList{tooLong}}}) {
+    for (const Case &c :
+         {Case{QStringLiteral("pcs"), QStringLiteral("NOS"), standard},
+          Case{QString(), QStringLiteral("NOS"), standard},
+          Case{QStringLiteral(" metres "), QStringLiteral("METRES"), standard + QStringList{QStringLiteral("METRES")}},
+          Case{QStringLiteral("Litres"), QStringLiteral("LITRE"), standard},
+          Case{QStringLiteral("ROLL"), QStringLiteral("ROLL"), standard + QStringList{QStringLiteral("ROLL")}},
+          Case{QStringLiteral("BOX(10)"), QStringLiteral("BOX(10)"), standard + QStringList{QStringLiteral("BOX(10)")}},
+          Case{tooLong, tooLong, standard + QStringList{tooLong}}}) {
         ProductUnitField field(c.unit);
         EXPECT_EQ(field.current(), c.shown) << c.unit.toStdString();
         EXPECT_EQ(field.options(), c.options) << c.unit.toStdString();
@@ -99,10 +100,8 @@ TEST(CustomUnitDialogTest, MakesTheUnitCanonicalOrStaysOpenWithTheMessage)
         QString unit; // empty: refused
     };
     for (const Case &c : {Case{QStringLiteral("roll"), QStringLiteral("ROLL")},
-                          Case{QStringLiteral("Pieces"), QStringLiteral("NOS")},
-                          Case{QString(), QStringLiteral("NOS")},
-                          Case{QStringLiteral("12MM"), QString()},
-                          Case{QStringLiteral("BOX(10)"), QString()}}) {
+                          Case{QStringLiteral("Pieces"), QStringLiteral("NOS")}, Case{QString(), QStringLiteral("NOS")},
+                          Case{QStringLiteral("12MM"), QString()}, Case{QStringLiteral("BOX(10)"), QString()}}) {
         CustomUnitDialog dialog(QStringLiteral("NOS"));
         dialog.show();
         dialog.input()->clear();
@@ -153,10 +152,10 @@ TEST(GstItemEditorTest, AcceptsRatesFromZeroToHundredAndRefusesTheRest)
         bool accepted;
         double returned;
     };
-    for (const Case &c : {Case{QStringLiteral("0"), true, 0.0}, Case{QStringLiteral("18.5"), true, 18.5},
-                          Case{QStringLiteral("100"), true, 100.0}, Case{QStringLiteral("100.01"), false, 0},
-                          Case{QStringLiteral("-1"), false, 0}, Case{QStringLiteral("abc"), false, 0},
-                          Case{QString(), false, 0}}) {
+    for (const Case &c :
+         {Case{QStringLiteral("0"), true, 0.0}, Case{QStringLiteral("18.5"), true, 18.5},
+          Case{QStringLiteral("100"), true, 100.0}, Case{QStringLiteral("100.01"), false, 0},
+          Case{QStringLiteral("-1"), false, 0}, Case{QStringLiteral("abc"), false, 0}, Case{QString(), false, 0}}) {
         GstItemEditor editor(QStringLiteral("CCTV Camera"), QStringLiteral("  8525 "), std::nullopt);
         editor.show();
         QTest::keyClicks(editor.gstField(), c.rate);

@@ -79,8 +79,7 @@ TEST(GstReportTableTest, ShowsNullsAsEmptyCellsAndAnEmptyListAsHeadingsOnly)
     QAbstractItemModelTester tester(table.source(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(table.view()->model()->rowCount(), 0);
     EXPECT_EQ(table.view()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Note"));
-    EXPECT_EQ(table.view()->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().weight(),
-              QFont::Bold);
+    EXPECT_EQ(table.view()->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().weight(), QFont::Bold);
 
     table.setRows({{QStringLiteral("GST-1"), QVariant(), 18}, {QVariant(QMetaType(QMetaType::QString)), 0.0, 5}});
     EXPECT_EQ(table.view()->model()->index(0, 1).data().toString(), QString());
@@ -152,10 +151,10 @@ TEST(CrmRequirementDetailsTest, ShowsTheStoredTextOrSaysNothingIsSaved)
         QString shown;
     };
     const QString multiLine = QStringLiteral("  4 CCTV cameras\nDVR with 1 TB\n  ");
-    for (const Case &c : {Case{QString(), CrmRequirementDetails::kEmptyText},
-                          Case{QStringLiteral("   "), CrmRequirementDetails::kEmptyText},
-                          Case{QStringLiteral("\n\n \t"), CrmRequirementDetails::kEmptyText},
-                          Case{multiLine, multiLine}}) {
+    for (const Case &c :
+         {Case{QString(), CrmRequirementDetails::kEmptyText},
+          Case{QStringLiteral("   "), CrmRequirementDetails::kEmptyText},
+          Case{QStringLiteral("\n\n \t"), CrmRequirementDetails::kEmptyText}, Case{multiLine, multiLine}}) {
         CrmRequirementDetails panel(c.requirement);
         panel.show();
         EXPECT_EQ(panel.shownText(), c.shown);
