@@ -9,6 +9,7 @@
 #include "bench_common.h"
 
 #include "database/database_helper.h"
+#include "database/sqlite/database.h"
 #include "models/customers/customer_list_lookup.h"
 #include "models/products/product_list_lookup.h"
 #include "widgets/entry/bulk_product_picker.h"
@@ -71,7 +72,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "No data set; run generate_dataset first.\n");
         return 1;
     }
-    Database &db = DatabaseHelper::instance().database();
+    // Read only the two masters: other benchmarks may hold the program's own
+    // open of the same file.
+    const std::unique_ptr<Database> file =
+        Database::open(DatabaseHelper::databaseFilePath(), Database::OpenMode::ReadOnly);
+    Database &db = *file;
     QList<Customer> customers;
     for (const Row &row : db.rawQuery(QStringLiteral("SELECT * FROM customers ORDER BY id")))
         customers.append(Customer::fromMap(row));

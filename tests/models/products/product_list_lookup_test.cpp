@@ -1,3 +1,4 @@
+#include "models/customers/customer_entry_rules.h"
 #include "models/customers/customer_list_lookup.h"
 #include "models/products/product_list_lookup.h"
 #include "models/products/product_search_rules.h"
@@ -80,6 +81,45 @@ TEST(CustomerListLookupTest, PagesFollowTheSuggestionOrder)
     EXPECT_EQ(lookup.suggestions(QStringLiteral("zed"), 10, 5).size(), 2);
     EXPECT_TRUE(lookup.suggestions(QStringLiteral("z"), 0, 5).isEmpty());
     EXPECT_EQ(lookup.mobileMatches(QStringLiteral("+91 98765 10003")).size(), 1);
+}
+
+TEST(CustomerListLookupTest, AnswersExactlyAsTheEntryRules)
+{
+    const QStringList first{QStringLiteral("Ravi"), QStringLiteral("arun"), QStringLiteral("Kavitha  Raj"),
+                            QStringLiteral("Rajesh"), QStringLiteral(" ravi ")};
+    const QStringList last{QStringLiteral("Traders"), QStringLiteral("Kumar"), QStringLiteral("")};
+    QList<Customer> customers;
+    for (int i = 0; i < 60; ++i) {
+        Customer c(first.at(i % first.size()) + QLatin1Char(' ') + last.at(i % last.size()),
+                   i % 7 == 0 ? QStringLiteral("+91 98765 %1").arg(43200 + i % 4)
+                              : QStringLiteral("0%1").arg(9000000000LL + i * 37),
+                   QString(), QString(), i % 5 == 0 ? QStringLiteral("33ABCDE%1Z").arg(i) : QString());
+        c.id = i + 1;
+        customers.append(c);
+    }
+    CustomerListLookup lookup(customers);
+    for (const QString &query :
+         {QStringLiteral("ra"), QStringLiteral("RAVI"), QStringLiteral("  kavitha raj"), QStringLiteral("33abcde1"),
+          QStringLiteral("98765"), QStringLiteral("+91 9000000"), QStringLiteral("37"), QStringLiteral("r"),
+          QStringLiteral("traders"), QStringLiteral("zz")}) {
+        QList<qint64> expected;
+        for (const Customer &c : CustomerEntryRules::suggestions(customers, query))
+            expected.append(*c.id);
+        QList<qint64> actual;
+        for (const Customer &c : lookup.suggestions(query, 0, 1000))
+            actual.append(*c.id);
+        EXPECT_EQ(actual, expected) << query.toStdString();
+    }
+    for (const QString &mobile : {QStringLiteral("9876543201"), QStringLiteral("0091 98765 43200"),
+                                  QStringLiteral("09000000037"), QStringLiteral(""), QStringLiteral("abc")}) {
+        QList<qint64> expected;
+        for (const Customer &c : CustomerEntryRules::mobileMatches(customers, mobile))
+            expected.append(*c.id);
+        QList<qint64> actual;
+        for (const Customer &c : lookup.mobileMatches(mobile))
+            actual.append(*c.id);
+        EXPECT_EQ(actual, expected) << mobile.toStdString();
+    }
 }
 
 } // namespace
