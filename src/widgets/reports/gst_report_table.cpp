@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,7 +27,6 @@ GstReportTable::GstReportTable(QStringList columns, QList<QVariantList> rows, QW
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     m_pageSize = new QComboBox;
@@ -110,6 +110,14 @@ void GstReportTable::updateControls()
     m_previous->setEnabled(!atStart);
     m_next->setEnabled(!atEnd);
     m_last->setEnabled(!atEnd);
+
+    // The whole page stands in the surrounding scroll area, never cut off.
+    int height = m_view->horizontalHeader()->sizeHint().height() + 2 * m_view->frameWidth();
+    // Room for the sideways bar of a wide table.
+    height += m_view->horizontalScrollBar()->sizeHint().height();
+    for (int row = 0; row < shown; ++row)
+        height += m_view->verticalHeader()->sectionSize(row);
+    m_view->setFixedHeight(height);
 }
 
 } // namespace erp

@@ -49,6 +49,8 @@ TEST(GstReportTableTest, PagesTwentySixRowsAsTwentyFiveAndOneAndRestartsOnANewLi
     EXPECT_EQ(table.view()->model()->rowCount(), 25);
     EXPECT_EQ(shownColumn(table, 0).first(), QStringLiteral("INV-1"));
     EXPECT_EQ(table.rangeText(), QStringLiteral("1–25 of 26"));
+    // The page stands whole in the scroll area: no row is cut off.
+    EXPECT_GE(table.view()->viewport()->height(), 25 * table.view()->rowHeight(0));
     EXPECT_FALSE(table.previousButton()->isEnabled());
 
     QTest::mouseClick(table.nextButton(), Qt::LeftButton);
