@@ -5,6 +5,7 @@
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/entry_lines_table.h"
 #include "widgets/entry/lookup_list_model.h"
+#include "widgets/entry/product_cell_delegate.h"
 #include "widgets/entry/suggestion_popup.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
@@ -67,21 +68,26 @@ FastItemEntryRow::FastItemEntryRow(ProductLookup *lookup, OnSelected onSelected,
                                    {QStringLiteral("actions"), QString(), centre}},
                                   this);
     m_lines->setBoldKey(QStringLiteral("product"));
-    m_lines->setEditable(
-        {QStringLiteral("quantity"), QStringLiteral("rate")}, [this](int row, const QString &key, const QString &text) {
-            if (row >= m_rows.size())
-                return;
-            const FastItemExistingRow &line = m_rows.at(row);
-            const auto &edited = key == QLatin1String("quantity") ? line.onQuantityEdited : line.onRateEdited;
-            if (edited)
-                edited(text);
-        });
+    // Editing the Product cell chooses the line's unit.
+    m_lines->setEditable({QStringLiteral("product"), QStringLiteral("quantity"), QStringLiteral("rate")},
+                         [this](int row, const QString &key, const QString &text) {
+                             if (row >= m_rows.size())
+                                 return;
+                             const FastItemExistingRow &line = m_rows.at(row);
+                             const auto &edited = key == QLatin1String("product")    ? line.onUnitChosen
+                                                  : key == QLatin1String("quantity") ? line.onQuantityEdited
+                                                                                     : line.onRateEdited;
+                             if (edited)
+                                 edited(text);
+                         });
 
     auto *heading = new QLabel(options.title, this);
     ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
 
     m_table =
         new EntryLinesTable(m_lines, kWidths, kActionsColumn, [this](int row) { return m_rows.value(row).actions; });
+    m_table->setItemDelegateForColumn(1, new ProductCellDelegate(m_table));
+    m_table->fitHeight();
 
     auto *entry = new QWidget;
     m_position = placeholder(QStringLiteral("1"), kWidths.at(0), left, entry);
@@ -180,12 +186,10 @@ void FastItemEntryRow::setRows(QList<FastItemExistingRow> rows)
     m_rows = std::move(rows);
     QList<QVariantMap> lines;
     for (const FastItemExistingRow &row : m_rows) {
-        QString product = row.productName;
-        if (!row.unit.isEmpty())
-            product += QStringLiteral("\nUnit: ") + row.unit;
-        if (!row.warning.isEmpty())
-            product += QLatin1Char('\n') + row.warning;
-        lines.append({{QStringLiteral("product"), product},
+        lines.append({{QStringLiteral("product"), row.productName},
+                      {QStringLiteral("unit"), row.unit},
+                      {QStringLiteral("unit_editable"), static_cast<bool>(row.onUnitChosen)},
+                      {QStringLiteral("warning"), row.warning},
                       {QStringLiteral("hsn"), row.hsn},
                       {QStringLiteral("quantity"), row.quantity},
                       {QStringLiteral("rate"), row.rate},

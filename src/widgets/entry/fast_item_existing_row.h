@@ -21,8 +21,10 @@ struct FastItemExistingRow {
     QString warning;
     QString quantity;
     QString rate;
-    // Under the name when not empty.
+    // Under the name when not empty; a unit chooser there when the line's
+    // unit may change (onUnitChosen given).
     QString unit;
+    std::function<void(const QString &)> onUnitChosen;
     std::function<void(const QString &)> onQuantityEdited;
     std::function<void(const QString &)> onRateEdited;
     QList<EntryRowAction> actions;

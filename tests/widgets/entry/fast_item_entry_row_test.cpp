@@ -1,11 +1,15 @@
 #include "models/products/product_list_lookup.h"
 #include "widgets/entry/entry_lines_model.h"
+#include "widgets/entry/entry_lines_table.h"
+#include "widgets/entry/product_unit_field.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/lookup_list_model.h"
 #include "widgets/entry/suggestion_popup.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QPromise>
@@ -223,9 +227,11 @@ TEST_F(FastItemEntryRowTest, LinesAreNumberedAndTheBulkButtonFollowsTheState)
     EntryLinesModel *model = row->linesModel();
     QAbstractItemModelTester linesTester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("3"));
-    EXPECT_TRUE(model->index(1, 1).data().toString().endsWith(QStringLiteral("1 unit without serial")));
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("Line 2"));
+    EXPECT_EQ(model->index(1, 1).data(PagedTableModel::RowRole).toMap().value(QStringLiteral("warning")).toString(),
+              QStringLiteral("1 unit without serial"));
     EXPECT_TRUE(model->flags(model->index(0, 3)) & Qt::ItemIsEditable);
-    EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
     model->setData(model->index(2, 3), QStringLiteral("5"));
     QApplication::processEvents();
     EXPECT_EQ(edits, QStringList{QStringLiteral("2:5")});
@@ -243,6 +249,33 @@ TEST_F(FastItemEntryRowTest, LinesAreNumberedAndTheBulkButtonFollowsTheState)
     row->setEntryEnabled(false);
     EXPECT_FALSE(row->bulkButton()->isEnabled());
     EXPECT_FALSE(row->searchField()->isEnabled());
+}
+
+TEST_F(FastItemEntryRowTest, UnitUnderTheNameIsChosenInTheTable)
+{
+    QStringList units;
+    FastItemExistingRow line;
+    line.productName = QStringLiteral("LAN Cable");
+    line.unit = QStringLiteral("METER");
+    line.onUnitChosen = [&units](const QString &unit) { units.append(unit); };
+    FastItemExistingRow fixed;
+    fixed.productName = QStringLiteral("Router");
+    fixed.unit = QStringLiteral("NOS");
+    row->setRows({line, fixed});
+    EntryLinesTable *table = row->linesTable();
+    EXPECT_GT(table->rowHeight(0), table->horizontalHeader()->height());
+
+    for (int r : {1, 0}) {
+        const QRect cell = table->visualRect(table->model()->index(r, 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+    }
+    auto *field = table->viewport()->findChild<ProductUnitField *>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->current(), QStringLiteral("METER"));
+    Q_EMIT field->choice()->activated(field->choice()->findText(QStringLiteral("KG")));
+    QApplication::processEvents();
+    EXPECT_EQ(units, QStringList{QStringLiteral("KG")});
 }
 
 } // namespace
