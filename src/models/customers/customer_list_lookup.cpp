@@ -2,10 +2,18 @@
 
 #include "models/customers/customer_entry_rules.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 #include <numeric>
 
 namespace erp {
+
+namespace {
+
+constexpr QChar kSeparator = QChar(0x1F);
+
+} // namespace
 
 CustomerListLookup::CustomerListLookup(QList<Customer> customers) : m_customers(std::move(customers))
 {
@@ -13,8 +21,12 @@ CustomerListLookup::CustomerListLookup(QList<Customer> customers) : m_customers(
     m_keys.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const Customer &customer = m_customers.at(i);
-        m_keys.push_back({CustomerEntryRules::nameKey(customer.name), customer.gst.toLower(),
-                          CustomerEntryRules::mobileKey(customer.mobile)});
+        Keys keys{CustomerEntryRules::nameKey(customer.name),
+                  customer.gst.toLower(),
+                  CustomerEntryRules::mobileKey(customer.mobile),
+                  {}};
+        keys.nameAndGst = keys.name + kSeparator + keys.gst;
+        m_keys.push_back(std::move(keys));
         if (!m_keys.back().mobile.isEmpty())
             m_byMobile[m_keys.back().mobile].append(i);
     }
@@ -37,10 +49,17 @@ QList<Customer> CustomerListLookup::suggestions(const QString &query, int offset
             const QString digits =
                 CustomerEntryRules::looksLikePhoneNumber(q) ? CustomerEntryRules::mobileKey(q) : QString();
             const bool byDigits = digits.size() >= 2;
+            // One prepared search over name and GSTIN together (a separator
+            // no typed text holds keeps a match from spanning the two).
+            const bool joined = !q.contains(kSeparator);
+            const QStringMatcher text(q);
+            const QStringMatcher number(digits);
             QList<int> rest;
             for (const int index : m_byName) {
                 const Keys &keys = m_keys[std::size_t(index)];
-                if (keys.name.contains(q) || keys.gst.contains(q) || (byDigits && keys.mobile.contains(digits)))
+                const bool found =
+                    joined ? text.indexIn(keys.nameAndGst) >= 0 : keys.name.contains(q) || keys.gst.contains(q);
+                if (found || (byDigits && number.indexIn(keys.mobile) >= 0))
                     (keys.name.startsWith(q) ? m_lastAnswer : rest).append(index);
             }
             m_lastAnswer.append(rest);

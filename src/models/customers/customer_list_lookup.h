@@ -26,6 +26,7 @@ private:
         QString name;
         QString gst;
         QString mobile;
+        QString nameAndGst;
     };
 
     QList<Customer> m_customers;
