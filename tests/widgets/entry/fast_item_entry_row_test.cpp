@@ -1,9 +1,9 @@
 #include "models/products/product_list_lookup.h"
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/entry_lines_table.h"
-#include "widgets/entry/product_unit_field.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/lookup_list_model.h"
+#include "widgets/entry/product_unit_field.h"
 #include "widgets/entry/suggestion_popup.h"
 
 #include <QAbstractItemModelTester>
