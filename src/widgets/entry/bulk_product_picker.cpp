@@ -4,6 +4,7 @@
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/entry_lines_table.h"
 #include "widgets/entry/lookup_list_model.h"
+#include "widgets/entry/quantity_editor_delegate.h"
 #include "widgets/entry/row_actions_delegate.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int kPageSize = 100;
 const QList<int> kSelectedWidths{300, 40, 70, 40};
 constexpr int kMinusColumn = 1;
+constexpr int kQuantityColumn = 2;
 constexpr int kPlusColumn = 3;
 
 QString productLine(const Product &product)
@@ -125,6 +127,10 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
                                  {QStringLiteral("add"), QStringLiteral("More"), [this, row] { increase(row); }}};
                          },
                          m_selectedTable));
+    m_selectedTable->setItemDelegateForColumn(
+        kQuantityColumn,
+        new QuantityEditorDelegate([this](int row) { return m_focusSpent.contains(keyAt(row)); },
+                                   [this](int row) { m_focusSpent.insert(keyAt(row)); }, m_selectedTable));
     auto *selectedScroll = new QScrollArea(this);
     selectedScroll->setWidget(m_selectedTable);
     selectedScroll->setFrameShape(QFrame::NoFrame);
@@ -195,6 +201,7 @@ void BulkProductPicker::toggle(int row)
         return;
     if (const auto known = m_keyOfId.constFind(*product.id); known != m_keyOfId.constEnd()) {
         m_picks.remove(*known);
+        m_focusSpent.remove(*known);
         m_keyOfId.erase(known);
     } else {
         const qint64 key = m_lookup->position(product);
@@ -227,6 +234,7 @@ void BulkProductPicker::decrease(int selectedRow)
         pick->shown = QString::number(pick->quantity);
     } else {
         m_keyOfId.remove(*pick->product.id);
+        m_focusSpent.remove(key);
         m_picks.erase(pick);
         Q_EMIT m_productModel->dataChanged(m_productModel->index(0, 0),
                                            m_productModel->index(std::max(0, m_productModel->rowCount() - 1), 0));

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QMap>
+#include <QSet>
 
 #include <optional>
 
@@ -66,6 +67,8 @@ private:
     // Keyed by the look-up position, so the picks stay in list order.
     QMap<qint64, Pick> m_picks;
     QHash<qint64, qint64> m_keyOfId;
+    // Picks whose quantity field has had its first-focus selection.
+    QSet<qint64> m_focusSpent;
     QList<BulkProductSelection> m_result;
     QLineEdit *m_search = nullptr;
     QListView *m_products = nullptr;

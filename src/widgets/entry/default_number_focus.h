@@ -29,6 +29,9 @@ public:
     void bind(QLineEdit *field);
 
     bool isSpent() const { return m_handled; }
+    // The selection was already made for this value (in an earlier editor of
+    // the same quantity): no focus selects until a reset.
+    void markSpent() { m_handled = true; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,6 +2,7 @@
 #include "utils/erp_error.h"
 #include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/entry_lines_model.h"
+#include "widgets/entry/entry_lines_table.h"
 #include "widgets/entry/lookup_list_model.h"
 #include "widgets/entry/serial_choice_model.h"
 #include "widgets/entry/serial_stock_picker.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -149,6 +151,35 @@ TEST_F(BulkProductPickerTest, QuantitiesChangeByButtonsAndWholeNumbersOnly)
     EXPECT_EQ(picker->heading()->text(), QStringLiteral("Selected Items  0"));
     EXPECT_EQ(picker->totalQuantity()->text(), QStringLiteral("Total Quantity: 0"));
     EXPECT_FALSE(picker->addButton()->isEnabled());
+}
+
+TEST_F(BulkProductPickerTest, QuantityFieldSelectsTheDefaultOnlyOnItsFirstFocus)
+{
+    picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    click(QStringLiteral("Cable C"));
+    QTableView *table = picker->selectedTable();
+    auto editQuantity = [&](const QString &typed) {
+        const QRect cell = table->visualRect(table->model()->index(0, 2));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+        auto *field = table->viewport()->findChild<QLineEdit *>(QStringLiteral("bulkQuantityField"));
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        // The editor commits on a queued call; the picker takes the text on another.
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    editQuantity(QStringLiteral("4"));
+    EXPECT_EQ(picked(), QStringList{QStringLiteral("Cable C x4")});
+    editQuantity(QStringLiteral("0"));
+    EXPECT_EQ(picked(), QStringList{QStringLiteral("Cable C x40")});
+    // A new pick of the same product starts again at 1, selected.
+    click(QStringLiteral("Cable C"));
+    click(QStringLiteral("Cable C"));
+    editQuantity(QStringLiteral("6"));
+    EXPECT_EQ(picked(), QStringList{QStringLiteral("Cable C x6")});
 }
 
 TEST(BulkProductPickerShowTest, EmptyListOffersNothingAndCancelReturnsNothing)
