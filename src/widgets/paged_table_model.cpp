@@ -67,7 +67,9 @@ bool PagedTableModel::canFetchMore(const QModelIndex &parent) const
 
 void PagedTableModel::fetchMore(const QModelIndex &parent)
 {
-    if (!canFetchMore(parent))
+    // A listener (QAbstractItemModelTester) may ask for rows while a reset
+    // or an insertion is still being announced; they come after it.
+    if (m_announcing || !canFetchMore(parent))
         return;
     QList<QVariantMap> page;
     // Views call this from their own event handling: a failure must stop here.
@@ -89,9 +91,11 @@ void PagedTableModel::fetchMore(const QModelIndex &parent)
     if (page.isEmpty())
         return;
     const int first = static_cast<int>(m_rows.size());
+    m_announcing = true;
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(page.size()) - 1);
     m_rows.append(page);
     endInsertRows();
+    m_announcing = false;
 }
 
 void PagedTableModel::reload()
@@ -100,7 +104,9 @@ void PagedTableModel::reload()
     m_rows.clear();
     m_atEnd = false;
     m_lastError.clear();
+    m_announcing = true;
     endResetModel();
+    m_announcing = false;
 }
 
 QVariant PagedTableModel::displayValue(const QVariantMap &row, int column) const

@@ -72,6 +72,7 @@ private:
     int m_pageSize;
     QList<QVariantMap> m_rows;
     bool m_atEnd = false;
+    bool m_announcing = false;
     QString m_lastError;
 };
 

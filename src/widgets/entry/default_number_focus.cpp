@@ -1,0 +1,87 @@
+#include "widgets/entry/default_number_focus.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace erp {
+
+DefaultNumberFocus::DefaultNumberFocus(QLineEdit *field, int defaultValue, bool enabled)
+    : QObject(field), m_defaultValue(defaultValue), m_enabled(enabled)
+{
+    bind(field);
+}
+
+void DefaultNumberFocus::setResetKey(const QVariant &key)
+{
+    if (key == m_resetKey)
+        return;
+    m_resetKey = key;
+    m_handled = false;
+    m_hadFocus = false;
+}
+
+void DefaultNumberFocus::bind(QLineEdit *field)
+{
+    if (field == m_field)
+        return;
+    if (m_field) {
+        m_field->removeEventFilter(this);
+        disconnect(m_textConnection);
+        m_handled = false;
+        m_hadFocus = false;
+    }
+    m_field = field;
+    if (!field)
+        return;
+    m_lastText = field->text();
+    field->installEventFilter(this);
+    m_textConnection = connect(field, &QLineEdit::textChanged, this, &DefaultNumberFocus::textChanged);
+}
+
+bool DefaultNumberFocus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::FocusIn)
+        focusEntered();
+    return QObject::eventFilter(watched, event);
+}
+
+void DefaultNumberFocus::textChanged(const QString &text)
+{
+    if (m_lastText && text == *m_lastText)
+        return;
+    // Before the first focus, an empty field being filled is its owner
+    // setting the default; any other change is an edit.
+    const bool ownerFill = !m_hadFocus && (!m_lastText || m_lastText->isEmpty());
+    if (!ownerFill)
+        m_handled = true;
+    m_lastText = text;
+}
+
+void DefaultNumberFocus::focusEntered()
+{
+    m_hadFocus = true;
+    if (!m_enabled)
+        return;
+    // After Qt's own focus handling (which selects all on Tab).
+    QTimer::singleShot(0, this, &DefaultNumberFocus::selectionStep);
+}
+
+void DefaultNumberFocus::selectionStep()
+{
+    if (!m_enabled || !m_field)
+        return;
+    if (m_handled) {
+        m_field->deselect();
+        return;
+    }
+    m_handled = true;
+    bool ok = false;
+    const double value = m_field->text().trimmed().toDouble(&ok);
+    if (ok && value == static_cast<double>(m_defaultValue))
+        m_field->selectAll();
+    else
+        m_field->deselect();
+}
+
+} // namespace erp

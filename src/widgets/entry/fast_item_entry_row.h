@@ -1,0 +1,89 @@
+#pragma once
+
+#include "models/products/product.h"
+#include "widgets/entry/fast_item_existing_row.h"
+
+#include <QFuture>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace erp {
+
+class EntryLinesModel;
+class EntryLinesTable;
+class LookupListModel;
+class ProductLookup;
+class SuggestionPopup;
+
+// The keyboard-first product table of bills, quotations and job card parts:
+// the document's lines above one empty row whose Product cell searches. Two
+// typed letters offer up to 15 matches to click; Enter never picks a
+// suggestion but looks the text up as an exact barcode or SKU, as a scanner
+// types it. The chosen product goes to the page, which adds the line; the
+// search then clears. A second choice while the page is still adding the
+// first is ignored.
+class FastItemEntryRow : public QWidget {
+    Q_OBJECT
+
+public:
+    using OnSelected = std::function<QFuture<void>(const Product &)>;
+
+    static inline const QString kHint = QStringLiteral(
+        "Type 2 letters in the last Product row → choose a product → that row stays filled. The next empty row is "
+        "ready automatically; leave it blank to skip.");
+    static constexpr int kPopupWidth = 640;
+    static constexpr int kPopupHeight = 320;
+
+    struct Options {
+        QString title = QStringLiteral("Item Table");
+        QString hint = QStringLiteral("Type 2 letters to select an item");
+        QString bulkLabel = QStringLiteral("ADD ITEMS IN BULK");
+    };
+
+    FastItemEntryRow(ProductLookup *lookup, OnSelected onSelected, const Options &options, QWidget *parent = nullptr);
+
+    // Without it there is no bulk button.
+    void setOnBulkAdd(std::function<void()> onBulkAdd);
+    void setRows(QList<FastItemExistingRow> rows);
+    void setEntryEnabled(bool enabled);
+
+    bool isBusy() const { return m_busy; }
+    QLineEdit *searchField() const { return m_search; }
+    QPushButton *bulkButton() const { return m_bulk; }
+    QString positionText() const;
+    SuggestionPopup *suggestionPopup() const { return m_popup; }
+    LookupListModel *suggestionModel() const { return m_matches; }
+    EntryLinesModel *linesModel() const { return m_lines; }
+    EntryLinesTable *linesTable() const { return m_table; }
+
+    // Hands the product to the page unless a choice is still being added.
+    void select(const Product &product);
+
+private:
+    void searchEdited(const QString &text);
+    void selectExactCode(const QString &text);
+    void finishSelection(bool succeeded);
+    void updateActive();
+
+    ProductLookup *m_lookup;
+    OnSelected m_onSelected;
+    std::function<void()> m_onBulkAdd;
+    QList<FastItemExistingRow> m_rows;
+    bool m_enabled = true;
+    bool m_busy = false;
+    QString m_query;
+    EntryLinesModel *m_lines = nullptr;
+    EntryLinesTable *m_table = nullptr;
+    QLabel *m_position = nullptr;
+    QLineEdit *m_search = nullptr;
+    QPushButton *m_bulk = nullptr;
+    LookupListModel *m_matches = nullptr;
+    SuggestionPopup *m_popup = nullptr;
+};
+
+} // namespace erp

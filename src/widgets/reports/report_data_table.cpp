@@ -1,0 +1,94 @@
+#include "widgets/reports/report_data_table.h"
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace erp {
+
+namespace {
+
+// Room kept below the rows inside the frame.
+constexpr int kBottomGap = 14;
+
+} // namespace
+
+ReportDataTable::ReportDataTable(QAbstractItemModel *model, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("reportDataTable"));
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("reportDataView"));
+    m_view->setModel(model);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setWordWrap(true);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->verticalHeader()->hide();
+    m_view->horizontalHeader()->setFixedHeight(kHeadingHeight);
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_view->verticalHeader()->setMinimumSectionSize(kRowMinHeight);
+    m_view->verticalHeader()->setMaximumSectionSize(kRowMaxHeight);
+    m_view->verticalHeader()->setDefaultSectionSize(kRowMinHeight);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, kBottomGap);
+    layout->addWidget(m_view);
+
+    if (model) {
+        connect(model, &QAbstractItemModel::modelReset, this, &ReportDataTable::fitRows);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &ReportDataTable::fitRows);
+        connect(model, &QAbstractItemModel::dataChanged, this, &ReportDataTable::fitRows);
+    }
+    fitRows();
+    setFixedHeight(kMinHeight);
+}
+
+int ReportDataTable::frameHeightFor(int windowHeight)
+{
+    return std::clamp(windowHeight / 2, kMinHeight, kMaxHeight);
+}
+
+bool ReportDataTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        followWindowHeight();
+    return QFrame::eventFilter(watched, event);
+}
+
+void ReportDataTable::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    followWindowHeight();
+}
+
+void ReportDataTable::followWindowHeight()
+{
+    QWidget *top = window();
+    if (top != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        if (top != this)
+            top->installEventFilter(this);
+    }
+    if (top == this)
+        return;
+    const int height = frameHeightFor(top->height());
+    if (height != this->height())
+        setFixedHeight(height);
+}
+
+void ReportDataTable::fitRows()
+{
+    // Wrapped cells grow their row up to the largest row height.
+    m_view->resizeRowsToContents();
+}
+
+} // namespace erp

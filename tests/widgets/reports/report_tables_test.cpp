@@ -1,0 +1,176 @@
+#include "widgets/reports/crm_requirement_details.h"
+#include "widgets/reports/gst_report_table.h"
+#include "widgets/reports/gst_table_source.h"
+#include "widgets/reports/report_data_table.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace erp {
+namespace {
+
+QList<QVariantList> numberedRows(int count, const QString &prefix = QStringLiteral("INV-"))
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.append({prefix + QString::number(i), i * 100.5, QVariant()});
+    return rows;
+}
+
+QStringList shownColumn(const GstReportTable &table, int column)
+{
+    QStringList cells;
+    const QAbstractItemModel *model = table.view()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        cells.append(model->index(row, column).data().toString());
+    return cells;
+}
+
+TEST(GstReportTableTest, PagesTwentySixRowsAsTwentyFiveAndOneAndRestartsOnANewList)
+{
+    GstReportTable table({QStringLiteral("Invoice"), QStringLiteral("Taxable"), QStringLiteral("Note")},
+                         numberedRows(26));
+    QAbstractItemModelTester tester(table.source(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    table.resize(900, 700);
+    table.show();
+
+    EXPECT_EQ(table.view()->model()->rowCount(), 25);
+    EXPECT_EQ(shownColumn(table, 0).first(), QStringLiteral("INV-1"));
+    EXPECT_EQ(table.rangeText(), QStringLiteral("1–25 of 26"));
+    // The page stands whole in the scroll area: no row is cut off.
+    EXPECT_GE(table.view()->viewport()->height(), 25 * table.view()->rowHeight(0));
+    EXPECT_FALSE(table.previousButton()->isEnabled());
+
+    QTest::mouseClick(table.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(shownColumn(table, 0), QStringList{QStringLiteral("INV-26")});
+    EXPECT_EQ(table.rangeText(), QStringLiteral("26–26 of 26"));
+    EXPECT_FALSE(table.nextButton()->isEnabled());
+    EXPECT_FALSE(table.lastButton()->isEnabled());
+    QTest::mouseClick(table.firstButton(), Qt::LeftButton);
+    EXPECT_EQ(table.source()->page(), 0);
+    QTest::mouseClick(table.lastButton(), Qt::LeftButton);
+    EXPECT_EQ(table.source()->page(), 1);
+
+    // The user picks 50 a page; the screen then hands over a longer list.
+    table.pageSizeChoice()->setCurrentIndex(table.pageSizeChoice()->findText(QStringLiteral("50")));
+    EXPECT_EQ(table.view()->model()->rowCount(), 26);
+    table.setRows(numberedRows(120, QStringLiteral("PUR-")));
+    EXPECT_EQ(table.source()->page(), 0);
+    EXPECT_EQ(table.view()->model()->rowCount(), 50);
+    EXPECT_EQ(shownColumn(table, 0).first(), QStringLiteral("PUR-1"));
+    EXPECT_EQ(table.pageSizeChoice()->currentText(), QStringLiteral("50"));
+    QTest::mouseClick(table.lastButton(), Qt::LeftButton);
+    EXPECT_EQ(table.view()->model()->rowCount(), 20);
+}
+
+TEST(GstReportTableTest, ShowsNullsAsEmptyCellsAndAnEmptyListAsHeadingsOnly)
+{
+    GstReportTable table({QStringLiteral("Invoice"), QStringLiteral("Taxable"), QStringLiteral("Note")}, {});
+    QAbstractItemModelTester tester(table.source(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(table.view()->model()->rowCount(), 0);
+    EXPECT_EQ(table.view()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Note"));
+    EXPECT_EQ(table.view()->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().weight(), QFont::Bold);
+
+    table.setRows({{QStringLiteral("GST-1"), QVariant(), 18}, {QVariant(QMetaType(QMetaType::QString)), 0.0, 5}});
+    EXPECT_EQ(table.view()->model()->index(0, 1).data().toString(), QString());
+    EXPECT_EQ(table.view()->model()->index(1, 0).data().toString(), QString());
+    EXPECT_EQ(table.source()->getRow(0), (QStringList{QStringLiteral("GST-1"), QString(), QStringLiteral("18")}));
+    EXPECT_TRUE(table.source()->getRow(2).isEmpty());
+    EXPECT_TRUE(table.source()->getRow(-1).isEmpty());
+    EXPECT_FALSE(table.view()->model()->flags(table.view()->model()->index(0, 0)) & Qt::ItemIsSelectable);
+}
+
+TEST(ReportDataTableTest, IsHalfTheWindowHighBetween220And520)
+{
+    struct Case {
+        int window;
+        int expected;
+    };
+    for (const Case &c : {Case{1000, 500}, Case{300, 220}, Case{1200, 520}, Case{700, 350}}) {
+        QStandardItemModel model(3, 2);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *table = new ReportDataTable(&model);
+        layout->addWidget(table);
+        layout->addStretch(1);
+        window.resize(800, c.window);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(table->height(), c.expected) << "window " << c.window;
+        EXPECT_EQ(ReportDataTable::frameHeightFor(c.window), c.expected);
+    }
+}
+
+TEST(ReportDataTableTest, ScrollsSidewaysWithItsBarAlwaysShownAndKeepsRowHeights)
+{
+    QStandardItemModel model(40, 12);
+    for (int row = 0; row < 40; ++row) {
+        for (int column = 0; column < 12; ++column) {
+            auto *item = new QStandardItem(QStringLiteral("Wide report cell %1.%2").arg(row).arg(column));
+            if (column == 3)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            model.setItem(row, column, item);
+        }
+    }
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *table = new ReportDataTable(&model);
+    layout->addWidget(table);
+    window.resize(600, 1000);
+    window.show();
+    QApplication::processEvents();
+
+    QScrollBar *sideways = table->view()->horizontalScrollBar();
+    EXPECT_TRUE(sideways->isVisible());
+    EXPECT_GT(sideways->maximum(), 0);
+    EXPECT_TRUE(table->view()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(table->view()->horizontalHeader()->height(), ReportDataTable::kHeadingHeight);
+    for (int row : {0, 39}) {
+        EXPECT_GE(table->view()->rowHeight(row), ReportDataTable::kRowMinHeight);
+        EXPECT_LE(table->view()->rowHeight(row), ReportDataTable::kRowMaxHeight);
+    }
+    sideways->setValue(sideways->maximum());
+    EXPECT_EQ(table->view()->verticalScrollBar()->value(), 0);
+}
+
+TEST(CrmRequirementDetailsTest, ShowsTheStoredTextOrSaysNothingIsSaved)
+{
+    struct Case {
+        QString requirement;
+        QString shown;
+    };
+    const QString multiLine = QStringLiteral("  4 CCTV cameras\nDVR with 1 TB\n  ");
+    for (const Case &c :
+         {Case{QString(), CrmRequirementDetails::kEmptyText},
+          Case{QStringLiteral("   "), CrmRequirementDetails::kEmptyText},
+          Case{QStringLiteral("\n\n \t"), CrmRequirementDetails::kEmptyText}, Case{multiLine, multiLine}}) {
+        CrmRequirementDetails panel(c.requirement);
+        panel.show();
+        EXPECT_EQ(panel.shownText(), c.shown);
+        EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("requirementHeading"))->text(),
+                  QStringLiteral("Requirement Details"));
+    }
+
+    CrmRequirementDetails panel(multiLine);
+    panel.show();
+    auto *text = panel.findChild<QLabel *>(QStringLiteral("requirementText"));
+    ASSERT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    text->setSelection(2, 14);
+    EXPECT_EQ(text->selectedText(), QStringLiteral("4 CCTV cameras"));
+}
+
+} // namespace
+} // namespace erp
