@@ -62,7 +62,9 @@ void migrateToLoanVersion(SqlExecutor &db);
 void migrateToV49(SqlExecutor &db);
 void migrateToV52(SqlExecutor &db);
 void migrateToV56(SqlExecutor &db);
-// Stores of subsystems that are not in this build yet (51, 53, 54, 55);
+// 51 and 54 each bring the sync outbox and its triggers up to date.
+void migrateSyncOutbox(SqlExecutor &db);
+// Stores of subsystems that are not in this build yet (53, 55);
 // their schema steps join here as they arrive.
 void migratePendingStores(SqlExecutor &db);
 

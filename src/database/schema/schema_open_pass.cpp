@@ -7,6 +7,7 @@
 #include "database/schema/dashboard_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
 #include "database/sqlite/database.h"
+#include "database/sync/offline_sync_store.h"
 
 #include <QDebug>
 
@@ -77,8 +78,9 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     DashboardIndexes::ensureDashboardIndexes(db);
     CustomerDocumentStore::ensureNumberIndexes(db);
     // Still to join as their stores arrive: the one-time job advance receipt
-    // repair, the sync outbox with its triggers, the return stores, product
-    // consolidation and the retirement of deleted historical loans.
+    // repair, the return stores and product consolidation.
+    // The outbox triggers go on every entity table, so all exist by now.
+    OfflineSyncStore::ensureSchema(db);
 }
 
 } // namespace
@@ -99,6 +101,7 @@ void SchemaOpenPass::ensureSchemaOnOpen(Database &db)
                              << g_serialRebuildConflicts.join(QStringLiteral(", "));
     }
     db.transaction([](Transaction &txn) { ensureAfterSerialRebuild(txn); });
+    db.transaction([](Transaction &txn) { OfflineSyncStore::retireDeletedHistoricalLoans(txn); });
 }
 
 } // namespace erp
