@@ -115,7 +115,7 @@ void createQueueIndexes(SqlExecutor &db)
         "CREATE INDEX IF NOT EXISTS idx_offline_sync_attempt ON offline_sync_queue(attempt_sequence)"));
 }
 
-void setStatusKeepingReview(Transaction &txn, const QString &entity, qint64 localId, qint64 revision)
+void rependIfSynced(Transaction &txn, const QString &entity, qint64 localId, qint64 revision)
 {
     txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET status = 'pending', revision = revision + 1 "
                                  "WHERE entity = ? AND local_id = ? AND revision = ? AND status = 'synced'"),
@@ -256,7 +256,7 @@ void OfflineSyncStore::acknowledge(const nlohmann::ordered_json &envelope, const
         if (changed > 0)
             ServiceWorkStagingStore::acknowledge(txn, envelope, answer);
         if (entity == QStringLiteral("fund") && isExactlyTrue(answer, "needs_finalize"))
-            setStatusKeepingReview(txn, entity, localId.toLongLong(), revision.toLongLong());
+            rependIfSynced(txn, entity, localId.toLongLong(), revision.toLongLong());
         const QVariant answerParent = jsonScalar(answer, "parent_version");
         const bool envelopeHasParent = envelope.is_object() && envelope.contains("parent_version");
         if (answer.is_object() && answer.contains("parent_version") && envelopeHasParent) {

@@ -112,7 +112,7 @@ void ServiceWorkStagingStore::acknowledge(Transaction &txn, const nlohmann::orde
                   {jobId.get<qint64>(), invoiceId.get<qint64>(), QString::fromStdString(workHash.get<std::string>())});
     txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET status = 'pending', revision = revision + 1 "
                                  "WHERE entity = 'job' AND local_id = ? AND revision = ? AND status = 'synced'"),
-                  {jobId.get<qint64>(), envelope.value("revision", Json()).get<qint64>()});
+                  {jobId.get<qint64>(), envelope.value("revision", qint64(0))});
 }
 
 } // namespace erp

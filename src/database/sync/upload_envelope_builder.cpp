@@ -23,11 +23,6 @@ using Json = nlohmann::ordered_json;
 constexpr qint64 kEsavaiOffset = 1000000000;
 const QString kSerialIssue = QStringLiteral("Serial inventory requires reconciliation");
 
-QString text(const Json &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
 bool emptyText(const Json &value)
 {
     return value.is_null() || (value.is_string() && value.get<std::string>().empty());
@@ -356,7 +351,7 @@ void UploadEnvelopeBuilder::addLineProofs()
                                            "ON i.entity = 'product' AND i.server_id = q.server_id "
                                            "WHERE q.entity = 'product' AND q.local_id = ? AND q.server_id IS NOT NULL "
                                            "AND substr(i.message, 1, ?) = ? LIMIT 1"),
-                            {bindable(product), kSerialIssue.size(), kSerialIssue})
+                            {bindable(product), qint64(kSerialIssue.size()), kSerialIssue})
                     .isValid();
             if (needsReconciliation) {
                 Json marker = Json::object();

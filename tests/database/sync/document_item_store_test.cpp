@@ -5,6 +5,8 @@
 #include "sync_fixture.h"
 #include "sync_rows.h"
 
+#include <QCryptographicHash>
+
 namespace erp {
 namespace {
 
@@ -121,27 +123,44 @@ TEST_F(DocumentItemStoreTest, ResolveNamesWhatMoved)
 {
     struct Case {
         const char *change;
+        const char *undo;
         const char *failure;
     };
     const Case cases[] = {
-        {"UPDATE offline_sync_meta SET download_user = 6", "Return source belongs to another server or signed-in account"},
-        {"INSERT INTO offline_download_issues VALUES ('sale', 300, 'x')",
+        {"UPDATE offline_sync_meta SET download_user = 6", "UPDATE offline_sync_meta SET download_user = 5",
+         "Return source belongs to another server or signed-in account"},
+        {"INSERT INTO offline_download_issues VALUES ('sale', 300, 'x')", "DELETE FROM offline_download_issues",
          "Original bill requires download review before return sync"},
         {"UPDATE offline_sync_queue SET status = 'pending' WHERE entity = 'sale'",
+         "UPDATE offline_sync_queue SET status = 'synced' WHERE entity = 'sale'",
+         "Original bill changed or requires sync review"},
+        {"UPDATE offline_sync_queue SET inflight = '{}' WHERE entity = 'sale'",
+         "UPDATE offline_sync_queue SET inflight = NULL WHERE entity = 'sale'",
          "Original bill changed or requires sync review"},
         {"UPDATE offline_sync_queue SET server_version = 'moved' WHERE entity = 'sale'",
+         "UPDATE offline_sync_queue SET server_version = (SELECT source_version FROM offline_document_items)",
          "Original bill changed or requires sync review"},
-        {"UPDATE bill_items SET quantity = 3", "Original item changed since its server identity was proven"},
-        {"UPDATE bill_items SET bill_id = bill_id + 1000", "Original item changed since its server identity was proven"},
-        {"DELETE FROM offline_document_items", "Original item needs a proven server identity before return sync"},
+        // Changed as a download would, so the bill's queue row stays synced.
+        {"UPDATE offline_sync_meta SET applying_download = 1; UPDATE bill_items SET quantity = 3; "
+         "UPDATE offline_sync_meta SET applying_download = 0",
+         "UPDATE offline_sync_meta SET applying_download = 1; UPDATE bill_items SET quantity = 2; "
+         "UPDATE offline_sync_meta SET applying_download = 0",
+         "Original item changed since its server identity was proven"},
+        {"UPDATE offline_sync_meta SET applying_download = 1; UPDATE bill_items SET bill_id = bill_id + 1000; "
+         "UPDATE offline_sync_meta SET applying_download = 0",
+         "UPDATE offline_sync_meta SET applying_download = 1; UPDATE bill_items SET bill_id = bill_id - 1000; "
+         "UPDATE offline_sync_meta SET applying_download = 0",
+         "Original item changed since its server identity was proven"},
     };
     for (const Case &c : cases) {
-        db->transaction([&](Transaction &txn) {
-            txn.execute(QString::fromLatin1(c.change));
-            EXPECT_EQ(resolveFailure(), QString::fromLatin1(c.failure)) << c.change;
-            throw StateError(QStringLiteral("undo"));
-        });
+        exec(QString::fromLatin1(c.change));
+        EXPECT_EQ(resolveFailure(), QString::fromLatin1(c.failure)) << c.change;
+        exec(QString::fromLatin1(c.undo));
+        EXPECT_EQ(resolveFailure(), QStringLiteral("<no failure>")) << c.undo;
     }
+    exec(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1"));
+    exec(QStringLiteral("DELETE FROM offline_document_items"));
+    EXPECT_EQ(resolveFailure(), QStringLiteral("Original item needs a proven server identity before return sync"));
     EXPECT_EQ(resolveFailure(QString()), QStringLiteral("Return source belongs to another server or signed-in account"));
 }
 

@@ -68,8 +68,8 @@ TEST_F(OutboxSchemaTest, FirstPassQueuesExistingRowsWithTheirBaseline)
     for (const Case &c : cases) {
         auto file = Database::open(test::testHome() + QStringLiteral("/old%1.db").arg(index++));
         file->transaction([&](Transaction &txn) {
-            txn.execute(QStringLiteral("PRAGMA application_id = %1").arg(c.applicationId));
             SchemaCreation::createDB(txn, DatabaseHelper::kSchemaVersion);
+            txn.execute(QStringLiteral("PRAGMA application_id = %1").arg(c.applicationId));
         });
         test::insertFilled(*file, QStringLiteral("customers"), values({{"name", QStringLiteral("Arun")}}));
         test::insertFilled(*file, QStringLiteral("expenses"));
@@ -257,13 +257,16 @@ TEST_F(OutboxSchemaTest, FileUpgradedFromVersion50WatchesEveryColumnItEndsWith)
     const QString path = test::testHome() + QStringLiteral("/v50.db");
     test::buildVersionFile(path, 50);
     auto file = Database::open(path);
+    // The outbox step makes the triggers; later steps and the open-time pass
+    // add columns to tables that already have them.
+    QHash<QString, QStringList> upgraded;
     file->transaction([&](Transaction &txn) {
-        SchemaMigration::upgradeDB(txn, 50, DatabaseHelper::kSchemaVersion);
+        SchemaMigration::runUpgradeSteps(txn, 50, 51);
+        for (const SyncEntity &entity : SyncEntityMap::entities())
+            upgraded.insert(entity.table, txn.tableColumns(entity.table));
+        SchemaMigration::runUpgradeSteps(txn, 51, DatabaseHelper::kSchemaVersion);
         txn.setUserVersion(DatabaseHelper::kSchemaVersion);
     });
-    QHash<QString, QStringList> upgraded;
-    for (const SyncEntity &entity : SyncEntityMap::entities())
-        upgraded.insert(entity.table, file->tableColumns(entity.table));
     SchemaOpenPass::ensureSchemaOnOpen(*file);
 
     QString table;

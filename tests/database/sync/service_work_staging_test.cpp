@@ -73,7 +73,7 @@ TEST_F(ServiceWorkStagingTest, StagedWorkGoesBeforeItsInvoiceAndTheRealJobAfter)
 
     // A labour edit now changes the work: the invoice waits and the job card
     // is staged again with the new hash.
-    exec(QStringLiteral("UPDATE service_job_card_labour SET rate = 450 WHERE id = ?"), {labour});
+    exec(QStringLiteral("UPDATE service_job_card_labour SET amount = 450 WHERE id = ?"), {labour});
     EXPECT_EQ(failure(QStringLiteral("sale"), invoice),
               QStringLiteral("Waiting for complete JC parts/labour before posting its invoice"));
     const UploadEnvelope restaged = prepare(QStringLiteral("job"), job);

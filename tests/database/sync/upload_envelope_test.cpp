@@ -142,8 +142,9 @@ TEST_F(UploadEnvelopeTest, MergedProductLinesGoToTheirOwnerUnlessSerialised)
     EXPECT_EQ(prepare(QStringLiteral("sale"), plain).json.at("data").at("items").at(0).at("product_id"), owner);
 
     const qint64 serial = test::insertFilled(*db, QStringLiteral("bills"));
-    test::insertFilled(*db, QStringLiteral("bill_items"),
-                       values({{"bill_id", serial}, {"product_id", alias}, {"serial_number", QStringLiteral("SN-9")}}));
+    test::insertFilled(*db, QStringLiteral("bill_items"), values({{"bill_id", serial}, {"product_id", alias}}));
+    test::insertFilled(*db, QStringLiteral("product_serials"),
+                       values({{"sale_bill_id", serial}, {"product_id", alias}, {"serial_number", QStringLiteral("SN-9")}}));
     EXPECT_EQ(prepareFailure(QStringLiteral("sale"), serial),
               QStringLiteral("Serialized product identity needs explicit reconciliation"));
 }
