@@ -44,9 +44,9 @@ void copyDataSet(const QString &source, const QString &target)
 // A copy of an existing row with the given columns replaced; the id is new.
 qint64 cloneRow(Transaction &txn, const QString &table, qint64 fromId, const QVariantMap &changes)
 {
-    Row row = txn.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(SqlReader::quoteIdentifier(table)),
-                           {fromId})
-                  .value(0);
+    Row row =
+        txn.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(SqlReader::quoteIdentifier(table)), {fromId})
+            .value(0);
     row.remove(QStringLiteral("id"));
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
         row.insert(it.key(), it.value());
@@ -66,27 +66,32 @@ WriteCosts measureWrites(Database &db, int count, const QString &tag)
 {
     WriteCosts costs;
     QList<qint64> customers, bills;
-    costs.customerInsert = benchMillis([&] {
-        for (int i = 0; i < count; ++i) {
-            customers << db.transaction([&](Transaction &txn) {
-                return cloneRow(txn, QStringLiteral("customers"), 1 + i,
-                                {{QStringLiteral("mobile"), QStringLiteral("77%1").arg(10000000 + i)}});
-            });
-        }
-    }) / count;
-    costs.customerUpdate = benchMillis([&] {
-        for (qint64 id : customers) {
-            db.transaction([&](Transaction &txn) {
-                txn.rawUpdate(QStringLiteral("UPDATE customers SET name = name || ' K' WHERE id = ?"), {id});
-            });
-        }
-    }) / count;
+    costs.customerInsert =
+        benchMillis([&] {
+            for (int i = 0; i < count; ++i) {
+                customers << db.transaction([&](Transaction &txn) {
+                    return cloneRow(txn, QStringLiteral("customers"), 1 + i,
+                                    {{QStringLiteral("mobile"), QStringLiteral("77%1").arg(10000000 + i)}});
+                });
+            }
+        }) /
+        count;
+    costs.customerUpdate =
+        benchMillis([&] {
+            for (qint64 id : customers) {
+                db.transaction([&](Transaction &txn) {
+                    txn.rawUpdate(QStringLiteral("UPDATE customers SET name = name || ' K' WHERE id = ?"), {id});
+                });
+            }
+        }) /
+        count;
     int rows = 0;
     const double billTime = benchMillis([&] {
         for (int i = 0; i < count; ++i) {
             db.transaction([&](Transaction &txn) {
-                const qint64 bill = cloneRow(txn, QStringLiteral("bills"), 1 + i,
-                                             {{QStringLiteral("bill_number"), QStringLiteral("B-%1-%2").arg(tag).arg(i)}});
+                const qint64 bill =
+                    cloneRow(txn, QStringLiteral("bills"), 1 + i,
+                             {{QStringLiteral("bill_number"), QStringLiteral("B-%1-%2").arg(tag).arg(i)}});
                 bills << bill;
                 ++rows;
                 const Rows lines = txn.rawQuery(QStringLiteral("SELECT id FROM bill_items WHERE bill_id = ?"), {1 + i});
@@ -99,23 +104,27 @@ WriteCosts measureWrites(Database &db, int count, const QString &tag)
         }
     });
     costs.billWithLines = billTime / rows;
-    costs.payment = benchMillis([&] {
-        for (int i = 0; i < count; ++i) {
-            db.transaction([&](Transaction &txn) {
-                cloneRow(txn, QStringLiteral("customer_payments"), 1 + i,
-                         {{QStringLiteral("receipt_number"), QStringLiteral("R-%1-%2").arg(tag).arg(i)}});
-            });
-        }
-    }) / count;
-    costs.billPaymentUpdate = benchMillis([&] {
-        for (qint64 id : bills) {
-            db.transaction([&](Transaction &txn) {
-                txn.rawUpdate(QStringLiteral("UPDATE bills SET received_amount = received_amount + 1, "
-                                             "balance_amount = balance_amount - 1 WHERE id = ?"),
-                              {id});
-            });
-        }
-    }) / count;
+    costs.payment =
+        benchMillis([&] {
+            for (int i = 0; i < count; ++i) {
+                db.transaction([&](Transaction &txn) {
+                    cloneRow(txn, QStringLiteral("customer_payments"), 1 + i,
+                             {{QStringLiteral("receipt_number"), QStringLiteral("R-%1-%2").arg(tag).arg(i)}});
+                });
+            }
+        }) /
+        count;
+    costs.billPaymentUpdate =
+        benchMillis([&] {
+            for (qint64 id : bills) {
+                db.transaction([&](Transaction &txn) {
+                    txn.rawUpdate(QStringLiteral("UPDATE bills SET received_amount = received_amount + 1, "
+                                                 "balance_amount = balance_amount - 1 WHERE id = ?"),
+                                  {id});
+                });
+            }
+        }) /
+        count;
     return costs;
 }
 

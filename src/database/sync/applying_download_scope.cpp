@@ -6,8 +6,7 @@
 
 namespace erp {
 
-ApplyingDownloadScope::ApplyingDownloadScope(Transaction &txn)
-    : m_txn(txn), m_uncaught(std::uncaught_exceptions())
+ApplyingDownloadScope::ApplyingDownloadScope(Transaction &txn) : m_txn(txn), m_uncaught(std::uncaught_exceptions())
 {
     if (!txn.columnSet(QStringLiteral("offline_sync_meta")).contains(QStringLiteral("applying_download")))
         return;

@@ -50,8 +50,7 @@ Json canonical(const Json &value)
         return out;
     }
     if (value.is_number_integer())
-        return value.is_number_unsigned() ? std::to_string(value.get<quint64>())
-                                          : std::to_string(value.get<qint64>());
+        return value.is_number_unsigned() ? std::to_string(value.get<quint64>()) : std::to_string(value.get<qint64>());
     if (value.is_number_float())
         return numberText(value.get<double>()).toStdString();
     return value;
@@ -119,16 +118,16 @@ void OfflineDocumentItemStore::remember(Transaction &txn, const QString &entity,
 {
     if (!itemServerId.isValid() || itemServerId.isNull())
         return;
-    const bool integer = itemServerId.metaType().id() == QMetaType::LongLong ||
-                         itemServerId.metaType().id() == QMetaType::Int;
+    const bool integer =
+        itemServerId.metaType().id() == QMetaType::LongLong || itemServerId.metaType().id() == QMetaType::Int;
     const bool entityKnown = entity == QStringLiteral("sale") || entity == QStringLiteral("purchase");
     if (!integer || itemServerId.toLongLong() <= 0 || parentLocalId <= 0 || itemLocalId <= 0 || parentServerId <= 0 ||
         !isHex64(version) || !isHex64(proof) || !entityKnown) {
         throw StateError(QStringLiteral("Invalid server document item identity"));
     }
-    const Rows lines = txn.rawQuery(
-        QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(SqlReader::quoteIdentifier(lineTable(entity))),
-        {itemLocalId});
+    const Rows lines =
+        txn.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(SqlReader::quoteIdentifier(lineTable(entity))),
+                     {itemLocalId});
     if (lines.size() != 1)
         throw StateError(QStringLiteral("Downloaded document item is missing"));
     txn.rawInsert(QStringLiteral("INSERT INTO offline_document_items (entity, parent_local_id, item_local_id, "
@@ -144,9 +143,9 @@ void OfflineDocumentItemStore::clear(Transaction &txn, const QString &entity, qi
                   {entity, parentLocalId});
 }
 
-ResolvedItemIdentity OfflineDocumentItemStore::resolve(Transaction &txn, const QString &endpoint,
-                                                       const QString &entity, qint64 itemLocalId, qint64 localUserId,
-                                                       qint64 parentLocalId, qint64 serverUserId)
+ResolvedItemIdentity OfflineDocumentItemStore::resolve(Transaction &txn, const QString &endpoint, const QString &entity,
+                                                       qint64 itemLocalId, qint64 localUserId, qint64 parentLocalId,
+                                                       qint64 serverUserId)
 {
     if (entity != QStringLiteral("sale") && entity != QStringLiteral("purchase"))
         throw StateError(QStringLiteral("Unsupported return source"));
@@ -177,13 +176,15 @@ ResolvedItemIdentity OfflineDocumentItemStore::resolve(Transaction &txn, const Q
     if (row.value(QStringLiteral("status")).toString() != QStringLiteral("synced") ||
         (!inflight.isNull() && !inflight.toString().isEmpty()) || row.value(QStringLiteral("server_id")).isNull() ||
         row.value(QStringLiteral("server_id")).toLongLong() != parentServerId ||
-        row.value(QStringLiteral("server_version")).toString() != pair.value(QStringLiteral("source_version")).toString() ||
-        row.value(QStringLiteral("download_proof")).toString() != pair.value(QStringLiteral("download_proof")).toString()) {
+        row.value(QStringLiteral("server_version")).toString() !=
+            pair.value(QStringLiteral("source_version")).toString() ||
+        row.value(QStringLiteral("download_proof")).toString() !=
+            pair.value(QStringLiteral("download_proof")).toString()) {
         throw StateError(QStringLiteral("Original bill changed or requires sync review"));
     }
-    const Rows lines = txn.rawQuery(
-        QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(SqlReader::quoteIdentifier(lineTable(entity))),
-        {itemLocalId});
+    const Rows lines =
+        txn.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(SqlReader::quoteIdentifier(lineTable(entity))),
+                     {itemLocalId});
     if (lines.size() != 1 || lines.first().value(parentColumn(entity)).toLongLong() != parentLocalId ||
         hash(lines.first()) != pair.value(QStringLiteral("local_hash")).toString()) {
         throw StateError(QStringLiteral("Original item changed since its server identity was proven"));

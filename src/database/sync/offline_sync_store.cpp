@@ -9,6 +9,7 @@
 #include "database/sync/receipt_number_store.h"
 #include "database/sync/service_work_staging_store.h"
 #include "database/sync/sync_entity_map.h"
+#include "database/sync/sync_record_reader.h"
 #include "database/sync/upload_envelope_builder.h"
 #include "utils/erp_error.h"
 #include "utils/json_writer.h"
@@ -111,8 +112,8 @@ void createQueueIndexes(SqlExecutor &db)
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_offline_sync_pending ON offline_sync_queue "
                               "(attempt_sequence, %1, local_id) WHERE status = 'pending'")
                    .arg(priorityExpression()));
-    db.execute(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_offline_sync_attempt ON offline_sync_queue(attempt_sequence)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_offline_sync_attempt ON offline_sync_queue(attempt_sequence)"));
 }
 
 void rependIfSynced(Transaction &txn, const QString &entity, qint64 localId, qint64 revision)
@@ -126,16 +127,7 @@ QVariant jsonScalar(const nlohmann::ordered_json &json, const char *key)
 {
     if (!json.is_object() || !json.contains(key))
         return {};
-    const auto &value = json.at(key);
-    if (value.is_number_integer())
-        return QVariant(value.get<qint64>());
-    if (value.is_number_float())
-        return QVariant(value.get<double>());
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    if (value.is_boolean())
-        return value.get<bool>();
-    return {};
+    return SyncRecordReader::scalar(json.at(key));
 }
 
 bool isExactlyTrue(const nlohmann::ordered_json &json, const char *key)
@@ -273,7 +265,9 @@ void OfflineSyncStore::acknowledge(const nlohmann::ordered_json &envelope, const
 
 void OfflineSyncStore::fail(const Row &row, const QString &message, bool conflict, bool review)
 {
-    const QString status = conflict ? QStringLiteral("conflict") : review ? QStringLiteral("review") : QStringLiteral("pending");
+    const QString status = conflict ? QStringLiteral("conflict")
+                           : review ? QStringLiteral("review")
+                                    : QStringLiteral("pending");
     m_database.transaction([&](Transaction &txn) {
         txn.rawUpdate(
             QStringLiteral("UPDATE offline_sync_queue SET status = ?, message = ? WHERE entity = ? AND local_id = ?"),
@@ -309,17 +303,17 @@ qint64 OfflineSyncStore::largestAttemptSequence() const
 void OfflineSyncStore::bindInstallation(const QString &deviceId)
 {
     m_database.transaction([&](Transaction &txn) {
-        const Rows meta = txn.rawQuery(QStringLiteral("SELECT device_id, endpoint FROM offline_sync_meta WHERE id = 1"));
+        const Rows meta =
+            txn.rawQuery(QStringLiteral("SELECT device_id, endpoint FROM offline_sync_meta WHERE id = 1"));
         if (meta.isEmpty())
             throw StateError(QStringLiteral("Sync metadata is missing"));
         if (meta.first().value(QStringLiteral("device_id")).toString() == deviceId)
             return;
         txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET device_id = ? WHERE id = 1"), {deviceId});
         const bool neverConnected = meta.first().value(QStringLiteral("endpoint")).toString().isEmpty();
-        const bool onlyUnsentBaseline =
-            txn.scalar(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM offline_sync_queue "
-                                      "WHERE baseline = 0 OR server_id IS NOT NULL)"))
-                .toLongLong() == 1;
+        const bool onlyUnsentBaseline = txn.scalar(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM offline_sync_queue "
+                                                                  "WHERE baseline = 0 OR server_id IS NOT NULL)"))
+                                            .toLongLong() == 1;
         if (neverConnected && onlyUnsentBaseline)
             return;
         txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET status = 'review', message = ?, inflight = NULL, "
@@ -344,12 +338,12 @@ int OfflineSyncStore::retireDeletedHistoricalLoans(Transaction &txn)
         if (!txn.tableExists(QString::fromLatin1(table)))
             return 0;
     }
-    const Rows rows = txn.rawQuery(QStringLiteral(
-        "SELECT q.local_id, q.inflight FROM offline_sync_queue q WHERE q.entity = 'loan' "
-        "AND q.status IN ('review', 'conflict') AND q.server_id IS NULL AND q.server_version IS NULL "
-        "AND q.download_proof IS NULL AND (q.baseline = 1 OR q.reconcile = 1) "
-        "AND NOT EXISTS (SELECT 1 FROM loans l WHERE l.id = q.local_id) "
-        "AND NOT EXISTS (SELECT 1 FROM loan_payments p WHERE p.loan_id = q.local_id)"));
+    const Rows rows = txn.rawQuery(
+        QStringLiteral("SELECT q.local_id, q.inflight FROM offline_sync_queue q WHERE q.entity = 'loan' "
+                       "AND q.status IN ('review', 'conflict') AND q.server_id IS NULL AND q.server_version IS NULL "
+                       "AND q.download_proof IS NULL AND (q.baseline = 1 OR q.reconcile = 1) "
+                       "AND NOT EXISTS (SELECT 1 FROM loans l WHERE l.id = q.local_id) "
+                       "AND NOT EXISTS (SELECT 1 FROM loan_payments p WHERE p.loan_id = q.local_id)"));
     int retired = 0;
     for (const Row &row : rows) {
         const qint64 localId = row.value(QStringLiteral("local_id")).toLongLong();

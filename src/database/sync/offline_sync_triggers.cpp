@@ -62,8 +62,8 @@ QString childSql(const SyncChildTable &child, const char *op)
                           "UPDATE offline_sync_queue SET revision = revision + 1, "
                           "status = CASE WHEN status IN ('review', 'conflict') THEN status ELSE 'pending' END "
                           "WHERE entity = %5 AND local_id = %6.%7; END")
-        .arg(quote(name), QString::fromLatin1(op).toUpper(), quote(child.table), kSilent,
-             literal(child.parentEntity), QString::fromLatin1(rowRef), quote(child.parentColumn));
+        .arg(quote(name), QString::fromLatin1(op).toUpper(), quote(child.table), kSilent, literal(child.parentEntity),
+             QString::fromLatin1(rowRef), quote(child.parentColumn));
 }
 
 void install(SqlExecutor &db, OfflineSyncTriggers::Existing &existing, const QString &name, const QString &sql,

@@ -24,8 +24,7 @@ public:
     // whose watched columns differ from the table's current ones is re-made:
     // a column added after the trigger was created would otherwise never count
     // as a change.
-    static void ensureEntity(SqlExecutor &db, Existing &existing, const SyncEntity &entity, int baseline,
-                             bool rebuild);
+    static void ensureEntity(SqlExecutor &db, Existing &existing, const SyncEntity &entity, int baseline, bool rebuild);
     static void ensureChild(SqlExecutor &db, Existing &existing, const SyncChildTable &child, bool rebuild);
 
     // The CREATE TRIGGER text of an entity's UPDATE trigger for the given

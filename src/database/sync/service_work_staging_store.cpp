@@ -39,8 +39,8 @@ QString ServiceWorkStagingStore::hash(const SqlReader &txn, qint64 jobId)
         throw StateError(QStringLiteral("Job card of staged work was not found"));
     Json work = Json::object();
     work["job"] = SyncRecordReader::record(txn, jobs, job.first());
-    work["parts"] = SyncRecordReader::children(txn, QStringLiteral("service_job_card_parts"),
-                                               QStringLiteral("job_card_id"), jobId);
+    work["parts"] =
+        SyncRecordReader::children(txn, QStringLiteral("service_job_card_parts"), QStringLiteral("job_card_id"), jobId);
     work["labour"] = SyncRecordReader::children(txn, QStringLiteral("service_job_card_labour"),
                                                 QStringLiteral("job_card_id"), jobId);
     return JsonWriter::sha256Hex(work);

@@ -27,8 +27,8 @@ QList<SyncEntity> buildEntities()
         {"supplier", "suppliers", list({"credit_days"}), 1},
         {"purchase", "purchase_bills", list({"credit_days", "paid_amount", "balance_amount", "payment_mode"}), 1},
         {"job", "service_job_cards", {}, 1},
-        {"sale", "bills",
-         list({"received_amount", "balance_amount", "advance_paid", "payment_status", "payment_date"}), 1},
+        {"sale", "bills", list({"received_amount", "balance_amount", "advance_paid", "payment_status", "payment_date"}),
+         1},
         {"loan", "loans", {}, 1},
         {"payment", "customer_payments", {}, 1},
         {"supplier-payment", "supplier_payments", {}, 1},
@@ -58,8 +58,8 @@ QList<SyncEntity> buildEntities()
     QList<SyncEntity> out;
     for (const Entry &entry : entries) {
         const QString name = QString::fromLatin1(entry.name);
-        out.append({name, QString::fromLatin1(entry.table), entry.ignored, entry.baseline,
-                    SyncEntityMap::priority(name)});
+        out.append(
+            {name, QString::fromLatin1(entry.table), entry.ignored, entry.baseline, SyncEntityMap::priority(name)});
     }
     return out;
 }
@@ -81,8 +81,7 @@ const QList<SyncChildTable> &SyncEntityMap::childTables()
         {QStringLiteral("service_job_card_labour"), QStringLiteral("job"), QStringLiteral("job_card_id")},
         {QStringLiteral("staff_payroll_advance_links"), QStringLiteral("payroll"), QStringLiteral("payroll_id")},
         {QStringLiteral("quotation_items"), QStringLiteral("quotation"), QStringLiteral("quotation_id")},
-        {QStringLiteral("purchase_order_items"), QStringLiteral("purchase-order"),
-         QStringLiteral("purchase_order_id")},
+        {QStringLiteral("purchase_order_items"), QStringLiteral("purchase-order"), QStringLiteral("purchase_order_id")},
         {QStringLiteral("crm_lead_conversion_history"), QStringLiteral("crm"), QStringLiteral("lead_id")},
     };
     return children;
@@ -100,12 +99,15 @@ const SyncEntity *SyncEntityMap::find(const QString &name)
 int SyncEntityMap::priority(const QString &name)
 {
     static const QHash<QString, int> priorities = {
-        {QStringLiteral("customer"), 0},   {QStringLiteral("supplier"), 1},       {QStringLiteral("product"), 2},
-        {QStringLiteral("purchase"), 3},   {QStringLiteral("job"), 4},            {QStringLiteral("esavai"), 5},
-        {QStringLiteral("sale"), 5},       {QStringLiteral("loan"), 6},           {QStringLiteral("staff"), 7},
-        {QStringLiteral("attendance"), 8}, {QStringLiteral("staff-advance"), 9},  {QStringLiteral("payroll"), 10},
-        {QStringLiteral("fund-entry"), 11}, {QStringLiteral("fund"), 12},         {QStringLiteral("quotation"), 13},
-        {QStringLiteral("crm"), 14},       {QStringLiteral("after"), 15},         {QStringLiteral("after-reminder"), 16},
+        {QStringLiteral("customer"), 0},      {QStringLiteral("supplier"), 1},
+        {QStringLiteral("product"), 2},       {QStringLiteral("purchase"), 3},
+        {QStringLiteral("job"), 4},           {QStringLiteral("esavai"), 5},
+        {QStringLiteral("sale"), 5},          {QStringLiteral("loan"), 6},
+        {QStringLiteral("staff"), 7},         {QStringLiteral("attendance"), 8},
+        {QStringLiteral("staff-advance"), 9}, {QStringLiteral("payroll"), 10},
+        {QStringLiteral("fund-entry"), 11},   {QStringLiteral("fund"), 12},
+        {QStringLiteral("quotation"), 13},    {QStringLiteral("crm"), 14},
+        {QStringLiteral("after"), 15},        {QStringLiteral("after-reminder"), 16},
     };
     return priorities.value(name, 17);
 }

@@ -27,6 +27,19 @@ nlohmann::ordered_json SyncRecordReader::children(const SqlReader &db, const QSt
     return list;
 }
 
+QVariant SyncRecordReader::scalar(const nlohmann::ordered_json &value)
+{
+    if (value.is_number_integer())
+        return QVariant(value.get<qint64>());
+    if (value.is_number_float())
+        return QVariant(value.get<double>());
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_boolean())
+        return value.get<bool>();
+    return {};
+}
+
 Rows SyncRecordReader::byId(const SqlReader &db, const QString &table, qint64 id)
 {
     return db.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(SqlReader::quoteIdentifier(table)), {id});

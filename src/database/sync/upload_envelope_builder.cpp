@@ -35,13 +35,7 @@ bool emptyList(const Json &object, const char *key)
 
 QVariant bindable(const Json &value)
 {
-    if (value.is_number_integer())
-        return QVariant(value.get<qint64>());
-    if (value.is_number_float())
-        return QVariant(value.get<double>());
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return {};
+    return SyncRecordReader::scalar(value);
 }
 
 bool hasText(const QVariant &value)
@@ -153,10 +147,11 @@ void UploadEnvelopeBuilder::addPurchase()
         return;
     const bool fresh = isNewLocal();
     const QStringList columns =
-        fresh ? QStringList{QStringLiteral("serial_number"), QStringLiteral("barcode"),
+        fresh ? QStringList{QStringLiteral("serial_number"),    QStringLiteral("barcode"),
                             QStringLiteral("purchase_bill_id"), QStringLiteral("purchase_item_id"),
-                            QStringLiteral("product_id"), QStringLiteral("status"), QStringLiteral("sale_bill_id"),
-                            QStringLiteral("service_job_card_id"), QStringLiteral("customer_id")}
+                            QStringLiteral("product_id"),       QStringLiteral("status"),
+                            QStringLiteral("sale_bill_id"),     QStringLiteral("service_job_card_id"),
+                            QStringLiteral("customer_id")}
               : QStringList{QStringLiteral("serial_number")};
     const Rows serials = m_txn.rawQuery(
         QStringLiteral("SELECT * FROM product_serials WHERE purchase_bill_id = ? ORDER BY id"), {m_localId});
@@ -288,17 +283,17 @@ void UploadEnvelopeBuilder::dependencyProof(const QString &entity, const Json &i
     if (!localId.isValid())
         return;
     const QString key = entity + QLatin1Char(':') + localId.toString();
-    const Rows rows = m_txn.rawQuery(
-        QStringLiteral("SELECT server_id, download_proof, download_version, download_historical "
-                       "FROM offline_sync_queue WHERE entity = ? AND local_id = ?"),
-        {entity, localId});
+    const Rows rows =
+        m_txn.rawQuery(QStringLiteral("SELECT server_id, download_proof, download_version, download_historical "
+                                      "FROM offline_sync_queue WHERE entity = ? AND local_id = ?"),
+                       {entity, localId});
     if (!rows.isEmpty() && hasText(rows.first().value(QStringLiteral("download_proof"))) &&
         hasText(rows.first().value(QStringLiteral("download_version")))) {
         const Row &row = rows.first();
-        m_proofs[key.toStdString()] =
-            proofObject(row.value(QStringLiteral("server_id")), row.value(QStringLiteral("download_version")).toString(),
-                        row.value(QStringLiteral("download_historical")).toLongLong() == 1,
-                        row.value(QStringLiteral("download_proof")).toString());
+        m_proofs[key.toStdString()] = proofObject(row.value(QStringLiteral("server_id")),
+                                                  row.value(QStringLiteral("download_version")).toString(),
+                                                  row.value(QStringLiteral("download_historical")).toLongLong() == 1,
+                                                  row.value(QStringLiteral("download_proof")).toString());
         return;
     }
     if (entity == QStringLiteral("product") && id.is_number_integer() && m_baseline) {
@@ -373,9 +368,8 @@ void UploadEnvelopeBuilder::addEntityLinks()
         Json refs = Json::array();
         const QString table = QStringLiteral("crm_lead_conversion_history");
         if (m_txn.tableExists(table)) {
-            for (const Row &row :
-                 m_txn.rawQuery(QStringLiteral("SELECT * FROM crm_lead_conversion_history WHERE lead_id = ?"),
-                                {m_localId})) {
+            for (const Row &row : m_txn.rawQuery(
+                     QStringLiteral("SELECT * FROM crm_lead_conversion_history WHERE lead_id = ?"), {m_localId})) {
                 refs.push_back(SyncRecordReader::record(m_txn, table, row));
             }
         }
@@ -405,17 +399,18 @@ void UploadEnvelopeBuilder::addInternalReceipt()
         throw StateError(QStringLiteral("Internal receipt requires historical reconciliation"));
     const qint64 bill = -reference - kEsavaiOffset;
     const Rows queued = m_txn.rawQuery(
-        QStringLiteral("SELECT status, server_version FROM offline_sync_queue WHERE entity = 'esavai' AND local_id = ?"),
+        QStringLiteral(
+            "SELECT status, server_version FROM offline_sync_queue WHERE entity = 'esavai' AND local_id = ?"),
         {bill});
     if (!queued.isEmpty() && queued.first().value(QStringLiteral("status")).toString() != QStringLiteral("synced"))
         throw SyncDependencyPending(QStringLiteral("Waiting for E-Sevai bill and receipts to sync"));
     if (!m_txn.tableExists(QStringLiteral("esavai_download_map")))
         throw StateError(QStringLiteral("Waiting for proven E-Sevai bill identity to download"));
-    const Rows mappings = m_txn.rawQuery(
-        QStringLiteral("SELECT m.server_id, m.source_version, m.download_proof, m.download_historical "
-                       "FROM esavai_download_map m JOIN esavai_bills b ON b.id = m.local_id "
-                       "WHERE m.local_id = ? AND b.customer_id IS ?"),
-        {bill, bindable(m_record.value("customer_id", Json()))});
+    const Rows mappings =
+        m_txn.rawQuery(QStringLiteral("SELECT m.server_id, m.source_version, m.download_proof, m.download_historical "
+                                      "FROM esavai_download_map m JOIN esavai_bills b ON b.id = m.local_id "
+                                      "WHERE m.local_id = ? AND b.customer_id IS ?"),
+                       {bill, bindable(m_record.value("customer_id", Json()))});
     if (mappings.size() != 1)
         throw SyncDependencyPending(QStringLiteral("Waiting for proven E-Sevai bill/customer identity"));
     const Row &mapping = mappings.first();

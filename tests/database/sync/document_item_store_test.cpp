@@ -63,20 +63,25 @@ TEST(CanonicalHashTest, CanonicalTextIsHashedAsTheWriterWritesIt)
 
 TEST(CanonicalHashTest, MatchesFieldsComparesOnlyTheExpectedKeys)
 {
-    const Row stored = values({{"id", 4}, {"quantity", 2.0}, {"rate", 150}, {"name", QStringLiteral("Cable")},
-                               {"hsn_code", QVariant()}, {"discount", 0.0}});
+    const Row stored = values({{"id", 4},
+                               {"quantity", 2.0},
+                               {"rate", 150},
+                               {"name", QStringLiteral("Cable")},
+                               {"hsn_code", QVariant()},
+                               {"discount", 0.0}});
     EXPECT_TRUE(OfflineDocumentItemStore::matchesFields(
-        stored, values({{"id", 99}, {"quantity", 2}, {"rate", 150.0}, {"hsn_code", QVariant()}, {"missing", QVariant()}})));
+        stored,
+        values({{"id", 99}, {"quantity", 2}, {"rate", 150.0}, {"hsn_code", QVariant()}, {"missing", QVariant()}})));
     EXPECT_FALSE(OfflineDocumentItemStore::matchesFields(stored, values({{"quantity", 3}})));
 }
 
 TEST(CanonicalHashTest, ConsolidationListHashKeepsTheGivenForm)
 {
     const Json list = parse(R"([{"b":1,"a":2.0}])");
-    EXPECT_EQ(ProductConsolidationStore::hash(list),
-              QString::fromLatin1(
-                  QCryptographicHash::hash(QByteArrayLiteral("[{\"b\":1,\"a\":2.0}]"), QCryptographicHash::Sha256)
-                      .toHex()));
+    EXPECT_EQ(
+        ProductConsolidationStore::hash(list),
+        QString::fromLatin1(
+            QCryptographicHash::hash(QByteArrayLiteral("[{\"b\":1,\"a\":2.0}]"), QCryptographicHash::Sha256).toHex()));
 }
 
 class DocumentItemStoreTest : public test::SyncFixture {
@@ -161,7 +166,8 @@ TEST_F(DocumentItemStoreTest, ResolveNamesWhatMoved)
     exec(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1"));
     exec(QStringLiteral("DELETE FROM offline_document_items"));
     EXPECT_EQ(resolveFailure(), QStringLiteral("Original item needs a proven server identity before return sync"));
-    EXPECT_EQ(resolveFailure(QString()), QStringLiteral("Return source belongs to another server or signed-in account"));
+    EXPECT_EQ(resolveFailure(QString()),
+              QStringLiteral("Return source belongs to another server or signed-in account"));
 }
 
 TEST_F(DocumentItemStoreTest, RememberRefusesBadIdentitiesAndSecondPairs)

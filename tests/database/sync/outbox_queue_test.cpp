@@ -12,7 +12,8 @@ using test::values;
 
 class OutboxQueueTest : public test::SyncFixture {
 protected:
-    void queue(const QString &entity, qint64 localId, qint64 attempt = 0, const QString &status = QStringLiteral("pending"))
+    void queue(const QString &entity, qint64 localId, qint64 attempt = 0,
+               const QString &status = QStringLiteral("pending"))
     {
         exec(QStringLiteral("INSERT INTO offline_sync_queue (entity, local_id, status, attempt_sequence) "
                             "VALUES (?, ?, ?, ?)"),
@@ -47,9 +48,9 @@ TEST_F(OutboxQueueTest, PendingPutsNeverPreparedRowsFirstThenPriorityThenId)
     queue(QStringLiteral("fund"), 2);
     queue(QStringLiteral("fund-entry"), 5);
     queue(QStringLiteral("customer"), 8, 0, QStringLiteral("synced"));
-    EXPECT_EQ(order(), QStringList({QStringLiteral("esavai 3"), QStringLiteral("sale 7"), QStringLiteral("fund-entry 5"),
-                                    QStringLiteral("fund 2"), QStringLiteral("expense 1"),
-                                    QStringLiteral("customer 9")}));
+    EXPECT_EQ(order(),
+              QStringList({QStringLiteral("esavai 3"), QStringLiteral("sale 7"), QStringLiteral("fund-entry 5"),
+                           QStringLiteral("fund 2"), QStringLiteral("expense 1"), QStringLiteral("customer 9")}));
     EXPECT_EQ(order(QStringList{QStringLiteral("sale"), QStringLiteral("customer")}),
               QStringList({QStringLiteral("sale 7"), QStringLiteral("customer 9")}));
     EXPECT_TRUE(order(QStringList{}).isEmpty());
@@ -128,8 +129,8 @@ TEST_F(OutboxQueueTest, FailSetsTheStatusItsFlagsName)
         bool review;
         const char *status;
     };
-    const Case cases[] = {{false, false, "pending"}, {false, true, "review"}, {true, false, "conflict"},
-                          {true, true, "conflict"}};
+    const Case cases[] = {
+        {false, false, "pending"}, {false, true, "review"}, {true, false, "conflict"}, {true, true, "conflict"}};
     queue(QStringLiteral("expense"), 1);
     for (const Case &c : cases) {
         OfflineSyncStore(*db).fail(queueRow(QStringLiteral("expense"), 1), QStringLiteral("Why"), c.conflict, c.review);
@@ -226,9 +227,15 @@ TEST_F(OutboxQueueTest, DeletedLocalOnlyHistoricalLoansAreRetired)
         {"deleted baseline loan", false, {}, {}, "discarded"},
         {"payment still present", true, {}, {}, "review"},
         {"known to the server", false, 12, {}, "review"},
-        {"frozen with expected version", false, {},
-         QStringLiteral("{\"entity\":\"loan\",\"local_id\":%1,\"baseline\":true,\"expected_version\":\"v\"}"), "review"},
-        {"frozen plain", false, {}, QStringLiteral("{\"entity\":\"loan\",\"local_id\":%1,\"baseline\":true}"),
+        {"frozen with expected version",
+         false,
+         {},
+         QStringLiteral("{\"entity\":\"loan\",\"local_id\":%1,\"baseline\":true,\"expected_version\":\"v\"}"),
+         "review"},
+        {"frozen plain",
+         false,
+         {},
+         QStringLiteral("{\"entity\":\"loan\",\"local_id\":%1,\"baseline\":true}"),
          "discarded"},
         {"frozen text unreadable", false, {}, QStringLiteral("not json %1"), "review"},
     };
@@ -278,8 +285,9 @@ TEST_F(OutboxQueueTest, WaitingRowsCannotHideTheRowTheyWaitFor)
     const qint64 job = test::insertFilled(*db, QStringLiteral("service_job_cards"));
     QList<qint64> sales;
     for (int i = 0; i < 100; ++i) {
-        sales << test::insertFilled(*db, QStringLiteral("bills"),
-                                    values({{"service_job_card_id", job}, {"bill_status", QStringLiteral("CANCELLED")}}));
+        sales << test::insertFilled(
+            *db, QStringLiteral("bills"),
+            values({{"service_job_card_id", job}, {"bill_status", QStringLiteral("CANCELLED")}}));
     }
     for (int i = 0; i < 49; ++i)
         test::insertFilled(*db, QStringLiteral("expenses"));

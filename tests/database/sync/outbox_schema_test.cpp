@@ -39,8 +39,8 @@ TEST_F(OutboxSchemaTest, TriggersCoverEveryEntityAndChildTable)
         if (entity.name == QStringLiteral("esavai"))
             continue;
         for (const char *op : {"insert", "update", "delete"}) {
-            const QString name = QStringLiteral("offline_%1_%2").arg(SyncEntityMap::triggerStem(entity.name),
-                                                                      QString::fromLatin1(op));
+            const QString name =
+                QStringLiteral("offline_%1_%2").arg(SyncEntityMap::triggerStem(entity.name), QString::fromLatin1(op));
             EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
                              {name}),
                       1)
@@ -243,7 +243,8 @@ TEST_F(OutboxSchemaTest, MetaWithoutTheDownloadFlagRebuildsEveryTrigger)
                                    "VALUES ('customer', NEW.id); END"));
     });
     SchemaOpenPass::ensureSchemaOnOpen(*file);
-    EXPECT_EQ(file->scalar(QStringLiteral("SELECT device_id FROM offline_sync_meta")).toString(), QStringLiteral("old"));
+    EXPECT_EQ(file->scalar(QStringLiteral("SELECT device_id FROM offline_sync_meta")).toString(),
+              QStringLiteral("old"));
     test::execute(*file, QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1"));
     test::insertFilled(*file, QStringLiteral("customers"));
     EXPECT_EQ(file->scalar(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue")).toLongLong(), 0);
@@ -291,13 +292,14 @@ TEST_F(OutboxSchemaTest, FileUpgradedFromVersion50WatchesEveryColumnItEndsWith)
     ASSERT_FALSE(added.isEmpty());
     const qint64 row = test::insertFilled(*file, table);
     test::execute(*file, QStringLiteral("UPDATE offline_sync_queue SET status = 'synced'"));
-    test::execute(*file, QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %2 IS NULL THEN 7 "
-                                            "WHEN typeof(%2) = 'text' THEN %2 || 'x' ELSE %2 + 1 END WHERE id = ?")
-                             .arg(SqlReader::quoteIdentifier(table), SqlReader::quoteIdentifier(added)),
+    test::execute(*file,
+                  QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %2 IS NULL THEN 7 "
+                                 "WHEN typeof(%2) = 'text' THEN %2 || 'x' ELSE %2 + 1 END WHERE id = ?")
+                      .arg(SqlReader::quoteIdentifier(table), SqlReader::quoteIdentifier(added)),
                   {row});
-    EXPECT_EQ(file->scalar(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue WHERE status = 'pending'"))
-                  .toLongLong(),
-              1)
+    EXPECT_EQ(
+        file->scalar(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue WHERE status = 'pending'")).toLongLong(),
+        1)
         << table.toStdString() << "." << added.toStdString();
 }
 

@@ -67,9 +67,9 @@ TEST_F(ServiceWorkStagingTest, StagedWorkGoesBeforeItsInvoiceAndTheRealJobAfter)
     acknowledge(staged, 10, true);
     EXPECT_EQ(queueRow(QStringLiteral("job"), job).value(QStringLiteral("status")).toString(),
               QStringLiteral("pending"));
-    EXPECT_EQ(number(QStringLiteral("SELECT invoice_local_id FROM offline_job_work_stage WHERE job_local_id = ?"),
-                     {job}),
-              invoice);
+    EXPECT_EQ(
+        number(QStringLiteral("SELECT invoice_local_id FROM offline_job_work_stage WHERE job_local_id = ?"), {job}),
+        invoice);
 
     // A labour edit now changes the work: the invoice waits and the job card
     // is staged again with the new hash.

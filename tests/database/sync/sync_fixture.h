@@ -22,7 +22,8 @@ class SyncFixture : public ::testing::Test {
 protected:
     void SetUp() override { db = openFresh(QStringLiteral("sync.db")); }
 
-    static std::unique_ptr<Database> openFresh(const QString &name, qint64 applicationId = DatabaseHelper::kApplicationId)
+    static std::unique_ptr<Database> openFresh(const QString &name,
+                                               qint64 applicationId = DatabaseHelper::kApplicationId)
     {
         auto database = Database::open(testHome() + QLatin1Char('/') + name);
         database->transaction([&](Transaction &txn) {
@@ -34,7 +35,10 @@ protected:
         return database;
     }
 
-    qint64 number(const QString &sql, const QVariantList &args = {}) const { return db->scalar(sql, args).toLongLong(); }
+    qint64 number(const QString &sql, const QVariantList &args = {}) const
+    {
+        return db->scalar(sql, args).toLongLong();
+    }
     QString text(const QString &sql, const QVariantList &args = {}) const { return db->scalar(sql, args).toString(); }
 
     Row queueRow(const QString &entity, qint64 localId) const

@@ -34,10 +34,10 @@ TEST_F(UploadEnvelopeTest, EnvelopeKeysComeInOrderAndKeepStorageClasses)
     QStringList keys;
     for (auto it = envelope.json.begin(); it != envelope.json.end(); ++it)
         keys << QString::fromStdString(it.key());
-    EXPECT_EQ(keys, QStringList({QStringLiteral("device_id"), QStringLiteral("entity"), QStringLiteral("local_id"),
-                                 QStringLiteral("revision"), QStringLiteral("baseline"),
-                                 QStringLiteral("expected_version"), QStringLiteral("reconcile"),
-                                 QStringLiteral("data")}));
+    EXPECT_EQ(keys,
+              QStringList({QStringLiteral("device_id"), QStringLiteral("entity"), QStringLiteral("local_id"),
+                           QStringLiteral("revision"), QStringLiteral("baseline"), QStringLiteral("expected_version"),
+                           QStringLiteral("reconcile"), QStringLiteral("data")}));
     QStringList columns;
     for (auto it = envelope.json.at("data").begin(); it != envelope.json.at("data").end(); ++it)
         columns << QString::fromStdString(it.key());
@@ -88,12 +88,14 @@ TEST_F(UploadEnvelopeTest, SupplierPaymentsMustAddUpToThePaidAmount)
         double paymentTotal;
         const char *outcome;
     };
-    const Case cases[] = {{999.995, "separate"}, {1000.0, "separate"},
+    const Case cases[] = {{999.995, "separate"},
+                          {1000.0, "separate"},
                           {999.98, "Purchase payment rows differ from paid amount; review before sync"}};
     UploadFlags flags;
     flags.supplierPaymentSync = true;
     for (const Case &c : cases) {
-        const qint64 purchase = test::insertFilled(*db, QStringLiteral("purchase_bills"), values({{"paid_amount", 1000.0}}));
+        const qint64 purchase =
+            test::insertFilled(*db, QStringLiteral("purchase_bills"), values({{"paid_amount", 1000.0}}));
         test::insertFilled(*db, QStringLiteral("supplier_payments"),
                            values({{"purchase_bill_id", purchase}, {"amount", c.paymentTotal - 100.0}}));
         test::insertFilled(*db, QStringLiteral("supplier_payments"),
@@ -102,7 +104,7 @@ TEST_F(UploadEnvelopeTest, SupplierPaymentsMustAddUpToThePaidAmount)
         try {
             const UploadEnvelope envelope = prepare(QStringLiteral("purchase"), purchase, flags);
             outcome = envelope.json.at("data").value("_supplier_payments_separate", false) ? QStringLiteral("separate")
-                                                                                            : QStringLiteral("plain");
+                                                                                           : QStringLiteral("plain");
         } catch (const ErpError &error) {
             outcome = error.message();
         }
@@ -115,10 +117,11 @@ TEST_F(UploadEnvelopeTest, UntrackedPurchaseItemsAreConfirmed)
     const qint64 purchase = test::insertFilled(*db, QStringLiteral("purchase_bills"));
     const qint64 tracked = test::insertFilled(*db, QStringLiteral("purchase_items"),
                                               values({{"purchase_bill_id", purchase}, {"serial_number", QString()}}));
-    const qint64 untracked = test::insertFilled(*db, QStringLiteral("purchase_items"),
-                                                values({{"purchase_bill_id", purchase}}));
+    const qint64 untracked =
+        test::insertFilled(*db, QStringLiteral("purchase_items"), values({{"purchase_bill_id", purchase}}));
     test::insertFilled(*db, QStringLiteral("product_serials"),
-                       values({{"purchase_bill_id", purchase}, {"purchase_item_id", tracked},
+                       values({{"purchase_bill_id", purchase},
+                               {"purchase_item_id", tracked},
                                {"serial_number", QStringLiteral("SN-1")}}));
     const Json data = prepare(QStringLiteral("purchase"), purchase).json.at("data");
     EXPECT_EQ(data.at("_confirmed_untracked_purchase_items"), Json::array({untracked}));
@@ -143,8 +146,9 @@ TEST_F(UploadEnvelopeTest, MergedProductLinesGoToTheirOwnerUnlessSerialised)
 
     const qint64 serial = test::insertFilled(*db, QStringLiteral("bills"));
     test::insertFilled(*db, QStringLiteral("bill_items"), values({{"bill_id", serial}, {"product_id", alias}}));
-    test::insertFilled(*db, QStringLiteral("product_serials"),
-                       values({{"sale_bill_id", serial}, {"product_id", alias}, {"serial_number", QStringLiteral("SN-9")}}));
+    test::insertFilled(
+        *db, QStringLiteral("product_serials"),
+        values({{"sale_bill_id", serial}, {"product_id", alias}, {"serial_number", QStringLiteral("SN-9")}}));
     EXPECT_EQ(prepareFailure(QStringLiteral("sale"), serial),
               QStringLiteral("Serialized product identity needs explicit reconciliation"));
 }
@@ -153,7 +157,8 @@ TEST_F(UploadEnvelopeTest, ReceivedOrderWithAnUnsyncedBillIsStillOpen)
 {
     const qint64 order = test::insertFilled(*db, QStringLiteral("purchase_orders"),
                                             values({{"order_status", QStringLiteral("RECEIVED")}}));
-    const qint64 bill = test::insertFilled(*db, QStringLiteral("purchase_bills"), values({{"purchase_order_id", order}}));
+    const qint64 bill =
+        test::insertFilled(*db, QStringLiteral("purchase_bills"), values({{"purchase_order_id", order}}));
     EXPECT_EQ(prepare(QStringLiteral("purchase-order"), order).json.at("data").at("order_status"), "OPEN");
     markSynced(QStringLiteral("purchase"), bill);
     exec(QStringLiteral("UPDATE offline_sync_queue SET inflight = NULL WHERE entity = 'purchase-order'"));
@@ -163,7 +168,8 @@ TEST_F(UploadEnvelopeTest, ReceivedOrderWithAnUnsyncedBillIsStillOpen)
 TEST_F(UploadEnvelopeTest, ReceiptsOfOtherInternalBillsNeedReconciliation)
 {
     for (const qint64 reference : {-2000000001LL, -1000000000LL}) {
-        const qint64 payment = test::insertFilled(*db, QStringLiteral("customer_payments"), values({{"bill_id", reference}}));
+        const qint64 payment =
+            test::insertFilled(*db, QStringLiteral("customer_payments"), values({{"bill_id", reference}}));
         EXPECT_EQ(prepareFailure(QStringLiteral("payment"), payment),
                   QStringLiteral("Internal receipt requires historical reconciliation"));
     }
@@ -174,12 +180,14 @@ TEST_F(UploadEnvelopeTest, ProofsOnlyForDownloadedReferences)
     const qint64 customer = test::insertFilled(*db, QStringLiteral("customers"));
     const qint64 other = test::insertFilled(*db, QStringLiteral("customers"));
     markSynced(QStringLiteral("customer"), other);
-    const qint64 payment = test::insertFilled(*db, QStringLiteral("customer_payments"), values({{"customer_id", other}}));
+    const qint64 payment =
+        test::insertFilled(*db, QStringLiteral("customer_payments"), values({{"customer_id", other}}));
     const UploadEnvelope plain = prepare(QStringLiteral("payment"), payment);
     EXPECT_FALSE(plain.json.contains("dependency_proofs"));
 
     setProof(QStringLiteral("customer"), customer, 77);
-    const qint64 proven = test::insertFilled(*db, QStringLiteral("customer_payments"), values({{"customer_id", customer}}));
+    const qint64 proven =
+        test::insertFilled(*db, QStringLiteral("customer_payments"), values({{"customer_id", customer}}));
     const Json proofs = prepare(QStringLiteral("payment"), proven).json.at("dependency_proofs");
     const Json expected = Json::parse(QStringLiteral("{\"customer:%1\":{\"server_id\":77,\"version\":\"%2\","
                                                      "\"historical\":true,\"proof\":\"%3\"}}")
