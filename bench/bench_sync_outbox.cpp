@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -62,7 +63,7 @@ struct WriteCosts {
 };
 
 // Each document in a transaction of its own, as the screens write them.
-WriteCosts measureWrites(Database &db, int count, const QString &tag)
+WriteCosts measureWrites(Database &db, int count, const QString &tag, int offset)
 {
     WriteCosts costs;
     QList<qint64> customers, bills;
@@ -70,8 +71,8 @@ WriteCosts measureWrites(Database &db, int count, const QString &tag)
         benchMillis([&] {
             for (int i = 0; i < count; ++i) {
                 customers << db.transaction([&](Transaction &txn) {
-                    return cloneRow(txn, QStringLiteral("customers"), 1 + i,
-                                    {{QStringLiteral("mobile"), QStringLiteral("77%1").arg(10000000 + i)}});
+                    return cloneRow(txn, QStringLiteral("customers"), 1 + offset + i,
+                                    {{QStringLiteral("mobile"), QStringLiteral("77%1").arg(10000000 + offset + i)}});
                 });
             }
         }) /
@@ -90,11 +91,12 @@ WriteCosts measureWrites(Database &db, int count, const QString &tag)
         for (int i = 0; i < count; ++i) {
             db.transaction([&](Transaction &txn) {
                 const qint64 bill =
-                    cloneRow(txn, QStringLiteral("bills"), 1 + i,
+                    cloneRow(txn, QStringLiteral("bills"), 1 + offset + i,
                              {{QStringLiteral("bill_number"), QStringLiteral("B-%1-%2").arg(tag).arg(i)}});
                 bills << bill;
                 ++rows;
-                const Rows lines = txn.rawQuery(QStringLiteral("SELECT id FROM bill_items WHERE bill_id = ?"), {1 + i});
+                const Rows lines =
+                    txn.rawQuery(QStringLiteral("SELECT id FROM bill_items WHERE bill_id = ?"), {1 + offset + i});
                 for (const Row &line : lines) {
                     cloneRow(txn, QStringLiteral("bill_items"), line.value(QStringLiteral("id")).toLongLong(),
                              {{QStringLiteral("bill_id"), bill}});
@@ -108,7 +110,7 @@ WriteCosts measureWrites(Database &db, int count, const QString &tag)
         benchMillis([&] {
             for (int i = 0; i < count; ++i) {
                 db.transaction([&](Transaction &txn) {
-                    cloneRow(txn, QStringLiteral("customer_payments"), 1 + i,
+                    cloneRow(txn, QStringLiteral("customer_payments"), 1 + offset + i,
                              {{QStringLiteral("receipt_number"), QStringLiteral("R-%1-%2").arg(tag).arg(i)}});
                 });
             }
@@ -178,10 +180,27 @@ int main(int argc, char **argv)
 
     reportQueueReads(*tracked, runs, "every baseline row pending");
 
+    // Without the disk flush of each commit, which is the same with or
+    // without triggers and would hide their cost in its noise; the rounds
+    // alternate and the fastest of each is kept.
     const int count = 300;
     auto plain = Database::open(plainPath);
-    const WriteCosts without = measureWrites(*plain, count, QStringLiteral("p"));
-    const WriteCosts with = measureWrites(*tracked, count, QStringLiteral("t"));
+    for (Database *db : {plain.get(), tracked.get()})
+        db->writeOutsideTransaction(
+            [](AutoCommitWrites &writes) { writes.execute(QStringLiteral("PRAGMA synchronous = OFF")); });
+    WriteCosts without, with;
+    const auto keepFastest = [](WriteCosts &best, const WriteCosts &round, bool first) {
+        const auto pick = [&](double &kept, double value) { kept = first ? value : std::min(kept, value); };
+        pick(best.customerInsert, round.customerInsert);
+        pick(best.customerUpdate, round.customerUpdate);
+        pick(best.billWithLines, round.billWithLines);
+        pick(best.payment, round.payment);
+        pick(best.billPaymentUpdate, round.billPaymentUpdate);
+    };
+    for (int round = 0; round < 3; ++round) {
+        keepFastest(without, measureWrites(*plain, count, QStringLiteral("p%1").arg(round), round * count), round == 0);
+        keepFastest(with, measureWrites(*tracked, count, QStringLiteral("t%1").arg(round), round * count), round == 0);
+    }
     std::printf("-- writes, ms per written row: without triggers / with / difference\n");
     const auto line = [](const char *name, double a, double b) {
         std::printf("%-44s %8.3f   %8.3f   %+8.3f\n", name, a, b, b - a);

@@ -130,6 +130,46 @@ QVariant jsonScalar(const nlohmann::ordered_json &json, const char *key)
     return SyncRecordReader::scalar(json.at(key));
 }
 
+// Counting a whole status walks its index entries, which on a large queue
+// takes tens of milliseconds. The statuses are found by index seeks; every
+// status but a large one is counted exactly, and a single large one is the
+// rest of the table's row count, which SQLite reads from the b-tree cheaply.
+QMap<QString, qint64> queueStatusCounts(const SqlReader &db)
+{
+    constexpr qint64 kExactUpTo = 20000;
+    const Rows statuses =
+        db.rawQuery(QStringLiteral("WITH RECURSIVE s(status) AS (SELECT MIN(status) FROM offline_sync_queue UNION ALL "
+                                   "SELECT (SELECT MIN(status) FROM offline_sync_queue WHERE status > s.status) FROM s "
+                                   "WHERE s.status IS NOT NULL) SELECT status FROM s WHERE status IS NOT NULL"));
+    QMap<QString, qint64> out;
+    QStringList large;
+    qint64 counted = 0;
+    for (const Row &row : statuses) {
+        const QString status = row.value(QStringLiteral("status")).toString();
+        const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM offline_sync_queue "
+                                                  "INDEXED BY idx_offline_sync_status WHERE status = ? LIMIT ?)"),
+                                   {status, kExactUpTo + 1})
+                             .toLongLong();
+        if (n > kExactUpTo) {
+            large << status;
+        } else {
+            out.insert(status, n);
+            counted += n;
+        }
+    }
+    if (large.size() == 1) {
+        out.insert(large.first(),
+                   db.scalar(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue")).toLongLong() - counted);
+        return out;
+    }
+    for (const QString &status : large) {
+        out.insert(status,
+                   db.scalar(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue WHERE status = ?"), {status})
+                       .toLongLong());
+    }
+    return out;
+}
+
 bool isExactlyTrue(const nlohmann::ordered_json &json, const char *key)
 {
     return json.is_object() && json.contains(key) && json.at(key).is_boolean() && json.at(key).get<bool>();
@@ -277,13 +317,12 @@ void OfflineSyncStore::fail(const Row &row, const QString &message, bool conflic
 
 QMap<QString, qint64> OfflineSyncStore::counts() const
 {
-    QMap<QString, qint64> out;
+    QMap<QString, qint64> out = queueStatusCounts(m_database);
     const auto add = [&](const QString &sql) {
         for (const Row &row : m_database.rawQuery(sql)) {
             out[row.value(QStringLiteral("status")).toString()] += row.value(QStringLiteral("n")).toLongLong();
         }
     };
-    add(QStringLiteral("SELECT status, COUNT(*) AS n FROM offline_sync_queue GROUP BY status"));
     for (const char *table : {"document_returns", "return_credit_allocations"}) {
         const QString name = QString::fromLatin1(table);
         if (m_database.columnSet(name).contains(QStringLiteral("sync_status"))) {

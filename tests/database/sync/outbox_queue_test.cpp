@@ -154,6 +154,28 @@ TEST_F(OutboxQueueTest, CountsAddReturnNotesOfTheSameStatus)
     EXPECT_FALSE(counts.contains(QStringLiteral("synced")));
 }
 
+TEST_F(OutboxQueueTest, CountsStayExactOnALargeQueue)
+{
+    struct Case {
+        qint64 pending;
+        qint64 synced;
+        qint64 review;
+    };
+    const Case cases[] = {{25000, 3, 2}, {25000, 21000, 0}, {4, 20001, 1}};
+    for (const Case &c : cases) {
+        exec(QStringLiteral("DELETE FROM offline_sync_queue"));
+        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                            "INSERT INTO offline_sync_queue (entity, local_id, status) SELECT 'expense', i, "
+                            "CASE WHEN i <= ? THEN 'pending' WHEN i <= ? THEN 'synced' ELSE 'review' END FROM n"),
+             {c.pending + c.synced + c.review, c.pending, c.pending + c.synced});
+        const auto counts = OfflineSyncStore(*db).counts();
+        EXPECT_EQ(counts.value(QStringLiteral("pending")), c.pending);
+        EXPECT_EQ(counts.value(QStringLiteral("synced")), c.synced);
+        EXPECT_EQ(counts.contains(QStringLiteral("review")), c.review > 0);
+        EXPECT_EQ(counts.value(QStringLiteral("review")), c.review);
+    }
+}
+
 TEST_F(OutboxQueueTest, BindingToAnotherInstallation)
 {
     const QString device = text(QStringLiteral("SELECT device_id FROM offline_sync_meta"));
