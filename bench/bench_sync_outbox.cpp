@@ -86,6 +86,10 @@ WriteCosts measureWrites(Database &db, int count, const QString &tag, int offset
             }
         }) /
         count;
+    QList<Rows> sourceLines;
+    for (int i = 0; i < count; ++i) {
+        sourceLines << db.rawQuery(QStringLiteral("SELECT id FROM bill_items WHERE bill_id = ?"), {1 + offset + i});
+    }
     int rows = 0;
     const double billTime = benchMillis([&] {
         for (int i = 0; i < count; ++i) {
@@ -95,9 +99,7 @@ WriteCosts measureWrites(Database &db, int count, const QString &tag, int offset
                              {{QStringLiteral("bill_number"), QStringLiteral("B-%1-%2").arg(tag).arg(i)}});
                 bills << bill;
                 ++rows;
-                const Rows lines =
-                    txn.rawQuery(QStringLiteral("SELECT id FROM bill_items WHERE bill_id = ?"), {1 + offset + i});
-                for (const Row &line : lines) {
+                for (const Row &line : sourceLines.at(i)) {
                     cloneRow(txn, QStringLiteral("bill_items"), line.value(QStringLiteral("id")).toLongLong(),
                              {{QStringLiteral("bill_id"), bill}});
                     ++rows;
@@ -179,6 +181,18 @@ int main(int argc, char **argv)
     benchReport("  of which the outbox schema", outboxPass);
 
     reportQueueReads(*tracked, runs, "every baseline row pending");
+
+    // The envelope of a bill with its lines, as the sync cycle prepares it.
+    std::vector<double> prepareSale;
+    for (int run = 0; run < runs; ++run) {
+        const Row row = tracked
+                            ->rawQuery(QStringLiteral("SELECT * FROM offline_sync_queue WHERE entity = 'sale' AND "
+                                                      "local_id = ?"),
+                                       {1000 + run * 7919})
+                            .value(0);
+        prepareSale.push_back(benchMillis([&] { OfflineSyncStore(*tracked).prepare(row, {}); }));
+    }
+    benchReport("prepare() of a bill with its lines", prepareSale);
 
     // Without the disk flush of each commit, which is the same with or
     // without triggers and would hide their cost in its noise; the rounds

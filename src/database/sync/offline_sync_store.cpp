@@ -116,6 +116,35 @@ void createQueueIndexes(SqlExecutor &db)
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_offline_sync_attempt ON offline_sync_queue(attempt_sequence)"));
 }
 
+// Preparing an envelope reads a record's lines, serials, payments and
+// service invoice by their parent column; without these a single sale would
+// scan every bill line of the file.
+void createEnvelopeReadIndexes(SqlExecutor &db)
+{
+    struct Index {
+        const char *name;
+        const char *table;
+        const char *column;
+    };
+    const Index indexes[] = {
+        {"idx_sync_bill_items_bill", "bill_items", "bill_id"},
+        {"idx_sync_bills_job_card", "bills", "service_job_card_id"},
+        {"idx_sync_product_serials_sale", "product_serials", "sale_bill_id"},
+        {"idx_sync_supplier_payments_purchase", "supplier_payments", "purchase_bill_id"},
+        {"idx_sync_payroll_advance_links_payroll", "staff_payroll_advance_links", "payroll_id"},
+        {"idx_sync_purchase_order_items_order", "purchase_order_items", "purchase_order_id"},
+    };
+    for (const Index &index : indexes) {
+        const QString table = QString::fromLatin1(index.table);
+        const QString column = QString::fromLatin1(index.column);
+        if (!db.columnSet(table).contains(column))
+            continue;
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3) WHERE %3 IS NOT NULL")
+                       .arg(SqlReader::quoteIdentifier(QString::fromLatin1(index.name)),
+                            SqlReader::quoteIdentifier(table), SqlReader::quoteIdentifier(column)));
+    }
+}
+
 void rependIfSynced(Transaction &txn, const QString &entity, qint64 localId, qint64 revision)
 {
     txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET status = 'pending', revision = revision + 1 "
@@ -209,6 +238,7 @@ void OfflineSyncStore::ensureSchema(SqlExecutor &db)
         if (db.tableExists(child.table) && db.columnSet(child.table).contains(child.parentColumn))
             OfflineSyncTriggers::ensureChild(db, existing, child, metaUpgraded);
     }
+    createEnvelopeReadIndexes(db);
 }
 
 QString OfflineSyncStore::newDeviceId()
