@@ -166,7 +166,15 @@ int main(int argc, char **argv)
     copyDataSet(source, plainPath);
     copyDataSet(source, trackedPath);
 
+    // Journal and flush as the program runs its live file.
+    const auto liveModes = [](Database &db) {
+        db.writeOutsideTransaction([](AutoCommitWrites &writes) {
+            writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+            writes.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+        });
+    };
     auto tracked = Database::open(trackedPath);
+    liveModes(*tracked);
     const double firstPass = benchMillis([&] { SchemaOpenPass::ensureSchemaOnOpen(*tracked); });
     const qint64 queued = tracked->scalar(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue")).toLongLong();
     std::printf("first open-time pass with the outbox: %.0f ms, %lld rows queued\n", firstPass, queued);
@@ -193,12 +201,22 @@ int main(int argc, char **argv)
         prepareSale.push_back(benchMillis([&] { OfflineSyncStore(*tracked).prepare(row, {}); }));
     }
     benchReport("prepare() of a bill with its lines", prepareSale);
+    std::vector<double> commit;
+    for (int run = 0; run < runs; ++run) {
+        commit.push_back(benchMillis([&] {
+            tracked->transaction([](Transaction &txn) {
+                txn.execute(QStringLiteral("UPDATE offline_sync_meta SET endpoint = endpoint WHERE id = 1"));
+            });
+        }));
+    }
+    benchReport("  compare: one small write transaction", commit);
 
     // Without the disk flush of each commit, which is the same with or
     // without triggers and would hide their cost in its noise; the rounds
     // alternate and the fastest of each is kept.
     const int count = 300;
     auto plain = Database::open(plainPath);
+    liveModes(*plain);
     for (Database *db : {plain.get(), tracked.get()})
         db->writeOutsideTransaction(
             [](AutoCommitWrites &writes) { writes.execute(QStringLiteral("PRAGMA synchronous = OFF")); });

@@ -139,7 +139,7 @@ void createEnvelopeReadIndexes(SqlExecutor &db)
         const QString column = QString::fromLatin1(index.column);
         if (!db.columnSet(table).contains(column))
             continue;
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3) WHERE %3 IS NOT NULL")
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
                        .arg(SqlReader::quoteIdentifier(QString::fromLatin1(index.name)),
                             SqlReader::quoteIdentifier(table), SqlReader::quoteIdentifier(column)));
     }
