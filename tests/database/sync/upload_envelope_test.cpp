@@ -197,6 +197,40 @@ TEST_F(UploadEnvelopeTest, ProofsOnlyForDownloadedReferences)
     EXPECT_EQ(proofs, expected);
 }
 
+TEST_F(UploadEnvelopeTest, BaselineLinesOfHistoricalProductsCarryTheLinkedProof)
+{
+    const QString device = text(QStringLiteral("SELECT device_id FROM offline_sync_meta"));
+    exec(QStringLiteral("UPDATE offline_sync_meta SET endpoint = 'https://erp.example', download_user = 5, "
+                        "download_local_user = 2"));
+    const qint64 original = test::insertFilled(*db, QStringLiteral("products"));
+    const qint64 downloaded = test::insertFilled(*db, QStringLiteral("products"));
+    exec(QStringLiteral("DELETE FROM offline_sync_queue WHERE entity = 'product' AND local_id = ?"), {original});
+    exec(QStringLiteral("UPDATE offline_sync_queue SET status = 'synced', server_id = 81, server_version = ?, "
+                        "download_proof = ? WHERE entity = 'product' AND local_id = ?"),
+         {QString(64, QLatin1Char('b')), QString(64, QLatin1Char('a')), downloaded});
+    exec(QStringLiteral("INSERT INTO offline_download_map (entity, server_id, local_id, content_hash) "
+                        "VALUES ('product', 81, ?, 'h')"),
+         {downloaded});
+    exec(QStringLiteral("CREATE TABLE historical_product_links (original_id INTEGER, downloaded_id INTEGER, "
+                        "server_id INTEGER, endpoint TEXT, device_id TEXT, server_user INTEGER, local_user INTEGER)"));
+    exec(QStringLiteral("INSERT INTO historical_product_links VALUES (?, ?, 81, 'https://erp.example', ?, 5, 2)"),
+         {original, downloaded, device});
+
+    const qint64 bill = test::insertFilled(*db, QStringLiteral("bills"));
+    test::insertFilled(*db, QStringLiteral("bill_items"), values({{"bill_id", bill}, {"product_id", original}}));
+    exec(QStringLiteral("UPDATE offline_sync_queue SET baseline = 1 WHERE entity = 'sale'"));
+    const Json proofs = prepare(QStringLiteral("sale"), bill).json.at("dependency_proofs");
+    const std::string key = QStringLiteral("product:%1").arg(original).toStdString();
+    ASSERT_TRUE(proofs.contains(key));
+    EXPECT_EQ(proofs.at(key).at("server_id"), 81);
+    EXPECT_EQ(proofs.at(key).at("historical"), false);
+
+    // A new local sale gets no historical proof.
+    const qint64 fresh = test::insertFilled(*db, QStringLiteral("bills"));
+    test::insertFilled(*db, QStringLiteral("bill_items"), values({{"bill_id", fresh}, {"product_id", original}}));
+    EXPECT_FALSE(prepare(QStringLiteral("sale"), fresh).json.contains("dependency_proofs"));
+}
+
 TEST_F(UploadEnvelopeTest, DownloadedRowsCarryTheirOwnProof)
 {
     const qint64 id = test::insertFilled(*db, QStringLiteral("customers"));
