@@ -1,6 +1,7 @@
 #include "database/purchases/purchase_order_store.h"
 
 #include "database/sqlite/database.h"
+#include "database/sync/applying_download_scope.h"
 #include "models/products/product_unit.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -197,35 +198,10 @@ void PurchaseOrderStore::cancel(Database &db, qint64 orderId)
 
 void PurchaseOrderStore::markReceived(Transaction &txn, qint64 orderId)
 {
-    const auto setStatus = [&] {
-        txn.rawUpdate(QStringLiteral("UPDATE purchase_orders SET order_status = 'RECEIVED' WHERE id = ?"), {orderId});
-    };
-
-    // Without the sync metadata row there are no outbox triggers to silence.
-    QVariant previous;
-    if (txn.columnSet(QStringLiteral("offline_sync_meta")).contains(QStringLiteral("applying_download")))
-        previous = txn.scalar(QStringLiteral("SELECT applying_download FROM offline_sync_meta WHERE id = 1"));
-    if (!previous.isValid() || previous.isNull()) {
-        setStatus();
-        return;
-    }
-
-    const auto restore = [&] {
-        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET applying_download = ? WHERE id = 1"), {previous});
-    };
-    txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1 WHERE id = 1"));
-    try {
-        setStatus();
-    } catch (...) {
-        // The flag goes back even when the change fails; the first failure is
-        // the one the caller must see.
-        try {
-            restore();
-        } catch (...) {
-        }
-        throw;
-    }
-    restore();
+    // The received status follows from the purchase bill; it is not an
+    // upload of its own.
+    ApplyingDownloadScope silent(txn);
+    txn.rawUpdate(QStringLiteral("UPDATE purchase_orders SET order_status = 'RECEIVED' WHERE id = ?"), {orderId});
 }
 
 Rows PurchaseOrderStore::items(const SqlReader &db, qint64 orderId)

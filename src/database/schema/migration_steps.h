@@ -64,7 +64,9 @@ void migrateToV52(SqlExecutor &db);
 void migrateToV56(SqlExecutor &db);
 // Return notes, credits and their sync tables (53, and every open).
 void ensureReturnStores(SqlExecutor &db);
-// Stores of subsystems that are not in this build yet (51, 54, 55);
+// 51 and 54 each bring the sync outbox and its triggers up to date.
+void migrateSyncOutbox(SqlExecutor &db);
+// Stores of subsystems that are not in this build yet (55);
 // their schema steps join here as they arrive.
 void migratePendingStores(SqlExecutor &db);
 

@@ -3,6 +3,7 @@
 #include "database/accounts/account_journal_store.h"
 #include "database/purchases/purchase_order_store.h"
 #include "database/schema/core_schema.h"
+#include "database/sync/offline_sync_store.h"
 
 namespace erp {
 
@@ -41,6 +42,11 @@ void migrateToV52(SqlExecutor &db)
 void migrateToV56(SqlExecutor &db)
 {
     PurchaseOrderStore::ensureSchema(db);
+}
+
+void migrateSyncOutbox(SqlExecutor &db)
+{
+    OfflineSyncStore::ensureSchema(db);
 }
 
 void migratePendingStores(SqlExecutor &)

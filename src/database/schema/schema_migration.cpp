@@ -83,10 +83,10 @@ const QList<MigrationStep> &stepsInOrder()
         {42, migrateToV42},
         {43, migrateToV43},
         {0, addDocumentStatusColumns},
-        {51, migratePendingStores}, // the sync outbox
+        {51, migrateSyncOutbox},
         {52, migrateToV52},
         {53, ensureReturnStores},   // return notes and their outboxes
-        {54, migratePendingStores}, // the sync outbox again
+        {54, migrateSyncOutbox},
         {55, migratePendingStores}, // product consolidation
         {56, migrateToV56},
     };

@@ -9,6 +9,7 @@
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
 #include "database/sqlite/database.h"
+#include "database/sync/offline_sync_store.h"
 #include "utils/timestamp.h"
 
 #include <QDebug>
@@ -80,10 +81,11 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     DashboardIndexes::ensureDashboardIndexes(db);
     CustomerDocumentStore::ensureNumberIndexes(db);
     SalesLookupIndexes::ensure(db);
+    // The outbox triggers go on every entity table, so all exist by now.
+    OfflineSyncStore::ensureSchema(db);
     ensureReturnStores(db);
     // Still to join as their stores arrive: the one-time job advance receipt
-    // repair, the sync outbox with its triggers (before the return stores), product
-    // consolidation and the retirement of deleted historical loans.
+    // repair and product consolidation.
 }
 
 // The rebuild runs once per file, so the log line alone would be gone by
@@ -124,6 +126,7 @@ void SchemaOpenPass::ensureSchemaOnOpen(Database &db)
         if (!conflicts.isEmpty())
             recordSerialRebuildConflicts(txn, conflicts);
     });
+    db.transaction([](Transaction &txn) { OfflineSyncStore::retireDeletedHistoricalLoans(txn); });
 }
 
 } // namespace erp

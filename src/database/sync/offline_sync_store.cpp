@@ -1,19 +1,451 @@
 #include "database/sync/offline_sync_store.h"
 
-#include <QByteArray>
+#include "database/schema/core_schema.h"
+#include "database/sqlite/database.h"
+#include "database/sync/applying_download_scope.h"
+#include "database/sync/extended_sync_store.h"
+#include "database/sync/offline_document_item_store.h"
+#include "database/sync/offline_sync_triggers.h"
+#include "database/sync/receipt_number_store.h"
+#include "database/sync/service_work_staging_store.h"
+#include "database/sync/sync_entity_map.h"
+#include "database/sync/sync_record_reader.h"
+#include "database/sync/upload_envelope_builder.h"
+#include "utils/erp_error.h"
+#include "utils/json_writer.h"
 
 #include <openssl/rand.h>
 
-#include "utils/erp_error.h"
-
 namespace erp {
+
+namespace {
+
+constexpr qint64 kBrvn = 1112692302;
+
+QString entityPriorityExpression()
+{
+    QString sql = QStringLiteral("(CASE entity");
+    for (const SyncEntity &entity : SyncEntityMap::entities()) {
+        if (entity.priority != 17)
+            sql += QStringLiteral(" WHEN '%1' THEN %2").arg(entity.name).arg(entity.priority);
+    }
+    return sql + QStringLiteral(" ELSE 17 END)");
+}
+
+const QString &priorityExpression()
+{
+    static const QString expression = entityPriorityExpression();
+    return expression;
+}
+
+void createTables(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS offline_sync_meta ("
+                              "id INTEGER PRIMARY KEY CHECK(id = 1), "
+                              "device_id TEXT NOT NULL, "
+                              "endpoint TEXT NOT NULL DEFAULT '')"));
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO offline_sync_meta (id, device_id) VALUES (1, ?)"),
+               {OfflineSyncStore::newDeviceId()});
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS offline_sync_queue ("
+                              "entity TEXT NOT NULL, "
+                              "local_id INTEGER NOT NULL, "
+                              "revision INTEGER NOT NULL DEFAULT 1, "
+                              "baseline INTEGER NOT NULL DEFAULT 0, "
+                              "status TEXT NOT NULL DEFAULT 'pending', "
+                              "server_id INTEGER, "
+                              "server_version TEXT, "
+                              "message TEXT NOT NULL DEFAULT '', "
+                              "reconcile INTEGER NOT NULL DEFAULT 0, "
+                              "inflight TEXT, "
+                              "inflight_revision INTEGER, "
+                              "PRIMARY KEY(entity, local_id))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_offline_sync_status ON offline_sync_queue(status)"));
+}
+
+// Answers whether the meta table had to gain its download columns: every
+// outbox trigger made before then lacks the silencing condition.
+bool upgradeColumns(SqlExecutor &db)
+{
+    const QStringList meta = db.tableColumns(QStringLiteral("offline_sync_meta"));
+    bool metaUpgraded = false;
+    if (!meta.contains(QStringLiteral("applying_download"))) {
+        for (const char *column : {"applying_download", "download_user", "download_local_user"}) {
+            CoreSchema::addColumnIfMissing(db, QStringLiteral("offline_sync_meta"), QString::fromLatin1(column),
+                                           QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+        }
+        metaUpgraded = true;
+    }
+    const QString queue = QStringLiteral("offline_sync_queue");
+    const QStringList columns = db.tableColumns(queue);
+    if (!columns.contains(QStringLiteral("download_proof"))) {
+        CoreSchema::addColumnIfMissing(db, queue, QStringLiteral("download_proof"), QStringLiteral("TEXT"));
+        CoreSchema::addColumnIfMissing(db, queue, QStringLiteral("download_historical"),
+                                       QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    }
+    if (!columns.contains(QStringLiteral("download_version")))
+        CoreSchema::addColumnIfMissing(db, queue, QStringLiteral("download_version"), QStringLiteral("TEXT"));
+    if (!columns.contains(QStringLiteral("attempt_sequence"))) {
+        CoreSchema::addColumnIfMissing(db, queue, QStringLiteral("attempt_sequence"),
+                                       QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    }
+    return metaUpgraded;
+}
+
+void createDownloadTables(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS offline_download_map ("
+                              "entity TEXT NOT NULL, server_id INTEGER NOT NULL, local_id INTEGER NOT NULL, "
+                              "content_hash TEXT NOT NULL, stock_snapshot INTEGER, "
+                              "PRIMARY KEY(entity, server_id), UNIQUE(entity, local_id))"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS offline_download_state ("
+                              "entity TEXT PRIMARY KEY, cursor INTEGER NOT NULL DEFAULT 0, upper_id INTEGER, "
+                              "last_completed TEXT NOT NULL DEFAULT '')"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS offline_download_issues ("
+                              "entity TEXT NOT NULL, server_id INTEGER NOT NULL, message TEXT NOT NULL, "
+                              "PRIMARY KEY(entity, server_id))"));
+}
+
+// pending() walks the first index in its own order and stops after 100 rows;
+// the largest attempt order is one step down the second.
+void createQueueIndexes(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_offline_sync_pending ON offline_sync_queue "
+                              "(attempt_sequence, %1, local_id) WHERE status = 'pending'")
+                   .arg(priorityExpression()));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_offline_sync_attempt ON offline_sync_queue(attempt_sequence)"));
+}
+
+// Preparing an envelope reads a record's lines, serials, payments and
+// service invoice by their parent column; without these a single sale would
+// scan every bill line of the file.
+void createEnvelopeReadIndexes(SqlExecutor &db)
+{
+    struct Index {
+        const char *name;
+        const char *table;
+        const char *column;
+    };
+    const Index indexes[] = {
+        {"idx_bill_items_bill", "bill_items", "bill_id"}, // as SalesLookupIndexes names it
+        {"idx_sync_bills_job_card", "bills", "service_job_card_id"},
+        {"idx_product_serials_sale_bill", "product_serials", "sale_bill_id"}, // likewise
+        {"idx_sync_supplier_payments_purchase", "supplier_payments", "purchase_bill_id"},
+        {"idx_sync_payroll_advance_links_payroll", "staff_payroll_advance_links", "payroll_id"},
+        {"idx_sync_purchase_order_items_order", "purchase_order_items", "purchase_order_id"},
+    };
+    for (const Index &index : indexes) {
+        const QString table = QString::fromLatin1(index.table);
+        const QString column = QString::fromLatin1(index.column);
+        if (!db.columnSet(table).contains(column))
+            continue;
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
+                       .arg(SqlReader::quoteIdentifier(QString::fromLatin1(index.name)),
+                            SqlReader::quoteIdentifier(table), SqlReader::quoteIdentifier(column)));
+    }
+}
+
+void rependIfSynced(Transaction &txn, const QString &entity, qint64 localId, qint64 revision)
+{
+    txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET status = 'pending', revision = revision + 1 "
+                                 "WHERE entity = ? AND local_id = ? AND revision = ? AND status = 'synced'"),
+                  {entity, localId, revision});
+}
+
+QVariant jsonScalar(const nlohmann::ordered_json &json, const char *key)
+{
+    if (!json.is_object() || !json.contains(key))
+        return {};
+    return SyncRecordReader::scalar(json.at(key));
+}
+
+// Counting a whole status walks its index entries, which on a large queue
+// takes tens of milliseconds. The statuses are found by index seeks; every
+// status but a large one is counted exactly, and a single large one is the
+// rest of the table's row count, which SQLite reads from the b-tree cheaply.
+QMap<QString, qint64> queueStatusCounts(const SqlReader &db)
+{
+    constexpr qint64 kExactUpTo = 20000;
+    const Rows statuses =
+        db.rawQuery(QStringLiteral("WITH RECURSIVE s(status) AS (SELECT MIN(status) FROM offline_sync_queue UNION ALL "
+                                   "SELECT (SELECT MIN(status) FROM offline_sync_queue WHERE status > s.status) FROM s "
+                                   "WHERE s.status IS NOT NULL) SELECT status FROM s WHERE status IS NOT NULL"));
+    QMap<QString, qint64> out;
+    QStringList large;
+    qint64 counted = 0;
+    for (const Row &row : statuses) {
+        const QString status = row.value(QStringLiteral("status")).toString();
+        const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM offline_sync_queue "
+                                                  "INDEXED BY idx_offline_sync_status WHERE status = ? LIMIT ?)"),
+                                   {status, kExactUpTo + 1})
+                             .toLongLong();
+        if (n > kExactUpTo) {
+            large << status;
+        } else {
+            out.insert(status, n);
+            counted += n;
+        }
+    }
+    if (large.size() == 1) {
+        out.insert(large.first(),
+                   db.scalar(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue")).toLongLong() - counted);
+        return out;
+    }
+    for (const QString &status : large) {
+        out.insert(status,
+                   db.scalar(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue WHERE status = ?"), {status})
+                       .toLongLong());
+    }
+    return out;
+}
+
+bool isExactlyTrue(const nlohmann::ordered_json &json, const char *key)
+{
+    return json.is_object() && json.contains(key) && json.at(key).is_boolean() && json.at(key).get<bool>();
+}
+
+} // namespace
+
+QString OfflineSyncStore::copiedDatabaseMessage()
+{
+    return QStringLiteral("Database restored/copied from another installation. Reconcile source identity before "
+                          "syncing.");
+}
+
+void OfflineSyncStore::ensureSchema(SqlExecutor &db)
+{
+    createTables(db);
+    const bool metaUpgraded = upgradeColumns(db);
+    createDownloadTables(db);
+    createQueueIndexes(db);
+    OfflineDocumentItemStore::ensureSchema(db);
+    ReceiptNumberStore::ensureSchema(db);
+    ExtendedSyncStore::ensureSchema(db);
+    const bool brvn = db.applicationId() == kBrvn;
+    // The E-Sevai upload triggers join here with their store; until then no
+    // "esavai" row can exist.
+    ServiceWorkStagingStore::ensureSchema(db);
+
+    OfflineSyncTriggers::Existing existing = OfflineSyncTriggers::existing(db);
+    for (const SyncEntity &entity : SyncEntityMap::entities()) {
+        if (entity.name == QStringLiteral("esavai") || !db.tableExists(entity.table))
+            continue;
+        if (!db.columnSet(entity.table).contains(QStringLiteral("id")))
+            continue;
+        OfflineSyncTriggers::ensureEntity(db, existing, entity, brvn ? 1 : entity.baseline, metaUpgraded);
+    }
+    for (const SyncChildTable &child : SyncEntityMap::childTables()) {
+        if (db.tableExists(child.table) && db.columnSet(child.table).contains(child.parentColumn))
+            OfflineSyncTriggers::ensureChild(db, existing, child, metaUpgraded);
+    }
+    createEnvelopeReadIndexes(db);
+}
 
 QString OfflineSyncStore::newDeviceId()
 {
-    QByteArray bytes(24, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), static_cast<int>(bytes.size())) != 1)
-        throw GeneralError(QStringLiteral("The secure random source failed"));
-    return QString::fromLatin1(bytes.toHex());
+    unsigned char bytes[24];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw GeneralError(QStringLiteral("Secure random source is unavailable"));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes).toHex());
+}
+
+Rows OfflineSyncStore::pending(const std::optional<QStringList> &entities) const
+{
+    QString sql = QStringLiteral("SELECT * FROM offline_sync_queue INDEXED BY idx_offline_sync_pending "
+                                 "WHERE status = 'pending'");
+    QVariantList args;
+    if (entities) {
+        if (entities->isEmpty())
+            return {};
+        QStringList marks;
+        for (const QString &entity : *entities) {
+            marks << QStringLiteral("?");
+            args << entity;
+        }
+        sql += QStringLiteral(" AND entity IN (") + marks.join(QLatin1Char(',')) + u')';
+    }
+    sql += QStringLiteral(" ORDER BY attempt_sequence, %1, local_id LIMIT 100").arg(priorityExpression());
+    return m_database.rawQuery(sql, args);
+}
+
+UploadEnvelope OfflineSyncStore::prepare(const Row &row, const UploadFlags &flags)
+{
+    const QString entity = row.value(QStringLiteral("entity")).toString();
+    const qint64 localId = row.value(QStringLiteral("local_id")).toLongLong();
+    // The move to the back commits on its own: a row that waits keeps its new
+    // place, so the rows behind it reach the next batch.
+    m_database.transaction([&](Transaction &txn) {
+        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET attempt_sequence = "
+                                     "(SELECT COALESCE(MAX(attempt_sequence), 0) + 1 FROM offline_sync_queue) "
+                                     "WHERE entity = ? AND local_id = ?"),
+                      {entity, localId});
+    });
+    return m_database.transaction([&](Transaction &txn) {
+        const Rows current = txn.rawQuery(
+            QStringLiteral("SELECT * FROM offline_sync_queue WHERE entity = ? AND local_id = ?"), {entity, localId});
+        if (current.isEmpty())
+            throw StateError(QStringLiteral("Outbox row was not found"));
+        const Row &queued = current.first();
+        const QVariant inflight = queued.value(QStringLiteral("inflight"));
+        if (!inflight.isNull() && !inflight.toString().isEmpty()) {
+            UploadEnvelope frozen;
+            frozen.text = inflight.toString().toUtf8();
+            frozen.json = nlohmann::ordered_json::parse(frozen.text.toStdString());
+            return frozen;
+        }
+        UploadEnvelope built;
+        built.json = UploadEnvelopeBuilder(txn, queued, flags).build();
+        built.text = JsonWriter::write(built.json);
+        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET inflight = ?, inflight_revision = ? "
+                                     "WHERE entity = ? AND local_id = ?"),
+                      {QString::fromUtf8(built.text), queued.value(QStringLiteral("revision")), entity, localId});
+        return built;
+    });
+}
+
+void OfflineSyncStore::acknowledge(const nlohmann::ordered_json &envelope, const nlohmann::ordered_json &answer)
+{
+    const QString entity = jsonScalar(envelope, "entity").toString();
+    const QVariant localId = jsonScalar(envelope, "local_id");
+    const QVariant revision = jsonScalar(envelope, "revision");
+    m_database.transaction([&](Transaction &txn) {
+        const int changed = txn.rawUpdate(
+            QStringLiteral("UPDATE offline_sync_queue SET server_id = ?, server_version = ?, baseline = 0, "
+                           "status = CASE WHEN revision = ? THEN 'synced' ELSE 'pending' END, inflight = NULL, "
+                           "inflight_revision = NULL, message = '', reconcile = 0 "
+                           "WHERE entity = ? AND local_id = ? AND inflight_revision = ?"),
+            {jsonScalar(answer, "id"), jsonScalar(answer, "version"), revision, entity, localId, revision});
+        if (changed > 0)
+            ServiceWorkStagingStore::acknowledge(txn, envelope, answer);
+        if (entity == QStringLiteral("fund") && isExactlyTrue(answer, "needs_finalize"))
+            rependIfSynced(txn, entity, localId.toLongLong(), revision.toLongLong());
+        const QVariant answerParent = jsonScalar(answer, "parent_version");
+        const bool envelopeHasParent = envelope.is_object() && envelope.contains("parent_version");
+        if (answer.is_object() && answer.contains("parent_version") && envelopeHasParent) {
+            const bool sale = entity == QStringLiteral("sale");
+            const nlohmann::ordered_json data = envelope.value("data", nlohmann::ordered_json::object());
+            const QVariant parentId = jsonScalar(data, sale ? "service_job_card_id" : "loan_id");
+            txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET server_version = ? "
+                                         "WHERE entity = ? AND local_id = ? AND server_version IS ?"),
+                          {answerParent, sale ? QStringLiteral("job") : QStringLiteral("loan"), parentId,
+                           jsonScalar(envelope, "parent_version")});
+        }
+    });
+}
+
+void OfflineSyncStore::fail(const Row &row, const QString &message, bool conflict, bool review)
+{
+    const QString status = conflict ? QStringLiteral("conflict")
+                           : review ? QStringLiteral("review")
+                                    : QStringLiteral("pending");
+    m_database.transaction([&](Transaction &txn) {
+        txn.rawUpdate(
+            QStringLiteral("UPDATE offline_sync_queue SET status = ?, message = ? WHERE entity = ? AND local_id = ?"),
+            {status, message, row.value(QStringLiteral("entity")), row.value(QStringLiteral("local_id"))});
+    });
+}
+
+QMap<QString, qint64> OfflineSyncStore::counts() const
+{
+    QMap<QString, qint64> out = queueStatusCounts(m_database);
+    const auto add = [&](const QString &sql) {
+        for (const Row &row : m_database.rawQuery(sql)) {
+            out[row.value(QStringLiteral("status")).toString()] += row.value(QStringLiteral("n")).toLongLong();
+        }
+    };
+    for (const char *table : {"document_returns", "return_credit_allocations"}) {
+        const QString name = QString::fromLatin1(table);
+        if (m_database.columnSet(name).contains(QStringLiteral("sync_status"))) {
+            add(QStringLiteral("SELECT sync_status AS status, COUNT(*) AS n FROM %1 GROUP BY sync_status")
+                    .arg(SqlReader::quoteIdentifier(name)));
+        }
+    }
+    return out;
+}
+
+qint64 OfflineSyncStore::largestAttemptSequence() const
+{
+    return m_database.scalar(QStringLiteral("SELECT COALESCE(MAX(attempt_sequence), 0) FROM offline_sync_queue"))
+        .toLongLong();
+}
+
+void OfflineSyncStore::bindInstallation(const QString &deviceId)
+{
+    m_database.transaction([&](Transaction &txn) {
+        const Rows meta =
+            txn.rawQuery(QStringLiteral("SELECT device_id, endpoint FROM offline_sync_meta WHERE id = 1"));
+        if (meta.isEmpty())
+            throw StateError(QStringLiteral("Sync metadata is missing"));
+        if (meta.first().value(QStringLiteral("device_id")).toString() == deviceId)
+            return;
+        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET device_id = ? WHERE id = 1"), {deviceId});
+        const bool neverConnected = meta.first().value(QStringLiteral("endpoint")).toString().isEmpty();
+        const bool onlyUnsentBaseline = txn.scalar(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM offline_sync_queue "
+                                                                  "WHERE baseline = 0 OR server_id IS NOT NULL)"))
+                                            .toLongLong() == 1;
+        if (neverConnected && onlyUnsentBaseline)
+            return;
+        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET status = 'review', message = ?, inflight = NULL, "
+                                     "inflight_revision = NULL"),
+                      {copiedDatabaseMessage()});
+    });
+}
+
+void OfflineSyncStore::checkReconciled(const QString &entity, qint64 localId)
+{
+    m_database.transaction([&](Transaction &txn) {
+        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET status = 'pending', reconcile = 1, "
+                                     "revision = revision + 1, inflight = NULL, inflight_revision = NULL "
+                                     "WHERE entity = ? AND local_id = ? AND status IN ('review', 'conflict')"),
+                      {entity, localId});
+    });
+}
+
+int OfflineSyncStore::retireDeletedHistoricalLoans(Transaction &txn)
+{
+    for (const char *table : {"loans", "loan_payments", "offline_sync_queue"}) {
+        if (!txn.tableExists(QString::fromLatin1(table)))
+            return 0;
+    }
+    const Rows rows = txn.rawQuery(
+        QStringLiteral("SELECT q.local_id, q.inflight FROM offline_sync_queue q WHERE q.entity = 'loan' "
+                       "AND q.status IN ('review', 'conflict') AND q.server_id IS NULL AND q.server_version IS NULL "
+                       "AND q.download_proof IS NULL AND (q.baseline = 1 OR q.reconcile = 1) "
+                       "AND NOT EXISTS (SELECT 1 FROM loans l WHERE l.id = q.local_id) "
+                       "AND NOT EXISTS (SELECT 1 FROM loan_payments p WHERE p.loan_id = q.local_id)"));
+    int retired = 0;
+    for (const Row &row : rows) {
+        const qint64 localId = row.value(QStringLiteral("local_id")).toLongLong();
+        const QVariant inflight = row.value(QStringLiteral("inflight"));
+        if (!inflight.isNull()) {
+            const auto json = nlohmann::ordered_json::parse(inflight.toString().toStdString(), nullptr, false);
+            if (!json.is_object() || json.value("entity", nlohmann::ordered_json()) != "loan")
+                continue;
+            const auto id = json.value("local_id", nlohmann::ordered_json());
+            if (!id.is_number_integer() || id.get<qint64>() != localId)
+                continue;
+            if (!isExactlyTrue(json, "baseline") && !isExactlyTrue(json, "reconcile"))
+                continue;
+            if ((json.contains("expected_version") && !json.at("expected_version").is_null()) ||
+                (json.contains("download_proof") && !json.at("download_proof").is_null())) {
+                continue;
+            }
+        }
+        retired += txn.rawUpdate(
+            QStringLiteral("UPDATE offline_sync_queue SET status = 'discarded', message = ? WHERE entity = 'loan' "
+                           "AND local_id = ? AND status IN ('review', 'conflict') AND server_id IS NULL"),
+            {QStringLiteral("Deleted local-only historical loan; queue snapshot retained for audit. No server loan "
+                            "or payment changed."),
+             localId});
+    }
+    return retired;
+}
+
+void OfflineSyncStore::updateLoanAfterPayment(Transaction &txn, qint64 loanId, const QVariantMap &values)
+{
+    ApplyingDownloadScope silent(txn);
+    if (!values.isEmpty())
+        txn.update(QStringLiteral("loans"), values, QStringLiteral("id = ?"), {loanId});
 }
 
 } // namespace erp

@@ -1,15 +1,71 @@
 #pragma once
 
+#include "database/sync/upload_envelope.h"
+#include "utils/row.h"
+
+#include <QMap>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace erp {
 
-// The sync outbox of this installation.
+class Database;
+class SqlExecutor;
+class Transaction;
+
+// The sync outbox: offline_sync_queue, which the change triggers fill, and
+// the single offline_sync_meta row. Hands the sync cycle its next rows,
+// freezes each into an upload envelope and records how its upload ended.
 class OfflineSyncStore {
 public:
-    // 48 lower-case hex characters from 24 bytes of the system's secure
-    // random source. Also the request key of client-made requests.
+    explicit OfflineSyncStore(Database &db) : m_database(db) {}
+
+    // Creates or upgrades the outbox, download bookkeeping and staging tables
+    // and installs the change triggers on every tracked table that exists.
+    // Safe to repeat; a second run changes nothing.
+    static void ensureSchema(SqlExecutor &db);
+
+    // 48 lower-case hex characters from 24 secure random bytes.
     static QString newDeviceId();
+
+    // At most 100 pending rows: never-prepared rows first, then by entity
+    // priority and local id. With `entities`, only rows of those entities
+    // (the ones the server accepts), so rows it refuses never fill the batch.
+    Rows pending(const std::optional<QStringList> &entities = std::nullopt) const;
+
+    // The frozen upload envelope of the row: built and stored on first call,
+    // the stored text on every later one. The row first moves behind the
+    // others in attempt order, in a commit of its own, so rows that keep
+    // waiting cannot hide forever the row they wait for. Throws
+    // SyncDependencyPending when the row must wait, StateError for review.
+    UploadEnvelope prepare(const Row &row, const UploadFlags &flags);
+
+    // Records the server's acceptance of a sent envelope.
+    void acknowledge(const nlohmann::ordered_json &envelope, const nlohmann::ordered_json &answer);
+    void fail(const Row &row, const QString &message, bool conflict = false, bool review = false);
+
+    // Rows per status, return notes and credit allocations included.
+    QMap<QString, qint64> counts() const;
+    // The largest attempt order of the queue (0 when none was prepared).
+    qint64 largestAttemptSequence() const;
+
+    // Binds the outbox to this installation; a database copied from another
+    // installation sends every row to review.
+    void bindInstallation(const QString &deviceId);
+    // A person sends a row in review or conflict back for reconciliation.
+    void checkReconciled(const QString &entity, qint64 localId);
+
+    static int retireDeletedHistoricalLoans(Transaction &txn);
+    // Writes the loan's derived summary without recording an outbox change.
+    static void updateLoanAfterPayment(Transaction &txn, qint64 loanId, const QVariantMap &values);
+
+    // The outbox messages the cycle and review list show.
+    static QString copiedDatabaseMessage();
+
+private:
+    Database &m_database;
 };
 
 } // namespace erp

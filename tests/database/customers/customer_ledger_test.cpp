@@ -121,10 +121,10 @@ TEST_F(CustomerLedgerTest, ReceiptsCarryTheServerNumberWhereOneWasGiven)
     Rows plain = CustomerStore(helper().database()).getCustomerPayments(customer);
     EXPECT_EQ(ids(plain), (QList<qint64>{earlier, later}));
 
-    erp::test::execute(db(), QStringLiteral("CREATE TABLE offline_receipt_numbers (local_payment_id INTEGER PRIMARY KEY, "
-                                "server_number TEXT NOT NULL)"));
-    erp::test::execute(db(), QStringLiteral("INSERT INTO offline_receipt_numbers VALUES (?, 'SRV-REC-9'), (?, 'SRV-REC-10')"),
-                 {later, foreign});
+    erp::test::execute(db(), QStringLiteral("INSERT INTO offline_receipt_numbers (local_payment_id, server_payment_id, "
+                                            "local_number, server_number) VALUES (?, 9, 'REC-00001', 'SRV-REC-9'), "
+                                            "(?, 10, 'REC-00003', 'SRV-REC-10')"),
+                       {later, foreign});
     const Rows numbered = CustomerStore(helper().database()).getCustomerPayments(customer);
     ASSERT_EQ(ids(numbered), (QList<qint64>{earlier, later}));
     EXPECT_FALSE(numbered.at(0).contains(QStringLiteral("server_receipt_number")));
