@@ -137,7 +137,8 @@ std::unique_ptr<Database> DatabaseHelper::initDB()
     lockDataFolder(QFileInfo(path).absolutePath());
     if (QFileInfo::exists(path)) {
         recoverLiveFile(path);
-        validateBackupFile(path);
+        if (!takeTrustedValidation(path))
+            validateBackupFile(path);
     }
 
     std::unique_ptr<Database> db = Database::open(path);

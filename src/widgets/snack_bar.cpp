@@ -2,6 +2,8 @@
 
 #include "widgets/theme_palette.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,14 +19,17 @@ constexpr int kMaxWidth = 640;
 
 } // namespace
 
-SnackBar::SnackBar(QWidget *window, const QString &text, bool error, int durationMs)
-    : QFrame(window), m_label(new QLabel(text, this)), m_error(error), m_durationMs(durationMs)
+SnackBar::SnackBar(QWidget *window, const QString &text, Tone tone, int durationMs)
+    : QFrame(window), m_label(new QLabel(text, this)), m_error(tone == Tone::Error), m_success(tone == Tone::Success),
+      m_durationMs(durationMs)
 {
     setObjectName(kObjectName);
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 4px; }"
                                  "QLabel { color: %2; }")
-                      .arg(ThemePalette::css(error ? ThemeColor::Error : ThemeColor::SnackBackground),
+                      .arg(ThemePalette::css(tone == Tone::Error     ? ThemeColor::Error
+                                             : tone == Tone::Success ? ThemeColor::Success
+                                                                     : ThemeColor::SnackBackground),
                            ThemePalette::css(ThemeColor::OnPrimary)));
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -39,12 +44,17 @@ SnackBar::SnackBar(QWidget *window, const QString &text, bool error, int duratio
 
 SnackBar *SnackBar::showError(QWidget *anchor, const QString &text, int durationMs)
 {
-    return show(anchor, text, true, durationMs);
+    return show(anchor, text, Tone::Error, durationMs);
+}
+
+SnackBar *SnackBar::showSuccess(QWidget *anchor, const QString &text, int durationMs)
+{
+    return show(anchor, text, Tone::Success, durationMs);
 }
 
 SnackBar *SnackBar::showMessage(QWidget *anchor, const QString &text, int durationMs)
 {
-    return show(anchor, text, false, durationMs);
+    return show(anchor, text, Tone::Message, durationMs);
 }
 
 SnackBar *SnackBar::current(QWidget *anchor)
@@ -60,7 +70,7 @@ SnackBar *SnackBar::current(QWidget *anchor)
     return nullptr;
 }
 
-SnackBar *SnackBar::show(QWidget *anchor, const QString &text, bool error, int durationMs)
+SnackBar *SnackBar::show(QWidget *anchor, const QString &text, Tone tone, int durationMs)
 {
     if (!anchor)
         return nullptr;
@@ -69,7 +79,11 @@ SnackBar *SnackBar::show(QWidget *anchor, const QString &text, bool error, int d
         previous->hide();
         previous->deleteLater();
     }
-    auto *bar = new SnackBar(window, text, error, durationMs);
+    auto *bar = new SnackBar(window, text, tone, durationMs);
+    // The button just pressed has the focus; the message keeps clear of it.
+    auto *cause = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    if (cause && cause->window() == window)
+        bar->m_cause = cause;
     bar->place();
     bar->QWidget::show();
     bar->raise();
@@ -94,7 +108,13 @@ void SnackBar::place()
     const int width = qMin(kMaxWidth, qMax(0, window->width() - 2 * kMargin));
     m_label->setFixedWidth(qMax(0, width - 28));
     const int height = sizeHint().height();
-    setGeometry((window->width() - width) / 2, window->height() - height - kMargin, width, height);
+    QRect placed((window->width() - width) / 2, window->height() - height - kMargin, width, height);
+    if (m_cause && m_cause->isVisible()) {
+        const QRect button(m_cause->mapTo(window, QPoint(0, 0)), m_cause->size());
+        if (placed.intersects(button))
+            placed.moveBottom(qMax(height, button.top() - kMargin));
+    }
+    setGeometry(placed);
 }
 
 } // namespace erp

@@ -194,6 +194,10 @@ QWidget *DashboardOverview::header(QWidget *parent) const
     if (m_session.canAccess(QStringLiteral("purchase"))) {
         auto *purchase = new QPushButton(QStringLiteral("Purchase"), box);
         purchase->setObjectName(QStringLiteral("quickPurchase"));
+        purchase->setIcon(MaterialIcons::icon(QStringLiteral("shopping_cart"), ThemePalette::color(ThemeColor::Primary)));
+        purchase->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; padding: 6px 14px; "
+                                               "border-radius: 6px; background: transparent; }")
+                                    .arg(ThemePalette::css(ThemeColor::Primary)));
         QObject::connect(purchase, &QPushButton::clicked, box, [this] { go(NavigationTarget::Purchase); });
         row->addWidget(purchase, 0, Qt::AlignTop);
     }
@@ -201,6 +205,7 @@ QWidget *DashboardOverview::header(QWidget *parent) const
         auto *jobCard = new QPushButton(QStringLiteral("New Job Card"), box);
         jobCard->setObjectName(QStringLiteral("quickNewJobCard"));
         jobCard->setDefault(true);
+        jobCard->setIcon(MaterialIcons::icon(QStringLiteral("add"), ThemePalette::color(ThemeColor::OnPrimary)));
         jobCard->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 14px; border-radius: 6px; }")
                 .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
@@ -268,12 +273,15 @@ QWidget *DashboardOverview::metricCards(QWidget *parent) const
     return box;
 }
 
-QWidget *DashboardOverview::heading(const QString &title, const std::function<void()> &viewAll,
-                                    QWidget *parent) const
+QWidget *DashboardOverview::heading(const QString &title, const QString &iconName,
+                                    const std::function<void()> &viewAll, QWidget *parent) const
 {
     auto *box = new QWidget(parent);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
+    QLabel *icon = MaterialIcons::label(iconName, ThemePalette::color(ThemeColor::Primary), 20, QString(), box);
+    icon->setObjectName(QStringLiteral("panelHeadingIcon"));
+    row->addWidget(icon);
     auto *label = boldLabel(title, std::nullopt, box);
     label->setObjectName(QStringLiteral("panelHeading"));
     row->addWidget(label, 1);

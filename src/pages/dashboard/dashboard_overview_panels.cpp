@@ -54,7 +54,7 @@ QWidget *DashboardOverview::salesPanel(QWidget *parent)
     auto *panel = new DashboardTile({}, parent);
     panel->setProperty("panel", QStringLiteral("sales"));
     QVBoxLayout *column = panelColumn(panel);
-    column->addWidget(heading(QStringLiteral("Monthly Invoice vs Target"), {}, panel));
+    column->addWidget(heading(QStringLiteral("Monthly Invoice vs Target"), QStringLiteral("bar_chart"), {}, panel));
 
     auto *line = new QHBoxLayout;
     auto *figures = new QLabel(DashboardFormat::money(sales) + QStringLiteral(" / ")
@@ -106,26 +106,27 @@ QWidget *DashboardOverview::workflowPanel(int innerWidth, QWidget *parent) const
     panel->setProperty("panel", QStringLiteral("workflow"));
     QVBoxLayout *column = panelColumn(panel);
     const auto openJobCards = [this] { go(NavigationTarget::ServiceJobCards); };
-    column->addWidget(heading(QStringLiteral("Service Workflow \u2022 All branches"), openJobCards, panel));
+    column->addWidget(heading(QStringLiteral("Service Workflow \u2022 All branches"), QStringLiteral("build"), openJobCards, panel));
 
     struct Tile {
         QString label;
+        QString icon;
         int count;
         QString detail;
         ThemeColor background;
         ThemeColor border;
     };
     const QList<Tile> tiles = {
-        {QStringLiteral("Work in Process"), snapshot.workInProcessJobs, {}, ThemeColor::InfoTint,
+        {QStringLiteral("Work in Process"), QStringLiteral("engineering"), snapshot.workInProcessJobs, {}, ThemeColor::InfoTint,
          ThemeColor::InfoBorder},
-        {QStringLiteral("Waiting"), snapshot.waitingJobs,
+        {QStringLiteral("Waiting"), QStringLiteral("hourglass_top"), snapshot.waitingJobs,
          QStringLiteral("Approval %1 \u2022 Parts %2 \u2022 Warranty %3")
              .arg(snapshot.awaitingApprovalJobs)
              .arg(snapshot.awaitingPartsJobs)
              .arg(snapshot.awaitingWarrantyJobs),
          ThemeColor::PendingTint, ThemeColor::PendingBorder},
-        {QStringLiteral("Ready"), snapshot.readyJobs, {}, ThemeColor::SuccessTint, ThemeColor::SuccessBorder},
-        {QStringLiteral("Delivery / Done"), snapshot.deliveryJobs, QStringLiteral("Invoiced / Done"),
+        {QStringLiteral("Ready"), QStringLiteral("task_alt"), snapshot.readyJobs, {}, ThemeColor::SuccessTint, ThemeColor::SuccessBorder},
+        {QStringLiteral("Delivery / Done"), QStringLiteral("local_shipping"), snapshot.deliveryJobs, QStringLiteral("Invoiced / Done"),
          ThemeColor::DoneTint, ThemeColor::DoneBorder},
     };
     const int perRow = innerWidth >= 340 ? 2 : 1;
@@ -144,10 +145,16 @@ QWidget *DashboardOverview::workflowPanel(int innerWidth, QWidget *parent) const
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
+        QLabel *icon = MaterialIcons::label(tile.icon, ThemePalette::color(tile.border).darker(150), 22, QString(), box);
+        icon->setObjectName(QStringLiteral("workflowIcon"));
+        auto *top = new QHBoxLayout;
+        top->setSpacing(ThemePalette::kSpaceSmall);
+        top->addWidget(icon, 0, Qt::AlignTop);
+        top->addWidget(label, 1);
         auto *count = new QLabel(QString::number(tile.count), box);
         count->setObjectName(QStringLiteral("workflowCount"));
         ThemePalette::applyFont(count, ThemeFont::WorkflowCount, true);
-        inner->addWidget(label);
+        inner->addLayout(top);
         inner->addWidget(count);
         if (!tile.detail.isEmpty()) {
             auto *detail = new QLabel(tile.detail, box);
@@ -207,7 +214,7 @@ QWidget *DashboardOverview::rightPanel(QWidget *parent) const
     priority->setProperty("panel", QStringLiteral("priority"));
     QVBoxLayout *priorityColumn = panelColumn(priority);
     priorityColumn->addWidget(
-        heading(QStringLiteral("Priority Job Cards"), [this] { go(NavigationTarget::ServiceJobCards); }, priority));
+        heading(QStringLiteral("Priority Job Cards"), QStringLiteral("checklist"), [this] { go(NavigationTarget::ServiceJobCards); }, priority));
     for (const QVariantMap &job : snapshot.priorityJobCards.mid(0, 3)) {
         priorityColumn->addWidget(smallRow(textOr(job, "job_card_number", QStringLiteral("Job Card")),
                                            textOr(job, "customer_name") + QStringLiteral(" \u2022 ")
@@ -222,7 +229,7 @@ QWidget *DashboardOverview::rightPanel(QWidget *parent) const
     alerts->setProperty("panel", QStringLiteral("stock"));
     QVBoxLayout *alertColumn = panelColumn(alerts);
     alertColumn->addWidget(
-        heading(QStringLiteral("Inventory Alerts"), [this] { go(NavigationTarget::InventoryProduct); }, alerts));
+        heading(QStringLiteral("Inventory Alerts"), QStringLiteral("inventory_2"), [this] { go(NavigationTarget::InventoryProduct); }, alerts));
     for (const QVariantMap &product : snapshot.stockAlerts.mid(0, 3)) {
         alertColumn->addWidget(smallRow(
             textOr(product, "name", QStringLiteral("Item")),
@@ -268,7 +275,7 @@ QWidget *DashboardOverview::activityPanel(QWidget *parent) const
     auto *panel = new DashboardTile({}, parent);
     panel->setProperty("panel", QStringLiteral("activity"));
     QVBoxLayout *column = panelColumn(panel);
-    column->addWidget(heading(QStringLiteral("Recent Activity"), {}, panel));
+    column->addWidget(heading(QStringLiteral("Recent Activity"), QStringLiteral("history"), {}, panel));
     auto *divider = new QFrame(panel);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(ThemePalette::textStyle(ThemeColor::Border));

@@ -2,6 +2,7 @@
 
 #include "pages/settings/company_form_field.h"
 #include "utils/money.h"
+#include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
 #include <QBoxLayout>
@@ -43,7 +44,8 @@ CompanyBranchCard::CompanyBranchCard(QWidget *parent) : QFrame(parent)
     m_active = new QCheckBox(QStringLiteral("Active"), this);
     m_active->setChecked(true);
     m_remove = new QToolButton(this);
-    m_remove->setText(QStringLiteral("\u2715"));
+    MaterialIcons::setButtonIcon(m_remove, QStringLiteral("delete_outline"), ThemePalette::color(ThemeColor::Error),
+                                 QStringLiteral("\u2715"));
     m_remove->setToolTip(QStringLiteral("Remove branch"));
     connect(m_remove, &QToolButton::clicked, this, [this] { Q_EMIT removeRequested(this); });
     top->addWidget(m_title, 1);

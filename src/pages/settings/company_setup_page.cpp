@@ -10,6 +10,7 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "widgets/page_stack.h"
+#include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 
 #include <QBoxLayout>
@@ -84,7 +85,8 @@ CompanySetupPage::CompanySetupPage(SessionContext &session, bool firstRun, std::
     // First-time setup has no way back: the company must exist first.
     if (!m_firstRun) {
         m_backButton = new QToolButton(titleBar);
-        m_backButton->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+        MaterialIcons::setButtonIcon(m_backButton, QStringLiteral("arrow_back"),
+                                     ThemePalette::color(ThemeColor::TextSecondary), QStringLiteral("\u2190"));
         m_backButton->setToolTip(QStringLiteral("Back"));
         connect(m_backButton, &QToolButton::clicked, this, [this] { leave(false); });
         titleRow->addWidget(m_backButton);
@@ -197,7 +199,11 @@ void CompanySetupPage::buildForm()
 
     m_saveButton = new QPushButton(m_form);
     m_saveButton->setObjectName(QStringLiteral("saveCompany"));
-    m_saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_saveButton->setIcon(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::OnPrimary)));
+    m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 8px 16px; "
+                                               "border-radius: 6px; } QPushButton:disabled { background: %3; }")
+                                    .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary),
+                                         ThemePalette::css(ThemeColor::PrimaryLight)));
     connect(m_saveButton, &QPushButton::clicked, this, &CompanySetupPage::save);
     column->addWidget(m_saveButton);
     column->addStretch(1);
@@ -266,6 +272,22 @@ void CompanySetupPage::load()
     }
     m_loading = false;
     showState();
+    // The form opens ready for typing the business name.
+    field(QStringLiteral("business_name"))->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+void CompanySetupPage::focusFirstError()
+{
+    QList<CompanyFormField *> inOrder = m_fields;
+    for (const CompanyBranchCard *card : std::as_const(m_branches))
+        inOrder += card->findChildren<CompanyFormField *>();
+    for (CompanyFormField *candidate : std::as_const(inOrder)) {
+        if (!candidate->errorText().isEmpty()) {
+            candidate->lineEdit()->setFocus(Qt::OtherFocusReason);
+            m_formScroll->ensureWidgetVisible(candidate);
+            return;
+        }
+    }
 }
 
 CompanyBranchCard *CompanySetupPage::appendBranch()
@@ -335,7 +357,8 @@ void CompanySetupPage::setSaving(bool saving)
     m_saving = saving;
     m_saveButton->setEnabled(!saving);
     m_saveButton->setText(saving ? QStringLiteral("SAVING...")
-                                 : (m_firstRun ? QStringLiteral("SAVE & CONTINUE")
+                                 // "&&": a single "&" would mark a shortcut letter and vanish.
+                                 : (m_firstRun ? QStringLiteral("SAVE && CONTINUE")
                                                : QStringLiteral("SAVE COMPANY DETAILS")));
 }
 
@@ -348,8 +371,10 @@ void CompanySetupPage::save()
         valid = field(key)->validate() && valid;
     for (CompanyBranchCard *card : std::as_const(m_branches))
         valid = card->validate() && valid;
-    if (!valid)
+    if (!valid) {
+        focusFirstError();
         return;
+    }
 
     QSet<QString> seen;
     for (const CompanyBranchCard *card : std::as_const(m_branches)) {
@@ -387,7 +412,7 @@ void CompanySetupPage::save()
         setSaving(false);
         return;
     }
-    SnackBar::showMessage(this, QStringLiteral("Company details saved successfully."), kMessageMs);
+    SnackBar::showSuccess(this, QStringLiteral("Company details saved successfully."), kMessageMs);
     setSaving(false);
     if (m_onCompleted) {
         // Sign-in's action replaces this page with the dashboard.

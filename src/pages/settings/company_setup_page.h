@@ -69,6 +69,8 @@ private:
     void renumberBranches();
     void applyWidth();
     void setSaving(bool saving);
+    // Puts the cursor in the first field that shows a rule's message.
+    void focusFirstError();
     void showState();
     // Edit mode: leaves the page, on the enclosing navigator when there is one.
     void leave(bool saved);

@@ -10,7 +10,9 @@
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -85,26 +87,70 @@ TEST(SalesTargetDialogTest, CancelClosesWithoutAValue)
     EXPECT_FALSE(dialog.target().has_value());
 }
 
-TEST(ChangeMyPasswordDialogTest, OnlyItsButtonsCloseItAndTextsPassAsTyped)
+TEST(ChangeMyPasswordDialogTest, EnterChangesEscapeAndCloseCancelAndTextsPassAsTyped)
 {
     ChangeMyPasswordDialog dialog;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Change My Password"));
     EXPECT_EQ(dialog.newField()->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(dialog.changeButton()->isDefault());
+    EXPECT_EQ(dialog.changeButton()->text(), QStringLiteral("CHANGE PASSWORD"));
+    EXPECT_GE(dialog.width(), 420);
     QTest::keyClicks(dialog.currentField(), QStringLiteral("old pass"));
     QTest::keyClicks(dialog.newField(), QStringLiteral("new pass"));
     QTest::keyClicks(dialog.confirmationField(), QStringLiteral("new pass "));
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_TRUE(dialog.isVisible());
-    QTest::mouseClick(button(&dialog, QStringLiteral("CHANGE PASSWORD")), Qt::LeftButton);
+    QTest::keyClick(dialog.confirmationField(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.entry().currentPassword, QStringLiteral("old pass"));
     EXPECT_EQ(dialog.entry().confirmation, QStringLiteral("new pass "));
 
-    ChangeMyPasswordDialog cancelled;
-    cancelled.show();
-    QTest::mouseClick(button(&cancelled, QStringLiteral("CANCEL")), Qt::LeftButton);
-    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    // Escape, the window's close box and CANCEL all cancel.
+    const std::function<void(ChangeMyPasswordDialog &)> cancels[] = {
+        [](ChangeMyPasswordDialog &d) { QTest::keyClick(d.currentField(), Qt::Key_Escape); },
+        [](ChangeMyPasswordDialog &d) { d.close(); },
+        [](ChangeMyPasswordDialog &d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); },
+    };
+    for (const auto &cancel : cancels) {
+        ChangeMyPasswordDialog cancelled;
+        cancelled.show();
+        QTest::keyClicks(cancelled.currentField(), QStringLiteral("old pass"));
+        cancel(cancelled);
+        EXPECT_FALSE(cancelled.isVisible());
+        EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    }
+}
+
+TEST(ChangeMyPasswordDialogTest, AskLeavesTheWindowUnblockedAndThePageDisabledMeanwhile)
+{
+    QWidget window;
+    auto *page = new QWidget(&window);
+    window.resize(600, 400);
+    window.show();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = window.findChild<ChangeMyPasswordDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(page->isEnabled());
+        // The window's close button still reaches the application.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(dialog->isRequired());
+        QTest::keyClicks(dialog->currentField(), QStringLiteral("a"));
+        QTest::keyClicks(dialog->newField(), QStringLiteral("bcde"));
+        QTest::keyClicks(dialog->confirmationField(), QStringLiteral("bcde"));
+        QTest::keyClick(dialog->confirmationField(), Qt::Key_Enter);
+        checked = true;
+    });
+    const std::optional<ChangeMyPasswordDialog::Entry> entry = ChangeMyPasswordDialog::ask(page, true);
+    EXPECT_TRUE(checked);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->newPassword, QStringLiteral("bcde"));
+    EXPECT_TRUE(page->isEnabled());
+    EXPECT_EQ(window.findChild<ChangeMyPasswordDialog *>(), nullptr);
+
+    QTimer::singleShot(0, [&] { QTest::keyClick(window.findChild<ChangeMyPasswordDialog *>(), Qt::Key_Escape); });
+    EXPECT_FALSE(ChangeMyPasswordDialog::ask(page, false).has_value());
 }
 
 class DashboardDialogFlowTest : public DashboardFixture {
@@ -191,7 +237,7 @@ TEST_F(DashboardDialogFlowTest, PasswordChangeReportsEachOutcome)
     DashboardPage *page = open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        page->setPasswordPrompt([&c](QWidget *) {
+        page->setPasswordPrompt([&c](QWidget *, bool) {
             return std::optional<ChangeMyPasswordDialog::Entry>({QString::fromUtf8(c.current),
                                                                  QString::fromUtf8(c.fresh),
                                                                  QString::fromUtf8(c.confirmation)});
@@ -204,9 +250,52 @@ TEST_F(DashboardDialogFlowTest, PasswordChangeReportsEachOutcome)
         EXPECT_TRUE(session->verifyPassword(QString::fromUtf8(c.passwordAfter)));
     }
     // A cancelled dialog changes nothing.
-    page->setPasswordPrompt([](QWidget *) { return std::optional<ChangeMyPasswordDialog::Entry>(); });
+    page->setPasswordPrompt([](QWidget *, bool) { return std::optional<ChangeMyPasswordDialog::Entry>(); });
     page->changeMyPassword();
     EXPECT_TRUE(session->verifyPassword(QStringLiteral("newpass")));
+}
+
+TEST_F(DashboardDialogFlowTest, APasswordSetBySomeoneElseMustBeReplacedBeforeTheDashboardIsUsed)
+{
+    struct Case {
+        const char *name;
+        const char *role;
+        bool cancelAtLast;
+    };
+    const Case cases[] = {{"changed after a mismatch", "Sales", false}, {"cancelled", "Account", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signInAs(QString::fromUtf8(c.role));
+        erp::test::execute(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"),
+                           {session->currentUserId()});
+        session->refresh(helper());
+        DashboardPage *page = open();
+        QList<bool> asked;
+        page->setPasswordPrompt([&](QWidget *, bool required) -> std::optional<ChangeMyPasswordDialog::Entry> {
+            asked.append(required);
+            if (asked.size() == 1)
+                return ChangeMyPasswordDialog::Entry{QStringLiteral("pass1"), QStringLiteral("mine-1"),
+                                                     QStringLiteral("mine-2")};
+            if (c.cancelAtLast)
+                return std::nullopt;
+            return ChangeMyPasswordDialog::Entry{QStringLiteral("pass1"), QStringLiteral("mine-1"),
+                                                 QStringLiteral("mine-1")};
+        });
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        // Asked at once, again after the mismatch, and never as an optional change.
+        EXPECT_EQ(asked, QList<bool>({true, true}));
+        if (c.cancelAtLast) {
+            EXPECT_FALSE(session->isSignedIn());
+        } else {
+            EXPECT_TRUE(session->isSignedIn());
+            EXPECT_FALSE(session->mustChangePassword());
+            EXPECT_TRUE(session->verifyPassword(QStringLiteral("mine-1")));
+            EXPECT_EQ(stack->top(), page);
+            session->logout(helper());
+        }
+        stack.reset();
+    }
 }
 
 } // namespace

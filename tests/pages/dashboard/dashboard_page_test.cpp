@@ -477,7 +477,7 @@ TEST_F(DashboardPageTest, PasswordWarningLeadsToTheChangeAndGoesAfterIt)
                 {session->currentUserId()});
     session->refresh(helper());
     DashboardPage *page = open();
-    page->setPasswordPrompt([](QWidget *) {
+    page->setPasswordPrompt([](QWidget *, bool) {
         return std::optional<ChangeMyPasswordDialog::Entry>(
             {QStringLiteral("pass1"), QStringLiteral("fresh-pass"), QStringLiteral("fresh-pass")});
     });
