@@ -11,6 +11,7 @@
 #include "widgets/host_window_bridge.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
+#include "support/login_page_wait.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -108,6 +109,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            waitForLoginPages();
         }
     }
 

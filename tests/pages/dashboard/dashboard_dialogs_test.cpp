@@ -11,6 +11,7 @@
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QPushButton>
@@ -85,6 +86,23 @@ TEST(SalesTargetDialogTest, CancelClosesWithoutAValue)
     QTest::mouseClick(button(&dialog, QStringLiteral("CANCEL")), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.target().has_value());
+}
+
+TEST(SalesTargetDialogTest, ButtonsInOrderAndTheTitleWhole)
+{
+    SalesTargetDialog dialog(QStringLiteral("Apr 2026 \u2022 All Branches"), QString());
+    dialog.show();
+    QPushButton *cancel = button(&dialog, QStringLiteral("CANCEL"));
+    QPushButton *save = button(&dialog, QStringLiteral("SAVE"));
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_LT(cancel->x(), save->x());
+    EXPECT_TRUE(save->isDefault());
+    auto *title = dialog.findChild<QLabel *>(QStringLiteral("dialogTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Monthly invoice target"));
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+    EXPECT_GT(dialog.width(), dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()));
 }
 
 TEST(ChangeMyPasswordDialogTest, EnterChangesEscapeAndCloseCancelAndTextsPassAsTyped)
@@ -296,6 +314,31 @@ TEST_F(DashboardDialogFlowTest, APasswordSetBySomeoneElseMustBeReplacedBeforeThe
         }
         stack.reset();
     }
+}
+
+TEST_F(DashboardDialogFlowTest, AClickOutsideTheTargetDialogClosesItWithoutAValue)
+{
+    signInAs(QStringLiteral("Sales"));
+    // The page's own prompt, as the user meets it.
+    DashboardPage *page = open();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = stack->findChild<SalesTargetDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(page->isEnabled());
+        QTest::keyClicks(dialog->field(), QStringLiteral("5000"));
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(5, 5));
+        clicked = true;
+    });
+    page->editTarget();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(page->isEnabled());
+    EXPECT_EQ(stack->findChild<SalesTargetDialog *>(), nullptr);
+    EXPECT_EQ(page->salesTarget(), 0.0);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM dashboard_monthly_targets")).toLongLong(), 0);
 }
 
 } // namespace

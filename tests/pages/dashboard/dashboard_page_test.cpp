@@ -13,11 +13,13 @@
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
 
 #include <QComboBox>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -219,6 +221,58 @@ TEST_F(DashboardPageTest, SidebarListsExactlyTheEntriesTheRoleGrants)
         session->logout(helper());
         erp::test::execute(helper().database(), QStringLiteral("DELETE FROM app_users WHERE username <> 'admin'"));
     }
+}
+
+TEST_F(DashboardPageTest, EveryEntryOfAnMdShowsItsIconAndWholeLabelInTheSidebar)
+{
+    signInAdmin();
+    DashboardPage *page = open(1366, 768);
+    page->navigate(NavigationTarget::AfterServiceFollowUp);
+    const QStringList labels = page->sidebar()->shownLabels();
+    ASSERT_EQ(labels.size(), 18);
+    QStringList iconNames;
+    for (NavigationTarget target : NavigationRegistry::sidebarTargets()) {
+        QPushButton *entry = page->sidebar()->entryButton(target);
+        ASSERT_NE(entry, nullptr);
+        SCOPED_TRACE(NavigationRegistry::label(target).toStdString());
+        EXPECT_FALSE(entry->icon().isNull());
+        iconNames.append(NavigationRegistry::iconName(target));
+        // Every line of the label fits beside the icon, also in the selected (bold) form.
+        QFont bold = entry->font();
+        bold.setBold(true);
+        const int room = entry->width() - 2 * 10 - entry->iconSize().width();
+        for (const QString &line : entry->text().split(QLatin1Char('\n')))
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(line), room) << line.toStdString();
+        EXPECT_EQ(entry->text().split(QLatin1Char('\n')).join(QLatin1Char(' ')), NavigationRegistry::label(target));
+    }
+    // CRM and Customers have icons of their own.
+    EXPECT_NE(NavigationRegistry::iconName(NavigationTarget::Crm), NavigationRegistry::iconName(NavigationTarget::Customers));
+    // The list scrolls with a bar in the panel's colours when it does not fit.
+    auto *bar = page->sidebar()->findChild<QScrollBar *>(QStringLiteral("sidebarScrollBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->styleSheet().contains(ThemePalette::css(ThemeColor::SidebarBackground)));
+}
+
+TEST_F(DashboardPageTest, UserMenuHeaderShowsNameOverRoleAndTheChipItsIcons)
+{
+    signInAs(QStringLiteral("Sales"), QStringLiteral("All Branches"));
+    DashboardPage *page = open();
+    QToolButton *chip = toolButton(page, QStringLiteral("User menu"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_FALSE(chip->icon().isNull());
+    EXPECT_EQ(chip->text(), session->fullName() + QStringLiteral(" \u2022 Sales"));
+    auto *header = chip->menu()->findChild<QLabel *>(QStringLiteral("userMenuHeader"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), QStringLiteral("<b>%1</b><br>Sales \u2022 All Branches").arg(session->fullName()));
+    for (const char *name : {"quickPurchase", "quickNewJobCard"}) {
+        auto *quick = page->overview()->findChild<QPushButton *>(QLatin1String(name));
+        if (quick)
+            EXPECT_FALSE(quick->icon().isNull()) << name;
+    }
+    for (QLabel *icon : page->overview()->findChildren<QLabel *>(QStringLiteral("panelHeadingIcon")))
+        EXPECT_FALSE(icon->pixmap().isNull());
+    EXPECT_EQ(page->overview()->findChildren<QLabel *>(QStringLiteral("panelHeadingIcon")).size(), 5);
+    EXPECT_EQ(page->overview()->findChildren<QLabel *>(QStringLiteral("workflowIcon")).size(), 4);
 }
 
 TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfresh)

@@ -9,6 +9,7 @@
 #include "support/test_session.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
+#include "support/login_page_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -117,6 +118,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            waitForLoginPages();
         }
     }
 

@@ -1,5 +1,8 @@
 #include "login_fixture.h"
 
+#include "widgets/material_icons.h"
+
+#include <QAction>
 #include <QLabel>
 #include <QToolButton>
 
@@ -41,6 +44,57 @@ TEST_F(SignInTest, TheFormIsLockedWhileTheRememberedAccountIsTriedAtStart)
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
     child<QToolButton>(page, QStringLiteral("passwordVisibilityButton"))->click();
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(SignInTest, TheDataOpensOffTheUiThreadAfterTheFirstFrame)
+{
+    prepareAdmin(QStringLiteral("owner-pass"));
+    helper().closeDatabase();
+    auto *page = new LoginPage(stack.get(), *session, routes(), staff);
+    stack->replaceAll(page);
+    auto *note = child<QLabel>(page, QStringLiteral("openingDataNote"));
+    EXPECT_TRUE(page->isOpeningData());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_FALSE(helper().isOpen());
+    EXPECT_EQ(child<QPushButton>(page, QStringLiteral("loginButton"))->text(), QStringLiteral("LOGGING IN..."));
+
+    settle();
+    EXPECT_FALSE(page->isOpeningData());
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_TRUE(helper().isOpen());
+    EXPECT_TRUE(child<QPushButton>(page, QStringLiteral("loginButton"))->isEnabled());
+}
+
+TEST_F(SignInTest, FieldsAndButtonsShowTheirIconsNotWords)
+{
+    LoginPage *page = openLoginPage();
+    ASSERT_TRUE(MaterialIcons::isAvailable());
+    EXPECT_FALSE(child<QLabel>(page, QStringLiteral("businessIcon"))->pixmap().isNull());
+    for (const char *field : {"usernameField", "passwordField"}) {
+        const QList<QAction *> actions = child<QLineEdit>(page, QString::fromLatin1(field))->actions();
+        ASSERT_EQ(actions.size(), 1) << field;
+        EXPECT_FALSE(actions.first()->icon().isNull()) << field;
+    }
+    EXPECT_FALSE(child<QPushButton>(page, QStringLiteral("loginButton"))->icon().isNull());
+
+    auto *eye = child<QToolButton>(page, QStringLiteral("passwordVisibilityButton"));
+    struct Step {
+        QLineEdit::EchoMode echo;
+        const char *icon;
+        const char *tip;
+    };
+    const Step steps[] = {{QLineEdit::Password, "visibility", "Show password"},
+                          {QLineEdit::Normal, "visibility_off", "Hide password"},
+                          {QLineEdit::Password, "visibility", "Show password"}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.icon);
+        EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("passwordField"))->echoMode(), step.echo);
+        EXPECT_EQ(page->eyeIconName(), QString::fromLatin1(step.icon));
+        EXPECT_EQ(eye->text(), QString());
+        EXPECT_FALSE(eye->icon().isNull());
+        EXPECT_EQ(eye->toolTip(), QString::fromLatin1(step.tip));
+        eye->click();
+    }
 }
 
 TEST_F(SignInTest, RefusedSignInsShowWhyRecordTheAttemptAndKeepTheForm)
