@@ -43,9 +43,9 @@ bool copyFile(const QString &from, const QString &to)
 }
 
 struct Run {
-    double visibleMs = -1.0;  // start until the window answered "visible"
-    double longestMs = 0.0;   // the slowest answer after that
-    double openedMs = -1.0;   // start until the data file was open (its lock taken)
+    double visibleMs = -1.0; // start until the window answered "visible"
+    double longestMs = 0.0;  // the slowest answer after that
+    double openedMs = -1.0;  // start until the data file was open (its lock taken)
     int answers = 0;
 };
 
@@ -56,8 +56,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 3);
     const int watchMs = option(argc, argv, "--watch-ms", QStringLiteral("6000")).toInt();
-    const QString runner = option(argc, argv, "--runner",
-                                  QCoreApplication::applicationDirPath() + QStringLiteral("/brivane_erp_ostrel_server"));
+    const QString runner = option(
+        argc, argv, "--runner", QCoreApplication::applicationDirPath() + QStringLiteral("/brivane_erp_ostrel_server"));
     useBenchFolder(argc, argv);
     const QString source = DatabaseHelper::databaseFilePath();
     if (!QFileInfo::exists(source)) {
@@ -93,7 +93,8 @@ int main(int argc, char **argv)
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/share"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        if (!environment.contains(QStringLiteral("DISPLAY")) && !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        if (!environment.contains(QStringLiteral("DISPLAY")) &&
+            !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
         QProcess program;
@@ -126,7 +127,8 @@ int main(int argc, char **argv)
                 break;
             result.longestMs = std::max(result.longestMs, took);
             ++result.answers;
-            if (result.openedMs < 0 && QFileInfo::exists(lockFile) && QFileInfo::exists(target + QStringLiteral("-wal")))
+            if (result.openedMs < 0 && QFileInfo::exists(lockFile) &&
+                QFileInfo::exists(target + QStringLiteral("-wal")))
                 result.openedMs = double(clock.nsecsElapsed()) / 1e6;
             QThread::msleep(10);
         }

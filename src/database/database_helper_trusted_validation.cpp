@@ -30,8 +30,8 @@ bool DatabaseHelper::takeTrustedValidation(const QString &file)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::optional<std::pair<QString, FileStamp>> trusted = std::exchange(m_trustedValidation, std::nullopt);
-    return trusted && trusted->first == QFileInfo(file).absoluteFilePath() && trusted->second.size >= 0
-        && trusted->second == stampOf(file);
+    return trusted && trusted->first == QFileInfo(file).absoluteFilePath() && trusted->second.size >= 0 &&
+           trusted->second == stampOf(file);
 }
 
 } // namespace erp

@@ -21,7 +21,9 @@ struct Outcome {
 
 } // namespace
 
-LiveFileCheck::LiveFileCheck(DatabaseHelper &helper, QObject *parent) : QObject(parent), m_helper(helper) {}
+LiveFileCheck::LiveFileCheck(DatabaseHelper &helper, QObject *parent) : QObject(parent), m_helper(helper)
+{
+}
 
 LiveFileCheck::~LiveFileCheck() = default;
 
@@ -41,7 +43,8 @@ void LiveFileCheck::start()
         return;
     }
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        QMetaObject::invokeMethod(this, [this] { finish(true, QString()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finish(true, QString()); }, Qt::QueuedConnection);
         return;
     }
 

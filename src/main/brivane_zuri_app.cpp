@@ -245,8 +245,9 @@ bool BrivaneZuriApp::confirmAppClose(QWidget *context)
     // Neither the heading nor the window's own title bar cuts the question
     // (room for the title bar's buttons beside it).
     const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
-    dialog->setMinimumWidth(std::max(heading->fontMetrics().horizontalAdvance(heading->text()) + margins,
-                                     dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + kTitleBarButtons));
+    dialog->setMinimumWidth(
+        std::max(heading->fontMetrics().horizontalAdvance(heading->text()) + margins,
+                 dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + kTitleBarButtons));
 
     QObject::connect(keepOpen, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(closeErp, &QPushButton::clicked, dialog, &QDialog::accept);

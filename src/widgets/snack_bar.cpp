@@ -61,8 +61,7 @@ SnackBar *SnackBar::current(QWidget *anchor)
 {
     if (!anchor)
         return nullptr;
-    const QList<SnackBar *> bars =
-        anchor->window()->findChildren<SnackBar *>(kObjectName, Qt::FindDirectChildrenOnly);
+    const QList<SnackBar *> bars = anchor->window()->findChildren<SnackBar *>(kObjectName, Qt::FindDirectChildrenOnly);
     for (SnackBar *bar : bars) {
         if (!bar->isHidden())
             return bar;

@@ -42,9 +42,8 @@ protected:
     static void foreignEdition()
     {
         auto db = Database::open(DatabaseHelper::databaseFilePath());
-        db->writeOutsideTransaction([](AutoCommitWrites &writes) {
-            writes.execute(QStringLiteral("PRAGMA application_id = 7"));
-        });
+        db->writeOutsideTransaction(
+            [](AutoCommitWrites &writes) { writes.execute(QStringLiteral("PRAGMA application_id = 7")); });
         db->close();
     }
 

@@ -134,7 +134,7 @@ QWidget *DashboardOverview::passwordWarning(QWidget *parent) const
     card->setProperty("panel", QStringLiteral("passwordWarning"));
     card->setTint(ThemeColor::WarningTint, ThemeColor::WarningBorder);
     QLabel *icon = MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(ThemeColor::WarningBorder), 24,
-                             QStringLiteral("\u26A0"), card);
+                                        QStringLiteral("\u26A0"), card);
     auto *title = boldLabel(QStringLiteral("Change the default / reset password"), std::nullopt, card);
     auto open = [this] {
         if (m_actions.changePassword)
@@ -145,8 +145,8 @@ QWidget *DashboardOverview::passwordWarning(QWidget *parent) const
         row->setContentsMargins(14, 10, 14, 10);
         auto *texts = new QVBoxLayout;
         texts->addWidget(title);
-        texts->addWidget(new QLabel(QStringLiteral("Use the user menu at the top-right and choose Change Password."),
-                                    card));
+        texts->addWidget(
+            new QLabel(QStringLiteral("Use the user menu at the top-right and choose Change Password."), card));
         auto *button = new QPushButton(QStringLiteral("CHANGE NOW"), card);
         button->setFlat(true);
         QObject::connect(button, &QPushButton::clicked, card, open);
@@ -181,9 +181,9 @@ QWidget *DashboardOverview::header(QWidget *parent) const
                             m_form.smallTitle ? ThemeFont::DashboardTitleCompact : ThemeFont::DashboardTitle, box);
     title->setObjectName(QStringLiteral("dashboardTitle"));
     texts->addWidget(title);
-    auto *line = new QLabel(DashboardFormat::greeting(QTime::currentTime().hour())
-                                + QStringLiteral("! Your business at a glance \u2022 ")
-                                + DashboardFormat::monthLabel(m_figures.month),
+    auto *line = new QLabel(DashboardFormat::greeting(QTime::currentTime().hour()) +
+                                QStringLiteral("! Your business at a glance \u2022 ") +
+                                DashboardFormat::monthLabel(m_figures.month),
                             box);
     line->setObjectName(QStringLiteral("dashboardGreeting"));
     line->setWordWrap(true);
@@ -194,7 +194,8 @@ QWidget *DashboardOverview::header(QWidget *parent) const
     if (m_session.canAccess(QStringLiteral("purchase"))) {
         auto *purchase = new QPushButton(QStringLiteral("Purchase"), box);
         purchase->setObjectName(QStringLiteral("quickPurchase"));
-        purchase->setIcon(MaterialIcons::icon(QStringLiteral("shopping_cart"), ThemePalette::color(ThemeColor::Primary)));
+        purchase->setIcon(
+            MaterialIcons::icon(QStringLiteral("shopping_cart"), ThemePalette::color(ThemeColor::Primary)));
         purchase->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; padding: 6px 14px; "
                                                "border-radius: 6px; background: transparent; }")
                                     .arg(ThemePalette::css(ThemeColor::Primary)));
@@ -273,8 +274,8 @@ QWidget *DashboardOverview::metricCards(QWidget *parent) const
     return box;
 }
 
-QWidget *DashboardOverview::heading(const QString &title, const QString &iconName,
-                                    const std::function<void()> &viewAll, QWidget *parent) const
+QWidget *DashboardOverview::heading(const QString &title, const QString &iconName, const std::function<void()> &viewAll,
+                                    QWidget *parent) const
 {
     auto *box = new QWidget(parent);
     auto *row = new QHBoxLayout(box);

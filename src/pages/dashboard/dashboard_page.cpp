@@ -180,7 +180,8 @@ void DashboardPage::continueDueCount(int number, const Figures &figures)
         if (!isLatestLiveLoad(number))
             return;
         try {
-            const std::optional<CustomerDueTotal> due = DashboardFiguresStore(DatabaseHelper::instance().database()).getCustomerDueTotal(kDueStepRows);
+            const std::optional<CustomerDueTotal> due =
+                DashboardFiguresStore(DatabaseHelper::instance().database()).getCustomerDueTotal(kDueStepRows);
             if (!due) {
                 continueDueCount(number, figures);
                 return;

@@ -47,8 +47,7 @@ public:
         std::function<std::optional<double>(QWidget *parent, const QString &fieldLabel, const QString &initialText)>;
     // Asks for the current and new password; none when the user cancels.
     // `required`: the session still has a password someone else set.
-    using PasswordPrompt =
-        std::function<std::optional<ChangeMyPasswordDialog::Entry>(QWidget *parent, bool required)>;
+    using PasswordPrompt = std::function<std::optional<ChangeMyPasswordDialog::Entry>(QWidget *parent, bool required)>;
 
     // `onSignOut` replaces the window's pages with the sign-in page once the
     // session has ended; without one the page opens the "/login" route itself.

@@ -116,7 +116,8 @@ void DashboardPage::buildTopBar()
     m_filterScroll->setWidget(filters);
     connect(m_branchBox, &QComboBox::activated, this,
             [this](int index) { chooseBranch(m_branchBox->itemData(index).toString()); });
-    connect(m_yearBox, &QComboBox::activated, this, [this](int index) { chooseYear(m_yearBox->itemData(index).toInt()); });
+    connect(m_yearBox, &QComboBox::activated, this,
+            [this](int index) { chooseYear(m_yearBox->itemData(index).toInt()); });
     connect(m_monthBox, &QComboBox::activated, this,
             [this](int index) { chooseMonth(m_monthBox->itemData(index).toDate()); });
 }
@@ -198,7 +199,8 @@ void DashboardPage::rebuildUserMenu(QMenu *menu)
     auto *headerLabel = new QLabel(menu);
     headerLabel->setObjectName(QStringLiteral("userMenuHeader"));
     headerLabel->setTextFormat(Qt::RichText);
-    headerLabel->setText(QStringLiteral("<b>%1</b><br>%2").arg(m_session.fullName().toHtmlEscaped(), scope.toHtmlEscaped()));
+    headerLabel->setText(
+        QStringLiteral("<b>%1</b><br>%2").arg(m_session.fullName().toHtmlEscaped(), scope.toHtmlEscaped()));
     headerLabel->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,
                                     ThemePalette::kSpaceSmall);
     header->setDefaultWidget(headerLabel);
@@ -333,7 +335,8 @@ void DashboardPage::layoutWorkspaceBar()
                                      m_workspaceUserButton->text());
     } else {
         m_workspaceUserButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        MaterialIcons::setButtonIcon(m_workspaceUserButton, QStringLiteral("account_circle"), barIconColor(), QString());
+        MaterialIcons::setButtonIcon(m_workspaceUserButton, QStringLiteral("account_circle"), barIconColor(),
+                                     QString());
     }
 }
 

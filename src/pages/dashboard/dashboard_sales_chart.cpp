@@ -55,8 +55,8 @@ QString DashboardSalesChart::barToolTip(int index) const
 {
     if (index < 0 || index >= m_values.size())
         return {};
-    return DashboardFormat::monthLabel(barMonth(index)) + QStringLiteral(": ")
-        + DashboardFormat::money(m_values.at(index));
+    return DashboardFormat::monthLabel(barMonth(index)) + QStringLiteral(": ") +
+           DashboardFormat::money(m_values.at(index));
 }
 
 QRectF DashboardSalesChart::barRect(int index) const

@@ -53,11 +53,12 @@ QString entryStyle(bool current)
     const QString shape = QStringLiteral("QPushButton { text-align: left; padding: 7px %1px; border: none; "
                                          "border-radius: 8px; ")
                               .arg(kEntryPadding);
-    return current ? shape + QStringLiteral("background: %1; color: %2; font-weight: bold; }")
-                                 .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary))
-                   : shape + QStringLiteral("background: transparent; color: %1; } QPushButton:hover { background: %2; }")
-                                 .arg(ThemePalette::css(ThemeColor::SidebarText),
-                                      ThemePalette::css(ThemeColor::SidebarHover));
+    return current
+               ? shape + QStringLiteral("background: %1; color: %2; font-weight: bold; }")
+                             .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary))
+               : shape +
+                     QStringLiteral("background: transparent; color: %1; } QPushButton:hover { background: %2; }")
+                         .arg(ThemePalette::css(ThemeColor::SidebarText), ThemePalette::css(ThemeColor::SidebarHover));
 }
 
 } // namespace
@@ -66,10 +67,10 @@ DashboardSidebar::DashboardSidebar(const SessionContext &session, QWidget *paren
 {
     setObjectName(QStringLiteral("dashboardSidebar"));
     setFixedWidth(kWidth);
-    setStyleSheet(QStringLiteral("QFrame#dashboardSidebar { background: %1; }"
-                                 "QLabel { color: %2; }")
-                      .arg(ThemePalette::css(ThemeColor::SidebarBackground),
-                           ThemePalette::css(ThemeColor::SidebarTitle)));
+    setStyleSheet(
+        QStringLiteral("QFrame#dashboardSidebar { background: %1; }"
+                       "QLabel { color: %2; }")
+            .arg(ThemePalette::css(ThemeColor::SidebarBackground), ThemePalette::css(ThemeColor::SidebarTitle)));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kSideMargin, ThemePalette::kSpaceWide, kSideMargin, ThemePalette::kSpaceMedium);
@@ -146,7 +147,8 @@ void DashboardSidebar::styleEntry(QPushButton *button, NavigationTarget target) 
 {
     const bool current = target == m_current;
     button->setStyleSheet(entryStyle(current));
-    button->setIcon(sectionIcon(target, ThemePalette::color(current ? ThemeColor::OnPrimary : ThemeColor::SidebarText)));
+    button->setIcon(
+        sectionIcon(target, ThemePalette::color(current ? ThemeColor::OnPrimary : ThemeColor::SidebarText)));
 }
 
 void DashboardSidebar::refresh()
@@ -169,8 +171,8 @@ void DashboardSidebar::refresh()
         // scroll bar shows.
         QFont bold = button->font();
         bold.setBold(true);
-        const int textWidth = kWidth - 2 * kSideMargin - kScrollBarWidth - 2 * kEntryPadding - kEntryIcon
-            - ThemePalette::kSpaceSmall;
+        const int textWidth =
+            kWidth - 2 * kSideMargin - kScrollBarWidth - 2 * kEntryPadding - kEntryIcon - ThemePalette::kSpaceSmall;
         button->setText(wrapped(label, bold, textWidth));
         button->setCursor(Qt::PointingHandCursor);
         styleEntry(button, target);

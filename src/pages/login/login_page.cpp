@@ -230,8 +230,8 @@ void LoginPage::setBusy(bool busy)
     m_busy = busy;
     m_loginButton->setEnabled(!busy);
     m_loginButton->setText(busy ? QStringLiteral("LOGGING IN...") : QStringLiteral("LOGIN"));
-    m_loginButton->setIcon(busy ? QIcon()
-                                : MaterialIcons::icon(QStringLiteral("login"), ThemePalette::color(ThemeColor::OnPrimary)));
+    m_loginButton->setIcon(
+        busy ? QIcon() : MaterialIcons::icon(QStringLiteral("login"), ThemePalette::color(ThemeColor::OnPrimary)));
     m_progress->setVisible(busy);
     m_firstRunStep->setBusy(busy);
 }

@@ -21,9 +21,15 @@ struct BranchField {
 };
 
 constexpr BranchField kBranchFields[] = {
-    {"Branch Name *", "branch_name"}, {"Address Line 1", "address_line1"}, {"Address Line 2", "address_line2"},
-    {"City / Town", "city"},          {"District", "district"},           {"State", "state"},
-    {"PIN Code", "pin_code"},         {"Contact Number", "contact_number"}, {"GSTIN (optional)", "gstin"},
+    {"Branch Name *", "branch_name"},
+    {"Address Line 1", "address_line1"},
+    {"Address Line 2", "address_line2"},
+    {"City / Town", "city"},
+    {"District", "district"},
+    {"State", "state"},
+    {"PIN Code", "pin_code"},
+    {"Contact Number", "contact_number"},
+    {"GSTIN (optional)", "gstin"},
 };
 
 } // namespace
@@ -57,8 +63,10 @@ CompanyBranchCard::CompanyBranchCard(QWidget *parent) : QFrame(parent)
         auto *field = new CompanyFormField(QLatin1String(spec.label), QLatin1String(spec.key), this);
         m_fields.append(field);
     }
-    field(QStringLiteral("branch_name"))->setRule(CompanyFormField::required(QStringLiteral("Branch Name is required")));
-    field(QStringLiteral("gstin"))->setRule(CompanyFormField::gstin(QStringLiteral("Enter a valid 15-character GSTIN")));
+    field(QStringLiteral("branch_name"))
+        ->setRule(CompanyFormField::required(QStringLiteral("Branch Name is required")));
+    field(QStringLiteral("gstin"))
+        ->setRule(CompanyFormField::gstin(QStringLiteral("Enter a valid 15-character GSTIN")));
     field(QStringLiteral("pin_code"))->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     field(QStringLiteral("contact_number"))->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     field(QStringLiteral("gstin"))->lineEdit()->setInputMethodHints(Qt::ImhUppercaseOnly);

@@ -9,8 +9,8 @@
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
-#include "widgets/page_stack.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
 #include <QBoxLayout>
@@ -91,8 +91,9 @@ CompanySetupPage::CompanySetupPage(SessionContext &session, bool firstRun, std::
         connect(m_backButton, &QToolButton::clicked, this, [this] { leave(false); });
         titleRow->addWidget(m_backButton);
     }
-    m_titleLabel = boldLabel(m_firstRun ? QStringLiteral("First-Time Company Setup") : QStringLiteral("Company Profile"),
-                             ThemeFont::DialogTitle, titleBar);
+    m_titleLabel =
+        boldLabel(m_firstRun ? QStringLiteral("First-Time Company Setup") : QStringLiteral("Company Profile"),
+                  ThemeFont::DialogTitle, titleBar);
     m_titleLabel->setObjectName(QStringLiteral("pageTitle"));
     titleRow->addWidget(m_titleLabel, 1);
     column->addWidget(titleBar);
@@ -157,7 +158,8 @@ void CompanySetupPage::buildForm()
         m_fields.append(new CompanyFormField(QLatin1String(spec.label), QLatin1String(spec.key), card));
     field(QStringLiteral("business_name"))
         ->setRule(CompanyFormField::required(QStringLiteral("Company / Business Name is required")));
-    field(QStringLiteral("gstin"))->setRule(CompanyFormField::gstin(QStringLiteral("Enter a valid 15-character GSTIN")));
+    field(QStringLiteral("gstin"))
+        ->setRule(CompanyFormField::gstin(QStringLiteral("Enter a valid 15-character GSTIN")));
     field(QStringLiteral("pin_code"))->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     field(QStringLiteral("phone"))->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     field(QStringLiteral("alternate_phone"))->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -202,7 +204,8 @@ void CompanySetupPage::buildForm()
     m_saveButton->setIcon(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::OnPrimary)));
     m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 8px 16px; "
                                                "border-radius: 6px; } QPushButton:disabled { background: %3; }")
-                                    .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary),
+                                    .arg(ThemePalette::css(ThemeColor::Primary),
+                                         ThemePalette::css(ThemeColor::OnPrimary),
                                          ThemePalette::css(ThemeColor::PrimaryLight)));
     connect(m_saveButton, &QPushButton::clicked, this, &CompanySetupPage::save);
     column->addWidget(m_saveButton);
@@ -341,8 +344,8 @@ void CompanySetupPage::applyWidth()
 
 void CompanySetupPage::keyPressEvent(QKeyEvent *event)
 {
-    const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back
-        || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
+                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
     if (back) {
         if (!m_firstRun)
             leave(false);
@@ -356,10 +359,10 @@ void CompanySetupPage::setSaving(bool saving)
 {
     m_saving = saving;
     m_saveButton->setEnabled(!saving);
-    m_saveButton->setText(saving ? QStringLiteral("SAVING...")
-                                 // "&&": a single "&" would mark a shortcut letter and vanish.
-                                 : (m_firstRun ? QStringLiteral("SAVE && CONTINUE")
-                                               : QStringLiteral("SAVE COMPANY DETAILS")));
+    m_saveButton->setText(
+        saving ? QStringLiteral("SAVING...")
+               // "&&": a single "&" would mark a shortcut letter and vanish.
+               : (m_firstRun ? QStringLiteral("SAVE && CONTINUE") : QStringLiteral("SAVE COMPANY DETAILS")));
 }
 
 void CompanySetupPage::save()

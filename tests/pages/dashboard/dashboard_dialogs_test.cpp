@@ -1,7 +1,7 @@
 // The monthly target and change-my-password dialogs, on their own and as the
 // dashboard uses them, and the dashboard's money and month texts.
-#include "database/company/company_store.h"
 #include "dashboard_fixture.h"
+#include "database/company/company_store.h"
 
 #include "pages/dashboard/change_my_password_dialog.h"
 #include "pages/dashboard/dashboard_format.h"
@@ -13,9 +13,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace erp::test {
@@ -33,8 +33,9 @@ QPushButton *button(const QWidget *root, const QString &text)
 TEST(DashboardFormatTest, MoneyUsesIndianUnits)
 {
     const std::pair<double, const char *> cases[] = {
-        {45230.40, "\u20B945230"},  {99999.60, "\u20B9100000"},  {100000.0, "\u20B91.00 L"},
-        {340000.0, "\u20B93.40 L"}, {12500000.0, "\u20B91.25 Cr"}, {0.0, "\u20B90"},
+        {45230.40, "\u20B945230"},      {99999.60, "\u20B9100000"},
+        {100000.0, "\u20B91.00 L"},     {340000.0, "\u20B93.40 L"},
+        {12500000.0, "\u20B91.25 Cr"},  {0.0, "\u20B90"},
         {-2500000.0, "\u20B9-2500000"}, {0.5, "\u20B91"},
     };
     for (const auto &[amount, text] : cases)
@@ -58,7 +59,7 @@ TEST(DashboardFormatTest, FinancialYearAndMonthTexts)
 TEST(SalesTargetDialogTest, SaveAcceptsOnlyAmountsOfZeroOrMore)
 {
     const std::pair<const char *, std::optional<double>> cases[] = {
-        {"25000.6", 25000.6}, {" 1200 ", 1200.0}, {"0", 0.0},        {"1e3", 1000.0},
+        {"25000.6", 25000.6}, {" 1200 ", 1200.0},    {"0", 0.0},         {"1e3", 1000.0},
         {"-5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"inf", std::nullopt},
     };
     for (const auto &[text, expected] : cases) {
@@ -256,9 +257,8 @@ TEST_F(DashboardDialogFlowTest, PasswordChangeReportsEachOutcome)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         page->setPasswordPrompt([&c](QWidget *, bool) {
-            return std::optional<ChangeMyPasswordDialog::Entry>({QString::fromUtf8(c.current),
-                                                                 QString::fromUtf8(c.fresh),
-                                                                 QString::fromUtf8(c.confirmation)});
+            return std::optional<ChangeMyPasswordDialog::Entry>(
+                {QString::fromUtf8(c.current), QString::fromUtf8(c.fresh), QString::fromUtf8(c.confirmation)});
         });
         page->changeMyPassword();
         SnackBar *bar = SnackBar::current(page);

@@ -112,13 +112,13 @@ TEST_F(SignInTest, RefusedSignInsShowWhyRecordTheAttemptAndKeepTheForm)
         {QString(), QStringLiteral("owner-pass"), QStringLiteral("Enter your sign-in details"), QString()},
         {QStringLiteral("   "), QStringLiteral("owner-pass"), QStringLiteral("Enter your sign-in details"), QString()},
         {QStringLiteral("admin"), QString(), QStringLiteral("Enter your sign-in details"), QString()},
-        {QStringLiteral("admin"), QStringLiteral("wrong-pass"), QStringLiteral("Invalid Username / Password or inactive user"),
-         QStringLiteral("Invalid password")},
+        {QStringLiteral("admin"), QStringLiteral("wrong-pass"),
+         QStringLiteral("Invalid Username / Password or inactive user"), QStringLiteral("Invalid password")},
         // Blanks are a password like any other, compared exactly.
         {QStringLiteral("admin"), QStringLiteral("owner-pass "),
          QStringLiteral("Invalid Username / Password or inactive user"), QStringLiteral("Invalid password")},
-        {QStringLiteral("nobody"), QStringLiteral("owner-pass"), QStringLiteral("Invalid Username / Password or inactive user"),
-         QStringLiteral("Unknown username")},
+        {QStringLiteral("nobody"), QStringLiteral("owner-pass"),
+         QStringLiteral("Invalid Username / Password or inactive user"), QStringLiteral("Unknown username")},
     };
     qsizetype recorded = 0;
     for (const Attempt &attempt : attempts) {
@@ -197,9 +197,9 @@ TEST_F(SignInTest, WithdrawnCompanyAccessSignsTheUserOutAgain)
         click(page, QStringLiteral("loginButton"));
         settle();
 
-        EXPECT_EQ(snack(), QStringLiteral("Login failed: ") +
-                               (restored ? QStringLiteral("Company access restored. Sign in to ERP again.")
-                                         : staff->why));
+        EXPECT_EQ(snack(),
+                  QStringLiteral("Login failed: ") +
+                      (restored ? QStringLiteral("Company access restored. Sign in to ERP again.") : staff->why));
         EXPECT_EQ(staff->reconnectFor, admin);
         EXPECT_FALSE(session->isSignedIn());
         EXPECT_EQ(topName(), QStringLiteral("loginPage"));

@@ -1,12 +1,12 @@
 // The company setup page driven as a user drives it, in first-run and edit
 // mode, against the real database.
 #include "database/company/company_store.h"
-#include "support/test_writes.h"
 #include "database/database_helper.h"
 #include "pages/settings/company_branch_card.h"
 #include "pages/settings/company_form_field.h"
 #include "pages/settings/company_setup_page.h"
 #include "support/test_session.h"
+#include "support/test_writes.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
@@ -158,7 +158,8 @@ TEST_F(CompanySetupPageTest, FieldRulesShowUnderTheFieldsAndStopTheSave)
         SCOPED_TRACE(gstin);
         type(page->field(QStringLiteral("gstin")), QString::fromLatin1(gstin));
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-        EXPECT_EQ(page->field(QStringLiteral("gstin"))->errorText(), QStringLiteral("Enter a valid 15-character GSTIN"));
+        EXPECT_EQ(page->field(QStringLiteral("gstin"))->errorText(),
+                  QStringLiteral("Enter a valid 15-character GSTIN"));
     }
     page->addBranch();
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
@@ -191,12 +192,13 @@ TEST_F(CompanySetupPageTest, BranchNamesMustBeUniqueAndHeadOfficeIsReserved)
 TEST_F(CompanySetupPageTest, EditModeLoadsBranchesAndRetiresTheRemovedOne)
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
-    CompanyStore(helper.database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Zuri")},
-                               {QStringLiteral("state"), QStringLiteral("Tamil Nadu")}},
-                              {{{QStringLiteral("id"), 0}, {QStringLiteral("branch_name"), QStringLiteral("North")}},
-                               {{QStringLiteral("id"), 0},
-                                {QStringLiteral("branch_name"), QStringLiteral("South")},
-                                {QStringLiteral("is_active"), 0}}});
+    CompanyStore(helper.database())
+        .saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Zuri")},
+                             {QStringLiteral("state"), QStringLiteral("Tamil Nadu")}},
+                            {{{QStringLiteral("id"), 0}, {QStringLiteral("branch_name"), QStringLiteral("North")}},
+                             {{QStringLiteral("id"), 0},
+                              {QStringLiteral("branch_name"), QStringLiteral("South")},
+                              {QStringLiteral("is_active"), 0}}});
     CompanySetupPage *page = open(false);
     QSignalSpy closed(page, &CompanySetupPage::closeRequested);
     EXPECT_EQ(page->title(), QStringLiteral("Company Profile"));
@@ -230,7 +232,8 @@ TEST_F(CompanySetupPageTest, FailedLoadShowsTheErrorWithARetry)
 {
     // A profile that cannot be read.
     erp::test::execute(*db, QStringLiteral("DROP TABLE IF EXISTS company_profile"));
-    erp::test::execute(*db, QStringLiteral("CREATE VIEW company_profile AS SELECT 1 AS id, abs(-9223372036854775807 - 1) AS x"));
+    erp::test::execute(
+        *db, QStringLiteral("CREATE VIEW company_profile AS SELECT 1 AS id, abs(-9223372036854775807 - 1) AS x"));
     CompanySetupPage *page = open(true);
     EXPECT_FALSE(page->isLoading());
     EXPECT_TRUE(page->loadError().startsWith(QStringLiteral("Could not load company details: ")));
@@ -252,7 +255,7 @@ TEST_F(CompanySetupPageTest, StoreFailureKeepsEverythingTyped)
 {
     CompanySetupPage *page = open(true);
     erp::test::execute(*db, QStringLiteral("CREATE TRIGGER refuse_profile BEFORE INSERT ON company_profile "
-                               "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+                                           "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     type(page->field(QStringLiteral("business_name")), QStringLiteral("Zuri"));
     page->addBranch();
     type(page->branchCards().first()->field(QStringLiteral("branch_name")), QStringLiteral("North"));
@@ -295,8 +298,7 @@ TEST_F(CompanySetupPageTest, FocusStartsInTheNameAndGoesToTheFirstFieldInError)
     QTest::keyClicks(gstin->lineEdit(), QStringLiteral("Z5"));
     EXPECT_EQ(gstin->errorText(), QString());
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-    EXPECT_EQ(stack->focusWidget(),
-              page->branchCards().first()->field(QStringLiteral("branch_name"))->lineEdit());
+    EXPECT_EQ(stack->focusWidget(), page->branchCards().first()->field(QStringLiteral("branch_name"))->lineEdit());
 }
 
 } // namespace
