@@ -465,14 +465,4 @@ DashboardPage::PasswordChange DashboardPage::runPasswordChange(bool required)
     return PasswordChange::Changed;
 }
 
-void DashboardPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_firstShown)
-        return;
-    m_firstShown = true;
-    if (m_session.mustChangePassword())
-        QTimer::singleShot(0, this, &DashboardPage::requireOwnPassword);
-}
-
 } // namespace erp

@@ -70,10 +70,10 @@ public:
     void showDashboard();
     void editTarget();
     void changeMyPassword();
-    // Runs when the page is first shown to a session that must change its
-    // password (a reset by a user manager): the password dialog comes back
-    // until the change succeeds; cancelling it signs out.
-    void requireOwnPassword();
+    // For a session that must change its password (a reset by a user
+    // manager): the password dialog comes back until the change succeeds;
+    // cancelling it signs out. Sign-in runs it as the page opens.
+    Q_INVOKABLE void requireOwnPassword();
     void logout();
     // The new job card screen over the whole window; reloads when it closes.
     void openTransient();
@@ -112,7 +112,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     enum class PasswordChange { Changed, Failed, Cancelled };
@@ -173,7 +172,6 @@ private:
     int m_loadSerial = 0;
     bool m_liveRefreshRunning = false;
     bool m_signedOut = false;
-    bool m_firstShown = false;
     bool m_requiringPassword = false;
     bool m_wide = true;
     bool m_layoutApplied = false;

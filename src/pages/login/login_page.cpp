@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -47,6 +48,16 @@ void replacePage(PageStack *stack, QWidget *old, QWidget *fresh)
     stack->push(fresh);
     stack->removeWidget(old);
     old->deleteLater();
+}
+
+// A password that someone else set (a reset by a user manager) is not kept
+// in use: the dashboard asks for the user's own before anything else.
+void requireOwnPassword(const SessionContext &session, QWidget *dashboard)
+{
+    if (!dashboard || !session.isSignedIn() || !session.mustChangePassword())
+        return;
+    if (dashboard->metaObject()->indexOfMethod("requireOwnPassword()") >= 0)
+        QMetaObject::invokeMethod(dashboard, "requireOwnPassword", Qt::QueuedConnection);
 }
 
 } // namespace
@@ -378,12 +389,15 @@ void LoginPage::openSignedInApp()
     auto setupPage = std::make_shared<QPointer<QWidget>>();
     const QPointer<PageStack> stack = m_stack;
     const std::function<QWidget *()> dashboard = m_routes.dashboard;
-    QWidget *setup = m_routes.companySetup(true, [setupPage, stack, dashboard] {
+    const SessionContext *session = &m_session;
+    QWidget *setup = m_routes.companySetup(true, [setupPage, stack, dashboard, session] {
         QWidget *page = *setupPage;
         if (!stack || !page || stack->indexOf(page) < 0 || !dashboard)
             return;
         try {
-            replacePage(stack, page, dashboard());
+            QWidget *opened = dashboard();
+            replacePage(stack, page, opened);
+            requireOwnPassword(*session, opened);
         } catch (const std::exception &error) {
             SnackBar::showError(page, QStringLiteral("Could not open the dashboard: ") + failureText(error),
                                 kMessageMs);
@@ -399,7 +413,9 @@ void LoginPage::continueAfterCompanySetup()
         return;
     if (!m_routes.dashboard)
         throw StateError(QStringLiteral("Dashboard is not available."));
-    replacePage(m_stack, this, m_routes.dashboard());
+    QWidget *opened = m_routes.dashboard();
+    replacePage(m_stack, this, opened);
+    requireOwnPassword(m_session, opened);
 }
 
 void LoginPage::chooseFirstPassword(const QString &password, const QString &confirmation)

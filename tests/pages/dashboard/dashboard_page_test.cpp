@@ -273,8 +273,9 @@ TEST_F(DashboardPageTest, UserMenuHeaderShowsNameOverRoleAndTheChipItsIcons)
     EXPECT_EQ(header->text(), QStringLiteral("<b>%1</b><br>Sales \u2022 All Branches").arg(session->fullName()));
     for (const char *name : {"quickPurchase", "quickNewJobCard"}) {
         auto *quick = page->overview()->findChild<QPushButton *>(QLatin1String(name));
-        if (quick)
+        if (quick) {
             EXPECT_FALSE(quick->icon().isNull()) << name;
+        }
     }
     for (QLabel *icon : page->overview()->findChildren<QLabel *>(QStringLiteral("panelHeadingIcon")))
         EXPECT_FALSE(icon->pixmap().isNull());

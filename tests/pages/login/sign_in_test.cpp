@@ -1,9 +1,12 @@
 #include "login_fixture.h"
 
+#include "pages/dashboard/dashboard_page.h"
+#include "support/test_writes.h"
 #include "widgets/material_icons.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 
 namespace erp::test {
@@ -95,6 +98,43 @@ TEST_F(SignInTest, FieldsAndButtonsShowTheirIconsNotWords)
         EXPECT_EQ(eye->toolTip(), QString::fromLatin1(step.tip));
         eye->click();
     }
+}
+
+TEST_F(SignInTest, APasswordResetBySomeoneElseIsReplacedRightAfterSignIn)
+{
+    const qint64 admin = prepareAdmin(QStringLiteral("handed-over"));
+    saveProfile();
+    // A user manager reset it: the account must choose its own.
+    erp::test::execute(db(), QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {admin});
+
+    QList<bool> asked;
+    QPointer<DashboardPage> dashboard;
+    LoginPage::Routes withDashboard = routes();
+    withDashboard.dashboard = [&]() -> QWidget * {
+        auto *page = new DashboardPage(stack.get(), *session, [] {});
+        page->setPasswordPrompt([&](QWidget *, bool required) -> std::optional<ChangeMyPasswordDialog::Entry> {
+            // The dashboard is on screen behind the dialog, but not usable yet.
+            EXPECT_EQ(stack->top(), dashboard.data());
+            asked.append(required);
+            return ChangeMyPasswordDialog::Entry{QStringLiteral("handed-over"), QStringLiteral("my-own"),
+                                                 QStringLiteral("my-own")};
+        });
+        dashboard = page;
+        return page;
+    };
+    auto *page = new LoginPage(stack.get(), *session, withDashboard, staff);
+    stack->replaceAll(page);
+    settle();
+    type(page, QStringLiteral("usernameField"), QStringLiteral("admin"));
+    type(page, QStringLiteral("passwordField"), QStringLiteral("handed-over"));
+    click(page, QStringLiteral("loginButton"));
+    settle();
+
+    ASSERT_FALSE(dashboard.isNull());
+    EXPECT_EQ(stack->top(), dashboard.data());
+    EXPECT_EQ(asked, QList<bool>{true});
+    EXPECT_FALSE(session->mustChangePassword());
+    EXPECT_TRUE(session->verifyPassword(QStringLiteral("my-own")));
 }
 
 TEST_F(SignInTest, RefusedSignInsShowWhyRecordTheAttemptAndKeepTheForm)
