@@ -275,8 +275,23 @@ void CompanySetupPage::load()
     }
     m_loading = false;
     showState();
-    // The form opens ready for typing the business name.
-    field(QStringLiteral("business_name"))->lineEdit()->setFocus(Qt::OtherFocusReason);
+    focusFirstField();
+}
+
+void CompanySetupPage::focusFirstField()
+{
+    if (!m_loading && m_loadError.isEmpty())
+        field(QStringLiteral("business_name"))->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+void CompanySetupPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A page built before it was shown could not take the focus then.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        focusFirstField();
+    }
 }
 
 void CompanySetupPage::focusFirstError()
