@@ -12,8 +12,9 @@ DatabaseHelper::FileStamp DatabaseHelper::stampOf(const QString &file)
         stamp.size = main.size();
         stamp.modifiedMs = main.lastModified().toMSecsSinceEpoch();
     }
+    // An empty write-ahead log holds nothing; a reader may leave one behind.
     const QFileInfo wal(file + QStringLiteral("-wal"));
-    if (wal.exists()) {
+    if (wal.exists() && wal.size() > 0) {
         stamp.walSize = wal.size();
         stamp.walModifiedMs = wal.lastModified().toMSecsSinceEpoch();
     }
