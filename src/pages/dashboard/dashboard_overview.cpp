@@ -111,6 +111,9 @@ void DashboardOverview::rebuild()
         row->setSpacing(ThemePalette::kSpaceMedium);
         // Inner width of the workflow panel: its 4 of 13 shares less padding.
         QWidget *workflow = workflowPanel((m_width - 36 - 24) * 4 / 13 - 32, m_content);
+        // The shares alone set the widths, whatever the panels' contents ask for.
+        for (QWidget *panel : {sales, workflow, right})
+            panel->setSizePolicy(QSizePolicy::Ignored, panel->sizePolicy().verticalPolicy());
         row->addWidget(sales, 5, Qt::AlignTop);
         row->addWidget(workflow, 4, Qt::AlignTop);
         row->addWidget(right, 4, Qt::AlignTop);
@@ -285,6 +288,8 @@ QWidget *DashboardOverview::heading(const QString &title, const QString &iconNam
     row->addWidget(icon);
     auto *label = boldLabel(title, std::nullopt, box);
     label->setObjectName(QStringLiteral("panelHeading"));
+    // A narrow panel takes its heading onto a second line rather than cut it.
+    label->setWordWrap(true);
     row->addWidget(label, 1);
     if (viewAll) {
         auto *button = new QPushButton(QStringLiteral("View All"), box);

@@ -260,6 +260,22 @@ TEST_F(DashboardPageTest, EveryEntryOfAnMdShowsItsIconAndWholeLabelInTheSidebar)
     EXPECT_TRUE(bar->styleSheet().contains(ThemePalette::css(ThemeColor::SidebarBackground)));
 }
 
+TEST_F(DashboardPageTest, ChartMonthNamesKeepApartOnANarrowWindow)
+{
+    signInAdmin();
+    for (int width : {1366, 900}) {
+        SCOPED_TRACE(width);
+        DashboardPage *page = open(width, 768);
+        auto *chart = page->overview()->findChild<DashboardSalesChart *>();
+        ASSERT_NE(chart, nullptr);
+        const double column = double(chart->width()) / chart->barCount();
+        const QFontMetricsF metrics(chart->labelFont(column));
+        for (int month = 1; month <= 12; ++month)
+            EXPECT_LT(metrics.horizontalAdvance(DashboardFormat::monthName(month)), column) << month;
+        stack.reset();
+    }
+}
+
 TEST_F(DashboardPageTest, UserMenuHeaderShowsNameOverRoleAndTheChipItsIcons)
 {
     signInAs(QStringLiteral("Sales"), QStringLiteral("All Branches"));
