@@ -1,11 +1,11 @@
 #include "database/database_helper.h"
 
 #include "database/restore_leftovers.h"
-#include "platform/data_folder_lock.h"
-#include "platform/private_files.h"
 #include "database/schema/schema_creation.h"
 #include "database/schema/schema_migration.h"
 #include "database/schema/schema_open_pass.h"
+#include "platform/data_folder_lock.h"
+#include "platform/private_files.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
 
@@ -137,7 +137,8 @@ std::unique_ptr<Database> DatabaseHelper::initDB()
     lockDataFolder(QFileInfo(path).absolutePath());
     if (QFileInfo::exists(path)) {
         recoverLiveFile(path);
-        validateBackupFile(path);
+        if (!takeTrustedValidation(path))
+            validateBackupFile(path);
     }
 
     std::unique_ptr<Database> db = Database::open(path);
@@ -189,8 +190,8 @@ void DatabaseHelper::lockDataFolder(const QString &folder)
     case DataFolderLock::State::Failed:
         break;
     }
-    throw GeneralError(QStringLiteral("Unable to lock the data folder ") + folder + QStringLiteral(": ")
-                       + m_folderLock->errorString());
+    throw GeneralError(QStringLiteral("Unable to lock the data folder ") + folder + QStringLiteral(": ") +
+                       m_folderLock->errorString());
 }
 
 void DatabaseHelper::sweepLeftovers(Database &db)
@@ -205,8 +206,7 @@ void DatabaseHelper::sweepLeftovers(Database &db)
         // The audit row marks the copy as told, so the user reads it once.
         if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM app_security_audit WHERE action = ? AND details = ?"),
                       {kRollbackKeptAction, shownPath})
-                .toLongLong()
-            > 0)
+                .toLongLong() > 0)
             continue;
         db.transaction([&](Transaction &txn) {
             txn.insert(QStringLiteral("app_security_audit"),

@@ -47,6 +47,21 @@ public:
     // Checks that a file is a database of this program that this build can
     // open; answers the summary (keys in their fixed order) or throws StateError.
     static nlohmann::ordered_json validateBackupFile(const QString &file);
+    // What a file looked like on disk, with its write-ahead log: a check of
+    // the file stays good only while this stays the same.
+    struct FileStamp {
+        qint64 size = -1;
+        qint64 modifiedMs = -1;
+        qint64 walSize = -1;
+        qint64 walModifiedMs = -1;
+        bool operator==(const FileStamp &) const = default;
+    };
+    static FileStamp stampOf(const QString &file);
+    // The live file passed validateBackupFile on a connection of its own (off
+    // the UI thread); the next open skips its own check while the file is
+    // unchanged since. Used once.
+    void trustValidatedFile(const QString &file, const FileStamp &stamp);
+
     // Writes "<backup>.meta.json" beside a backup.
     static void writeBackupManifest(const QString &backupFile, const nlohmann::ordered_json &summary);
 
@@ -91,6 +106,8 @@ public:
 private:
     DatabaseHelper();
     std::unique_ptr<Database> initDB();
+    // True once when the file was validated elsewhere and has not changed.
+    bool takeTrustedValidation(const QString &file);
     // Takes the data-folder lock for the folder of the live file, or throws.
     void lockDataFolder(const QString &folder);
     // Removes what an interrupted backup or restore left and tells the user
@@ -114,6 +131,7 @@ private:
     // nothing else.
     QString m_openedPath;
     std::function<void(const QString &)> m_noticeHandler;
+    std::optional<std::pair<QString, FileStamp>> m_trustedValidation;
     QStringList m_pendingNotices;
 };
 

@@ -11,6 +11,7 @@
 #include "widgets/offline_sync_status.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
 #include "widgets/windows_page_scroll.h"
 
 #include <QDialog>
@@ -21,9 +22,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace erp {
 
 namespace {
+
+// Room for the window system's own buttons beside a dialog's title.
+constexpr int kTitleBarButtons = 160;
 
 BrivaneZuriApp::Lifecycle lifecycleOf(Qt::ApplicationState state)
 {
@@ -218,16 +224,15 @@ bool BrivaneZuriApp::confirmAppClose(QWidget *context)
     dialog->setModal(true);
 
     auto *heading = new QLabel(dialog->windowTitle(), dialog);
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
-    heading->setFont(headingFont);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     auto *text = new QLabel(QStringLiteral("Save any unfinished work before closing."), dialog);
     auto *keepOpen = new QPushButton(QStringLiteral("Keep Open"), dialog);
     keepOpen->setAutoDefault(false);
     auto *closeErp = new QPushButton(QStringLiteral("Close ERP"), dialog);
     closeErp->setDefault(true);
-    closeErp->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; padding: 6px 14px; }"));
+    closeErp->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 14px; }")
+                                .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -237,6 +242,12 @@ bool BrivaneZuriApp::confirmAppClose(QWidget *context)
     layout->addWidget(heading);
     layout->addWidget(text);
     layout->addLayout(buttons);
+    // Neither the heading nor the window's own title bar cuts the question
+    // (room for the title bar's buttons beside it).
+    const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
+    dialog->setMinimumWidth(
+        std::max(heading->fontMetrics().horizontalAdvance(heading->text()) + margins,
+                 dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + kTitleBarButtons));
 
     QObject::connect(keepOpen, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(closeErp, &QPushButton::clicked, dialog, &QDialog::accept);

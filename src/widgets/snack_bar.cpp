@@ -3,6 +3,8 @@
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,14 +25,17 @@ constexpr int kMaxWidth = 640;
 
 } // namespace
 
-SnackBar::SnackBar(QWidget *window, const QString &text, bool error, int durationMs)
-    : QFrame(window), m_label(new QLabel(text, this)), m_error(error), m_durationMs(durationMs)
+SnackBar::SnackBar(QWidget *window, const QString &text, Tone tone, int durationMs)
+    : QFrame(window), m_label(new QLabel(text, this)), m_error(tone == Tone::Error), m_success(tone == Tone::Success),
+      m_durationMs(durationMs)
 {
     setObjectName(kObjectName);
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 4px; }"
                                  "QLabel { color: %2; }")
-                      .arg(ThemePalette::css(error ? ThemeColor::Error : ThemeColor::SnackBackground),
+                      .arg(ThemePalette::css(tone == Tone::Error     ? ThemeColor::Error
+                                             : tone == Tone::Success ? ThemeColor::Success
+                                                                     : ThemeColor::SnackBackground),
                            ThemePalette::css(ThemeColor::OnPrimary)));
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -45,12 +50,17 @@ SnackBar::SnackBar(QWidget *window, const QString &text, bool error, int duratio
 
 SnackBar *SnackBar::showError(QWidget *anchor, const QString &text, int durationMs)
 {
-    return show(anchor, text, true, durationMs);
+    return show(anchor, text, Tone::Error, durationMs);
+}
+
+SnackBar *SnackBar::showSuccess(QWidget *anchor, const QString &text, int durationMs)
+{
+    return show(anchor, text, Tone::Success, durationMs);
 }
 
 SnackBar *SnackBar::showMessage(QWidget *anchor, const QString &text, int durationMs)
 {
-    return show(anchor, text, false, durationMs);
+    return show(anchor, text, Tone::Message, durationMs);
 }
 
 SnackBar *SnackBar::current(QWidget *anchor)
@@ -65,7 +75,7 @@ SnackBar *SnackBar::current(QWidget *anchor)
     return nullptr;
 }
 
-SnackBar *SnackBar::show(QWidget *anchor, const QString &text, bool error, int durationMs)
+SnackBar *SnackBar::show(QWidget *anchor, const QString &text, Tone tone, int durationMs)
 {
     if (!anchor)
         return nullptr;
@@ -74,7 +84,11 @@ SnackBar *SnackBar::show(QWidget *anchor, const QString &text, bool error, int d
         previous->hide();
         previous->deleteLater();
     }
-    auto *bar = new SnackBar(window, text, error, durationMs);
+    auto *bar = new SnackBar(window, text, tone, durationMs);
+    // The button just pressed has the focus; the message keeps clear of it.
+    auto *cause = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    if (cause && cause->window() == window)
+        bar->m_cause = cause;
     bar->place();
     bar->QWidget::show();
     bar->raise();
@@ -84,7 +98,7 @@ SnackBar *SnackBar::show(QWidget *anchor, const QString &text, bool error, int d
 SnackBar *SnackBar::showSuccess(QWidget *anchor, const QString &text, const QString &actionLabel,
                                 std::function<void()> action, int durationMs)
 {
-    SnackBar *bar = show(anchor, text, false, durationMs);
+    SnackBar *bar = show(anchor, text, Tone::Success, durationMs);
     if (bar)
         bar->addActions(actionLabel, std::move(action));
     return bar;
@@ -146,7 +160,13 @@ void SnackBar::place()
     }
     m_label->setFixedWidth(qMax(0, width - 28 - trailing));
     const int height = sizeHint().height();
-    setGeometry((window->width() - width) / 2, window->height() - height - kMargin, width, height);
+    QRect placed((window->width() - width) / 2, window->height() - height - kMargin, width, height);
+    if (m_cause && m_cause->isVisible()) {
+        const QRect button(m_cause->mapTo(window, QPoint(0, 0)), m_cause->size());
+        if (placed.intersects(button))
+            placed.moveBottom(qMax(height, button.top() - kMargin));
+    }
+    setGeometry(placed);
 }
 
 } // namespace erp

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class QTimer;
 
 namespace erp {
 
 // The short message strip at the bottom of the window: red for failures,
-// dark for confirmations. One at a time per window; a new one replaces the
+// green for a completed save, dark for other confirmations. It keeps clear of
+// the button that was just pressed. One at a time per window; a new one replaces the
 // one on screen. It removes itself when its time is up.
 class SnackBar : public QFrame {
     Q_OBJECT
@@ -21,6 +24,7 @@ public:
     // Shows the text on the window of `anchor`; nothing happens without an anchor.
     static SnackBar *showError(QWidget *anchor, const QString &text, int durationMs = kDefaultDurationMs);
     static SnackBar *showMessage(QWidget *anchor, const QString &text, int durationMs = kDefaultDurationMs);
+    static SnackBar *showSuccess(QWidget *anchor, const QString &text, int durationMs = kDefaultDurationMs);
 
     // A confirmation in the success colour with one action button and a close
     // icon. The action closes the strip first and then runs; a failure it
@@ -33,19 +37,23 @@ public:
 
     QString text() const;
     bool isError() const { return m_error; }
+    bool isSuccess() const { return m_success; }
     int durationMs() const { return m_durationMs; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    SnackBar(QWidget *window, const QString &text, bool error, int durationMs);
-    static SnackBar *show(QWidget *anchor, const QString &text, bool error, int durationMs);
+    enum class Tone { Message, Error, Success };
+    SnackBar(QWidget *window, const QString &text, Tone tone, int durationMs);
+    static SnackBar *show(QWidget *anchor, const QString &text, Tone tone, int durationMs);
     void place();
     void addActions(const QString &actionLabel, std::function<void()> action);
 
     QLabel *m_label = nullptr;
     bool m_error = false;
+    bool m_success = false;
+    QPointer<QAbstractButton> m_cause;
     int m_durationMs = kDefaultDurationMs;
 };
 

@@ -19,9 +19,10 @@ constexpr std::array<QRgb, static_cast<std::size_t>(ThemeColor::PrimaryDark) + 1
 };
 
 struct FontSize {
-    // A factor of the widget's own size, or (when 0) a fixed size in points.
+    // A factor of the widget's own size, or (when 0) a fixed size in logical
+    // pixels, the unit every layout size of the screens is given in.
     double scale;
-    double points;
+    int pixels;
 };
 
 // In the order of ThemeFont.
@@ -60,7 +61,12 @@ QFont ThemePalette::font(const QFont &base, ThemeFont role)
 {
     const FontSize size = kFontSizes.at(static_cast<std::size_t>(role));
     QFont result = base;
-    result.setPointSizeF(size.scale > 0 ? base.pointSizeF() * size.scale : size.points);
+    if (size.scale <= 0)
+        result.setPixelSize(size.pixels);
+    else if (base.pixelSize() > 0)
+        result.setPixelSize(qRound(base.pixelSize() * size.scale));
+    else
+        result.setPointSizeF(base.pointSizeF() * size.scale);
     return result;
 }
 

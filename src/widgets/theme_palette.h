@@ -44,7 +44,7 @@ enum class ThemeColor {
 
 // Type sizes of the program (the palette's table follows this order). Some
 // scale the widget's own font (titles stay in step with the platform's type
-// size); the rest are fixed sizes.
+// size); the rest are fixed sizes in logical pixels.
 enum class ThemeFont {
     CardHeading,    // a card's own heading
     DialogTitle,    // dialog and page titles

@@ -7,6 +7,7 @@
 #include "services/session/memory_secure_store.h"
 #include "services/session/session_context.h"
 #include "services/sync/offline_sync_controller.h"
+#include "support/login_page_wait.h"
 #include "widgets/host_window.h"
 #include "widgets/host_window_bridge.h"
 #include "widgets/page_stack.h"
@@ -108,6 +109,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            waitForLoginPages();
         }
     }
 
@@ -129,7 +131,8 @@ protected:
     // The administrator gets a password and signs in through the page.
     void signInThroughThePage(const QString &password = QStringLiteral("owner-pass"))
     {
-        const qint64 admin = db().scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
+        const qint64 admin =
+            db().scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
         UserStore users(db());
         users.setInitialAppUserPassword(admin, password);
         users.changeAppUserPassword(admin, password, password);

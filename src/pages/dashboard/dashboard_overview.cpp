@@ -111,6 +111,9 @@ void DashboardOverview::rebuild()
         row->setSpacing(ThemePalette::kSpaceMedium);
         // Inner width of the workflow panel: its 4 of 13 shares less padding.
         QWidget *workflow = workflowPanel((m_width - 36 - 24) * 4 / 13 - 32, m_content);
+        // The shares alone set the widths, whatever the panels' contents ask for.
+        for (QWidget *panel : {sales, workflow, right})
+            panel->setSizePolicy(QSizePolicy::Ignored, panel->sizePolicy().verticalPolicy());
         row->addWidget(sales, 5, Qt::AlignTop);
         row->addWidget(workflow, 4, Qt::AlignTop);
         row->addWidget(right, 4, Qt::AlignTop);
@@ -134,7 +137,7 @@ QWidget *DashboardOverview::passwordWarning(QWidget *parent) const
     card->setProperty("panel", QStringLiteral("passwordWarning"));
     card->setTint(ThemeColor::WarningTint, ThemeColor::WarningBorder);
     QLabel *icon = MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(ThemeColor::WarningBorder), 24,
-                             QStringLiteral("\u26A0"), card);
+                                        QStringLiteral("\u26A0"), card);
     auto *title = boldLabel(QStringLiteral("Change the default / reset password"), std::nullopt, card);
     auto open = [this] {
         if (m_actions.changePassword)
@@ -145,8 +148,8 @@ QWidget *DashboardOverview::passwordWarning(QWidget *parent) const
         row->setContentsMargins(14, 10, 14, 10);
         auto *texts = new QVBoxLayout;
         texts->addWidget(title);
-        texts->addWidget(new QLabel(QStringLiteral("Use the user menu at the top-right and choose Change Password."),
-                                    card));
+        texts->addWidget(
+            new QLabel(QStringLiteral("Use the user menu at the top-right and choose Change Password."), card));
         auto *button = new QPushButton(QStringLiteral("CHANGE NOW"), card);
         button->setFlat(true);
         QObject::connect(button, &QPushButton::clicked, card, open);
@@ -181,9 +184,9 @@ QWidget *DashboardOverview::header(QWidget *parent) const
                             m_form.smallTitle ? ThemeFont::DashboardTitleCompact : ThemeFont::DashboardTitle, box);
     title->setObjectName(QStringLiteral("dashboardTitle"));
     texts->addWidget(title);
-    auto *line = new QLabel(DashboardFormat::greeting(QTime::currentTime().hour())
-                                + QStringLiteral("! Your business at a glance \u2022 ")
-                                + DashboardFormat::monthLabel(m_figures.month),
+    auto *line = new QLabel(DashboardFormat::greeting(QTime::currentTime().hour()) +
+                                QStringLiteral("! Your business at a glance \u2022 ") +
+                                DashboardFormat::monthLabel(m_figures.month),
                             box);
     line->setObjectName(QStringLiteral("dashboardGreeting"));
     line->setWordWrap(true);
@@ -194,6 +197,11 @@ QWidget *DashboardOverview::header(QWidget *parent) const
     if (m_session.canAccess(QStringLiteral("purchase"))) {
         auto *purchase = new QPushButton(QStringLiteral("Purchase"), box);
         purchase->setObjectName(QStringLiteral("quickPurchase"));
+        purchase->setIcon(
+            MaterialIcons::icon(QStringLiteral("shopping_cart"), ThemePalette::color(ThemeColor::Primary)));
+        purchase->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; padding: 6px 14px; "
+                                               "border-radius: 6px; background: transparent; }")
+                                    .arg(ThemePalette::css(ThemeColor::Primary)));
         QObject::connect(purchase, &QPushButton::clicked, box, [this] { go(NavigationTarget::Purchase); });
         row->addWidget(purchase, 0, Qt::AlignTop);
     }
@@ -201,6 +209,7 @@ QWidget *DashboardOverview::header(QWidget *parent) const
         auto *jobCard = new QPushButton(QStringLiteral("New Job Card"), box);
         jobCard->setObjectName(QStringLiteral("quickNewJobCard"));
         jobCard->setDefault(true);
+        jobCard->setIcon(MaterialIcons::icon(QStringLiteral("add"), ThemePalette::color(ThemeColor::OnPrimary)));
         jobCard->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 14px; border-radius: 6px; }")
                 .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
@@ -268,14 +277,19 @@ QWidget *DashboardOverview::metricCards(QWidget *parent) const
     return box;
 }
 
-QWidget *DashboardOverview::heading(const QString &title, const std::function<void()> &viewAll,
+QWidget *DashboardOverview::heading(const QString &title, const QString &iconName, const std::function<void()> &viewAll,
                                     QWidget *parent) const
 {
     auto *box = new QWidget(parent);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
+    QLabel *icon = MaterialIcons::label(iconName, ThemePalette::color(ThemeColor::Primary), 20, QString(), box);
+    icon->setObjectName(QStringLiteral("panelHeadingIcon"));
+    row->addWidget(icon);
     auto *label = boldLabel(title, std::nullopt, box);
     label->setObjectName(QStringLiteral("panelHeading"));
+    // A narrow panel takes its heading onto a second line rather than cut it.
+    label->setWordWrap(true);
     row->addWidget(label, 1);
     if (viewAll) {
         auto *button = new QPushButton(QStringLiteral("View All"), box);

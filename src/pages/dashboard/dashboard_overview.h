@@ -73,7 +73,8 @@ private:
     QWidget *metricCards(QWidget *parent) const;
     QWidget *metricCard(const QString &label, const QString &value, const QString &iconName, ThemeColor color,
                     NavigationTarget target, QWidget *parent) const;
-    QWidget *heading(const QString &title, const std::function<void()> &viewAll, QWidget *parent) const;
+    QWidget *heading(const QString &title, const QString &iconName, const std::function<void()> &viewAll,
+                     QWidget *parent) const;
     QWidget *salesPanel(QWidget *parent);
     QWidget *workflowPanel(int innerWidth, QWidget *parent) const;
     QWidget *rightPanel(QWidget *parent) const;

@@ -54,11 +54,11 @@ QWidget *DashboardOverview::salesPanel(QWidget *parent)
     auto *panel = new DashboardTile({}, parent);
     panel->setProperty("panel", QStringLiteral("sales"));
     QVBoxLayout *column = panelColumn(panel);
-    column->addWidget(heading(QStringLiteral("Monthly Invoice vs Target"), {}, panel));
+    column->addWidget(heading(QStringLiteral("Monthly Invoice vs Target"), QStringLiteral("bar_chart"), {}, panel));
 
     auto *line = new QHBoxLayout;
-    auto *figures = new QLabel(DashboardFormat::money(sales) + QStringLiteral(" / ")
-                                   + (target > 0 ? DashboardFormat::money(target) : QStringLiteral("No target")),
+    auto *figures = new QLabel(DashboardFormat::money(sales) + QStringLiteral(" / ") +
+                                   (target > 0 ? DashboardFormat::money(target) : QStringLiteral("No target")),
                                panel);
     figures->setObjectName(QStringLiteral("salesAgainstTarget"));
     QFont bold = figures->font();
@@ -85,10 +85,9 @@ QWidget *DashboardOverview::salesPanel(QWidget *parent)
     progress->setValue(target > 0 ? static_cast<int>(std::lround(std::clamp(sales / target, 0.0, 1.0) * 1000)) : 0);
     column->addWidget(progress);
 
-    auto *caption = new QLabel(
-        target > 0 ? QStringLiteral("%1% of target").arg(std::llround(sales / target * 100.0))
-                   : QStringLiteral("Set a target to track progress"),
-        panel);
+    auto *caption = new QLabel(target > 0 ? QStringLiteral("%1% of target").arg(std::llround(sales / target * 100.0))
+                                          : QStringLiteral("Set a target to track progress"),
+                               panel);
     caption->setObjectName(QStringLiteral("targetCaption"));
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     column->addWidget(caption);
@@ -106,27 +105,38 @@ QWidget *DashboardOverview::workflowPanel(int innerWidth, QWidget *parent) const
     panel->setProperty("panel", QStringLiteral("workflow"));
     QVBoxLayout *column = panelColumn(panel);
     const auto openJobCards = [this] { go(NavigationTarget::ServiceJobCards); };
-    column->addWidget(heading(QStringLiteral("Service Workflow \u2022 All branches"), openJobCards, panel));
+    column->addWidget(
+        heading(QStringLiteral("Service Workflow \u2022 All branches"), QStringLiteral("build"), openJobCards, panel));
 
     struct Tile {
         QString label;
+        QString icon;
         int count;
         QString detail;
         ThemeColor background;
         ThemeColor border;
     };
     const QList<Tile> tiles = {
-        {QStringLiteral("Work in Process"), snapshot.workInProcessJobs, {}, ThemeColor::InfoTint,
+        {QStringLiteral("Work in Process"),
+         QStringLiteral("engineering"),
+         snapshot.workInProcessJobs,
+         {},
+         ThemeColor::InfoTint,
          ThemeColor::InfoBorder},
-        {QStringLiteral("Waiting"), snapshot.waitingJobs,
+        {QStringLiteral("Waiting"), QStringLiteral("hourglass_top"), snapshot.waitingJobs,
          QStringLiteral("Approval %1 \u2022 Parts %2 \u2022 Warranty %3")
              .arg(snapshot.awaitingApprovalJobs)
              .arg(snapshot.awaitingPartsJobs)
              .arg(snapshot.awaitingWarrantyJobs),
          ThemeColor::PendingTint, ThemeColor::PendingBorder},
-        {QStringLiteral("Ready"), snapshot.readyJobs, {}, ThemeColor::SuccessTint, ThemeColor::SuccessBorder},
-        {QStringLiteral("Delivery / Done"), snapshot.deliveryJobs, QStringLiteral("Invoiced / Done"),
-         ThemeColor::DoneTint, ThemeColor::DoneBorder},
+        {QStringLiteral("Ready"),
+         QStringLiteral("task_alt"),
+         snapshot.readyJobs,
+         {},
+         ThemeColor::SuccessTint,
+         ThemeColor::SuccessBorder},
+        {QStringLiteral("Delivery / Done"), QStringLiteral("local_shipping"), snapshot.deliveryJobs,
+         QStringLiteral("Invoiced / Done"), ThemeColor::DoneTint, ThemeColor::DoneBorder},
     };
     const int perRow = innerWidth >= 340 ? 2 : 1;
     auto *grid = new QGridLayout;
@@ -144,10 +154,17 @@ QWidget *DashboardOverview::workflowPanel(int innerWidth, QWidget *parent) const
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
+        QLabel *icon =
+            MaterialIcons::label(tile.icon, ThemePalette::color(tile.border).darker(150), 22, QString(), box);
+        icon->setObjectName(QStringLiteral("workflowIcon"));
+        auto *top = new QHBoxLayout;
+        top->setSpacing(ThemePalette::kSpaceSmall);
+        top->addWidget(icon, 0, Qt::AlignTop);
+        top->addWidget(label, 1);
         auto *count = new QLabel(QString::number(tile.count), box);
         count->setObjectName(QStringLiteral("workflowCount"));
         ThemePalette::applyFont(count, ThemeFont::WorkflowCount, true);
-        inner->addWidget(label);
+        inner->addLayout(top);
         inner->addWidget(count);
         if (!tile.detail.isEmpty()) {
             auto *detail = new QLabel(tile.detail, box);
@@ -163,18 +180,18 @@ QWidget *DashboardOverview::workflowPanel(int innerWidth, QWidget *parent) const
     return panel;
 }
 
-QWidget *DashboardOverview::smallRow(const QString &title, const QString &detail,
-                                     std::optional<ThemeColor> alertColor, QWidget *parent)
+QWidget *DashboardOverview::smallRow(const QString &title, const QString &detail, std::optional<ThemeColor> alertColor,
+                                     QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("smallRow"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, ThemePalette::kSpaceHairline, 0, ThemePalette::kSpaceHairline);
-    QLabel *icon = alertColor ? MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(*alertColor), 20,
-                                                     QStringLiteral("\u26A0"), row)
-                              : MaterialIcons::label(QStringLiteral("build"),
-                                                     ThemePalette::color(ThemeColor::TextSecondary), 20,
-                                                     QStringLiteral("\u2699"), row);
+    QLabel *icon = alertColor
+                       ? MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(*alertColor), 20,
+                                              QStringLiteral("\u26A0"), row)
+                       : MaterialIcons::label(QStringLiteral("build"), ThemePalette::color(ThemeColor::TextSecondary),
+                                              20, QStringLiteral("\u2699"), row);
     icon->setFixedWidth(20);
     if (alertColor)
         icon->setStyleSheet(ThemePalette::textStyle(*alertColor));
@@ -206,13 +223,14 @@ QWidget *DashboardOverview::rightPanel(QWidget *parent) const
     auto *priority = new DashboardTile({}, box);
     priority->setProperty("panel", QStringLiteral("priority"));
     QVBoxLayout *priorityColumn = panelColumn(priority);
-    priorityColumn->addWidget(
-        heading(QStringLiteral("Priority Job Cards"), [this] { go(NavigationTarget::ServiceJobCards); }, priority));
+    priorityColumn->addWidget(heading(
+        QStringLiteral("Priority Job Cards"), QStringLiteral("checklist"),
+        [this] { go(NavigationTarget::ServiceJobCards); }, priority));
     for (const QVariantMap &job : snapshot.priorityJobCards.mid(0, 3)) {
-        priorityColumn->addWidget(smallRow(textOr(job, "job_card_number", QStringLiteral("Job Card")),
-                                           textOr(job, "customer_name") + QStringLiteral(" \u2022 ")
-                                               + textOr(job, "job_status"),
-                                           std::nullopt, priority));
+        priorityColumn->addWidget(
+            smallRow(textOr(job, "job_card_number", QStringLiteral("Job Card")),
+                     textOr(job, "customer_name") + QStringLiteral(" \u2022 ") + textOr(job, "job_status"),
+                     std::nullopt, priority));
     }
     if (snapshot.priorityJobCards.isEmpty())
         priorityColumn->addWidget(emptyLine(QStringLiteral("No waiting or ready Job Cards."), priority));
@@ -221,15 +239,15 @@ QWidget *DashboardOverview::rightPanel(QWidget *parent) const
     auto *alerts = new DashboardTile({}, box);
     alerts->setProperty("panel", QStringLiteral("stock"));
     QVBoxLayout *alertColumn = panelColumn(alerts);
-    alertColumn->addWidget(
-        heading(QStringLiteral("Inventory Alerts"), [this] { go(NavigationTarget::InventoryProduct); }, alerts));
+    alertColumn->addWidget(heading(
+        QStringLiteral("Inventory Alerts"), QStringLiteral("inventory_2"),
+        [this] { go(NavigationTarget::InventoryProduct); }, alerts));
     for (const QVariantMap &product : snapshot.stockAlerts.mid(0, 3)) {
-        alertColumn->addWidget(smallRow(
-            textOr(product, "name", QStringLiteral("Item")),
-            QStringLiteral("%1 in stock \u2022 minimum %2")
-                .arg(Lenient::toInt(product.value(QStringLiteral("stock"))))
-                .arg(Lenient::toInt(product.value(QStringLiteral("minimum_stock")))),
-            ThemeColor::Alert, alerts));
+        alertColumn->addWidget(smallRow(textOr(product, "name", QStringLiteral("Item")),
+                                        QStringLiteral("%1 in stock \u2022 minimum %2")
+                                            .arg(Lenient::toInt(product.value(QStringLiteral("stock"))))
+                                            .arg(Lenient::toInt(product.value(QStringLiteral("minimum_stock")))),
+                                        ThemeColor::Alert, alerts));
     }
     if (snapshot.stockAlerts.isEmpty())
         alertColumn->addWidget(emptyLine(QStringLiteral("No items below minimum stock."), alerts));
@@ -268,7 +286,7 @@ QWidget *DashboardOverview::activityPanel(QWidget *parent) const
     auto *panel = new DashboardTile({}, parent);
     panel->setProperty("panel", QStringLiteral("activity"));
     QVBoxLayout *column = panelColumn(panel);
-    column->addWidget(heading(QStringLiteral("Recent Activity"), {}, panel));
+    column->addWidget(heading(QStringLiteral("Recent Activity"), QStringLiteral("history"), {}, panel));
     auto *divider = new QFrame(panel);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(ThemePalette::textStyle(ThemeColor::Border));
@@ -283,8 +301,8 @@ QWidget *DashboardOverview::activityPanel(QWidget *parent) const
     }
     for (const QVariantMap &payment : snapshot.recentPayments.mid(0, 3)) {
         const QVariant date = payment.value(QStringLiteral("payment_date"));
-        addActivityRow(column, AppDate::formatDateTime(date, Lenient::toText(date)),
-                       QStringLiteral("Payment Received"), textOr(payment, "receipt_number"), QString(),
+        addActivityRow(column, AppDate::formatDateTime(date, Lenient::toText(date)), QStringLiteral("Payment Received"),
+                       textOr(payment, "receipt_number"), QString(),
                        DashboardFormat::money(Lenient::toDouble(payment.value(QStringLiteral("amount")))), panel);
     }
     return panel;

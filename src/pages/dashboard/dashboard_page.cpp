@@ -11,6 +11,7 @@
 #include "pages/dashboard/sales_target_dialog.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
+#include "widgets/page_dialog_runner.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
@@ -30,18 +31,16 @@ constexpr int kMessageMs = 4000;
 
 std::optional<double> askTarget(QWidget *parent, const QString &fieldLabel, const QString &initialText)
 {
-    SalesTargetDialog dialog(fieldLabel, initialText, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    // A click outside the dialog closes it without a value.
+    SalesTargetDialog dialog(fieldLabel, initialText, parent ? parent->window() : nullptr);
+    if (PageDialogRunner::run(&dialog, parent, true) != QDialog::Accepted)
         return std::nullopt;
     return dialog.target();
 }
 
-std::optional<ChangeMyPasswordDialog::Entry> askPasswordChange(QWidget *parent)
+std::optional<ChangeMyPasswordDialog::Entry> askPasswordChange(QWidget *parent, bool required)
 {
-    ChangeMyPasswordDialog dialog(parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.entry();
+    return ChangeMyPasswordDialog::ask(parent, required);
 }
 
 QString failureText(const std::exception &error)
@@ -181,7 +180,8 @@ void DashboardPage::continueDueCount(int number, const Figures &figures)
         if (!isLatestLiveLoad(number))
             return;
         try {
-            const std::optional<CustomerDueTotal> due = DashboardFiguresStore(DatabaseHelper::instance().database()).getCustomerDueTotal(kDueStepRows);
+            const std::optional<CustomerDueTotal> due =
+                DashboardFiguresStore(DatabaseHelper::instance().database()).getCustomerDueTotal(kDueStepRows);
             if (!due) {
                 continueDueCount(number, figures);
                 return;
@@ -412,13 +412,38 @@ void DashboardPage::editTarget()
 
 void DashboardPage::changeMyPassword()
 {
-    const std::optional<ChangeMyPasswordDialog::Entry> entry =
-        m_passwordPrompt ? m_passwordPrompt(this) : std::nullopt;
-    if (!entry)
+    runPasswordChange(false);
+}
+
+void DashboardPage::requireOwnPassword()
+{
+    if (m_requiringPassword)
         return;
+    m_requiringPassword = true;
+    const QPointer<DashboardPage> self(this);
+    // A password handed over by someone else is not kept in use: the user
+    // chooses one or leaves.
+    while (self && isMounted() && m_session.isSignedIn() && m_session.mustChangePassword()) {
+        if (runPasswordChange(true) == PasswordChange::Cancelled) {
+            if (self && isMounted())
+                logout();
+            break;
+        }
+    }
+    if (self)
+        m_requiringPassword = false;
+}
+
+DashboardPage::PasswordChange DashboardPage::runPasswordChange(bool required)
+{
+    const QPointer<DashboardPage> self(this);
+    const std::optional<ChangeMyPasswordDialog::Entry> entry =
+        m_passwordPrompt ? m_passwordPrompt(this, required) : std::nullopt;
+    if (!entry || !self)
+        return PasswordChange::Cancelled;
     if (entry->newPassword != entry->confirmation) {
         SnackBar::showError(this, QStringLiteral("New passwords do not match."), kMessageMs);
-        return;
+        return PasswordChange::Failed;
     }
     try {
         DatabaseHelper &helper = DatabaseHelper::instance();
@@ -429,14 +454,15 @@ void DashboardPage::changeMyPassword()
         if (isMounted())
             SnackBar::showError(this, QStringLiteral("Could not change password: ") + failureMessage(error),
                                 kMessageMs);
-        return;
+        return PasswordChange::Failed;
     }
     if (!isMounted())
-        return;
+        return PasswordChange::Changed;
     // The warning about a default password goes; the figures stay as they are.
     if (m_snapshot)
         m_overview->refresh();
     SnackBar::showMessage(this, QStringLiteral("Password changed successfully."), kMessageMs);
+    return PasswordChange::Changed;
 }
 
 } // namespace erp

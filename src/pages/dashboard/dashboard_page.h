@@ -46,7 +46,8 @@ public:
     using TargetPrompt =
         std::function<std::optional<double>(QWidget *parent, const QString &fieldLabel, const QString &initialText)>;
     // Asks for the current and new password; none when the user cancels.
-    using PasswordPrompt = std::function<std::optional<ChangeMyPasswordDialog::Entry>(QWidget *parent)>;
+    // `required`: the session still has a password someone else set.
+    using PasswordPrompt = std::function<std::optional<ChangeMyPasswordDialog::Entry>(QWidget *parent, bool required)>;
 
     // `onSignOut` replaces the window's pages with the sign-in page once the
     // session has ended; without one the page opens the "/login" route itself.
@@ -69,6 +70,10 @@ public:
     void showDashboard();
     void editTarget();
     void changeMyPassword();
+    // For a session that must change its password (a reset by a user
+    // manager): the password dialog comes back until the change succeeds;
+    // cancelling it signs out. Sign-in runs it as the page opens.
+    Q_INVOKABLE void requireOwnPassword();
     void logout();
     // The new job card screen over the whole window; reloads when it closes.
     void openTransient();
@@ -109,6 +114,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    enum class PasswordChange { Changed, Failed, Cancelled };
+    PasswordChange runPasswordChange(bool required);
+
     struct Figures {
         BusinessDashboardSnapshot snapshot;
         double salesTarget = 0.0;
@@ -164,6 +172,7 @@ private:
     int m_loadSerial = 0;
     bool m_liveRefreshRunning = false;
     bool m_signedOut = false;
+    bool m_requiringPassword = false;
     bool m_wide = true;
     bool m_layoutApplied = false;
     // Built for a window navigator (the page is on screen only while in it).

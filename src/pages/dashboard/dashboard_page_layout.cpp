@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 // The dashboard page's widgets and how they are arranged for the window's width.
 
@@ -59,7 +60,7 @@ QToolButton *DashboardPage::makeUserMenuButton(QWidget *parent)
     button->setObjectName(QStringLiteral("userMenuButton"));
     button->setToolTip(QStringLiteral("User menu"));
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    MaterialIcons::setButtonIcon(button, QStringLiteral("account_circle"), barIconColor(), QString());
     button->setMenu(new QMenu(button));
     return button;
 }
@@ -85,7 +86,7 @@ void DashboardPage::buildTopBar()
     bold.setBold(true);
     m_topTitle->setFont(bold);
     m_refreshButton = new QToolButton(m_topBar);
-    m_refreshButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    MaterialIcons::setButtonIcon(m_refreshButton, QStringLiteral("refresh"), barIconColor(), QStringLiteral("\u21bb"));
     m_refreshButton->setToolTip(QStringLiteral("Refresh"));
     connect(m_refreshButton, &QToolButton::clicked, this, &DashboardPage::load);
     m_topUserButton = makeUserMenuButton(m_topBar);
@@ -115,7 +116,8 @@ void DashboardPage::buildTopBar()
     m_filterScroll->setWidget(filters);
     connect(m_branchBox, &QComboBox::activated, this,
             [this](int index) { chooseBranch(m_branchBox->itemData(index).toString()); });
-    connect(m_yearBox, &QComboBox::activated, this, [this](int index) { chooseYear(m_yearBox->itemData(index).toInt()); });
+    connect(m_yearBox, &QComboBox::activated, this,
+            [this](int index) { chooseYear(m_yearBox->itemData(index).toInt()); });
     connect(m_monthBox, &QComboBox::activated, this,
             [this](int index) { chooseMonth(m_monthBox->itemData(index).toDate()); });
 }
@@ -191,9 +193,20 @@ void DashboardPage::buildBody()
 void DashboardPage::rebuildUserMenu(QMenu *menu)
 {
     menu->clear();
-    QAction *header = menu->addAction(m_session.fullName() + QLatin1Char('\n') + m_session.role() +
-                                      QStringLiteral(" \u2022 ") + m_session.branchScope());
+    // Name over role and branch scope: a menu entry's own text keeps to one line.
+    const QString scope = m_session.role() + QStringLiteral(" \u2022 ") + m_session.branchScope();
+    auto *header = new QWidgetAction(menu);
+    auto *headerLabel = new QLabel(menu);
+    headerLabel->setObjectName(QStringLiteral("userMenuHeader"));
+    headerLabel->setTextFormat(Qt::RichText);
+    headerLabel->setText(
+        QStringLiteral("<b>%1</b><br>%2").arg(m_session.fullName().toHtmlEscaped(), scope.toHtmlEscaped()));
+    headerLabel->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,
+                                    ThemePalette::kSpaceSmall);
+    header->setDefaultWidget(headerLabel);
+    header->setText(m_session.fullName() + QLatin1Char('\n') + scope);
     header->setEnabled(false);
+    menu->addAction(header);
     menu->addSeparator();
     auto add = [this, menu](const QString &text, const QString &value, void (DashboardPage::*action)()) {
         QAction *item = menu->addAction(text);
@@ -287,6 +300,7 @@ void DashboardPage::layoutTopBar()
         m_topRow->addWidget(m_topUserButton);
         m_topUserButton->setText(full);
         m_topUserButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        MaterialIcons::setButtonIcon(m_topUserButton, QStringLiteral("person"), barIconColor(), full);
     } else {
         m_topMenuButton->show();
         m_topTitle->show();
@@ -295,6 +309,7 @@ void DashboardPage::layoutTopBar()
         m_topRow->addWidget(m_refreshButton);
         m_topRow->addWidget(m_topUserButton);
         m_topUserButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        MaterialIcons::setButtonIcon(m_topUserButton, QStringLiteral("account_circle"), barIconColor(), QString());
         m_filterStrip->addWidget(m_filterScroll, 1, Qt::AlignLeft);
     }
 }
@@ -316,8 +331,12 @@ void DashboardPage::layoutWorkspaceBar()
     if (m_wide) {
         m_workspaceUserButton->setText(m_session.fullName() + QStringLiteral(" \u2022 ") + m_session.role());
         m_workspaceUserButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        MaterialIcons::setButtonIcon(m_workspaceUserButton, QStringLiteral("person"), barIconColor(),
+                                     m_workspaceUserButton->text());
     } else {
         m_workspaceUserButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        MaterialIcons::setButtonIcon(m_workspaceUserButton, QStringLiteral("account_circle"), barIconColor(),
+                                     QString());
     }
 }
 

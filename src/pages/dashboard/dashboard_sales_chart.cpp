@@ -3,6 +3,8 @@
 #include "pages/dashboard/dashboard_format.h"
 #include "widgets/theme_palette.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,8 +55,8 @@ QString DashboardSalesChart::barToolTip(int index) const
 {
     if (index < 0 || index >= m_values.size())
         return {};
-    return DashboardFormat::monthLabel(barMonth(index)) + QStringLiteral(": ")
-        + DashboardFormat::money(m_values.at(index));
+    return DashboardFormat::monthLabel(barMonth(index)) + QStringLiteral(": ") +
+           DashboardFormat::money(m_values.at(index));
 }
 
 QRectF DashboardSalesChart::barRect(int index) const
@@ -75,11 +77,30 @@ int DashboardSalesChart::barAt(const QPoint &point) const
     return index >= 0 && index < m_values.size() ? index : -1;
 }
 
+QFont DashboardSalesChart::labelFont(double column) const
+{
+    // Smaller type on a narrow chart, so the month names never run together.
+    QFont chosen = font();
+    int pixels = QFontInfo(chosen).pixelSize();
+    for (; pixels > kSmallestLabelPx; --pixels) {
+        chosen.setPixelSize(pixels);
+        const QFontMetricsF metrics(chosen);
+        double widest = 0.0;
+        for (int month = 1; month <= 12; ++month)
+            widest = std::max(widest, metrics.horizontalAdvance(DashboardFormat::monthName(month)));
+        if (widest + kLabelGap <= column)
+            return chosen;
+    }
+    chosen.setPixelSize(kSmallestLabelPx);
+    return chosen;
+}
+
 void DashboardSalesChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double column = m_values.isEmpty() ? 0.0 : double(width()) / m_values.size();
+    painter.setFont(labelFont(column));
     for (int i = 0; i < m_values.size(); ++i) {
         const QRectF bar = barRect(i);
         const bool selected = i == m_values.size() - 1;

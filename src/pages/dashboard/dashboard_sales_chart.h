@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QFont>
 #include <QList>
 #include <QWidget>
 
@@ -15,6 +16,8 @@ public:
     static constexpr int kHeight = 175;
     static constexpr double kFullBar = 125.0;
     static constexpr double kMinimumBar = 2.0;
+    static constexpr int kSmallestLabelPx = 8;
+    static constexpr double kLabelGap = 3.0;
 
     explicit DashboardSalesChart(QWidget *parent = nullptr);
 
@@ -26,6 +29,9 @@ public:
     // "Apr 2026: ₹45230".
     QString barToolTip(int index) const;
     QDate barMonth(int index) const;
+    // The type of the month names for columns `column` pixels wide: the
+    // widget's own, made smaller until every name fits with a gap.
+    QFont labelFont(double column) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -7,14 +7,41 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace erp {
 
 namespace {
 
-// Entry buttons carry their target here.
+// Entry buttons carry their target and their label (as one line) here.
 const char *const kTargetProperty = "navigationTarget";
+const char *const kLabelProperty = "navigationLabel";
+constexpr int kSideMargin = 10;
+constexpr int kEntryPadding = 10;
+constexpr int kEntryIcon = 18;
+constexpr int kScrollBarWidth = 8;
+
+// The label broken at blanks into lines that fit `width` in `font`, so a
+// long entry ("After Service Call Follow-up") shows whole on two lines.
+QString wrapped(const QString &label, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    QString line;
+    for (const QString &word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > width) {
+            lines.append(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines.join(QLatin1Char('\n'));
+}
 
 NavigationTarget targetOf(const QPushButton *button)
 {
@@ -23,12 +50,14 @@ NavigationTarget targetOf(const QPushButton *button)
 
 QString entryStyle(bool current)
 {
-    return current ? QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: none; border-radius: 8px;"
-                                    " background: %1; color: %2; font-weight: bold; }")
-                         .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary))
-                   : QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: none; border-radius: 8px;"
-                                    " background: transparent; color: %1; }"
-                                    "QPushButton:hover { background: %2; }")
+    const QString shape = QStringLiteral("QPushButton { text-align: left; padding: 7px %1px; border: none; "
+                                         "border-radius: 8px; ")
+                              .arg(kEntryPadding);
+    return current
+               ? shape + QStringLiteral("background: %1; color: %2; font-weight: bold; }")
+                             .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary))
+               : shape +
+                     QStringLiteral("background: transparent; color: %1; } QPushButton:hover { background: %2; }")
                          .arg(ThemePalette::css(ThemeColor::SidebarText), ThemePalette::css(ThemeColor::SidebarHover));
 }
 
@@ -38,13 +67,13 @@ DashboardSidebar::DashboardSidebar(const SessionContext &session, QWidget *paren
 {
     setObjectName(QStringLiteral("dashboardSidebar"));
     setFixedWidth(kWidth);
-    setStyleSheet(QStringLiteral("QFrame#dashboardSidebar { background: %1; }"
-                                 "QLabel { color: %2; }")
-                      .arg(ThemePalette::css(ThemeColor::SidebarBackground),
-                           ThemePalette::css(ThemeColor::SidebarTitle)));
+    setStyleSheet(
+        QStringLiteral("QFrame#dashboardSidebar { background: %1; }"
+                       "QLabel { color: %2; }")
+            .arg(ThemePalette::css(ThemeColor::SidebarBackground), ThemePalette::css(ThemeColor::SidebarTitle)));
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, ThemePalette::kSpaceWide, 10, ThemePalette::kSpaceMedium);
+    layout->setContentsMargins(kSideMargin, ThemePalette::kSpaceWide, kSideMargin, ThemePalette::kSpaceMedium);
     layout->setSpacing(ThemePalette::kSpaceSmall);
 
     auto *title = new QLabel(QStringLiteral("BRIVANE ZURI ERP"), this);
@@ -59,6 +88,17 @@ DashboardSidebar::DashboardSidebar(const SessionContext &session, QWidget *paren
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // A slim bar in the panel's own colours when the entries do not fit.
+    scroll->verticalScrollBar()->setObjectName(QStringLiteral("sidebarScrollBar"));
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: %1; width: %2px; margin: 0; border: none; }"
+                       "QScrollBar::handle:vertical { background: %3; border-radius: %4px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(ThemePalette::css(ThemeColor::SidebarBackground))
+            .arg(kScrollBarWidth)
+            .arg(ThemePalette::css(ThemeColor::SidebarMuted))
+            .arg(kScrollBarWidth / 2));
     auto *list = new QWidget(scroll);
     m_entries = new QVBoxLayout(list);
     m_entries->setContentsMargins(0, 0, 0, 0);
@@ -107,7 +147,8 @@ void DashboardSidebar::styleEntry(QPushButton *button, NavigationTarget target) 
 {
     const bool current = target == m_current;
     button->setStyleSheet(entryStyle(current));
-    button->setIcon(sectionIcon(target, ThemePalette::color(current ? ThemeColor::OnPrimary : ThemeColor::SidebarText)));
+    button->setIcon(
+        sectionIcon(target, ThemePalette::color(current ? ThemeColor::OnPrimary : ThemeColor::SidebarText)));
 }
 
 void DashboardSidebar::refresh()
@@ -121,8 +162,18 @@ void DashboardSidebar::refresh()
     for (NavigationTarget target : NavigationRegistry::sidebarTargets()) {
         if (!isShownFor(target))
             continue;
-        auto *button = new QPushButton(NavigationRegistry::label(target), m_entries->parentWidget());
+        const QString label = NavigationRegistry::label(target);
+        auto *button = new QPushButton(m_entries->parentWidget());
         button->setProperty(kTargetProperty, static_cast<int>(target));
+        button->setProperty(kLabelProperty, label);
+        button->setIconSize(QSize(kEntryIcon, kEntryIcon));
+        // Room left for the text when the entry is selected (bold) and the
+        // scroll bar shows.
+        QFont bold = button->font();
+        bold.setBold(true);
+        const int textWidth =
+            kWidth - 2 * kSideMargin - kScrollBarWidth - 2 * kEntryPadding - kEntryIcon - ThemePalette::kSpaceSmall;
+        button->setText(wrapped(label, bold, textWidth));
         button->setCursor(Qt::PointingHandCursor);
         styleEntry(button, target);
         connect(button, &QPushButton::clicked, this, [this, target] { Q_EMIT entryChosen(target); });
@@ -144,7 +195,7 @@ QStringList DashboardSidebar::shownLabels() const
 {
     QStringList labels;
     for (const QPushButton *button : m_buttons)
-        labels.append(button->text());
+        labels.append(button->property(kLabelProperty).toString());
     return labels;
 }
 

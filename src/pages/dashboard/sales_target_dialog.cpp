@@ -1,6 +1,7 @@
 #include "pages/dashboard/sales_target_dialog.h"
 
-#include <QDialogButtonBox>
+#include "widgets/theme_palette.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,12 +12,25 @@
 
 namespace erp {
 
+namespace {
+
+// Room for the window system's own buttons beside the title.
+constexpr int kTitleBarButtons = 160;
+
+} // namespace
+
 SalesTargetDialog::SalesTargetDialog(const QString &fieldLabel, const QString &initialText, QWidget *parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("salesTargetDialog"));
     setWindowTitle(QStringLiteral("Monthly invoice target"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
+
+    auto *title = new QLabel(windowTitle(), this);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
+    layout->addWidget(title);
 
     auto *label = new QLabel(fieldLabel, this);
     label->setObjectName(QStringLiteral("targetFieldLabel"));
@@ -31,15 +45,24 @@ SalesTargetDialog::SalesTargetDialog(const QString &fieldLabel, const QString &i
     row->addWidget(m_field, 1);
     layout->addLayout(row);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("CANCEL"), QDialogButtonBox::RejectRole);
-    QPushButton *saveButton = buttons->addButton(QStringLiteral("SAVE"), QDialogButtonBox::ActionRole);
+    // CANCEL first, SAVE last, whatever the desktop's habit.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    auto *saveButton = new QPushButton(QStringLiteral("SAVE"), this);
     cancel->setAutoDefault(false);
     saveButton->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(saveButton);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &SalesTargetDialog::save);
     connect(m_field, &QLineEdit::returnPressed, this, &SalesTargetDialog::save);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
+
+    // Wide enough that neither the title bar nor the heading cuts the title.
+    const int titleWidth = title->fontMetrics().horizontalAdvance(windowTitle());
+    setMinimumWidth(std::max(titleWidth + layout->contentsMargins().left() + layout->contentsMargins().right(),
+                             fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarButtons));
 
     m_field->setFocus();
 }

@@ -10,8 +10,8 @@ namespace erp {
 
 // "Monthly invoice target": one amount for the month and branch named in the
 // field's label. SAVE closes only for a number of 0 or more; anything else
-// leaves the dialog open without a message. CANCEL and Escape close it
-// without a value.
+// leaves the dialog open without a message. CANCEL, Escape and (as the
+// dashboard runs it) a click outside close it without a value.
 class SalesTargetDialog : public QDialog {
     Q_OBJECT
 

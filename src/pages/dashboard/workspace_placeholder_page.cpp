@@ -2,6 +2,7 @@
 
 #include "widgets/theme_palette.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,6 +37,24 @@ WorkspacePlaceholderPage::WorkspacePlaceholderPage(const QString &title, QWidget
     });
     layout->addWidget(m_back, 0, Qt::AlignHCenter);
     layout->addStretch(2);
+}
+
+void WorkspacePlaceholderPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_backAction) {
+        event->accept();
+        m_backAction();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WorkspacePlaceholderPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Keys reach the page (Escape goes back) without a click first.
+    if (m_backAction)
+        m_back->setFocus(Qt::OtherFocusReason);
 }
 
 void WorkspacePlaceholderPage::setBackAction(std::function<void()> back)

@@ -17,8 +17,12 @@ public:
     explicit WorkspacePlaceholderPage(const QString &title, QWidget *parent = nullptr);
 
     QString title() const { return m_title; }
-    // Shows a "BACK" button that runs the action.
+    // Shows a "BACK" button that runs the action; Escape runs it too.
     void setBackAction(std::function<void()> back);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_title;

@@ -2,18 +2,22 @@
 
 #include "database/company/company_store.h"
 #include "database/database_helper.h"
+#include "database/live_file_check.h"
 #include "pages/login/first_run_password_step.h"
 #include "pages/login/staff_access_seam.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,6 +32,8 @@ namespace erp {
 namespace {
 
 const QString kTitle = QStringLiteral("BRIVANE ZURI ERP");
+constexpr int kBusinessIconPx = 56;
+constexpr int kFieldIconPx = 20;
 
 QString failureText(const std::exception &error)
 {
@@ -42,6 +48,16 @@ void replacePage(PageStack *stack, QWidget *old, QWidget *fresh)
     stack->push(fresh);
     stack->removeWidget(old);
     old->deleteLater();
+}
+
+// A password that someone else set (a reset by a user manager) is not kept
+// in use: the dashboard asks for the user's own before anything else.
+void requireOwnPassword(const SessionContext &session, QWidget *dashboard)
+{
+    if (!dashboard || !session.isSignedIn() || !session.mustChangePassword())
+        return;
+    if (dashboard->metaObject()->indexOfMethod("requireOwnPassword()") >= 0)
+        QMetaObject::invokeMethod(dashboard, "requireOwnPassword", Qt::QueuedConnection);
 }
 
 } // namespace
@@ -73,9 +89,12 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes,
 
     auto *icon = new QLabel(card);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(56, 56));
+    icon->setObjectName(QStringLiteral("businessIcon"));
+    icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("business"), kBusinessIconPx,
+                                          ThemePalette::color(ThemeColor::Primary), devicePixelRatioF()));
     cardLayout->addWidget(icon);
     auto *title = new QLabel(kTitle, card);
+    m_title = title;
     title->setObjectName(QStringLiteral("loginTitle"));
     title->setAlignment(Qt::AlignCenter);
     ThemePalette::applyFont(title, ThemeFont::SignInTitle, true);
@@ -89,16 +108,20 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes,
     formLayout->addWidget(new QLabel(QStringLiteral("Username"), m_signInForm));
     m_username = new QLineEdit(m_signInForm);
     m_username->setObjectName(QStringLiteral("usernameField"));
-    m_username->addAction(QIcon::fromTheme(QStringLiteral("user-identity")), QLineEdit::LeadingPosition);
+    m_username->addAction(MaterialIcons::icon(QStringLiteral("person"), ThemePalette::color(ThemeColor::TextSecondary)),
+                          QLineEdit::LeadingPosition);
     formLayout->addWidget(m_username);
     formLayout->addWidget(new QLabel(QStringLiteral("Password"), m_signInForm));
     auto *passwordRow = new QHBoxLayout;
     m_password = new QLineEdit(m_signInForm);
     m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->addAction(QIcon::fromTheme(QStringLiteral("dialog-password")), QLineEdit::LeadingPosition);
+    m_password->addAction(MaterialIcons::icon(QStringLiteral("lock"), ThemePalette::color(ThemeColor::TextSecondary)),
+                          QLineEdit::LeadingPosition);
     m_eye = new QToolButton(m_signInForm);
     m_eye->setObjectName(QStringLiteral("passwordVisibilityButton"));
     m_eye->setFocusPolicy(Qt::NoFocus);
+    m_eye->setAutoRaise(true);
+    m_eye->setIconSize(QSize(kFieldIconPx, kFieldIconPx));
     passwordRow->addWidget(m_password, 1);
     passwordRow->addWidget(m_eye);
     formLayout->addLayout(passwordRow);
@@ -106,6 +129,11 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes,
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
     m_loginButton->setAutoDefault(false);
     m_loginButton->setMinimumHeight(40);
+    m_loginButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; "
+                                                "font-weight: bold; } QPushButton:disabled { background: %3; }")
+                                     .arg(ThemePalette::css(ThemeColor::Primary),
+                                          ThemePalette::css(ThemeColor::OnPrimary),
+                                          ThemePalette::css(ThemeColor::PrimaryLight)));
     m_progress = new QProgressBar(m_signInForm);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -113,6 +141,11 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes,
     formLayout->addSpacing(6);
     formLayout->addWidget(m_loginButton);
     formLayout->addWidget(m_progress);
+    m_openingNote = new QLabel(QStringLiteral("Opening the company data..."), m_signInForm);
+    m_openingNote->setObjectName(QStringLiteral("openingDataNote"));
+    m_openingNote->setAlignment(Qt::AlignCenter);
+    m_openingNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    formLayout->addWidget(m_openingNote);
 
     m_firstRunStep = new FirstRunPasswordStep(card);
 
@@ -123,7 +156,7 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes,
 
     auto *footer = new QLabel(kTitle, card);
     footer->setAlignment(Qt::AlignCenter);
-    footer->setStyleSheet(QStringLiteral("color: grey;"));
+    footer->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     cardLayout->addWidget(footer);
 
     // Centred, and scrollable when the window is small.
@@ -153,9 +186,42 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes,
 
     setObscured(true);
     // The LOGIN button stays off until the restore attempt after the first
-    // frame has ended.
+    // frame has ended. Before it, the data file is checked off the UI
+    // thread, which takes seconds on a large file; the window is drawn and
+    // answers meanwhile.
     setBusy(true);
-    QTimer::singleShot(0, this, &LoginPage::restoreSignIn);
+    m_title->installEventFilter(this);
+    m_fileCheck = new LiveFileCheck(DatabaseHelper::instance(), this);
+    connect(m_fileCheck, &LiveFileCheck::finished, this, [this] {
+        m_dataChecked = true;
+        m_openingNote->hide();
+        restoreWhenDrawn();
+    });
+    m_fileCheck->start();
+}
+
+bool LoginPage::isOpeningData() const
+{
+    return !m_restoreStarted;
+}
+
+bool LoginPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && event->type() == QEvent::Paint && !m_drawn) {
+        m_drawn = true;
+        // After this frame is on the screen.
+        QTimer::singleShot(0, this, &LoginPage::restoreWhenDrawn);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginPage::restoreWhenDrawn()
+{
+    // A page that is not on screen has no frame to wait for.
+    if (!m_dataChecked || m_restoreStarted || (isVisible() && !m_drawn))
+        return;
+    m_restoreStarted = true;
+    restoreSignIn();
 }
 
 LoginPage::~LoginPage() = default;
@@ -175,7 +241,8 @@ void LoginPage::setBusy(bool busy)
     m_busy = busy;
     m_loginButton->setEnabled(!busy);
     m_loginButton->setText(busy ? QStringLiteral("LOGGING IN...") : QStringLiteral("LOGIN"));
-    m_loginButton->setIcon(busy ? QIcon() : style()->standardIcon(QStyle::SP_DialogOkButton));
+    m_loginButton->setIcon(
+        busy ? QIcon() : MaterialIcons::icon(QStringLiteral("login"), ThemePalette::color(ThemeColor::OnPrimary)));
     m_progress->setVisible(busy);
     m_firstRunStep->setBusy(busy);
 }
@@ -185,8 +252,13 @@ void LoginPage::setObscured(bool obscured)
     m_obscurePassword = obscured;
     m_password->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
     // An open eye offers to show the password; a crossed one to hide it again.
-    m_eye->setIcon(QIcon::fromTheme(obscured ? QStringLiteral("view-visible") : QStringLiteral("view-hidden")));
-    m_eye->setText(obscured ? QStringLiteral("Show") : QStringLiteral("Hide"));
+    m_eye->setIcon(MaterialIcons::icon(obscured ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                                       ThemePalette::color(ThemeColor::TextSecondary)));
+    // Drawn as an icon; the words only stand in on a machine without the icon font.
+    m_eye->setText(MaterialIcons::isAvailable() ? QString()
+                                                : (obscured ? QStringLiteral("Show") : QStringLiteral("Hide")));
+    m_eye->setToolButtonStyle(MaterialIcons::isAvailable() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+    m_eyeIconName = obscured ? QStringLiteral("visibility") : QStringLiteral("visibility_off");
     m_eye->setToolTip(obscured ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
 }
 
@@ -317,12 +389,15 @@ void LoginPage::openSignedInApp()
     auto setupPage = std::make_shared<QPointer<QWidget>>();
     const QPointer<PageStack> stack = m_stack;
     const std::function<QWidget *()> dashboard = m_routes.dashboard;
-    QWidget *setup = m_routes.companySetup(true, [setupPage, stack, dashboard] {
+    const SessionContext *session = &m_session;
+    QWidget *setup = m_routes.companySetup(true, [setupPage, stack, dashboard, session] {
         QWidget *page = *setupPage;
         if (!stack || !page || stack->indexOf(page) < 0 || !dashboard)
             return;
         try {
-            replacePage(stack, page, dashboard());
+            QWidget *opened = dashboard();
+            replacePage(stack, page, opened);
+            requireOwnPassword(*session, opened);
         } catch (const std::exception &error) {
             SnackBar::showError(page, QStringLiteral("Could not open the dashboard: ") + failureText(error),
                                 kMessageMs);
@@ -338,7 +413,9 @@ void LoginPage::continueAfterCompanySetup()
         return;
     if (!m_routes.dashboard)
         throw StateError(QStringLiteral("Dashboard is not available."));
-    replacePage(m_stack, this, m_routes.dashboard());
+    QWidget *opened = m_routes.dashboard();
+    replacePage(m_stack, this, opened);
+    requireOwnPassword(m_session, opened);
 }
 
 void LoginPage::chooseFirstPassword(const QString &password, const QString &confirmation)

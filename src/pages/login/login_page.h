@@ -19,6 +19,7 @@ class QToolButton;
 namespace erp {
 
 class FirstRunPasswordStep;
+class LiveFileCheck;
 class PageStack;
 class SessionContext;
 class StaffAccessSeam;
@@ -50,11 +51,21 @@ public:
     bool isObscured() const { return m_obscurePassword; }
     // The first-start password form is shown instead of the sign-in form.
     bool isChoosingFirstPassword() const;
+    // The data file is still being checked, or the page waits for its first
+    // frame before it opens the data.
+    bool isOpeningData() const;
+    // The Material icon name the eye button shows ("visibility" while the
+    // password is hidden, "visibility_off" while it is shown).
+    QString eyeIconName() const { return m_eyeIconName; }
 
     // The LOGIN button and Enter in the password field.
     void login();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void restoreWhenDrawn();
     void restoreSignIn();
     void signIn(const QString &username, const QString &password);
     void openSignedInApp();
@@ -76,6 +87,13 @@ private:
 
     bool m_obscurePassword = true;
     bool m_busy = false;
+    bool m_dataChecked = false;
+    bool m_drawn = false;
+    bool m_restoreStarted = false;
+    QString m_eyeIconName;
+    LiveFileCheck *m_fileCheck = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_openingNote = nullptr;
 
     QLabel *m_notice = nullptr;
     QStackedWidget *m_forms = nullptr;

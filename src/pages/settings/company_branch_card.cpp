@@ -2,6 +2,7 @@
 
 #include "pages/settings/company_form_field.h"
 #include "utils/money.h"
+#include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
 #include <QBoxLayout>
@@ -20,9 +21,15 @@ struct BranchField {
 };
 
 constexpr BranchField kBranchFields[] = {
-    {"Branch Name *", "branch_name"}, {"Address Line 1", "address_line1"}, {"Address Line 2", "address_line2"},
-    {"City / Town", "city"},          {"District", "district"},           {"State", "state"},
-    {"PIN Code", "pin_code"},         {"Contact Number", "contact_number"}, {"GSTIN (optional)", "gstin"},
+    {"Branch Name *", "branch_name"},
+    {"Address Line 1", "address_line1"},
+    {"Address Line 2", "address_line2"},
+    {"City / Town", "city"},
+    {"District", "district"},
+    {"State", "state"},
+    {"PIN Code", "pin_code"},
+    {"Contact Number", "contact_number"},
+    {"GSTIN (optional)", "gstin"},
 };
 
 } // namespace
@@ -43,7 +50,8 @@ CompanyBranchCard::CompanyBranchCard(QWidget *parent) : QFrame(parent)
     m_active = new QCheckBox(QStringLiteral("Active"), this);
     m_active->setChecked(true);
     m_remove = new QToolButton(this);
-    m_remove->setText(QStringLiteral("\u2715"));
+    MaterialIcons::setButtonIcon(m_remove, QStringLiteral("delete_outline"), ThemePalette::color(ThemeColor::Error),
+                                 QStringLiteral("\u2715"));
     m_remove->setToolTip(QStringLiteral("Remove branch"));
     connect(m_remove, &QToolButton::clicked, this, [this] { Q_EMIT removeRequested(this); });
     top->addWidget(m_title, 1);
@@ -55,8 +63,10 @@ CompanyBranchCard::CompanyBranchCard(QWidget *parent) : QFrame(parent)
         auto *field = new CompanyFormField(QLatin1String(spec.label), QLatin1String(spec.key), this);
         m_fields.append(field);
     }
-    field(QStringLiteral("branch_name"))->setRule(CompanyFormField::required(QStringLiteral("Branch Name is required")));
-    field(QStringLiteral("gstin"))->setRule(CompanyFormField::gstin(QStringLiteral("Enter a valid 15-character GSTIN")));
+    field(QStringLiteral("branch_name"))
+        ->setRule(CompanyFormField::required(QStringLiteral("Branch Name is required")));
+    field(QStringLiteral("gstin"))
+        ->setRule(CompanyFormField::gstin(QStringLiteral("Enter a valid 15-character GSTIN")));
     field(QStringLiteral("pin_code"))->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     field(QStringLiteral("contact_number"))->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     field(QStringLiteral("gstin"))->lineEdit()->setInputMethodHints(Qt::ImhUppercaseOnly);

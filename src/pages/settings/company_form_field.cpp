@@ -32,6 +32,13 @@ CompanyFormField::CompanyFormField(const QString &label, const QString &key, QWi
     layout->addWidget(m_edit);
     layout->addWidget(m_helper);
     layout->addWidget(m_error);
+    // Beside a taller neighbour (one showing its error) the field keeps to the top.
+    layout->addStretch(1);
+    // A shown message goes as soon as the value is put right.
+    connect(m_edit, &QLineEdit::textChanged, this, [this] {
+        if (!m_error->isHidden())
+            validate();
+    });
 }
 
 CompanyFormField::Rule CompanyFormField::required(const QString &message)

@@ -9,6 +9,7 @@
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
@@ -84,13 +85,15 @@ CompanySetupPage::CompanySetupPage(SessionContext &session, bool firstRun, std::
     // First-time setup has no way back: the company must exist first.
     if (!m_firstRun) {
         m_backButton = new QToolButton(titleBar);
-        m_backButton->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+        MaterialIcons::setButtonIcon(m_backButton, QStringLiteral("arrow_back"),
+                                     ThemePalette::color(ThemeColor::TextSecondary), QStringLiteral("\u2190"));
         m_backButton->setToolTip(QStringLiteral("Back"));
         connect(m_backButton, &QToolButton::clicked, this, [this] { leave(false); });
         titleRow->addWidget(m_backButton);
     }
-    m_titleLabel = boldLabel(m_firstRun ? QStringLiteral("First-Time Company Setup") : QStringLiteral("Company Profile"),
-                             ThemeFont::DialogTitle, titleBar);
+    m_titleLabel =
+        boldLabel(m_firstRun ? QStringLiteral("First-Time Company Setup") : QStringLiteral("Company Profile"),
+                  ThemeFont::DialogTitle, titleBar);
     m_titleLabel->setObjectName(QStringLiteral("pageTitle"));
     titleRow->addWidget(m_titleLabel, 1);
     column->addWidget(titleBar);
@@ -155,7 +158,8 @@ void CompanySetupPage::buildForm()
         m_fields.append(new CompanyFormField(QLatin1String(spec.label), QLatin1String(spec.key), card));
     field(QStringLiteral("business_name"))
         ->setRule(CompanyFormField::required(QStringLiteral("Company / Business Name is required")));
-    field(QStringLiteral("gstin"))->setRule(CompanyFormField::gstin(QStringLiteral("Enter a valid 15-character GSTIN")));
+    field(QStringLiteral("gstin"))
+        ->setRule(CompanyFormField::gstin(QStringLiteral("Enter a valid 15-character GSTIN")));
     field(QStringLiteral("pin_code"))->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     field(QStringLiteral("phone"))->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     field(QStringLiteral("alternate_phone"))->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -197,7 +201,12 @@ void CompanySetupPage::buildForm()
 
     m_saveButton = new QPushButton(m_form);
     m_saveButton->setObjectName(QStringLiteral("saveCompany"));
-    m_saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_saveButton->setIcon(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::OnPrimary)));
+    m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 8px 16px; "
+                                               "border-radius: 6px; } QPushButton:disabled { background: %3; }")
+                                    .arg(ThemePalette::css(ThemeColor::Primary),
+                                         ThemePalette::css(ThemeColor::OnPrimary),
+                                         ThemePalette::css(ThemeColor::PrimaryLight)));
     connect(m_saveButton, &QPushButton::clicked, this, &CompanySetupPage::save);
     column->addWidget(m_saveButton);
     column->addStretch(1);
@@ -266,6 +275,37 @@ void CompanySetupPage::load()
     }
     m_loading = false;
     showState();
+    focusFirstField();
+}
+
+void CompanySetupPage::focusFirstField()
+{
+    if (!m_loading && m_loadError.isEmpty())
+        field(QStringLiteral("business_name"))->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+void CompanySetupPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A page built before it was shown could not take the focus then.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        focusFirstField();
+    }
+}
+
+void CompanySetupPage::focusFirstError()
+{
+    QList<CompanyFormField *> inOrder = m_fields;
+    for (const CompanyBranchCard *card : std::as_const(m_branches))
+        inOrder += card->findChildren<CompanyFormField *>();
+    for (CompanyFormField *candidate : std::as_const(inOrder)) {
+        if (!candidate->errorText().isEmpty()) {
+            candidate->lineEdit()->setFocus(Qt::OtherFocusReason);
+            m_formScroll->ensureWidgetVisible(candidate);
+            return;
+        }
+    }
 }
 
 CompanyBranchCard *CompanySetupPage::appendBranch()
@@ -319,8 +359,8 @@ void CompanySetupPage::applyWidth()
 
 void CompanySetupPage::keyPressEvent(QKeyEvent *event)
 {
-    const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back
-        || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
+                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
     if (back) {
         if (!m_firstRun)
             leave(false);
@@ -334,9 +374,10 @@ void CompanySetupPage::setSaving(bool saving)
 {
     m_saving = saving;
     m_saveButton->setEnabled(!saving);
-    m_saveButton->setText(saving ? QStringLiteral("SAVING...")
-                                 : (m_firstRun ? QStringLiteral("SAVE & CONTINUE")
-                                               : QStringLiteral("SAVE COMPANY DETAILS")));
+    m_saveButton->setText(
+        saving ? QStringLiteral("SAVING...")
+               // "&&": a single "&" would mark a shortcut letter and vanish.
+               : (m_firstRun ? QStringLiteral("SAVE && CONTINUE") : QStringLiteral("SAVE COMPANY DETAILS")));
 }
 
 void CompanySetupPage::save()
@@ -348,8 +389,10 @@ void CompanySetupPage::save()
         valid = field(key)->validate() && valid;
     for (CompanyBranchCard *card : std::as_const(m_branches))
         valid = card->validate() && valid;
-    if (!valid)
+    if (!valid) {
+        focusFirstError();
         return;
+    }
 
     QSet<QString> seen;
     for (const CompanyBranchCard *card : std::as_const(m_branches)) {
@@ -387,7 +430,7 @@ void CompanySetupPage::save()
         setSaving(false);
         return;
     }
-    SnackBar::showMessage(this, QStringLiteral("Company details saved successfully."), kMessageMs);
+    SnackBar::showSuccess(this, QStringLiteral("Company details saved successfully."), kMessageMs);
     setSaving(false);
     if (m_onCompleted) {
         // Sign-in's action replaces this page with the dashboard.

@@ -61,6 +61,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -69,6 +70,10 @@ private:
     void renumberBranches();
     void applyWidth();
     void setSaving(bool saving);
+    // Puts the cursor in the first field that shows a rule's message.
+    void focusFirstError();
+    // The form opens ready for typing the business name.
+    void focusFirstField();
     void showState();
     // Edit mode: leaves the page, on the enclosing navigator when there is one.
     void leave(bool saved);
@@ -78,6 +83,7 @@ private:
     std::function<void()> m_onCompleted;
     bool m_loading = true;
     bool m_saving = false;
+    bool m_shownOnce = false;
     QString m_loadError;
 
     QLabel *m_titleLabel = nullptr;

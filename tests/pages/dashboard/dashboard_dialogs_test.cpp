@@ -1,7 +1,7 @@
 // The monthly target and change-my-password dialogs, on their own and as the
 // dashboard uses them, and the dashboard's money and month texts.
-#include "database/company/company_store.h"
 #include "dashboard_fixture.h"
+#include "database/company/company_store.h"
 
 #include "pages/dashboard/change_my_password_dialog.h"
 #include "pages/dashboard/dashboard_format.h"
@@ -10,9 +10,12 @@
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace erp::test {
@@ -30,8 +33,9 @@ QPushButton *button(const QWidget *root, const QString &text)
 TEST(DashboardFormatTest, MoneyUsesIndianUnits)
 {
     const std::pair<double, const char *> cases[] = {
-        {45230.40, "\u20B945230"},  {99999.60, "\u20B9100000"},  {100000.0, "\u20B91.00 L"},
-        {340000.0, "\u20B93.40 L"}, {12500000.0, "\u20B91.25 Cr"}, {0.0, "\u20B90"},
+        {45230.40, "\u20B945230"},      {99999.60, "\u20B9100000"},
+        {100000.0, "\u20B91.00 L"},     {340000.0, "\u20B93.40 L"},
+        {12500000.0, "\u20B91.25 Cr"},  {0.0, "\u20B90"},
         {-2500000.0, "\u20B9-2500000"}, {0.5, "\u20B91"},
     };
     for (const auto &[amount, text] : cases)
@@ -55,7 +59,7 @@ TEST(DashboardFormatTest, FinancialYearAndMonthTexts)
 TEST(SalesTargetDialogTest, SaveAcceptsOnlyAmountsOfZeroOrMore)
 {
     const std::pair<const char *, std::optional<double>> cases[] = {
-        {"25000.6", 25000.6}, {" 1200 ", 1200.0}, {"0", 0.0},        {"1e3", 1000.0},
+        {"25000.6", 25000.6}, {" 1200 ", 1200.0},    {"0", 0.0},         {"1e3", 1000.0},
         {"-5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"inf", std::nullopt},
     };
     for (const auto &[text, expected] : cases) {
@@ -85,26 +89,87 @@ TEST(SalesTargetDialogTest, CancelClosesWithoutAValue)
     EXPECT_FALSE(dialog.target().has_value());
 }
 
-TEST(ChangeMyPasswordDialogTest, OnlyItsButtonsCloseItAndTextsPassAsTyped)
+TEST(SalesTargetDialogTest, ButtonsInOrderAndTheTitleWhole)
+{
+    SalesTargetDialog dialog(QStringLiteral("Apr 2026 \u2022 All Branches"), QString());
+    dialog.show();
+    QPushButton *cancel = button(&dialog, QStringLiteral("CANCEL"));
+    QPushButton *save = button(&dialog, QStringLiteral("SAVE"));
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_LT(cancel->x(), save->x());
+    EXPECT_TRUE(save->isDefault());
+    auto *title = dialog.findChild<QLabel *>(QStringLiteral("dialogTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Monthly invoice target"));
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+    EXPECT_GT(dialog.width(), dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()));
+}
+
+TEST(ChangeMyPasswordDialogTest, EnterChangesEscapeAndCloseCancelAndTextsPassAsTyped)
 {
     ChangeMyPasswordDialog dialog;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Change My Password"));
     EXPECT_EQ(dialog.newField()->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(dialog.changeButton()->isDefault());
+    EXPECT_EQ(dialog.changeButton()->text(), QStringLiteral("CHANGE PASSWORD"));
+    EXPECT_GE(dialog.width(), 420);
     QTest::keyClicks(dialog.currentField(), QStringLiteral("old pass"));
     QTest::keyClicks(dialog.newField(), QStringLiteral("new pass"));
     QTest::keyClicks(dialog.confirmationField(), QStringLiteral("new pass "));
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_TRUE(dialog.isVisible());
-    QTest::mouseClick(button(&dialog, QStringLiteral("CHANGE PASSWORD")), Qt::LeftButton);
+    QTest::keyClick(dialog.confirmationField(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.entry().currentPassword, QStringLiteral("old pass"));
     EXPECT_EQ(dialog.entry().confirmation, QStringLiteral("new pass "));
 
-    ChangeMyPasswordDialog cancelled;
-    cancelled.show();
-    QTest::mouseClick(button(&cancelled, QStringLiteral("CANCEL")), Qt::LeftButton);
-    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    // Escape, the window's close box and CANCEL all cancel.
+    const std::function<void(ChangeMyPasswordDialog &)> cancels[] = {
+        [](ChangeMyPasswordDialog &d) { QTest::keyClick(d.currentField(), Qt::Key_Escape); },
+        [](ChangeMyPasswordDialog &d) { d.close(); },
+        [](ChangeMyPasswordDialog &d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); },
+    };
+    for (const auto &cancel : cancels) {
+        ChangeMyPasswordDialog cancelled;
+        cancelled.show();
+        QTest::keyClicks(cancelled.currentField(), QStringLiteral("old pass"));
+        cancel(cancelled);
+        EXPECT_FALSE(cancelled.isVisible());
+        EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    }
+}
+
+TEST(ChangeMyPasswordDialogTest, AskLeavesTheWindowUnblockedAndThePageDisabledMeanwhile)
+{
+    QWidget window;
+    auto *page = new QWidget(&window);
+    window.resize(600, 400);
+    window.show();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = window.findChild<ChangeMyPasswordDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(page->isEnabled());
+        // The window's close button still reaches the application.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(dialog->isRequired());
+        QTest::keyClicks(dialog->currentField(), QStringLiteral("a"));
+        QTest::keyClicks(dialog->newField(), QStringLiteral("bcde"));
+        QTest::keyClicks(dialog->confirmationField(), QStringLiteral("bcde"));
+        QTest::keyClick(dialog->confirmationField(), Qt::Key_Enter);
+        checked = true;
+    });
+    const std::optional<ChangeMyPasswordDialog::Entry> entry = ChangeMyPasswordDialog::ask(page, true);
+    EXPECT_TRUE(checked);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->newPassword, QStringLiteral("bcde"));
+    EXPECT_TRUE(page->isEnabled());
+    EXPECT_EQ(window.findChild<ChangeMyPasswordDialog *>(), nullptr);
+
+    QTimer::singleShot(0, [&] { QTest::keyClick(window.findChild<ChangeMyPasswordDialog *>(), Qt::Key_Escape); });
+    EXPECT_FALSE(ChangeMyPasswordDialog::ask(page, false).has_value());
 }
 
 class DashboardDialogFlowTest : public DashboardFixture {
@@ -191,10 +256,9 @@ TEST_F(DashboardDialogFlowTest, PasswordChangeReportsEachOutcome)
     DashboardPage *page = open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        page->setPasswordPrompt([&c](QWidget *) {
-            return std::optional<ChangeMyPasswordDialog::Entry>({QString::fromUtf8(c.current),
-                                                                 QString::fromUtf8(c.fresh),
-                                                                 QString::fromUtf8(c.confirmation)});
+        page->setPasswordPrompt([&c](QWidget *, bool) {
+            return std::optional<ChangeMyPasswordDialog::Entry>(
+                {QString::fromUtf8(c.current), QString::fromUtf8(c.fresh), QString::fromUtf8(c.confirmation)});
         });
         page->changeMyPassword();
         SnackBar *bar = SnackBar::current(page);
@@ -204,9 +268,76 @@ TEST_F(DashboardDialogFlowTest, PasswordChangeReportsEachOutcome)
         EXPECT_TRUE(session->verifyPassword(QString::fromUtf8(c.passwordAfter)));
     }
     // A cancelled dialog changes nothing.
-    page->setPasswordPrompt([](QWidget *) { return std::optional<ChangeMyPasswordDialog::Entry>(); });
+    page->setPasswordPrompt([](QWidget *, bool) { return std::optional<ChangeMyPasswordDialog::Entry>(); });
     page->changeMyPassword();
     EXPECT_TRUE(session->verifyPassword(QStringLiteral("newpass")));
+}
+
+TEST_F(DashboardDialogFlowTest, APasswordSetBySomeoneElseMustBeReplacedBeforeTheDashboardIsUsed)
+{
+    struct Case {
+        const char *name;
+        const char *role;
+        bool cancelAtLast;
+    };
+    const Case cases[] = {{"changed after a mismatch", "Sales", false}, {"cancelled", "Account", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signInAs(QString::fromUtf8(c.role));
+        erp::test::execute(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"),
+                           {session->currentUserId()});
+        session->refresh(helper());
+        DashboardPage *page = open();
+        QList<bool> asked;
+        page->setPasswordPrompt([&](QWidget *, bool required) -> std::optional<ChangeMyPasswordDialog::Entry> {
+            asked.append(required);
+            if (asked.size() == 1)
+                return ChangeMyPasswordDialog::Entry{QStringLiteral("pass1"), QStringLiteral("mine-1"),
+                                                     QStringLiteral("mine-2")};
+            if (c.cancelAtLast)
+                return std::nullopt;
+            return ChangeMyPasswordDialog::Entry{QStringLiteral("pass1"), QStringLiteral("mine-1"),
+                                                 QStringLiteral("mine-1")};
+        });
+        page->requireOwnPassword();
+        // Asked, again after the mismatch, and never as an optional change.
+        EXPECT_EQ(asked, QList<bool>({true, true}));
+        if (c.cancelAtLast) {
+            EXPECT_FALSE(session->isSignedIn());
+        } else {
+            EXPECT_TRUE(session->isSignedIn());
+            EXPECT_FALSE(session->mustChangePassword());
+            EXPECT_TRUE(session->verifyPassword(QStringLiteral("mine-1")));
+            EXPECT_EQ(stack->top(), page);
+            session->logout(helper());
+        }
+        stack.reset();
+    }
+}
+
+TEST_F(DashboardDialogFlowTest, AClickOutsideTheTargetDialogClosesItWithoutAValue)
+{
+    signInAs(QStringLiteral("Sales"));
+    // The page's own prompt, as the user meets it.
+    DashboardPage *page = open();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = stack->findChild<SalesTargetDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(page->isEnabled());
+        QTest::keyClicks(dialog->field(), QStringLiteral("5000"));
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(5, 5));
+        clicked = true;
+    });
+    page->editTarget();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(page->isEnabled());
+    EXPECT_EQ(stack->findChild<SalesTargetDialog *>(), nullptr);
+    EXPECT_EQ(page->salesTarget(), 0.0);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM dashboard_monthly_targets")).toLongLong(), 0);
 }
 
 } // namespace

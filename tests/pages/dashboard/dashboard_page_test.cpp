@@ -1,8 +1,8 @@
 // The dashboard page driven as a user drives it: what its cards, panels,
 // sidebar and header show, and where its entries and menus lead.
+#include "dashboard_fixture.h"
 #include "database/company/company_store.h"
 #include "support/test_writes.h"
-#include "dashboard_fixture.h"
 
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_overview.h"
@@ -13,11 +13,13 @@
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
 
 #include <QComboBox>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -169,7 +171,8 @@ TEST_F(DashboardPageTest, OverviewShowsTheFiguresOfTheSeededRows)
     EXPECT_EQ(activity.count(QStringLiteral("Invoice")), 2);
     EXPECT_EQ(activity.count(QStringLiteral("Payment Received")), 2);
     EXPECT_TRUE(activity.contains(QStringLiteral("\u20B945230")));
-    EXPECT_TRUE(activity.contains(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" 00:00")));
+    EXPECT_TRUE(
+        activity.contains(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" 00:00")));
     EXPECT_FALSE(activity.contains(QStringLiteral("No recent bills or receipts.")));
 }
 
@@ -177,8 +180,10 @@ TEST_F(DashboardPageTest, EmptyBookShowsTheEmptyLines)
 {
     signInAdmin();
     DashboardPage *page = open();
-    EXPECT_TRUE(labelTexts(panel(page, QStringLiteral("priority"))).contains(QStringLiteral("No waiting or ready Job Cards.")));
-    EXPECT_TRUE(labelTexts(panel(page, QStringLiteral("stock"))).contains(QStringLiteral("No items below minimum stock.")));
+    EXPECT_TRUE(
+        labelTexts(panel(page, QStringLiteral("priority"))).contains(QStringLiteral("No waiting or ready Job Cards.")));
+    EXPECT_TRUE(
+        labelTexts(panel(page, QStringLiteral("stock"))).contains(QStringLiteral("No items below minimum stock.")));
     EXPECT_TRUE(
         labelTexts(panel(page, QStringLiteral("activity"))).contains(QStringLiteral("No recent bills or receipts.")));
     EXPECT_EQ(metricCard(page, QStringLiteral("Customer Due"))->property("metricLabel").toString(),
@@ -194,14 +199,17 @@ TEST_F(DashboardPageTest, SidebarListsExactlyTheEntriesTheRoleGrants)
         QStringList expected;
     };
     const QList<Case> cases = {
-        {"Sales", std::nullopt,
+        {"Sales",
+         std::nullopt,
          {QStringLiteral("Dashboard"), QStringLiteral("CRM"), QStringLiteral("Customers"),
           QStringLiteral("Inventory Product"), QStringLiteral("Quotation"), QStringLiteral("Invoice")}},
-        {"Account", std::nullopt,
+        {"Account",
+         std::nullopt,
          {QStringLiteral("Dashboard"), QStringLiteral("Customers"), QStringLiteral("Inventory Product"),
           QStringLiteral("Purchase"), QStringLiteral("Invoice"), QStringLiteral("Accounts"),
           QStringLiteral("Monthly Requirement"), QStringLiteral("Reports")}},
-        {"Service Technician", std::nullopt,
+        {"Service Technician",
+         std::nullopt,
          {QStringLiteral("Dashboard"), QStringLiteral("Customers"), QStringLiteral("Inventory Product"),
           QStringLiteral("Service/Install JC"), QStringLiteral("After Service Call Follow-up")}},
         {"Sales", QSet<QString>{QStringLiteral("dashboard")}, {QStringLiteral("Dashboard")}},
@@ -219,6 +227,76 @@ TEST_F(DashboardPageTest, SidebarListsExactlyTheEntriesTheRoleGrants)
         session->logout(helper());
         erp::test::execute(helper().database(), QStringLiteral("DELETE FROM app_users WHERE username <> 'admin'"));
     }
+}
+
+TEST_F(DashboardPageTest, EveryEntryOfAnMdShowsItsIconAndWholeLabelInTheSidebar)
+{
+    signInAdmin();
+    DashboardPage *page = open(1366, 768);
+    page->navigate(NavigationTarget::AfterServiceFollowUp);
+    const QStringList labels = page->sidebar()->shownLabels();
+    ASSERT_EQ(labels.size(), 18);
+    QStringList iconNames;
+    for (NavigationTarget target : NavigationRegistry::sidebarTargets()) {
+        QPushButton *entry = page->sidebar()->entryButton(target);
+        ASSERT_NE(entry, nullptr);
+        SCOPED_TRACE(NavigationRegistry::label(target).toStdString());
+        EXPECT_FALSE(entry->icon().isNull());
+        iconNames.append(NavigationRegistry::iconName(target));
+        // Every line of the label fits beside the icon, also in the selected (bold) form.
+        QFont bold = entry->font();
+        bold.setBold(true);
+        const int room = entry->width() - 2 * 10 - entry->iconSize().width();
+        for (const QString &line : entry->text().split(QLatin1Char('\n')))
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(line), room) << line.toStdString();
+        EXPECT_EQ(entry->text().split(QLatin1Char('\n')).join(QLatin1Char(' ')), NavigationRegistry::label(target));
+    }
+    // CRM and Customers have icons of their own.
+    EXPECT_NE(NavigationRegistry::iconName(NavigationTarget::Crm),
+              NavigationRegistry::iconName(NavigationTarget::Customers));
+    // The list scrolls with a bar in the panel's colours when it does not fit.
+    auto *bar = page->sidebar()->findChild<QScrollBar *>(QStringLiteral("sidebarScrollBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->styleSheet().contains(ThemePalette::css(ThemeColor::SidebarBackground)));
+}
+
+TEST_F(DashboardPageTest, ChartMonthNamesKeepApartOnANarrowWindow)
+{
+    signInAdmin();
+    for (int width : {1366, 900}) {
+        SCOPED_TRACE(width);
+        DashboardPage *page = open(width, 768);
+        auto *chart = page->overview()->findChild<DashboardSalesChart *>();
+        ASSERT_NE(chart, nullptr);
+        const double column = double(chart->width()) / chart->barCount();
+        const QFontMetricsF metrics(chart->labelFont(column));
+        for (int month = 1; month <= 12; ++month)
+            EXPECT_LT(metrics.horizontalAdvance(DashboardFormat::monthName(month)), column) << month;
+        stack.reset();
+    }
+}
+
+TEST_F(DashboardPageTest, UserMenuHeaderShowsNameOverRoleAndTheChipItsIcons)
+{
+    signInAs(QStringLiteral("Sales"), QStringLiteral("All Branches"));
+    DashboardPage *page = open();
+    QToolButton *chip = toolButton(page, QStringLiteral("User menu"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_FALSE(chip->icon().isNull());
+    EXPECT_EQ(chip->text(), session->fullName() + QStringLiteral(" \u2022 Sales"));
+    auto *header = chip->menu()->findChild<QLabel *>(QStringLiteral("userMenuHeader"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), QStringLiteral("<b>%1</b><br>Sales \u2022 All Branches").arg(session->fullName()));
+    for (const char *name : {"quickPurchase", "quickNewJobCard"}) {
+        auto *quick = page->overview()->findChild<QPushButton *>(QLatin1String(name));
+        if (quick) {
+            EXPECT_FALSE(quick->icon().isNull()) << name;
+        }
+    }
+    for (QLabel *icon : page->overview()->findChildren<QLabel *>(QStringLiteral("panelHeadingIcon")))
+        EXPECT_FALSE(icon->pixmap().isNull());
+    EXPECT_EQ(page->overview()->findChildren<QLabel *>(QStringLiteral("panelHeadingIcon")).size(), 5);
+    EXPECT_EQ(page->overview()->findChildren<QLabel *>(QStringLiteral("workflowIcon")).size(), 4);
 }
 
 TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfresh)
@@ -272,8 +350,8 @@ TEST_F(DashboardPageTest, CardsAndHeadingsLeadToTheirWorkspaces)
     page->showDashboard();
     QPushButton *viewAll = nullptr;
     for (QPushButton *button : page->overview()->findChildren<QPushButton *>()) {
-        if (button->text() == QStringLiteral("View All")
-            && button->property("panel").toString() == QStringLiteral("Inventory Alerts"))
+        if (button->text() == QStringLiteral("View All") &&
+            button->property("panel").toString() == QStringLiteral("Inventory Alerts"))
             viewAll = button;
     }
     ASSERT_NE(viewAll, nullptr);
@@ -330,6 +408,16 @@ TEST_F(DashboardPageTest, UserMenuOffersUserManagementOnlyWithThePermission)
     ASSERT_NE(account, nullptr);
     EXPECT_EQ(account->title(), QStringLiteral("Default Account"));
     QTest::mouseClick(labelled<QPushButton>(account, QStringLiteral("BACK")), Qt::LeftButton);
+    EXPECT_EQ(stack->top(), page);
+
+    // Escape leaves it as well, without a click into the page first.
+    trigger(toolButton(page, QStringLiteral("User menu")), QStringLiteral("Default Account"));
+    ASSERT_EQ(stack->depth(), 2);
+    QCoreApplication::processEvents();
+    QWidget *focused = stack->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(stack->top()->isAncestorOf(focused));
+    QTest::keyClick(focused, Qt::Key_Escape);
     EXPECT_EQ(stack->top(), page);
 }
 
@@ -413,8 +501,10 @@ TEST_F(DashboardPageTest, OneBranchUserSeesAndReadsOnlyThatBranch)
 {
     signInAs(QStringLiteral("Sales"), QStringLiteral("North"));
     const QDate month = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
-    CompanyStore(helper().database()).saveDashboardSalesTarget(DashboardFormat::yearMonth(month), QStringLiteral("North"), 5000.0);
-    CompanyStore(helper().database()).saveDashboardSalesTarget(DashboardFormat::yearMonth(month), QStringLiteral("All Branches"), 90000.0);
+    CompanyStore(helper().database())
+        .saveDashboardSalesTarget(DashboardFormat::yearMonth(month), QStringLiteral("North"), 5000.0);
+    CompanyStore(helper().database())
+        .saveDashboardSalesTarget(DashboardFormat::yearMonth(month), QStringLiteral("All Branches"), 90000.0);
     bill(customer(QStringLiteral("N")), today(), 2500.0, QStringLiteral("North"));
     bill(customer(QStringLiteral("S")), today(), 4000.0, QStringLiteral("South"));
 
@@ -474,10 +564,10 @@ TEST_F(DashboardPageTest, PasswordWarningLeadsToTheChangeAndGoesAfterIt)
 {
     signInAs(QStringLiteral("Sales"));
     erp::test::execute(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"),
-                {session->currentUserId()});
+                       {session->currentUserId()});
     session->refresh(helper());
     DashboardPage *page = open();
-    page->setPasswordPrompt([](QWidget *) {
+    page->setPasswordPrompt([](QWidget *, bool) {
         return std::optional<ChangeMyPasswordDialog::Entry>(
             {QStringLiteral("pass1"), QStringLiteral("fresh-pass"), QStringLiteral("fresh-pass")});
     });
@@ -513,10 +603,10 @@ TEST_F(DashboardPageTest, SalesPanelScalesToTheTargetOrTheLargestMonth)
 
     struct Case {
         double target;
-        double tallest;   // height of the selected month's bar
+        double tallest; // height of the selected month's bar
         const char *line;
         const char *caption;
-        int progress;     // per mille
+        int progress; // per mille
     };
     const Case cases[] = {
         {0.0, 125.0, "₹1000 / No target", "Set a target to track progress", 0},
@@ -531,7 +621,8 @@ TEST_F(DashboardPageTest, SalesPanelScalesToTheTargetOrTheLargestMonth)
         ASSERT_EQ(chart->barCount(), 12);
         EXPECT_DOUBLE_EQ(chart->barHeight(11), c.tallest);
         EXPECT_DOUBLE_EQ(chart->barHeight(0), DashboardSalesChart::kMinimumBar);
-        EXPECT_EQ(overview.findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(), QString::fromUtf8(c.line));
+        EXPECT_EQ(overview.findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(),
+                  QString::fromUtf8(c.line));
         EXPECT_EQ(overview.findChild<QLabel *>(QStringLiteral("targetCaption"))->text(), QString::fromUtf8(c.caption));
         EXPECT_EQ(overview.findChild<QProgressBar *>(QStringLiteral("targetProgress"))->value(), c.progress);
     }

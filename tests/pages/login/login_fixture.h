@@ -6,6 +6,7 @@
 #include "pages/login/login_page.h"
 #include "pages/login/staff_access_seam.h"
 #include "services/session/session_context.h"
+#include "support/login_page_wait.h"
 #include "support/test_session.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
@@ -117,6 +118,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            waitForLoginPages();
         }
     }
 
@@ -165,13 +167,11 @@ protected:
 
     static void saveProfile()
     {
-        CompanyStore(helper().database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane Traders")}}, {});
+        CompanyStore(helper().database())
+            .saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane Traders")}}, {});
     }
 
-    static Rows history()
-    {
-        return db().rawQuery(QStringLiteral("SELECT * FROM app_login_history ORDER BY id"));
-    }
+    static Rows history() { return db().rawQuery(QStringLiteral("SELECT * FROM app_login_history ORDER BY id")); }
 
     std::shared_ptr<MemorySecureStore> store;
     std::unique_ptr<SessionContext> session;

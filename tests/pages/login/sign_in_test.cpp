@@ -1,6 +1,12 @@
 #include "login_fixture.h"
 
+#include "pages/dashboard/dashboard_page.h"
+#include "support/test_writes.h"
+#include "widgets/material_icons.h"
+
+#include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 
 namespace erp::test {
@@ -43,6 +49,94 @@ TEST_F(SignInTest, TheFormIsLockedWhileTheRememberedAccountIsTriedAtStart)
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
 }
 
+TEST_F(SignInTest, TheDataOpensOffTheUiThreadAfterTheFirstFrame)
+{
+    prepareAdmin(QStringLiteral("owner-pass"));
+    helper().closeDatabase();
+    auto *page = new LoginPage(stack.get(), *session, routes(), staff);
+    stack->replaceAll(page);
+    auto *note = child<QLabel>(page, QStringLiteral("openingDataNote"));
+    EXPECT_TRUE(page->isOpeningData());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_FALSE(helper().isOpen());
+    EXPECT_EQ(child<QPushButton>(page, QStringLiteral("loginButton"))->text(), QStringLiteral("LOGGING IN..."));
+
+    settle();
+    EXPECT_FALSE(page->isOpeningData());
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_TRUE(helper().isOpen());
+    EXPECT_TRUE(child<QPushButton>(page, QStringLiteral("loginButton"))->isEnabled());
+}
+
+TEST_F(SignInTest, FieldsAndButtonsShowTheirIconsNotWords)
+{
+    LoginPage *page = openLoginPage();
+    ASSERT_TRUE(MaterialIcons::isAvailable());
+    EXPECT_FALSE(child<QLabel>(page, QStringLiteral("businessIcon"))->pixmap().isNull());
+    for (const char *field : {"usernameField", "passwordField"}) {
+        const QList<QAction *> actions = child<QLineEdit>(page, QString::fromLatin1(field))->actions();
+        ASSERT_EQ(actions.size(), 1) << field;
+        EXPECT_FALSE(actions.first()->icon().isNull()) << field;
+    }
+    EXPECT_FALSE(child<QPushButton>(page, QStringLiteral("loginButton"))->icon().isNull());
+
+    auto *eye = child<QToolButton>(page, QStringLiteral("passwordVisibilityButton"));
+    struct Step {
+        QLineEdit::EchoMode echo;
+        const char *icon;
+        const char *tip;
+    };
+    const Step steps[] = {{QLineEdit::Password, "visibility", "Show password"},
+                          {QLineEdit::Normal, "visibility_off", "Hide password"},
+                          {QLineEdit::Password, "visibility", "Show password"}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.icon);
+        EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("passwordField"))->echoMode(), step.echo);
+        EXPECT_EQ(page->eyeIconName(), QString::fromLatin1(step.icon));
+        EXPECT_EQ(eye->text(), QString());
+        EXPECT_FALSE(eye->icon().isNull());
+        EXPECT_EQ(eye->toolTip(), QString::fromLatin1(step.tip));
+        eye->click();
+    }
+}
+
+TEST_F(SignInTest, APasswordResetBySomeoneElseIsReplacedRightAfterSignIn)
+{
+    const qint64 admin = prepareAdmin(QStringLiteral("handed-over"));
+    saveProfile();
+    // A user manager reset it: the account must choose its own.
+    erp::test::execute(db(), QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {admin});
+
+    QList<bool> asked;
+    QPointer<DashboardPage> dashboard;
+    LoginPage::Routes withDashboard = routes();
+    withDashboard.dashboard = [&]() -> QWidget * {
+        auto *page = new DashboardPage(stack.get(), *session, [] {});
+        page->setPasswordPrompt([&](QWidget *, bool required) -> std::optional<ChangeMyPasswordDialog::Entry> {
+            // The dashboard is on screen behind the dialog, but not usable yet.
+            EXPECT_EQ(stack->top(), dashboard.data());
+            asked.append(required);
+            return ChangeMyPasswordDialog::Entry{QStringLiteral("handed-over"), QStringLiteral("my-own"),
+                                                 QStringLiteral("my-own")};
+        });
+        dashboard = page;
+        return page;
+    };
+    auto *page = new LoginPage(stack.get(), *session, withDashboard, staff);
+    stack->replaceAll(page);
+    settle();
+    type(page, QStringLiteral("usernameField"), QStringLiteral("admin"));
+    type(page, QStringLiteral("passwordField"), QStringLiteral("handed-over"));
+    click(page, QStringLiteral("loginButton"));
+    settle();
+
+    ASSERT_FALSE(dashboard.isNull());
+    EXPECT_EQ(stack->top(), dashboard.data());
+    EXPECT_EQ(asked, QList<bool>{true});
+    EXPECT_FALSE(session->mustChangePassword());
+    EXPECT_TRUE(session->verifyPassword(QStringLiteral("my-own")));
+}
+
 TEST_F(SignInTest, RefusedSignInsShowWhyRecordTheAttemptAndKeepTheForm)
 {
     prepareAdmin(QStringLiteral("owner-pass"));
@@ -58,13 +152,13 @@ TEST_F(SignInTest, RefusedSignInsShowWhyRecordTheAttemptAndKeepTheForm)
         {QString(), QStringLiteral("owner-pass"), QStringLiteral("Enter your sign-in details"), QString()},
         {QStringLiteral("   "), QStringLiteral("owner-pass"), QStringLiteral("Enter your sign-in details"), QString()},
         {QStringLiteral("admin"), QString(), QStringLiteral("Enter your sign-in details"), QString()},
-        {QStringLiteral("admin"), QStringLiteral("wrong-pass"), QStringLiteral("Invalid Username / Password or inactive user"),
-         QStringLiteral("Invalid password")},
+        {QStringLiteral("admin"), QStringLiteral("wrong-pass"),
+         QStringLiteral("Invalid Username / Password or inactive user"), QStringLiteral("Invalid password")},
         // Blanks are a password like any other, compared exactly.
         {QStringLiteral("admin"), QStringLiteral("owner-pass "),
          QStringLiteral("Invalid Username / Password or inactive user"), QStringLiteral("Invalid password")},
-        {QStringLiteral("nobody"), QStringLiteral("owner-pass"), QStringLiteral("Invalid Username / Password or inactive user"),
-         QStringLiteral("Unknown username")},
+        {QStringLiteral("nobody"), QStringLiteral("owner-pass"),
+         QStringLiteral("Invalid Username / Password or inactive user"), QStringLiteral("Unknown username")},
     };
     qsizetype recorded = 0;
     for (const Attempt &attempt : attempts) {
@@ -143,9 +237,9 @@ TEST_F(SignInTest, WithdrawnCompanyAccessSignsTheUserOutAgain)
         click(page, QStringLiteral("loginButton"));
         settle();
 
-        EXPECT_EQ(snack(), QStringLiteral("Login failed: ") +
-                               (restored ? QStringLiteral("Company access restored. Sign in to ERP again.")
-                                         : staff->why));
+        EXPECT_EQ(snack(),
+                  QStringLiteral("Login failed: ") +
+                      (restored ? QStringLiteral("Company access restored. Sign in to ERP again.") : staff->why));
         EXPECT_EQ(staff->reconnectFor, admin);
         EXPECT_FALSE(session->isSignedIn());
         EXPECT_EQ(topName(), QStringLiteral("loginPage"));

@@ -1,12 +1,12 @@
 // The company setup page driven as a user drives it, in first-run and edit
 // mode, against the real database.
 #include "database/company/company_store.h"
-#include "support/test_writes.h"
 #include "database/database_helper.h"
 #include "pages/settings/company_branch_card.h"
 #include "pages/settings/company_form_field.h"
 #include "pages/settings/company_setup_page.h"
 #include "support/test_session.h"
+#include "support/test_writes.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
@@ -78,6 +78,20 @@ protected:
         return nullptr;
     }
 
+    // A button's text as the style draws it: "&&" is an ampersand, a single
+    // "&" only marks the shortcut letter and is not drawn.
+    static QString drawnText(const QString &text)
+    {
+        QString drawn;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) != QLatin1Char('&'))
+                drawn.append(text.at(i));
+            else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
+                drawn.append(text.at(++i));
+        }
+        return drawn;
+    }
+
     static QString snack(QWidget *anchor)
     {
         SnackBar *bar = SnackBar::current(anchor);
@@ -98,7 +112,7 @@ TEST_F(CompanySetupPageTest, FirstRunCannotBeLeftAndSavesTheCompany)
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(page->title(), QStringLiteral("First-Time Company Setup"));
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("formHeading"))->text(), QStringLiteral("Set Up Your Company"));
-    EXPECT_EQ(page->saveButton()->text(), QStringLiteral("SAVE & CONTINUE"));
+    EXPECT_EQ(drawnText(page->saveButton()->text()), QStringLiteral("SAVE & CONTINUE"));
     EXPECT_EQ(page->backButton(), nullptr);
     QTest::keyClick(page->field(QStringLiteral("city"))->lineEdit(), Qt::Key_Escape);
     QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier);
@@ -112,6 +126,10 @@ TEST_F(CompanySetupPageTest, FirstRunCannotBeLeftAndSavesTheCompany)
 
     EXPECT_EQ(snack(page), QStringLiteral("Company details saved successfully."));
     EXPECT_FALSE(SnackBar::current(page)->isError());
+    EXPECT_TRUE(SnackBar::current(page)->isSuccess());
+    // The message keeps clear of the button that was pressed.
+    const QRect pressed(page->saveButton()->mapTo(page->window(), QPoint(0, 0)), page->saveButton()->size());
+    EXPECT_FALSE(SnackBar::current(page)->geometry().intersects(pressed));
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(stack->top(), page); // sign-in's action moves on, not the page
     const std::optional<Row> profile = CompanyStore(DatabaseHelper::instance().database()).getCompanyProfile();
@@ -140,7 +158,8 @@ TEST_F(CompanySetupPageTest, FieldRulesShowUnderTheFieldsAndStopTheSave)
         SCOPED_TRACE(gstin);
         type(page->field(QStringLiteral("gstin")), QString::fromLatin1(gstin));
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-        EXPECT_EQ(page->field(QStringLiteral("gstin"))->errorText(), QStringLiteral("Enter a valid 15-character GSTIN"));
+        EXPECT_EQ(page->field(QStringLiteral("gstin"))->errorText(),
+                  QStringLiteral("Enter a valid 15-character GSTIN"));
     }
     page->addBranch();
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
@@ -173,16 +192,17 @@ TEST_F(CompanySetupPageTest, BranchNamesMustBeUniqueAndHeadOfficeIsReserved)
 TEST_F(CompanySetupPageTest, EditModeLoadsBranchesAndRetiresTheRemovedOne)
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
-    CompanyStore(helper.database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Zuri")},
-                               {QStringLiteral("state"), QStringLiteral("Tamil Nadu")}},
-                              {{{QStringLiteral("id"), 0}, {QStringLiteral("branch_name"), QStringLiteral("North")}},
-                               {{QStringLiteral("id"), 0},
-                                {QStringLiteral("branch_name"), QStringLiteral("South")},
-                                {QStringLiteral("is_active"), 0}}});
+    CompanyStore(helper.database())
+        .saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Zuri")},
+                             {QStringLiteral("state"), QStringLiteral("Tamil Nadu")}},
+                            {{{QStringLiteral("id"), 0}, {QStringLiteral("branch_name"), QStringLiteral("North")}},
+                             {{QStringLiteral("id"), 0},
+                              {QStringLiteral("branch_name"), QStringLiteral("South")},
+                              {QStringLiteral("is_active"), 0}}});
     CompanySetupPage *page = open(false);
     QSignalSpy closed(page, &CompanySetupPage::closeRequested);
     EXPECT_EQ(page->title(), QStringLiteral("Company Profile"));
-    EXPECT_EQ(page->saveButton()->text(), QStringLiteral("SAVE COMPANY DETAILS"));
+    EXPECT_EQ(drawnText(page->saveButton()->text()), QStringLiteral("SAVE COMPANY DETAILS"));
     ASSERT_NE(page->backButton(), nullptr);
     EXPECT_EQ(page->field(QStringLiteral("state"))->text(), QStringLiteral("Tamil Nadu"));
     ASSERT_EQ(page->branchCards().size(), 2); // the head office is not a card of its own
@@ -212,7 +232,8 @@ TEST_F(CompanySetupPageTest, FailedLoadShowsTheErrorWithARetry)
 {
     // A profile that cannot be read.
     erp::test::execute(*db, QStringLiteral("DROP TABLE IF EXISTS company_profile"));
-    erp::test::execute(*db, QStringLiteral("CREATE VIEW company_profile AS SELECT 1 AS id, abs(-9223372036854775807 - 1) AS x"));
+    erp::test::execute(
+        *db, QStringLiteral("CREATE VIEW company_profile AS SELECT 1 AS id, abs(-9223372036854775807 - 1) AS x"));
     CompanySetupPage *page = open(true);
     EXPECT_FALSE(page->isLoading());
     EXPECT_TRUE(page->loadError().startsWith(QStringLiteral("Could not load company details: ")));
@@ -234,7 +255,7 @@ TEST_F(CompanySetupPageTest, StoreFailureKeepsEverythingTyped)
 {
     CompanySetupPage *page = open(true);
     erp::test::execute(*db, QStringLiteral("CREATE TRIGGER refuse_profile BEFORE INSERT ON company_profile "
-                               "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+                                           "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     type(page->field(QStringLiteral("business_name")), QStringLiteral("Zuri"));
     page->addBranch();
     type(page->branchCards().first()->field(QStringLiteral("branch_name")), QStringLiteral("North"));
@@ -246,12 +267,38 @@ TEST_F(CompanySetupPageTest, StoreFailureKeepsEverythingTyped)
     EXPECT_EQ(page->branchCards().first()->branchName(), QStringLiteral("North"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM company_branches")), 0);
     EXPECT_TRUE(page->saveButton()->isEnabled());
-    EXPECT_EQ(page->saveButton()->text(), QStringLiteral("SAVE & CONTINUE"));
+    EXPECT_EQ(drawnText(page->saveButton()->text()), QStringLiteral("SAVE & CONTINUE"));
 
     erp::test::execute(*db, QStringLiteral("DROP TRIGGER refuse_profile"));
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM company_branches WHERE is_active = 1")), 2);
+}
+
+TEST_F(CompanySetupPageTest, FocusStartsInTheNameAndGoesToTheFirstFieldInError)
+{
+    CompanySetupPage *page = open(true);
+    EXPECT_EQ(stack->focusWidget(), page->field(QStringLiteral("business_name"))->lineEdit());
+
+    // The name is fine; the GSTIN (further down) and a branch name are not.
+    type(page->field(QStringLiteral("business_name")), QStringLiteral("Zuri"));
+    type(page->field(QStringLiteral("gstin")), QStringLiteral("33ABCDE1234F1Y5"));
+    page->addBranch();
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    CompanyFormField *gstin = page->field(QStringLiteral("gstin"));
+    EXPECT_EQ(stack->focusWidget(), gstin->lineEdit());
+
+    // The pair stays top-aligned while the GSTIN shows its message.
+    CompanyFormField *pan = page->field(QStringLiteral("pan"));
+    EXPECT_EQ(gstin->lineEdit()->mapTo(page, QPoint(0, 0)).y(), pan->lineEdit()->mapTo(page, QPoint(0, 0)).y());
+
+    // Corrected, the message goes at once; the next save stops at the branch.
+    QTest::keyClick(gstin->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClick(gstin->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(gstin->lineEdit(), QStringLiteral("Z5"));
+    EXPECT_EQ(gstin->errorText(), QString());
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(stack->focusWidget(), page->branchCards().first()->field(QStringLiteral("branch_name"))->lineEdit());
 }
 
 } // namespace
