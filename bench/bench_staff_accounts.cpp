@@ -6,6 +6,7 @@
 // Usage: bench_staff_accounts [folder] [--runs N]   (run generate_dataset
 // first; the data set in the folder is copied, never changed)
 #include "bench_common.h"
+#include "bench_data_copy.h"
 #include "bench_staff_data.h"
 
 #include "database/accounts/account_cash_flow_store.h"
@@ -16,10 +17,6 @@
 #include "database/staff/staff_payroll_store.h"
 #include "database/staff/staff_site_fund_store.h"
 #include "database/staff/staff_store.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -44,23 +41,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 20);
-    const QString dataFolder = useBenchFolder(argc, argv);
-    const QString source = DatabaseHelper::databaseFilePath();
-    if (!QFileInfo::exists(source)) {
-        std::fprintf(stderr, "No data set; run generate_dataset first.\n");
+    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-staff-accounts"));
+    if (!copy)
         return 1;
-    }
-
-    QTemporaryDir copyFolder(QDir::tempPath() + QStringLiteral("/bench-staff-accounts-XXXXXX"));
-    const QString target = copyFolder.path() + source.mid(dataFolder.size());
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    Database::open(source, Database::OpenMode::ReadOnly)->backupTo(target);
-    qputenv("HOME", copyFolder.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (copyFolder.path() + QStringLiteral("/share")).toUtf8());
-    if (DatabaseHelper::databaseFilePath() != target) {
-        std::fprintf(stderr, "The copy is not where the program looks for its file.\n");
-        return 1;
-    }
 
     Database &db = DatabaseHelper::instance().database();
     if (!bench::hasStaffData(db)) {

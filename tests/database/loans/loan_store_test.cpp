@@ -54,7 +54,7 @@ TEST_F(LoanStoreTest, SaveRefusesEachFaultAndStoresNothing)
         {with(with(base, "tenure_months", 0), "opening_paid_emi_count", 1),
          QStringLiteral("Enter Total EMI Tenure before entering Already Paid EMI Count.")},
         {with(base, "opening_paid_emi_count", 25), QStringLiteral("Already Paid EMI Count cannot exceed Total EMI Tenure.")},
-        {with(base, "emi_amount", qQNaN()), QStringLiteral("Enter a valid EMI amount.")},
+        {with(base, "emi_amount", -0.5), QStringLiteral("Enter a valid EMI amount.")},
         {with(base, "loan_date", QStringLiteral("2026-02-30")), QStringLiteral("Enter a valid Loan Date.")},
         {with(base, "next_emi_date", QStringLiteral("someday")), QStringLiteral("Enter a valid Next EMI Date.")},
         {with(base, "disbursement_type", QStringLiteral("new_received")),

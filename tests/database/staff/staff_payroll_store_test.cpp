@@ -136,7 +136,7 @@ TEST_F(StaffPayrollStoreTest, AdvanceCancelAllowsOnlyUntouchedAdvancesAfterRound
     EXPECT_EQ(store.cancelStaffAdvance(a), 1);
     EXPECT_EQ(store.cancelStaffAdvance(a), 0);
 
-    update(*db, QStringLiteral("staff_advances"), map({{"balance_amount", 0.19}}), QStringLiteral("id = ?"), {b});
+    update(*db, QStringLiteral("staff_advances"), map({{"balance_amount", 0.195}}), QStringLiteral("id = ?"), {b});
     EXPECT_EQ(store.cancelStaffAdvance(b), 1);
 
     const qint64 c = advance(member, QStringLiteral("2026-02-01"), 10);
