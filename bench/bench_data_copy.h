@@ -24,8 +24,8 @@ inline std::unique_ptr<QTemporaryDir> copyBenchDataSet(int argc, char **argv, co
         std::fprintf(stderr, "No data set; run generate_dataset first.\n");
         return nullptr;
     }
-    auto copyFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + prefix +
-                                                      QStringLiteral("-XXXXXX"));
+    auto copyFolder =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX"));
     const QString target = copyFolder->path() + source.mid(dataFolder.size());
     QDir().mkpath(QFileInfo(target).absolutePath());
     erp::Database::open(source, erp::Database::OpenMode::ReadOnly)->backupTo(target);

@@ -65,8 +65,8 @@ int main(int argc, char **argv)
         preview.push_back(benchMillis([&] { payroll.getStaffPayrollPreview(member, 2026, 12); }));
         qint64 payrollId = 0;
         pay.push_back(benchMillis([&] {
-            payrollId = payroll.payStaffSalary(member, 2026, 12, QStringLiteral("2026-12-31"), QStringLiteral("Cash"),
-                                               {});
+            payrollId =
+                payroll.payStaffSalary(member, 2026, 12, QStringLiteral("2026-12-31"), QStringLiteral("Cash"), {});
         }));
         payroll.cancelStaffPayroll(payrollId); // untimed: the next run pays the month again
         const qint64 loan = 1 + run % bench::kLoans;

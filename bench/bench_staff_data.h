@@ -49,8 +49,8 @@ inline void addStaffData(Database &db)
                                        : n % 37 == 0 ? QStringLiteral("PAID LEAVE")
                                                      : QStringLiteral("PRESENT");
                 txn.insert(QStringLiteral("staff_attendance"), {{QStringLiteral("staff_id"), s},
-                                                                 {QStringLiteral("attendance_date"), iso(day)},
-                                                                 {QStringLiteral("status"), status}});
+                                                                {QStringLiteral("attendance_date"), iso(day)},
+                                                                {QStringLiteral("status"), status}});
             }
             // Monthly payrolls up to 2026-11; an advance every other month,
             // deducted in full by that month's payroll.
@@ -58,21 +58,20 @@ inline void addStaffData(Database &db)
                 const QString key = month.toString(QStringLiteral("yyyy-MM"));
                 const bool advance = month.month() % 2 == s % 2;
                 const double deduction = advance ? 2000.0 : 0.0;
-                const qint64 payroll = txn.insert(
-                    QStringLiteral("staff_payrolls"),
-                    {{QStringLiteral("staff_id"), s},
-                     {QStringLiteral("staff_name"), QStringLiteral("Staff %1").arg(s)},
-                     {QStringLiteral("branch"), QStringLiteral("Head Office")},
-                     {QStringLiteral("salary_month"), key},
-                     {QStringLiteral("monthly_salary"), salary},
-                     {QStringLiteral("calendar_days"), month.daysInMonth()},
-                     {QStringLiteral("eligible_days"), month.daysInMonth()},
-                     {QStringLiteral("base_salary"), salary},
-                     {QStringLiteral("salary_after_absence"), salary},
-                     {QStringLiteral("advance_deduction"), deduction},
-                     {QStringLiteral("net_salary"), salary - deduction},
-                     {QStringLiteral("paid_date"), iso(month.addMonths(1).addDays(-1))},
-                     {QStringLiteral("payroll_status"), QStringLiteral("PAID")}});
+                const qint64 payroll = txn.insert(QStringLiteral("staff_payrolls"),
+                                                  {{QStringLiteral("staff_id"), s},
+                                                   {QStringLiteral("staff_name"), QStringLiteral("Staff %1").arg(s)},
+                                                   {QStringLiteral("branch"), QStringLiteral("Head Office")},
+                                                   {QStringLiteral("salary_month"), key},
+                                                   {QStringLiteral("monthly_salary"), salary},
+                                                   {QStringLiteral("calendar_days"), month.daysInMonth()},
+                                                   {QStringLiteral("eligible_days"), month.daysInMonth()},
+                                                   {QStringLiteral("base_salary"), salary},
+                                                   {QStringLiteral("salary_after_absence"), salary},
+                                                   {QStringLiteral("advance_deduction"), deduction},
+                                                   {QStringLiteral("net_salary"), salary - deduction},
+                                                   {QStringLiteral("paid_date"), iso(month.addMonths(1).addDays(-1))},
+                                                   {QStringLiteral("payroll_status"), QStringLiteral("PAID")}});
                 if (!advance)
                     continue;
                 const qint64 advanceId = txn.insert(QStringLiteral("staff_advances"),
@@ -87,12 +86,13 @@ inline void addStaffData(Database &db)
                                                                            {QStringLiteral("amount"), deduction}});
             }
             // One advance still outstanding for the unpaid month.
-            txn.insert(QStringLiteral("staff_advances"), {{QStringLiteral("staff_id"), s},
-                                                          {QStringLiteral("staff_name"), QStringLiteral("Staff %1").arg(s)},
-                                                          {QStringLiteral("advance_date"), QStringLiteral("2026-12-03")},
-                                                          {QStringLiteral("amount"), 1500.0},
-                                                          {QStringLiteral("balance_amount"), 1500.0},
-                                                          {QStringLiteral("advance_status"), QStringLiteral("ACTIVE")}});
+            txn.insert(QStringLiteral("staff_advances"),
+                       {{QStringLiteral("staff_id"), s},
+                        {QStringLiteral("staff_name"), QStringLiteral("Staff %1").arg(s)},
+                        {QStringLiteral("advance_date"), QStringLiteral("2026-12-03")},
+                        {QStringLiteral("amount"), 1500.0},
+                        {QStringLiteral("balance_amount"), 1500.0},
+                        {QStringLiteral("advance_status"), QStringLiteral("ACTIVE")}});
         }
 
         const int days = static_cast<int>(first.daysTo(last));
@@ -129,7 +129,8 @@ inline void addStaffData(Database &db)
                         {QStringLiteral("category"), e % 3 == 0 ? QStringLiteral("Rent") : QStringLiteral("Other")},
                         {QStringLiteral("description"), QStringLiteral("Expense %1").arg(e)},
                         {QStringLiteral("amount"), 100.0 + e % 900},
-                        {QStringLiteral("expense_status"), e % 50 == 0 ? QStringLiteral("CANCELLED") : QStringLiteral("ACTIVE")},
+                        {QStringLiteral("expense_status"),
+                         e % 50 == 0 ? QStringLiteral("CANCELLED") : QStringLiteral("ACTIVE")},
                         {QStringLiteral("created_at"), stamp},
                         {QStringLiteral("updated_at"), stamp}});
         }
@@ -146,7 +147,8 @@ inline void addStaffData(Database &db)
                         {QStringLiteral("tenure_months"), 60},
                         {QStringLiteral("emi_amount"), 100000.0},
                         {QStringLiteral("next_emi_date"), iso(taken.addMonths(kLoanPaymentsEach))},
-                        {QStringLiteral("disbursement_type"), l % 2 ? QStringLiteral("NEW_RECEIVED") : QStringLiteral("EXISTING")},
+                        {QStringLiteral("disbursement_type"),
+                         l % 2 ? QStringLiteral("NEW_RECEIVED") : QStringLiteral("EXISTING")},
                         {QStringLiteral("disbursement_amount"), l % 2 ? 5000000.0 : 0.0},
                         {QStringLiteral("disbursement_mode"), l % 2 ? QStringLiteral("Bank") : QString()},
                         {QStringLiteral("loan_status"), QStringLiteral("ACTIVE")}});
@@ -159,7 +161,8 @@ inline void addStaffData(Database &db)
                             {QStringLiteral("interest_amount"), 20000.0},
                             {QStringLiteral("total_amount"), 100000.0},
                             {QStringLiteral("payment_mode"), QStringLiteral("Bank")},
-                            {QStringLiteral("payment_status"), p % 25 == 7 ? QStringLiteral("CANCELLED") : QStringLiteral("ACTIVE")},
+                            {QStringLiteral("payment_status"),
+                             p % 25 == 7 ? QStringLiteral("CANCELLED") : QStringLiteral("ACTIVE")},
                             {QStringLiteral("created_at"), stamp}});
         }
     });

@@ -21,17 +21,41 @@ const QString kDisbursementColumns = QStringLiteral(
     "-l.id, l.id, l.loan_date, 'LOAN DISBURSEMENT', 0.0, 0.0, l.disbursement_amount, l.disbursement_mode, '', "
     "'New Loan Received', 'ACTIVE', NULL, NULL, l.created_at, l.branch, l.loan_name, l.lender_name, 'DISBURSEMENT'");
 
+// The bill columns the receipt view reads, as far as the table has them:
+// bills are wide and a busy file holds hundreds of thousands.
+QString reconciledBillColumns(const SqlReader &reader)
+{
+    static const QStringList wanted = {QStringLiteral("id"),
+                                       QStringLiteral("customer_id"),
+                                       QStringLiteral("branch"),
+                                       QStringLiteral("bill_number"),
+                                       QStringLiteral("bill_date"),
+                                       QStringLiteral("bill_status"),
+                                       QStringLiteral("payment_date"),
+                                       QStringLiteral("payment_mode"),
+                                       QStringLiteral("financial_year"),
+                                       QStringLiteral("received_amount"),
+                                       QStringLiteral("advance_paid")};
+    const QSet<QString> &present = reader.columnSet(QStringLiteral("bills"));
+    QStringList columns;
+    for (const QString &column : wanted)
+        if (present.contains(column))
+            columns << QStringLiteral("b.") + SqlReader::quoteIdentifier(column);
+    return columns.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 QVariantMap AccountCashFlowStore::getAccountOpeningBalances(const QString &branch) const
 {
-    const Rows rows = AllBranches::is(branch)
-                          ? m_database.rawQuery(QStringLiteral(
-                                "SELECT TOTAL(cash_opening) AS cash, TOTAL(digital_opening) AS digital "
-                                "FROM account_opening_balances"))
-                          : m_database.rawQuery(QStringLiteral("SELECT cash_opening AS cash, digital_opening AS "
-                                                               "digital FROM account_opening_balances WHERE branch = ?"),
-                                                {branch});
+    const Rows rows =
+        AllBranches::is(branch)
+            ? m_database.rawQuery(
+                  QStringLiteral("SELECT TOTAL(cash_opening) AS cash, TOTAL(digital_opening) AS digital "
+                                 "FROM account_opening_balances"))
+            : m_database.rawQuery(QStringLiteral("SELECT cash_opening AS cash, digital_opening AS "
+                                                 "digital FROM account_opening_balances WHERE branch = ?"),
+                                  {branch});
     const QVariantMap row = rows.value(0);
     return {{QStringLiteral("cash"), RowValue::real(row, QStringLiteral("cash"))},
             {QStringLiteral("digital"), RowValue::real(row, QStringLiteral("digital"))}};
@@ -69,7 +93,8 @@ Rows AccountCashFlowStore::getSupplierCashFlowPayments() const
     // Read at one point in time, so payments and returns agree.
     return m_database.transaction(
         [&](Transaction &txn) {
-            Rows rows = txn.rawQuery(QStringLiteral("SELECT * FROM supplier_payments ORDER BY payment_date DESC,id DESC"));
+            Rows rows =
+                txn.rawQuery(QStringLiteral("SELECT * FROM supplier_payments ORDER BY payment_date DESC,id DESC"));
             rows.append(ReturnStore(txn).refundPayments(ReturnKind::purchase));
             return rows;
         },
@@ -84,12 +109,14 @@ Rows AccountCashFlowStore::getCustomerCashFlowPayments() const
             // Only bills that show more received than their receipts can
             // give derived rows; the margin keeps every bill the exact test
             // might still pick, and the view decides.
-            const Rows bills = txn.rawQuery(QStringLiteral(
-                "SELECT b.* FROM bills b LEFT JOIN (SELECT bill_id, TOTAL(amount) AS receipted "
-                "FROM customer_payments WHERE bill_id IS NOT NULL GROUP BY bill_id) p ON p.bill_id = b.id "
-                "WHERE UPPER(TRIM(COALESCE(b.bill_status, ''))) <> 'CANCELLED' "
-                "AND MAX(CAST(COALESCE(b.received_amount, 0) AS REAL), CAST(COALESCE(b.advance_paid, 0) AS REAL)) "
-                "- COALESCE(p.receipted, 0) > 0.0000005"));
+            const Rows bills = txn.rawQuery(
+                QStringLiteral(
+                    "SELECT %1 FROM bills b LEFT JOIN (SELECT bill_id, TOTAL(amount) AS receipted "
+                    "FROM customer_payments WHERE bill_id IS NOT NULL GROUP BY bill_id) p ON p.bill_id = b.id "
+                    "WHERE UPPER(TRIM(COALESCE(b.bill_status, ''))) <> 'CANCELLED' "
+                    "AND MAX(CAST(COALESCE(b.received_amount, 0) AS REAL), CAST(COALESCE(b.advance_paid, 0) AS REAL)) "
+                    "- COALESCE(p.receipted, 0) > 0.0000005")
+                    .arg(reconciledBillColumns(txn)));
             const Rows history = txn.tableExists(QStringLiteral("payment_history"))
                                      ? txn.rawQuery(QStringLiteral("SELECT * FROM payment_history"))
                                      : Rows{};

@@ -116,7 +116,8 @@ qint64 ExpenseStore::saveExpense(const QVariantMap &values, std::optional<qint64
         if (hundredths <= 0)
             throw StateError(QStringLiteral("Enter a valid expense amount."));
         QVariantMap changes;
-        for (const char *key : {"expense_date", "branch", "category", "description", "payment_mode", "reference_number"})
+        for (const char *key :
+             {"expense_date", "branch", "category", "description", "payment_mode", "reference_number"})
             if (values.contains(QLatin1String(key)))
                 changes.insert(QLatin1String(key), values.value(QLatin1String(key)));
         if (values.contains(QStringLiteral("amount")))
@@ -140,24 +141,25 @@ qint64 ExpenseStore::saveExpense(const QVariantMap &values, std::optional<qint64
         throw StateError(QStringLiteral("Expense Date, Branch, Category and Description are required."));
     const QString now = Timestamp::now();
     const bool modeGiven = !RowValue::trimmedText(values, QStringLiteral("payment_mode")).isEmpty();
-    QVariantMap row{{QStringLiteral("expense_date"), date},
-                    {QStringLiteral("branch"), branch},
-                    {QStringLiteral("category"), category},
-                    {QStringLiteral("description"), description},
-                    {QStringLiteral("amount"), amount},
-                    {QStringLiteral("payment_mode"),
-                     modeGiven ? values.value(QStringLiteral("payment_mode")) : QVariant(QStringLiteral("Cash"))},
-                    {QStringLiteral("reference_number"), RowValue::trimmedText(values, QStringLiteral("reference_number"))},
-                    {QStringLiteral("notes"), RowValue::trimmedText(values, QStringLiteral("notes"))},
-                    {QStringLiteral("expense_status"), QStringLiteral("ACTIVE")},
-                    {QStringLiteral("updated_at"), now}};
+    QVariantMap row{
+        {QStringLiteral("expense_date"), date},
+        {QStringLiteral("branch"), branch},
+        {QStringLiteral("category"), category},
+        {QStringLiteral("description"), description},
+        {QStringLiteral("amount"), amount},
+        {QStringLiteral("payment_mode"),
+         modeGiven ? values.value(QStringLiteral("payment_mode")) : QVariant(QStringLiteral("Cash"))},
+        {QStringLiteral("reference_number"), RowValue::trimmedText(values, QStringLiteral("reference_number"))},
+        {QStringLiteral("notes"), RowValue::trimmedText(values, QStringLiteral("notes"))},
+        {QStringLiteral("expense_status"), QStringLiteral("ACTIVE")},
+        {QStringLiteral("updated_at"), now}};
     return m_database.transaction([&](Transaction &txn) -> qint64 {
         if (id < 1) {
             row.insert(QStringLiteral("created_at"), now);
             return txn.insert(QStringLiteral("expenses"), row, ConflictAlgorithm::Abort);
         }
-        const std::optional<QVariantMap> found = RowValue::first(
-            txn.rawQuery(QStringLiteral("SELECT expense_status FROM expenses WHERE id = ?"), {id}));
+        const std::optional<QVariantMap> found =
+            RowValue::first(txn.rawQuery(QStringLiteral("SELECT expense_status FROM expenses WHERE id = ?"), {id}));
         if (!found)
             throw StateError(QStringLiteral("Expense was not found."));
         if (RowValue::text(*found, QStringLiteral("expense_status")).toUpper() == QStringLiteral("CANCELLED"))

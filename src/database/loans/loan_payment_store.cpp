@@ -22,12 +22,11 @@ const QString kFull = QStringLiteral("FULL SETTLEMENT");
 // total_principal - opening_principal_paid - active payments' principal.
 double outstandingOf(const SqlReader &reader, const QVariantMap &loan)
 {
-    const double paid =
-        reader
-            .scalar(QStringLiteral("SELECT COALESCE(SUM(principal_amount), 0) FROM loan_payments "
-                                   "WHERE loan_id = ? AND UPPER(payment_status) = 'ACTIVE'"),
-                    {loan.value(QStringLiteral("id"))})
-            .toDouble();
+    const double paid = reader
+                            .scalar(QStringLiteral("SELECT COALESCE(SUM(principal_amount), 0) FROM loan_payments "
+                                                   "WHERE loan_id = ? AND UPPER(payment_status) = 'ACTIVE'"),
+                                    {loan.value(QStringLiteral("id"))})
+                            .toDouble();
     return RowValue::real(loan, QStringLiteral("total_principal")) -
            RowValue::real(loan, QStringLiteral("opening_principal_paid")) - paid;
 }
@@ -129,13 +128,12 @@ int LoanPaymentStore::cancelLoanPayment(qint64 paymentId)
         if (RowValue::text(*payment, QStringLiteral("payment_status")).toUpper() == QStringLiteral("CANCELLED"))
             return 0;
         const QString now = Timestamp::now();
-        const int changed = txn.update(QStringLiteral("loan_payments"),
-                                       {{QStringLiteral("payment_status"), QStringLiteral("CANCELLED")},
-                                        {QStringLiteral("cancelled_at"), now},
-                                        {QStringLiteral("cancellation_reason"),
-                                         QStringLiteral("Cancelled from Loan Management")}},
-                                       QStringLiteral("id = ? AND UPPER(payment_status) = ?"),
-                                       {paymentId, QStringLiteral("ACTIVE")});
+        const int changed =
+            txn.update(QStringLiteral("loan_payments"),
+                       {{QStringLiteral("payment_status"), QStringLiteral("CANCELLED")},
+                        {QStringLiteral("cancelled_at"), now},
+                        {QStringLiteral("cancellation_reason"), QStringLiteral("Cancelled from Loan Management")}},
+                       QStringLiteral("id = ? AND UPPER(payment_status) = ?"), {paymentId, QStringLiteral("ACTIVE")});
         if (changed == 0)
             return 0;
 

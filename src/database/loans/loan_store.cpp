@@ -135,11 +135,12 @@ qint64 LoanStore::saveLoan(const QVariantMap &values, std::optional<qint64> loan
     // checks against the payments already made.
     return m_database.transaction([&](Transaction &txn) -> qint64 {
         const QVariantMap paid =
-            txn.rawQuery(QStringLiteral("SELECT COALESCE(SUM(principal_amount), 0) AS principal, "
-                                        "COALESCE(SUM(CASE WHEN UPPER(payment_type) = 'EMI PAYMENT' THEN 1 ELSE 0 END), "
-                                        "0) AS emis FROM loan_payments WHERE loan_id = ? "
-                                        "AND UPPER(payment_status) = 'ACTIVE'"),
-                         {*loanId})
+            txn.rawQuery(
+                   QStringLiteral("SELECT COALESCE(SUM(principal_amount), 0) AS principal, "
+                                  "COALESCE(SUM(CASE WHEN UPPER(payment_type) = 'EMI PAYMENT' THEN 1 ELSE 0 END), "
+                                  "0) AS emis FROM loan_payments WHERE loan_id = ? "
+                                  "AND UPPER(payment_status) = 'ACTIVE'"),
+                   {*loanId})
                 .first();
         if (openingPaid + RowValue::real(paid, QStringLiteral("principal")) > total + Money::kTolerance)
             throw StateError(QStringLiteral("Total Loan Amount cannot be less than principal already paid."));

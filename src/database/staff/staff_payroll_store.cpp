@@ -64,20 +64,20 @@ qint64 StaffPayrollStore::createStaffAdvance(qint64 staffId, const QString &adva
         if (RowValue::text(member, QStringLiteral("employment_status")).toUpper() != QStringLiteral("ACTIVE"))
             throw StateError(QStringLiteral("Salary advance can only be given to active staff."));
         const QString now = Timestamp::now();
-        return txn.insert(
-            kAdvances,
-            {{QStringLiteral("staff_id"), staffId},
-             {QStringLiteral("staff_name"), RowValue::text(member, QStringLiteral("staff_name"))},
-             {QStringLiteral("branch"), RowValue::text(member, QStringLiteral("branch"), QStringLiteral("Head Office"))},
-             {QStringLiteral("advance_date"), advanceDate},
-             {QStringLiteral("amount"), amount},
-             {QStringLiteral("balance_amount"), amount},
-             {QStringLiteral("payment_mode"), paymentMode},
-             {QStringLiteral("reference_number"), referenceNumber.trimmed()},
-             {QStringLiteral("notes"), notes.trimmed()},
-             {QStringLiteral("advance_status"), QStringLiteral("ACTIVE")},
-             {QStringLiteral("created_at"), now},
-             {QStringLiteral("updated_at"), now}});
+        return txn.insert(kAdvances,
+                          {{QStringLiteral("staff_id"), staffId},
+                           {QStringLiteral("staff_name"), RowValue::text(member, QStringLiteral("staff_name"))},
+                           {QStringLiteral("branch"),
+                            RowValue::text(member, QStringLiteral("branch"), QStringLiteral("Head Office"))},
+                           {QStringLiteral("advance_date"), advanceDate},
+                           {QStringLiteral("amount"), amount},
+                           {QStringLiteral("balance_amount"), amount},
+                           {QStringLiteral("payment_mode"), paymentMode},
+                           {QStringLiteral("reference_number"), referenceNumber.trimmed()},
+                           {QStringLiteral("notes"), notes.trimmed()},
+                           {QStringLiteral("advance_status"), QStringLiteral("ACTIVE")},
+                           {QStringLiteral("created_at"), now},
+                           {QStringLiteral("updated_at"), now}});
     });
 }
 
@@ -148,8 +148,8 @@ QVariantMap StaffPayrollStore::staffPayrollPreviewWithExecutor(const SqlReader &
                     {staffId, monthEnd(year, month)})
             .toDouble();
     const double monthlySalary = RowValue::real(member, QStringLiteral("monthly_salary"));
-    const StaffPayrollResult result = StaffPayrollCalculator::calculate(joinDate, leaveDate, month, year, absentUnits,
-                                                                        outstanding, monthlySalary);
+    const StaffPayrollResult result =
+        StaffPayrollCalculator::calculate(joinDate, leaveDate, month, year, absentUnits, outstanding, monthlySalary);
 
     QVariantMap preview;
     preview.insert(QStringLiteral("staff_id"), staffId);
@@ -250,19 +250,19 @@ int StaffPayrollStore::cancelStaffPayroll(qint64 payrollId)
             const double amount = RowValue::real(link, QStringLiteral("amount"));
             // Rounded, so float noise cannot leave a restored advance a hair
             // off its amount and block its later cancellation.
-            const double restored = std::clamp(
-                Money::roundPaise(balance + RowValue::real(link, QStringLiteral("link_amount"))), 0.0,
-                std::max(amount, 0.0));
+            const double restored =
+                std::clamp(Money::roundPaise(balance + RowValue::real(link, QStringLiteral("link_amount"))), 0.0,
+                           std::max(amount, 0.0));
             txn.update(kAdvances,
                        {{QStringLiteral("balance_amount"), restored},
                         {QStringLiteral("advance_status"), QStringLiteral("ACTIVE")},
                         {QStringLiteral("updated_at"), now}},
                        QStringLiteral("id = ?"), {advanceId});
         }
-        return txn.update(kPayrolls,
-                          {{QStringLiteral("payroll_status"), QStringLiteral("CANCELLED")},
-                           {QStringLiteral("updated_at"), now}},
-                          QStringLiteral("id = ?"), {payrollId});
+        return txn.update(
+            kPayrolls,
+            {{QStringLiteral("payroll_status"), QStringLiteral("CANCELLED")}, {QStringLiteral("updated_at"), now}},
+            QStringLiteral("id = ?"), {payrollId});
     });
 }
 

@@ -70,23 +70,23 @@ qint64 StaffSiteFundStore::issueStaffSiteFund(qint64 staffId, const QString &iss
         if (RowValue::text(*member, QStringLiteral("employment_status")).toUpper() != QStringLiteral("ACTIVE"))
             throw StateError(QStringLiteral("Site fund can only be issued to active staff."));
         const QString now = Timestamp::now();
-        return txn.insert(
-            kFunds,
-            {{QStringLiteral("staff_id"), staffId},
-             {QStringLiteral("staff_name"), RowValue::text(*member, QStringLiteral("staff_name"))},
-             {QStringLiteral("branch"), RowValue::text(*member, QStringLiteral("branch"), QStringLiteral("Head Office"))},
-             {QStringLiteral("issue_date"), issueDate},
-             {QStringLiteral("site_name"), siteName.trimmed()},
-             {QStringLiteral("purpose"), purpose.trimmed()},
-             {QStringLiteral("amount"), amount},
-             {QStringLiteral("payment_mode"), paymentMode},
-             {QStringLiteral("reference_number"), referenceNumber.trimmed()},
-             {QStringLiteral("returned_amount"), 0.0},
-             {QStringLiteral("return_payment_mode"), QStringLiteral("Cash")},
-             {QStringLiteral("fund_status"), QStringLiteral("OPEN")},
-             {QStringLiteral("notes"), notes.trimmed()},
-             {QStringLiteral("created_at"), now},
-             {QStringLiteral("updated_at"), now}});
+        return txn.insert(kFunds,
+                          {{QStringLiteral("staff_id"), staffId},
+                           {QStringLiteral("staff_name"), RowValue::text(*member, QStringLiteral("staff_name"))},
+                           {QStringLiteral("branch"),
+                            RowValue::text(*member, QStringLiteral("branch"), QStringLiteral("Head Office"))},
+                           {QStringLiteral("issue_date"), issueDate},
+                           {QStringLiteral("site_name"), siteName.trimmed()},
+                           {QStringLiteral("purpose"), purpose.trimmed()},
+                           {QStringLiteral("amount"), amount},
+                           {QStringLiteral("payment_mode"), paymentMode},
+                           {QStringLiteral("reference_number"), referenceNumber.trimmed()},
+                           {QStringLiteral("returned_amount"), 0.0},
+                           {QStringLiteral("return_payment_mode"), QStringLiteral("Cash")},
+                           {QStringLiteral("fund_status"), QStringLiteral("OPEN")},
+                           {QStringLiteral("notes"), notes.trimmed()},
+                           {QStringLiteral("created_at"), now},
+                           {QStringLiteral("updated_at"), now}});
     });
 }
 

@@ -16,9 +16,9 @@ public:
     // Every fund with spent_amount and balance_amount, newest first; the
     // spending is summed in one grouped pass, not per row.
     Rows getStaffSiteFunds() const;
-    qint64 issueStaffSiteFund(qint64 staffId, const QString &issueDate, const QString &siteName,
-                              const QString &purpose, double amount, const QString &paymentMode,
-                              const QString &referenceNumber, const QString &notes);
+    qint64 issueStaffSiteFund(qint64 staffId, const QString &issueDate, const QString &siteName, const QString &purpose,
+                              double amount, const QString &paymentMode, const QString &referenceNumber,
+                              const QString &notes);
     // Every entry of the fund, of both types and all statuses.
     Rows getStaffSiteFundExpenses(qint64 fundId) const;
     qint64 addStaffSiteFundExpense(qint64 fundId, const QString &expenseDate, const QString &category,

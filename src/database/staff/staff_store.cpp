@@ -73,8 +73,8 @@ qint64 StaffStore::saveStaffMember(const QVariantMap &values, std::optional<qint
             row.insert(QStringLiteral("created_at"), now);
             return txn.insert(kMembers, row);
         }
-        const Rows found = txn.rawQuery(QStringLiteral("SELECT employment_status FROM staff_members WHERE id = ?"),
-                                        {*staffId});
+        const Rows found =
+            txn.rawQuery(QStringLiteral("SELECT employment_status FROM staff_members WHERE id = ?"), {*staffId});
         if (found.isEmpty())
             throw StateError(QStringLiteral("Staff record was not found."));
         if (RowValue::text(found.first(), QStringLiteral("employment_status")).toUpper() == QStringLiteral("LEFT"))
@@ -86,8 +86,8 @@ qint64 StaffStore::saveStaffMember(const QVariantMap &values, std::optional<qint
 int StaffStore::markStaffLeft(qint64 staffId, const QString &leaveDate)
 {
     return m_database.transaction([&](Transaction &txn) -> int {
-        const Rows found =
-            txn.rawQuery(QStringLiteral("SELECT employment_status, join_date FROM staff_members WHERE id = ?"), {staffId});
+        const Rows found = txn.rawQuery(
+            QStringLiteral("SELECT employment_status, join_date FROM staff_members WHERE id = ?"), {staffId});
         if (found.isEmpty())
             throw StateError(QStringLiteral("Staff record was not found."));
         const QVariantMap &member = found.first();

@@ -80,9 +80,8 @@ TEST_F(AccountCashFlowStoreTest, LoanMovementsCarryPaymentsAndNewLoanDisbursemen
     LoanPaymentStore payments(*db);
     const qint64 paid = payments.addLoanPayment(running, QStringLiteral("2026-05-01"), QStringLiteral("PART PAYMENT"),
                                                 1000, 50, QStringLiteral("Cash"), {}, {});
-    payments.cancelLoanPayment(payments.addLoanPayment(running, QStringLiteral("2026-05-02"),
-                                                       QStringLiteral("PART PAYMENT"), 10, 0, QStringLiteral("Cash"),
-                                                       {}, {}));
+    payments.cancelLoanPayment(payments.addLoanPayment(
+        running, QStringLiteral("2026-05-02"), QStringLiteral("PART PAYMENT"), 10, 0, QStringLiteral("Cash"), {}, {}));
 
     const Rows rows = AccountCashFlowStore(*db).getLoanPaymentsForAccounts();
     ASSERT_EQ(rows.size(), 2);
@@ -106,7 +105,8 @@ TEST_F(AccountCashFlowStoreTest, ReturnRefundsFollowThePayments)
     const Rows supplier = AccountCashFlowStore(*db).getSupplierCashFlowPayments();
     ASSERT_EQ(supplier.size(), 1);
     EXPECT_DOUBLE_EQ(supplier.first().value(QStringLiteral("amount")).toDouble(), -2.5);
-    EXPECT_TRUE(supplier.first().value(QStringLiteral("receipt_number")).toString().startsWith(QStringLiteral("SREF-RET-")));
+    EXPECT_TRUE(
+        supplier.first().value(QStringLiteral("receipt_number")).toString().startsWith(QStringLiteral("SREF-RET-")));
 
     postReturn(QStringLiteral("sale"), 400);
     addReceipt(QVariant(), customer, 300);
@@ -132,7 +132,9 @@ TEST_F(AccountCashFlowStoreTest, CustomerCashFlowMatchesTheFullRead)
     execute(*db, QStringLiteral("CREATE TABLE IF NOT EXISTS payment_history (id INTEGER PRIMARY KEY, bill_id INTEGER, "
                                 "payment_amount REAL, payment_date TEXT, payment_mode TEXT)"));
     insert(*db, QStringLiteral("payment_history"),
-           map({{"bill_id", bare}, {"payment_amount", 200.0}, {"payment_date", QStringLiteral("2026-05-05")},
+           map({{"bill_id", bare},
+                {"payment_amount", 200.0},
+                {"payment_date", QStringLiteral("2026-05-05")},
                 {"payment_mode", QStringLiteral("UPI")}}));
     addReceipt(QVariant(), customer, 50);
 
@@ -164,9 +166,13 @@ TEST_F(AccountCashFlowStoreTest, MonthlyPlansKeepOneRowPerBranchAndMonth)
 
     const QString format = QStringLiteral("Monthly Requirement month must use YYYY-MM format.");
     const QList<std::pair<std::function<void()>, QString>> refusals = {
-        {[&] { store.saveMonthlyRequirementPlan(QStringLiteral("X"), QStringLiteral("2026-4"), 0, 0, 0, 0, {}); }, format},
+        {[&] { store.saveMonthlyRequirementPlan(QStringLiteral("X"), QStringLiteral("2026-4"), 0, 0, 0, 0, {}); },
+         format},
         {[&] { store.getMonthlyRequirementPlans(QString(), QStringLiteral("04-2026")); }, format},
-        {[&] { store.saveMonthlyRequirementPlan(QStringLiteral("All Branches"), QStringLiteral("2026-04"), 0, 0, 0, 0, {}); },
+        {[&] {
+             store.saveMonthlyRequirementPlan(QStringLiteral("All Branches"), QStringLiteral("2026-04"), 0, 0, 0, 0,
+                                              {});
+         },
          QStringLiteral("Select one branch before saving monthly bills.")},
         {[&] { store.saveMonthlyRequirementPlan(QStringLiteral("X"), QStringLiteral("2026-04"), 0, -1, 0, 0, {}); },
          QStringLiteral("Monthly bill amounts cannot be negative.")},

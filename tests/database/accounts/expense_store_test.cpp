@@ -42,16 +42,23 @@ protected:
         StaffSiteFundStore funds(*db);
         for (int i = 1; i <= 3; ++i)
             insert(*db, QStringLiteral("staff_site_funds"),
-                   map({{"id", i}, {"staff_id", member}, {"branch", QStringLiteral("Branch B")},
-                        {"issue_date", QStringLiteral("2026-04-01")}, {"amount", 1000.0}}));
+                   map({{"id", i},
+                        {"staff_id", member},
+                        {"branch", QStringLiteral("Branch B")},
+                        {"issue_date", QStringLiteral("2026-04-01")},
+                        {"amount", 1000.0}}));
         execute(*db, QStringLiteral("UPDATE staff_site_funds SET fund_status = 'CANCELLED' WHERE id = 2"));
         const auto entry = [&](qint64 id, qint64 fund, const QString &type, const QString &status) {
             insert(*db, QStringLiteral("staff_site_fund_expenses"),
-                   map({{"id", id}, {"site_fund_id", fund}, {"expense_date", QStringLiteral("2026-04-03")},
-                        {"amount", 50.0}, {"entry_type", type}, {"entry_status", status}}));
+                   map({{"id", id},
+                        {"site_fund_id", fund},
+                        {"expense_date", QStringLiteral("2026-04-03")},
+                        {"amount", 50.0},
+                        {"entry_type", type},
+                        {"entry_status", status}}));
         };
-        entry(10, 2, QStringLiteral("EXPENSE"), QStringLiteral("ACTIVE"));    // cancelled fund
-        entry(11, 3, QStringLiteral("PURCHASE"), QStringLiteral("ACTIVE"));   // a purchase payment
+        entry(10, 2, QStringLiteral("EXPENSE"), QStringLiteral("ACTIVE"));  // cancelled fund
+        entry(11, 3, QStringLiteral("PURCHASE"), QStringLiteral("ACTIVE")); // a purchase payment
         entry(12, 3, QStringLiteral("EXPENSE"), QStringLiteral("ACTIVE"));
         entry(13, 3, QStringLiteral("EXPENSE"), QStringLiteral("ACTIVE"));
         funds.deleteStaffSiteFundExpense(13);
@@ -104,7 +111,8 @@ TEST_F(ExpenseStoreTest, EsavaiExpensesAreEditedInTheirOwnTable)
     createEsavaiExpenses(7);
     ExpenseStore store(*db);
     const qint64 listId = -(7 + 1000000000LL);
-    EXPECT_EQ(failureOf([&] { store.saveExpense(expense(0), listId); }), QStringLiteral("Enter a valid expense amount."));
+    EXPECT_EQ(failureOf([&] { store.saveExpense(expense(0), listId); }),
+              QStringLiteral("Enter a valid expense amount."));
     EXPECT_EQ(failureOf([&] { store.saveExpense(expense(qQNaN()), listId); }),
               QStringLiteral("Enter a valid expense amount."));
     QVariantMap values = expense(2.675);
@@ -125,7 +133,8 @@ TEST_F(ExpenseStoreTest, EsavaiExpensesAreEditedInTheirOwnTable)
 TEST_F(ExpenseStoreTest, OrdinaryExpensesCancelOnceAndStayCancelled)
 {
     ExpenseStore store(*db);
-    EXPECT_EQ(failureOf([&] { store.saveExpense(expense(0)); }), QStringLiteral("Expense amount must be greater than zero."));
+    EXPECT_EQ(failureOf([&] { store.saveExpense(expense(0)); }),
+              QStringLiteral("Expense amount must be greater than zero."));
     QVariantMap blank = expense(10);
     blank.insert(QStringLiteral("category"), QStringLiteral(" "));
     EXPECT_EQ(failureOf([&] { store.saveExpense(blank); }),

@@ -70,8 +70,10 @@ TEST_F(LoanPaymentStoreTest, RefusalsStoreNothing)
          QStringLiteral("Enter a valid Interest amount.")},
         {[&] { pay(loan, QStringLiteral("2026-02-01"), QStringLiteral("part payment"), 0, 0); },
          QStringLiteral("Payment amount must be greater than zero.")},
-        {[&] { store.addLoanPayment(loan, QStringLiteral("2026-02-01"), QStringLiteral("PART PAYMENT"), 1, 0,
-                                    QStringLiteral("  "), {}, {}); },
+        {[&] {
+             store.addLoanPayment(loan, QStringLiteral("2026-02-01"), QStringLiteral("PART PAYMENT"), 1, 0,
+                                  QStringLiteral("  "), {}, {});
+         },
          QStringLiteral("Select a Payment Mode.")},
         {[&] { pay(loan, QStringLiteral("2026-02-30"), QStringLiteral("PART PAYMENT"), 1); },
          QStringLiteral("Enter a valid Payment Date.")},

@@ -32,7 +32,10 @@ protected:
                 return row;
         return {};
     }
-    qint64 count(const QString &table) { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong(); }
+    qint64 count(const QString &table)
+    {
+        return db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
 };
 
 TEST_F(LoanStoreTest, SaveRefusesEachFaultAndStoresNothing)
@@ -53,7 +56,8 @@ TEST_F(LoanStoreTest, SaveRefusesEachFaultAndStoresNothing)
         {with(base, "opening_paid_emi_count", -1), QStringLiteral("Already Paid EMI Count cannot be negative.")},
         {with(with(base, "tenure_months", 0), "opening_paid_emi_count", 1),
          QStringLiteral("Enter Total EMI Tenure before entering Already Paid EMI Count.")},
-        {with(base, "opening_paid_emi_count", 25), QStringLiteral("Already Paid EMI Count cannot exceed Total EMI Tenure.")},
+        {with(base, "opening_paid_emi_count", 25),
+         QStringLiteral("Already Paid EMI Count cannot exceed Total EMI Tenure.")},
         {with(base, "emi_amount", -0.5), QStringLiteral("Enter a valid EMI amount.")},
         {with(base, "loan_date", QStringLiteral("2026-02-30")), QStringLiteral("Enter a valid Loan Date.")},
         {with(base, "next_emi_date", QStringLiteral("someday")), QStringLiteral("Enter a valid Next EMI Date.")},
@@ -72,9 +76,9 @@ TEST_F(LoanStoreTest, SaveRefusesEachFaultAndStoresNothing)
 
     const qint64 plain = store.saveLoan(with(with(base, "tenure_months", 0), "next_emi_date", QStringLiteral("  ")));
     EXPECT_TRUE(db->scalar(QStringLiteral("SELECT next_emi_date FROM loans WHERE id = ?"), {plain}).isNull());
-    const qint64 received = store.saveLoan(with(with(with(base, "disbursement_type", QStringLiteral(" new_received ")),
-                                                     "disbursement_amount", 100000.0),
-                                                "disbursement_mode", QStringLiteral(" Bank ")));
+    const qint64 received = store.saveLoan(
+        with(with(with(base, "disbursement_type", QStringLiteral(" new_received ")), "disbursement_amount", 100000.0),
+             "disbursement_mode", QStringLiteral(" Bank ")));
     const QVariantMap row = loanRow(received);
     EXPECT_EQ(row.value(QStringLiteral("disbursement_type")).toString(), QStringLiteral("NEW_RECEIVED"));
     EXPECT_EQ(row.value(QStringLiteral("disbursement_mode")).toString(), QStringLiteral("Bank"));

@@ -62,13 +62,13 @@ TEST_F(StaffPayrollStoreTest, PreviewOfAPartMonthWithAbsencesAndAdvances)
 
     const qint64 payroll = StaffPayrollStore(*db).payStaffSalary(member, 2026, 4, QStringLiteral("2026-04-30"),
                                                                  QStringLiteral("Cash"), QStringLiteral(" april "));
-    const QVariantMap stored = db->rawQuery(QStringLiteral("SELECT * FROM staff_payrolls WHERE id = ?"), {payroll}).first();
+    const QVariantMap stored =
+        db->rawQuery(QStringLiteral("SELECT * FROM staff_payrolls WHERE id = ?"), {payroll}).first();
     EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("net_salary")).toDouble(), 12500);
     EXPECT_EQ(stored.value(QStringLiteral("notes")).toString(), QStringLiteral("april"));
     EXPECT_EQ(linkAmounts(payroll), QList<double>({5000.0}));
     // The advance of May stays untouched.
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM staff_advances WHERE balance_amount = amount"))
-                  .toInt(),
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM staff_advances WHERE balance_amount = amount")).toInt(),
               1);
 }
 
@@ -92,8 +92,10 @@ TEST_F(StaffPayrollStoreTest, AdvancesAreDeductedOldestFirstAndGivenBackOnCancel
     const qint64 second = advance(member, QStringLiteral("2026-04-10"), 500);
     StaffPayrollStore store(*db);
 
-    const qint64 payroll = store.payStaffSalary(member, 2026, 4, QStringLiteral("2026-04-30"), QStringLiteral("Cash"), {});
-    const QVariantMap paid = db->rawQuery(QStringLiteral("SELECT * FROM staff_payrolls WHERE id = ?"), {payroll}).first();
+    const qint64 payroll =
+        store.payStaffSalary(member, 2026, 4, QStringLiteral("2026-04-30"), QStringLiteral("Cash"), {});
+    const QVariantMap paid =
+        db->rawQuery(QStringLiteral("SELECT * FROM staff_payrolls WHERE id = ?"), {payroll}).first();
     EXPECT_DOUBLE_EQ(paid.value(QStringLiteral("advance_deduction")).toDouble(), 1200);
     EXPECT_DOUBLE_EQ(paid.value(QStringLiteral("net_salary")).toDouble(), 0);
     EXPECT_EQ(linkAmounts(payroll), QList<double>({1000.0, 200.0}));
@@ -102,7 +104,9 @@ TEST_F(StaffPayrollStoreTest, AdvancesAreDeductedOldestFirstAndGivenBackOnCancel
     EXPECT_DOUBLE_EQ(advanceRow(second).value(QStringLiteral("balance_amount")).toDouble(), 300);
     EXPECT_EQ(advanceRow(second).value(QStringLiteral("advance_status")).toString(), QStringLiteral("ACTIVE"));
 
-    EXPECT_EQ(failureOf([&] { store.payStaffSalary(member, 2026, 4, QStringLiteral("2026-04-30"), QStringLiteral("Cash"), {}); }),
+    EXPECT_EQ(failureOf([&] {
+                  store.payStaffSalary(member, 2026, 4, QStringLiteral("2026-04-30"), QStringLiteral("Cash"), {});
+              }),
               QStringLiteral("Salary for 2026-04 is already paid."));
     EXPECT_EQ(failureOf([&] { store.cancelStaffAdvance(second); }),
               QStringLiteral("This advance is already deducted in Payroll and cannot be cancelled."));
@@ -129,7 +133,8 @@ TEST_F(StaffPayrollStoreTest, AdvanceCancelAllowsOnlyUntouchedAdvancesAfterRound
     // come back to the paisa and the advances can be cancelled again.
     const qint64 a = advance(member, QStringLiteral("2026-01-02"), 0.1);
     const qint64 b = advance(member, QStringLiteral("2026-01-03"), 0.2);
-    const qint64 payroll = store.payStaffSalary(member, 2026, 1, QStringLiteral("2026-01-31"), QStringLiteral("Cash"), {});
+    const qint64 payroll =
+        store.payStaffSalary(member, 2026, 1, QStringLiteral("2026-01-31"), QStringLiteral("Cash"), {});
     EXPECT_EQ(store.cancelStaffPayroll(payroll), 1);
     EXPECT_EQ(advanceRow(a).value(QStringLiteral("balance_amount")).toDouble(), 0.1);
     EXPECT_EQ(advanceRow(b).value(QStringLiteral("balance_amount")).toDouble(), 0.2);
@@ -158,7 +163,8 @@ TEST_F(StaffPayrollStoreTest, AdvancesOnlyForActiveMembers)
               QStringLiteral("Salary advance can only be given to active staff."));
     EXPECT_TRUE(store.getStaffAdvances().isEmpty());
     // A member who left is still paid up to the leave day.
-    const qint64 payroll = store.payStaffSalary(member, 2026, 1, QStringLiteral("2026-02-01"), QStringLiteral("Cash"), {});
+    const qint64 payroll =
+        store.payStaffSalary(member, 2026, 1, QStringLiteral("2026-02-01"), QStringLiteral("Cash"), {});
     EXPECT_GT(payroll, 0);
     EXPECT_EQ(failureOf([&] { store.getStaffPayrollPreview(999, 2026, 1); }),
               QStringLiteral("Staff record was not found."));

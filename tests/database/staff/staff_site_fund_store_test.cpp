@@ -19,15 +19,14 @@ protected:
     }
     qint64 issue(double amount)
     {
-        return StaffSiteFundStore(*db).issueStaffSiteFund(member, QStringLiteral("2026-04-01"), QStringLiteral(" Site "),
-                                                          QStringLiteral("Wiring"), amount, QStringLiteral("Cash"),
-                                                          QStringLiteral(" R1 "), {});
+        return StaffSiteFundStore(*db).issueStaffSiteFund(member, QStringLiteral("2026-04-01"),
+                                                          QStringLiteral(" Site "), QStringLiteral("Wiring"), amount,
+                                                          QStringLiteral("Cash"), QStringLiteral(" R1 "), {});
     }
     qint64 spend(qint64 fund, double amount)
     {
-        return StaffSiteFundStore(*db).addStaffSiteFundExpense(fund, QStringLiteral("2026-04-02"),
-                                                               QStringLiteral("Petrol"), QStringLiteral(" fuel "),
-                                                               amount, {});
+        return StaffSiteFundStore(*db).addStaffSiteFundExpense(
+            fund, QStringLiteral("2026-04-02"), QStringLiteral("Petrol"), QStringLiteral(" fuel "), amount, {});
     }
     qint64 purchaseEntry(qint64 fund, double amount)
     {

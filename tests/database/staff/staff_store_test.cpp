@@ -16,7 +16,10 @@ protected:
                                                     {"join_date", joinDate},
                                                     {"monthly_salary", salary}}));
     }
-    qint64 count(const QString &table) { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong(); }
+    qint64 count(const QString &table)
+    {
+        return db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
 };
 
 TEST_F(StaffStoreTest, RefusalsNameTheFaultAndStoreNothing)
@@ -97,11 +100,13 @@ TEST_F(StaffStoreTest, AttendanceIsOneTrimmedUpperCaseRowPerDayUpToTheLeaveDay)
                   store.saveStaffAttendance(member, QStringLiteral("2026-04-21"), QStringLiteral("PRESENT"), {});
               }),
               QStringLiteral("Attendance cannot be after Staff Leave Date."));
-    EXPECT_EQ(failureOf([&] { store.saveStaffMember(map({{"staff_name", QStringLiteral("Arun")},
-                                                         {"role", QStringLiteral("Sales")},
-                                                         {"branch", QStringLiteral("Head Office")},
-                                                         {"join_date", QStringLiteral("2026-04-01")}}),
-                                                    member); }),
+    EXPECT_EQ(failureOf([&] {
+                  store.saveStaffMember(map({{"staff_name", QStringLiteral("Arun")},
+                                             {"role", QStringLiteral("Sales")},
+                                             {"branch", QStringLiteral("Head Office")},
+                                             {"join_date", QStringLiteral("2026-04-01")}}),
+                                        member);
+              }),
               QStringLiteral("Staff who left cannot be edited."));
     EXPECT_EQ(store.getStaffAttendancePage(QString(), 1, 0).first().value(QStringLiteral("attendance_date")),
               QStringLiteral("2026-04-20"));
