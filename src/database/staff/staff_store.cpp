@@ -2,7 +2,6 @@
 
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
-#include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 
