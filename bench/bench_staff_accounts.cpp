@@ -78,7 +78,7 @@ int main(int argc, char **argv)
         loanPayments.cancelLoanPayment(paymentId);
     }
     benchReport("getStaffPayrollPreview", preview);
-    benchReport("payStaffSalary (two advances deducted)", pay);
+    benchReport("payStaffSalary (one advance deducted)", pay);
     benchReport("addLoanPayment", loanPay);
 
     constexpr qint64 kPage = 100;
