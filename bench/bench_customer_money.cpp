@@ -7,6 +7,7 @@
 // Usage: bench_customer_money [folder] [--runs N]   (run generate_dataset first;
 // the data set in the folder is copied, never changed)
 #include "bench_common.h"
+#include "bench_data_copy.h"
 
 #include "database/customers/customer_advance_store.h"
 #include "database/customers/customer_payment_store.h"
@@ -70,23 +71,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 20);
-    const QString dataFolder = useBenchFolder(argc, argv);
-    const QString source = DatabaseHelper::databaseFilePath();
-    if (!QFileInfo::exists(source)) {
-        std::fprintf(stderr, "No data set; run generate_dataset first.\n");
+    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-customer-money"));
+    if (!copy)
         return 1;
-    }
-
-    QTemporaryDir copyFolder(QDir::tempPath() + QStringLiteral("/bench-customer-money-XXXXXX"));
-    const QString target = copyFolder.path() + source.mid(dataFolder.size());
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    Database::open(source, Database::OpenMode::ReadOnly)->backupTo(target);
-    qputenv("HOME", copyFolder.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (copyFolder.path() + QStringLiteral("/share")).toUtf8());
-    if (DatabaseHelper::databaseFilePath() != target) {
-        std::fprintf(stderr, "The copy is not where the program looks for its file.\n");
-        return 1;
-    }
+    const QString target = DatabaseHelper::databaseFilePath();
 
     {
         const auto raw = Database::open(target);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "bench_common.h"
+
+#include "database/database_helper.h"
+#include "database/sqlite/database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+// Copies the data set of the benchmark folder into a temporary folder and
+// points the program's per-user folders there, so a benchmark that writes
+// never changes the shared set. Null (after a message) when there is no data
+// set or the copy is not where the program looks for its file.
+inline std::unique_ptr<QTemporaryDir> copyBenchDataSet(int argc, char **argv, const QString &prefix)
+{
+    const QString dataFolder = useBenchFolder(argc, argv);
+    const QString source = erp::DatabaseHelper::databaseFilePath();
+    if (!QFileInfo::exists(source)) {
+        std::fprintf(stderr, "No data set; run generate_dataset first.\n");
+        return nullptr;
+    }
+    auto copyFolder =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX"));
+    const QString target = copyFolder->path() + source.mid(dataFolder.size());
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    erp::Database::open(source, erp::Database::OpenMode::ReadOnly)->backupTo(target);
+    qputenv("HOME", copyFolder->path().toUtf8());
+    qputenv("XDG_DATA_HOME", (copyFolder->path() + QStringLiteral("/share")).toUtf8());
+    if (erp::DatabaseHelper::databaseFilePath() != target) {
+        std::fprintf(stderr, "The copy is not where the program looks for its file.\n");
+        return nullptr;
+    }
+    return copyFolder;
+}

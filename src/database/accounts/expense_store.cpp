@@ -1,0 +1,194 @@
+#include "database/accounts/expense_store.h"
+
+#include "models/esavai/esavai_money.h"
+#include "utils/erp_error.h"
+#include "utils/money.h"
+#include "utils/row_value.h"
+#include "utils/timestamp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+const QString kEsavaiExpenses = QStringLiteral("esavai_expenses");
+
+const QString &siteFundRefusal()
+{
+    static const QString sentence = QStringLiteral("Correct this expense in Staff Site Fund before settlement.");
+    return sentence;
+}
+
+bool isSiteFundId(qint64 id)
+{
+    return id <= -ExpenseStore::kSiteFundOffset;
+}
+
+bool isEsavaiId(qint64 id)
+{
+    return id <= -ExpenseStore::kEsavaiOffset && id > -ExpenseStore::kSiteFundOffset;
+}
+
+const QString kOwnSql = QStringLiteral("SELECT * FROM expenses ORDER BY expense_date DESC, id DESC");
+const QString kEsavaiSql = QStringLiteral("SELECT * FROM esavai_expenses ORDER BY rowid");
+const QString kSiteFundFrom =
+    QStringLiteral("FROM staff_site_fund_expenses e JOIN staff_site_funds f ON f.id = e.site_fund_id "
+                   "WHERE COALESCE(e.entry_type, 'EXPENSE') = 'EXPENSE' AND COALESCE(e.entry_status, 'ACTIVE') = "
+                   "'ACTIVE' AND COALESCE(f.fund_status, 'OPEN') <> 'CANCELLED'");
+const QString kSiteFundSql = QStringLiteral("SELECT e.*, f.branch ") + kSiteFundFrom + QStringLiteral(" ORDER BY e.id");
+
+QVariantMap esavaiRow(QVariantMap row)
+{
+    const qint64 own = RowValue::integer(row, QStringLiteral("id"));
+    row.insert(QStringLiteral("id"), -(own + ExpenseStore::kEsavaiOffset));
+    row.insert(QStringLiteral("source_module"), QStringLiteral("E-Sevai"));
+    row.insert(QStringLiteral("source_id"), own);
+    row.insert(QStringLiteral("notes"), row.value(QStringLiteral("remarks")));
+    return row;
+}
+
+QVariantMap siteFundRow(QVariantMap row)
+{
+    const qint64 own = RowValue::integer(row, QStringLiteral("id"));
+    row.insert(QStringLiteral("id"), -(own + ExpenseStore::kSiteFundOffset));
+    row.insert(QStringLiteral("source_module"), QStringLiteral("Site Fund"));
+    row.insert(QStringLiteral("source_id"), own);
+    row.insert(QStringLiteral("payment_mode"), QStringLiteral("Site Fund"));
+    row.insert(QStringLiteral("expense_status"), QStringLiteral("ACTIVE"));
+    row.insert(QStringLiteral("reference_number"),
+               QStringLiteral("SITE-%1").arg(RowValue::integer(row, QStringLiteral("site_fund_id"))));
+    return row;
+}
+
+} // namespace
+
+Rows ExpenseStore::getExpenses() const
+{
+    return getExpensesPage(-1, 0);
+}
+
+Rows ExpenseStore::getExpensesPage(qint64 limit, qint64 offset) const
+{
+    // Walks the three sources in list order; a negative limit reads all.
+    Rows result;
+    qint64 skip = std::max<qint64>(offset, 0);
+    const auto take = [&](const QString &sql, const QString &countSql, QVariantMap (*shape)(QVariantMap)) {
+        if (limit >= 0 && result.size() >= limit)
+            return;
+        if (skip > 0) {
+            const qint64 count = m_database.scalar(countSql).toLongLong();
+            if (skip >= count) {
+                skip -= count;
+                return;
+            }
+        }
+        const qint64 wanted = limit < 0 ? -1 : limit - result.size();
+        const Rows rows = m_database.rawQuery(sql + QStringLiteral(" LIMIT ? OFFSET ?"), {wanted, skip});
+        skip = 0;
+        for (const QVariantMap &row : rows)
+            result.append(shape ? shape(row) : row);
+    };
+    take(kOwnSql, QStringLiteral("SELECT COUNT(*) FROM expenses"), nullptr);
+    if (m_database.tableExists(kEsavaiExpenses))
+        take(kEsavaiSql, QStringLiteral("SELECT COUNT(*) FROM esavai_expenses"), &esavaiRow);
+    take(kSiteFundSql, QStringLiteral("SELECT COUNT(*) ") + kSiteFundFrom, &siteFundRow);
+    return result;
+}
+
+qint64 ExpenseStore::saveExpense(const QVariantMap &values, std::optional<qint64> listId)
+{
+    const qint64 id = listId.value_or(0);
+    if (isSiteFundId(id))
+        throw StateError(siteFundRefusal());
+    const double amount = RowValue::real(values, QStringLiteral("amount"));
+
+    if (isEsavaiId(id)) {
+        // Counter money is exact hundredths: a finite amount above 0 that
+        // reads as a plain decimal.
+        qint64 hundredths = 0;
+        try {
+            hundredths = EsavaiMoney::scaled(amount, 2);
+        } catch (const ErpError &) {
+            hundredths = 0;
+        }
+        if (hundredths <= 0)
+            throw StateError(QStringLiteral("Enter a valid expense amount."));
+        QVariantMap changes;
+        for (const char *key :
+             {"expense_date", "branch", "category", "description", "payment_mode", "reference_number"})
+            if (values.contains(QLatin1String(key)))
+                changes.insert(QLatin1String(key), values.value(QLatin1String(key)));
+        if (values.contains(QStringLiteral("amount")))
+            changes.insert(QStringLiteral("amount"), Money::fromPaise(hundredths));
+        changes.insert(QStringLiteral("remarks"), RowValue::text(values, QStringLiteral("notes")));
+        const qint64 own = -id - kEsavaiOffset;
+        if (!m_database.tableExists(kEsavaiExpenses))
+            return 0;
+        return m_database.transaction([&](Transaction &txn) {
+            return txn.update(kEsavaiExpenses, changes, QStringLiteral("id = ? AND expense_status = 'ACTIVE'"), {own});
+        });
+    }
+
+    if (!std::isfinite(amount) || amount <= 0)
+        throw StateError(QStringLiteral("Expense amount must be greater than zero."));
+    const QString date = RowValue::trimmedText(values, QStringLiteral("expense_date"));
+    const QString branch = RowValue::trimmedText(values, QStringLiteral("branch"));
+    const QString category = RowValue::trimmedText(values, QStringLiteral("category"));
+    const QString description = RowValue::trimmedText(values, QStringLiteral("description"));
+    if (date.isEmpty() || branch.isEmpty() || category.isEmpty() || description.isEmpty())
+        throw StateError(QStringLiteral("Expense Date, Branch, Category and Description are required."));
+    const QString now = Timestamp::now();
+    const bool modeGiven = !RowValue::trimmedText(values, QStringLiteral("payment_mode")).isEmpty();
+    QVariantMap row{
+        {QStringLiteral("expense_date"), date},
+        {QStringLiteral("branch"), branch},
+        {QStringLiteral("category"), category},
+        {QStringLiteral("description"), description},
+        {QStringLiteral("amount"), amount},
+        {QStringLiteral("payment_mode"),
+         modeGiven ? values.value(QStringLiteral("payment_mode")) : QVariant(QStringLiteral("Cash"))},
+        {QStringLiteral("reference_number"), RowValue::trimmedText(values, QStringLiteral("reference_number"))},
+        {QStringLiteral("notes"), RowValue::trimmedText(values, QStringLiteral("notes"))},
+        {QStringLiteral("expense_status"), QStringLiteral("ACTIVE")},
+        {QStringLiteral("updated_at"), now}};
+    return m_database.transaction([&](Transaction &txn) -> qint64 {
+        if (id < 1) {
+            row.insert(QStringLiteral("created_at"), now);
+            return txn.insert(QStringLiteral("expenses"), row, ConflictAlgorithm::Abort);
+        }
+        const std::optional<QVariantMap> found =
+            RowValue::first(txn.rawQuery(QStringLiteral("SELECT expense_status FROM expenses WHERE id = ?"), {id}));
+        if (!found)
+            throw StateError(QStringLiteral("Expense was not found."));
+        if (RowValue::text(*found, QStringLiteral("expense_status")).toUpper() == QStringLiteral("CANCELLED"))
+            throw StateError(QStringLiteral("Cancelled expenses cannot be edited."));
+        return txn.update(QStringLiteral("expenses"), row, QStringLiteral("id = ?"), {id});
+    });
+}
+
+qint64 ExpenseStore::cancelExpense(qint64 listId)
+{
+    if (isSiteFundId(listId))
+        throw StateError(siteFundRefusal());
+    if (isEsavaiId(listId)) {
+        if (!m_database.tableExists(kEsavaiExpenses))
+            return 0;
+        return m_database.transaction([&](Transaction &txn) {
+            return txn.update(kEsavaiExpenses, {{QStringLiteral("expense_status"), QStringLiteral("CANCELLED")}},
+                              QStringLiteral("id = ?"), {-listId - kEsavaiOffset});
+        });
+    }
+    if (listId < 1)
+        return 0;
+    return m_database.transaction([&](Transaction &txn) {
+        return txn.update(QStringLiteral("expenses"),
+                          {{QStringLiteral("expense_status"), QStringLiteral("CANCELLED")},
+                           {QStringLiteral("updated_at"), Timestamp::now()}},
+                          QStringLiteral("id = ? AND UPPER(COALESCE(expense_status, 'ACTIVE')) <> 'CANCELLED'"),
+                          {listId});
+    });
+}
+
+} // namespace erp

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+
+#include <QVariantMap>
+
+#include <optional>
+
+namespace erp {
+
+// General business expenses and the one list of every expense the accounts
+// see: ordinary expenses (id n), E-Sevai counter expenses (id -(n +
+// 1000000000)) and site-fund spending entries (id -(n + 2000000000)).
+// Expenses are cancelled, never deleted.
+class ExpenseStore {
+public:
+    static constexpr qint64 kEsavaiOffset = 1000000000;
+    static constexpr qint64 kSiteFundOffset = 2000000000;
+
+    explicit ExpenseStore(Database &database) : m_database(database) {}
+
+    // Ordinary expenses newest first, then E-Sevai expenses (when that table
+    // exists), then active expense entries of funds that are not cancelled.
+    Rows getExpenses() const;
+    // One page of the same list in the same order, read in SQL.
+    Rows getExpensesPage(qint64 limit, qint64 offset) const;
+    // New (no id, or an ordinary id below 1): the new id. Otherwise the rows
+    // changed; an E-Sevai row that is cancelled or missing answers 0.
+    qint64 saveExpense(const QVariantMap &values, std::optional<qint64> listId = std::nullopt);
+    qint64 cancelExpense(qint64 listId);
+
+private:
+    Database &m_database;
+};
+
+} // namespace erp

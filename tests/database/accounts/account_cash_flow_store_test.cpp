@@ -1,0 +1,185 @@
+#include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/monthly_requirement_store.h"
+#include "database/loans/loan_payment_store.h"
+#include "database/loans/loan_store.h"
+#include "database/returns/return_store.h"
+#include "models/customers/customer_receipt_view.h"
+#include "support/customer_money_fixture.h"
+
+using namespace erp;
+using namespace erp::test;
+
+namespace {
+
+class AccountCashFlowStoreTest : public CustomerMoneyTest {
+protected:
+    qint64 addLoan(const QString &type, double received, const QString &mode)
+    {
+        return LoanStore(*db).saveLoan(map({{"loan_name", QStringLiteral("Loan ") + type},
+                                            {"lender_name", QStringLiteral("Bank")},
+                                            {"branch", QStringLiteral("Head Office")},
+                                            {"loan_date", QStringLiteral("2026-04-10")},
+                                            {"total_principal", 200000.0},
+                                            {"disbursement_type", type},
+                                            {"disbursement_amount", received},
+                                            {"disbursement_mode", mode}}));
+    }
+    void postReturn(const QString &kind, qint64 refundPaise)
+    {
+        db->transaction([&](Transaction &txn) { ReturnStore::ensureSchema(txn); });
+        insert(*db, QStringLiteral("document_returns"),
+               map({{"request_key", QStringLiteral("k-") + kind},
+                    {"request_body", QStringLiteral("[]")},
+                    {"kind", kind},
+                    {"source_id", 1},
+                    {"source_number", QStringLiteral("PUR-1")},
+                    {"party_id", 4},
+                    {"branch", QStringLiteral("Head Office")},
+                    {"return_date", QStringLiteral("2026-05-01T10:00:00.000")},
+                    {"financial_year", QStringLiteral("2026-27")},
+                    {"reason", QStringLiteral("Damaged")},
+                    {"actor_id", 1},
+                    {"settlement", QStringLiteral("immediateRefund")},
+                    {"payment_mode", QStringLiteral("Cash")},
+                    {"reference", QString(QStringLiteral(""))},
+                    {"total_paise", refundPaise},
+                    {"due_reduction_paise", 0},
+                    {"credit_paise", 0},
+                    {"refund_paise", refundPaise},
+                    {"state", QStringLiteral("posted")}}));
+    }
+};
+
+TEST_F(AccountCashFlowStoreTest, OpeningBalancesPerBranchAndSummed)
+{
+    AccountCashFlowStore store(*db);
+    EXPECT_EQ(store.getAccountOpeningBalances(QStringLiteral("Nowhere")),
+              QVariantMap({{QStringLiteral("cash"), 0.0}, {QStringLiteral("digital"), 0.0}}));
+    store.saveAccountOpeningBalances(QStringLiteral("Head Office"), 1000, 50);
+    store.saveAccountOpeningBalances(QStringLiteral("Head Office"), 1500, -2500);
+    store.saveAccountOpeningBalances(QStringLiteral("Retired"), 200.5, 100);
+    execute(*db, QStringLiteral("UPDATE company_branches SET is_active = 0 WHERE branch_name = 'Retired'"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM account_opening_balances")).toInt(), 2);
+    const QVariantMap head = store.getAccountOpeningBalances(QStringLiteral("Head Office"));
+    EXPECT_DOUBLE_EQ(head.value(QStringLiteral("cash")).toDouble(), 1500);
+    EXPECT_DOUBLE_EQ(head.value(QStringLiteral("digital")).toDouble(), -2500);
+    const QVariantMap all = store.getAccountOpeningBalances(QStringLiteral("All Branches"));
+    EXPECT_DOUBLE_EQ(all.value(QStringLiteral("cash")).toDouble(), 1700.5);
+    EXPECT_DOUBLE_EQ(all.value(QStringLiteral("digital")).toDouble(), -2400);
+
+    EXPECT_EQ(failureOf([&] { store.saveAccountOpeningBalances(QStringLiteral("All Branches"), 1, 1); }),
+              QStringLiteral("Select one branch before editing opening balances."));
+    EXPECT_EQ(failureOf([&] { store.saveAccountOpeningBalances(QStringLiteral("X"), qQNaN(), 1); }),
+              QStringLiteral("Enter valid opening balances."));
+}
+
+TEST_F(AccountCashFlowStoreTest, LoanMovementsCarryPaymentsAndNewLoanDisbursements)
+{
+    const qint64 fresh = addLoan(QStringLiteral("NEW_RECEIVED"), 200000, QStringLiteral("Bank"));
+    const qint64 running = addLoan(QStringLiteral("EXISTING"), 0, QString());
+    LoanPaymentStore payments(*db);
+    const qint64 paid = payments.addLoanPayment(running, QStringLiteral("2026-05-01"), QStringLiteral("PART PAYMENT"),
+                                                1000, 50, QStringLiteral("Cash"), {}, {});
+    payments.cancelLoanPayment(payments.addLoanPayment(
+        running, QStringLiteral("2026-05-02"), QStringLiteral("PART PAYMENT"), 10, 0, QStringLiteral("Cash"), {}, {}));
+
+    const Rows rows = AccountCashFlowStore(*db).getLoanPaymentsForAccounts();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(QStringLiteral("id")).toLongLong(), paid);
+    EXPECT_EQ(rows[0].value(QStringLiteral("entry_kind")).toString(), QStringLiteral("PAYMENT"));
+    EXPECT_DOUBLE_EQ(rows[0].value(QStringLiteral("total_amount")).toDouble(), 1050);
+    const QVariantMap disbursement = rows[1];
+    EXPECT_EQ(disbursement.value(QStringLiteral("id")).toLongLong(), -fresh);
+    EXPECT_EQ(disbursement.value(QStringLiteral("loan_id")).toLongLong(), fresh);
+    EXPECT_EQ(disbursement.value(QStringLiteral("entry_kind")).toString(), QStringLiteral("DISBURSEMENT"));
+    EXPECT_EQ(disbursement.value(QStringLiteral("payment_type")).toString(), QStringLiteral("LOAN DISBURSEMENT"));
+    EXPECT_EQ(disbursement.value(QStringLiteral("notes")).toString(), QStringLiteral("New Loan Received"));
+    EXPECT_EQ(disbursement.value(QStringLiteral("payment_mode")).toString(), QStringLiteral("Bank"));
+    EXPECT_DOUBLE_EQ(disbursement.value(QStringLiteral("total_amount")).toDouble(), 200000);
+    EXPECT_EQ(disbursement.value(QStringLiteral("payment_date")).toString(), QStringLiteral("2026-04-10"));
+}
+
+TEST_F(AccountCashFlowStoreTest, ReturnRefundsFollowThePayments)
+{
+    postReturn(QStringLiteral("purchase"), 250);
+    const Rows supplier = AccountCashFlowStore(*db).getSupplierCashFlowPayments();
+    ASSERT_EQ(supplier.size(), 1);
+    EXPECT_DOUBLE_EQ(supplier.first().value(QStringLiteral("amount")).toDouble(), -2.5);
+    EXPECT_TRUE(
+        supplier.first().value(QStringLiteral("receipt_number")).toString().startsWith(QStringLiteral("SREF-RET-")));
+
+    postReturn(QStringLiteral("sale"), 400);
+    addReceipt(QVariant(), customer, 300);
+    const Rows customerRows = AccountCashFlowStore(*db).getCustomerCashFlowPayments();
+    ASSERT_EQ(customerRows.size(), 2);
+    EXPECT_DOUBLE_EQ(customerRows.last().value(QStringLiteral("amount")).toDouble(), -4);
+}
+
+TEST_F(AccountCashFlowStoreTest, CustomerCashFlowMatchesTheFullRead)
+{
+    // Bills of every kind the reconciliation meets: fully receipted,
+    // received beyond receipts, with history rows, cancelled, text amounts.
+    const qint64 covered = addBill(QStringLiteral("GST-1"), customer, 1000, 600);
+    addReceipt(covered, customer, 600);
+    const qint64 beyond = addBill(QStringLiteral("GST-2"), customer, 1000, 900);
+    addReceipt(beyond, customer, 300);
+    addBill(QStringLiteral("GST-3"), customer, 500, 500, QStringLiteral(" cancelled "));
+    const qint64 bare = addBill(QStringLiteral("GST-4"), customer, 700, 700);
+    const qint64 over = addBill(QStringLiteral("GST-5"), customer, 100, 100);
+    addReceipt(over, customer, 150);
+    const qint64 tiny = addBill(QStringLiteral("GST-6"), customer, 100, 100.0000001);
+    addReceipt(tiny, customer, 100);
+    execute(*db, QStringLiteral("CREATE TABLE IF NOT EXISTS payment_history (id INTEGER PRIMARY KEY, bill_id INTEGER, "
+                                "payment_amount REAL, payment_date TEXT, payment_mode TEXT)"));
+    insert(*db, QStringLiteral("payment_history"),
+           map({{"bill_id", bare},
+                {"payment_amount", 200.0},
+                {"payment_date", QStringLiteral("2026-05-05")},
+                {"payment_mode", QStringLiteral("UPI")}}));
+    addReceipt(QVariant(), customer, 50);
+
+    const Rows full = CustomerReceiptView::reconcile(db->rawQuery(QStringLiteral("SELECT * FROM customer_payments")),
+                                                     db->rawQuery(QStringLiteral("SELECT * FROM bills")),
+                                                     db->rawQuery(QStringLiteral("SELECT * FROM payment_history")));
+    const Rows read = AccountCashFlowStore(*db).getCustomerCashFlowPayments();
+    EXPECT_EQ(read, full);
+    EXPECT_EQ(read.size(), 5 + 3); // five receipts; GST-2 once, GST-4 twice (history, remainder)
+}
+
+TEST_F(AccountCashFlowStoreTest, MonthlyPlansKeepOneRowPerBranchAndMonth)
+{
+    MonthlyRequirementStore store(*db);
+    execute(*db, QStringLiteral("DROP TABLE monthly_requirement_plans"));
+    EXPECT_TRUE(store.getMonthlyRequirementPlans(QString(), QStringLiteral("2026-04")).isEmpty());
+    store.saveMonthlyRequirementPlan(QStringLiteral(" Head Office "), QStringLiteral(" 2026-04 "), 1, 2, 3, 4, {});
+    store.saveMonthlyRequirementPlan(QStringLiteral("Head Office"), QStringLiteral("2026-04"), 10, 20, 30, 40,
+                                     QStringLiteral(" n "));
+    store.saveMonthlyRequirementPlan(QStringLiteral("anna nagar"), QStringLiteral("2026-04"), 0, 0, 0, 0, {});
+    store.saveMonthlyRequirementPlan(QStringLiteral("Head Office"), QStringLiteral("2026-05"), 5, 5, 5, 5, {});
+
+    const Rows all = store.getMonthlyRequirementPlans(QStringLiteral("All Branches"), QStringLiteral("2026-04"));
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].value(QStringLiteral("branch")).toString(), QStringLiteral("anna nagar"));
+    EXPECT_DOUBLE_EQ(all[1].value(QStringLiteral("rent_amount")).toDouble(), 10);
+    EXPECT_EQ(all[1].value(QStringLiteral("notes")).toString(), QStringLiteral("n"));
+    EXPECT_EQ(store.getMonthlyRequirementPlans(QStringLiteral("Head Office"), QStringLiteral("2026-05")).size(), 1);
+
+    const QString format = QStringLiteral("Monthly Requirement month must use YYYY-MM format.");
+    const QList<std::pair<std::function<void()>, QString>> refusals = {
+        {[&] { store.saveMonthlyRequirementPlan(QStringLiteral("X"), QStringLiteral("2026-4"), 0, 0, 0, 0, {}); },
+         format},
+        {[&] { store.getMonthlyRequirementPlans(QString(), QStringLiteral("04-2026")); }, format},
+        {[&] {
+             store.saveMonthlyRequirementPlan(QStringLiteral("All Branches"), QStringLiteral("2026-04"), 0, 0, 0, 0,
+                                              {});
+         },
+         QStringLiteral("Select one branch before saving monthly bills.")},
+        {[&] { store.saveMonthlyRequirementPlan(QStringLiteral("X"), QStringLiteral("2026-04"), 0, -1, 0, 0, {}); },
+         QStringLiteral("Monthly bill amounts cannot be negative.")},
+    };
+    for (const auto &[action, sentence] : refusals)
+        EXPECT_EQ(failureOf(action), sentence);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM monthly_requirement_plans")).toInt(), 3);
+}
+
+} // namespace

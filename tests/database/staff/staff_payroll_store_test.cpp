@@ -1,0 +1,173 @@
+#include "database/staff/staff_payroll_store.h"
+#include "database/staff/staff_store.h"
+#include "support/sales_fixture.h"
+
+using namespace erp;
+using namespace erp::test;
+
+namespace {
+
+class StaffPayrollStoreTest : public SalesDatabaseTest {
+protected:
+    qint64 addMember(const QString &joinDate, double salary)
+    {
+        return StaffStore(*db).saveStaffMember(map({{"staff_name", QStringLiteral("Arun")},
+                                                    {"role", QStringLiteral("Technician")},
+                                                    {"branch", QStringLiteral("Head Office")},
+                                                    {"join_date", joinDate},
+                                                    {"monthly_salary", salary}}));
+    }
+    qint64 advance(qint64 member, const QString &date, double amount)
+    {
+        return StaffPayrollStore(*db).createStaffAdvance(member, date, amount, QStringLiteral("Cash"), {}, {});
+    }
+    QVariantMap advanceRow(qint64 id)
+    {
+        return db->rawQuery(QStringLiteral("SELECT * FROM staff_advances WHERE id = ?"), {id}).first();
+    }
+    QList<double> linkAmounts(qint64 payrollId)
+    {
+        QList<double> amounts;
+        for (const QVariantMap &row : db->rawQuery(
+                 QStringLiteral("SELECT amount FROM staff_payroll_advance_links WHERE payroll_id = ? ORDER BY id"),
+                 {payrollId}))
+            amounts << row.value(QStringLiteral("amount")).toDouble();
+        return amounts;
+    }
+};
+
+TEST_F(StaffPayrollStoreTest, PreviewOfAPartMonthWithAbsencesAndAdvances)
+{
+    const qint64 member = addMember(QStringLiteral("2026-04-11"), 30000);
+    StaffStore staff(*db);
+    staff.saveStaffAttendance(member, QStringLiteral("2026-04-13"), QStringLiteral("ABSENT"), {});
+    staff.saveStaffAttendance(member, QStringLiteral("2026-04-14"), QStringLiteral("ABSENT"), {});
+    staff.saveStaffAttendance(member, QStringLiteral("2026-04-15"), QStringLiteral("HALF DAY"), {});
+    staff.saveStaffAttendance(member, QStringLiteral("2026-04-16"), QStringLiteral("PAID LEAVE"), {});
+    staff.saveStaffAttendance(member, QStringLiteral("2026-04-17"), QStringLiteral("PRESENT"), {});
+    advance(member, QStringLiteral("2026-04-12"), 5000);
+    advance(member, QStringLiteral("2026-05-01"), 700); // next month: not counted
+
+    const QVariantMap p = StaffPayrollStore(*db).getStaffPayrollPreview(member, 2026, 4);
+    EXPECT_EQ(p.value(QStringLiteral("salary_month")).toString(), QStringLiteral("2026-04"));
+    EXPECT_EQ(p.value(QStringLiteral("calendar_days")).toInt(), 30);
+    EXPECT_EQ(p.value(QStringLiteral("eligible_days")).toInt(), 20);
+    EXPECT_DOUBLE_EQ(p.value(QStringLiteral("absent_units")).toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(p.value(QStringLiteral("base_salary")).toDouble(), 20000);
+    EXPECT_DOUBLE_EQ(p.value(QStringLiteral("absence_deduction")).toDouble(), 2500);
+    EXPECT_DOUBLE_EQ(p.value(QStringLiteral("salary_after_absence")).toDouble(), 17500);
+    EXPECT_DOUBLE_EQ(p.value(QStringLiteral("advance_outstanding")).toDouble(), 5000);
+    EXPECT_DOUBLE_EQ(p.value(QStringLiteral("advance_deduction")).toDouble(), 5000);
+    EXPECT_DOUBLE_EQ(p.value(QStringLiteral("net_salary")).toDouble(), 12500);
+
+    const qint64 payroll = StaffPayrollStore(*db).payStaffSalary(member, 2026, 4, QStringLiteral("2026-04-30"),
+                                                                 QStringLiteral("Cash"), QStringLiteral(" april "));
+    const QVariantMap stored =
+        db->rawQuery(QStringLiteral("SELECT * FROM staff_payrolls WHERE id = ?"), {payroll}).first();
+    EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("net_salary")).toDouble(), 12500);
+    EXPECT_EQ(stored.value(QStringLiteral("notes")).toString(), QStringLiteral("april"));
+    EXPECT_EQ(linkAmounts(payroll), QList<double>({5000.0}));
+    // The advance of May stays untouched.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM staff_advances WHERE balance_amount = amount")).toInt(),
+              1);
+}
+
+TEST_F(StaffPayrollStoreTest, FebruaryAbsenceIsADayOfTwentyEight)
+{
+    const qint64 member = addMember(QStringLiteral("not a date"), 10000);
+    StaffStore(*db).saveStaffAttendance(member, QStringLiteral("2026-02-10"), QStringLiteral("ABSENT"), {});
+    const QVariantMap p = StaffPayrollStore(*db).getStaffPayrollPreview(member, 2026, 2);
+    EXPECT_EQ(p.value(QStringLiteral("calendar_days")).toInt(), 28);
+    EXPECT_EQ(p.value(QStringLiteral("eligible_days")).toInt(), 28);
+    EXPECT_DOUBLE_EQ(p.value(QStringLiteral("base_salary")).toDouble(), 10000);
+    EXPECT_DOUBLE_EQ(p.value(QStringLiteral("absence_deduction")).toDouble(), 357.14);
+    EXPECT_DOUBLE_EQ(p.value(QStringLiteral("salary_after_absence")).toDouble(), 9642.86);
+}
+
+TEST_F(StaffPayrollStoreTest, AdvancesAreDeductedOldestFirstAndGivenBackOnCancel)
+{
+    // Salary after absence 1200: 1200 a month, joined before the month.
+    const qint64 member = addMember(QStringLiteral("2026-01-01"), 1200);
+    const qint64 first = advance(member, QStringLiteral("2026-04-05"), 1000);
+    const qint64 second = advance(member, QStringLiteral("2026-04-10"), 500);
+    StaffPayrollStore store(*db);
+
+    const qint64 payroll =
+        store.payStaffSalary(member, 2026, 4, QStringLiteral("2026-04-30"), QStringLiteral("Cash"), {});
+    const QVariantMap paid =
+        db->rawQuery(QStringLiteral("SELECT * FROM staff_payrolls WHERE id = ?"), {payroll}).first();
+    EXPECT_DOUBLE_EQ(paid.value(QStringLiteral("advance_deduction")).toDouble(), 1200);
+    EXPECT_DOUBLE_EQ(paid.value(QStringLiteral("net_salary")).toDouble(), 0);
+    EXPECT_EQ(linkAmounts(payroll), QList<double>({1000.0, 200.0}));
+    EXPECT_DOUBLE_EQ(advanceRow(first).value(QStringLiteral("balance_amount")).toDouble(), 0);
+    EXPECT_EQ(advanceRow(first).value(QStringLiteral("advance_status")).toString(), QStringLiteral("SETTLED"));
+    EXPECT_DOUBLE_EQ(advanceRow(second).value(QStringLiteral("balance_amount")).toDouble(), 300);
+    EXPECT_EQ(advanceRow(second).value(QStringLiteral("advance_status")).toString(), QStringLiteral("ACTIVE"));
+
+    EXPECT_EQ(failureOf([&] {
+                  store.payStaffSalary(member, 2026, 4, QStringLiteral("2026-04-30"), QStringLiteral("Cash"), {});
+              }),
+              QStringLiteral("Salary for 2026-04 is already paid."));
+    EXPECT_EQ(failureOf([&] { store.cancelStaffAdvance(second); }),
+              QStringLiteral("This advance is already deducted in Payroll and cannot be cancelled."));
+
+    EXPECT_EQ(store.cancelStaffPayroll(payroll), 1);
+    EXPECT_EQ(store.cancelStaffPayroll(payroll), 0);
+    EXPECT_DOUBLE_EQ(advanceRow(first).value(QStringLiteral("balance_amount")).toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(advanceRow(second).value(QStringLiteral("balance_amount")).toDouble(), 500);
+    EXPECT_EQ(advanceRow(first).value(QStringLiteral("advance_status")).toString(), QStringLiteral("ACTIVE"));
+    EXPECT_EQ(store.getStaffPayrolls(QStringLiteral("2026-04")).first().value(QStringLiteral("payroll_status")),
+              QStringLiteral("CANCELLED"));
+
+    EXPECT_EQ(store.payStaffSalary(member, 2026, 4, QStringLiteral("2026-05-01"), QStringLiteral("UPI"), {}), payroll);
+    EXPECT_EQ(linkAmounts(payroll), QList<double>({1000.0, 200.0}));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM staff_payroll_advance_links")).toInt(), 2);
+    EXPECT_EQ(store.getStaffPayrollsPage(QString(), 10, 0).size(), 1);
+}
+
+TEST_F(StaffPayrollStoreTest, AdvanceCancelAllowsOnlyUntouchedAdvancesAfterRoundedRestore)
+{
+    const qint64 member = addMember(QStringLiteral("2026-01-01"), 100.1);
+    StaffPayrollStore store(*db);
+    // Three deductions whose float sum is not exact: the restored balances
+    // come back to the paisa and the advances can be cancelled again.
+    const qint64 a = advance(member, QStringLiteral("2026-01-02"), 0.1);
+    const qint64 b = advance(member, QStringLiteral("2026-01-03"), 0.2);
+    const qint64 payroll =
+        store.payStaffSalary(member, 2026, 1, QStringLiteral("2026-01-31"), QStringLiteral("Cash"), {});
+    EXPECT_EQ(store.cancelStaffPayroll(payroll), 1);
+    EXPECT_EQ(advanceRow(a).value(QStringLiteral("balance_amount")).toDouble(), 0.1);
+    EXPECT_EQ(advanceRow(b).value(QStringLiteral("balance_amount")).toDouble(), 0.2);
+    EXPECT_EQ(store.cancelStaffAdvance(a), 1);
+    EXPECT_EQ(store.cancelStaffAdvance(a), 0);
+
+    update(*db, QStringLiteral("staff_advances"), map({{"balance_amount", 0.195}}), QStringLiteral("id = ?"), {b});
+    EXPECT_EQ(store.cancelStaffAdvance(b), 1);
+
+    const qint64 c = advance(member, QStringLiteral("2026-02-01"), 10);
+    update(*db, QStringLiteral("staff_advances"), map({{"balance_amount", 9.98}}), QStringLiteral("id = ?"), {c});
+    EXPECT_EQ(failureOf([&] { store.cancelStaffAdvance(c); }),
+              QStringLiteral("This advance is already deducted in Payroll and cannot be cancelled."));
+}
+
+TEST_F(StaffPayrollStoreTest, AdvancesOnlyForActiveMembers)
+{
+    const qint64 member = addMember(QStringLiteral("2026-01-01"), 1000);
+    StaffPayrollStore store(*db);
+    EXPECT_EQ(failureOf([&] { advance(member, QStringLiteral("2026-01-02"), 0); }),
+              QStringLiteral("Advance amount must be greater than zero."));
+    EXPECT_EQ(failureOf([&] { advance(999, QStringLiteral("2026-01-02"), 10); }),
+              QStringLiteral("Staff record was not found."));
+    StaffStore(*db).markStaffLeft(member, QStringLiteral("2026-01-31"));
+    EXPECT_EQ(failureOf([&] { advance(member, QStringLiteral("2026-01-02"), 10); }),
+              QStringLiteral("Salary advance can only be given to active staff."));
+    EXPECT_TRUE(store.getStaffAdvances().isEmpty());
+    // A member who left is still paid up to the leave day.
+    const qint64 payroll =
+        store.payStaffSalary(member, 2026, 1, QStringLiteral("2026-02-01"), QStringLiteral("Cash"), {});
+    EXPECT_GT(payroll, 0);
+    EXPECT_EQ(failureOf([&] { store.getStaffPayrollPreview(999, 2026, 1); }),
+              QStringLiteral("Staff record was not found."));
+}
+
+} // namespace
