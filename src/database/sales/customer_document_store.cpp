@@ -49,14 +49,15 @@ void putCustomer(QVariantMap &row, const Customer &customer)
 }
 
 // A bill whose date does not read as a date would be filed under a made-up
-// financial year and sort nowhere in the reports, so it is refused here.
+// financial year and sort nowhere in the reports, so it is refused here, as
+// every other refusal of a post: the bill as given cannot be posted.
 void requireBillDate(const QVariantMap &billValues)
 {
     const QVariant value = billValues.value(QStringLiteral("bill_date"));
     if (!value.isValid() || value.isNull() || value.toString().trimmed().isEmpty())
-        throw FormatError(QStringLiteral("Enter the bill date."));
+        throw StateError(QStringLiteral("Enter the bill date."));
     if (!IsoDate::parseDate(value))
-        throw FormatError(QStringLiteral("The bill date \"%1\" is not a valid date. Use the form yyyy-MM-dd.")
+        throw StateError(QStringLiteral("The bill date \"%1\" is not a valid date. Use the form yyyy-MM-dd.")
                               .arg(value.toString()));
 }
 
@@ -91,7 +92,9 @@ QStringList issueStock(const SaleContext &sale, const QVariantMap &line, double 
             QStringLiteral("Not enough available stock for %1. Review the quantity and save again.").arg(name));
     const qint64 quantity = static_cast<qint64>(quantityValue);
 
-    SerialStockSelection::load(txn, productId).validate(quantity, chosenSerials);
+    const QList<qint64> pool = SerialStockSelection::serialPool(txn, owner);
+    if (!SerialStockSelection::acceptsIssue(txn, pool, stockBefore, quantity, chosenSerials))
+        throw StateError(SerialStockSelection::kChanged);
 
     const int changed = txn.rawUpdate(QStringLiteral("UPDATE products SET stock = stock - ? WHERE id = ? AND stock >= ?"),
                                       {quantity, owner, quantity});
@@ -117,26 +120,26 @@ QStringList issueStock(const SaleContext &sale, const QVariantMap &line, double 
     QStringList serialNumbers;
     if (chosenSerials.isEmpty())
         return serialNumbers;
-    const QList<qint64> pool = SerialStockSelection::serialPool(txn, owner);
     QStringList marks;
     QVariantList poolArgs;
     for (const qint64 id : pool) {
         marks << QStringLiteral("?");
         poolArgs << id;
     }
-    const QString findSerial = QStringLiteral("SELECT serial_number FROM product_serials WHERE id = ? "
-                                              "AND product_id IN (")
-        + marks.join(QStringLiteral(", ")) + QStringLiteral(") AND status = 'AVAILABLE' LIMIT 1");
+    // The guard on status and product makes the update itself the check that
+    // the serial is still free; RETURNING hands back its number.
+    const QString sellSerial =
+        QStringLiteral("UPDATE product_serials SET status = 'SOLD', sale_bill_id = ?, sale_bill_number = ?, "
+                       "customer_id = ?, customer_name = ? WHERE id = ? AND status = 'AVAILABLE' AND product_id IN (")
+        + marks.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING serial_number");
+    const QVariantList saleArgs{sale.billId, sale.billNumber,
+                                sale.customer.id ? QVariant(*sale.customer.id) : QVariant(), sale.customer.name};
     for (const qint64 serialId : chosenSerials) {
-        const Rows serial = txn.rawQuery(findSerial, QVariantList{serialId} + poolArgs);
-        if (serial.isEmpty())
+        const Rows sold = txn.rawQuery(sellSerial, saleArgs + QVariantList{serialId} + poolArgs);
+        if (sold.isEmpty())
             throw StateError(
                 QStringLiteral("A selected serial is no longer available. Choose another serial and save again."));
-        serialNumbers << Lenient::toText(serial.first().value(QStringLiteral("serial_number")));
-        txn.rawUpdate(QStringLiteral("UPDATE product_serials SET status = 'SOLD', sale_bill_id = ?, "
-                                     "sale_bill_number = ?, customer_id = ?, customer_name = ? WHERE id = ?"),
-                      {sale.billId, sale.billNumber,
-                       sale.customer.id ? QVariant(*sale.customer.id) : QVariant(), sale.customer.name, serialId});
+        serialNumbers << Lenient::toText(sold.first().value(QStringLiteral("serial_number")));
     }
     return serialNumbers;
 }
@@ -179,8 +182,8 @@ QVariantMap recordInitialReceipt(const SaleContext &sale, double paid)
     const QVariantMap payment = txn.knownColumnsOnly(
         kBills, {{QStringLiteral("advance_paid"), paid},
                  {QStringLiteral("received_amount"), paid},
-                 {QStringLiteral("balance_amount"), std::max(0.0, Money::roundPaise(grandTotal - paid))},
-                 {QStringLiteral("payment_status"), paid >= grandTotal ? QStringLiteral("PAID") : QStringLiteral("PARTIAL")},
+                 {QStringLiteral("balance_amount"), SaleAmountRules::balance(paid, grandTotal)},
+                 {QStringLiteral("payment_status"), SaleAmountRules::paymentStatus(paid, grandTotal)},
                  {QStringLiteral("payment_date"), paymentDate}});
     if (!payment.isEmpty())
         txn.update(kBills, payment, QStringLiteral("id = ?"), {sale.billId});
@@ -230,9 +233,7 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
             paid = Lenient::toDouble(bill.value(QStringLiteral("received_amount")));
         const double grandTotal = Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
         if (!RowValue::isPresent(bill, QStringLiteral("payment_status"))) {
-            const QString status = paid > 0.0 ? (paid >= grandTotal ? QStringLiteral("PAID") : QStringLiteral("PARTIAL"))
-                                              : QStringLiteral("DUE");
-            bill.insert(QStringLiteral("payment_status"), status);
+            bill.insert(QStringLiteral("payment_status"), SaleAmountRules::paymentStatus(paid, grandTotal));
         }
         if (!RowValue::isPresent(bill, QStringLiteral("payment_date")) && paid > 0.0)
             bill.insert(QStringLiteral("payment_date"), bill.value(QStringLiteral("bill_date")));

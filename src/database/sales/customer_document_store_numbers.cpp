@@ -60,10 +60,7 @@ void ensureSequenceIndex(SqlExecutor &db, const SequenceIndex &index)
 // without it.
 qint64 highestInUse(SqlExecutor &db, const SequenceIndex &index)
 {
-    const bool indexed =
-        !db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                     {QString::fromLatin1(index.name)})
-             .isEmpty();
+    const bool indexed = db.indexExists(QString::fromLatin1(index.name));
     const QString from = indexed ? QStringLiteral("%1 INDEXED BY %2").arg(QLatin1String(index.table),
                                                                           QLatin1String(index.name))
                                  : QString::fromLatin1(index.table);

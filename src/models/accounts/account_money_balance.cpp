@@ -4,6 +4,8 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <functional>
 
@@ -90,7 +92,7 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
                  const QList<QVariantMap> &siteFunds, const QList<QVariantMap> &journal,
                  const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances,
                  const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
-                 const QList<QVariantMap> &esavaiExpenses)
+                 const QList<QVariantMap> &esavaiExpenses, const QHash<qint64, qint64> &receiptsByBill)
 {
     const PoolBalance p(pool, branch);
     const QString amount = QStringLiteral("amount");
@@ -150,18 +152,16 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
 
     // A developer sale adds only what was received at the sale itself; later
     // receipts carry the pseudo bill id -(id + 2000000000) and are customer payments.
+    const QString saleStatus = QStringLiteral("sale_status");
+    const QString receivedAmount = QStringLiteral("received_amount");
+    const QString id = QStringLiteral("id");
     for (const QVariantMap &sale : developerSales) {
-        if (trimmedUpper(sale, QStringLiteral("sale_status")) == QLatin1String("CANCELLED") || !p.branchMatches(sale)
+        if (trimmedUpper(sale, saleStatus) == QLatin1String("CANCELLED") || !p.branchMatches(sale)
             || !p.poolMatches(RowValue::text(sale, paymentMode)))
             continue;
-        const qint64 pseudoBillId = -(RowValue::integer(sale, QStringLiteral("id")) + 2000000000LL);
-        qint64 laterReceipts = 0;
-        for (const QVariantMap &payment : customerPayments) {
-            const QString billId = QStringLiteral("bill_id");
-            if (RowValue::isPresent(payment, billId) && RowValue::integer(payment, billId) == pseudoBillId)
-                laterReceipts += paiseOf(payment, amount);
-        }
-        balance += std::max<qint64>(0, paiseOf(sale, QStringLiteral("received_amount")) - laterReceipts);
+        const qint64 pseudoBillId = -(RowValue::integer(sale, id) + 2000000000LL);
+        const qint64 laterReceipts = receiptsByBill.value(pseudoBillId, 0);
+        balance += std::max<qint64>(0, paiseOf(sale, receivedAmount) - laterReceipts);
     }
 
     balance -= p.term(esavaiExpenses, notCancelled(QStringLiteral("expense_status")), amount);
@@ -177,6 +177,27 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
     return balance;
 }
 
+// Paise received per bill id over every customer payment (any branch, any
+// mode), for the bill ids that developer sales can carry. Grouped once, so
+// each sale looks its receipts up instead of scanning them all.
+QHash<qint64, qint64> developerReceiptsByBill(const QList<QVariantMap> &developerSales,
+                                              const QList<QVariantMap> &customerPayments)
+{
+    QHash<qint64, qint64> byBill;
+    if (developerSales.isEmpty())
+        return byBill;
+    const QString billId = QStringLiteral("bill_id");
+    const QString amount = QStringLiteral("amount");
+    for (const QVariantMap &payment : customerPayments) {
+        if (!RowValue::isPresent(payment, billId))
+            continue;
+        const qint64 bill = RowValue::integer(payment, billId);
+        if (bill < 0)
+            byBill[bill] += paiseOf(payment, amount);
+    }
+    return byBill;
+}
+
 } // namespace
 
 AccountMoneyBalance::Result AccountMoneyBalance::calculate(
@@ -187,10 +208,11 @@ AccountMoneyBalance::Result AccountMoneyBalance::calculate(
     const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
     const QList<QVariantMap> &esavaiExpenses)
 {
+    const QHash<qint64, qint64> receiptsByBill = developerReceiptsByBill(developerSales, customerPayments);
     auto pool = [&](Pool which) {
         return Money::fromPaise(balanceOf(which, branch, staffAdvances, customerPayments, developerSales, counterBills,
                                           expenses, siteFunds, journal, loanEntries, openingBalances, staffPayrolls,
-                                          supplierPayments, esavaiExpenses));
+                                          supplierPayments, esavaiExpenses, receiptsByBill));
     };
     Result result;
     result.cash = pool(Pool::Cash);

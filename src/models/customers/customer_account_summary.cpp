@@ -156,16 +156,12 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
         derivedSources.insert(source);
     }
 
-    // Money the bill shows as received that no receipt row explains.
+    // Money the bill shows as received that no receipt row explains. The
+    // receipts are summed per bill once, not once per bill.
+    const QHash<QString, double> receiptedByBill = CustomerDueRules::receiptedByBill(counted);
     for (const QVariantMap &bill : activeBills) {
-        const QString billId = Lenient::toText(bill.value(QStringLiteral("id")));
-        double stored = 0.0;
-        for (const QVariantMap &receipt : counted) {
-            const QVariant receiptBill = receipt.value(QStringLiteral("bill_id"));
-            if (Lenient::isPresent(receiptBill) && Lenient::toText(receiptBill) == billId)
-                stored += Lenient::toDouble(receipt.value(QStringLiteral("amount")));
-        }
-        const double unexplained = CustomerDueRules::receivedAmount(bill, counted) - stored;
+        const double stored = receiptedByBill.value(Lenient::toText(bill.value(QStringLiteral("id"))), 0.0);
+        const double unexplained = CustomerDueRules::receivedAmount(bill, stored) - stored;
         if (unexplained > 0.0)
             receipts.append(legacyBillReceipt(bill, unexplained));
     }
@@ -179,6 +175,7 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
     summary.m_payments = scoped(counted, QStringLiteral("payment_date"), branch, year);
     summary.m_receipts = scoped(receipts, QStringLiteral("payment_date"), branch, year);
     summary.m_allPayments = counted;
+    summary.m_receiptedByBill = receiptedByBill;
     summary.m_openingBalance = opening;
     summary.m_returns = scoped(notes, QStringLiteral("return_date"), branch, year);
     return summary;
@@ -215,7 +212,7 @@ double CustomerAccountSummary::closingBalance() const
 
 double CustomerAccountSummary::billDue(const QVariantMap &bill) const
 {
-    return CustomerDueRules::dueAmount(bill, m_allPayments);
+    return CustomerDueRules::dueAmount(bill, m_receiptedByBill.value(Lenient::toText(bill.value(QStringLiteral("id"))), 0.0));
 }
 
 QList<QVariantMap> CustomerAccountSummary::unpaidBills() const

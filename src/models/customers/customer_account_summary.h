@@ -4,6 +4,7 @@
 #include "utils/all_branches.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -59,6 +60,8 @@ private:
     QList<QVariantMap> m_payments;
     QList<QVariantMap> m_receipts;
     QList<QVariantMap> m_allPayments;
+    // The counted receipts summed per bill id (as text).
+    QHash<QString, double> m_receiptedByBill;
     double m_openingBalance = 0.0;
     QList<QVariantMap> m_returns;
 };

@@ -7,7 +7,9 @@
 #include "utils/row_value.h"
 
 #include <algorithm>
-#include <functional>
+#include <array>
+#include <optional>
+#include <vector>
 
 namespace erp {
 
@@ -18,40 +20,65 @@ bool branchMatches(const QVariantMap &row, const QString &branch)
     return AllBranches::is(branch) || RowValue::text(row, QStringLiteral("branch")) == branch;
 }
 
-bool inMonth(const QVariantMap &row, const QString &dateKey, int year, int month)
+// Months counted from year 0, so twelve months back is a subtraction.
+int monthIndex(const QDate &date)
 {
-    const std::optional<QDate> date = IsoDate::parseDate(row.value(dateKey));
-    return date && date->year() == year && date->month() == month;
+    return date.year() * 12 + date.month() - 1;
 }
 
-// Each document's amount is taken in whole paise before it is added, so a
-// month of many bills does not drift off the paise it should show.
-double sumInMonth(const QList<QVariantMap> &rows, const QString &dateKey, const QString &amountKey, const QDate &month)
-{
-    qint64 paise = 0;
-    for (const QVariantMap &row : rows) {
-        if (inMonth(row, dateKey, month.year(), month.month()))
-            paise += Money::toPaise(RowValue::real(row, amountKey));
-    }
-    return Money::fromPaise(paise);
-}
+// A row's sort text with its position, so a partial sort keeps rows of equal
+// text in their given order, as a stable sort would.
+struct Keyed {
+    QString key;
+    qsizetype position;
+    const QVariantMap *row;
+};
 
-// The first `limit` rows after a stable sort by the key's text.
-QList<QVariantMap> firstByText(QList<QVariantMap> rows, const QString &key, bool descending, qsizetype limit)
+// The first `limit` rows by the key's text (latest first when descending),
+// rows of equal text in their given order. Only the rows shown are ordered.
+QList<QVariantMap> firstByText(std::vector<Keyed> keyed, bool descending, qsizetype limit)
 {
-    std::stable_sort(rows.begin(), rows.end(), [&key, descending](const QVariantMap &a, const QVariantMap &b) {
-        const QString left = RowValue::text(a, key);
-        const QString right = RowValue::text(b, key);
-        return descending ? right < left : left < right;
+    const auto count = static_cast<std::ptrdiff_t>(std::min<std::size_t>(keyed.size(), static_cast<std::size_t>(limit)));
+    std::partial_sort(keyed.begin(), keyed.begin() + count, keyed.end(), [descending](const Keyed &a, const Keyed &b) {
+        if (a.key != b.key)
+            return descending ? b.key < a.key : a.key < b.key;
+        return a.position < b.position;
     });
-    return rows.mid(0, limit);
+    QList<QVariantMap> rows;
+    rows.reserve(count);
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+        rows.append(*keyed[static_cast<std::size_t>(i)].row);
+    return rows;
 }
 
-int countMatching(const QList<QVariantMap> &jobCards, const std::function<bool(const QString &)> &test)
+// Sums in paise of the twelve months ending with `last`, oldest first, and
+// the rows' sort keys. Each row's date is parsed once; each document's
+// amount is taken in whole paise before it is added, so a month of many
+// bills does not drift off the paise it should show.
+struct MonthSums {
+    std::array<qint64, 12> paise{};
+    std::vector<Keyed> latest;
+};
+
+template <typename Counted>
+MonthSums sumByMonth(const QList<QVariantMap> &rows, const Counted &counted, const QString &dateKey,
+                     const QString &amountKey, int lastMonth)
 {
-    return static_cast<int>(std::count_if(jobCards.cbegin(), jobCards.cend(), [&test](const QVariantMap &row) {
-        return test(RowValue::text(row, QStringLiteral("job_status")));
-    }));
+    MonthSums sums;
+    sums.latest.reserve(static_cast<std::size_t>(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap &row = rows[i];
+        if (!counted(row))
+            continue;
+        sums.latest.push_back({RowValue::text(row, dateKey), i, &row});
+        const std::optional<QDate> date = IsoDate::parseDate(row.value(dateKey));
+        if (!date)
+            continue;
+        const int back = lastMonth - monthIndex(*date);
+        if (back >= 0 && back < 12)
+            sums.paise[static_cast<std::size_t>(11 - back)] += Money::toPaise(RowValue::real(row, amountKey));
+    }
+    return sums;
 }
 
 } // namespace
@@ -61,75 +88,81 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
                                                               const QList<QVariantMap> &payments,
                                                               const QList<QVariantMap> &products, const QDate &month)
 {
-    QList<QVariantMap> countedBills;
-    for (const QVariantMap &bill : bills) {
-        if (RowValue::text(bill, QStringLiteral("bill_status")).toUpper() != QLatin1String("CANCELLED")
-            && branchMatches(bill, branch))
-            countedBills.append(bill);
-    }
-    QList<QVariantMap> countedPayments;
-    for (const QVariantMap &payment : payments) {
-        if (branchMatches(payment, branch))
-            countedPayments.append(payment);
-    }
-
     BusinessDashboardSnapshot snapshot;
-    const QString billDate = QStringLiteral("bill_date");
-    const QString grandTotal = QStringLiteral("grand_total");
-    const QString paymentDate = QStringLiteral("payment_date");
-    snapshot.monthSales = sumInMonth(countedBills, billDate, grandTotal, month);
-    snapshot.monthCollections = sumInMonth(countedPayments, paymentDate, QStringLiteral("amount"), month);
+    const int lastMonth = monthIndex(month);
+    const QString billStatus = QStringLiteral("bill_status");
 
-    QList<QVariantMap> priority;
-    for (const QVariantMap &job : jobCards) {
-        const QString status = RowValue::text(job, QStringLiteral("job_status"));
-        // "Ready" is an older name kept on the priority list on its own.
-        if (ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Waiting"), status)
-            || status == QLatin1String("Ready"))
-            priority.append(job);
-    }
-    snapshot.priorityJobCards = firstByText(priority, QStringLiteral("delivery_date"), false, 5);
+    // One pass over the bills and one over the payments give the month, the
+    // trend and the latest rows together.
+    const MonthSums sales = sumByMonth(
+        bills,
+        [&](const QVariantMap &bill) {
+            return RowValue::text(bill, billStatus).toUpper() != QLatin1String("CANCELLED")
+                && branchMatches(bill, branch);
+        },
+        QStringLiteral("bill_date"), QStringLiteral("grand_total"), lastMonth);
+    const MonthSums collections = sumByMonth(
+        payments, [&](const QVariantMap &payment) { return branchMatches(payment, branch); },
+        QStringLiteral("payment_date"), QStringLiteral("amount"), lastMonth);
 
-    QList<QVariantMap> alerts;
-    for (const QVariantMap &product : products) {
-        const qint64 minimum = RowValue::integer(product, QStringLiteral("minimum_stock"));
-        const qint64 stock = RowValue::integer(product, QStringLiteral("stock"));
-        if (minimum >= 1 && stock <= minimum)
-            alerts.append(product);
-    }
-    std::stable_sort(alerts.begin(), alerts.end(), [](const QVariantMap &a, const QVariantMap &b) {
-        return RowValue::integer(a, QStringLiteral("stock")) < RowValue::integer(b, QStringLiteral("stock"));
-    });
-    snapshot.stockAlerts = alerts.mid(0, 5);
-
-    snapshot.recentBills = firstByText(countedBills, billDate, true, 4);
-    snapshot.recentPayments = firstByText(countedPayments, paymentDate, true, 4);
-
-    const QDate first(month.year(), month.month(), 1);
+    snapshot.monthSales = Money::fromPaise(sales.paise[11]);
+    snapshot.monthCollections = Money::fromPaise(collections.paise[11]);
     snapshot.salesTrend.reserve(12);
-    for (int i = 0; i < 12; ++i)
-        snapshot.salesTrend.append(sumInMonth(countedBills, billDate, grandTotal, first.addMonths(i - 11)));
+    for (const qint64 paise : sales.paise)
+        snapshot.salesTrend.append(Money::fromPaise(paise));
+    snapshot.recentBills = firstByText(sales.latest, true, 4);
+    snapshot.recentPayments = firstByText(collections.latest, true, 4);
 
-    snapshot.activeJobCards = countMatching(jobCards, [](const QString &status) {
-        return status != QLatin1String("Delivered") && status != QLatin1String("Cancelled");
+    // Job cards: each status is read once and counted in every group it
+    // belongs to.
+    const QString jobStatus = QStringLiteral("job_status");
+    const QString deliveryDate = QStringLiteral("delivery_date");
+    const QString waiting = QStringLiteral("Waiting");
+    const QString workInProcess = QStringLiteral("Work in Process");
+    const QString ready = QStringLiteral("Ready");
+    const QString delivery = QStringLiteral("Delivery");
+    std::vector<Keyed> priority;
+    for (qsizetype i = 0; i < jobCards.size(); ++i) {
+        const QVariantMap &job = jobCards[i];
+        const QString status = RowValue::text(job, jobStatus);
+        const bool isWaiting = ServiceJobCardFilterRules::matchesWorkflow(waiting, status);
+        // "Ready" is an older name kept on the priority list on its own.
+        if (isWaiting || status == ready)
+            priority.push_back({RowValue::text(job, deliveryDate), i, &job});
+        if (status != QLatin1String("Delivered") && status != QLatin1String("Cancelled"))
+            ++snapshot.activeJobCards;
+        snapshot.workInProcessJobs += ServiceJobCardFilterRules::matchesWorkflow(workInProcess, status) ? 1 : 0;
+        snapshot.waitingJobs += isWaiting ? 1 : 0;
+        snapshot.readyJobs += ServiceJobCardFilterRules::matchesWorkflow(ready, status) ? 1 : 0;
+        snapshot.deliveryJobs += ServiceJobCardFilterRules::matchesWorkflow(delivery, status) ? 1 : 0;
+        snapshot.awaitingApprovalJobs += status == QLatin1String("Waiting for Customer Approval") ? 1 : 0;
+        snapshot.awaitingPartsJobs += status == QLatin1String("Waiting for Parts") ? 1 : 0;
+        snapshot.awaitingWarrantyJobs += status == QLatin1String("Waiting for Warranty") ? 1 : 0;
+    }
+    snapshot.priorityJobCards = firstByText(std::move(priority), false, 5);
+
+    // Stock alerts: lowest stock first, equal stock in the given order.
+    struct Alert {
+        qint64 stock;
+        qsizetype position;
+        const QVariantMap *row;
+    };
+    std::vector<Alert> alerts;
+    const QString minimumStock = QStringLiteral("minimum_stock");
+    const QString stockKey = QStringLiteral("stock");
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const QVariantMap &product = products[i];
+        const qint64 minimum = RowValue::integer(product, minimumStock);
+        const qint64 stock = RowValue::integer(product, stockKey);
+        if (minimum >= 1 && stock <= minimum)
+            alerts.push_back({stock, i, &product});
+    }
+    const auto shown = static_cast<std::ptrdiff_t>(std::min<std::size_t>(alerts.size(), 5));
+    std::partial_sort(alerts.begin(), alerts.begin() + shown, alerts.end(), [](const Alert &a, const Alert &b) {
+        return a.stock != b.stock ? a.stock < b.stock : a.position < b.position;
     });
-    auto inGroup = [&jobCards](const char *group) {
-        const QString filter = QLatin1String(group);
-        return countMatching(jobCards, [&filter](const QString &status) {
-            return ServiceJobCardFilterRules::matchesWorkflow(filter, status);
-        });
-    };
-    snapshot.workInProcessJobs = inGroup("Work in Process");
-    snapshot.waitingJobs = inGroup("Waiting");
-    snapshot.readyJobs = inGroup("Ready");
-    snapshot.deliveryJobs = inGroup("Delivery");
-    auto exactly = [&jobCards](const char *name) {
-        const QString wanted = QLatin1String(name);
-        return countMatching(jobCards, [&wanted](const QString &status) { return status == wanted; });
-    };
-    snapshot.awaitingApprovalJobs = exactly("Waiting for Customer Approval");
-    snapshot.awaitingPartsJobs = exactly("Waiting for Parts");
-    snapshot.awaitingWarrantyJobs = exactly("Waiting for Warranty");
+    for (std::ptrdiff_t i = 0; i < shown; ++i)
+        snapshot.stockAlerts.append(*alerts[static_cast<std::size_t>(i)].row);
     return snapshot;
 }
 

@@ -29,6 +29,17 @@ QString failureOf(const std::function<void()> &action)
     return QStringLiteral("<no failure>");
 }
 
+// The failure with its kind ("Invalid argument(s): ...").
+QString fullFailureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const ErpError &error) {
+        return error.toString();
+    }
+    return QStringLiteral("<no failure>");
+}
+
 QVariantMap map(std::initializer_list<std::pair<const char *, QVariant>> entries)
 {
     QVariantMap result;
@@ -185,8 +196,11 @@ TEST_F(PurchaseOrderStoreTest, RefusedSavesWriteNothing)
                {"unit", QStringLiteral("1KG")}})},
          QStringLiteral("Enter a unit using letters, numbers or spaces (maximum 24 characters).")},
     };
+    // Bad input is an argument failure, whatever part of it is bad.
     for (const Case &c : cases) {
-        EXPECT_EQ(failureOf([&] { PurchaseOrderStore::save(*db, c.header, c.items); }), c.message) << c.label;
+        EXPECT_EQ(fullFailureOf([&] { PurchaseOrderStore::save(*db, c.header, c.items); }),
+                  QStringLiteral("Invalid argument(s): ") + c.message)
+            << c.label;
     }
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM purchase_orders")).toLongLong(), 0);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM purchase_order_items")).toLongLong(), 0);

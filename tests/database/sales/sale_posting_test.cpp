@@ -2,6 +2,7 @@
 #include "support/sales_fixture.h"
 
 #include "database/customers/customer_selection_required.h"
+#include "models/sales/sale_amount_rules.h"
 
 #include <cmath>
 
@@ -152,6 +153,43 @@ TEST_F(SalePostingTest, InitialPaymentDecidesReceiptStatusAndBalance)
     }
 }
 
+// Totals and payments that are sums of rupee fractions carry binary noise;
+// status and balance are both decided in whole paise, so a bill is never
+// "PARTIAL" with a balance of 0.00 nor "PAID" with one left.
+TEST_F(SalePostingTest, PaymentStatusAlwaysAgreesWithTheBalance)
+{
+    struct Case {
+        double grandTotal;
+        double paid;
+        const char *status;
+        double balance;
+    };
+    const QList<Case> cases{
+        {0.1 + 0.2, 0.3, "PAID", 0.0},
+        {0.3, 0.1 + 0.2, "PAID", 0.0},
+        {1.1 + 2.2, 3.3, "PAID", 0.0},
+        {100.0, 100.5, "PAID", 0.0},
+        {1000.0, 999.99, "PARTIAL", 0.01},
+        {0.7 + 0.1, 0.8, "PAID", 0.0},
+        {2.675, 2.66, "PARTIAL", 0.01},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::number(c.grandTotal, 'g', 17).toStdString() + " paid "
+                     + QString::number(c.paid, 'g', 17).toStdString());
+        const auto result = sell({labourLine(QStringLiteral("Service"), 1, c.grandTotal)},
+                                 billValues(QStringLiteral("BILL"), c.grandTotal, c.paid));
+        const Row bill = rowOf("bills", result.document.value(QStringLiteral("id")).toLongLong());
+        EXPECT_EQ(bill.value(QStringLiteral("payment_status")), QString::fromUtf8(c.status));
+        EXPECT_EQ(bill.value(QStringLiteral("balance_amount")).toDouble(), c.balance);
+        EXPECT_EQ(result.document.value(QStringLiteral("payment_status")), bill.value(QStringLiteral("payment_status")));
+        // The rule itself: "PAID" exactly when the balance is 0.
+        EXPECT_EQ(SaleAmountRules::paymentStatus(c.paid, c.grandTotal) == QLatin1String("PAID"),
+                  SaleAmountRules::balance(c.paid, c.grandTotal) == 0.0);
+    }
+    EXPECT_EQ(SaleAmountRules::paymentStatus(0.0, 10.0), QStringLiteral("DUE"));
+    EXPECT_EQ(SaleAmountRules::paymentStatus(0.004, 0.0), QStringLiteral("PAID"));
+}
+
 TEST_F(SalePostingTest, FinancialYearComesFromTheBillDateForBillAndReceipt)
 {
     const auto result = sell({labourLine(QStringLiteral("Visit"), 1)},
@@ -166,7 +204,8 @@ TEST_F(SalePostingTest, BillDateThatIsNotADateIsRefusedBeforeAnyWrite)
     for (const QString &date : {QStringLiteral("31-03-2025"), QStringLiteral(""), QStringLiteral("2025-02-30")}) {
         const QVariantMap values = billValues(QStringLiteral("BILL"), 250.0, 250.0, QVariant(), date);
         const Snapshot before = snapshot();
-        EXPECT_THROW(sell({labourLine(QStringLiteral("Visit"), 1)}, values), FormatError) << date.toStdString();
+        // Like every refusal of a post, a bill date that does not read is a state failure.
+        EXPECT_THROW(sell({labourLine(QStringLiteral("Visit"), 1)}, values), StateError) << date.toStdString();
         EXPECT_TRUE(snapshot() == before);
     }
     QVariantMap noDate = billValues(QStringLiteral("BILL"), 250.0);
