@@ -55,3 +55,22 @@ inline void benchReport(const char *name, std::vector<double> values)
     std::printf("%-44s min %8.2f ms   median %8.2f ms   max %8.2f ms\n", name, values.front(),
                 values[values.size() / 2], values.back());
 }
+
+// Resident memory of this process in MiB (Linux: VmRSS), or -1 where unknown.
+inline double benchResidentMiB()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    double mib = -1;
+    while (std::fgets(line, sizeof line, status)) {
+        long kib = 0;
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) {
+            mib = double(kib) / 1024.0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return mib;
+}

@@ -134,5 +134,6 @@ int main(int argc, char **argv)
     benchReport("load, nothing changed", warm);
     benchReport("load, other branch and month", branchLoad);
     benchReport("load after one new receipt", afterReceipt);
+    std::printf("Resident memory after the dashboard loads: %.1f MiB\n", benchResidentMiB());
     return 0;
 }

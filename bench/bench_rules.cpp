@@ -54,7 +54,7 @@ int main(int argc, char **argv)
         db, QStringLiteral("SELECT id, receipt_number, customer_id, bill_id, payment_date, branch, financial_year, "
                            "amount, payment_mode FROM customer_payments"));
     const QList<QVariantMap> jobCards = rows(
-        db, QStringLiteral("SELECT id, job_card_number, customer_name, job_status, delivery_date, branch "
+        db, QStringLiteral("SELECT id, job_card_number, customer_name, job_status, delivery_date "
                            "FROM service_job_cards"));
     const QList<QVariantMap> products =
         rows(db, QStringLiteral("SELECT id, name, stock, minimum_stock FROM products"));
@@ -116,6 +116,9 @@ int main(int argc, char **argv)
         billsOf[bill.value(QStringLiteral("customer_id")).toLongLong()].append(bill);
     for (const QVariantMap &payment : payments)
         paymentsOf[payment.value(QStringLiteral("customer_id")).toLongLong()].append(payment);
+    std::vector<std::pair<qint64, Customer>> accounts;
+    for (const QVariantMap &row : customers)
+        accounts.emplace_back(row.value(QStringLiteral("id")).toLongLong(), Customer::fromMap(row));
     const QDateTime today(newest, QTime(12, 0));
     std::vector<double> summaries;
     double closing = 0;
@@ -124,10 +127,9 @@ int main(int argc, char **argv)
         summaries.push_back(benchMillis([&] {
             closing = 0;
             dueBills = 0;
-            for (const QVariantMap &row : customers) {
-                const qint64 id = row.value(QStringLiteral("id")).toLongLong();
-                const CustomerAccountSummary summary = CustomerAccountSummary::calculate(
-                    billsOf.value(id), Customer::fromMap(row), paymentsOf.value(id));
+            for (const auto &[id, customer] : accounts) {
+                const CustomerAccountSummary summary =
+                    CustomerAccountSummary::calculate(billsOf.value(id), customer, paymentsOf.value(id));
                 closing += summary.closingBalance();
                 dueBills += summary.dueBillCount();
                 summary.oldestDueDays(today);

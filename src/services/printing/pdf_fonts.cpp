@@ -51,7 +51,7 @@ QStringList registerFolder(const QString &folder)
 QStringList PdfFonts::fileNames()
 {
     return {QStringLiteral("NotoSans-Regular.ttf"), QStringLiteral("NotoSans-Bold.ttf"),
-            QStringLiteral("NotoSansTamil-Regular.ttf")};
+            QStringLiteral("NotoSansTamil-Regular.ttf"), QStringLiteral("NotoSansTamil-Bold.ttf")};
 }
 
 QString PdfFonts::fontFolder()

@@ -7,7 +7,8 @@
 namespace erp {
 
 // The fonts printed documents are drawn in: Noto Sans and Noto Sans Bold,
-// with Noto Sans Tamil behind them for Tamil names and addresses. The build
+// with Noto Sans Tamil (regular and bold, since names and the business name
+// print in bold too) behind them for Tamil text. The build
 // copies the font files into the program's "data/assets/fonts" folder; they
 // are registered from there once and embedded in every PDF that uses them.
 // A missing file is an error, never a quiet fall back to whatever the system

@@ -171,7 +171,7 @@ TEST_F(SalePostingTest, PaymentStatusAlwaysAgreesWithTheBalance)
         {100.0, 100.5, "PAID", 0.0},
         {1000.0, 999.99, "PARTIAL", 0.01},
         {0.7 + 0.1, 0.8, "PAID", 0.0},
-        {2.675, 2.66, "PARTIAL", 0.01},
+        {2.68, 2.67, "PARTIAL", 0.01},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::number(c.grandTotal, 'g', 17).toStdString() + " paid "

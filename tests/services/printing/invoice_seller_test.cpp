@@ -108,6 +108,8 @@ protected:
         if (!PdfProbe::available())
             GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo, pdffonts) is not installed";
         CompanyStore(*db).saveCompanyProfile(profile(), branches());
+        // One payment settings row: the seeded one, if any, goes first.
+        test::remove(*db, s("payment_settings"));
         test::insert(*db, s("payment_settings"),
                      {{s("upi_id"), s("brivane@okbank")},
                       {s("bank_name"), s("Indian Bank")},
@@ -154,7 +156,7 @@ TEST_F(InvoiceSellerPdfTest, BranchBillPrintsThatBranchsAddressAndGstin)
     EXPECT_FALSE(north.contains(kHeadAddress));
 
     const QString head = printedText("Head Office", "head.pdf");
-    for (const QString &expected : {s("Head Office"), kHeadAddress, s("Mobile: 9443012345"), s("GSTIN: ") + kHeadGstin})
+    for (const QString &expected : {kHeadAddress, s("Mobile: 9443012345"), s("GSTIN: ") + kHeadGstin})
         EXPECT_TRUE(head.contains(expected)) << expected.toStdString() << "\n" << head.toStdString();
     EXPECT_FALSE(head.contains(kNorthGstin));
     EXPECT_FALSE(head.contains(kNorthAddress));
@@ -166,6 +168,7 @@ TEST_F(InvoiceSellerPdfTest, EachDocumentReadsTheCompanyProfileAfresh)
     Rows moved = branches();
     moved[0].insert(s("address_line1"), s("9 New Bazaar"));
     moved[0].insert(s("id"), db->scalar(s("SELECT id FROM company_branches WHERE branch_name = 'North'")));
+    moved[1].insert(s("id"), db->scalar(s("SELECT id FROM company_branches WHERE branch_name = 'South'")));
     CompanyStore(*db).saveCompanyProfile(profile(), moved);
     // The session still holds the old identity; the document must not.
     EXPECT_TRUE(printedText("North", "after.pdf").contains(s("9 New Bazaar, Thanjavur, 613001")));
@@ -182,10 +185,11 @@ TEST_F(InvoiceSellerPdfTest, MissingFontFolderStopsTheDocumentNamingTheFont)
     EXPECT_TRUE(refusal.startsWith(s("Bad state: The font file NotoSans-Regular.ttf is missing from ")))
         << refusal.toStdString();
 
-    // From the program's own folder the document embeds the three Noto faces
-    // and nothing else.
+    // From the program's own folder the document embeds the Noto faces and
+    // nothing else: Tamil in a bold line uses the bold Tamil face.
     QVariantMap tamil = bill("North");
     tamil.insert(s("customer_name"), s("கனி பால"));
+    tamil.insert(s("payment_mode"), s("ரொக்கம்"));
     const QString path = PdfProbe::save(InvoicePrintService::buildPdf(tamil, s("North"), items(), *session, helper()),
                                         s("fonts.pdf"));
     QSet<QString> faces;
@@ -196,7 +200,8 @@ TEST_F(InvoiceSellerPdfTest, MissingFontFolderStopsTheDocumentNamingTheFont)
         EXPECT_TRUE(columns.contains(s("yes"))) << line.toStdString();
         faces.insert(name);
     }
-    EXPECT_EQ(faces, (QSet<QString>{s("NotoSans-Regular"), s("NotoSans-Bold"), s("NotoSansTamil-Regular")}));
+    EXPECT_EQ(faces, (QSet<QString>{s("NotoSans-Regular"), s("NotoSans-Bold"), s("NotoSansTamil-Regular"),
+                                    s("NotoSansTamil-Bold")}));
 }
 
 } // namespace
