@@ -75,12 +75,22 @@ SerialSet makeSet(Database &db, qint64 firstProduct, int unused)
     return set;
 }
 
+qint64 lineProduct(const SerialSet &set, int bill, int line)
+{
+    return set.products[static_cast<std::size_t>((bill * kLines + line) % kProductsPerSet)];
+}
+
+// Adds, per product, exactly the serials one pass of `bills` bills chooses.
 void topUp(Database &db, SerialSet &set, int bills, int pass)
 {
-    const int perProduct = (bills * kChosenPerBill + kProductsPerSet - 1) / kProductsPerSet;
+    std::map<qint64, int> needed;
+    for (int b = 0; b < bills; ++b) {
+        for (int l = 0; l < kChosenPerBill; ++l)
+            ++needed[lineProduct(set, b, l)];
+    }
     db.transaction([&](Transaction &txn) {
-        for (const qint64 product : set.products) {
-            for (int s = 0; s < perProduct; ++s)
+        for (const auto &[product, count] : needed) {
+            for (int s = 0; s < count; ++s)
                 set.toTake[product].push_back(
                     addSerial(txn, product, QStringLiteral("SELL-%1-%2-%3").arg(pass).arg(product).arg(s)));
         }
@@ -98,7 +108,7 @@ std::vector<Line> billLines(SerialSet &set, int bill)
 {
     std::vector<Line> lines;
     for (int l = 0; l < kLines; ++l) {
-        const qint64 product = set.products[static_cast<std::size_t>((bill * kLines + l) % kProductsPerSet)];
+        const qint64 product = lineProduct(set, bill, l);
         qint64 serial = 0;
         if (l < kChosenPerBill) {
             serial = set.toTake[product].front();
@@ -378,7 +388,7 @@ int main(int argc, char **argv)
 
     DatabaseHelper &helper = DatabaseHelper::instance();
     // Two sets of 2,000 serial products: about 10 and about 1,000 unused
-    // serials each (a pass adds the 10 it takes from each product).
+    // serials each, plus the serials a pass takes, added before it.
     std::vector<SerialSet> sets;
     const double setup = benchMillis([&] {
         sets.push_back(makeSet(helper.database(), 1, 10));
@@ -396,7 +406,7 @@ int main(int argc, char **argv)
             topUp(helper.database(), set, bills, ++pass);
             helper.closeDatabase();
             const double raw = postRaw(path, set, bills, durable);
-            std::printf("  %-10s %4d(+10) unused serials/product: saveSale %7.0f ms (%6.1f us/bill)   "
+            std::printf("  %-10s %4d unused serials/product: saveSale %7.0f ms (%6.1f us/bill)   "
                         "raw %7.0f ms (%6.1f us/bill)   ratio %.2fx\n",
                         durable ? "sync FULL" : "sync OFF", set.unused, store, 1000.0 * store / bills, raw,
                         1000.0 * raw / bills, store / raw);

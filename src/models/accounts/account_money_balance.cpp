@@ -24,7 +24,22 @@ QString trimmedUpper(const QVariantMap &row, const QString &key)
 
 bool isCashMode(const QString &mode)
 {
-    return mode.trimmed().toLower() == QLatin1String("cash");
+    // Read for every money record twice: plain ASCII is compared in place,
+    // anything else is lower-cased as before.
+    const QStringView text = QStringView(mode).trimmed();
+    if (text.size() != 4)
+        return false;
+    static constexpr char16_t kCash[] = u"cash";
+    for (qsizetype i = 0; i < 4; ++i) {
+        char16_t c = text[i].unicode();
+        if (c > 0x7f)
+            return text.toString().toLower() == QLatin1String("cash");
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + (u'a' - u'A'));
+        if (c != kCash[i])
+            return false;
+    }
+    return true;
 }
 
 // Amounts are taken in whole paise, each record on its own, before they are
@@ -36,11 +51,14 @@ qint64 paiseOf(const QVariantMap &row, const QString &key)
 
 class PoolBalance {
 public:
-    PoolBalance(Pool pool, const QString &branch) : m_pool(pool), m_branch(branch) {}
+    PoolBalance(Pool pool, const QString &branch)
+        : m_pool(pool), m_branch(branch), m_allBranches(AllBranches::is(branch))
+    {
+    }
 
     bool branchMatches(const QVariantMap &row) const
     {
-        if (AllBranches::is(m_branch))
+        if (m_allBranches)
             return true;
         return RowValue::isPresent(row, QStringLiteral("branch"))
             && RowValue::text(row, QStringLiteral("branch")) == m_branch;
@@ -77,6 +95,7 @@ public:
 private:
     Pool m_pool;
     QString m_branch;
+    bool m_allBranches;
 };
 
 const RowTest kAnyRow = [](const QVariantMap &) { return true; };

@@ -53,6 +53,9 @@ bool inScope(const QVariantMap &row, const QString &dateKey, const QString &bran
 QList<QVariantMap> scoped(const QList<QVariantMap> &rows, const QString &dateKey, const QString &branch,
                           const std::optional<QString> &year)
 {
+    // Every branch and every year: the list as it is, shared, not rebuilt.
+    if (AllBranches::is(branch) && !year)
+        return rows;
     QList<QVariantMap> result;
     for (const QVariantMap &row : rows) {
         if (inScope(row, dateKey, branch, year))

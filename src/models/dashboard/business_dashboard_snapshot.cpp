@@ -26,58 +26,92 @@ int monthIndex(const QDate &date)
     return date.year() * 12 + date.month() - 1;
 }
 
-// A row's sort text with its position, so a partial sort keeps rows of equal
-// text in their given order, as a stable sort would.
-struct Keyed {
-    QString key;
-    qsizetype position;
-    const QVariantMap *row;
+// The first `limit` rows by a key (latest first when descending), rows of
+// equal key in their given order, kept while the rows go by: only the rows
+// shown are ever held or ordered.
+template <typename Key> class TopRows {
+public:
+    TopRows(qsizetype limit, bool descending) : m_limit(static_cast<std::size_t>(limit)), m_descending(descending) {}
+
+    void offer(const Key &key, qsizetype position, const QVariantMap &row)
+    {
+        if (m_kept.size() == m_limit && !before(key, position, m_kept.back()))
+            return;
+        Entry entry{key, position, &row};
+        auto at = std::upper_bound(m_kept.begin(), m_kept.end(), entry,
+                                   [this](const Entry &a, const Entry &b) { return before(a.key, a.position, b); });
+        m_kept.insert(at, std::move(entry));
+        if (m_kept.size() > m_limit)
+            m_kept.pop_back();
+    }
+
+    QList<QVariantMap> rows() const
+    {
+        QList<QVariantMap> shown;
+        shown.reserve(static_cast<qsizetype>(m_kept.size()));
+        for (const Entry &entry : m_kept)
+            shown.append(*entry.row);
+        return shown;
+    }
+
+private:
+    struct Entry {
+        Key key;
+        qsizetype position;
+        const QVariantMap *row;
+    };
+    bool before(const Key &key, qsizetype position, const Entry &other) const
+    {
+        if (key != other.key)
+            return m_descending ? other.key < key : key < other.key;
+        return position < other.position;
+    }
+
+    std::size_t m_limit;
+    bool m_descending;
+    std::vector<Entry> m_kept;
 };
 
-// The first `limit` rows by the key's text (latest first when descending),
-// rows of equal text in their given order. Only the rows shown are ordered.
-QList<QVariantMap> firstByText(std::vector<Keyed> keyed, bool descending, qsizetype limit)
+// Whether a status reads "CANCELLED" in any letter case. Only a text of that
+// length can; the others are not upper-cased at all.
+bool isCancelled(const QVariant &status)
 {
-    const auto count = static_cast<std::ptrdiff_t>(std::min<std::size_t>(keyed.size(), static_cast<std::size_t>(limit)));
-    std::partial_sort(keyed.begin(), keyed.begin() + count, keyed.end(), [descending](const Keyed &a, const Keyed &b) {
-        if (a.key != b.key)
-            return descending ? b.key < a.key : a.key < b.key;
-        return a.position < b.position;
-    });
-    QList<QVariantMap> rows;
-    rows.reserve(count);
-    for (std::ptrdiff_t i = 0; i < count; ++i)
-        rows.append(*keyed[static_cast<std::size_t>(i)].row);
-    return rows;
+    if (!Lenient::isPresent(status))
+        return false;
+    const QString text = status.toString();
+    return text.size() == 9 && text.toUpper() == QLatin1String("CANCELLED");
 }
 
 // Sums in paise of the twelve months ending with `last`, oldest first, and
-// the rows' sort keys. Each row's date is parsed once; each document's
+// the latest rows. Each row's date is read and parsed once; each document's
 // amount is taken in whole paise before it is added, so a month of many
 // bills does not drift off the paise it should show.
 struct MonthSums {
     std::array<qint64, 12> paise{};
-    std::vector<Keyed> latest;
+    QList<QVariantMap> latest;
 };
 
 template <typename Counted>
 MonthSums sumByMonth(const QList<QVariantMap> &rows, const Counted &counted, const QString &dateKey,
-                     const QString &amountKey, int lastMonth)
+                     const QString &amountKey, int lastMonth, qsizetype latestCount)
 {
     MonthSums sums;
-    sums.latest.reserve(static_cast<std::size_t>(rows.size()));
+    TopRows<QString> latest(latestCount, true);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QVariantMap &row = rows[i];
         if (!counted(row))
             continue;
-        sums.latest.push_back({RowValue::text(row, dateKey), i, &row});
-        const std::optional<QDate> date = IsoDate::parseDate(row.value(dateKey));
+        const QVariant dateValue = row.value(dateKey);
+        const bool present = Lenient::isPresent(dateValue);
+        latest.offer(present ? dateValue.toString() : QString(), i, row);
+        const std::optional<QDate> date = present ? IsoDate::parseDate(dateValue) : std::nullopt;
         if (!date)
             continue;
         const int back = lastMonth - monthIndex(*date);
         if (back >= 0 && back < 12)
             sums.paise[static_cast<std::size_t>(11 - back)] += Money::toPaise(RowValue::real(row, amountKey));
     }
+    sums.latest = latest.rows();
     return sums;
 }
 
@@ -96,22 +130,19 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
     // trend and the latest rows together.
     const MonthSums sales = sumByMonth(
         bills,
-        [&](const QVariantMap &bill) {
-            return RowValue::text(bill, billStatus).toUpper() != QLatin1String("CANCELLED")
-                && branchMatches(bill, branch);
-        },
-        QStringLiteral("bill_date"), QStringLiteral("grand_total"), lastMonth);
+        [&](const QVariantMap &bill) { return !isCancelled(bill.value(billStatus)) && branchMatches(bill, branch); },
+        QStringLiteral("bill_date"), QStringLiteral("grand_total"), lastMonth, 4);
     const MonthSums collections = sumByMonth(
         payments, [&](const QVariantMap &payment) { return branchMatches(payment, branch); },
-        QStringLiteral("payment_date"), QStringLiteral("amount"), lastMonth);
+        QStringLiteral("payment_date"), QStringLiteral("amount"), lastMonth, 4);
 
     snapshot.monthSales = Money::fromPaise(sales.paise[11]);
     snapshot.monthCollections = Money::fromPaise(collections.paise[11]);
     snapshot.salesTrend.reserve(12);
     for (const qint64 paise : sales.paise)
         snapshot.salesTrend.append(Money::fromPaise(paise));
-    snapshot.recentBills = firstByText(sales.latest, true, 4);
-    snapshot.recentPayments = firstByText(collections.latest, true, 4);
+    snapshot.recentBills = sales.latest;
+    snapshot.recentPayments = collections.latest;
 
     // Job cards: each status is read once and counted in every group it
     // belongs to.
@@ -121,14 +152,14 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
     const QString workInProcess = QStringLiteral("Work in Process");
     const QString ready = QStringLiteral("Ready");
     const QString delivery = QStringLiteral("Delivery");
-    std::vector<Keyed> priority;
+    TopRows<QString> priority(5, false);
     for (qsizetype i = 0; i < jobCards.size(); ++i) {
         const QVariantMap &job = jobCards[i];
         const QString status = RowValue::text(job, jobStatus);
         const bool isWaiting = ServiceJobCardFilterRules::matchesWorkflow(waiting, status);
         // "Ready" is an older name kept on the priority list on its own.
         if (isWaiting || status == ready)
-            priority.push_back({RowValue::text(job, deliveryDate), i, &job});
+            priority.offer(RowValue::text(job, deliveryDate), i, job);
         if (status != QLatin1String("Delivered") && status != QLatin1String("Cancelled"))
             ++snapshot.activeJobCards;
         snapshot.workInProcessJobs += ServiceJobCardFilterRules::matchesWorkflow(workInProcess, status) ? 1 : 0;
@@ -139,15 +170,10 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
         snapshot.awaitingPartsJobs += status == QLatin1String("Waiting for Parts") ? 1 : 0;
         snapshot.awaitingWarrantyJobs += status == QLatin1String("Waiting for Warranty") ? 1 : 0;
     }
-    snapshot.priorityJobCards = firstByText(std::move(priority), false, 5);
+    snapshot.priorityJobCards = priority.rows();
 
     // Stock alerts: lowest stock first, equal stock in the given order.
-    struct Alert {
-        qint64 stock;
-        qsizetype position;
-        const QVariantMap *row;
-    };
-    std::vector<Alert> alerts;
+    TopRows<qint64> alerts(5, false);
     const QString minimumStock = QStringLiteral("minimum_stock");
     const QString stockKey = QStringLiteral("stock");
     for (qsizetype i = 0; i < products.size(); ++i) {
@@ -155,14 +181,9 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
         const qint64 minimum = RowValue::integer(product, minimumStock);
         const qint64 stock = RowValue::integer(product, stockKey);
         if (minimum >= 1 && stock <= minimum)
-            alerts.push_back({stock, i, &product});
+            alerts.offer(stock, i, product);
     }
-    const auto shown = static_cast<std::ptrdiff_t>(std::min<std::size_t>(alerts.size(), 5));
-    std::partial_sort(alerts.begin(), alerts.begin() + shown, alerts.end(), [](const Alert &a, const Alert &b) {
-        return a.stock != b.stock ? a.stock < b.stock : a.position < b.position;
-    });
-    for (std::ptrdiff_t i = 0; i < shown; ++i)
-        snapshot.stockAlerts.append(*alerts[static_cast<std::size_t>(i)].row);
+    snapshot.stockAlerts = alerts.rows();
     return snapshot;
 }
 
