@@ -39,6 +39,10 @@ public:
     static bool acceptsIssue(const SqlReader &db, const QList<qint64> &pool, qint64 stock, qint64 quantity,
                              const QList<qint64> &chosenIds);
 
+    // The index that lets posting count a product's free serials from the
+    // index alone; created on open.
+    static void ensureIndexes(SqlExecutor &db);
+
     // Units in stock that no available serial record stands for.
     qint64 untracked() const;
     bool accepts(qint64 quantity, const QList<qint64> &chosenIds) const;

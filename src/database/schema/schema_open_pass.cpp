@@ -2,6 +2,7 @@
 
 #include "database/customers/customer_entry_store.h"
 #include "database/purchases/purchase_order_store.h"
+#include "database/products/serial_stock_selection.h"
 #include "database/sales/customer_document_store.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/dashboard_indexes.h"
@@ -76,6 +77,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     CustomerEntryStore::ensureMasterIndexes(db);
     DashboardIndexes::ensureDashboardIndexes(db);
     CustomerDocumentStore::ensureNumberIndexes(db);
+    SerialStockSelection::ensureIndexes(db);
     // Still to join as their stores arrive: the one-time job advance receipt
     // repair, the sync outbox with its triggers, the return stores, product
     // consolidation and the retirement of deleted historical loans.

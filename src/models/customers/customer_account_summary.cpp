@@ -181,31 +181,38 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
     summary.m_receiptedByBill = receiptedByBill;
     summary.m_openingBalance = opening;
     summary.m_returns = scoped(notes, QStringLiteral("return_date"), branch, year);
+    summary.computeTotals();
     return summary;
 }
 
 double CustomerAccountSummary::totalSales() const
 {
-    double total = 0.0;
-    for (const QVariantMap &bill : m_bills)
-        total += Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
-    return total;
+    return m_totalSales;
 }
 
 double CustomerAccountSummary::totalReceived() const
 {
-    double total = 0.0;
-    for (const QVariantMap &receipt : m_receipts)
-        total += Lenient::toDouble(receipt.value(QStringLiteral("amount")));
-    return total;
+    return m_totalReceived;
 }
 
 double CustomerAccountSummary::totalReturned() const
 {
+    return m_totalReturned;
+}
+
+void CustomerAccountSummary::computeTotals()
+{
+    // Summed once here, in list order; screens read them many times.
+    m_totalSales = 0.0;
+    for (const QVariantMap &bill : m_bills)
+        m_totalSales += Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
+    m_totalReceived = 0.0;
+    for (const QVariantMap &receipt : m_receipts)
+        m_totalReceived += Lenient::toDouble(receipt.value(QStringLiteral("amount")));
     double paise = 0.0;
     for (const QVariantMap &note : m_returns)
         paise += Lenient::toDouble(note.value(QStringLiteral("total_paise")));
-    return paise / 100.0;
+    m_totalReturned = paise / 100.0;
 }
 
 double CustomerAccountSummary::closingBalance() const

@@ -56,6 +56,8 @@ public:
     static bool isActiveBill(const QVariantMap &bill);
 
 private:
+    void computeTotals();
+
     QList<QVariantMap> m_bills;
     QList<QVariantMap> m_payments;
     QList<QVariantMap> m_receipts;
@@ -64,6 +66,9 @@ private:
     QHash<QString, double> m_receiptedByBill;
     double m_openingBalance = 0.0;
     QList<QVariantMap> m_returns;
+    double m_totalSales = 0.0;
+    double m_totalReceived = 0.0;
+    double m_totalReturned = 0.0;
 };
 
 } // namespace erp
