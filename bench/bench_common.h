@@ -1,9 +1,12 @@
 #pragma once
 
+#include "database/database_helper.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -29,6 +32,17 @@ inline QString useBenchFolder(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
     QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
     return folder;
+}
+
+// The database file of the data set in the bench folder; empty, with a word
+// on stderr, when generate_dataset has not written it yet.
+inline QString benchDataSet()
+{
+    const QString path = erp::DatabaseHelper::databaseFilePath();
+    if (QFileInfo::exists(path))
+        return path;
+    std::fprintf(stderr, "No data set at %s; run generate_dataset first.\n", qPrintable(path));
+    return {};
 }
 
 // The value of "--runs N", or the fallback.

@@ -48,11 +48,14 @@ int main(int argc, char **argv)
     }
 
     qsizetype size = 0;
-    const double first = benchMillis([&] { size = InvoicePrintService::buildPdf(bill, QStringLiteral("Head Office"), items, company).size(); });
+    const double first = benchMillis(
+        [&] { size = InvoicePrintService::buildPdf(bill, QStringLiteral("Head Office"), items, company).size(); });
     std::vector<double> warm;
     for (int run = 0; run < runs; ++run)
-        warm.push_back(benchMillis([&] { InvoicePrintService::buildPdf(bill, QStringLiteral("Head Office"), items, company); }));
-    std::printf("100-line invoice PDF: %lld bytes; first build (fonts loaded) %.2f ms\n", static_cast<long long>(size), first);
+        warm.push_back(
+            benchMillis([&] { InvoicePrintService::buildPdf(bill, QStringLiteral("Head Office"), items, company); }));
+    std::printf("100-line invoice PDF: %lld bytes; first build (fonts loaded) %.2f ms\n", static_cast<long long>(size),
+                first);
     benchReport("100-line invoice PDF, warm", warm);
     return 0;
 }

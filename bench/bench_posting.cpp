@@ -358,7 +358,8 @@ double postRaw(const QString &path, SerialSet &set, int bills, bool durable)
 void setSync(DatabaseHelper &helper, bool durable)
 {
     helper.database().writeOutsideTransaction([durable](AutoCommitWrites &writes) {
-        writes.execute(durable ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = OFF"));
+        writes.execute(durable ? QStringLiteral("PRAGMA synchronous = FULL")
+                               : QStringLiteral("PRAGMA synchronous = OFF"));
     });
 }
 
@@ -369,11 +370,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int bills = optionValue(argc, argv, "--bills", 10000);
     const QString folder = useBenchFolder(argc, argv);
-    const QString source = DatabaseHelper::databaseFilePath();
-    if (!QFileInfo::exists(source)) {
-        std::fprintf(stderr, "No data set at %s; run generate_dataset first.\n", qPrintable(source));
+    const QString source = benchDataSet();
+    if (source.isEmpty())
         return 1;
-    }
 
     // A working copy beside the data set, so the shared set stays as generated.
     const QString copyFolder = folder + QStringLiteral("-posting-%1").arg(QCoreApplication::applicationPid());

@@ -19,6 +19,7 @@
 #include <QHash>
 
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 using namespace erp;
@@ -38,11 +39,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 5);
     useBenchFolder(argc, argv);
-    const QString path = DatabaseHelper::databaseFilePath();
-    if (!QFileInfo::exists(path)) {
-        std::fprintf(stderr, "No data set at %s; run generate_dataset first.\n", qPrintable(path));
+    const QString path = benchDataSet();
+    if (path.isEmpty())
         return 1;
-    }
     Database &db = DatabaseHelper::instance().database();
 
     // The columns the rules read.
@@ -53,11 +52,10 @@ int main(int argc, char **argv)
     const QList<QVariantMap> payments = rows(
         db, QStringLiteral("SELECT id, receipt_number, customer_id, bill_id, payment_date, branch, financial_year, "
                            "amount, payment_mode FROM customer_payments"));
-    const QList<QVariantMap> jobCards = rows(
-        db, QStringLiteral("SELECT id, job_card_number, customer_name, job_status, delivery_date "
-                           "FROM service_job_cards"));
-    const QList<QVariantMap> products =
-        rows(db, QStringLiteral("SELECT id, name, stock, minimum_stock FROM products"));
+    const QList<QVariantMap> jobCards =
+        rows(db, QStringLiteral("SELECT id, job_card_number, customer_name, job_status, delivery_date "
+                                "FROM service_job_cards"));
+    const QList<QVariantMap> products = rows(db, QStringLiteral("SELECT id, name, stock, minimum_stock FROM products"));
     const QList<QVariantMap> customers = rows(db, QStringLiteral("SELECT * FROM customers"));
     const QDate newest = QDate::fromString(
         db.scalar(QStringLiteral("SELECT MAX(bill_date) FROM bills")).toString().left(10), Qt::ISODate);
@@ -138,5 +136,39 @@ int main(int argc, char **argv)
     }
     std::printf("Customers: closing balances %.2f, due bills %d\n", closing, dueBills);
     benchReport("CustomerAccountSummary, every customer", summaries);
+
+    // The same, from rows laid out as a per-customer read leaves them (each
+    // customer's rows built together), as the ledger screens read them.
+    auto rebuilt = [](const QList<QVariantMap> &list) {
+        QList<QVariantMap> copy;
+        copy.reserve(list.size());
+        for (const QVariantMap &row : list) {
+            QVariantMap fresh;
+            for (auto it = row.cbegin(); it != row.cend(); ++it)
+                fresh.insert(fresh.cend(), QString(it.key().constData(), it.key().size()), it.value());
+            copy.append(fresh);
+        }
+        return copy;
+    };
+    std::vector<std::tuple<Customer, QList<QVariantMap>, QList<QVariantMap>>> perCustomer;
+    perCustomer.reserve(accounts.size());
+    for (const auto &[id, customer] : accounts)
+        perCustomer.emplace_back(customer, rebuilt(billsOf.value(id)), rebuilt(paymentsOf.value(id)));
+    std::vector<double> local;
+    for (int run = 0; run < runs; ++run) {
+        local.push_back(benchMillis([&] {
+            closing = 0;
+            dueBills = 0;
+            for (const auto &[customer, ownBills, ownPayments] : perCustomer) {
+                const CustomerAccountSummary summary =
+                    CustomerAccountSummary::calculate(ownBills, customer, ownPayments);
+                closing += summary.closingBalance();
+                dueBills += summary.dueBillCount();
+                summary.oldestDueDays(today);
+            }
+        }));
+    }
+    std::printf("Customers (rows read per customer): closing balances %.2f, due bills %d\n", closing, dueBills);
+    benchReport("CustomerAccountSummary, every customer (own rows)", local);
     return 0;
 }

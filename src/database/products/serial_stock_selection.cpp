@@ -50,16 +50,16 @@ SerialStockSelection SerialStockSelection::load(const SqlReader &db, qint64 prod
     for (const qint64 id : pool)
         args << id;
     const Rows serials = db.rawQuery(
-        QStringLiteral("SELECT * FROM product_serials WHERE product_id IN (") + placeholders(pool.size())
-            + QStringLiteral(") AND status = 'AVAILABLE' "
-                             "AND (trim(coalesce(serial_number, '')) <> '' OR trim(coalesce(barcode, '')) <> '') "
-                             "ORDER BY id"),
+        QStringLiteral("SELECT * FROM product_serials WHERE product_id IN (") + placeholders(pool.size()) +
+            QStringLiteral(") AND status = 'AVAILABLE' "
+                           "AND (trim(coalesce(serial_number, '')) <> '' OR trim(coalesce(barcode, '')) <> '') "
+                           "ORDER BY id"),
         args);
     return SerialStockSelection(Lenient::toInt(stockRows.first().value(QStringLiteral("stock"))), serials);
 }
 
-bool SerialStockSelection::acceptsIssue(const SqlReader &db, const QList<qint64> &pool, qint64 stock,
-                                        qint64 quantity, const QList<qint64> &chosenIds)
+bool SerialStockSelection::acceptsIssue(const SqlReader &db, const QList<qint64> &pool, qint64 stock, qint64 quantity,
+                                        const QList<qint64> &chosenIds)
 {
     if (quantity <= 0 || quantity > stock)
         return false;
@@ -69,8 +69,8 @@ bool SerialStockSelection::acceptsIssue(const SqlReader &db, const QList<qint64>
     QVariantList poolArgs;
     for (const qint64 id : pool)
         poolArgs << id;
-    const QString freeSerial = QStringLiteral("FROM product_serials WHERE product_id IN (") + placeholders(pool.size())
-        + QStringLiteral(") AND ") + QLatin1String(kFreeCondition);
+    const QString freeSerial = QStringLiteral("FROM product_serials WHERE product_id IN (") +
+                               placeholders(pool.size()) + QStringLiteral(") AND ") + QLatin1String(kFreeCondition);
     if (chosen > 0) {
         const QSet<qint64> distinct(chosenIds.cbegin(), chosenIds.cend());
         if (distinct.size() != chosen)
@@ -78,10 +78,10 @@ bool SerialStockSelection::acceptsIssue(const SqlReader &db, const QList<qint64>
         QVariantList args = poolArgs;
         for (const qint64 id : chosenIds)
             args << id;
-        const qint64 found = Lenient::toInt(db.scalar(QStringLiteral("SELECT COUNT(*) ") + freeSerial
-                                                          + QStringLiteral(" AND id IN (") + placeholders(chosen)
-                                                          + QLatin1Char(')'),
-                                                      args));
+        const qint64 found =
+            Lenient::toInt(db.scalar(QStringLiteral("SELECT COUNT(*) ") + freeSerial + QStringLiteral(" AND id IN (") +
+                                         placeholders(chosen) + QLatin1Char(')'),
+                                     args));
         if (found != chosen)
             return false;
     }
@@ -94,15 +94,16 @@ bool SerialStockSelection::acceptsIssue(const SqlReader &db, const QList<qint64>
     const qint64 allowedFree = stock - withoutSerial;
     QVariantList args = poolArgs;
     args << allowedFree + 1;
-    const qint64 free = Lenient::toInt(db.scalar(
-        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 ") + freeSerial + QStringLiteral(" LIMIT ?)"), args));
+    const qint64 free = Lenient::toInt(
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 ") + freeSerial + QStringLiteral(" LIMIT ?)"), args));
     return free <= allowedFree;
 }
 
 void SerialStockSelection::ensureIndexes(SqlExecutor &db)
 {
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_product_serials_free ON product_serials(product_id) WHERE ")
-               + QLatin1String(kFreeCondition));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_product_serials_free ON product_serials(product_id) WHERE ") +
+        QLatin1String(kFreeCondition));
 }
 
 qint64 SerialStockSelection::untracked() const

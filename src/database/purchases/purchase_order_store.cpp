@@ -7,11 +7,9 @@
 
 #include <cmath>
 
-namespace erp
-{
+namespace erp {
 
-namespace
-{
+namespace {
 
 const QString kOpen = QStringLiteral("OPEN");
 

@@ -1,8 +1,8 @@
 #include "database/schema/schema_open_pass.h"
 
 #include "database/customers/customer_entry_store.h"
-#include "database/purchases/purchase_order_store.h"
 #include "database/products/serial_stock_selection.h"
+#include "database/purchases/purchase_order_store.h"
 #include "database/sales/customer_document_store.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/dashboard_indexes.h"

@@ -60,8 +60,8 @@ public:
     {
         if (m_allBranches)
             return true;
-        return RowValue::isPresent(row, QStringLiteral("branch"))
-            && RowValue::text(row, QStringLiteral("branch")) == m_branch;
+        return RowValue::isPresent(row, QStringLiteral("branch")) &&
+               RowValue::text(row, QStringLiteral("branch")) == m_branch;
     }
 
     bool poolMatches(const QString &mode) const { return isCashMode(mode) == (m_pool == Pool::Cash); }
@@ -129,8 +129,8 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
     balance -= p.term(
         expenses,
         [](const QVariantMap &row) {
-            return trimmedUpper(row, QStringLiteral("expense_status")) != QLatin1String("CANCELLED")
-                && RowValue::text(row, QStringLiteral("source_module")) != QLatin1String("Site Fund");
+            return trimmedUpper(row, QStringLiteral("expense_status")) != QLatin1String("CANCELLED") &&
+                   RowValue::text(row, QStringLiteral("source_module")) != QLatin1String("Site Fund");
         },
         amount);
     balance -= p.term(staffAdvances, notCancelled(QStringLiteral("advance_status")), amount);
@@ -144,8 +144,8 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
     balance += p.term(
         siteFunds,
         [](const QVariantMap &row) {
-            return RowValue::text(row, QStringLiteral("fund_status")).toUpper() == QLatin1String("SETTLED")
-                && RowValue::real(row, QStringLiteral("returned_amount")) > 0.01;
+            return RowValue::text(row, QStringLiteral("fund_status")).toUpper() == QLatin1String("SETTLED") &&
+                   RowValue::real(row, QStringLiteral("returned_amount")) > 0.01;
         },
         QStringLiteral("returned_amount"), QStringLiteral("return_payment_mode"));
     auto isDisbursement = [](const QVariantMap &row) {
@@ -153,8 +153,8 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
     };
     const QString loanAmount = QStringLiteral("total_amount");
     balance += p.term(loanEntries, isDisbursement, loanAmount);
-    balance -= p.term(loanEntries, [&isDisbursement](const QVariantMap &row) { return !isDisbursement(row); },
-                      loanAmount);
+    balance -= p.term(
+        loanEntries, [&isDisbursement](const QVariantMap &row) { return !isDisbursement(row); }, loanAmount);
 
     balance += p.journal(journal);
 
@@ -164,8 +164,8 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
     balance += p.term(
         counterBills,
         [&billStatus](const QVariantMap &row) {
-            return trimmedUpper(row, billStatus) != QLatin1String("CANCELLED")
-                && RowValue::integer(row, QStringLiteral("customer_id")) <= 0;
+            return trimmedUpper(row, billStatus) != QLatin1String("CANCELLED") &&
+                   RowValue::integer(row, QStringLiteral("customer_id")) <= 0;
         },
         QStringLiteral("received_amount"));
 
@@ -175,8 +175,8 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
     const QString receivedAmount = QStringLiteral("received_amount");
     const QString id = QStringLiteral("id");
     for (const QVariantMap &sale : developerSales) {
-        if (trimmedUpper(sale, saleStatus) == QLatin1String("CANCELLED") || !p.branchMatches(sale)
-            || !p.poolMatches(RowValue::text(sale, paymentMode)))
+        if (trimmedUpper(sale, saleStatus) == QLatin1String("CANCELLED") || !p.branchMatches(sale) ||
+            !p.poolMatches(RowValue::text(sale, paymentMode)))
             continue;
         const qint64 pseudoBillId = -(RowValue::integer(sale, id) + 2000000000LL);
         const qint64 laterReceipts = receiptsByBill.value(pseudoBillId, 0);
@@ -223,9 +223,8 @@ AccountMoneyBalance::Result AccountMoneyBalance::calculate(
     const QList<QVariantMap> &staffAdvances, const QString &branch, const QList<QVariantMap> &customerPayments,
     const QList<QVariantMap> &developerSales, const QList<QVariantMap> &counterBills,
     const QList<QVariantMap> &expenses, const QList<QVariantMap> &siteFunds, const QList<QVariantMap> &journal,
-    const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances,
-    const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
-    const QList<QVariantMap> &esavaiExpenses)
+    const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances, const QList<QVariantMap> &staffPayrolls,
+    const QList<QVariantMap> &supplierPayments, const QList<QVariantMap> &esavaiExpenses)
 {
     const QHash<qint64, qint64> receiptsByBill = developerReceiptsByBill(developerSales, customerPayments);
     auto pool = [&](Pool which) {

@@ -66,6 +66,8 @@ private:
     QHash<QString, double> m_receiptedByBill;
     double m_openingBalance = 0.0;
     QList<QVariantMap> m_returns;
+    // The bills of m_bills with a due above the tolerance, in their order.
+    QList<QVariantMap> m_unpaid;
     double m_totalSales = 0.0;
     double m_totalReceived = 0.0;
     double m_totalReturned = 0.0;

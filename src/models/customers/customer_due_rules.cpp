@@ -57,10 +57,10 @@ double CustomerDueRules::dueAmount(const QVariantMap &bill, const QList<QVariant
 
 double CustomerDueRules::dueAmount(const QVariantMap &bill, double receipted)
 {
-    const QString totalKey =
-        RowValue::isPresent(bill, QStringLiteral("net_total")) ? QStringLiteral("net_total") : QStringLiteral("grand_total");
-    const double due = Lenient::toDouble(bill.value(totalKey)) - receivedAmount(bill, receipted)
-        - Lenient::toDouble(bill.value(QStringLiteral("return_credit_applied")));
+    const QString totalKey = RowValue::isPresent(bill, QStringLiteral("net_total")) ? QStringLiteral("net_total")
+                                                                                    : QStringLiteral("grand_total");
+    const double due = Lenient::toDouble(bill.value(totalKey)) - receivedAmount(bill, receipted) -
+                       Lenient::toDouble(bill.value(QStringLiteral("return_credit_applied")));
     return std::max(0.0, due);
 }
 

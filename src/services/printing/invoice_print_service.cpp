@@ -2,8 +2,8 @@
 
 #include "database/database_helper.h"
 #include "database/sqlite/sql_executor.h"
-#include "models/reports/business_report_rules.h"
 #include "models/products/product_unit.h"
+#include "models/reports/business_report_rules.h"
 #include "services/printing/invoice_layout.h"
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/print_dialog_service.h"
@@ -129,8 +129,8 @@ QByteArray writePdf(const InvoiceLayout &layout)
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Point));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         writer.setTitle(InvoicePrintService::kPrintJobName);
         writer.setCreator(QStringLiteral("BRIVANE ZURI ERP"));
         layout.render(writer);
@@ -164,8 +164,8 @@ InvoiceDocument InvoicePrintService::document(const QVariantMap &bill, const QSt
     };
 
     doc.columns = doc.gst ? QStringList{QStringLiteral("S.No"), QStringLiteral("Product"), QStringLiteral("HSN"),
-                                        QStringLiteral("Qty"), QStringLiteral("Rate"), QStringLiteral("Taxable"),
-                                        QStringLiteral("GST"), QStringLiteral("Amount")}
+                                        QStringLiteral("Qty"),  QStringLiteral("Rate"),    QStringLiteral("Taxable"),
+                                        QStringLiteral("GST"),  QStringLiteral("Amount")}
                           : QStringList{QStringLiteral("S.No"), QStringLiteral("Product"), QStringLiteral("Qty"),
                                         QStringLiteral("Rate"), QStringLiteral("Amount")};
     for (qsizetype i = 0; i < items.size(); ++i)

@@ -40,8 +40,7 @@ public:
                           SessionContext &session, DatabaseHelper &helper, PrintDialogService &printDialog);
     // Reloads the company identity into the session and reads the payment
     // details; answers the seller of a document of this branch.
-    static InvoiceCompanyDetails sellerDetails(SessionContext &session, DatabaseHelper &helper,
-                                               const QString &branch);
+    static InvoiceCompanyDetails sellerDetails(SessionContext &session, DatabaseHelper &helper, const QString &branch);
 
     // Builds the PDF, then hands it to the print dialog as the A4 job
     // "Document". Returns when the dialog is done.

@@ -29,9 +29,9 @@ TEST(SerialStockSelectionRuleTest, AcceptsOnlyChoicesThatFitTheStock)
         {5, threeOfFive, 4, {}, false},
         {5, threeOfFive, 6, {11, 12, 13}, false},
         {5, threeOfFive, 2, {}, true},
-        {5, threeOfFive, 1, {11, 12}, false},      // more serials than units
-        {5, threeOfFive, 2, {11, 11}, false},      // the same serial twice
-        {5, threeOfFive, 2, {11, 99}, false},      // not a free serial of the product
+        {5, threeOfFive, 1, {11, 12}, false}, // more serials than units
+        {5, threeOfFive, 2, {11, 11}, false}, // the same serial twice
+        {5, threeOfFive, 2, {11, 99}, false}, // not a free serial of the product
         {2, fourOfTwo, 2, {21, 22}, true},
         {2, fourOfTwo, 2, {21}, false},
         {2, fourOfTwo, 3, {21, 22, 23}, false},
@@ -66,8 +66,9 @@ TEST_F(SerialStockSelectionLoadTest, ListsFreeIdentifiableSerialsOfTheStockOwner
     makeAlias(alias, canonical);
 
     for (const qint64 asked : {canonical, alias}) {
-        const SerialStockSelection selection = db->transaction(
-            [&](Transaction &txn) { return SerialStockSelection::load(txn, asked); }, Database::TransactionMode::Deferred);
+        const SerialStockSelection selection =
+            db->transaction([&](Transaction &txn) { return SerialStockSelection::load(txn, asked); },
+                            Database::TransactionMode::Deferred);
         EXPECT_EQ(selection.stock, 6) << "stock is the owner's";
         QList<qint64> ids;
         for (const Row &row : selection.serials)
@@ -79,7 +80,8 @@ TEST_F(SerialStockSelectionLoadTest, ListsFreeIdentifiableSerialsOfTheStockOwner
 
 TEST_F(SerialStockSelectionLoadTest, MissingProductIsNoLongerAvailable)
 {
-    EXPECT_EQ(failureOf([&] { SerialStockSelection::load(*db, 404); }), QStringLiteral("Product is no longer available."));
+    EXPECT_EQ(failureOf([&] { SerialStockSelection::load(*db, 404); }),
+              QStringLiteral("Product is no longer available."));
     EXPECT_EQ(failureOf([&] { SerialStockSelection::load(*db, 0); }), QStringLiteral("Invalid product reference"));
 }
 
@@ -99,9 +101,8 @@ TEST_F(SerialStockSelectionLoadTest, TargetedCheckDecidesAsTheLoadedRows)
     const qint64 foreign = addSerial(dvr, QStringLiteral("DVR-1"));
     makeAlias(oldCode, camera);
 
-    const QList<QList<qint64>> choices{{},         {a},       {b},          {merged},      {a, b},
-                                       {a, b, merged}, {a, a},  {blank},      {sold},        {foreign},
-                                       {a, blank}, {merged, b}, {404}};
+    const QList<QList<qint64>> choices{{},      {a},    {b},       {merged},   {a, b},      {a, b, merged}, {a, a},
+                                       {blank}, {sold}, {foreign}, {a, blank}, {merged, b}, {404}};
     for (const qint64 stock : {qint64(0), qint64(2), qint64(3), qint64(4), qint64(5), qint64(8)}) {
         test::rawUpdate(*db, QStringLiteral("UPDATE products SET stock = ? WHERE id = ?"), {stock, camera});
         const SerialStockSelection loaded = SerialStockSelection::load(*db, camera);

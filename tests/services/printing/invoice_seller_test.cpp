@@ -65,7 +65,7 @@ TEST(InvoiceSellerDetails, LetterheadOfEachBranchWithItsFallbacks)
     loaded += branches();
     const CompanyIdentity identity(profile(), loaded);
     const InvoicePaymentDetails payment{s("brivane@okbank"), s("Indian Bank"), s("Brivane Traders"),
-                                        s("6001234567"), s("IDIB000K123"), QString()};
+                                        s("6001234567"),     s("IDIB000K123"), QString()};
 
     struct Case {
         const char *branch;
@@ -120,11 +120,16 @@ protected:
 
     static QVariantMap bill(const char *branch)
     {
-        return {{s("bill_type"), s("GST")},       {s("bill_number"), s("GST-00042")},
-                {s("bill_date"), s("2026-04-05")}, {s("customer_name"), s("Ravi Kumar")},
-                {s("subtotal"), 100.0},            {s("cgst"), 9.0},
-                {s("sgst"), 9.0},                  {s("gst_total"), 18.0},
-                {s("grand_total"), 118.0},         {s("branch"), s(branch)}};
+        return {{s("bill_type"), s("GST")},
+                {s("bill_number"), s("GST-00042")},
+                {s("bill_date"), s("2026-04-05")},
+                {s("customer_name"), s("Ravi Kumar")},
+                {s("subtotal"), 100.0},
+                {s("cgst"), 9.0},
+                {s("sgst"), 9.0},
+                {s("gst_total"), 18.0},
+                {s("grand_total"), 118.0},
+                {s("branch"), s(branch)}};
     }
 
     static QList<QVariantMap> items()
@@ -148,9 +153,9 @@ protected:
 TEST_F(InvoiceSellerPdfTest, BranchBillPrintsThatBranchsAddressAndGstin)
 {
     const QString north = printedText("North", "north.pdf");
-    for (const QString &expected : {s("Brivane Traders"), s("North"), kNorthAddress, s("Mobile: 9500011111"),
-                                    s("GSTIN: ") + kNorthGstin, s("Email: accounts@brivane.example"),
-                                    s("UPI ID : brivane@okbank"), s("IFSC Code : IDIB000K123")})
+    for (const QString &expected :
+         {s("Brivane Traders"), s("North"), kNorthAddress, s("Mobile: 9500011111"), s("GSTIN: ") + kNorthGstin,
+          s("Email: accounts@brivane.example"), s("UPI ID : brivane@okbank"), s("IFSC Code : IDIB000K123")})
         EXPECT_TRUE(north.contains(expected)) << expected.toStdString() << "\n" << north.toStdString();
     EXPECT_FALSE(north.contains(kHeadGstin)) << north.toStdString();
     EXPECT_FALSE(north.contains(kHeadAddress));
@@ -179,8 +184,8 @@ TEST_F(InvoiceSellerPdfTest, MissingFontFolderStopsTheDocumentNamingTheFont)
     const QString empty = testHome() + s("/no_fonts");
     QDir().mkpath(empty);
     PdfFonts::setFontFolder(empty);
-    const QString refusal =
-        SessionFixture::refusal([&] { InvoicePrintService::buildPdf(bill("North"), s("North"), items(), *session, helper()); });
+    const QString refusal = SessionFixture::refusal(
+        [&] { InvoicePrintService::buildPdf(bill("North"), s("North"), items(), *session, helper()); });
     PdfFonts::setFontFolder(QString());
     EXPECT_TRUE(refusal.startsWith(s("Bad state: The font file NotoSans-Regular.ttf is missing from ")))
         << refusal.toStdString();
@@ -190,8 +195,8 @@ TEST_F(InvoiceSellerPdfTest, MissingFontFolderStopsTheDocumentNamingTheFont)
     QVariantMap tamil = bill("North");
     tamil.insert(s("customer_name"), s("கனி பால"));
     tamil.insert(s("payment_mode"), s("ரொக்கம்"));
-    const QString path = PdfProbe::save(InvoicePrintService::buildPdf(tamil, s("North"), items(), *session, helper()),
-                                        s("fonts.pdf"));
+    const QString path =
+        PdfProbe::save(InvoicePrintService::buildPdf(tamil, s("North"), items(), *session, helper()), s("fonts.pdf"));
     QSet<QString> faces;
     for (const QString &line : PdfProbe::fonts(path)) {
         const QStringList columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
