@@ -49,12 +49,10 @@ SerialStockSelection SerialStockSelection::load(const SqlReader &db, qint64 prod
     QVariantList args;
     for (const qint64 id : pool)
         args << id;
-    const Rows serials = db.rawQuery(
-        QStringLiteral("SELECT * FROM product_serials WHERE product_id IN (") + placeholders(pool.size()) +
-            QStringLiteral(") AND status = 'AVAILABLE' "
-                           "AND (trim(coalesce(serial_number, '')) <> '' OR trim(coalesce(barcode, '')) <> '') "
-                           "ORDER BY id"),
-        args);
+    const Rows serials =
+        db.rawQuery(QStringLiteral("SELECT * FROM product_serials WHERE product_id IN (") + placeholders(pool.size()) +
+                        QStringLiteral(") AND ") + QLatin1String(kFreeCondition) + QStringLiteral(" ORDER BY id"),
+                    args);
     return SerialStockSelection(Lenient::toInt(stockRows.first().value(QStringLiteral("stock"))), serials);
 }
 
