@@ -11,6 +11,7 @@
 
 #include "database/database_helper.h"
 #include "database/sales/customer_document_store.h"
+#include "database/sqlite/full_scan_counter.h"
 #include "models/customers/customer.h"
 #include "utils/money.h"
 
@@ -33,6 +34,9 @@ namespace {
 constexpr int kLines = 5;
 constexpr int kChosenPerBill = 2;
 constexpr int kProductsPerSet = 2000;
+// BEGIN, counter read and write, customer, bill, 5 x (line, stock, history),
+// 2 serials, receipt, COMMIT.
+constexpr int kRawStatements = 1 + 2 + 1 + 1 + kLines * 3 + kChosenPerBill + 1 + 1;
 
 int optionValue(int argc, char **argv, const char *name, int fallback)
 {
@@ -140,11 +144,12 @@ Totals totalsOf(const std::vector<Line> &lines)
 
 const QString kDate = QStringLiteral("2026-12-16");
 
-double postWithStore(Database &db, SerialSet &set, int bills)
+// Posts bills [from, to) through the store.
+void postBills(Database &db, SerialSet &set, int from, int to)
 {
     CustomerDocumentStore store(db);
-    return benchMillis([&] {
-        for (int b = 0; b < bills; ++b) {
+    for (int b = from; b < to; ++b) {
+        {
             const std::vector<Line> lines = billLines(set, b);
             QList<QVariantMap> items;
             CustomerDocumentStore::SerialChoices choices;
@@ -180,7 +185,20 @@ double postWithStore(Database &db, SerialSet &set, int bills)
                             {QStringLiteral("advance_paid"), Money::roundPaise(t.total / 2)},
                             {QStringLiteral("payment_mode"), QStringLiteral("UPI")}});
         }
-    });
+    }
+}
+
+// The time of posting the bills; the statements of the first ten are
+// counted outside the timing.
+double postWithStore(Database &db, SerialSet &set, int bills, double &statementsPerBill)
+{
+    constexpr int kCounted = 10;
+    {
+        FullScanCounter counter(db);
+        postBills(db, set, 0, kCounted);
+        statementsPerBill = double(counter.statements()) / kCounted;
+    }
+    return benchMillis([&] { postBills(db, set, kCounted, bills); }) * bills / (bills - kCounted);
 }
 
 // The hand-written poster: one transaction a bill, prepared statements,
@@ -401,7 +419,8 @@ int main(int argc, char **argv)
         for (SerialSet &set : sets) {
             setSync(helper, durable);
             topUp(helper.database(), set, bills, ++pass);
-            const double store = postWithStore(helper.database(), set, bills);
+            double statements = 0;
+            const double store = postWithStore(helper.database(), set, bills, statements);
             topUp(helper.database(), set, bills, ++pass);
             helper.closeDatabase();
             const double raw = postRaw(path, set, bills, durable);
@@ -409,6 +428,8 @@ int main(int argc, char **argv)
                         "raw %7.0f ms (%6.1f us/bill)   ratio %.2fx\n",
                         durable ? "sync FULL" : "sync OFF", set.unused, store, 1000.0 * store / bills, raw,
                         1000.0 * raw / bills, store / raw);
+            std::printf("  %-10s %4d unused serials/product: %.1f statements a bill through saveSale, %d raw\n",
+                        durable ? "sync FULL" : "sync OFF", set.unused, statements, kRawStatements);
         }
     }
     helper.closeDatabase();
