@@ -13,8 +13,6 @@ namespace erp {
 
 namespace {
 
-enum class Pool { Cash, Digital };
-
 using RowTest = std::function<bool(const QVariantMap &)>;
 
 QString trimmedUpper(const QVariantMap &row, const QString &key)
@@ -49,12 +47,27 @@ qint64 paiseOf(const QVariantMap &row, const QString &key)
     return Money::toPaise(RowValue::real(row, key));
 }
 
-class PoolBalance {
-public:
-    PoolBalance(Pool pool, const QString &branch)
-        : m_pool(pool), m_branch(branch), m_allBranches(AllBranches::is(branch))
+// Paise of the two pools, summed side by side so each list is read once.
+struct Split {
+    qint64 cash = 0;
+    qint64 digital = 0;
+    Split &operator+=(const Split &other)
     {
+        cash += other.cash;
+        digital += other.digital;
+        return *this;
     }
+    Split &operator-=(const Split &other)
+    {
+        cash -= other.cash;
+        digital -= other.digital;
+        return *this;
+    }
+};
+
+class Ledger {
+public:
+    explicit Ledger(const QString &branch) : m_branch(branch), m_allBranches(AllBranches::is(branch)) {}
 
     bool branchMatches(const QVariantMap &row) const
     {
@@ -64,36 +77,35 @@ public:
                RowValue::text(row, QStringLiteral("branch")) == m_branch;
     }
 
-    bool poolMatches(const QString &mode) const { return isCashMode(mode) == (m_pool == Pool::Cash); }
-
-    // Sum in paise of the amount field over the rows that pass the term,
-    // branch and pool tests.
-    qint64 term(const QList<QVariantMap> &rows, const RowTest &test, const QString &amountKey,
-                const QString &modeKey = QStringLiteral("payment_mode")) const
+    // Sums in paise of the amount field over the rows that pass the term and
+    // branch tests, into the pool their mode names.
+    Split term(const QList<QVariantMap> &rows, const RowTest &test, const QString &amountKey,
+               const QString &modeKey = QStringLiteral("payment_mode")) const
     {
-        qint64 sum = 0;
+        Split sum;
         for (const QVariantMap &row : rows) {
-            if (test(row) && branchMatches(row) && poolMatches(RowValue::text(row, modeKey)))
-                sum += paiseOf(row, amountKey);
+            if (!test(row) || !branchMatches(row))
+                continue;
+            (isCashMode(RowValue::text(row, modeKey)) ? sum.cash : sum.digital) += paiseOf(row, amountKey);
         }
         return sum;
     }
 
     // Journal rows keep each pool's signed change in its own column, already
     // in paise: cash_cents moves cash, bank_cents moves digital money.
-    qint64 journal(const QList<QVariantMap> &rows) const
+    Split journal(const QList<QVariantMap> &rows) const
     {
-        const QString key = m_pool == Pool::Cash ? QStringLiteral("cash_cents") : QStringLiteral("bank_cents");
-        qint64 sum = 0;
+        Split sum;
         for (const QVariantMap &row : rows) {
-            if (branchMatches(row))
-                sum += RowValue::integer(row, key);
+            if (!branchMatches(row))
+                continue;
+            sum.cash += RowValue::integer(row, QStringLiteral("cash_cents"));
+            sum.digital += RowValue::integer(row, QStringLiteral("bank_cents"));
         }
         return sum;
     }
 
 private:
-    Pool m_pool;
     QString m_branch;
     bool m_allBranches;
 };
@@ -105,18 +117,19 @@ RowTest notCancelled(const QString &statusKey)
     return [statusKey](const QVariantMap &row) { return trimmedUpper(row, statusKey) != QLatin1String("CANCELLED"); };
 }
 
-qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &staffAdvances,
-                 const QList<QVariantMap> &customerPayments, const QList<QVariantMap> &developerSales,
-                 const QList<QVariantMap> &counterBills, const QList<QVariantMap> &expenses,
-                 const QList<QVariantMap> &siteFunds, const QList<QVariantMap> &journal,
-                 const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances,
-                 const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
-                 const QList<QVariantMap> &esavaiExpenses, const QHash<qint64, qint64> &receiptsByBill)
+Split balances(const QString &branch, const QList<QVariantMap> &staffAdvances,
+               const QList<QVariantMap> &customerPayments, const QList<QVariantMap> &developerSales,
+               const QList<QVariantMap> &counterBills, const QList<QVariantMap> &expenses,
+               const QList<QVariantMap> &siteFunds, const QList<QVariantMap> &journal,
+               const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances,
+               const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
+               const QList<QVariantMap> &esavaiExpenses, const QHash<qint64, qint64> &receiptsByBill)
 {
-    const PoolBalance p(pool, branch);
+    const Ledger p(branch);
     const QString amount = QStringLiteral("amount");
     const QString paymentMode = QStringLiteral("payment_mode");
-    qint64 balance = paiseOf(openingBalances, pool == Pool::Cash ? QStringLiteral("cash") : QStringLiteral("digital"));
+    Split balance{paiseOf(openingBalances, QStringLiteral("cash")),
+                  paiseOf(openingBalances, QStringLiteral("digital"))};
 
     balance += p.term(customerPayments, kAnyRow, amount);
     // Payments made out of a site fund were counted when the fund was issued.
@@ -175,23 +188,21 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
     const QString receivedAmount = QStringLiteral("received_amount");
     const QString id = QStringLiteral("id");
     for (const QVariantMap &sale : developerSales) {
-        if (trimmedUpper(sale, saleStatus) == QLatin1String("CANCELLED") || !p.branchMatches(sale) ||
-            !p.poolMatches(RowValue::text(sale, paymentMode)))
+        if (trimmedUpper(sale, saleStatus) == QLatin1String("CANCELLED") || !p.branchMatches(sale))
             continue;
         const qint64 pseudoBillId = -(RowValue::integer(sale, id) + 2000000000LL);
         const qint64 laterReceipts = receiptsByBill.value(pseudoBillId, 0);
-        balance += std::max<qint64>(0, paiseOf(sale, receivedAmount) - laterReceipts);
+        (isCashMode(RowValue::text(sale, paymentMode)) ? balance.cash : balance.digital) +=
+            std::max<qint64>(0, paiseOf(sale, receivedAmount) - laterReceipts);
     }
 
     balance -= p.term(esavaiExpenses, notCancelled(QStringLiteral("expense_status")), amount);
 
     // Bank cash the counter pays out for a bill leaves the bank whatever the
     // bill's own payment mode.
-    if (pool == Pool::Digital) {
-        for (const QVariantMap &bill : counterBills) {
-            if (trimmedUpper(bill, billStatus) != QLatin1String("CANCELLED") && p.branchMatches(bill))
-                balance -= paiseOf(bill, QStringLiteral("cash_use"));
-        }
+    for (const QVariantMap &bill : counterBills) {
+        if (trimmedUpper(bill, billStatus) != QLatin1String("CANCELLED") && p.branchMatches(bill))
+            balance.digital -= paiseOf(bill, QStringLiteral("cash_use"));
     }
     return balance;
 }
@@ -227,14 +238,12 @@ AccountMoneyBalance::Result AccountMoneyBalance::calculate(
     const QList<QVariantMap> &supplierPayments, const QList<QVariantMap> &esavaiExpenses)
 {
     const QHash<qint64, qint64> receiptsByBill = developerReceiptsByBill(developerSales, customerPayments);
-    auto pool = [&](Pool which) {
-        return Money::fromPaise(balanceOf(which, branch, staffAdvances, customerPayments, developerSales, counterBills,
-                                          expenses, siteFunds, journal, loanEntries, openingBalances, staffPayrolls,
-                                          supplierPayments, esavaiExpenses, receiptsByBill));
-    };
+    const Split paise =
+        balances(branch, staffAdvances, customerPayments, developerSales, counterBills, expenses, siteFunds, journal,
+                 loanEntries, openingBalances, staffPayrolls, supplierPayments, esavaiExpenses, receiptsByBill);
     Result result;
-    result.cash = pool(Pool::Cash);
-    result.digital = pool(Pool::Digital);
+    result.cash = Money::fromPaise(paise.cash);
+    result.digital = Money::fromPaise(paise.digital);
     return result;
 }
 
