@@ -6,6 +6,8 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -144,31 +146,49 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
     snapshot.recentBills = sales.latest;
     snapshot.recentPayments = collections.latest;
 
-    // Job cards: each status is read once and counted in every group it
-    // belongs to.
+    // Job cards: each status is read once, and the groups of each distinct
+    // status text are worked out once (a few texts over many cards).
+    struct Groups {
+        int active, workInProcess, waiting, ready, delivery, approval, parts, warranty;
+        bool priority;
+    };
+    auto groupsOf = [](const QString &status) {
+        const bool waiting = ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Waiting"), status);
+        auto flag = [](bool value) { return value ? 1 : 0; };
+        return Groups{
+            flag(status != QLatin1String("Delivered") && status != QLatin1String("Cancelled")),
+            flag(ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Work in Process"), status)),
+            flag(waiting),
+            flag(ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Ready"), status)),
+            flag(ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Delivery"), status)),
+            flag(status == QLatin1String("Waiting for Customer Approval")),
+            flag(status == QLatin1String("Waiting for Parts")),
+            flag(status == QLatin1String("Waiting for Warranty")),
+            // "Ready" is an older name kept on the priority list on its own.
+            waiting || status == QLatin1String("Ready"),
+        };
+    };
     const QString jobStatus = QStringLiteral("job_status");
     const QString deliveryDate = QStringLiteral("delivery_date");
-    const QString waiting = QStringLiteral("Waiting");
-    const QString workInProcess = QStringLiteral("Work in Process");
-    const QString ready = QStringLiteral("Ready");
-    const QString delivery = QStringLiteral("Delivery");
+    QHash<QString, Groups> groupsByStatus;
     TopRows<QString> priority(5, false);
     for (qsizetype i = 0; i < jobCards.size(); ++i) {
         const QVariantMap &job = jobCards[i];
         const QString status = RowValue::text(job, jobStatus);
-        const bool isWaiting = ServiceJobCardFilterRules::matchesWorkflow(waiting, status);
-        // "Ready" is an older name kept on the priority list on its own.
-        if (isWaiting || status == ready)
+        auto known = groupsByStatus.constFind(status);
+        if (known == groupsByStatus.cend())
+            known = groupsByStatus.insert(status, groupsOf(status));
+        const Groups &groups = known.value();
+        if (groups.priority)
             priority.offer(RowValue::text(job, deliveryDate), i, job);
-        if (status != QLatin1String("Delivered") && status != QLatin1String("Cancelled"))
-            ++snapshot.activeJobCards;
-        snapshot.workInProcessJobs += ServiceJobCardFilterRules::matchesWorkflow(workInProcess, status) ? 1 : 0;
-        snapshot.waitingJobs += isWaiting ? 1 : 0;
-        snapshot.readyJobs += ServiceJobCardFilterRules::matchesWorkflow(ready, status) ? 1 : 0;
-        snapshot.deliveryJobs += ServiceJobCardFilterRules::matchesWorkflow(delivery, status) ? 1 : 0;
-        snapshot.awaitingApprovalJobs += status == QLatin1String("Waiting for Customer Approval") ? 1 : 0;
-        snapshot.awaitingPartsJobs += status == QLatin1String("Waiting for Parts") ? 1 : 0;
-        snapshot.awaitingWarrantyJobs += status == QLatin1String("Waiting for Warranty") ? 1 : 0;
+        snapshot.activeJobCards += groups.active;
+        snapshot.workInProcessJobs += groups.workInProcess;
+        snapshot.waitingJobs += groups.waiting;
+        snapshot.readyJobs += groups.ready;
+        snapshot.deliveryJobs += groups.delivery;
+        snapshot.awaitingApprovalJobs += groups.approval;
+        snapshot.awaitingPartsJobs += groups.parts;
+        snapshot.awaitingWarrantyJobs += groups.warranty;
     }
     snapshot.priorityJobCards = priority.rows();
 
