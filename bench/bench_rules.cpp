@@ -168,7 +168,24 @@ int main(int argc, char **argv)
             }
         }));
     }
+    // The floor under any rule over these rows: reading the status and total
+    // of every bill and the amount of every receipt, nothing else.
+    std::vector<double> floor;
+    double sink = 0;
+    for (int run = 0; run < runs; ++run) {
+        floor.push_back(benchMillis([&] {
+            for (const auto &[customer, ownBills, ownPayments] : perCustomer) {
+                for (const QVariantMap &bill : ownBills)
+                    sink += bill.value(QStringLiteral("grand_total")).toDouble() +
+                            double(bill.value(QStringLiteral("bill_status")).toString().size());
+                for (const QVariantMap &payment : ownPayments)
+                    sink += payment.value(QStringLiteral("amount")).toDouble();
+            }
+        }));
+    }
     std::printf("Customers (rows read per customer): closing balances %.2f, due bills %d\n", closing, dueBills);
     benchReport("CustomerAccountSummary, every customer (own rows)", local);
+    std::printf("(checksum %.0f)\n", sink);
+    benchReport("  floor: 3 fields of each bill, 1 of each receipt", floor);
     return 0;
 }
