@@ -417,8 +417,11 @@ int main(int argc, char **argv)
     int pass = 0;
     for (const bool durable : {true, false}) {
         for (SerialSet &set : sets) {
-            setSync(helper, durable);
             topUp(helper.database(), set, bills, ++pass);
+            // Closing the last connection checkpoints the WAL, so neither
+            // poster pays for writing back the set-up's pages.
+            helper.closeDatabase();
+            setSync(helper, durable);
             double statements = 0;
             const double store = postWithStore(helper.database(), set, bills, statements);
             topUp(helper.database(), set, bills, ++pass);
