@@ -1,9 +1,12 @@
 #pragma once
 
+#include "database/database_helper.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -31,6 +34,17 @@ inline QString useBenchFolder(int argc, char **argv)
     return folder;
 }
 
+// The database file of the data set in the bench folder; empty, with a word
+// on stderr, when generate_dataset has not written it yet.
+inline QString benchDataSet()
+{
+    const QString path = erp::DatabaseHelper::databaseFilePath();
+    if (QFileInfo::exists(path))
+        return path;
+    std::fprintf(stderr, "No data set at %s; run generate_dataset first.\n", qPrintable(path));
+    return {};
+}
+
 // The value of "--runs N", or the fallback.
 inline int benchRuns(int argc, char **argv, int fallback)
 {
@@ -54,4 +68,23 @@ inline void benchReport(const char *name, std::vector<double> values)
     std::sort(values.begin(), values.end());
     std::printf("%-44s min %8.2f ms   median %8.2f ms   max %8.2f ms\n", name, values.front(),
                 values[values.size() / 2], values.back());
+}
+
+// Resident memory of this process in MiB (Linux: VmRSS), or -1 where unknown.
+inline double benchResidentMiB()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    double mib = -1;
+    while (std::fgets(line, sizeof line, status)) {
+        long kib = 0;
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) {
+            mib = double(kib) / 1024.0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return mib;
 }

@@ -11,8 +11,8 @@
 #include "database/dashboard/dashboard_figures_store.h"
 #include "database/database_helper.h"
 #include "database/schema/dashboard_indexes.h"
-#include "models/dashboard/business_dashboard_snapshot.h"
 #include "models/customers/customer_due_total.h"
+#include "models/dashboard/business_dashboard_snapshot.h"
 #include "utils/timestamp.h"
 
 #include <QDate>
@@ -75,7 +75,9 @@ int main(int argc, char **argv)
     const QDate month(newest.year(), newest.month(), 1);
     const QString all = QStringLiteral("All Branches");
 
-    std::printf("Indexes (once per file): %.1f ms\n", benchMillis([&] { db.transaction([](Transaction &txn) { DashboardIndexes::ensureDashboardIndexes(txn); }); }));
+    std::printf("Indexes (once per file): %.1f ms\n", benchMillis([&] {
+                    db.transaction([](Transaction &txn) { DashboardIndexes::ensureDashboardIndexes(txn); });
+                }));
 
     std::vector<double> firstTurn, steps, cold, coldDue, snapshot, due, warm, afterReceipt, branchLoad;
     Load first;
@@ -99,8 +101,7 @@ int main(int argc, char **argv)
         while (!done) {
             steps.push_back(benchMillis([&] { done = figures().getCustomerDueTotal(kStepRows).has_value(); }));
         }
-        snapshot.push_back(
-            benchMillis([&] { figures().getDashboardSnapshot(all, month.year(), month.month()); }));
+        snapshot.push_back(benchMillis([&] { figures().getDashboardSnapshot(all, month.year(), month.month()); }));
         due.push_back(benchMillis([&] { figures().getCustomerDueTotal(); }));
         warm.push_back(benchMillis([&] { load(all, month); }));
         branchLoad.push_back(benchMillis([&] { load(QStringLiteral("Head Office"), month.addMonths(-7)); }));
@@ -117,8 +118,9 @@ int main(int argc, char **argv)
                                {QStringLiteral("created_at"), Timestamp::now()}});
         });
         afterReceipt.push_back(benchMillis([&] { load(all, month); }));
-        live.transaction(
-            [&](Transaction &txn) { txn.remove(QStringLiteral("customer_payments"), QStringLiteral("id = ?"), {receipt}); });
+        live.transaction([&](Transaction &txn) {
+            txn.remove(QStringLiteral("customer_payments"), QStringLiteral("id = ?"), {receipt});
+        });
         load(all, month);
     }
 
@@ -134,5 +136,6 @@ int main(int argc, char **argv)
     benchReport("load, nothing changed", warm);
     benchReport("load, other branch and month", branchLoad);
     benchReport("load after one new receipt", afterReceipt);
+    std::printf("Resident memory after the dashboard loads: %.1f MiB\n", benchResidentMiB());
     return 0;
 }

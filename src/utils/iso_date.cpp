@@ -73,6 +73,32 @@ std::optional<QDateTime> IsoDate::parseDateTime(const QVariant &value)
 
 std::optional<QDate> IsoDate::parseDate(const QString &text)
 {
+    // The stored form "yyyy-MM-dd" on its own: read directly. Lists and
+    // reports parse a date for every row, and the general path (pattern
+    // match, local date-time) costs microseconds each.
+    const QStringView view = QStringView(text).trimmed();
+    if (view.size() == 10 && view[4] == QLatin1Char('-') && view[7] == QLatin1Char('-')) {
+        int digits[8];
+        int n = 0;
+        for (qsizetype i = 0; i < 10 && n >= 0; ++i) {
+            if (i == 4 || i == 7)
+                continue;
+            const char16_t c = view[i].unicode();
+            if (c < u'0' || c > u'9')
+                n = -1;
+            else
+                digits[n++] = c - u'0';
+        }
+        if (n == 8) {
+            const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+            const int month = digits[4] * 10 + digits[5];
+            const int day = digits[6] * 10 + digits[7];
+            const QDate date(year, month, day);
+            if (!date.isValid())
+                return std::nullopt;
+            return date;
+        }
+    }
     const auto parsed = parseDateTime(text);
     if (!parsed)
         return std::nullopt;

@@ -10,6 +10,11 @@ namespace erp {
 
 namespace {
 
+// What makes a serial free to sell. The partial index below carries the same
+// condition, so the counts posting makes read only the index.
+const char *const kFreeCondition =
+    "status = 'AVAILABLE' AND (trim(coalesce(serial_number, '')) <> '' OR trim(coalesce(barcode, '')) <> '')";
+
 QString placeholders(qsizetype count)
 {
     QStringList marks;
@@ -44,13 +49,59 @@ SerialStockSelection SerialStockSelection::load(const SqlReader &db, qint64 prod
     QVariantList args;
     for (const qint64 id : pool)
         args << id;
-    const Rows serials = db.rawQuery(
-        QStringLiteral("SELECT * FROM product_serials WHERE product_id IN (") + placeholders(pool.size())
-            + QStringLiteral(") AND status = 'AVAILABLE' "
-                             "AND (trim(coalesce(serial_number, '')) <> '' OR trim(coalesce(barcode, '')) <> '') "
-                             "ORDER BY id"),
-        args);
+    const Rows serials =
+        db.rawQuery(QStringLiteral("SELECT * FROM product_serials WHERE product_id IN (") + placeholders(pool.size()) +
+                        QStringLiteral(") AND ") + QLatin1String(kFreeCondition) + QStringLiteral(" ORDER BY id"),
+                    args);
     return SerialStockSelection(Lenient::toInt(stockRows.first().value(QStringLiteral("stock"))), serials);
+}
+
+bool SerialStockSelection::acceptsIssue(const SqlReader &db, const QList<qint64> &pool, qint64 stock, qint64 quantity,
+                                        const QList<qint64> &chosenIds)
+{
+    if (quantity <= 0 || quantity > stock)
+        return false;
+    const qint64 chosen = chosenIds.size();
+    if (chosen > quantity)
+        return false;
+    QVariantList poolArgs;
+    for (const qint64 id : pool)
+        poolArgs << id;
+    const QString freeSerial = QStringLiteral("FROM product_serials WHERE product_id IN (") +
+                               placeholders(pool.size()) + QStringLiteral(") AND ") + QLatin1String(kFreeCondition);
+    if (chosen > 0) {
+        const QSet<qint64> distinct(chosenIds.cbegin(), chosenIds.cend());
+        if (distinct.size() != chosen)
+            return false;
+        QVariantList args = poolArgs;
+        for (const qint64 id : chosenIds)
+            args << id;
+        const qint64 found =
+            Lenient::toInt(db.scalar(QStringLiteral("SELECT COUNT(*) ") + freeSerial + QStringLiteral(" AND id IN (") +
+                                         placeholders(chosen) + QLatin1Char(')'),
+                                     args));
+        if (found != chosen)
+            return false;
+    }
+    // untracked >= quantity - chosen, with untracked = max(0, stock - free):
+    // holds at once when every unit has a chosen serial, else needs
+    // free <= stock - (quantity - chosen). Counting stops one past that.
+    const qint64 withoutSerial = quantity - chosen;
+    if (withoutSerial <= 0)
+        return true;
+    const qint64 allowedFree = stock - withoutSerial;
+    QVariantList args = poolArgs;
+    args << allowedFree + 1;
+    const qint64 free = Lenient::toInt(
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 ") + freeSerial + QStringLiteral(" LIMIT ?)"), args));
+    return free <= allowedFree;
+}
+
+void SerialStockSelection::ensureIndexes(SqlExecutor &db)
+{
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_product_serials_free ON product_serials(product_id) WHERE ") +
+        QLatin1String(kFreeCondition));
 }
 
 qint64 SerialStockSelection::untracked() const

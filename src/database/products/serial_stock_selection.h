@@ -32,6 +32,17 @@ public:
     // `owner`: the owner itself first, then the products merged into it.
     static QList<qint64> serialPool(const SqlReader &db, qint64 owner);
 
+    // The decision of accepts() without loading the free serial rows: counts
+    // the free serials of the pool (only as far as the decision needs) and
+    // reads back just the chosen ids. `pool` is serialPool() of the owner,
+    // `stock` the owner's stock. Posting uses this; the picker uses load().
+    static bool acceptsIssue(const SqlReader &db, const QList<qint64> &pool, qint64 stock, qint64 quantity,
+                             const QList<qint64> &chosenIds);
+
+    // The index that lets posting count a product's free serials from the
+    // index alone; created on open.
+    static void ensureIndexes(SqlExecutor &db);
+
     // Units in stock that no available serial record stands for.
     qint64 untracked() const;
     bool accepts(qint64 quantity, const QList<qint64> &chosenIds) const;

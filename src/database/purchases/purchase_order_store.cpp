@@ -8,11 +8,9 @@
 
 #include <cmath>
 
-namespace erp
-{
+namespace erp {
 
-namespace
-{
+namespace {
 
 const QString kOpen = QStringLiteral("OPEN");
 
@@ -141,7 +139,7 @@ qint64 PurchaseOrderStore::save(Database &db, const QVariantMap &header, const R
     return db.transaction([&](Transaction &txn) -> qint64 {
         const QVariant supplier = header.value(QStringLiteral("supplier_id"));
         if (items.isEmpty() || !supplier.isValid() || supplier.isNull())
-            throw StateError(QStringLiteral("Select a supplier and add at least one item."));
+            throw ArgumentError(QStringLiteral("Select a supplier and add at least one item."));
 
         // The shared purchase editor also sends payment fields; only the
         // order's own columns are kept.
@@ -165,7 +163,7 @@ qint64 PurchaseOrderStore::save(Database &db, const QVariantMap &header, const R
 
         for (const QVariantMap &item : items) {
             if (!validItem(item))
-                throw StateError(QStringLiteral("Enter valid product, quantity and rate."));
+                throw ArgumentError(QStringLiteral("Enter valid product, quantity and rate."));
             QVariantMap line = txn.knownColumnsOnly(QStringLiteral("purchase_order_items"), item);
             line.remove(QStringLiteral("id"));
             line.insert(QStringLiteral("purchase_order_id"), id);

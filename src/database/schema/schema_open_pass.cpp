@@ -1,6 +1,7 @@
 #include "database/schema/schema_open_pass.h"
 
 #include "database/customers/customer_entry_store.h"
+#include "database/products/serial_stock_selection.h"
 #include "database/purchases/purchase_order_store.h"
 #include "database/sales/customer_document_store.h"
 #include "database/schema/core_schema.h"
@@ -81,6 +82,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     DashboardIndexes::ensureDashboardIndexes(db);
     CustomerDocumentStore::ensureNumberIndexes(db);
     SalesLookupIndexes::ensure(db);
+    SerialStockSelection::ensureIndexes(db);
     // The outbox triggers go on every entity table, so all exist by now.
     OfflineSyncStore::ensureSchema(db);
     ensureReturnStores(db);

@@ -22,10 +22,10 @@ std::unique_ptr<Database> Database::open(const QString &path, OpenMode mode)
     connection->db = db;
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
-    // A larger page cache and memory-mapped reads keep list and report reads
-    // over years of rows off the read() path.
+    // A larger page cache keeps list and report reads over years of rows
+    // fast. No memory map: it made the whole file resident for no measured
+    // gain.
     sqlite3_exec(db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     return std::unique_ptr<Database>(new Database(std::move(connection), path));
 }
 
@@ -88,7 +88,7 @@ void Database::rollbackQuietly() noexcept
     if (!sqlite3_get_autocommit(m_connection->db))
         sqlite3_exec(m_connection->db, "ROLLBACK", nullptr, nullptr, nullptr);
     // A failed DDL statement may have changed nothing or something; forget.
-    m_connection->columnCache.clear();
+    m_connection->forgetSchema();
     m_connection->transactionOpen = false;
 }
 

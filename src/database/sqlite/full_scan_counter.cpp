@@ -25,6 +25,7 @@ int FullScanCounter::onProfile(unsigned, void *context, void *statement, void *)
 {
     auto *self = static_cast<FullScanCounter *>(context);
     self->m_steps += sqlite3_stmt_status(static_cast<sqlite3_stmt *>(statement), SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    ++self->m_statements;
     return 0;
 }
 

@@ -8,7 +8,8 @@ namespace erp {
 
 // Counts the rows that full table scans step over on one connection while it
 // lives, from the statements' own counters, so a test or benchmark can tell
-// an index look-up from a read of the whole table.
+// an index look-up from a read of the whole table. It also counts the
+// statements the connection finishes meanwhile.
 class FullScanCounter {
 public:
     explicit FullScanCounter(const SqlReader &reader);
@@ -17,12 +18,14 @@ public:
     FullScanCounter &operator=(const FullScanCounter &) = delete;
 
     qint64 steps() const { return m_steps; }
+    qint64 statements() const { return m_statements; }
 
 private:
     static int onProfile(unsigned, void *context, void *statement, void *);
 
     std::shared_ptr<detail::Connection> m_connection;
     qint64 m_steps = 0;
+    qint64 m_statements = 0;
 };
 
 } // namespace erp

@@ -25,12 +25,12 @@ class StatementLease {
 public:
     StatementLease(Connection &connection, const QString &sql) : m_connection(connection), m_sql(sql)
     {
-        for (auto it = connection.statements.begin(); it != connection.statements.end(); ++it) {
-            if (it->first == sql) {
-                m_statement = std::move(it->second);
-                connection.statements.erase(it);
-                return;
-            }
+        const auto found = connection.statementIndex.constFind(sql);
+        if (found != connection.statementIndex.cend()) {
+            m_statement = std::move(found.value()->second);
+            connection.statements.erase(found.value());
+            connection.statementIndex.erase(found);
+            return;
         }
         const QByteArray utf8 = sql.toUtf8();
         sqlite3_stmt *statement = nullptr;
@@ -50,9 +50,16 @@ public:
             return;
         sqlite3_reset(m_statement.get());
         sqlite3_clear_bindings(m_statement.get());
+        // The same SQL may be leased twice at once (a query inside a
+        // query); keep the first one returned.
+        if (m_connection.statementIndex.contains(m_sql))
+            return;
         m_connection.statements.emplace_front(m_sql, std::move(m_statement));
-        while (m_connection.statements.size() > Connection::kStatementCacheSize)
+        m_connection.statementIndex.insert(m_sql, m_connection.statements.begin());
+        while (m_connection.statements.size() > Connection::kStatementCacheSize) {
+            m_connection.statementIndex.remove(m_connection.statements.back().first);
             m_connection.statements.pop_back();
+        }
     }
 
     StatementLease(const StatementLease &) = delete;
@@ -109,10 +116,17 @@ Connection::~Connection()
     close();
 }
 
+void Connection::forgetSchema() noexcept
+{
+    columnCache.clear();
+    schemaObjectCache.clear();
+}
+
 void Connection::close() noexcept
 {
+    statementIndex.clear();
     statements.clear();
-    columnCache.clear();
+    forgetSchema();
     if (db) {
         sqlite3_close_v2(db);
         db = nullptr;
@@ -245,7 +259,7 @@ void runStatement(Connection &connection, const QString &sql, const QVariantList
             raise(connection.db, rc);
     }
     if (isSchemaChange(sql))
-        connection.columnCache.clear();
+        connection.forgetSchema();
 }
 
 } // namespace erp::detail

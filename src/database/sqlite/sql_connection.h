@@ -29,11 +29,17 @@ struct Connection {
     // Never reused within the process, unlike the address of a closed handle.
     quint64 id = 0;
 
-    // Prepared statements by SQL text, most recently used first.
-    std::list<std::pair<QString, StatementPtr>> statements;
+    // Prepared statements, most recently used first, found by SQL text
+    // through the hash.
+    using StatementList = std::list<std::pair<QString, StatementPtr>>;
+    StatementList statements;
+    QHash<QString, StatementList::iterator> statementIndex;
     static constexpr std::size_t kStatementCacheSize = 96;
 
+    // What the schema looked like when last asked; forgotten on any change.
     QHash<QString, QSet<QString>> columnCache;
+    QHash<QString, bool> schemaObjectCache;
+    void forgetSchema() noexcept;
 
     Connection();
     ~Connection();

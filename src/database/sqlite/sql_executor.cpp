@@ -42,7 +42,7 @@ void SqlExecutor::execute(const QString &sql, const QVariantList &args)
             sqlite3_free(error);
             throw DatabaseError(message, rc);
         }
-        conn.columnCache.clear();
+        conn.forgetSchema();
         return;
     }
     detail::runStatement(conn, sql, args);

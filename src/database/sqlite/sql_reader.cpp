@@ -60,8 +60,25 @@ Rows SqlReader::query(const QString &table, const QueryOptions &options) const
 
 bool SqlReader::tableExists(const QString &table) const
 {
-    return !rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
-                .isEmpty();
+    return schemaObjectExists(QStringLiteral("table"), table);
+}
+
+bool SqlReader::indexExists(const QString &index) const
+{
+    return schemaObjectExists(QStringLiteral("index"), index);
+}
+
+bool SqlReader::schemaObjectExists(const QString &type, const QString &name) const
+{
+    auto &conn = connection();
+    const QString key = type + QLatin1Char(':') + name;
+    const auto cached = conn.schemaObjectCache.constFind(key);
+    if (cached != conn.schemaObjectCache.cend())
+        return cached.value();
+    const bool exists =
+        !rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"), {type, name}).isEmpty();
+    conn.schemaObjectCache.insert(key, exists);
+    return exists;
 }
 
 QStringList SqlReader::tableColumns(const QString &table) const

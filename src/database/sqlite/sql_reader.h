@@ -47,7 +47,10 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &args = {}) const;
     Rows query(const QString &table, const QueryOptions &options = {}) const;
 
+    // Whether a table (or an index) of that name exists; both answers are
+    // cached per connection until the schema changes.
     bool tableExists(const QString &table) const;
+    bool indexExists(const QString &index) const;
     // Column names in table order from PRAGMA table_info (empty for a missing table).
     QStringList tableColumns(const QString &table) const;
     // The same names, cached per connection until the schema changes.
@@ -75,6 +78,8 @@ protected:
     std::shared_ptr<detail::Connection> m_connection;
 
 private:
+    bool schemaObjectExists(const QString &type, const QString &name) const;
+
     friend class Statement;
     friend class FullScanCounter;
 };

@@ -4,14 +4,14 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <functional>
 
 namespace erp {
 
 namespace {
-
-enum class Pool { Cash, Digital };
 
 using RowTest = std::function<bool(const QVariantMap &)>;
 
@@ -22,7 +22,22 @@ QString trimmedUpper(const QVariantMap &row, const QString &key)
 
 bool isCashMode(const QString &mode)
 {
-    return mode.trimmed().toLower() == QLatin1String("cash");
+    // Read for every money record twice: plain ASCII is compared in place,
+    // anything else is lower-cased as before.
+    const QStringView text = QStringView(mode).trimmed();
+    if (text.size() != 4)
+        return false;
+    static constexpr char16_t kCash[] = u"cash";
+    for (qsizetype i = 0; i < 4; ++i) {
+        char16_t c = text[i].unicode();
+        if (c > 0x7f)
+            return text.toString().toLower() == QLatin1String("cash");
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + (u'a' - u'A'));
+        if (c != kCash[i])
+            return false;
+    }
+    return true;
 }
 
 // Amounts are taken in whole paise, each record on its own, before they are
@@ -32,49 +47,67 @@ qint64 paiseOf(const QVariantMap &row, const QString &key)
     return Money::toPaise(RowValue::real(row, key));
 }
 
-class PoolBalance {
+// Paise of the two pools, summed side by side so each list is read once.
+struct Split {
+    qint64 cash = 0;
+    qint64 digital = 0;
+    Split &operator+=(const Split &other)
+    {
+        cash += other.cash;
+        digital += other.digital;
+        return *this;
+    }
+    Split &operator-=(const Split &other)
+    {
+        cash -= other.cash;
+        digital -= other.digital;
+        return *this;
+    }
+};
+
+class Ledger {
 public:
-    PoolBalance(Pool pool, const QString &branch) : m_pool(pool), m_branch(branch) {}
+    explicit Ledger(const QString &branch) : m_branch(branch), m_allBranches(AllBranches::is(branch)) {}
 
     bool branchMatches(const QVariantMap &row) const
     {
-        if (AllBranches::is(m_branch))
+        if (m_allBranches)
             return true;
-        return RowValue::isPresent(row, QStringLiteral("branch"))
-            && RowValue::text(row, QStringLiteral("branch")) == m_branch;
+        return RowValue::isPresent(row, QStringLiteral("branch")) &&
+               RowValue::text(row, QStringLiteral("branch")) == m_branch;
     }
 
-    bool poolMatches(const QString &mode) const { return isCashMode(mode) == (m_pool == Pool::Cash); }
-
-    // Sum in paise of the amount field over the rows that pass the term,
-    // branch and pool tests.
-    qint64 term(const QList<QVariantMap> &rows, const RowTest &test, const QString &amountKey,
-                const QString &modeKey = QStringLiteral("payment_mode")) const
+    // Sums in paise of the amount field over the rows that pass the term and
+    // branch tests, into the pool their mode names.
+    Split term(const QList<QVariantMap> &rows, const RowTest &test, const QString &amountKey,
+               const QString &modeKey = QStringLiteral("payment_mode")) const
     {
-        qint64 sum = 0;
+        Split sum;
         for (const QVariantMap &row : rows) {
-            if (test(row) && branchMatches(row) && poolMatches(RowValue::text(row, modeKey)))
-                sum += paiseOf(row, amountKey);
+            if (!test(row) || !branchMatches(row))
+                continue;
+            (isCashMode(RowValue::text(row, modeKey)) ? sum.cash : sum.digital) += paiseOf(row, amountKey);
         }
         return sum;
     }
 
     // Journal rows keep each pool's signed change in its own column, already
     // in paise: cash_cents moves cash, bank_cents moves digital money.
-    qint64 journal(const QList<QVariantMap> &rows) const
+    Split journal(const QList<QVariantMap> &rows) const
     {
-        const QString key = m_pool == Pool::Cash ? QStringLiteral("cash_cents") : QStringLiteral("bank_cents");
-        qint64 sum = 0;
+        Split sum;
         for (const QVariantMap &row : rows) {
-            if (branchMatches(row))
-                sum += RowValue::integer(row, key);
+            if (!branchMatches(row))
+                continue;
+            sum.cash += RowValue::integer(row, QStringLiteral("cash_cents"));
+            sum.digital += RowValue::integer(row, QStringLiteral("bank_cents"));
         }
         return sum;
     }
 
 private:
-    Pool m_pool;
     QString m_branch;
+    bool m_allBranches;
 };
 
 const RowTest kAnyRow = [](const QVariantMap &) { return true; };
@@ -84,18 +117,19 @@ RowTest notCancelled(const QString &statusKey)
     return [statusKey](const QVariantMap &row) { return trimmedUpper(row, statusKey) != QLatin1String("CANCELLED"); };
 }
 
-qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &staffAdvances,
-                 const QList<QVariantMap> &customerPayments, const QList<QVariantMap> &developerSales,
-                 const QList<QVariantMap> &counterBills, const QList<QVariantMap> &expenses,
-                 const QList<QVariantMap> &siteFunds, const QList<QVariantMap> &journal,
-                 const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances,
-                 const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
-                 const QList<QVariantMap> &esavaiExpenses)
+Split balances(const QString &branch, const QList<QVariantMap> &staffAdvances,
+               const QList<QVariantMap> &customerPayments, const QList<QVariantMap> &developerSales,
+               const QList<QVariantMap> &counterBills, const QList<QVariantMap> &expenses,
+               const QList<QVariantMap> &siteFunds, const QList<QVariantMap> &journal,
+               const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances,
+               const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
+               const QList<QVariantMap> &esavaiExpenses, const QHash<qint64, qint64> &receiptsByBill)
 {
-    const PoolBalance p(pool, branch);
+    const Ledger p(branch);
     const QString amount = QStringLiteral("amount");
     const QString paymentMode = QStringLiteral("payment_mode");
-    qint64 balance = paiseOf(openingBalances, pool == Pool::Cash ? QStringLiteral("cash") : QStringLiteral("digital"));
+    Split balance{paiseOf(openingBalances, QStringLiteral("cash")),
+                  paiseOf(openingBalances, QStringLiteral("digital"))};
 
     balance += p.term(customerPayments, kAnyRow, amount);
     // Payments made out of a site fund were counted when the fund was issued.
@@ -108,8 +142,8 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
     balance -= p.term(
         expenses,
         [](const QVariantMap &row) {
-            return trimmedUpper(row, QStringLiteral("expense_status")) != QLatin1String("CANCELLED")
-                && RowValue::text(row, QStringLiteral("source_module")) != QLatin1String("Site Fund");
+            return trimmedUpper(row, QStringLiteral("expense_status")) != QLatin1String("CANCELLED") &&
+                   RowValue::text(row, QStringLiteral("source_module")) != QLatin1String("Site Fund");
         },
         amount);
     balance -= p.term(staffAdvances, notCancelled(QStringLiteral("advance_status")), amount);
@@ -123,8 +157,8 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
     balance += p.term(
         siteFunds,
         [](const QVariantMap &row) {
-            return RowValue::text(row, QStringLiteral("fund_status")).toUpper() == QLatin1String("SETTLED")
-                && RowValue::real(row, QStringLiteral("returned_amount")) > 0.01;
+            return RowValue::text(row, QStringLiteral("fund_status")).toUpper() == QLatin1String("SETTLED") &&
+                   RowValue::real(row, QStringLiteral("returned_amount")) > 0.01;
         },
         QStringLiteral("returned_amount"), QStringLiteral("return_payment_mode"));
     auto isDisbursement = [](const QVariantMap &row) {
@@ -132,8 +166,8 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
     };
     const QString loanAmount = QStringLiteral("total_amount");
     balance += p.term(loanEntries, isDisbursement, loanAmount);
-    balance -= p.term(loanEntries, [&isDisbursement](const QVariantMap &row) { return !isDisbursement(row); },
-                      loanAmount);
+    balance -= p.term(
+        loanEntries, [&isDisbursement](const QVariantMap &row) { return !isDisbursement(row); }, loanAmount);
 
     balance += p.journal(journal);
 
@@ -143,38 +177,55 @@ qint64 balanceOf(Pool pool, const QString &branch, const QList<QVariantMap> &sta
     balance += p.term(
         counterBills,
         [&billStatus](const QVariantMap &row) {
-            return trimmedUpper(row, billStatus) != QLatin1String("CANCELLED")
-                && RowValue::integer(row, QStringLiteral("customer_id")) <= 0;
+            return trimmedUpper(row, billStatus) != QLatin1String("CANCELLED") &&
+                   RowValue::integer(row, QStringLiteral("customer_id")) <= 0;
         },
         QStringLiteral("received_amount"));
 
     // A developer sale adds only what was received at the sale itself; later
     // receipts carry the pseudo bill id -(id + 2000000000) and are customer payments.
+    const QString saleStatus = QStringLiteral("sale_status");
+    const QString receivedAmount = QStringLiteral("received_amount");
+    const QString id = QStringLiteral("id");
     for (const QVariantMap &sale : developerSales) {
-        if (trimmedUpper(sale, QStringLiteral("sale_status")) == QLatin1String("CANCELLED") || !p.branchMatches(sale)
-            || !p.poolMatches(RowValue::text(sale, paymentMode)))
+        if (trimmedUpper(sale, saleStatus) == QLatin1String("CANCELLED") || !p.branchMatches(sale))
             continue;
-        const qint64 pseudoBillId = -(RowValue::integer(sale, QStringLiteral("id")) + 2000000000LL);
-        qint64 laterReceipts = 0;
-        for (const QVariantMap &payment : customerPayments) {
-            const QString billId = QStringLiteral("bill_id");
-            if (RowValue::isPresent(payment, billId) && RowValue::integer(payment, billId) == pseudoBillId)
-                laterReceipts += paiseOf(payment, amount);
-        }
-        balance += std::max<qint64>(0, paiseOf(sale, QStringLiteral("received_amount")) - laterReceipts);
+        const qint64 pseudoBillId = -(RowValue::integer(sale, id) + 2000000000LL);
+        const qint64 laterReceipts = receiptsByBill.value(pseudoBillId, 0);
+        (isCashMode(RowValue::text(sale, paymentMode)) ? balance.cash : balance.digital) +=
+            std::max<qint64>(0, paiseOf(sale, receivedAmount) - laterReceipts);
     }
 
     balance -= p.term(esavaiExpenses, notCancelled(QStringLiteral("expense_status")), amount);
 
     // Bank cash the counter pays out for a bill leaves the bank whatever the
     // bill's own payment mode.
-    if (pool == Pool::Digital) {
-        for (const QVariantMap &bill : counterBills) {
-            if (trimmedUpper(bill, billStatus) != QLatin1String("CANCELLED") && p.branchMatches(bill))
-                balance -= paiseOf(bill, QStringLiteral("cash_use"));
-        }
+    for (const QVariantMap &bill : counterBills) {
+        if (trimmedUpper(bill, billStatus) != QLatin1String("CANCELLED") && p.branchMatches(bill))
+            balance.digital -= paiseOf(bill, QStringLiteral("cash_use"));
     }
     return balance;
+}
+
+// Paise received per bill id over every customer payment (any branch, any
+// mode), for the bill ids that developer sales can carry. Grouped once, so
+// each sale looks its receipts up instead of scanning them all.
+QHash<qint64, qint64> developerReceiptsByBill(const QList<QVariantMap> &developerSales,
+                                              const QList<QVariantMap> &customerPayments)
+{
+    QHash<qint64, qint64> byBill;
+    if (developerSales.isEmpty())
+        return byBill;
+    const QString billId = QStringLiteral("bill_id");
+    const QString amount = QStringLiteral("amount");
+    for (const QVariantMap &payment : customerPayments) {
+        if (!RowValue::isPresent(payment, billId))
+            continue;
+        const qint64 bill = RowValue::integer(payment, billId);
+        if (bill < 0)
+            byBill[bill] += paiseOf(payment, amount);
+    }
+    return byBill;
 }
 
 } // namespace
@@ -183,18 +234,16 @@ AccountMoneyBalance::Result AccountMoneyBalance::calculate(
     const QList<QVariantMap> &staffAdvances, const QString &branch, const QList<QVariantMap> &customerPayments,
     const QList<QVariantMap> &developerSales, const QList<QVariantMap> &counterBills,
     const QList<QVariantMap> &expenses, const QList<QVariantMap> &siteFunds, const QList<QVariantMap> &journal,
-    const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances,
-    const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
-    const QList<QVariantMap> &esavaiExpenses)
+    const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances, const QList<QVariantMap> &staffPayrolls,
+    const QList<QVariantMap> &supplierPayments, const QList<QVariantMap> &esavaiExpenses)
 {
-    auto pool = [&](Pool which) {
-        return Money::fromPaise(balanceOf(which, branch, staffAdvances, customerPayments, developerSales, counterBills,
-                                          expenses, siteFunds, journal, loanEntries, openingBalances, staffPayrolls,
-                                          supplierPayments, esavaiExpenses));
-    };
+    const QHash<qint64, qint64> receiptsByBill = developerReceiptsByBill(developerSales, customerPayments);
+    const Split paise =
+        balances(branch, staffAdvances, customerPayments, developerSales, counterBills, expenses, siteFunds, journal,
+                 loanEntries, openingBalances, staffPayrolls, supplierPayments, esavaiExpenses, receiptsByBill);
     Result result;
-    result.cash = pool(Pool::Cash);
-    result.digital = pool(Pool::Digital);
+    result.cash = Money::fromPaise(paise.cash);
+    result.digital = Money::fromPaise(paise.digital);
     return result;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace erp {
 
@@ -53,6 +54,9 @@ bool inScope(const QVariantMap &row, const QString &dateKey, const QString &bran
 QList<QVariantMap> scoped(const QList<QVariantMap> &rows, const QString &dateKey, const QString &branch,
                           const std::optional<QString> &year)
 {
+    // Every branch and every year: the list as it is, shared, not rebuilt.
+    if (AllBranches::is(branch) && !year)
+        return rows;
     QList<QVariantMap> result;
     for (const QVariantMap &row : rows) {
         if (inScope(row, dateKey, branch, year))
@@ -79,21 +83,23 @@ QVariantMap returnRefundReceipt(const QVariantMap &note, const QString &noteId, 
 QVariantMap legacyBillReceipt(const QVariantMap &bill, double amount)
 {
     const QVariant paymentDate = bill.value(QStringLiteral("payment_date"));
+    const QVariant billDate = bill.value(QStringLiteral("bill_date"));
     const QString billNumber = Lenient::toText(bill.value(QStringLiteral("bill_number")));
     const QVariant mode = bill.value(QStringLiteral("payment_mode"));
+    // One of these is made for most bills of a ledger: the keys go in in
+    // their sorted order, each at the end, without a search.
     QVariantMap receipt;
-    receipt.insert(QStringLiteral("bill_id"), bill.value(QStringLiteral("id")));
-    receipt.insert(QStringLiteral("amount"), amount);
-    receipt.insert(QStringLiteral("payment_date"),
-                   IsoDate::parseDate(paymentDate) ? paymentDate : bill.value(QStringLiteral("bill_date")));
-    receipt.insert(QStringLiteral("financial_year"),
-                   CustomerAccountSummary::financialYear(bill.value(QStringLiteral("financial_year")),
-                                                         bill.value(QStringLiteral("bill_date"))));
-    receipt.insert(QStringLiteral("branch"), bill.value(QStringLiteral("branch")));
-    receipt.insert(QStringLiteral("receipt_number"), QStringLiteral("Payment with ") + billNumber);
-    receipt.insert(QStringLiteral("reference_number"), billNumber);
-    receipt.insert(QStringLiteral("payment_mode"), Lenient::isPresent(mode) ? mode : QVariant(QStringLiteral("Cash")));
-    receipt.insert(QStringLiteral("is_legacy"), true);
+    auto append = [&receipt](const QString &key, const QVariant &value) { receipt.insert(receipt.cend(), key, value); };
+    append(QStringLiteral("amount"), amount);
+    append(QStringLiteral("bill_id"), bill.value(QStringLiteral("id")));
+    append(QStringLiteral("branch"), bill.value(QStringLiteral("branch")));
+    append(QStringLiteral("financial_year"),
+           CustomerAccountSummary::financialYear(bill.value(QStringLiteral("financial_year")), billDate));
+    append(QStringLiteral("is_legacy"), true);
+    append(QStringLiteral("payment_date"), IsoDate::parseDate(paymentDate) ? paymentDate : billDate);
+    append(QStringLiteral("payment_mode"), Lenient::isPresent(mode) ? mode : QVariant(QStringLiteral("Cash")));
+    append(QStringLiteral("receipt_number"), QStringLiteral("Payment with ") + billNumber);
+    append(QStringLiteral("reference_number"), billNumber);
     return receipt;
 }
 
@@ -104,12 +110,14 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
                                                          const std::optional<QString> &year)
 {
     QList<QVariantMap> activeBills;
+    QStringList activeIdTexts;
     QSet<QString> activeIds;
     for (const QVariantMap &bill : bills) {
         if (!isActiveBill(bill))
             continue;
         activeBills.append(bill);
-        activeIds.insert(Lenient::toText(bill.value(QStringLiteral("id"))));
+        activeIdTexts.append(Lenient::toText(bill.value(QStringLiteral("id"))));
+        activeIds.insert(activeIdTexts.constLast());
     }
 
     // A receipt counts when it is on account or belongs to a bill that counts.
@@ -156,18 +164,19 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
         derivedSources.insert(source);
     }
 
-    // Money the bill shows as received that no receipt row explains.
-    for (const QVariantMap &bill : activeBills) {
-        const QString billId = Lenient::toText(bill.value(QStringLiteral("id")));
-        double stored = 0.0;
-        for (const QVariantMap &receipt : counted) {
-            const QVariant receiptBill = receipt.value(QStringLiteral("bill_id"));
-            if (Lenient::isPresent(receiptBill) && Lenient::toText(receiptBill) == billId)
-                stored += Lenient::toDouble(receipt.value(QStringLiteral("amount")));
-        }
-        const double unexplained = CustomerDueRules::receivedAmount(bill, counted) - stored;
+    // Money the bill shows as received that no receipt row explains. The
+    // receipts are summed per bill once, not once per bill.
+    // Each bill's due is worked out here too, once, from the same sums.
+    const QHash<QString, double> receiptedByBill = CustomerDueRules::receiptedByBill(counted);
+    std::vector<double> dues;
+    dues.reserve(static_cast<std::size_t>(activeBills.size()));
+    for (qsizetype i = 0; i < activeBills.size(); ++i) {
+        const QVariantMap &bill = activeBills[i];
+        const double stored = receiptedByBill.value(activeIdTexts[i], 0.0);
+        const double unexplained = CustomerDueRules::receivedAmount(bill, stored) - stored;
         if (unexplained > 0.0)
             receipts.append(legacyBillReceipt(bill, unexplained));
+        dues.push_back(CustomerDueRules::dueAmount(bill, stored));
     }
 
     double opening = customer.openingBalance;
@@ -175,37 +184,57 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
         opening = -opening;
 
     CustomerAccountSummary summary;
-    summary.m_bills = scoped(activeBills, QStringLiteral("bill_date"), branch, year);
+    const bool everything = AllBranches::is(branch) && !year;
+    if (everything)
+        summary.m_bills = activeBills;
+    for (qsizetype i = 0; i < activeBills.size(); ++i) {
+        const QVariantMap &bill = activeBills[i];
+        if (!everything) {
+            if (!inScope(bill, QStringLiteral("bill_date"), branch, year))
+                continue;
+            summary.m_bills.append(bill);
+        }
+        if (dues[static_cast<std::size_t>(i)] > Money::kTolerance)
+            summary.m_unpaid.append(bill);
+    }
     summary.m_payments = scoped(counted, QStringLiteral("payment_date"), branch, year);
     summary.m_receipts = scoped(receipts, QStringLiteral("payment_date"), branch, year);
     summary.m_allPayments = counted;
+    summary.m_receiptedByBill = receiptedByBill;
     summary.m_openingBalance = opening;
     summary.m_returns = scoped(notes, QStringLiteral("return_date"), branch, year);
+    summary.computeTotals();
     return summary;
 }
 
 double CustomerAccountSummary::totalSales() const
 {
-    double total = 0.0;
-    for (const QVariantMap &bill : m_bills)
-        total += Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
-    return total;
+    return m_totalSales;
 }
 
 double CustomerAccountSummary::totalReceived() const
 {
-    double total = 0.0;
-    for (const QVariantMap &receipt : m_receipts)
-        total += Lenient::toDouble(receipt.value(QStringLiteral("amount")));
-    return total;
+    return m_totalReceived;
 }
 
 double CustomerAccountSummary::totalReturned() const
 {
+    return m_totalReturned;
+}
+
+void CustomerAccountSummary::computeTotals()
+{
+    // Summed once here, in list order; screens read them many times.
+    m_totalSales = 0.0;
+    for (const QVariantMap &bill : m_bills)
+        m_totalSales += Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
+    m_totalReceived = 0.0;
+    for (const QVariantMap &receipt : m_receipts)
+        m_totalReceived += Lenient::toDouble(receipt.value(QStringLiteral("amount")));
     double paise = 0.0;
     for (const QVariantMap &note : m_returns)
         paise += Lenient::toDouble(note.value(QStringLiteral("total_paise")));
-    return paise / 100.0;
+    m_totalReturned = paise / 100.0;
 }
 
 double CustomerAccountSummary::closingBalance() const
@@ -215,17 +244,13 @@ double CustomerAccountSummary::closingBalance() const
 
 double CustomerAccountSummary::billDue(const QVariantMap &bill) const
 {
-    return CustomerDueRules::dueAmount(bill, m_allPayments);
+    return CustomerDueRules::dueAmount(bill,
+                                       m_receiptedByBill.value(Lenient::toText(bill.value(QStringLiteral("id"))), 0.0));
 }
 
 QList<QVariantMap> CustomerAccountSummary::unpaidBills() const
 {
-    QList<QVariantMap> unpaid;
-    for (const QVariantMap &bill : m_bills) {
-        if (billDue(bill) > Money::kTolerance)
-            unpaid.append(bill);
-    }
-    return unpaid;
+    return m_unpaid;
 }
 
 int CustomerAccountSummary::dueBillCount() const

@@ -4,6 +4,7 @@
 #include "utils/all_branches.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -55,12 +56,21 @@ public:
     static bool isActiveBill(const QVariantMap &bill);
 
 private:
+    void computeTotals();
+
     QList<QVariantMap> m_bills;
     QList<QVariantMap> m_payments;
     QList<QVariantMap> m_receipts;
     QList<QVariantMap> m_allPayments;
+    // The counted receipts summed per bill id (as text).
+    QHash<QString, double> m_receiptedByBill;
     double m_openingBalance = 0.0;
     QList<QVariantMap> m_returns;
+    // The bills of m_bills with a due above the tolerance, in their order.
+    QList<QVariantMap> m_unpaid;
+    double m_totalSales = 0.0;
+    double m_totalReceived = 0.0;
+    double m_totalReturned = 0.0;
 };
 
 } // namespace erp

@@ -12,7 +12,14 @@ QString CustomerAccountSummaryFinancialYear::fromDate(const QVariant &value)
     // January to March belong to the year that began the April before.
     const int startYear = date->month() < 4 ? date->year() - 1 : date->year();
     const int endYear = (startYear + 1) % 100;
-    return QStringLiteral("%1-%2").arg(startYear).arg(endYear < 0 ? -endYear : endYear, 2, 10, QLatin1Char('0'));
+    // Built by hand: this runs for every bill of every customer summary.
+    const int end = endYear < 0 ? -endYear : endYear;
+    QString year = QString::number(startYear);
+    year.reserve(year.size() + 3);
+    year += QLatin1Char('-');
+    year += QLatin1Char(char('0' + end / 10));
+    year += QLatin1Char(char('0' + end % 10));
+    return year;
 }
 
 } // namespace erp

@@ -15,7 +15,10 @@ const QString CustomerDueRules::kDue1To7Days = QStringLiteral("1\u20137 Days");
 const QString CustomerDueRules::kDue8To30Days = QStringLiteral("8\u201330 Days");
 const QString CustomerDueRules::kDue31PlusDays = QStringLiteral("31+ Days");
 
-double CustomerDueRules::receivedAmount(const QVariantMap &bill, const QList<QVariantMap> &payments)
+namespace {
+
+// The receipts against the bill; 0 for a bill without an id.
+double receiptedAgainst(const QVariantMap &bill, const QList<QVariantMap> &payments)
 {
     double receipted = 0.0;
     if (RowValue::isPresent(bill, QStringLiteral("id"))) {
@@ -28,6 +31,20 @@ double CustomerDueRules::receivedAmount(const QVariantMap &bill, const QList<QVa
                 receipted += Lenient::toDouble(payment.value(QStringLiteral("amount")));
         }
     }
+    return receipted;
+}
+
+} // namespace
+
+double CustomerDueRules::receivedAmount(const QVariantMap &bill, const QList<QVariantMap> &payments)
+{
+    return receivedAmount(bill, receiptedAgainst(bill, payments));
+}
+
+double CustomerDueRules::receivedAmount(const QVariantMap &bill, double receipted)
+{
+    if (!RowValue::isPresent(bill, QStringLiteral("id")))
+        receipted = 0.0;
     const double advance = Lenient::toDouble(bill.value(QStringLiteral("advance_paid")));
     const double received = Lenient::toDouble(bill.value(QStringLiteral("received_amount")));
     return std::max({advance, received, receipted});
@@ -35,11 +52,29 @@ double CustomerDueRules::receivedAmount(const QVariantMap &bill, const QList<QVa
 
 double CustomerDueRules::dueAmount(const QVariantMap &bill, const QList<QVariantMap> &payments)
 {
-    const QString totalKey =
-        RowValue::isPresent(bill, QStringLiteral("net_total")) ? QStringLiteral("net_total") : QStringLiteral("grand_total");
-    const double due = Lenient::toDouble(bill.value(totalKey)) - receivedAmount(bill, payments)
-        - Lenient::toDouble(bill.value(QStringLiteral("return_credit_applied")));
+    return dueAmount(bill, receiptedAgainst(bill, payments));
+}
+
+double CustomerDueRules::dueAmount(const QVariantMap &bill, double receipted)
+{
+    const QString totalKey = RowValue::isPresent(bill, QStringLiteral("net_total")) ? QStringLiteral("net_total")
+                                                                                    : QStringLiteral("grand_total");
+    const double due = Lenient::toDouble(bill.value(totalKey)) - receivedAmount(bill, receipted) -
+                       Lenient::toDouble(bill.value(QStringLiteral("return_credit_applied")));
     return std::max(0.0, due);
+}
+
+QHash<QString, double> CustomerDueRules::receiptedByBill(const QList<QVariantMap> &payments)
+{
+    QHash<QString, double> sums;
+    const QString billId = QStringLiteral("bill_id");
+    const QString amount = QStringLiteral("amount");
+    for (const QVariantMap &payment : payments) {
+        const QVariant bill = payment.value(billId);
+        if (Lenient::isPresent(bill))
+            sums[Lenient::toText(bill)] += Lenient::toDouble(payment.value(amount));
+    }
+    return sums;
 }
 
 int CustomerDueRules::dueDays(const QVariantMap &bill)

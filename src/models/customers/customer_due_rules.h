@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -25,6 +26,13 @@ public:
     static double receivedAmount(const QVariantMap &bill, const QList<QVariantMap> &payments);
     // (net_total, else grand_total) - received - return_credit_applied, never below 0.
     static double dueAmount(const QVariantMap &bill, const QList<QVariantMap> &payments);
+    // The same two, given the receipts against the bill already summed (in
+    // payment order), for callers that group the receipts by bill once.
+    static double receivedAmount(const QVariantMap &bill, double receipted);
+    static double dueAmount(const QVariantMap &bill, double receipted);
+    // The receipts summed per bill id (as text, so a text id matches the
+    // numeric one), in payment order; receipts on account are left out.
+    static QHash<QString, double> receiptedByBill(const QList<QVariantMap> &payments);
     // Whole calendar days from the due date (else the bill date) to today, never below 0.
     static int dueDays(const QVariantMap &bill);
     static int dueDays(const QVariantMap &bill, const QDateTime &today);

@@ -6,8 +6,12 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 
+#include <QHash>
+
 #include <algorithm>
-#include <functional>
+#include <array>
+#include <optional>
+#include <vector>
 
 namespace erp {
 
@@ -18,40 +22,99 @@ bool branchMatches(const QVariantMap &row, const QString &branch)
     return AllBranches::is(branch) || RowValue::text(row, QStringLiteral("branch")) == branch;
 }
 
-bool inMonth(const QVariantMap &row, const QString &dateKey, int year, int month)
+// Months counted from year 0, so twelve months back is a subtraction.
+int monthIndex(const QDate &date)
 {
-    const std::optional<QDate> date = IsoDate::parseDate(row.value(dateKey));
-    return date && date->year() == year && date->month() == month;
+    return date.year() * 12 + date.month() - 1;
 }
 
-// Each document's amount is taken in whole paise before it is added, so a
-// month of many bills does not drift off the paise it should show.
-double sumInMonth(const QList<QVariantMap> &rows, const QString &dateKey, const QString &amountKey, const QDate &month)
-{
-    qint64 paise = 0;
-    for (const QVariantMap &row : rows) {
-        if (inMonth(row, dateKey, month.year(), month.month()))
-            paise += Money::toPaise(RowValue::real(row, amountKey));
+// The first `limit` rows by a key (latest first when descending), rows of
+// equal key in their given order, kept while the rows go by: only the rows
+// shown are ever held or ordered.
+template <typename Key> class TopRows {
+public:
+    TopRows(qsizetype limit, bool descending) : m_limit(static_cast<std::size_t>(limit)), m_descending(descending) {}
+
+    void offer(const Key &key, qsizetype position, const QVariantMap &row)
+    {
+        if (m_kept.size() == m_limit && !before(key, position, m_kept.back()))
+            return;
+        Entry entry{key, position, &row};
+        auto at = std::upper_bound(m_kept.begin(), m_kept.end(), entry,
+                                   [this](const Entry &a, const Entry &b) { return before(a.key, a.position, b); });
+        m_kept.insert(at, std::move(entry));
+        if (m_kept.size() > m_limit)
+            m_kept.pop_back();
     }
-    return Money::fromPaise(paise);
+
+    QList<QVariantMap> rows() const
+    {
+        QList<QVariantMap> shown;
+        shown.reserve(static_cast<qsizetype>(m_kept.size()));
+        for (const Entry &entry : m_kept)
+            shown.append(*entry.row);
+        return shown;
+    }
+
+private:
+    struct Entry {
+        Key key;
+        qsizetype position;
+        const QVariantMap *row;
+    };
+    bool before(const Key &key, qsizetype position, const Entry &other) const
+    {
+        if (key != other.key)
+            return m_descending ? other.key < key : key < other.key;
+        return position < other.position;
+    }
+
+    std::size_t m_limit;
+    bool m_descending;
+    std::vector<Entry> m_kept;
+};
+
+// Whether a status reads "CANCELLED" in any letter case. Only a text of that
+// length can; the others are not upper-cased at all.
+bool isCancelled(const QVariant &status)
+{
+    if (!Lenient::isPresent(status))
+        return false;
+    const QString text = status.toString();
+    return text.size() == 9 && text.toUpper() == QLatin1String("CANCELLED");
 }
 
-// The first `limit` rows after a stable sort by the key's text.
-QList<QVariantMap> firstByText(QList<QVariantMap> rows, const QString &key, bool descending, qsizetype limit)
-{
-    std::stable_sort(rows.begin(), rows.end(), [&key, descending](const QVariantMap &a, const QVariantMap &b) {
-        const QString left = RowValue::text(a, key);
-        const QString right = RowValue::text(b, key);
-        return descending ? right < left : left < right;
-    });
-    return rows.mid(0, limit);
-}
+// Sums in paise of the twelve months ending with `last`, oldest first, and
+// the latest rows. Each row's date is read and parsed once; each document's
+// amount is taken in whole paise before it is added, so a month of many
+// bills does not drift off the paise it should show.
+struct MonthSums {
+    std::array<qint64, 12> paise{};
+    QList<QVariantMap> latest;
+};
 
-int countMatching(const QList<QVariantMap> &jobCards, const std::function<bool(const QString &)> &test)
+template <typename Counted>
+MonthSums sumByMonth(const QList<QVariantMap> &rows, const Counted &counted, const QString &dateKey,
+                     const QString &amountKey, int lastMonth, qsizetype latestCount)
 {
-    return static_cast<int>(std::count_if(jobCards.cbegin(), jobCards.cend(), [&test](const QVariantMap &row) {
-        return test(RowValue::text(row, QStringLiteral("job_status")));
-    }));
+    MonthSums sums;
+    TopRows<QString> latest(latestCount, true);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap &row = rows[i];
+        if (!counted(row))
+            continue;
+        const QVariant dateValue = row.value(dateKey);
+        const bool present = Lenient::isPresent(dateValue);
+        latest.offer(present ? dateValue.toString() : QString(), i, row);
+        const std::optional<QDate> date = present ? IsoDate::parseDate(dateValue) : std::nullopt;
+        if (!date)
+            continue;
+        const int back = lastMonth - monthIndex(*date);
+        if (back >= 0 && back < 12)
+            sums.paise[static_cast<std::size_t>(11 - back)] += Money::toPaise(RowValue::real(row, amountKey));
+    }
+    sums.latest = latest.rows();
+    return sums;
 }
 
 } // namespace
@@ -61,75 +124,86 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
                                                               const QList<QVariantMap> &payments,
                                                               const QList<QVariantMap> &products, const QDate &month)
 {
-    QList<QVariantMap> countedBills;
-    for (const QVariantMap &bill : bills) {
-        if (RowValue::text(bill, QStringLiteral("bill_status")).toUpper() != QLatin1String("CANCELLED")
-            && branchMatches(bill, branch))
-            countedBills.append(bill);
-    }
-    QList<QVariantMap> countedPayments;
-    for (const QVariantMap &payment : payments) {
-        if (branchMatches(payment, branch))
-            countedPayments.append(payment);
-    }
-
     BusinessDashboardSnapshot snapshot;
-    const QString billDate = QStringLiteral("bill_date");
-    const QString grandTotal = QStringLiteral("grand_total");
-    const QString paymentDate = QStringLiteral("payment_date");
-    snapshot.monthSales = sumInMonth(countedBills, billDate, grandTotal, month);
-    snapshot.monthCollections = sumInMonth(countedPayments, paymentDate, QStringLiteral("amount"), month);
+    const int lastMonth = monthIndex(month);
+    const QString billStatus = QStringLiteral("bill_status");
 
-    QList<QVariantMap> priority;
-    for (const QVariantMap &job : jobCards) {
-        const QString status = RowValue::text(job, QStringLiteral("job_status"));
-        // "Ready" is an older name kept on the priority list on its own.
-        if (ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Waiting"), status)
-            || status == QLatin1String("Ready"))
-            priority.append(job);
-    }
-    snapshot.priorityJobCards = firstByText(priority, QStringLiteral("delivery_date"), false, 5);
+    // One pass over the bills and one over the payments give the month, the
+    // trend and the latest rows together.
+    const MonthSums sales = sumByMonth(
+        bills,
+        [&](const QVariantMap &bill) { return !isCancelled(bill.value(billStatus)) && branchMatches(bill, branch); },
+        QStringLiteral("bill_date"), QStringLiteral("grand_total"), lastMonth, 4);
+    const MonthSums collections = sumByMonth(
+        payments, [&](const QVariantMap &payment) { return branchMatches(payment, branch); },
+        QStringLiteral("payment_date"), QStringLiteral("amount"), lastMonth, 4);
 
-    QList<QVariantMap> alerts;
-    for (const QVariantMap &product : products) {
-        const qint64 minimum = RowValue::integer(product, QStringLiteral("minimum_stock"));
-        const qint64 stock = RowValue::integer(product, QStringLiteral("stock"));
-        if (minimum >= 1 && stock <= minimum)
-            alerts.append(product);
-    }
-    std::stable_sort(alerts.begin(), alerts.end(), [](const QVariantMap &a, const QVariantMap &b) {
-        return RowValue::integer(a, QStringLiteral("stock")) < RowValue::integer(b, QStringLiteral("stock"));
-    });
-    snapshot.stockAlerts = alerts.mid(0, 5);
-
-    snapshot.recentBills = firstByText(countedBills, billDate, true, 4);
-    snapshot.recentPayments = firstByText(countedPayments, paymentDate, true, 4);
-
-    const QDate first(month.year(), month.month(), 1);
+    snapshot.monthSales = Money::fromPaise(sales.paise[11]);
+    snapshot.monthCollections = Money::fromPaise(collections.paise[11]);
     snapshot.salesTrend.reserve(12);
-    for (int i = 0; i < 12; ++i)
-        snapshot.salesTrend.append(sumInMonth(countedBills, billDate, grandTotal, first.addMonths(i - 11)));
+    for (const qint64 paise : sales.paise)
+        snapshot.salesTrend.append(Money::fromPaise(paise));
+    snapshot.recentBills = sales.latest;
+    snapshot.recentPayments = collections.latest;
 
-    snapshot.activeJobCards = countMatching(jobCards, [](const QString &status) {
-        return status != QLatin1String("Delivered") && status != QLatin1String("Cancelled");
-    });
-    auto inGroup = [&jobCards](const char *group) {
-        const QString filter = QLatin1String(group);
-        return countMatching(jobCards, [&filter](const QString &status) {
-            return ServiceJobCardFilterRules::matchesWorkflow(filter, status);
-        });
+    // Job cards: each status is read once, and the groups of each distinct
+    // status text are worked out once (a few texts over many cards).
+    struct Groups {
+        int active, workInProcess, waiting, ready, delivery, approval, parts, warranty;
+        bool priority;
     };
-    snapshot.workInProcessJobs = inGroup("Work in Process");
-    snapshot.waitingJobs = inGroup("Waiting");
-    snapshot.readyJobs = inGroup("Ready");
-    snapshot.deliveryJobs = inGroup("Delivery");
-    auto exactly = [&jobCards](const char *name) {
-        const QString wanted = QLatin1String(name);
-        return countMatching(jobCards, [&wanted](const QString &status) { return status == wanted; });
+    auto groupsOf = [](const QString &status) {
+        const bool waiting = ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Waiting"), status);
+        auto flag = [](bool value) { return value ? 1 : 0; };
+        return Groups{
+            flag(status != QLatin1String("Delivered") && status != QLatin1String("Cancelled")),
+            flag(ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Work in Process"), status)),
+            flag(waiting),
+            flag(ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Ready"), status)),
+            flag(ServiceJobCardFilterRules::matchesWorkflow(QStringLiteral("Delivery"), status)),
+            flag(status == QLatin1String("Waiting for Customer Approval")),
+            flag(status == QLatin1String("Waiting for Parts")),
+            flag(status == QLatin1String("Waiting for Warranty")),
+            // "Ready" is an older name kept on the priority list on its own.
+            waiting || status == QLatin1String("Ready"),
+        };
     };
-    snapshot.awaitingApprovalJobs = exactly("Waiting for Customer Approval");
-    snapshot.awaitingPartsJobs = exactly("Waiting for Parts");
-    snapshot.awaitingWarrantyJobs = exactly("Waiting for Warranty");
+    const QString jobStatus = QStringLiteral("job_status");
+    const QString deliveryDate = QStringLiteral("delivery_date");
+    QHash<QString, Groups> groupsByStatus;
+    TopRows<QString> priority(5, false);
+    for (qsizetype i = 0; i < jobCards.size(); ++i) {
+        const QVariantMap &job = jobCards[i];
+        const QString status = RowValue::text(job, jobStatus);
+        auto known = groupsByStatus.constFind(status);
+        if (known == groupsByStatus.cend())
+            known = groupsByStatus.insert(status, groupsOf(status));
+        const Groups &groups = known.value();
+        if (groups.priority)
+            priority.offer(RowValue::text(job, deliveryDate), i, job);
+        snapshot.activeJobCards += groups.active;
+        snapshot.workInProcessJobs += groups.workInProcess;
+        snapshot.waitingJobs += groups.waiting;
+        snapshot.readyJobs += groups.ready;
+        snapshot.deliveryJobs += groups.delivery;
+        snapshot.awaitingApprovalJobs += groups.approval;
+        snapshot.awaitingPartsJobs += groups.parts;
+        snapshot.awaitingWarrantyJobs += groups.warranty;
+    }
+    snapshot.priorityJobCards = priority.rows();
+
+    // Stock alerts: lowest stock first, equal stock in the given order.
+    TopRows<qint64> alerts(5, false);
+    const QString minimumStock = QStringLiteral("minimum_stock");
+    const QString stockKey = QStringLiteral("stock");
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const QVariantMap &product = products[i];
+        const qint64 minimum = RowValue::integer(product, minimumStock);
+        const qint64 stock = RowValue::integer(product, stockKey);
+        if (minimum >= 1 && stock <= minimum)
+            alerts.offer(stock, i, product);
+    }
+    snapshot.stockAlerts = alerts.rows();
     return snapshot;
 }
 

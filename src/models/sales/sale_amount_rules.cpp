@@ -1,9 +1,11 @@
 #include "models/sales/sale_amount_rules.h"
 
 #include "utils/erp_error.h"
+#include "utils/money.h"
 
 #include <QMetaType>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -102,6 +104,18 @@ void SaleAmountRules::requireValid(const QVariantMap &billValues, const QList<QV
     // Money handed back is a return or a refund, never a negative payment.
     requireNotNegative(billValues, kAdvancePaid);
     requireNotNegative(billValues, kReceivedAmount);
+}
+
+QString SaleAmountRules::paymentStatus(double paid, double grandTotal)
+{
+    if (!(paid > 0.0))
+        return QStringLiteral("DUE");
+    return Money::toPaise(paid) >= Money::toPaise(grandTotal) ? QStringLiteral("PAID") : QStringLiteral("PARTIAL");
+}
+
+double SaleAmountRules::balance(double paid, double grandTotal)
+{
+    return Money::fromPaise(std::max<qint64>(0, Money::toPaise(grandTotal) - Money::toPaise(paid)));
 }
 
 } // namespace erp

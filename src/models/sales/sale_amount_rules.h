@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QVariantMap>
 
 namespace erp {
@@ -14,6 +15,13 @@ public:
     // of a line that is not a finite number, or for a negative advance or
     // received amount. Missing, null and blank values pass (they mean 0).
     static void requireValid(const QVariantMap &billValues, const QList<QVariantMap> &lines);
+
+    // "DUE" when nothing above 0 is paid; otherwise "PAID" when the payment
+    // reaches the total and "PARTIAL" when not, compared in whole paise so
+    // the status always agrees with balance().
+    static QString paymentStatus(double paid, double grandTotal);
+    // The total less the payment in whole paise, never below 0.
+    static double balance(double paid, double grandTotal);
 };
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "services/printing/a4_pdf_writer.h"
 
+#include "services/printing/pdf_fonts.h"
+
 #include <QBuffer>
 #include <QPdfWriter>
 
@@ -7,6 +9,8 @@ namespace erp {
 
 QByteArray A4PdfWriter::write(const QString &title, const std::function<void(QPagedPaintDevice &)> &render)
 {
+    // Fonts first: a missing font file stops here, before a page is begun.
+    PdfFonts::families();
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);

@@ -1,5 +1,7 @@
 #include "services/printing/invoice_company_details.h"
 
+#include "models/company/company_identity.h"
+
 namespace erp {
 
 namespace {
@@ -11,6 +13,21 @@ QString firstNonBlank(const QString &preferred, const QString &fallback)
 }
 
 } // namespace
+
+InvoiceCompanyDetails InvoiceCompanyDetails::forBranch(const CompanyIdentity &identity, const QString &branch,
+                                                       const InvoicePaymentDetails &payment)
+{
+    InvoiceCompanyDetails details;
+    details.businessName = identity.businessName();
+    details.email = identity.email();
+    // The identity already falls back field by field, so the branch's own
+    // values are the letterhead's.
+    details.address = identity.branchAddress(branch);
+    details.phone = identity.branchPhone(branch);
+    details.gstin = identity.branchGstin(branch);
+    details.payment = payment;
+    return details;
+}
 
 QString InvoiceCompanyDetails::displayBusinessName() const
 {

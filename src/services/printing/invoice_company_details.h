@@ -6,6 +6,8 @@
 
 namespace erp {
 
+class CompanyIdentity;
+
 // The selling branch's own letterhead values. Each one, when not blank,
 // replaces the company profile's value of the same kind.
 struct InvoiceBranchDetails {
@@ -25,6 +27,13 @@ struct InvoiceCompanyDetails {
     QString email;
     InvoiceBranchDetails branch;
     InvoicePaymentDetails payment;
+
+    // The seller as the identity knows it for one branch: the business name
+    // and e-mail of the company, the branch's address, phone and GSTIN (each
+    // falling back to the company's when the branch has none, or when the
+    // name matches no active branch), and the payment details.
+    static InvoiceCompanyDetails forBranch(const CompanyIdentity &identity, const QString &branch,
+                                           const InvoicePaymentDetails &payment);
 
     // The business name trimmed; "Your Business" when blank.
     QString displayBusinessName() const;

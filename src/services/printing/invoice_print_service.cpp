@@ -1,11 +1,14 @@
 #include "services/printing/invoice_print_service.h"
 
+#include "database/database_helper.h"
 #include "database/sqlite/sql_executor.h"
-#include "models/reports/business_report_rules.h"
 #include "models/products/product_unit.h"
 #include "services/printing/a4_pdf_writer.h"
+#include "models/reports/business_report_rules.h"
 #include "services/printing/invoice_layout.h"
+#include "services/printing/pdf_fonts.h"
 #include "services/printing/print_dialog_service.h"
+#include "services/session/session_context.h"
 #include "utils/amount_in_words.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
@@ -148,8 +151,8 @@ InvoiceDocument InvoicePrintService::document(const QVariantMap &bill, const QSt
     };
 
     doc.columns = doc.gst ? QStringList{QStringLiteral("S.No"), QStringLiteral("Product"), QStringLiteral("HSN"),
-                                        QStringLiteral("Qty"), QStringLiteral("Rate"), QStringLiteral("Taxable"),
-                                        QStringLiteral("GST"), QStringLiteral("Amount")}
+                                        QStringLiteral("Qty"),  QStringLiteral("Rate"),    QStringLiteral("Taxable"),
+                                        QStringLiteral("GST"),  QStringLiteral("Amount")}
                           : QStringList{QStringLiteral("S.No"), QStringLiteral("Product"), QStringLiteral("Qty"),
                                         QStringLiteral("Rate"), QStringLiteral("Amount")};
     for (qsizetype i = 0; i < items.size(); ++i)
@@ -193,9 +196,30 @@ QByteArray InvoicePrintService::buildPdf(const QVariantMap &bill, const QString 
     return writePdf(InvoiceLayout(document(bill, branch, items, company)));
 }
 
+InvoiceCompanyDetails InvoicePrintService::sellerDetails(SessionContext &session, DatabaseHelper &helper,
+                                                         const QString &branch)
+{
+    session.reloadCompanyConfiguration(helper);
+    return InvoiceCompanyDetails::forBranch(session.company(), branch, loadPaymentDetails(helper.database()));
+}
+
+QByteArray InvoicePrintService::buildPdf(const QVariantMap &bill, const QString &branch,
+                                         const QList<QVariantMap> &items, SessionContext &session,
+                                         DatabaseHelper &helper)
+{
+    return buildPdf(bill, branch, items, sellerDetails(session, helper, branch));
+}
+
+void InvoicePrintService::printBill(const QVariantMap &bill, const QString &branch, const QList<QVariantMap> &items,
+                                    SessionContext &session, DatabaseHelper &helper, PrintDialogService &printDialog)
+{
+    printBill(bill, branch, items, sellerDetails(session, helper, branch), printDialog);
+}
+
 void InvoicePrintService::printBill(const QVariantMap &bill, const QString &branch, const QList<QVariantMap> &items,
                                     const InvoiceCompanyDetails &company, PrintDialogService &printDialog)
 {
+    PdfFonts::families();
     const InvoiceLayout layout(document(bill, branch, items, company));
     const QByteArray pdf = writePdf(layout);
     printDialog.printDocument(kPrintJobName, pdf, [layout](QPagedPaintDevice &device) { layout.render(device); });

@@ -11,7 +11,9 @@
 
 namespace erp {
 
+class DatabaseHelper;
 class PrintDialogService;
+class SessionContext;
 class SqlReader;
 
 // Turns one saved sales bill (GST or not, service invoices included) and its
@@ -27,6 +29,18 @@ public:
     // in words; other missing or malformed values print as empty or 0.
     static QByteArray buildPdf(const QVariantMap &bill, const QString &branch, const QList<QVariantMap> &items,
                                const InvoiceCompanyDetails &company);
+
+    // As above, with the seller read fresh for this document: the session's
+    // company identity is reloaded from the database and the payment
+    // settings are read, then sellerDetails() fills the letterhead for the
+    // branch. Database failures reach the caller.
+    static QByteArray buildPdf(const QVariantMap &bill, const QString &branch, const QList<QVariantMap> &items,
+                               SessionContext &session, DatabaseHelper &helper);
+    static void printBill(const QVariantMap &bill, const QString &branch, const QList<QVariantMap> &items,
+                          SessionContext &session, DatabaseHelper &helper, PrintDialogService &printDialog);
+    // Reloads the company identity into the session and reads the payment
+    // details; answers the seller of a document of this branch.
+    static InvoiceCompanyDetails sellerDetails(SessionContext &session, DatabaseHelper &helper, const QString &branch);
 
     // Builds the PDF, then hands it to the print dialog as the A4 job
     // "Document". Returns when the dialog is done.

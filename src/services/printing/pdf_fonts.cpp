@@ -1,33 +1,46 @@
 #include "services/printing/pdf_fonts.h"
 
+#include "utils/erp_error.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHash>
 
 namespace erp {
 
 namespace {
 
-QStringList registerFonts()
+QString &folderOverride()
 {
-    static const char *const files[] = {"NotoSans-Regular.ttf", "NotoSans-Bold.ttf", "NotoSansTamil-Regular.ttf",
-                                        "NotoSansTamil-Bold.ttf"};
+    static QString folder;
+    return folder;
+}
+
+// Registered families by folder, so each folder's files are added once.
+QHash<QString, QStringList> &registered()
+{
+    static QHash<QString, QStringList> families;
+    return families;
+}
+
+QStringList registerFolder(const QString &folder)
+{
     QStringList families;
-    const QStringList folders = PdfFonts::searchFolders();
-    for (const char *file : files) {
-        for (const QString &folder : folders) {
-            const QString path = QDir(folder).filePath(QLatin1String(file));
-            if (!QFileInfo::exists(path))
-                continue;
-            const int id = QFontDatabase::addApplicationFont(path);
-            if (id < 0)
-                continue;
-            for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
-                if (!families.contains(family))
-                    families << family;
-            }
-            break;
+    for (const QString &file : PdfFonts::fileNames()) {
+        const QString path = QDir(folder).filePath(file);
+        if (!QFileInfo(path).isFile())
+            throw StateError(QStringLiteral("The font file %1 is missing from %2. Reinstall the program.")
+                                 .arg(file, QDir::toNativeSeparators(folder)));
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList added = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (added.isEmpty())
+            throw StateError(QStringLiteral("The font file %1 in %2 could not be read. Reinstall the program.")
+                                 .arg(file, QDir::toNativeSeparators(folder)));
+        for (const QString &family : added) {
+            if (!families.contains(family))
+                families << family;
         }
     }
     return families;
@@ -35,26 +48,37 @@ QStringList registerFonts()
 
 } // namespace
 
-QStringList PdfFonts::searchFolders()
+QStringList PdfFonts::fileNames()
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
-    return {QDir(appDir).filePath(QStringLiteral("data/assets/fonts")),
-            QDir(appDir).filePath(QStringLiteral("assets/fonts")),
-            QStringLiteral("/usr/share/fonts/truetype/noto")};
+    return {QStringLiteral("NotoSans-Regular.ttf"), QStringLiteral("NotoSans-Bold.ttf"),
+            QStringLiteral("NotoSansTamil-Regular.ttf"), QStringLiteral("NotoSansTamil-Bold.ttf")};
+}
+
+QString PdfFonts::fontFolder()
+{
+    if (!folderOverride().isEmpty())
+        return folderOverride();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets/fonts"));
+}
+
+void PdfFonts::setFontFolder(const QString &folder)
+{
+    folderOverride() = folder;
 }
 
 QStringList PdfFonts::families()
 {
-    static const QStringList registered = registerFonts();
-    return registered;
+    const QString folder = fontFolder();
+    auto it = registered().constFind(folder);
+    if (it == registered().cend())
+        it = registered().insert(folder, registerFolder(folder));
+    return it.value();
 }
 
 QFont PdfFonts::font(int points, bool bold)
 {
     QFont font;
-    const QStringList names = families();
-    if (!names.isEmpty())
-        font.setFamilies(names);
+    font.setFamilies(families());
     font.setPixelSize(points);
     font.setBold(bold);
     // Unhinted outlines measure the same on the PDF writer and on a printer.

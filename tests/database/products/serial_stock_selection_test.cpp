@@ -29,9 +29,9 @@ TEST(SerialStockSelectionRuleTest, AcceptsOnlyChoicesThatFitTheStock)
         {5, threeOfFive, 4, {}, false},
         {5, threeOfFive, 6, {11, 12, 13}, false},
         {5, threeOfFive, 2, {}, true},
-        {5, threeOfFive, 1, {11, 12}, false},      // more serials than units
-        {5, threeOfFive, 2, {11, 11}, false},      // the same serial twice
-        {5, threeOfFive, 2, {11, 99}, false},      // not a free serial of the product
+        {5, threeOfFive, 1, {11, 12}, false}, // more serials than units
+        {5, threeOfFive, 2, {11, 11}, false}, // the same serial twice
+        {5, threeOfFive, 2, {11, 99}, false}, // not a free serial of the product
         {2, fourOfTwo, 2, {21, 22}, true},
         {2, fourOfTwo, 2, {21}, false},
         {2, fourOfTwo, 3, {21, 22, 23}, false},
@@ -66,8 +66,9 @@ TEST_F(SerialStockSelectionLoadTest, ListsFreeIdentifiableSerialsOfTheStockOwner
     makeAlias(alias, canonical);
 
     for (const qint64 asked : {canonical, alias}) {
-        const SerialStockSelection selection = db->transaction(
-            [&](Transaction &txn) { return SerialStockSelection::load(txn, asked); }, Database::TransactionMode::Deferred);
+        const SerialStockSelection selection =
+            db->transaction([&](Transaction &txn) { return SerialStockSelection::load(txn, asked); },
+                            Database::TransactionMode::Deferred);
         EXPECT_EQ(selection.stock, 6) << "stock is the owner's";
         QList<qint64> ids;
         for (const Row &row : selection.serials)
@@ -79,8 +80,41 @@ TEST_F(SerialStockSelectionLoadTest, ListsFreeIdentifiableSerialsOfTheStockOwner
 
 TEST_F(SerialStockSelectionLoadTest, MissingProductIsNoLongerAvailable)
 {
-    EXPECT_EQ(failureOf([&] { SerialStockSelection::load(*db, 404); }), QStringLiteral("Product is no longer available."));
+    EXPECT_EQ(failureOf([&] { SerialStockSelection::load(*db, 404); }),
+              QStringLiteral("Product is no longer available."));
     EXPECT_EQ(failureOf([&] { SerialStockSelection::load(*db, 0); }), QStringLiteral("Invalid product reference"));
+}
+
+// Posting decides with counts and the chosen ids only; the decision must be
+// the one the loaded rows give, for every shape of stock, free serials and
+// choice, including blank, sold and merged products' serials.
+TEST_F(SerialStockSelectionLoadTest, TargetedCheckDecidesAsTheLoadedRows)
+{
+    const qint64 camera = addProduct(QStringLiteral("Camera"), 5);
+    const qint64 oldCode = addProduct(QStringLiteral("Camera old code"), 0);
+    const qint64 dvr = addProduct(QStringLiteral("DVR"), 9);
+    const qint64 a = addSerial(camera, QStringLiteral("SN-A"));
+    const qint64 b = addSerial(camera, QString(), QStringLiteral("BC-B"));
+    const qint64 blank = addSerial(camera, QStringLiteral(" "), QStringLiteral(" "));
+    const qint64 sold = addSerial(camera, QStringLiteral("SN-SOLD"), QString(), QStringLiteral("SOLD"));
+    const qint64 merged = addSerial(oldCode, QStringLiteral("OLD-1"));
+    const qint64 foreign = addSerial(dvr, QStringLiteral("DVR-1"));
+    makeAlias(oldCode, camera);
+
+    const QList<QList<qint64>> choices{{},      {a},    {b},       {merged},   {a, b},      {a, b, merged}, {a, a},
+                                       {blank}, {sold}, {foreign}, {a, blank}, {merged, b}, {404}};
+    for (const qint64 stock : {qint64(0), qint64(2), qint64(3), qint64(4), qint64(5), qint64(8)}) {
+        test::rawUpdate(*db, QStringLiteral("UPDATE products SET stock = ? WHERE id = ?"), {stock, camera});
+        const SerialStockSelection loaded = SerialStockSelection::load(*db, camera);
+        const QList<qint64> pool = SerialStockSelection::serialPool(*db, camera);
+        for (const qint64 quantity : {qint64(-1), qint64(0), qint64(1), qint64(2), qint64(3), qint64(4), qint64(6)}) {
+            for (const QList<qint64> &chosen : choices) {
+                EXPECT_EQ(SerialStockSelection::acceptsIssue(*db, pool, stock, quantity, chosen),
+                          loaded.accepts(quantity, chosen))
+                    << "stock " << stock << " quantity " << quantity << " chosen " << chosen.size();
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,18 +1,16 @@
-#include "support/test_writes.h"
+#include "database/purchases/purchase_order_store.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
-#include "database/purchases/purchase_order_store.h"
 #include "support/test_environment.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-namespace erp
-{
-namespace
-{
+namespace erp {
+namespace {
 
 const QString kNotOpen = QStringLiteral("This purchase order is already received or cancelled.");
 const QString kBilled = QStringLiteral("A Purchase Bill already exists for this order.");
@@ -29,6 +27,17 @@ QString failureOf(const std::function<void()> &action)
     return QStringLiteral("<no failure>");
 }
 
+// The failure with its kind ("Invalid argument(s): ...").
+QString fullFailureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const ErpError &error) {
+        return error.toString();
+    }
+    return QStringLiteral("<no failure>");
+}
+
 QVariantMap map(std::initializer_list<std::pair<const char *, QVariant>> entries)
 {
     QVariantMap result;
@@ -37,8 +46,7 @@ QVariantMap map(std::initializer_list<std::pair<const char *, QVariant>> entries
     return result;
 }
 
-class PurchaseOrderStoreTest : public ::testing::Test
-{
+class PurchaseOrderStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -78,15 +86,18 @@ protected:
     }
     void insertOrderNumber(const QString &number, const QString &status)
     {
-        erp::test::execute(*db, QStringLiteral("INSERT INTO purchase_orders (purchase_number, purchase_date, order_status) "
-                                   "VALUES (?, '2026-04-01', ?)"),
-                    {number, status});
+        erp::test::execute(*db,
+                           QStringLiteral("INSERT INTO purchase_orders (purchase_number, purchase_date, order_status) "
+                                          "VALUES (?, '2026-04-01', ?)"),
+                           {number, status});
     }
     void insertBill(const QString &number, const QVariant &orderId)
     {
-        erp::test::execute(*db, QStringLiteral("INSERT INTO purchase_bills (purchase_number, purchase_date, purchase_order_id) "
-                                   "VALUES (?, '2026-04-03', ?)"),
-                    {number, orderId});
+        erp::test::execute(
+            *db,
+            QStringLiteral("INSERT INTO purchase_bills (purchase_number, purchase_date, purchase_order_id) "
+                           "VALUES (?, '2026-04-03', ?)"),
+            {number, orderId});
     }
     QString nextNumber() const { return PurchaseOrderStore::nextNumber(*db); }
 
@@ -185,8 +196,11 @@ TEST_F(PurchaseOrderStoreTest, RefusedSavesWriteNothing)
                {"unit", QStringLiteral("1KG")}})},
          QStringLiteral("Enter a unit using letters, numbers or spaces (maximum 24 characters).")},
     };
+    // Bad input is an argument failure, whatever part of it is bad.
     for (const Case &c : cases) {
-        EXPECT_EQ(failureOf([&] { PurchaseOrderStore::save(*db, c.header, c.items); }), c.message) << c.label;
+        EXPECT_EQ(fullFailureOf([&] { PurchaseOrderStore::save(*db, c.header, c.items); }),
+                  QStringLiteral("Invalid argument(s): ") + c.message)
+            << c.label;
     }
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM purchase_orders")).toLongLong(), 0);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM purchase_order_items")).toLongLong(), 0);
@@ -225,7 +239,8 @@ TEST_F(PurchaseOrderStoreTest, OnlyOpenUnbilledOrdersPassTheOpenCheck)
     const qint64 open = PurchaseOrderStore::save(*db, header(), {item("Cable")});
     const qint64 billed = PurchaseOrderStore::save(*db, header(), {item("Cable")});
     const qint64 lowerCase = PurchaseOrderStore::save(*db, header(), {item("Cable")});
-    erp::test::execute(*db, QStringLiteral("UPDATE purchase_orders SET order_status = 'open' WHERE id = ?"), {lowerCase});
+    erp::test::execute(*db, QStringLiteral("UPDATE purchase_orders SET order_status = 'open' WHERE id = ?"),
+                       {lowerCase});
     insertBill(QStringLiteral("PUR-00001"), billed);
 
     const auto check = [&](qint64 id) {
@@ -256,21 +271,22 @@ TEST_F(PurchaseOrderStoreTest, OneBillPerOrderWhateverPathWritesIt)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM purchase_bills")).toLongLong(), 3);
 }
 
-class MarkReceivedTest : public PurchaseOrderStoreTest
-{
+class MarkReceivedTest : public PurchaseOrderStoreTest {
 protected:
     void SetUp() override
     {
         PurchaseOrderStoreTest::SetUp();
         // A stand-in for the sync outbox: one trigger that records order
         // changes unless downloads are being applied.
-        erp::test::execute(*db, QStringLiteral(
-            "CREATE TABLE offline_sync_meta (id INTEGER PRIMARY KEY, applying_download INTEGER NOT NULL DEFAULT 0);"
-            "INSERT INTO offline_sync_meta (id, applying_download) VALUES (1, 0);"
-            "CREATE TABLE outbox (order_id INTEGER, status TEXT);"
-            "CREATE TRIGGER order_outbox AFTER UPDATE ON purchase_orders "
-            "WHEN (SELECT applying_download FROM offline_sync_meta WHERE id = 1) = 0 "
-            "BEGIN INSERT INTO outbox VALUES (NEW.id, NEW.order_status); END;"));
+        erp::test::execute(
+            *db,
+            QStringLiteral(
+                "CREATE TABLE offline_sync_meta (id INTEGER PRIMARY KEY, applying_download INTEGER NOT NULL DEFAULT 0);"
+                "INSERT INTO offline_sync_meta (id, applying_download) VALUES (1, 0);"
+                "CREATE TABLE outbox (order_id INTEGER, status TEXT);"
+                "CREATE TRIGGER order_outbox AFTER UPDATE ON purchase_orders "
+                "WHEN (SELECT applying_download FROM offline_sync_meta WHERE id = 1) = 0 "
+                "BEGIN INSERT INTO outbox VALUES (NEW.id, NEW.order_status); END;"));
         orderId = PurchaseOrderStore::save(*db, header(), {item("Cable")});
     }
     qint64 flag() const
@@ -302,10 +318,12 @@ TEST_F(MarkReceivedTest, BillFromOrderReceivesItSilently)
 
 TEST_F(MarkReceivedTest, FlagIsRestoredAlsoWhenTheChangeFails)
 {
-    erp::test::execute(*db, QStringLiteral("CREATE TRIGGER refuse_receipt BEFORE UPDATE OF order_status ON purchase_orders "
-                               "WHEN NEW.order_status = 'RECEIVED' BEGIN SELECT RAISE(ABORT, 'receipt refused'); END"));
+    erp::test::execute(
+        *db, QStringLiteral("CREATE TRIGGER refuse_receipt BEFORE UPDATE OF order_status ON purchase_orders "
+                            "WHEN NEW.order_status = 'RECEIVED' BEGIN SELECT RAISE(ABORT, 'receipt refused'); END"));
     for (qint64 previous : {0, 1}) {
-        erp::test::execute(*db, QStringLiteral("UPDATE offline_sync_meta SET applying_download = ? WHERE id = 1"), {previous});
+        erp::test::execute(*db, QStringLiteral("UPDATE offline_sync_meta SET applying_download = ? WHERE id = 1"),
+                           {previous});
         db->transaction([&](Transaction &txn) {
             EXPECT_EQ(failureOf([&] { PurchaseOrderStore::markReceived(txn, orderId); }),
                       QStringLiteral("receipt refused"));
@@ -337,7 +355,7 @@ TEST_F(PurchaseOrderStoreTest, MarkReceivedWithoutSyncMetadataStillReceives)
 TEST_F(PurchaseOrderStoreTest, ProductUnitIsNormalised)
 {
     erp::test::execute(*db, QStringLiteral("INSERT INTO products (id, name, unit) VALUES (1, 'Wire', 'metre'), "
-                               "(2, 'Bolt', ' Box '), (3, 'Odd', '')"));
+                                           "(2, 'Bolt', ' Box '), (3, 'Odd', '')"));
     struct Case {
         qint64 id;
         const char *unit;
@@ -353,7 +371,8 @@ TEST(PurchaseOrderSchemaTest, ExtendsOlderTablesOnceAndSkipsMissingOnes)
 {
     auto db = Database::open(test::testHome() + QStringLiteral("/older.db"));
     // Older layouts without unit and purchase_order_id; no quotation tables.
-    erp::test::execute(*db, 
+    erp::test::execute(
+        *db,
         QStringLiteral("CREATE TABLE products (id INTEGER PRIMARY KEY, name TEXT);"
                        "INSERT INTO products (id, name) VALUES (1, 'Wire');"
                        "CREATE TABLE purchase_items (id INTEGER PRIMARY KEY, product_id INTEGER);"

@@ -1,7 +1,8 @@
-#include "support/test_writes.h"
 #include "support/sales_fixture.h"
+#include "support/test_writes.h"
 
 #include "database/customers/customer_selection_required.h"
+#include "models/sales/sale_amount_rules.h"
 
 #include <cmath>
 
@@ -141,8 +142,9 @@ TEST_F(SalePostingTest, InitialPaymentDecidesReceiptStatusAndBalance)
         EXPECT_NEAR(bill.value(QStringLiteral("received_amount")).toDouble(), c.receivedAfter, 1e-9);
         if (c.receipt > 0) {
             EXPECT_EQ(count("customer_payments"), before + 1);
-            EXPECT_NEAR(receiptOf(bill.value(QStringLiteral("id")).toLongLong()).value(QStringLiteral("amount")).toDouble(),
-                        c.receipt, 1e-9);
+            EXPECT_NEAR(
+                receiptOf(bill.value(QStringLiteral("id")).toLongLong()).value(QStringLiteral("amount")).toDouble(),
+                c.receipt, 1e-9);
             EXPECT_NEAR(bill.value(QStringLiteral("balance_amount")).toDouble(), c.balance, 1e-9);
             EXPECT_EQ(bill.value(QStringLiteral("payment_date")), QStringLiteral("2026-04-10"));
         } else {
@@ -152,10 +154,45 @@ TEST_F(SalePostingTest, InitialPaymentDecidesReceiptStatusAndBalance)
     }
 }
 
+// Totals and payments that are sums of rupee fractions carry binary noise;
+// status and balance are both decided in whole paise, so a bill is never
+// "PARTIAL" with a balance of 0.00 nor "PAID" with one left.
+TEST_F(SalePostingTest, PaymentStatusAlwaysAgreesWithTheBalance)
+{
+    struct Case {
+        double grandTotal;
+        double paid;
+        const char *status;
+        double balance;
+    };
+    const QList<Case> cases{
+        {0.1 + 0.2, 0.3, "PAID", 0.0}, {0.3, 0.1 + 0.2, "PAID", 0.0},     {1.1 + 2.2, 3.3, "PAID", 0.0},
+        {100.0, 100.5, "PAID", 0.0},   {1000.0, 999.99, "PARTIAL", 0.01}, {0.7 + 0.1, 0.8, "PAID", 0.0},
+        {2.68, 2.67, "PARTIAL", 0.01},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::number(c.grandTotal, 'g', 17).toStdString() + " paid " +
+                     QString::number(c.paid, 'g', 17).toStdString());
+        const auto result = sell({labourLine(QStringLiteral("Service"), 1, c.grandTotal)},
+                                 billValues(QStringLiteral("BILL"), c.grandTotal, c.paid));
+        const Row bill = rowOf("bills", result.document.value(QStringLiteral("id")).toLongLong());
+        EXPECT_EQ(bill.value(QStringLiteral("payment_status")), QString::fromUtf8(c.status));
+        EXPECT_EQ(bill.value(QStringLiteral("balance_amount")).toDouble(), c.balance);
+        EXPECT_EQ(result.document.value(QStringLiteral("payment_status")),
+                  bill.value(QStringLiteral("payment_status")));
+        // The rule itself: "PAID" exactly when the balance is 0.
+        EXPECT_EQ(SaleAmountRules::paymentStatus(c.paid, c.grandTotal) == QLatin1String("PAID"),
+                  SaleAmountRules::balance(c.paid, c.grandTotal) == 0.0);
+    }
+    EXPECT_EQ(SaleAmountRules::paymentStatus(0.0, 10.0), QStringLiteral("DUE"));
+    EXPECT_EQ(SaleAmountRules::paymentStatus(0.004, 0.0), QStringLiteral("PAID"));
+}
+
 TEST_F(SalePostingTest, FinancialYearComesFromTheBillDateForBillAndReceipt)
 {
-    const auto result = sell({labourLine(QStringLiteral("Visit"), 1)},
-                             billValues(QStringLiteral("BILL"), 250.0, 250.0, QVariant(), QStringLiteral("2025-03-31")));
+    const auto result =
+        sell({labourLine(QStringLiteral("Visit"), 1)},
+             billValues(QStringLiteral("BILL"), 250.0, 250.0, QVariant(), QStringLiteral("2025-03-31")));
     const qint64 billId = result.document.value(QStringLiteral("id")).toLongLong();
     EXPECT_EQ(rowOf("bills", billId).value(QStringLiteral("financial_year")), QStringLiteral("2024-25"));
     EXPECT_EQ(receiptOf(billId).value(QStringLiteral("financial_year")), QStringLiteral("2024-25"));
@@ -166,7 +203,8 @@ TEST_F(SalePostingTest, BillDateThatIsNotADateIsRefusedBeforeAnyWrite)
     for (const QString &date : {QStringLiteral("31-03-2025"), QStringLiteral(""), QStringLiteral("2025-02-30")}) {
         const QVariantMap values = billValues(QStringLiteral("BILL"), 250.0, 250.0, QVariant(), date);
         const Snapshot before = snapshot();
-        EXPECT_THROW(sell({labourLine(QStringLiteral("Visit"), 1)}, values), FormatError) << date.toStdString();
+        // Like every refusal of a post, a bill date that does not read is a state failure.
+        EXPECT_THROW(sell({labourLine(QStringLiteral("Visit"), 1)}, values), StateError) << date.toStdString();
         EXPECT_TRUE(snapshot() == before);
     }
     QVariantMap noDate = billValues(QStringLiteral("BILL"), 250.0);
@@ -185,8 +223,9 @@ TEST_F(SalePostingTest, LabourLinesMoveNoStockAndMayBeFractional)
     EXPECT_EQ(stockOf(cable), 10);
     EXPECT_EQ(rowOf("bill_items", 1).value(QStringLiteral("item_type")), QStringLiteral("Service"));
 
-    expectRefused([&] { sell({productLine(cable, QStringLiteral("Cable"), 1.5)}, billValues(QStringLiteral("GST"), 150.0)); },
-                  QStringLiteral("Product stock quantity must be a whole number for Cable."));
+    expectRefused(
+        [&] { sell({productLine(cable, QStringLiteral("Cable"), 1.5)}, billValues(QStringLiteral("GST"), 150.0)); },
+        QStringLiteral("Product stock quantity must be a whole number for Cable."));
 }
 
 TEST_F(SalePostingTest, FailureOnTheLastLineLeavesEverythingUntouched)
@@ -195,8 +234,9 @@ TEST_F(SalePostingTest, FailureOnTheLastLineLeavesEverythingUntouched)
     const qint64 serial = addSerial(camera, QStringLiteral("CAM-9"));
     const qint64 dvr = addProduct(QStringLiteral("DVR"), 1);
     const qint64 lead = addLead(QStringLiteral("LEAD-00001"), QStringLiteral("New"));
-    erp::test::insert(*db, QStringLiteral("quotations"), map({{"quotation_number", QStringLiteral("QUO-00001")},
-                                                  {"quotation_date", QStringLiteral("2026-04-01")}}));
+    erp::test::insert(
+        *db, QStringLiteral("quotations"),
+        map({{"quotation_number", QStringLiteral("QUO-00001")}, {"quotation_date", QStringLiteral("2026-04-01")}}));
     erp::test::rawUpdate(*db, QStringLiteral("UPDATE bill_counters SET gst_number = 4"));
 
     expectRefused(
@@ -228,7 +268,10 @@ TEST_F(SalePostingTest, RefusalsCarryTheirSentence)
         {[&] { sell({productLine(999, QStringLiteral("Gone"), 1)}, gst); },
          "The selected product no longer exists. Refresh Product / Item."},
         {[&] { sell({productLine(0, QStringLiteral("Nothing"), 1)}, gst); }, "Invalid product reference"},
-        {[&] { sell({productLine(camera, QStringLiteral("Dome Camera"), 1)}, gst, {}, std::nullopt, std::nullopt, stored(4242)); },
+        {[&] {
+             sell({productLine(camera, QStringLiteral("Dome Camera"), 1)}, gst, {}, std::nullopt, std::nullopt,
+                  stored(4242));
+         },
          "The selected customer no longer exists. Choose a customer again."},
     };
     for (const auto &[post, sentence] : cases)
@@ -255,7 +298,11 @@ TEST_F(SalePostingTest, SerialChoiceMustCoverTheUnitsThatNoFreeSerialStandsFor)
     const QString changed = QStringLiteral("Stock or serial availability changed. Review the serial selection.");
     const QVariantMap values = billValues(QStringLiteral("GST"), 200.0);
     expectRefused([&] { sell({productLine(camera, QStringLiteral("Camera"), 2)}, values, {{camera, {a}}}); }, changed);
-    expectRefused([&] { sell({productLine(camera, QStringLiteral("Camera"), 2)}, values, {{camera, {a, a}}}); }, changed);
+    expectRefused(
+        [&] {
+            sell({productLine(camera, QStringLiteral("Camera"), 2)}, values, {{camera, {a, a}}});
+        },
+        changed);
     sell({productLine(camera, QStringLiteral("Camera"), 2)}, values, {{camera, {a, b}}});
     EXPECT_EQ(stockOf(camera), 1);
 
@@ -311,9 +358,12 @@ TEST_F(SalePostingTest, SerialOfAnotherProductIsRefused)
     const qint64 camera = addProduct(QStringLiteral("Camera"), 2);
     const qint64 dvr = addProduct(QStringLiteral("DVR"), 2);
     const qint64 dvrSerial = addSerial(dvr, QStringLiteral("DVR-1"));
-    expectRefused([&] { sell({productLine(camera, QStringLiteral("Camera"), 1)}, billValues(QStringLiteral("GST"), 100.0),
-                             {{camera, {dvrSerial}}}); },
-                  QStringLiteral("Stock or serial availability changed. Review the serial selection."));
+    expectRefused(
+        [&] {
+            sell({productLine(camera, QStringLiteral("Camera"), 1)}, billValues(QStringLiteral("GST"), 100.0),
+                 {{camera, {dvrSerial}}});
+        },
+        QStringLiteral("Stock or serial availability changed. Review the serial selection."));
 }
 
 TEST_F(SalePostingTest, BillKeysOutsideTheTableAreDroppedLineKeysFail)
@@ -339,14 +389,14 @@ TEST_F(SalePostingTest, BillKeysOutsideTheTableAreDroppedLineKeysFail)
 
 TEST_F(SalePostingTest, QuotationConversionMarksTheQuotationAndItsLeads)
 {
-    const qint64 quotation = erp::test::insert(*db, QStringLiteral("quotations"),
-                                        map({{"quotation_number", QStringLiteral("QUO-00003")},
-                                             {"quotation_date", QStringLiteral("2026-04-01")}}));
+    const qint64 quotation = erp::test::insert(
+        *db, QStringLiteral("quotations"),
+        map({{"quotation_number", QStringLiteral("QUO-00003")}, {"quotation_date", QStringLiteral("2026-04-01")}}));
     const qint64 lead = addLead(QStringLiteral("LEAD-00009"), QStringLiteral("Follow-up"), QStringLiteral("Meena"));
     addConversion(lead, QStringLiteral("Quotation"), QStringLiteral("QUO-00003"));
 
-    const auto result = sell({labourLine(QStringLiteral("Visit"), 1)}, billValues(QStringLiteral("BILL"), 250.0), {},
-                             lead, quotation);
+    const auto result =
+        sell({labourLine(QStringLiteral("Visit"), 1)}, billValues(QStringLiteral("BILL"), 250.0), {}, lead, quotation);
     const QString number = result.document.value(QStringLiteral("bill_number")).toString();
     const Row q = rowOf("quotations", quotation);
     EXPECT_EQ(q.value(QStringLiteral("status")), QStringLiteral("Sales"));
@@ -354,8 +404,8 @@ TEST_F(SalePostingTest, QuotationConversionMarksTheQuotationAndItsLeads)
     EXPECT_EQ(q.value(QStringLiteral("conversion_reference")), number);
 
     // The quotation's wording wins; the lead's own completion then finds it done.
-    const Rows conversions = db->rawQuery(
-        QStringLiteral("SELECT * FROM crm_lead_conversion_history WHERE conversion_type = 'Sales Bill'"));
+    const Rows conversions =
+        db->rawQuery(QStringLiteral("SELECT * FROM crm_lead_conversion_history WHERE conversion_type = 'Sales Bill'"));
     ASSERT_EQ(conversions.size(), 1);
     EXPECT_EQ(conversions[0].value(QStringLiteral("notes")), QStringLiteral("Sales Bill created from CRM quotation."));
     const Rows history = db->rawQuery(QStringLiteral("SELECT * FROM crm_lead_status_history"));
@@ -365,17 +415,21 @@ TEST_F(SalePostingTest, QuotationConversionMarksTheQuotationAndItsLeads)
     EXPECT_EQ(rowOf("crm_leads", lead).value(QStringLiteral("status")), QStringLiteral("Won"));
 
     // The lead is now locked: a second bill for it is refused and writes nothing.
-    expectRefused([&] { sell({labourLine(QStringLiteral("Visit"), 1)}, billValues(QStringLiteral("BILL"), 250.0), {}, lead); },
-                  QStringLiteral("This lead is Won/Lost or no longer exists. Open its linked Invoice or Service Job Card."));
+    expectRefused(
+        [&] { sell({labourLine(QStringLiteral("Visit"), 1)}, billValues(QStringLiteral("BILL"), 250.0), {}, lead); },
+        QStringLiteral("This lead is Won/Lost or no longer exists. Open its linked Invoice or Service Job Card."));
 }
 
 TEST_F(SalePostingTest, ClosedLeadRefusesTheWholeBill)
 {
     const qint64 camera = addProduct(QStringLiteral("Camera"), 2);
     const qint64 lead = addLead(QStringLiteral("LEAD-00002"), QStringLiteral("won"));
-    expectRefused([&] { sell({productLine(camera, QStringLiteral("Camera"), 1)}, billValues(QStringLiteral("GST"), 100.0, 100.0),
-                             {}, lead); },
-                  QStringLiteral("This lead is Won/Lost or no longer exists. Open its linked Invoice or Service Job Card."));
+    expectRefused(
+        [&] {
+            sell({productLine(camera, QStringLiteral("Camera"), 1)}, billValues(QStringLiteral("GST"), 100.0, 100.0),
+                 {}, lead);
+        },
+        QStringLiteral("This lead is Won/Lost or no longer exists. Open its linked Invoice or Service Job Card."));
 }
 
 TEST_F(SalePostingTest, OlderBillItemsTableGetsItsItemTypeColumn)
