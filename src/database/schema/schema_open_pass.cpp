@@ -1,5 +1,6 @@
 #include "database/schema/schema_open_pass.h"
 
+#include "database/crm/after_service_store.h"
 #include "database/customers/customer_entry_store.h"
 #include "database/purchases/purchase_order_store.h"
 #include "database/sales/customer_document_store.h"
@@ -8,6 +9,7 @@
 #include "database/schema/migration_steps.h"
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
+#include "database/service/service_job_card_workflow_store.h"
 #include "database/sqlite/database.h"
 #include "utils/timestamp.h"
 
@@ -80,9 +82,10 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     DashboardIndexes::ensureDashboardIndexes(db);
     CustomerDocumentStore::ensureNumberIndexes(db);
     SalesLookupIndexes::ensure(db);
+    ServiceJobCardWorkflowStore::ensureIndexes(db);
+    AfterServiceStore::ensureIndexes(db);
     ensureReturnStores(db);
-    // Still to join as their stores arrive: the one-time job advance receipt
-    // repair, the sync outbox with its triggers (before the return stores), product
+    // Still to join as their stores arrive: the sync outbox with its triggers (before the return stores), product
     // consolidation and the retirement of deleted historical loans.
 }
 
@@ -124,6 +127,8 @@ void SchemaOpenPass::ensureSchemaOnOpen(Database &db)
         if (!conflicts.isEmpty())
             recordSerialRebuildConflicts(txn, conflicts);
     });
+    // Once per file, in a transaction of its own, after the tables it reads.
+    CustomerDocumentStore::repairLegacyJobAdvances(db);
 }
 
 } // namespace erp
