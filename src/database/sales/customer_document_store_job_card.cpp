@@ -70,7 +70,11 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
             if (!sameCustomer)
                 throw StateError(QStringLiteral("The customer on a saved Job Card cannot be changed."));
         }
-        if (RowValue::text(jobCardValues, kJobStatus).toUpper() == QLatin1String("CANCELLED"))
+        // Trimmed and canonical: " cancelled" would otherwise be stored as
+        // "Cancelled" without the password-confirmed cancellation.
+        const QString asked = RowValue::trimmedText(jobCardValues, kJobStatus);
+        if (asked.toUpper() == QLatin1String("CANCELLED")
+            || ServiceJobCardStatusRules::canonical(asked).toUpper() == QLatin1String("CANCELLED"))
             throw StateError(QStringLiteral("Use Cancel Service with login password confirmation."));
 
         const Customer stored = CustomerEntryStore::resolve(txn, customer);
