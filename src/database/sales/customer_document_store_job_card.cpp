@@ -5,6 +5,7 @@
 #include "database/crm/crm_conversion_store.h"
 #include "database/customers/customer_entry_store.h"
 #include "database/service/service_job_card_stock.h"
+#include "database/service/service_job_card_workflow_store.h"
 #include "database/sqlite/database.h"
 #include "models/service/service_job_card_status_rules.h"
 #include "utils/erp_error.h"
@@ -115,16 +116,9 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
 
         const QString savedStatus = saved ? RowValue::text(*saved, kJobStatus) : QString();
         if (isNew || savedStatus != status) {
-            txn.insert(QStringLiteral("service_job_card_status_history"),
-                       {{QStringLiteral("job_card_id"), cardId},
-                        {QStringLiteral("job_card_number"), number},
-                        {QStringLiteral("old_status"), savedStatus},
-                        {QStringLiteral("new_status"), status},
-                        {QStringLiteral("changed_at"), now},
-                        {QStringLiteral("changed_by"), QString()},
-                        {QStringLiteral("notes"),
-                         isNew ? QStringLiteral("Job Card created") : QStringLiteral("Job Card updated")}},
-                       ConflictAlgorithm::Abort);
+            ServiceJobCardWorkflowStore::recordStatusChange(
+                txn, cardId, number, savedStatus, status, now,
+                isNew ? QStringLiteral("Job Card created") : QStringLiteral("Job Card updated"));
         }
 
         const double advance = Lenient::toDouble(valueOr(row, saved, QStringLiteral("advance_amount")));

@@ -36,20 +36,6 @@ std::optional<Row> linkedJobCard(Transaction &txn, const Row &bill, const QStrin
                                         {number}));
 }
 
-void insertHistory(Transaction &txn, qint64 cardId, const QString &number, const QString &oldStatus,
-                   const QString &newStatus, const QString &now, const QString &notes)
-{
-    txn.insert(QStringLiteral("service_job_card_status_history"),
-               {{QStringLiteral("job_card_id"), cardId},
-                {QStringLiteral("job_card_number"), number},
-                {QStringLiteral("old_status"), oldStatus},
-                {QStringLiteral("new_status"), newStatus},
-                {QStringLiteral("changed_at"), now},
-                {QStringLiteral("changed_by"), QString()},
-                {QStringLiteral("notes"), notes}},
-               ConflictAlgorithm::Abort);
-}
-
 } // namespace
 
 void ServiceInvoiceStore::assertServiceJobCardInvoiceReady(Transaction &txn, qint64 jobCardId)
@@ -95,7 +81,7 @@ int ServiceInvoiceStore::convertServiceJobCardToInvoice(Transaction &txn, qint64
                                     {QStringLiteral("updated_at"), now}},
                                    QStringLiteral("id = ?"), {jobCardId});
     if (oldStatus != QLatin1String("Invoiced"))
-        insertHistory(txn, jobCardId, RowValue::text(*card, QStringLiteral("job_card_number")), oldStatus,
+        ServiceJobCardWorkflowStore::recordStatusChange(txn, jobCardId, RowValue::text(*card, QStringLiteral("job_card_number")), oldStatus,
                       QStringLiteral("Invoiced"), now, QStringLiteral("Converted to Invoice: ") + billNumber);
     return changed;
 }
@@ -154,9 +140,9 @@ int ServiceInvoiceStore::cancelServiceInvoice(qint64 billId, const CancelledPaym
                     {QStringLiteral("invoice_status"), QStringLiteral("Cancelled")},
                     {QStringLiteral("updated_at"), now}},
                    QStringLiteral("id = ?"), {cardId});
-        insertHistory(txn, cardId, cardNumber, oldStatus, QStringLiteral("Invoice Cancelled"), now,
+        ServiceJobCardWorkflowStore::recordStatusChange(txn, cardId, cardNumber, oldStatus, QStringLiteral("Invoice Cancelled"), now,
                       QStringLiteral("Service Invoice ") + billNumber + QStringLiteral(" cancelled."));
-        insertHistory(txn, cardId, cardNumber, QStringLiteral("Invoice Cancelled"), QStringLiteral("Work in Process"), now,
+        ServiceJobCardWorkflowStore::recordStatusChange(txn, cardId, cardNumber, QStringLiteral("Invoice Cancelled"), QStringLiteral("Work in Process"), now,
                       QStringLiteral("Job Card reopened for service work after invoice cancellation."));
         if (oldStatus.trimmed().toUpper() == QLatin1String("DELIVERED"))
             AfterServiceStore::cancelLeadForJobCard(txn, cardId, now);

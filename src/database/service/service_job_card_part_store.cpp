@@ -42,14 +42,6 @@ double unitCost(const QVariantMap &line, const Owner &owner)
     return Lenient::toDouble(owner.purchasePrice);
 }
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
 struct ChosenSerials {
     QList<qint64> ids;
     QStringList labels;
@@ -61,13 +53,11 @@ ChosenSerials chooseSerials(Transaction &txn, const QVariantMap &part, qint64 ow
     const QVariant entries = part.value(QStringLiteral("serial_entries"));
     if (entries.metaType().id() != QMetaType::QVariantList)
         return chosen;
-    const QList<qint64> pool = SerialStockSelection::serialPool(txn, owner);
-    QVariantList poolArgs;
-    for (const qint64 id : pool)
-        poolArgs << id;
+    const ServiceJobCardStock::SerialPool pool = ServiceJobCardStock::serialPool(txn, owner);
+    const QVariantList &poolArgs = pool.ids;
     const QString find = QStringLiteral("SELECT serial_number, barcode FROM product_serials WHERE id = ? "
                                         "AND product_id IN (")
-        + placeholders(poolArgs.size()) + QStringLiteral(") AND status = 'AVAILABLE' LIMIT 1");
+        + pool.marks + QStringLiteral(") AND status = 'AVAILABLE' LIMIT 1");
     QSet<qint64> seen;
     for (const QVariant &entryValue : entries.toList()) {
         const QVariantMap entry = entryValue.toMap();

@@ -19,15 +19,19 @@ QVariantMap skipped(const QString &name, const QString &reason)
     return {{kProductName, name}, {QStringLiteral("reason"), reason}};
 }
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
 } // namespace
+
+ServiceJobCardStock::SerialPool ServiceJobCardStock::serialPool(const SqlReader &db, qint64 owner)
+{
+    SerialPool pool;
+    QStringList marks;
+    for (const qint64 id : SerialStockSelection::serialPool(db, owner)) {
+        marks << QStringLiteral("?");
+        pool.ids << id;
+    }
+    pool.marks = marks.join(QStringLiteral(", "));
+    return pool;
+}
 
 void ServiceJobCardStock::moveStock(Transaction &txn, const CardRef &card, qint64 owner, qint64 stockBefore,
                                     qint64 change, double unitCost, const QString &entryDate, const QString &notes)
@@ -162,16 +166,13 @@ int ServiceJobCardStock::returnReservations(Transaction &txn, const CardRef &car
 void ServiceJobCardStock::freeCardSerials(Transaction &txn, qint64 jobCardId, qint64 productId,
                                           const QStringList &labels)
 {
-    const QList<qint64> pool =
-        SerialStockSelection::serialPool(txn, ProductIdentityStore::stockOwner(txn, productId));
-    QVariantList poolArgs;
-    for (const qint64 id : pool)
-        poolArgs << id;
-    if (!pool.contains(productId))
-        poolArgs << productId;
+    // The line's own product and the serial pool of its stock owner, as
+    // choosing a serial allowed.
+    const SerialPool pool = serialPool(txn, ProductIdentityStore::stockOwner(txn, productId));
+    const QVariantList poolArgs = pool.ids + QVariantList{productId};
     const QString free = QStringLiteral("UPDATE product_serials SET status = 'AVAILABLE', service_job_card_id = NULL, "
                                         "service_job_card_number = '' WHERE service_job_card_id = ? AND product_id IN (")
-        + placeholders(poolArgs.size()) + QStringLiteral(") AND ");
+        + pool.marks + QStringLiteral(", ?) AND ");
     const QString barcodePrefix = QStringLiteral("BARCODE: ");
     for (const QString &label : labels) {
         if (label.startsWith(barcodePrefix)) {

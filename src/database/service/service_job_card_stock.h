@@ -26,6 +26,14 @@ public:
         bool withTaxAndUnit = false;
     };
 
+    // The serial pool of a stock owner as "?, ?" and its bound ids, for an
+    // "product_id IN (...)" condition.
+    struct SerialPool {
+        QString marks;
+        QVariantList ids;
+    };
+    static SerialPool serialPool(const SqlReader &db, qint64 owner);
+
     // Sets the owner's stock to before + change and writes its history row.
     static void moveStock(Transaction &txn, const CardRef &card, qint64 owner, qint64 stockBefore, qint64 change,
                           double unitCost, const QString &entryDate, const QString &notes);

@@ -168,15 +168,8 @@ int ServiceJobCardWorkflowStore::changeStatus(Transaction &txn, qint64 jobCardId
         change.insert(QStringLiteral("after_service_followup_decided_at"), stamp);
     }
     const int changed = txn.update(QStringLiteral("service_job_cards"), change, QStringLiteral("id = ?"), {jobCardId});
-    txn.insert(QStringLiteral("service_job_card_status_history"),
-               {{QStringLiteral("job_card_id"), jobCardId},
-                {QStringLiteral("job_card_number"), RowValue::text(*card, QStringLiteral("job_card_number"))},
-                {QStringLiteral("old_status"), current},
-                {QStringLiteral("new_status"), next},
-                {QStringLiteral("changed_at"), stamp},
-                {QStringLiteral("changed_by"), QString()},
-                {QStringLiteral("notes"), notes.trimmed()}},
-               ConflictAlgorithm::Abort);
+    recordStatusChange(txn, jobCardId, RowValue::text(*card, QStringLiteral("job_card_number")), current, next, stamp,
+                       notes.trimmed());
     if (delivered && createAfterServiceCrm)
         AfterServiceStore::ensureLeadForDeliveredJob(txn, jobCardId, moment, stamp);
     return changed;
@@ -224,6 +217,21 @@ int ServiceJobCardWorkflowStore::cancelServiceJobCard(qint64 jobCardId)
     if (m_announcer)
         m_announcer->customerAccountsChanged(customers);
     return result;
+}
+
+void ServiceJobCardWorkflowStore::recordStatusChange(Transaction &txn, qint64 jobCardId, const QString &jobCardNumber,
+                                                     const QString &oldStatus, const QString &newStatus,
+                                                     const QString &changedAt, const QString &notes)
+{
+    txn.insert(QStringLiteral("service_job_card_status_history"),
+               {{QStringLiteral("job_card_id"), jobCardId},
+                {QStringLiteral("job_card_number"), jobCardNumber},
+                {QStringLiteral("old_status"), oldStatus},
+                {QStringLiteral("new_status"), newStatus},
+                {QStringLiteral("changed_at"), changedAt},
+                {QStringLiteral("changed_by"), QString()},
+                {QStringLiteral("notes"), notes}},
+               ConflictAlgorithm::Abort);
 }
 
 void ServiceJobCardWorkflowStore::ensureIndexes(SqlExecutor &db)

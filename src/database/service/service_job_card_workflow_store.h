@@ -36,6 +36,11 @@ public:
     // and the card's reservations and serials given back.
     int cancelServiceJobCard(qint64 jobCardId);
 
+    // One status history row; `changed_by` stays empty for status changes.
+    static void recordStatusChange(Transaction &txn, qint64 jobCardId, const QString &jobCardNumber,
+                                   const QString &oldStatus, const QString &newStatus, const QString &changedAt,
+                                   const QString &notes);
+
     static void ensureIndexes(SqlExecutor &db);
 
 private:
