@@ -83,21 +83,21 @@ int main(int argc, char **argv)
             txn.rawUpdate(QStringLiteral("UPDATE products SET stock = stock + 1 WHERE id = ?"), {product});
             return txn.insert(QStringLiteral("product_serials"),
                               {{QStringLiteral("product_id"), product},
-                               {QStringLiteral("serial_number"), QStringLiteral("BENCH-SN-%1").arg(run)},
+                               {QStringLiteral("serial_number"), QStringLiteral("BENCH-SN-%1").arg(cardId)},
                                {QStringLiteral("barcode"), QString()},
                                {QStringLiteral("status"), QStringLiteral("AVAILABLE")}});
         });
         ServiceJobCardPartStore parts(db);
-        const QVariantMap part{{QStringLiteral("job_card_id"), cardId},
-                               {QStringLiteral("job_card_number"), number},
-                               {QStringLiteral("product_id"), product},
-                               {QStringLiteral("quantity"), 1},
-                               {QStringLiteral("rate"), 900.0},
-                               {QStringLiteral("amount"), 900.0},
-                               {QStringLiteral("serial_entries"),
-                                QVariantList{QVariantMap{{QStringLiteral("id"), QString::number(serialId)},
-                                                         {QStringLiteral("serial_number"),
-                                                          QStringLiteral("BENCH-SN-%1").arg(run)}}}}};
+        const QVariantMap part{
+            {QStringLiteral("job_card_id"), cardId},
+            {QStringLiteral("job_card_number"), number},
+            {QStringLiteral("product_id"), product},
+            {QStringLiteral("quantity"), 1},
+            {QStringLiteral("rate"), 900.0},
+            {QStringLiteral("amount"), 900.0},
+            {QStringLiteral("serial_entries"),
+             QVariantList{QVariantMap{{QStringLiteral("id"), QString::number(serialId)},
+                                      {QStringLiteral("serial_number"), QStringLiteral("BENCH-SN-%1").arg(cardId)}}}}};
         qint64 partId = 0;
         partAdds.push_back(benchMillis([&] { partId = parts.saveServiceJobCardPartWithStock(part); }));
         partDeletes.push_back(benchMillis([&] { parts.deleteServiceJobCardPartWithStock(partId); }));
@@ -105,8 +105,9 @@ int main(int argc, char **argv)
         // Completion needs every part fully reserved; the bench only wants
         // the card invoiceable.
         db.transaction([&](Transaction &txn) {
-            txn.rawUpdate(QStringLiteral("UPDATE service_job_card_parts SET reserved_quantity = quantity WHERE job_card_id = ?"),
-                          {cardId});
+            txn.rawUpdate(
+                QStringLiteral("UPDATE service_job_card_parts SET reserved_quantity = quantity WHERE job_card_id = ?"),
+                {cardId});
         });
         ServiceJobCardWorkflowStore workflow(db);
         workflow.updateServiceJobCardStatus(cardId, QStringLiteral("Completed"));
@@ -119,15 +120,14 @@ int main(int argc, char **argv)
                     ServiceInvoiceStore::assertServiceJobCardInvoiceReady(txn, cardId);
                     SalesStore sales(db);
                     const QString billNo = sales.generateBillNumber(QStringLiteral("GST"), txn);
-                    const qint64 billId =
-                        sales.insertBill({{QStringLiteral("bill_number"), billNo},
-                                          {QStringLiteral("bill_type"), QStringLiteral("GST")},
-                                          {QStringLiteral("customer_id"), customerId},
-                                          {QStringLiteral("customer_name"), QStringLiteral("Bench")},
-                                          {QStringLiteral("bill_date"), QStringLiteral("2026-09-05")},
-                                          {QStringLiteral("grand_total"), 3600.0},
-                                          {QStringLiteral("service_job_card_id"), cardId}},
-                                         txn);
+                    const qint64 billId = sales.insertBill({{QStringLiteral("bill_number"), billNo},
+                                                            {QStringLiteral("bill_type"), QStringLiteral("GST")},
+                                                            {QStringLiteral("customer_id"), customerId},
+                                                            {QStringLiteral("customer_name"), QStringLiteral("Bench")},
+                                                            {QStringLiteral("bill_date"), QStringLiteral("2026-09-05")},
+                                                            {QStringLiteral("grand_total"), 3600.0},
+                                                            {QStringLiteral("service_job_card_id"), cardId}},
+                                                           txn);
                     for (const QVariantMap &item : lines) {
                         QVariantMap row = item;
                         row.remove(QStringLiteral("item_type"));
@@ -144,7 +144,8 @@ int main(int argc, char **argv)
             benchMillis([&] { workflow.updateServiceJobCardStatus(cardId, QStringLiteral("Delivered")); }));
         const qint64 billId =
             db.scalar(QStringLiteral("SELECT id FROM bills WHERE bill_number = ?"), {billNumber}).toLongLong();
-        cancels.push_back(benchMillis([&] { invoiceStore.cancelServiceInvoice(billId, CancelledPaymentSettlement{}); }));
+        cancels.push_back(
+            benchMillis([&] { invoiceStore.cancelServiceInvoice(billId, CancelledPaymentSettlement{}); }));
 
         AfterServiceStore afterService(db);
         summaries.push_back(benchMillis([&] { afterService.getAfterServiceSummary(QDate(2026, 9, 1)); }));

@@ -38,7 +38,8 @@ protected:
     }
 
     // A job card row written directly, for the workflow checks.
-    qint64 addCard(const QString &number, const QString &status, const QString &invoiceStatus = QStringLiteral("Not Invoiced"),
+    qint64 addCard(const QString &number, const QString &status,
+                   const QString &invoiceStatus = QStringLiteral("Not Invoiced"),
                    const QString &invoiceNumber = QString())
     {
         return insert(*db, QStringLiteral("service_job_cards"),
@@ -82,8 +83,9 @@ protected:
     }
     qint64 historyRows(qint64 cardId) const
     {
-        return db->scalar(QStringLiteral("SELECT COUNT(*) FROM service_job_card_status_history WHERE job_card_id = ?"),
-                          {cardId})
+        return db
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM service_job_card_status_history WHERE job_card_id = ?"),
+                     {cardId})
             .toLongLong();
     }
     Rows advanceReceipts(const QString &number) const

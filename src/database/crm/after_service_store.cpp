@@ -11,8 +11,21 @@ namespace erp {
 namespace {
 
 const QString kNextPending =
-    QStringLiteral("(SELECT r.id FROM after_service_reminders r WHERE r.after_service_lead_id = l.id "
-                   "AND r.status = 'Pending' ORDER BY r.due_date ASC, r.sequence_no ASC LIMIT 1)");
+    QStringLiteral("(SELECT x.id FROM after_service_reminders x WHERE x.status = 'Pending' "
+                   "AND x.after_service_lead_id = l.id ORDER BY x.due_date ASC, x.sequence_no ASC LIMIT 1)");
+// The next due date of every lead with a pending reminder: the earliest
+// pending due date is the due date of the first pending reminder.
+const QString kPendingByLead =
+    QStringLiteral("WITH n AS (SELECT after_service_lead_id AS lid, MIN(due_date) AS due FROM after_service_reminders "
+                   "WHERE status = 'Pending' GROUP BY after_service_lead_id)");
+
+// The open-time pass creates the tables; the full ensure (with its repair
+// statements over every lead) only runs on a file that lacks them.
+void ensureTables(Transaction &txn)
+{
+    if (!txn.tableExists(QStringLiteral("after_service_reminders")))
+        CoreSchema::ensureAfterServiceTables(txn);
+}
 
 } // namespace
 
@@ -27,11 +40,12 @@ QList<QDate> AfterServiceStore::ladderDates(const QDate &delivery)
 void AfterServiceStore::ensureLeadForDeliveredJob(Transaction &txn, qint64 jobCardId, const QDateTime &delivery,
                                                   const QString &stamp)
 {
-    CoreSchema::ensureAfterServiceTables(txn);
+    ensureTables(txn);
     const std::optional<Row> lead = RowValue::first(txn.rawQuery(
         QStringLiteral("SELECT id, status FROM after_service_leads WHERE job_card_id = ? LIMIT 1"), {jobCardId}));
     const qint64 existingId = lead ? RowValue::integer(*lead, QStringLiteral("id")) : 0;
-    if (existingId > 0 && RowValue::trimmedText(*lead, QStringLiteral("status")).toUpper() != QLatin1String("CANCELLED"))
+    if (existingId > 0 &&
+        RowValue::trimmedText(*lead, QStringLiteral("status")).toUpper() != QLatin1String("CANCELLED"))
         return;
 
     const std::optional<Row> card = RowValue::first(
@@ -95,7 +109,7 @@ void AfterServiceStore::ensureLeadForDeliveredJob(Transaction &txn, qint64 jobCa
 
 void AfterServiceStore::cancelLeadForJobCard(Transaction &txn, qint64 jobCardId, const QString &now)
 {
-    CoreSchema::ensureAfterServiceTables(txn);
+    ensureTables(txn);
     const qint64 leadId = Lenient::toInt(
         txn.scalar(QStringLiteral("SELECT id FROM after_service_leads WHERE job_card_id = ? LIMIT 1"), {jobCardId}));
     if (leadId < 1)
@@ -112,17 +126,17 @@ void AfterServiceStore::cancelLeadForJobCard(Transaction &txn, qint64 jobCardId,
 
 AfterServiceStore::Summary AfterServiceStore::getAfterServiceSummary(const QDate &today)
 {
-    const QString day = MonthShift::dateOnly(today);
+    // Only leads with a pending reminder are read one by one; the rest are
+    // counted as completed from the lead count.
     const std::optional<Row> row = RowValue::first(m_database.rawQuery(
-        QStringLiteral("WITH next AS (SELECT UPPER(COALESCE(l.status, 'ACTIVE')) AS st, "
-                       "(SELECT r.due_date FROM after_service_reminders r WHERE r.after_service_lead_id = l.id "
-                       "AND r.status = 'Pending' ORDER BY r.due_date ASC, r.sequence_no ASC LIMIT 1) AS due "
-                       "FROM after_service_leads l WHERE UPPER(COALESCE(l.status, 'ACTIVE')) != 'CANCELLED') "
-                       "SELECT COALESCE(SUM(st != 'COMPLETED' AND due = ?1), 0) AS today, "
-                       "COALESCE(SUM(st != 'COMPLETED' AND due < ?1), 0) AS overdue, "
-                       "COALESCE(SUM(st != 'COMPLETED' AND due > ?1), 0) AS upcoming, "
-                       "COALESCE(SUM(st = 'COMPLETED' OR due IS NULL), 0) AS completed FROM next"),
-        {day}));
+        kPendingByLead +
+            QStringLiteral(", live AS (SELECT n.due AS due FROM n JOIN after_service_leads l ON l.id = n.lid "
+                           "WHERE UPPER(COALESCE(l.status, 'ACTIVE')) NOT IN ('CANCELLED', 'COMPLETED')), "
+                           "c AS (SELECT COALESCE(SUM(due = ?1), 0) AS today, COALESCE(SUM(due < ?1), 0) AS overdue, "
+                           "COALESCE(SUM(due > ?1), 0) AS upcoming, COUNT(*) AS open FROM live) "
+                           "SELECT today, overdue, upcoming, (SELECT COUNT(*) FROM after_service_leads "
+                           "WHERE UPPER(COALESCE(status, 'ACTIVE')) != 'CANCELLED') - open AS completed FROM c"),
+        {MonthShift::dateOnly(today)}));
     Summary summary;
     if (row) {
         summary.today = RowValue::integer(*row, QStringLiteral("today"));
@@ -135,33 +149,41 @@ AfterServiceStore::Summary AfterServiceStore::getAfterServiceSummary(const QDate
 
 Rows AfterServiceStore::getAfterServiceLeads(qint64 limit, qint64 offset)
 {
+    // The page is chosen on the next due date alone; the reminder fields are
+    // then read for the rows of that page only.
     return m_database.rawQuery(
-        QStringLiteral("SELECT l.*, n.id AS next_reminder_id, n.label AS next_reminder_label, "
-                       "n.reminder_type AS next_reminder_type, n.due_date AS next_due_date, "
-                       "(SELECT COUNT(*) FROM after_service_reminders p WHERE p.after_service_lead_id = l.id "
-                       "AND p.status = 'Pending') AS pending_count, "
-                       "(SELECT c.lead_number FROM crm_leads c WHERE c.id = l.converted_crm_lead_id) "
-                       "AS converted_crm_lead_number "
-                       "FROM after_service_leads l LEFT JOIN after_service_reminders n ON n.id = ")
-            + kNextPending
-            + QStringLiteral(" ORDER BY COALESCE(n.due_date, '9999-12-31') ASC, l.id DESC LIMIT ? OFFSET ?"),
+        kPendingByLead +
+            QStringLiteral(", page AS (SELECT l.id AS id, n.due AS due FROM after_service_leads l "
+                           "LEFT JOIN n ON n.lid = l.id ORDER BY COALESCE(n.due, '9999-12-31') ASC, l.id DESC "
+                           "LIMIT ? OFFSET ?) "
+                           "SELECT l.*, r.id AS next_reminder_id, r.label AS next_reminder_label, "
+                           "r.reminder_type AS next_reminder_type, r.due_date AS next_due_date, "
+                           "(SELECT COUNT(*) FROM after_service_reminders p WHERE p.status = 'Pending' "
+                           "AND p.after_service_lead_id = l.id) AS pending_count, "
+                           "(SELECT c.lead_number FROM crm_leads c WHERE c.id = l.converted_crm_lead_id) "
+                           "AS converted_crm_lead_number "
+                           "FROM page JOIN after_service_leads l ON l.id = page.id "
+                           "LEFT JOIN after_service_reminders r ON r.id = ") +
+            kNextPending + QStringLiteral(" ORDER BY COALESCE(page.due, '9999-12-31') ASC, l.id DESC"),
         {limit < 0 ? -1 : limit, offset < 0 ? 0 : offset});
 }
 
 Rows AfterServiceStore::getAfterServiceReminders(qint64 leadId)
 {
-    return m_database.rawQuery(QStringLiteral("SELECT r.*, c.lead_number AS crm_lead_number "
-                                              "FROM after_service_reminders r LEFT JOIN crm_leads c ON c.id = r.crm_lead_id "
-                                              "WHERE r.after_service_lead_id = ? ORDER BY r.sequence_no ASC"),
-                               {leadId});
+    return m_database.rawQuery(
+        QStringLiteral("SELECT r.*, c.lead_number AS crm_lead_number "
+                       "FROM after_service_reminders r LEFT JOIN crm_leads c ON c.id = r.crm_lead_id "
+                       "WHERE r.after_service_lead_id = ? ORDER BY r.sequence_no ASC"),
+        {leadId});
 }
 
 Rows AfterServiceStore::getAfterServiceCommunications(qint64 leadId)
 {
     return m_database.rawQuery(
-        QStringLiteral("SELECT m.*, r.label AS reminder_label, r.sequence_no AS reminder_sequence_no "
-                       "FROM after_service_communications m LEFT JOIN after_service_reminders r ON r.id = m.reminder_id "
-                       "WHERE m.after_service_lead_id = ? ORDER BY m.communication_date DESC, m.id DESC"),
+        QStringLiteral(
+            "SELECT m.*, r.label AS reminder_label, r.sequence_no AS reminder_sequence_no "
+            "FROM after_service_communications m LEFT JOIN after_service_reminders r ON r.id = m.reminder_id "
+            "WHERE m.after_service_lead_id = ? ORDER BY m.communication_date DESC, m.id DESC"),
         {leadId});
 }
 
@@ -174,8 +196,10 @@ Rows AfterServiceStore::getAfterServiceConversions(qint64 leadId)
 
 void AfterServiceStore::ensureIndexes(SqlExecutor &db)
 {
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_reminders_pending "
-                              "ON after_service_reminders(after_service_lead_id, status, due_date, sequence_no)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_reminders_next "
+                              "ON after_service_reminders(status, after_service_lead_id, due_date, sequence_no)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_leads_status ON after_service_leads(status)"));
 }
 
 } // namespace erp

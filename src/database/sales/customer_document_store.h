@@ -60,8 +60,8 @@ public:
     // Keeps exactly one unapplied advance receipt of the job card in step
     // with its advance; an amount of 0.01 or less deletes them.
     static void syncJobCardAdvance(Transaction &txn, const QString &branch, qint64 customerId,
-                                   const QString &jobCardNumber, const QString &paymentDate,
-                                   const QString &paymentMode, double amount, const QString &paymentReference);
+                                   const QString &jobCardNumber, const QString &paymentDate, const QString &paymentMode,
+                                   double amount, const QString &paymentReference);
     // Moves the card's advance receipts onto the invoice, oldest first, up to
     // the smallest of `amount`, the advance held and the bill's due; answers
     // the amount moved.

@@ -29,9 +29,8 @@ QString reference(const QString &jobCardNumber)
 
 double receiptsOfBill(const SqlReader &db, qint64 billId)
 {
-    return Lenient::toDouble(
-        db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) AS total FROM customer_payments WHERE bill_id = ?"),
-                  {billId}));
+    return Lenient::toDouble(db.scalar(
+        QStringLiteral("SELECT COALESCE(SUM(amount), 0) AS total FROM customer_payments WHERE bill_id = ?"), {billId}));
 }
 
 } // namespace
@@ -47,15 +46,14 @@ void CustomerDocumentStore::syncJobCardAdvance(Transaction &txn, const QString &
         txn.remove(kPayments, kUnapplied, args);
         return;
     }
-    const Rows existing = txn.rawQuery(
-        QStringLiteral("SELECT id, branch, payment_date FROM customer_payments WHERE ") + kUnapplied +
-            QStringLiteral(" ORDER BY id ASC"),
-        args);
+    const Rows existing = txn.rawQuery(QStringLiteral("SELECT id, branch, payment_date FROM customer_payments WHERE ") +
+                                           kUnapplied + QStringLiteral(" ORDER BY id ASC"),
+                                       args);
     const QString trimmedBranch = branch.trimmed();
     const QString mode = paymentMode.trimmed();
     const QString note = paymentReference.trimmed().isEmpty()
-        ? kAdvanceNote
-        : kAdvanceNote + QStringLiteral(" \u2022 Ref: ") + paymentReference.trimmed();
+                             ? kAdvanceNote
+                             : kAdvanceNote + QStringLiteral(" \u2022 Ref: ") + paymentReference.trimmed();
     QVariantMap values{{QStringLiteral("customer_id"), customerId},
                        {QStringLiteral("bill_id"), QVariant()},
                        {QStringLiteral("branch"), trimmedBranch.isEmpty() ? kDefaultBranch : trimmedBranch},
@@ -100,10 +98,9 @@ double CustomerDocumentStore::applyJobCardAdvanceToBill(Transaction &txn, qint64
     if (RowValue::trimmedText(*bill, QStringLiteral("bill_status")).toUpper() == QLatin1String("CANCELLED"))
         throw StateError(QStringLiteral("Cancelled invoices cannot use Job Card Advance."));
 
-    const Rows receipts =
-        txn.rawQuery(QStringLiteral("SELECT * FROM customer_payments WHERE ") + kUnapplied +
-                         QStringLiteral(" ORDER BY payment_date ASC, id ASC"),
-                     {customerId, ref, kAdvanceNote + QLatin1Char('%')});
+    const Rows receipts = txn.rawQuery(QStringLiteral("SELECT * FROM customer_payments WHERE ") + kUnapplied +
+                                           QStringLiteral(" ORDER BY payment_date ASC, id ASC"),
+                                       {customerId, ref, kAdvanceNote + QLatin1Char('%')});
     // Sums in paise, so that many small receipts add up exactly.
     qint64 heldPaise = 0;
     for (const Row &receipt : receipts)
@@ -145,11 +142,12 @@ double CustomerDocumentStore::applyJobCardAdvanceToBill(Transaction &txn, qint64
                         {QStringLiteral("notes"), kAdvanceNote + applied}},
                        ConflictAlgorithm::Abort);
         } else {
-            txn.update(kPayments,
-                       {{QStringLiteral("bill_id"), billId},
-                        {QStringLiteral("reference_number"), ref},
-                        {QStringLiteral("notes"), RowValue::text(receipt, QStringLiteral("notes"), kAdvanceNote) + applied}},
-                       QStringLiteral("id = ?"), {id});
+            txn.update(
+                kPayments,
+                {{QStringLiteral("bill_id"), billId},
+                 {QStringLiteral("reference_number"), ref},
+                 {QStringLiteral("notes"), RowValue::text(receipt, QStringLiteral("notes"), kAdvanceNote) + applied}},
+                QStringLiteral("id = ?"), {id});
         }
         remaining = Money::roundPaise(remaining - part);
     }
@@ -157,7 +155,7 @@ double CustomerDocumentStore::applyJobCardAdvanceToBill(Transaction &txn, qint64
     const double paid = Money::roundPaise(receiptsOfBill(txn, billId));
     const double balance = std::max(0.0, Money::roundPaise(grandTotal - paid));
     const QString status = !(balance > Money::kTolerance) ? QStringLiteral("PAID")
-        : paid > Money::kTolerance                        ? QStringLiteral("PARTIAL")
+                           : paid > Money::kTolerance     ? QStringLiteral("PARTIAL")
                                                           : QStringLiteral("DUE");
     txn.update(QStringLiteral("bills"),
                {{QStringLiteral("advance_paid"), paid},
@@ -170,40 +168,44 @@ double CustomerDocumentStore::applyJobCardAdvanceToBill(Transaction &txn, qint64
 
 int CustomerDocumentStore::repairLegacyJobAdvances(Database &database)
 {
-    return database.transaction([](Transaction &txn) {
-        txn.execute(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS brivane_data_repairs (name TEXT PRIMARY KEY, completed_at TEXT NOT NULL)"));
-        if (!txn.rawQuery(QStringLiteral("SELECT 1 FROM brivane_data_repairs WHERE name = ?"), {kRepairName}).isEmpty())
-            return 0;
-        const Rows cards = txn.rawQuery(QStringLiteral(
-            "SELECT j.* FROM service_job_cards j JOIN customers c ON c.id = j.customer_id "
-            "WHERE j.advance_amount > 0.01 "
-            "AND UPPER(COALESCE(j.job_status, '')) NOT IN ('CANCELLED', 'INVOICED') "
-            "AND UPPER(COALESCE(j.invoice_status, '')) != 'INVOICED' "
-            "AND TRIM(COALESCE(j.invoice_number, '')) = '' "
-            "AND NOT EXISTS (SELECT 1 FROM bills b WHERE b.service_job_card_id = j.id) ORDER BY j.id"));
-        int count = 0;
-        for (const Row &card : cards) {
-            const QString number = RowValue::text(card, QStringLiteral("job_card_number"));
-            const qint64 customerId = RowValue::integer(card, QStringLiteral("customer_id"));
-            if (!txn.rawQuery(QStringLiteral("SELECT 1 FROM customer_payments WHERE customer_id = ? "
-                                             "AND reference_number = ? LIMIT 1"),
-                              {customerId, reference(number)})
+    return database.transaction(
+        [](Transaction &txn) {
+            txn.execute(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS brivane_data_repairs (name TEXT PRIMARY KEY, completed_at TEXT NOT NULL)"));
+            if (!txn.rawQuery(QStringLiteral("SELECT 1 FROM brivane_data_repairs WHERE name = ?"), {kRepairName})
                      .isEmpty())
-                continue;
-            const QString created = RowValue::text(card, QStringLiteral("created_at"));
-            if (!IsoDate::parseDateTime(created))
-                continue;
-            syncJobCardAdvance(txn, RowValue::text(card, QStringLiteral("branch"), kDefaultBranch), customerId, number,
-                               created, RowValue::text(card, QStringLiteral("advance_payment_mode"), QStringLiteral("Cash")),
-                               RowValue::real(card, QStringLiteral("advance_amount")),
-                               RowValue::text(card, QStringLiteral("advance_payment_reference")));
-            ++count;
-        }
-        txn.insert(QStringLiteral("brivane_data_repairs"),
-                   {{QStringLiteral("name"), kRepairName}, {QStringLiteral("completed_at"), Timestamp::now()}});
-        return count;
-    }, Database::TransactionMode::Immediate);
+                return 0;
+            const Rows cards = txn.rawQuery(QStringLiteral(
+                "SELECT j.* FROM service_job_cards j JOIN customers c ON c.id = j.customer_id "
+                "WHERE j.advance_amount > 0.01 "
+                "AND UPPER(COALESCE(j.job_status, '')) NOT IN ('CANCELLED', 'INVOICED') "
+                "AND UPPER(COALESCE(j.invoice_status, '')) != 'INVOICED' "
+                "AND TRIM(COALESCE(j.invoice_number, '')) = '' "
+                "AND NOT EXISTS (SELECT 1 FROM bills b WHERE b.service_job_card_id = j.id) ORDER BY j.id"));
+            int count = 0;
+            for (const Row &card : cards) {
+                const QString number = RowValue::text(card, QStringLiteral("job_card_number"));
+                const qint64 customerId = RowValue::integer(card, QStringLiteral("customer_id"));
+                if (!txn.rawQuery(QStringLiteral("SELECT 1 FROM customer_payments WHERE customer_id = ? "
+                                                 "AND reference_number = ? LIMIT 1"),
+                                  {customerId, reference(number)})
+                         .isEmpty())
+                    continue;
+                const QString created = RowValue::text(card, QStringLiteral("created_at"));
+                if (!IsoDate::parseDateTime(created))
+                    continue;
+                syncJobCardAdvance(txn, RowValue::text(card, QStringLiteral("branch"), kDefaultBranch), customerId,
+                                   number, created,
+                                   RowValue::text(card, QStringLiteral("advance_payment_mode"), QStringLiteral("Cash")),
+                                   RowValue::real(card, QStringLiteral("advance_amount")),
+                                   RowValue::text(card, QStringLiteral("advance_payment_reference")));
+                ++count;
+            }
+            txn.insert(QStringLiteral("brivane_data_repairs"),
+                       {{QStringLiteral("name"), kRepairName}, {QStringLiteral("completed_at"), Timestamp::now()}});
+            return count;
+        },
+        Database::TransactionMode::Immediate);
 }
 
 } // namespace erp

@@ -15,8 +15,8 @@ namespace {
 
 bool isServiceLink(const Row &quotation)
 {
-    return RowValue::trimmedText(quotation, QStringLiteral("status")).toLower() == QLatin1String("service")
-        || RowValue::trimmedText(quotation, QStringLiteral("conversion_type")).toLower() == QLatin1String("service");
+    return RowValue::trimmedText(quotation, QStringLiteral("status")).toLower() == QLatin1String("service") ||
+           RowValue::trimmedText(quotation, QStringLiteral("conversion_type")).toLower() == QLatin1String("service");
 }
 
 } // namespace
@@ -47,9 +47,10 @@ std::optional<QString> QuotationEditStore::quotationEditBlockReason(const SqlRea
         QStringLiteral("SELECT job_status FROM service_job_cards WHERE job_card_number = ? LIMIT 1"), {number}));
     if (!card)
         return QStringLiteral("Linked Service Job Card %1 could not be found. Editing is blocked.").arg(number);
-    const QString cardStatus = ServiceJobCardStatusRules::canonical(RowValue::text(*card, QStringLiteral("job_status")));
-    if (cardStatus == QLatin1String("Completed") || cardStatus == QLatin1String("Invoiced")
-        || cardStatus == QLatin1String("Delivered"))
+    const QString cardStatus =
+        ServiceJobCardStatusRules::canonical(RowValue::text(*card, QStringLiteral("job_status")));
+    if (cardStatus == QLatin1String("Completed") || cardStatus == QLatin1String("Invoiced") ||
+        cardStatus == QLatin1String("Delivered"))
         return QStringLiteral("Quotation editing is locked because Job Card %1 is %2.")
             .arg(number, ServiceJobCardStatusRules::label(cardStatus));
     return std::nullopt;
@@ -62,19 +63,20 @@ int QuotationEditStore::updateQuotationWithItems(qint64 quotationId, const QVari
         // Checked inside the rewrite, so a card completed meanwhile still blocks it.
         if (const std::optional<QString> reason = quotationEditBlockReason(txn, quotationId))
             throw StateError(*reason);
-        const std::optional<Row> quotation =
-            RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM quotations WHERE id = ? LIMIT 1"), {quotationId}));
+        const std::optional<Row> quotation = RowValue::first(
+            txn.rawQuery(QStringLiteral("SELECT * FROM quotations WHERE id = ? LIMIT 1"), {quotationId}));
         if (!quotation)
             throw StateError(QStringLiteral("Quotation not found."));
         const bool serviceLink = isServiceLink(*quotation);
         const QString cardNumber = RowValue::trimmedText(*quotation, QStringLiteral("conversion_reference"));
 
         QVariantMap values = header;
-        for (const char *key : {"id", "quotation_number", "status", "conversion_type", "conversion_reference", "created_at"})
+        for (const char *key :
+             {"id", "quotation_number", "status", "conversion_type", "conversion_reference", "created_at"})
             values.remove(QString::fromLatin1(key));
         values = txn.knownColumnsOnly(QStringLiteral("quotations"), values);
-        if (!values.isEmpty()
-            && txn.update(QStringLiteral("quotations"), values, QStringLiteral("id = ?"), {quotationId}) != 1)
+        if (!values.isEmpty() &&
+            txn.update(QStringLiteral("quotations"), values, QStringLiteral("id = ?"), {quotationId}) != 1)
             throw StateError(QStringLiteral("Quotation not found."));
 
         const QSet<QString> &itemColumns = txn.columnSet(QStringLiteral("quotation_items"));
@@ -110,8 +112,8 @@ int QuotationEditStore::updateQuotationWithItems(qint64 quotationId, const QVari
             {now, QStringLiteral("Reserved from edited Service quotation"),
              QStringLiteral("Partially reserved from edited Service quotation; stock shortage pending"), true});
         const QVariant total = RowValue::isPresent(header, QStringLiteral("grand_total"))
-            ? header.value(QStringLiteral("grand_total"))
-            : quotation->value(QStringLiteral("grand_total"));
+                                   ? header.value(QStringLiteral("grand_total"))
+                                   : quotation->value(QStringLiteral("grand_total"));
         txn.update(QStringLiteral("service_job_cards"),
                    {{QStringLiteral("estimate_amount"), Lenient::toDouble(total)}, {QStringLiteral("updated_at"), now}},
                    QStringLiteral("id = ?"), {ref.id});

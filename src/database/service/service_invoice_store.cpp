@@ -26,10 +26,11 @@ std::optional<Row> linkedJobCard(Transaction &txn, const Row &bill, const QStrin
     const QString number = RowValue::text(bill, QStringLiteral("bill_number"));
     const QString order = newestFirst ? QStringLiteral(" ORDER BY id DESC") : QString();
     if (cardId >= 1)
-        return RowValue::first(txn.rawQuery(QStringLiteral("SELECT ") + columns +
-                                                QStringLiteral(" FROM service_job_cards WHERE id = ? OR invoice_number = ?") +
-                                                order + QStringLiteral(" LIMIT 1"),
-                                            {cardId, number}));
+        return RowValue::first(
+            txn.rawQuery(QStringLiteral("SELECT ") + columns +
+                             QStringLiteral(" FROM service_job_cards WHERE id = ? OR invoice_number = ?") + order +
+                             QStringLiteral(" LIMIT 1"),
+                         {cardId, number}));
     return RowValue::first(txn.rawQuery(QStringLiteral("SELECT ") + columns +
                                             QStringLiteral(" FROM service_job_cards WHERE invoice_number = ?") + order +
                                             QStringLiteral(" LIMIT 1"),
@@ -46,10 +47,11 @@ void ServiceInvoiceStore::assertServiceJobCardInvoiceReady(Transaction &txn, qin
         QStringLiteral("SELECT job_status, invoice_status FROM service_job_cards WHERE id = ? LIMIT 1"), {jobCardId}));
     if (!card)
         throw StateError(QStringLiteral("Service Job Card not found."));
-    const QString status = ServiceJobCardStatusRules::canonical(RowValue::trimmedText(*card, QStringLiteral("job_status")));
+    const QString status =
+        ServiceJobCardStatusRules::canonical(RowValue::trimmedText(*card, QStringLiteral("job_status")));
     const QString invoiceStatus = RowValue::isPresent(*card, QStringLiteral("invoice_status"))
-        ? RowValue::trimmedText(*card, QStringLiteral("invoice_status"))
-        : QStringLiteral("Not Invoiced");
+                                      ? RowValue::trimmedText(*card, QStringLiteral("invoice_status"))
+                                      : QStringLiteral("Not Invoiced");
     if (status.toUpper() == QLatin1String("CANCELLED"))
         throw StateError(QStringLiteral("Cancelled Job Cards cannot be invoiced."));
     if (ServiceJobCardWorkflowStore::hasActiveLinkedServiceInvoice(txn, jobCardId))
@@ -61,7 +63,7 @@ void ServiceInvoiceStore::assertServiceJobCardInvoiceReady(Transaction &txn, qin
 }
 
 double ServiceInvoiceStore::applyServiceJobCardAdvanceToBill(Transaction &txn, qint64 billId, qint64 customerId,
-                                                            const QString &jobCardNumber, double amount)
+                                                             const QString &jobCardNumber, double amount)
 {
     return CustomerDocumentStore::applyJobCardAdvanceToBill(txn, billId, customerId, jobCardNumber, amount);
 }
@@ -81,8 +83,9 @@ int ServiceInvoiceStore::convertServiceJobCardToInvoice(Transaction &txn, qint64
                                     {QStringLiteral("updated_at"), now}},
                                    QStringLiteral("id = ?"), {jobCardId});
     if (oldStatus != QLatin1String("Invoiced"))
-        ServiceJobCardWorkflowStore::recordStatusChange(txn, jobCardId, RowValue::text(*card, QStringLiteral("job_card_number")), oldStatus,
-                      QStringLiteral("Invoiced"), now, QStringLiteral("Converted to Invoice: ") + billNumber);
+        ServiceJobCardWorkflowStore::recordStatusChange(
+            txn, jobCardId, RowValue::text(*card, QStringLiteral("job_card_number")), oldStatus,
+            QStringLiteral("Invoiced"), now, QStringLiteral("Converted to Invoice: ") + billNumber);
     return changed;
 }
 
@@ -140,10 +143,12 @@ int ServiceInvoiceStore::cancelServiceInvoice(qint64 billId, const CancelledPaym
                     {QStringLiteral("invoice_status"), QStringLiteral("Cancelled")},
                     {QStringLiteral("updated_at"), now}},
                    QStringLiteral("id = ?"), {cardId});
-        ServiceJobCardWorkflowStore::recordStatusChange(txn, cardId, cardNumber, oldStatus, QStringLiteral("Invoice Cancelled"), now,
-                      QStringLiteral("Service Invoice ") + billNumber + QStringLiteral(" cancelled."));
-        ServiceJobCardWorkflowStore::recordStatusChange(txn, cardId, cardNumber, QStringLiteral("Invoice Cancelled"), QStringLiteral("Work in Process"), now,
-                      QStringLiteral("Job Card reopened for service work after invoice cancellation."));
+        ServiceJobCardWorkflowStore::recordStatusChange(
+            txn, cardId, cardNumber, oldStatus, QStringLiteral("Invoice Cancelled"), now,
+            QStringLiteral("Service Invoice ") + billNumber + QStringLiteral(" cancelled."));
+        ServiceJobCardWorkflowStore::recordStatusChange(
+            txn, cardId, cardNumber, QStringLiteral("Invoice Cancelled"), QStringLiteral("Work in Process"), now,
+            QStringLiteral("Job Card reopened for service work after invoice cancellation."));
         if (oldStatus.trimmed().toUpper() == QLatin1String("DELIVERED"))
             AfterServiceStore::cancelLeadForJobCard(txn, cardId, now);
         return 1;
@@ -157,7 +162,8 @@ int ServiceInvoiceStore::deleteServiceInvoice(qint64 billId)
 {
     return m_database.transaction([&](Transaction &txn) {
         const std::optional<Row> bill = RowValue::first(txn.rawQuery(
-            QStringLiteral("SELECT id, bill_number, service_job_card_id, received_amount FROM bills WHERE id = ? LIMIT 1"),
+            QStringLiteral(
+                "SELECT id, bill_number, service_job_card_id, received_amount FROM bills WHERE id = ? LIMIT 1"),
             {billId}));
         if (!bill)
             return 0;
@@ -166,19 +172,22 @@ int ServiceInvoiceStore::deleteServiceInvoice(qint64 billId)
         if (!card)
             throw StateError(QStringLiteral("Only a linked Service Invoice can be deleted here."));
         const bool hasReceipts =
-            !txn.rawQuery(QStringLiteral("SELECT 1 FROM customer_payments WHERE bill_id = ? LIMIT 1"), {billId}).isEmpty();
+            !txn.rawQuery(QStringLiteral("SELECT 1 FROM customer_payments WHERE bill_id = ? LIMIT 1"), {billId})
+                 .isEmpty();
         if (hasReceipts || RowValue::real(*bill, QStringLiteral("received_amount")) > 0.0)
             throw StateError(
                 QStringLiteral("This invoice has payments. Remove or reassign the payments before deleting it."));
         txn.remove(QStringLiteral("bill_items"), QStringLiteral("bill_id = ?"), {billId});
         const int deleted = txn.remove(QStringLiteral("bills"), QStringLiteral("id = ?"), {billId});
         const qint64 cardId = RowValue::integer(*card, QStringLiteral("id"));
-        txn.rawUpdate(QStringLiteral("UPDATE service_job_cards SET invoice_number = '', invoice_status = 'Not Invoiced', "
-                                     "job_status = 'Completed' WHERE id = ? AND job_status = 'Invoiced'"),
-                      {cardId});
-        txn.rawUpdate(QStringLiteral("UPDATE service_job_cards SET invoice_number = '', invoice_status = 'Not Invoiced' "
-                                     "WHERE id = ? AND job_status != 'Invoiced'"),
-                      {cardId});
+        txn.rawUpdate(
+            QStringLiteral("UPDATE service_job_cards SET invoice_number = '', invoice_status = 'Not Invoiced', "
+                           "job_status = 'Completed' WHERE id = ? AND job_status = 'Invoiced'"),
+            {cardId});
+        txn.rawUpdate(
+            QStringLiteral("UPDATE service_job_cards SET invoice_number = '', invoice_status = 'Not Invoiced' "
+                           "WHERE id = ? AND job_status != 'Invoiced'"),
+            {cardId});
         return deleted;
     });
 }

@@ -22,8 +22,7 @@ public:
 
     explicit ServiceInvoiceStore(Database &database, CustomerAccountAnnouncer *announcer = nullptr)
         : m_database(database), m_announcer(announcer)
-    {
-    }
+    {}
 
     static void assertServiceJobCardInvoiceReady(Transaction &txn, qint64 jobCardId);
     static double applyServiceJobCardAdvanceToBill(Transaction &txn, qint64 billId, qint64 customerId,

@@ -28,8 +28,8 @@ qint64 ServiceJobCardLabourStore::insertServiceJobCardLabour(const QVariantMap &
 int ServiceJobCardLabourStore::deleteServiceJobCardLabour(qint64 labourId)
 {
     return m_database.transaction([&](Transaction &txn) {
-        const std::optional<Row> row = RowValue::first(
-            txn.rawQuery(QStringLiteral("SELECT job_card_id FROM service_job_card_labour WHERE id = ? LIMIT 1"), {labourId}));
+        const std::optional<Row> row = RowValue::first(txn.rawQuery(
+            QStringLiteral("SELECT job_card_id FROM service_job_card_labour WHERE id = ? LIMIT 1"), {labourId}));
         if (!row)
             return 0;
         ServiceJobCardPartStore::assertWorkEditable(txn, RowValue::integer(*row, QStringLiteral("job_card_id")));
@@ -39,8 +39,8 @@ int ServiceJobCardLabourStore::deleteServiceJobCardLabour(qint64 labourId)
 
 Rows ServiceJobCardLabourStore::getServiceJobCardLabour(qint64 jobCardId)
 {
-    return m_database.rawQuery(QStringLiteral("SELECT * FROM service_job_card_labour WHERE job_card_id = ? ORDER BY id ASC"),
-                               {jobCardId});
+    return m_database.rawQuery(
+        QStringLiteral("SELECT * FROM service_job_card_labour WHERE job_card_id = ? ORDER BY id ASC"), {jobCardId});
 }
 
 } // namespace erp

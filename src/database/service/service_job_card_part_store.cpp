@@ -56,13 +56,13 @@ ChosenSerials chooseSerials(Transaction &txn, const QVariantMap &part, qint64 ow
     const ServiceJobCardStock::SerialPool pool = ServiceJobCardStock::serialPool(txn, owner);
     const QVariantList &poolArgs = pool.ids;
     const QString find = QStringLiteral("SELECT serial_number, barcode FROM product_serials WHERE id = ? "
-                                        "AND product_id IN (")
-        + pool.marks + QStringLiteral(") AND status = 'AVAILABLE' LIMIT 1");
+                                        "AND product_id IN (") +
+                         pool.marks + QStringLiteral(") AND status = 'AVAILABLE' LIMIT 1");
     QSet<qint64> seen;
     for (const QVariant &entryValue : entries.toList()) {
         const QVariantMap entry = entryValue.toMap();
-        if (RowValue::trimmedText(entry, QStringLiteral("serial_number")).isEmpty()
-            && RowValue::trimmedText(entry, QStringLiteral("barcode")).isEmpty())
+        if (RowValue::trimmedText(entry, QStringLiteral("serial_number")).isEmpty() &&
+            RowValue::trimmedText(entry, QStringLiteral("barcode")).isEmpty())
             continue;
         bool ok = false;
         const qint64 id = RowValue::text(entry, QStringLiteral("id")).trimmed().toLongLong(&ok);
@@ -97,8 +97,8 @@ void ServiceJobCardPartStore::assertWorkEditable(const SqlReader &db, qint64 job
         throw StateError(QStringLiteral("Service Job Card not found."));
     if (RowValue::trimmedText(*card, QStringLiteral("job_status")).toUpper() == QLatin1String("CANCELLED"))
         throw StateError(QStringLiteral("Cancelled Job Cards cannot be edited."));
-    if (RowValue::isPresent(*card, QStringLiteral("invoice_status"))
-        && RowValue::trimmedText(*card, QStringLiteral("invoice_status")) == QLatin1String("Invoiced"))
+    if (RowValue::isPresent(*card, QStringLiteral("invoice_status")) &&
+        RowValue::trimmedText(*card, QStringLiteral("invoice_status")) == QLatin1String("Invoiced"))
         throw StateError(QStringLiteral("Parts and Labour are locked while the Service Invoice is active. Cancel the "
                                         "invoice to reopen this Job Card."));
 }
@@ -126,35 +126,36 @@ qint64 ServiceJobCardPartStore::saveServiceJobCardPartWithStock(const QVariantMa
         SerialStockSelection::load(txn, productId).validate(quantity, chosen.ids);
 
         const QString now = Timestamp::now();
-        const QString createdAt =
-            RowValue::isPresent(part, QStringLiteral("created_at")) ? RowValue::text(part, QStringLiteral("created_at")) : now;
+        const QString createdAt = RowValue::isPresent(part, QStringLiteral("created_at"))
+                                      ? RowValue::text(part, QStringLiteral("created_at"))
+                                      : now;
         const QString cardNumber = RowValue::text(part, QStringLiteral("job_card_number"));
         const QString givenName = RowValue::text(part, QStringLiteral("product_name"));
         const double cost = unitCost(part, *owner);
-        const qint64 partId = txn.insert(
-            kParts,
-            {{QStringLiteral("unit"), RowValue::isPresent(part, QStringLiteral("unit"))
-                                          ? RowValue::text(part, QStringLiteral("unit"))
-                                          : PurchaseOrderStore::productUnit(txn, productId)},
-             {QStringLiteral("job_card_id"), jobCardId},
-             {QStringLiteral("product_id"), productId},
-             {QStringLiteral("product_name"), givenName.isEmpty() ? owner->name : givenName},
-             {QStringLiteral("quantity"), quantity},
-             {QStringLiteral("rate"), RowValue::real(part, QStringLiteral("rate"))},
-             {QStringLiteral("amount"), RowValue::real(part, QStringLiteral("amount"))},
-             {QStringLiteral("cost_price"), cost},
-             {QStringLiteral("reserved_quantity"), quantity},
-             {QStringLiteral("serial_number"), chosen.labels.join(QStringLiteral(", "))},
-             {QStringLiteral("created_at"), createdAt}},
-            ConflictAlgorithm::Abort);
+        const qint64 partId =
+            txn.insert(kParts,
+                       {{QStringLiteral("unit"), RowValue::isPresent(part, QStringLiteral("unit"))
+                                                     ? RowValue::text(part, QStringLiteral("unit"))
+                                                     : PurchaseOrderStore::productUnit(txn, productId)},
+                        {QStringLiteral("job_card_id"), jobCardId},
+                        {QStringLiteral("product_id"), productId},
+                        {QStringLiteral("product_name"), givenName.isEmpty() ? owner->name : givenName},
+                        {QStringLiteral("quantity"), quantity},
+                        {QStringLiteral("rate"), RowValue::real(part, QStringLiteral("rate"))},
+                        {QStringLiteral("amount"), RowValue::real(part, QStringLiteral("amount"))},
+                        {QStringLiteral("cost_price"), cost},
+                        {QStringLiteral("reserved_quantity"), quantity},
+                        {QStringLiteral("serial_number"), chosen.labels.join(QStringLiteral(", "))},
+                        {QStringLiteral("created_at"), createdAt}},
+                       ConflictAlgorithm::Abort);
         for (const qint64 serialId : chosen.ids) {
             txn.rawUpdate(QStringLiteral("UPDATE product_serials SET status = 'SOLD', service_job_card_id = ?, "
                                          "service_job_card_number = ?, customer_id = NULL, customer_name = '' "
                                          "WHERE id = ?"),
                           {jobCardId, cardNumber, serialId});
         }
-        ServiceJobCardStock::moveStock(txn, {jobCardId, cardNumber}, owner->id, owner->stock, -quantity, cost, createdAt,
-                                       QStringLiteral("Spare part used for service job card"));
+        ServiceJobCardStock::moveStock(txn, {jobCardId, cardNumber}, owner->id, owner->stock, -quantity, cost,
+                                       createdAt, QStringLiteral("Spare part used for service job card"));
         return partId;
     });
 }
@@ -162,16 +163,16 @@ qint64 ServiceJobCardPartStore::saveServiceJobCardPartWithStock(const QVariantMa
 qint64 ServiceJobCardPartStore::updateServiceJobCardPartWithStock(qint64 partId, const QVariantMap &values)
 {
     return m_database.transaction([&](Transaction &txn) {
-        const std::optional<Row> line =
-            RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM service_job_card_parts WHERE id = ? LIMIT 1"), {partId}));
+        const std::optional<Row> line = RowValue::first(
+            txn.rawQuery(QStringLiteral("SELECT * FROM service_job_card_parts WHERE id = ? LIMIT 1"), {partId}));
         if (!line)
             throw GeneralError(QStringLiteral("Spare part entry was not found."));
         const qint64 jobCardId = RowValue::integer(*line, QStringLiteral("job_card_id"));
         assertWorkEditable(txn, jobCardId);
         const qint64 oldQuantity = RowValue::integer(*line, QStringLiteral("quantity"));
         const qint64 reserved = RowValue::isPresent(*line, QStringLiteral("reserved_quantity"))
-            ? RowValue::integer(*line, QStringLiteral("reserved_quantity"))
-            : oldQuantity;
+                                    ? RowValue::integer(*line, QStringLiteral("reserved_quantity"))
+                                    : oldQuantity;
         const qint64 quantity = RowValue::integer(values, QStringLiteral("quantity"));
         if (!RowValue::trimmedText(*line, QStringLiteral("serial_number")).isEmpty() && quantity != oldQuantity)
             throw StateError(QStringLiteral("Serial/barcode tracked Service parts cannot change quantity. Delete the "
@@ -223,13 +224,13 @@ qint64 ServiceJobCardPartStore::updateServiceJobCardPartWithStock(qint64 partId,
 int ServiceJobCardPartStore::deleteServiceJobCardPartWithStock(qint64 partId)
 {
     return m_database.transaction([&](Transaction &txn) {
-        const std::optional<Row> line =
-            RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM service_job_card_parts WHERE id = ? LIMIT 1"), {partId}));
+        const std::optional<Row> line = RowValue::first(
+            txn.rawQuery(QStringLiteral("SELECT * FROM service_job_card_parts WHERE id = ? LIMIT 1"), {partId}));
         if (!line)
             throw GeneralError(QStringLiteral("Spare part entry was not found."));
         const qint64 reserved = RowValue::isPresent(*line, QStringLiteral("reserved_quantity"))
-            ? RowValue::integer(*line, QStringLiteral("reserved_quantity"))
-            : RowValue::integer(*line, QStringLiteral("quantity"));
+                                    ? RowValue::integer(*line, QStringLiteral("reserved_quantity"))
+                                    : RowValue::integer(*line, QStringLiteral("quantity"));
         const qint64 jobCardId = RowValue::integer(*line, QStringLiteral("job_card_id"));
         assertWorkEditable(txn, jobCardId);
         const qint64 productId = RowValue::integer(*line, QStringLiteral("product_id"));
@@ -242,7 +243,8 @@ int ServiceJobCardPartStore::deleteServiceJobCardPartWithStock(qint64 partId)
                                        unitCost(*line, *owner), Timestamp::now(),
                                        QStringLiteral("Spare part removed from Service Job Card; stock restored"));
         QStringList labels;
-        for (const QString &piece : RowValue::trimmedText(*line, QStringLiteral("serial_number")).split(QLatin1Char(','))) {
+        for (const QString &piece :
+             RowValue::trimmedText(*line, QStringLiteral("serial_number")).split(QLatin1Char(','))) {
             if (!piece.trimmed().isEmpty())
                 labels << piece.trimmed();
         }
@@ -254,8 +256,8 @@ int ServiceJobCardPartStore::deleteServiceJobCardPartWithStock(qint64 partId)
 
 Rows ServiceJobCardPartStore::getServiceJobCardParts(qint64 jobCardId)
 {
-    return m_database.rawQuery(QStringLiteral("SELECT * FROM service_job_card_parts WHERE job_card_id = ? ORDER BY id ASC"),
-                               {jobCardId});
+    return m_database.rawQuery(
+        QStringLiteral("SELECT * FROM service_job_card_parts WHERE job_card_id = ? ORDER BY id ASC"), {jobCardId});
 }
 
 } // namespace erp

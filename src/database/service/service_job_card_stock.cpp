@@ -58,8 +58,9 @@ QList<QVariantMap> ServiceJobCardStock::copyQuotationLines(Transaction &txn, con
     QList<QVariantMap> skippedLines;
     for (const QVariantMap &line : lines) {
         const QString name = RowValue::trimmedText(line, kProductName);
-        const qint64 quantity =
-            RowValue::isPresent(line, QStringLiteral("quantity")) ? RowValue::integer(line, QStringLiteral("quantity")) : 1;
+        const qint64 quantity = RowValue::isPresent(line, QStringLiteral("quantity"))
+                                    ? RowValue::integer(line, QStringLiteral("quantity"))
+                                    : 1;
         if (name.isEmpty()) {
             skippedLines << skipped(name, QStringLiteral("The line has no name."));
             continue;
@@ -70,19 +71,16 @@ QList<QVariantMap> ServiceJobCardStock::copyQuotationLines(Transaction &txn, con
         }
         const double rate = RowValue::real(line, QStringLiteral("rate"));
         const double total = RowValue::isPresent(line, QStringLiteral("total"))
-            ? RowValue::real(line, QStringLiteral("total"))
-            : Money::roundPaise(static_cast<double>(quantity) * rate);
+                                 ? RowValue::real(line, QStringLiteral("total"))
+                                 : Money::roundPaise(static_cast<double>(quantity) * rate);
         const QString type = RowValue::isPresent(line, QStringLiteral("item_type"))
-            ? RowValue::trimmedText(line, QStringLiteral("item_type")).toLower()
-            : QStringLiteral("product");
+                                 ? RowValue::trimmedText(line, QStringLiteral("item_type")).toLower()
+                                 : QStringLiteral("product");
 
         if (type == QLatin1String("labour")) {
-            QVariantMap labour{{QStringLiteral("job_card_id"), card.id},
-                               {QStringLiteral("description"), name},
-                               {QStringLiteral("quantity"), quantity},
-                               {QStringLiteral("amount"), rate},
-                               {QStringLiteral("total"), total},
-                               {QStringLiteral("created_at"), copy.now}};
+            QVariantMap labour{{QStringLiteral("job_card_id"), card.id}, {QStringLiteral("description"), name},
+                               {QStringLiteral("quantity"), quantity},   {QStringLiteral("amount"), rate},
+                               {QStringLiteral("total"), total},         {QStringLiteral("created_at"), copy.now}};
             if (copy.withTaxAndUnit) {
                 labour.insert(QStringLiteral("hsn_code"), RowValue::text(line, QStringLiteral("hsn_code")));
                 labour.insert(QStringLiteral("gst_percentage"),
@@ -120,7 +118,8 @@ QList<QVariantMap> ServiceJobCardStock::copyQuotationLines(Transaction &txn, con
                          {QStringLiteral("created_at"), copy.now}};
         if (copy.withTaxAndUnit) {
             const QString unit = RowValue::trimmedText(line, QStringLiteral("unit"));
-            part.insert(QStringLiteral("unit"), unit.isEmpty() ? PurchaseOrderStore::productUnit(txn, productId) : unit);
+            part.insert(QStringLiteral("unit"),
+                        unit.isEmpty() ? PurchaseOrderStore::productUnit(txn, productId) : unit);
         }
         txn.insert(QStringLiteral("service_job_card_parts"), part, ConflictAlgorithm::Abort);
         if (reserved > 0)
@@ -139,8 +138,8 @@ int ServiceJobCardStock::returnReservations(Transaction &txn, const CardRef &car
     int returned = 0;
     for (const Row &part : parts) {
         const qint64 reserved = RowValue::isPresent(part, QStringLiteral("reserved_quantity"))
-            ? RowValue::integer(part, QStringLiteral("reserved_quantity"))
-            : RowValue::integer(part, QStringLiteral("quantity"));
+                                    ? RowValue::integer(part, QStringLiteral("reserved_quantity"))
+                                    : RowValue::integer(part, QStringLiteral("quantity"));
         const qint64 productId = RowValue::integer(part, QStringLiteral("product_id"));
         if (reserved < 1 || productId < 1)
             continue;
@@ -151,8 +150,8 @@ int ServiceJobCardStock::returnReservations(Transaction &txn, const CardRef &car
             if (!product)
                 continue;
             const double cost = RowValue::isPresent(part, QStringLiteral("cost_price"))
-                ? RowValue::real(part, QStringLiteral("cost_price"))
-                : RowValue::real(*product, QStringLiteral("purchase_price"));
+                                    ? RowValue::real(part, QStringLiteral("cost_price"))
+                                    : RowValue::real(*product, QStringLiteral("purchase_price"));
             moveStock(txn, card, owner, RowValue::integer(*product, QStringLiteral("stock")), reserved, cost, now,
                       notes);
             ++returned;
@@ -170,9 +169,10 @@ void ServiceJobCardStock::freeCardSerials(Transaction &txn, qint64 jobCardId, qi
     // choosing a serial allowed.
     const SerialPool pool = serialPool(txn, ProductIdentityStore::stockOwner(txn, productId));
     const QVariantList poolArgs = pool.ids + QVariantList{productId};
-    const QString free = QStringLiteral("UPDATE product_serials SET status = 'AVAILABLE', service_job_card_id = NULL, "
-                                        "service_job_card_number = '' WHERE service_job_card_id = ? AND product_id IN (")
-        + pool.marks + QStringLiteral(", ?) AND ");
+    const QString free =
+        QStringLiteral("UPDATE product_serials SET status = 'AVAILABLE', service_job_card_id = NULL, "
+                       "service_job_card_number = '' WHERE service_job_card_id = ? AND product_id IN (") +
+        pool.marks + QStringLiteral(", ?) AND ");
     const QString barcodePrefix = QStringLiteral("BARCODE: ");
     for (const QString &label : labels) {
         if (label.startsWith(barcodePrefix)) {

@@ -41,8 +41,8 @@ public:
     // Copies the lines (labour and parts, reserving what stock allows);
     // answers the lines that could not be used, each with `product_name` and
     // `reason`.
-    static QList<QVariantMap> copyQuotationLines(Transaction &txn, const CardRef &card,
-                                                 const QList<QVariantMap> &lines, const LineCopy &copy);
+    static QList<QVariantMap> copyQuotationLines(Transaction &txn, const CardRef &card, const QList<QVariantMap> &lines,
+                                                 const LineCopy &copy);
 
     // Gives every part's reservation back to stock (with `notes`) and sets the
     // reservations to 0. Answers the number of parts that returned stock.

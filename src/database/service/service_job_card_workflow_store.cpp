@@ -32,18 +32,20 @@ ServiceJobCardWorkflowStore::ServiceJobCardWorkflowStore(Database &database, Clo
 
 bool ServiceJobCardWorkflowStore::hasServiceJobCardWork(qint64 jobCardId)
 {
-    return !m_database.rawQuery(QStringLiteral("SELECT 1 FROM service_job_card_parts WHERE job_card_id = ?1 "
-                                               "UNION ALL SELECT 1 FROM service_job_card_labour WHERE job_card_id = ?1 "
-                                               "LIMIT 1"),
-                                {jobCardId})
+    return !m_database
+                .rawQuery(QStringLiteral("SELECT 1 FROM service_job_card_parts WHERE job_card_id = ?1 "
+                                         "UNION ALL SELECT 1 FROM service_job_card_labour WHERE job_card_id = ?1 "
+                                         "LIMIT 1"),
+                          {jobCardId})
                 .isEmpty();
 }
 
 bool ServiceJobCardWorkflowStore::hasActiveLinkedServiceInvoice(const SqlReader &db, qint64 jobCardId)
 {
-    const QString number = Lenient::toText(
-        db.scalar(QStringLiteral("SELECT invoice_number FROM service_job_cards WHERE id = ? LIMIT 1"), {jobCardId}))
-                               .trimmed();
+    const QString number =
+        Lenient::toText(
+            db.scalar(QStringLiteral("SELECT invoice_number FROM service_job_cards WHERE id = ? LIMIT 1"), {jobCardId}))
+            .trimmed();
     if (number.isEmpty())
         return !db.rawQuery(QStringLiteral("SELECT id FROM bills WHERE service_job_card_id = ? AND ") + kLiveBill +
                                 QStringLiteral(" ORDER BY id DESC LIMIT 1"),
@@ -93,25 +95,24 @@ int ServiceJobCardWorkflowStore::updateServiceJobCardStatus(qint64 jobCardId, co
 }
 
 int ServiceJobCardWorkflowStore::changeStatus(Transaction &txn, qint64 jobCardId, const QString &next,
-                                              const QString &notes, bool createAfterServiceCrm,
-                                              const QDateTime &moment)
+                                              const QString &notes, bool createAfterServiceCrm, const QDateTime &moment)
 {
-    const std::optional<Row> card = RowValue::first(txn.rawQuery(
-        QStringLiteral("SELECT id, job_card_number, job_status, invoice_number, invoice_status "
-                       "FROM service_job_cards WHERE id = ? LIMIT 1"),
-        {jobCardId}));
+    const std::optional<Row> card = RowValue::first(
+        txn.rawQuery(QStringLiteral("SELECT id, job_card_number, job_status, invoice_number, invoice_status "
+                                    "FROM service_job_cards WHERE id = ? LIMIT 1"),
+                     {jobCardId}));
     if (!card)
         throw GeneralError(QStringLiteral("Service Job Card not found."));
     const QString current = RowValue::text(*card, QStringLiteral("job_status"));
     const QString invoiceStatus = RowValue::isPresent(*card, QStringLiteral("invoice_status"))
-        ? RowValue::trimmedText(*card, QStringLiteral("invoice_status"))
-        : QStringLiteral("Not Invoiced");
+                                      ? RowValue::trimmedText(*card, QStringLiteral("invoice_status"))
+                                      : QStringLiteral("Not Invoiced");
 
     if (invoiceStatus == QLatin1String("Invoiced")) {
         if (current == next)
             return 0;
-        const bool delivery = next == QLatin1String("Delivered")
-            && (current == QLatin1String("Invoiced") || current == QLatin1String("Completed"));
+        const bool delivery = next == QLatin1String("Delivered") &&
+                              (current == QLatin1String("Invoiced") || current == QLatin1String("Completed"));
         if (!delivery)
             throw StateError(QStringLiteral("This Job Card has an active Service Invoice. Only Delivery / Done is "
                                             "allowed. Cancel the invoice to reopen normal status changes."));
@@ -127,30 +128,33 @@ int ServiceJobCardWorkflowStore::changeStatus(Transaction &txn, qint64 jobCardId
                 : txn.rawQuery(QStringLiteral("SELECT id, bill_status FROM bills WHERE service_job_card_id = ? "
                                               "OR bill_number = ? ORDER BY id DESC LIMIT 1"),
                                {jobCardId, number}));
-        if (!bill || RowValue::trimmedText(*bill, QStringLiteral("bill_status")).toUpper() == QLatin1String("CANCELLED"))
-            throw StateError(QStringLiteral("Create a Service Invoice before using Invoiced or Delivery / Done status."));
+        if (!bill ||
+            RowValue::trimmedText(*bill, QStringLiteral("bill_status")).toUpper() == QLatin1String("CANCELLED"))
+            throw StateError(
+                QStringLiteral("Create a Service Invoice before using Invoiced or Delivery / Done status."));
     }
 
     if (next == QLatin1String("Completed")) {
         const Rows parts = txn.rawQuery(QStringLiteral("SELECT product_name, quantity, reserved_quantity "
                                                        "FROM service_job_card_parts WHERE job_card_id = ? ORDER BY id"),
                                         {jobCardId});
-        if (parts.isEmpty()
-            && txn.rawQuery(QStringLiteral("SELECT 1 FROM service_job_card_labour WHERE job_card_id = ? LIMIT 1"),
-                            {jobCardId})
-                   .isEmpty())
+        if (parts.isEmpty() &&
+            txn.rawQuery(QStringLiteral("SELECT 1 FROM service_job_card_labour WHERE job_card_id = ? LIMIT 1"),
+                         {jobCardId})
+                .isEmpty())
             throw StateError(QStringLiteral("Add at least one Parts or Labour entry before completing this Job Card."));
         for (const Row &part : parts) {
             const qint64 quantity = RowValue::integer(part, QStringLiteral("quantity"));
             const qint64 reserved = RowValue::isPresent(part, QStringLiteral("reserved_quantity"))
-                ? RowValue::integer(part, QStringLiteral("reserved_quantity"))
-                : quantity;
+                                        ? RowValue::integer(part, QStringLiteral("reserved_quantity"))
+                                        : quantity;
             if (reserved < quantity)
-                throw StateError(QStringLiteral("Cannot complete Job Card. %1 is not fully reserved from stock. "
-                                                "Required: %2, Reserved: %3.")
-                                     .arg(RowValue::text(part, QStringLiteral("product_name"), QStringLiteral("Product")))
-                                     .arg(quantity)
-                                     .arg(reserved));
+                throw StateError(
+                    QStringLiteral("Cannot complete Job Card. %1 is not fully reserved from stock. "
+                                   "Required: %2, Reserved: %3.")
+                        .arg(RowValue::text(part, QStringLiteral("product_name"), QStringLiteral("Product")))
+                        .arg(quantity)
+                        .arg(reserved));
         }
     }
 
@@ -180,9 +184,9 @@ int ServiceJobCardWorkflowStore::cancelServiceJobCard(qint64 jobCardId)
     const QDateTime moment = m_clock();
     QSet<qint64> customers;
     const int result = m_database.transaction([&](Transaction &txn) {
-        const int changed = changeStatus(txn, jobCardId, QStringLiteral("Cancelled"),
-                                         QStringLiteral("Cancelled after confirmation and password verification."),
-                                         false, moment);
+        const int changed =
+            changeStatus(txn, jobCardId, QStringLiteral("Cancelled"),
+                         QStringLiteral("Cancelled after confirmation and password verification."), false, moment);
         const std::optional<Row> card = RowValue::first(txn.rawQuery(
             QStringLiteral("SELECT job_card_number, invoice_number FROM service_job_cards WHERE id = ? LIMIT 1"),
             {jobCardId}));
@@ -196,8 +200,9 @@ int ServiceJobCardWorkflowStore::cancelServiceJobCard(qint64 jobCardId)
         bool billRestoredStock = false;
         const QString invoiceNumber = card ? RowValue::trimmedText(*card, QStringLiteral("invoice_number")) : QString();
         if (!invoiceNumber.isEmpty()) {
-            const qint64 billId = Lenient::toInt(txn.scalar(
-                QStringLiteral("SELECT id FROM bills WHERE bill_number = ? ORDER BY id DESC LIMIT 1"), {invoiceNumber}));
+            const qint64 billId = Lenient::toInt(
+                txn.scalar(QStringLiteral("SELECT id FROM bills WHERE bill_number = ? ORDER BY id DESC LIMIT 1"),
+                           {invoiceNumber}));
             if (billId > 0) {
                 const SalesBillCancellationStore::Result bill =
                     SalesBillCancellationStore::cancelSalesBill(txn, billId, CancelledPaymentSettlement{});
@@ -237,8 +242,8 @@ void ServiceJobCardWorkflowStore::recordStatusChange(Transaction &txn, qint64 jo
 void ServiceJobCardWorkflowStore::ensureIndexes(SqlExecutor &db)
 {
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bills_service_job_card ON bills(service_job_card_id)"));
-    db.execute(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_service_job_cards_invoice ON service_job_cards(invoice_number)"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_service_job_cards_invoice ON service_job_cards(invoice_number)"));
     db.execute(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS idx_product_serials_job_card ON product_serials(service_job_card_id)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_service_job_card_parts_card "

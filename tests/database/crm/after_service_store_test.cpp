@@ -16,7 +16,8 @@ protected:
             AfterServiceStore::ensureLeadForDeliveredJob(txn, card, QDateTime(day, QTime(11, 0)),
                                                          QStringLiteral("2026-01-01T11:00:00.000"));
         });
-        return db->scalar(QStringLiteral("SELECT id FROM after_service_leads WHERE job_card_id = ?"), {card}).toLongLong();
+        return db->scalar(QStringLiteral("SELECT id FROM after_service_leads WHERE job_card_id = ?"), {card})
+            .toLongLong();
     }
 };
 
@@ -44,14 +45,15 @@ TEST_F(AfterServiceStoreTest, SummaryCountsEachLeadOnce)
     const auto zero = store.getAfterServiceSummary(QDate(2026, 5, 1));
     EXPECT_EQ(zero.today + zero.overdue + zero.upcoming + zero.completed, 0);
 
-    deliver(QStringLiteral("JC001"), QDate(2026, 4, 28));  // third day 2026-05-01: today
-    deliver(QStringLiteral("JC002"), QDate(2026, 4, 1));   // 2026-04-04: overdue
-    deliver(QStringLiteral("JC003"), QDate(2026, 4, 30));  // 2026-05-03: upcoming
+    deliver(QStringLiteral("JC001"), QDate(2026, 4, 28)); // third day 2026-05-01: today
+    deliver(QStringLiteral("JC002"), QDate(2026, 4, 1));  // 2026-04-04: overdue
+    deliver(QStringLiteral("JC003"), QDate(2026, 4, 30)); // 2026-05-03: upcoming
     const qint64 done = deliver(QStringLiteral("JC004"), QDate(2026, 4, 1));
     const qint64 cancelled = deliver(QStringLiteral("JC005"), QDate(2026, 4, 1));
     // Completed with reminders still pending: counted as completed only.
     test::rawUpdate(*db, QStringLiteral("UPDATE after_service_leads SET status = 'COMPLETED' WHERE id = ?"), {done});
-    test::rawUpdate(*db, QStringLiteral("UPDATE after_service_leads SET status = 'CANCELLED' WHERE id = ?"), {cancelled});
+    test::rawUpdate(*db, QStringLiteral("UPDATE after_service_leads SET status = 'CANCELLED' WHERE id = ?"),
+                    {cancelled});
 
     const auto summary = store.getAfterServiceSummary(QDate(2026, 5, 1));
     EXPECT_EQ(summary.today, 1);
@@ -65,10 +67,12 @@ TEST_F(AfterServiceStoreTest, LeadListPagesByNextDueDate)
     const qint64 later = deliver(QStringLiteral("JC001"), QDate(2026, 4, 10));
     const qint64 sooner = deliver(QStringLiteral("JC002"), QDate(2026, 4, 1));
     const qint64 finished = deliver(QStringLiteral("JC003"), QDate(2026, 3, 1));
-    test::rawUpdate(*db, QStringLiteral("UPDATE after_service_reminders SET status = 'Completed' WHERE after_service_lead_id = ?"),
-                    {finished});
-    test::rawUpdate(*db, QStringLiteral("UPDATE after_service_reminders SET status = 'Completed' "
-                                        "WHERE after_service_lead_id = ? AND sequence_no = 1"),
+    test::rawUpdate(
+        *db, QStringLiteral("UPDATE after_service_reminders SET status = 'Completed' WHERE after_service_lead_id = ?"),
+        {finished});
+    test::rawUpdate(*db,
+                    QStringLiteral("UPDATE after_service_reminders SET status = 'Completed' "
+                                   "WHERE after_service_lead_id = ? AND sequence_no = 1"),
                     {later});
     AfterServiceStore store(*db);
     const Rows all = store.getAfterServiceLeads();
@@ -89,13 +93,15 @@ TEST_F(AfterServiceStoreTest, LeadListPagesByNextDueDate)
 TEST_F(AfterServiceStoreTest, ALiveLeadIsNeverReset)
 {
     const qint64 lead = deliver(QStringLiteral("JC001"), QDate(2026, 4, 10));
-    const qint64 card = db->scalar(QStringLiteral("SELECT job_card_id FROM after_service_leads WHERE id = ?"), {lead}).toLongLong();
+    const qint64 card =
+        db->scalar(QStringLiteral("SELECT job_card_id FROM after_service_leads WHERE id = ?"), {lead}).toLongLong();
     db->transaction([&](Transaction &txn) {
         AfterServiceStore::ensureLeadForDeliveredJob(txn, card, QDateTime(QDate(2026, 6, 1), QTime(9, 0)),
                                                      QStringLiteral("2026-06-01T09:00:00.000"));
     });
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT delivery_date FROM after_service_leads WHERE id = ?"), {lead}).toString(),
-              QStringLiteral("2026-04-10"));
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT delivery_date FROM after_service_leads WHERE id = ?"), {lead}).toString(),
+        QStringLiteral("2026-04-10"));
     EXPECT_EQ(test::failureOf([&] {
                   db->transaction([&](Transaction &txn) {
                       AfterServiceStore::ensureLeadForDeliveredJob(txn, 9999, QDateTime::currentDateTime(), QString());

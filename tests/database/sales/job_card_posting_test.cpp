@@ -28,8 +28,9 @@ TEST_F(JobCardTest, NumbersFollowThePrefixAndTheHighestSequence)
         test::execute(*db, QStringLiteral("DELETE FROM service_job_cards"));
         for (const QString &number : c.existing)
             addCard(number, QStringLiteral("New / Received"));
-        const QString number = db->transaction(
-            [&](Transaction &txn) { return CustomerDocumentStore::nextJobCardNumber(txn, QString::fromUtf8(c.category)); });
+        const QString number = db->transaction([&](Transaction &txn) {
+            return CustomerDocumentStore::nextJobCardNumber(txn, QString::fromUtf8(c.category));
+        });
         EXPECT_EQ(number, QString::fromUtf8(c.expected)) << c.category;
     }
 }
@@ -49,16 +50,19 @@ TEST_F(JobCardTest, NewCardFromQuotationReservesWhatStockAllows)
     const QList<QVariantMap> lines{
         map({{"product_name", QStringLiteral("Camera")}, {"quantity", 5}, {"rate", 1000.0}, {"product_id", short3}}),
         map({{"product_name", QStringLiteral("Cable")}, {"quantity", 2}, {"rate", 50.0}, {"product_id", empty}}),
-        map({{"product_name", QStringLiteral("Fitting")}, {"quantity", 1}, {"rate", 300.0}, {"item_type", QStringLiteral("Labour")}}),
+        map({{"product_name", QStringLiteral("Fitting")},
+             {"quantity", 1},
+             {"rate", 300.0},
+             {"item_type", QStringLiteral("Labour")}}),
         map({{"product_name", QStringLiteral("  ")}, {"quantity", 1}, {"rate", 10.0}}),
         map({{"product_name", QStringLiteral("Mystery")}, {"quantity", 1}, {"rate", 10.0}}),
     };
     const CustomerDocumentResult result = saveCard(cardValues(), std::nullopt, lines);
     const qint64 cardId = result.document.value(QStringLiteral("id")).toLongLong();
 
-    const Rows parts = db->rawQuery(
-        QStringLiteral("SELECT product_name, quantity, reserved_quantity FROM service_job_card_parts WHERE job_card_id = ? ORDER BY id"),
-        {cardId});
+    const Rows parts = db->rawQuery(QStringLiteral("SELECT product_name, quantity, reserved_quantity FROM "
+                                                   "service_job_card_parts WHERE job_card_id = ? ORDER BY id"),
+                                    {cardId});
     ASSERT_EQ(parts.size(), 2);
     EXPECT_EQ(parts[0].value(QStringLiteral("reserved_quantity")).toLongLong(), 3);
     EXPECT_EQ(parts[1].value(QStringLiteral("reserved_quantity")).toLongLong(), 0);
@@ -70,12 +74,14 @@ TEST_F(JobCardTest, NewCardFromQuotationReservesWhatStockAllows)
     EXPECT_EQ(history[0].value(QStringLiteral("quantity_change")).toLongLong(), -3);
     EXPECT_EQ(history[0].value(QStringLiteral("notes")).toString(),
               QStringLiteral("Partially reserved from quotation; stock shortage pending"));
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT description FROM service_job_card_labour WHERE job_card_id = ?"), {cardId})
-                  .toString(),
-              QStringLiteral("Fitting"));
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT description FROM service_job_card_labour WHERE job_card_id = ?"), {cardId})
+            .toString(),
+        QStringLiteral("Fitting"));
     ASSERT_EQ(result.skippedLines.size(), 2);
     EXPECT_EQ(result.skippedLines[1].value(QStringLiteral("product_name")).toString(), QStringLiteral("Mystery"));
-    EXPECT_EQ(result.skippedLines[1].value(QStringLiteral("reason")).toString(), QStringLiteral("The line names no product."));
+    EXPECT_EQ(result.skippedLines[1].value(QStringLiteral("reason")).toString(),
+              QStringLiteral("The line names no product."));
 }
 
 TEST_F(JobCardTest, QuotationBecomesServiceAndReSaveDoesNotReserveAgain)
@@ -111,8 +117,9 @@ TEST_F(JobCardTest, SavedCardKeepsInvoicedStatusAndHistoryOnlyOnChange)
         const char *expected;
     };
     for (const Case c : {Case{"Invoiced", "Invoiced"}, Case{"Delivered", "Delivered"}}) {
-        test::rawUpdate(*db, QStringLiteral("UPDATE service_job_cards SET job_status = ?, invoice_status = 'Invoiced', "
-                                            "invoice_number = 'GST-00009' WHERE id = ?"),
+        test::rawUpdate(*db,
+                        QStringLiteral("UPDATE service_job_cards SET job_status = ?, invoice_status = 'Invoiced', "
+                                       "invoice_number = 'GST-00009' WHERE id = ?"),
                         {QString::fromUtf8(c.saved), cardId});
         const auto saved = saveCard(cardValues(QStringLiteral("CCTV"), 0.0, QStringLiteral("Work in Process")), cardId);
         EXPECT_EQ(saved.document.value(QStringLiteral("job_status")).toString(), QString::fromUtf8(c.expected));
@@ -127,7 +134,8 @@ TEST_F(JobCardTest, RefusalsWriteNothing)
     const qint64 before = count("service_job_cards");
     QVariantMap unknown = cardValues();
     unknown.insert(QStringLiteral("secret_column"), 1);
-    EXPECT_EQ(test::failureOf([&] { saveCard(unknown); }), QStringLiteral("Job Card has no field named \"secret_column\"."));
+    EXPECT_EQ(test::failureOf([&] { saveCard(unknown); }),
+              QStringLiteral("Job Card has no field named \"secret_column\"."));
     EXPECT_EQ(test::failureOf([&] { saveCard(cardValues(QStringLiteral("CCTV"), -1.0)); }),
               QStringLiteral("Job Card advance must be a non-negative amount."));
     EXPECT_EQ(test::failureOf([&] { saveCard(cardValues(QStringLiteral("CCTV"), 0.0, QStringLiteral(" cancelled"))); }),
@@ -169,7 +177,8 @@ TEST_F(JobCardTest, AdvanceReceiptFollowsTheCard)
     EXPECT_DOUBLE_EQ(receipts[0].value(QStringLiteral("amount")).toDouble(), 800.0);
     EXPECT_EQ(receipts[0].value(QStringLiteral("receipt_number")).toString(), firstNumber);
     EXPECT_EQ(receipts[0].value(QStringLiteral("payment_date")).toString(), QStringLiteral("2026-05-02T10:00:00.000"));
-    EXPECT_EQ(receipts[0].value(QStringLiteral("notes")).toString(), QStringLiteral("Service Job Card Advance \u2022 Ref: UTR77"));
+    EXPECT_EQ(receipts[0].value(QStringLiteral("notes")).toString(),
+              QStringLiteral("Service Job Card Advance \u2022 Ref: UTR77"));
 
     saveCard(cardValues(QStringLiteral("CCTV"), 0.0), cardId);
     EXPECT_TRUE(advanceReceipts(number).isEmpty());
@@ -188,7 +197,8 @@ TEST_F(JobCardTest, AdvanceAppliedOldestFirstSplitsOnce)
                           {"notes", QStringLiteral("Service Job Card Advance")}}));
     }
     const double applied = db->transaction([&](Transaction &txn) {
-        return CustomerDocumentStore::applyJobCardAdvanceToBill(txn, bill, customer, QStringLiteral(" JC-CCTV001 "), 700.0);
+        return CustomerDocumentStore::applyJobCardAdvanceToBill(txn, bill, customer, QStringLiteral(" JC-CCTV001 "),
+                                                                700.0);
     });
     EXPECT_DOUBLE_EQ(applied, 600.0);
     const Rows onBill = db->rawQuery(
@@ -198,7 +208,8 @@ TEST_F(JobCardTest, AdvanceAppliedOldestFirstSplitsOnce)
     EXPECT_EQ(onBill[0].value(QStringLiteral("notes")).toString(),
               QStringLiteral("Service Job Card Advance | Applied to Invoice GST-00001."));
     EXPECT_DOUBLE_EQ(onBill[1].value(QStringLiteral("amount")).toDouble(), 200.0);
-    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT amount FROM customer_payments WHERE bill_id IS NULL")).toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(
+        db->scalar(QStringLiteral("SELECT amount FROM customer_payments WHERE bill_id IS NULL")).toDouble(), 100.0);
     const Row billRow = rowOf("bills", bill);
     EXPECT_EQ(billRow.value(QStringLiteral("payment_status")).toString(), QStringLiteral("PAID"));
     EXPECT_DOUBLE_EQ(billRow.value(QStringLiteral("received_amount")).toDouble(), 600.0);
@@ -206,14 +217,15 @@ TEST_F(JobCardTest, AdvanceAppliedOldestFirstSplitsOnce)
     const qint64 cancelled = addServiceBill(QStringLiteral("GST-00002"), 0, 100.0, QStringLiteral("CANCELLED"));
     EXPECT_EQ(test::failureOf([&] {
                   db->transaction([&](Transaction &txn) {
-                      CustomerDocumentStore::applyJobCardAdvanceToBill(txn, cancelled, customer, QStringLiteral("JC-X"), 5.0);
+                      CustomerDocumentStore::applyJobCardAdvanceToBill(txn, cancelled, customer, QStringLiteral("JC-X"),
+                                                                       5.0);
                   });
               }),
               QStringLiteral("Cancelled invoices cannot use Job Card Advance."));
     EXPECT_DOUBLE_EQ(db->transaction([&](Transaction &txn) {
-                         return CustomerDocumentStore::applyJobCardAdvanceToBill(txn, bill, customer,
-                                                                                 QStringLiteral("JC-CCTV001"), 0.005);
-                     }),
+        return CustomerDocumentStore::applyJobCardAdvanceToBill(txn, bill, customer, QStringLiteral("JC-CCTV001"),
+                                                                0.005);
+    }),
                      0.0);
 }
 
@@ -223,8 +235,9 @@ TEST_F(JobCardTest, LegacyAdvanceRepairRunsOnce)
     const qint64 card = addCard(QStringLiteral("JC-CCTV001"), QStringLiteral("Work in Process"));
     const qint64 noDate = addCard(QStringLiteral("JC-CCTV002"), QStringLiteral("Work in Process"));
     for (const qint64 id : {card, noDate})
-        test::rawUpdate(*db, QStringLiteral("UPDATE service_job_cards SET advance_amount = 250, created_at = ? WHERE id = ?"),
-                        {id == card ? QStringLiteral("2026-05-01T09:00:00") : QStringLiteral("soon"), id});
+        test::rawUpdate(
+            *db, QStringLiteral("UPDATE service_job_cards SET advance_amount = 250, created_at = ? WHERE id = ?"),
+            {id == card ? QStringLiteral("2026-05-01T09:00:00") : QStringLiteral("soon"), id});
     EXPECT_EQ(CustomerDocumentStore::repairLegacyJobAdvances(*db), 1);
     EXPECT_EQ(advanceReceipts(QStringLiteral("JC-CCTV001")).size(), 1);
     EXPECT_TRUE(advanceReceipts(QStringLiteral("JC-CCTV002")).isEmpty());

@@ -63,16 +63,19 @@ TEST_F(JobCardPartsTest, SerialChoiceRules)
     EXPECT_EQ(test::failureOf([&] { parts.saveServiceJobCardPartWithStock(part(camera, 1)); }),
               QStringLiteral("Stock or serial availability changed. Review the serial selection."));
     EXPECT_EQ(test::failureOf([&] {
-                  parts.saveServiceJobCardPartWithStock(part(camera, 2, {entry(a, QStringLiteral("CAM-A")), entry(a, QStringLiteral("CAM-A"))}));
+                  parts.saveServiceJobCardPartWithStock(
+                      part(camera, 2, {entry(a, QStringLiteral("CAM-A")), entry(a, QStringLiteral("CAM-A"))}));
               }),
               QStringLiteral("The same serial number cannot be selected twice."));
-    const qint64 partId =
-        parts.saveServiceJobCardPartWithStock(part(camera, 2, {entry(a, QStringLiteral("CAM-A")), entry(c, QString(), QStringLiteral("8901234"))}));
+    const qint64 partId = parts.saveServiceJobCardPartWithStock(
+        part(camera, 2, {entry(a, QStringLiteral("CAM-A")), entry(c, QString(), QStringLiteral("8901234"))}));
     EXPECT_EQ(rowOf("service_job_card_parts", partId).value(QStringLiteral("serial_number")).toString(),
               QStringLiteral("CAM-A, BARCODE: 8901234"));
     EXPECT_EQ(serialStatus(a), QStringLiteral("SOLD"));
     EXPECT_EQ(serialStatus(c), QStringLiteral("SOLD"));
-    EXPECT_EQ(test::failureOf([&] { parts.updateServiceJobCardPartWithStock(partId, map({{"quantity", 1}})); }),
+    EXPECT_EQ(test::failureOf([&] {
+                  parts.updateServiceJobCardPartWithStock(partId, map({{"quantity", 1}}));
+              }),
               QStringLiteral("Serial/barcode tracked Service parts cannot change quantity. Delete the part to release "
                              "its serials, then add the correct quantity."));
     EXPECT_EQ(parts.updateServiceJobCardPartWithStock(partId, map({{"quantity", 2}, {"rate", 175.0}})), partId);
@@ -87,11 +90,13 @@ TEST_F(JobCardPartsTest, DeletingFreesOnlyThisCardsUnitOfASharedLabel)
 {
     const qint64 camera = addProduct(QStringLiteral("Camera"), 2);
     const qint64 first = addSerial(camera, QStringLiteral("CAM-A"));
-    const qint64 partId = parts.saveServiceJobCardPartWithStock(part(camera, 1, {entry(first, QStringLiteral("CAM-A"))}));
+    const qint64 partId =
+        parts.saveServiceJobCardPartWithStock(part(camera, 1, {entry(first, QStringLiteral("CAM-A"))}));
     // Another card's unit that carries the same label.
     const qint64 other = addCard(QStringLiteral("JC-CCTV002"), QStringLiteral("Work in Process"));
     const qint64 twin = addSerial(camera, QStringLiteral("CAM-A "), QString(), QStringLiteral("SOLD"));
-    test::rawUpdate(*db, QStringLiteral("UPDATE product_serials SET service_job_card_id = ? WHERE id = ?"), {other, twin});
+    test::rawUpdate(*db, QStringLiteral("UPDATE product_serials SET service_job_card_id = ? WHERE id = ?"),
+                    {other, twin});
     parts.deleteServiceJobCardPartWithStock(partId);
     EXPECT_EQ(serialStatus(first), QStringLiteral("AVAILABLE"));
     EXPECT_EQ(serialStatus(twin), QStringLiteral("SOLD"));
@@ -101,7 +106,9 @@ TEST_F(JobCardPartsTest, QuantityChangesMoveOnlyTheDifference)
 {
     const qint64 cable = addProduct(QStringLiteral("Cable"), 4);
     const qint64 partId = parts.saveServiceJobCardPartWithStock(part(cable, 2));
-    EXPECT_EQ(test::failureOf([&] { parts.updateServiceJobCardPartWithStock(partId, map({{"quantity", 5}})); }),
+    EXPECT_EQ(test::failureOf([&] {
+                  parts.updateServiceJobCardPartWithStock(partId, map({{"quantity", 5}}));
+              }),
               QStringLiteral("Insufficient stock for Cable. Available: 2, Missing reservation: 3."));
     parts.updateServiceJobCardPartWithStock(partId, map({{"quantity", 4}}));
     EXPECT_EQ(stockOf(cable), 0);
@@ -120,8 +127,11 @@ TEST_F(JobCardPartsTest, LockedCardsRefuseEveryWrite)
     const qint64 cable = addProduct(QStringLiteral("Cable"), 5);
     const qint64 partId = parts.saveServiceJobCardPartWithStock(part(cable, 1));
     ServiceJobCardLabourStore labour(*db);
-    const qint64 labourId = labour.insertServiceJobCardLabour(
-        map({{"job_card_id", card}, {"description", QStringLiteral("Fitting")}, {"quantity", 1}, {"amount", 300.0}, {"total", 300.0}}));
+    const qint64 labourId = labour.insertServiceJobCardLabour(map({{"job_card_id", card},
+                                                                   {"description", QStringLiteral("Fitting")},
+                                                                   {"quantity", 1},
+                                                                   {"amount", 300.0},
+                                                                   {"total", 300.0}}));
     struct Case {
         const char *jobStatus;
         const char *invoiceStatus;
@@ -129,21 +139,28 @@ TEST_F(JobCardPartsTest, LockedCardsRefuseEveryWrite)
     };
     const Case cases[] = {
         {"Completed", "Invoiced",
-         "Parts and Labour are locked while the Service Invoice is active. Cancel the invoice to reopen this Job Card."},
+         "Parts and Labour are locked while the Service Invoice is active. Cancel the invoice to reopen this Job "
+         "Card."},
         {"Cancelled", "Not Invoiced", "Cancelled Job Cards cannot be edited."},
     };
     for (const Case &c : cases) {
-        test::rawUpdate(*db, QStringLiteral("UPDATE service_job_cards SET job_status = ?, invoice_status = ? WHERE id = ?"),
+        test::rawUpdate(*db,
+                        QStringLiteral("UPDATE service_job_cards SET job_status = ?, invoice_status = ? WHERE id = ?"),
                         {QString::fromUtf8(c.jobStatus), QString::fromUtf8(c.invoiceStatus), card});
         const QString sentence = QString::fromUtf8(c.sentence);
         EXPECT_EQ(test::failureOf([&] { parts.saveServiceJobCardPartWithStock(part(cable, 1)); }), sentence);
-        EXPECT_EQ(test::failureOf([&] { parts.updateServiceJobCardPartWithStock(partId, map({{"quantity", 2}})); }), sentence);
+        EXPECT_EQ(test::failureOf([&] {
+                      parts.updateServiceJobCardPartWithStock(partId, map({{"quantity", 2}}));
+                  }),
+                  sentence);
         EXPECT_EQ(test::failureOf([&] { parts.deleteServiceJobCardPartWithStock(partId); }), sentence);
         EXPECT_EQ(test::failureOf([&] { labour.deleteServiceJobCardLabour(labourId); }), sentence);
     }
     EXPECT_EQ(stockOf(cable), 4);
     EXPECT_EQ(labour.deleteServiceJobCardLabour(labourId + 50), 0);
-    EXPECT_EQ(test::failureOf([&] { labour.insertServiceJobCardLabour(map({{"job_card_id", card}, {"bogus", 1}})); }),
+    EXPECT_EQ(test::failureOf([&] {
+                  labour.insertServiceJobCardLabour(map({{"job_card_id", card}, {"bogus", 1}}));
+              }),
               QStringLiteral("Labour has no field named \"bogus\"."));
 }
 

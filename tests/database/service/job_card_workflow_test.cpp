@@ -14,7 +14,8 @@ class JobCardWorkflowTest : public JobCardTest {
 protected:
     ServiceJobCardWorkflowStore store()
     {
-        return ServiceJobCardWorkflowStore(*db, [this] { return clock; }, &announcer);
+        return ServiceJobCardWorkflowStore(
+            *db, [this] { return clock; }, &announcer);
     }
     QString statusOf(qint64 cardId) const
     {
@@ -43,7 +44,8 @@ TEST_F(JobCardWorkflowTest, StatusRefusalsNameTheirReason)
     };
     const Case cases[] = {
         {bare, "Completed", "Add at least one Parts or Labour entry before completing this Job Card."},
-        {short2, "Completed", "Cannot complete Job Card. Hard disk is not fully reserved from stock. Required: 3, Reserved: 2."},
+        {short2, "Completed",
+         "Cannot complete Job Card. Hard disk is not fully reserved from stock. Required: 3, Reserved: 2."},
         {locked, "Delivered",
          "This Job Card has an active Service Invoice. Only Delivery / Done is allowed. Cancel the invoice to reopen "
          "normal status changes."},
@@ -63,7 +65,8 @@ TEST_F(JobCardWorkflowTest, SameStatusAgainChangesNothing)
     const qint64 card = addCard(QStringLiteral("JC-CCTV001"), QStringLiteral("Work in Process"));
     EXPECT_EQ(store().updateServiceJobCardStatus(card, QStringLiteral(" Work in Process ")), 0);
     EXPECT_EQ(historyRows(card), 0);
-    EXPECT_EQ(store().updateServiceJobCardStatus(card, QStringLiteral(" Waiting for Parts "), QStringLiteral(" note ")), 1);
+    EXPECT_EQ(store().updateServiceJobCardStatus(card, QStringLiteral(" Waiting for Parts "), QStringLiteral(" note ")),
+              1);
     const Row history = db->rawQuery(QStringLiteral("SELECT * FROM service_job_card_status_history")).value(0);
     EXPECT_EQ(history.value(QStringLiteral("new_status")).toString(), QStringLiteral("Waiting for Parts"));
     EXPECT_EQ(history.value(QStringLiteral("notes")).toString(), QStringLiteral("note"));
@@ -76,7 +79,8 @@ TEST_F(JobCardWorkflowTest, DeliveryStartsTheLadderAndReactivatesACancelledLead)
     addServiceBill(QStringLiteral("GST-00001"), card, 500.0);
     // Six earlier leads, so that this one is the seventh.
     for (int i = 1; i <= 6; ++i) {
-        const qint64 other = addCard(QStringLiteral("JC%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Delivered"));
+        const qint64 other =
+            addCard(QStringLiteral("JC%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Delivered"));
         test::insert(*db, QStringLiteral("after_service_leads"),
                      map({{"job_card_id", other}, {"delivery_date", QStringLiteral("2025-01-01")}}));
     }
@@ -84,7 +88,8 @@ TEST_F(JobCardWorkflowTest, DeliveryStartsTheLadderAndReactivatesACancelledLead)
     const Row cardRow = rowOf("service_job_cards", card);
     EXPECT_EQ(cardRow.value(QStringLiteral("actual_delivery_date")).toString(), QStringLiteral("2026-01-31"));
     EXPECT_EQ(cardRow.value(QStringLiteral("after_service_followup_required")).toInt(), 1);
-    const Row lead = db->rawQuery(QStringLiteral("SELECT * FROM after_service_leads WHERE job_card_id = ?"), {card}).value(0);
+    const Row lead =
+        db->rawQuery(QStringLiteral("SELECT * FROM after_service_leads WHERE job_card_id = ?"), {card}).value(0);
     EXPECT_EQ(lead.value(QStringLiteral("after_service_number")).toString(), QStringLiteral("ASC-007"));
     EXPECT_EQ(lead.value(QStringLiteral("invoice_number")).toString(), QStringLiteral("GST-00001"));
     const qint64 leadId = lead.value(QStringLiteral("id")).toLongLong();
@@ -93,15 +98,16 @@ TEST_F(JobCardWorkflowTest, DeliveryStartsTheLadderAndReactivatesACancelledLead)
     QStringList due;
     for (const Row &reminder : afterService.getAfterServiceReminders(leadId))
         due << reminder.value(QStringLiteral("due_date")).toString();
-    EXPECT_EQ(due, (QStringList{QStringLiteral("2026-02-03"), QStringLiteral("2026-04-30"), QStringLiteral("2026-07-31"),
-                                QStringLiteral("2027-01-31")}));
+    EXPECT_EQ(due, (QStringList{QStringLiteral("2026-02-03"), QStringLiteral("2026-04-30"),
+                                QStringLiteral("2026-07-31"), QStringLiteral("2027-01-31")}));
 
     // The lead is cancelled with the invoice; a new delivery revives it.
     test::rawUpdate(*db, QStringLiteral("UPDATE after_service_leads SET status = 'CANCELLED' WHERE id = ?"), {leadId});
     test::rawUpdate(*db, QStringLiteral("UPDATE service_job_cards SET job_status = 'Completed' WHERE id = ?"), {card});
     clock = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
     EXPECT_EQ(store().updateServiceJobCardStatus(card, QStringLiteral("Delivered")), 1);
-    const Row revived = db->rawQuery(QStringLiteral("SELECT * FROM after_service_leads WHERE job_card_id = ?"), {card}).value(0);
+    const Row revived =
+        db->rawQuery(QStringLiteral("SELECT * FROM after_service_leads WHERE job_card_id = ?"), {card}).value(0);
     EXPECT_EQ(revived.value(QStringLiteral("id")).toLongLong(), leadId);
     EXPECT_EQ(revived.value(QStringLiteral("after_service_number")).toString(), QStringLiteral("ASC-007"));
     EXPECT_EQ(revived.value(QStringLiteral("status")).toString(), QStringLiteral("ACTIVE"));
@@ -128,17 +134,22 @@ TEST_F(JobCardWorkflowTest, CancellingACardReturnsItsReservationsAndSerials)
     addPartRow(card, disk, 2, 2);
     const qint64 mine = addSerial(disk, QStringLiteral("HD-1"));
     const qint64 theirs = addSerial(disk, QStringLiteral("HD-1B"));
-    test::rawUpdate(*db, QStringLiteral("UPDATE product_serials SET status = 'SOLD', service_job_card_id = ? WHERE id = ?"), {card, mine});
-    test::rawUpdate(*db, QStringLiteral("UPDATE product_serials SET status = 'SOLD', service_job_card_id = ? WHERE id = ?"), {other, theirs});
+    test::rawUpdate(*db,
+                    QStringLiteral("UPDATE product_serials SET status = 'SOLD', service_job_card_id = ? WHERE id = ?"),
+                    {card, mine});
+    test::rawUpdate(*db,
+                    QStringLiteral("UPDATE product_serials SET status = 'SOLD', service_job_card_id = ? WHERE id = ?"),
+                    {other, theirs});
     addConversion(addLead(QStringLiteral("LEAD-00001"), QStringLiteral("Won")), QStringLiteral("Service Job Card"),
                   QStringLiteral("JC-CCTV001"));
 
     EXPECT_EQ(store().cancelServiceJobCard(card), 1);
     EXPECT_EQ(statusOf(card), QStringLiteral("Cancelled"));
     EXPECT_EQ(stockOf(disk), 3);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT reserved_quantity FROM service_job_card_parts WHERE job_card_id = ?"), {card})
-                  .toLongLong(),
-              0);
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT reserved_quantity FROM service_job_card_parts WHERE job_card_id = ?"), {card})
+            .toLongLong(),
+        0);
     EXPECT_EQ(serialStatus(mine), QStringLiteral("AVAILABLE"));
     EXPECT_EQ(serialStatus(theirs), QStringLiteral("SOLD"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT conversion_status FROM crm_lead_conversion_history")).toString(),
@@ -151,23 +162,25 @@ TEST_F(JobCardWorkflowTest, CancellingACardReturnsItsReservationsAndSerials)
 TEST_F(JobCardWorkflowTest, CancellingWithALiveSalesBillReturnsStockOnce)
 {
     const qint64 disk = addProduct(QStringLiteral("Hard disk"), 10);
-    const auto sale = sell({productLine(disk, QStringLiteral("Hard disk"), 2)}, billValues(QStringLiteral("GST"), 200.0));
+    const auto sale =
+        sell({productLine(disk, QStringLiteral("Hard disk"), 2)}, billValues(QStringLiteral("GST"), 200.0));
     const QString billNumber = sale.document.value(QStringLiteral("bill_number")).toString();
-    const qint64 card = addCard(QStringLiteral("JC-CCTV001"), QStringLiteral("Work in Process"), QStringLiteral("Not Invoiced"),
-                                billNumber);
+    const qint64 card = addCard(QStringLiteral("JC-CCTV001"), QStringLiteral("Work in Process"),
+                                QStringLiteral("Not Invoiced"), billNumber);
     addPartRow(card, disk, 2, 2);
     EXPECT_EQ(stockOf(disk), 8);
     EXPECT_EQ(store().cancelServiceJobCard(card), 1);
     EXPECT_EQ(stockOf(disk), 10);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT bill_status FROM bills WHERE bill_number = ?"), {billNumber}).toString(),
-              QStringLiteral("CANCELLED"));
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT bill_status FROM bills WHERE bill_number = ?"), {billNumber}).toString(),
+        QStringLiteral("CANCELLED"));
 }
 
 TEST_F(JobCardWorkflowTest, RefusalByTheBillStepLeavesTheCardUnchanged)
 {
     const qint64 disk = addProduct(QStringLiteral("Hard disk"), 4);
-    const qint64 card = addCard(QStringLiteral("JC-CCTV001"), QStringLiteral("Work in Process"), QStringLiteral("Cancelled"),
-                                QStringLiteral("GST-00001"));
+    const qint64 card = addCard(QStringLiteral("JC-CCTV001"), QStringLiteral("Work in Process"),
+                                QStringLiteral("Cancelled"), QStringLiteral("GST-00001"));
     // A live service invoice by that number is not the sales bill step's to cancel.
     addServiceBill(QStringLiteral("GST-00001"), card + 100, 300.0);
     addPartRow(card, disk, 1, 1);
@@ -180,9 +193,13 @@ TEST_F(JobCardWorkflowTest, RefusalByTheBillStepLeavesTheCardUnchanged)
 TEST_F(JobCardWorkflowTest, RecordUpdateChecksKeysAndCancelledCards)
 {
     const qint64 card = addCard(QStringLiteral("JC-CCTV001"), QStringLiteral("Cancelled"));
-    EXPECT_EQ(test::failureOf([&] { store().updateServiceJobCard(card, map({{"nonsense", 1}})); }),
+    EXPECT_EQ(test::failureOf([&] {
+                  store().updateServiceJobCard(card, map({{"nonsense", 1}}));
+              }),
               QStringLiteral("Job Card has no field named \"nonsense\"."));
-    EXPECT_EQ(test::failureOf([&] { store().updateServiceJobCard(card, map({{"technician", QStringLiteral("Anu")}})); }),
+    EXPECT_EQ(test::failureOf([&] {
+                  store().updateServiceJobCard(card, map({{"technician", QStringLiteral("Anu")}}));
+              }),
               QStringLiteral("Cancelled Job Cards cannot be edited."));
 }
 

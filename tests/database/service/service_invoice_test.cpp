@@ -23,8 +23,11 @@ protected:
         card = created.document.value(QStringLiteral("id")).toLongLong();
         number = created.document.value(QStringLiteral("job_card_number")).toString();
         test::insert(*db, QStringLiteral("service_job_card_labour"),
-                     map({{"job_card_id", card}, {"description", QStringLiteral("Repair")}, {"quantity", 1},
-                          {"amount", 1000.0}, {"total", 1000.0}}));
+                     map({{"job_card_id", card},
+                          {"description", QStringLiteral("Repair")},
+                          {"quantity", 1},
+                          {"amount", 1000.0},
+                          {"total", 1000.0}}));
         ServiceJobCardWorkflowStore(*db).updateServiceJobCardStatus(card, QStringLiteral("Completed"));
     }
 
@@ -42,8 +45,11 @@ protected:
                                                         {"grand_total", 1000.0},
                                                         {"service_job_card_id", card}}),
                                                    txn);
-            sales.insertBillItem(map({{"bill_id", billId}, {"product_name", QStringLiteral("Repair")}, {"quantity", 1},
-                                      {"rate", 1000.0}, {"total", 1000.0}}),
+            sales.insertBillItem(map({{"bill_id", billId},
+                                      {"product_name", QStringLiteral("Repair")},
+                                      {"quantity", 1},
+                                      {"rate", 1000.0},
+                                      {"total", 1000.0}}),
                                  txn);
             if (advance > 0.01) {
                 const double applied =
@@ -100,7 +106,8 @@ TEST_F(ServiceInvoiceTest, FailureInTheLastStepLeavesNothing)
     EXPECT_EQ(count("bills"), 0);
     EXPECT_EQ(count("bill_items"), 0);
     EXPECT_EQ(count("customer_payments"), payments);
-    EXPECT_EQ(rowOf("service_job_cards", card).value(QStringLiteral("job_status")).toString(), QStringLiteral("Completed"));
+    EXPECT_EQ(rowOf("service_job_cards", card).value(QStringLiteral("job_status")).toString(),
+              QStringLiteral("Completed"));
     EXPECT_DOUBLE_EQ(store.getServiceJobCardAdvanceBalance(customer, number), 400.0);
     EXPECT_TRUE(announcer.ids.isEmpty());
 }
@@ -108,7 +115,8 @@ TEST_F(ServiceInvoiceTest, FailureInTheLastStepLeavesNothing)
 TEST_F(ServiceInvoiceTest, ReadinessRefusals)
 {
     const qint64 waiting = addCard(QStringLiteral("JC-CCTV050"), QStringLiteral("Ready"));
-    const qint64 reopened = addCard(QStringLiteral("JC-CCTV051"), QStringLiteral("Work in Process"), QStringLiteral("Cancelled"));
+    const qint64 reopened =
+        addCard(QStringLiteral("JC-CCTV051"), QStringLiteral("Work in Process"), QStringLiteral("Cancelled"));
     const qint64 complete = addCard(QStringLiteral("JC-CCTV052"), QStringLiteral("Complete"));
     const qint64 cancelled = addCard(QStringLiteral("JC-CCTV053"), QStringLiteral("Cancelled"));
     const auto ready = [&](qint64 id) {
@@ -127,10 +135,13 @@ TEST_F(ServiceInvoiceTest, CancellingOnADeliveredCardWithdrawsTheFollowUp)
 {
     ServiceInvoiceStore store(*db, &announcer);
     const QString billNumber = store.saveServiceInvoice(unit(400.0, 0.0), true, customer);
-    const qint64 billId = db->scalar(QStringLiteral("SELECT id FROM bills WHERE bill_number = ?"), {billNumber}).toLongLong();
+    const qint64 billId =
+        db->scalar(QStringLiteral("SELECT id FROM bills WHERE bill_number = ?"), {billNumber}).toLongLong();
     ServiceJobCardWorkflowStore(*db).updateServiceJobCardStatus(card, QStringLiteral("Delivered"));
-    const qint64 leadId = db->scalar(QStringLiteral("SELECT id FROM after_service_leads WHERE job_card_id = ?"), {card}).toLongLong();
-    test::rawUpdate(*db, QStringLiteral("UPDATE after_service_reminders SET status = 'Completed' WHERE sequence_no = 1"));
+    const qint64 leadId =
+        db->scalar(QStringLiteral("SELECT id FROM after_service_leads WHERE job_card_id = ?"), {card}).toLongLong();
+    test::rawUpdate(*db,
+                    QStringLiteral("UPDATE after_service_reminders SET status = 'Completed' WHERE sequence_no = 1"));
     announcer.ids.clear();
 
     EXPECT_EQ(store.cancelServiceInvoice(billId, CancelledPaymentSettlement{}), 1);
@@ -140,14 +151,15 @@ TEST_F(ServiceInvoiceTest, CancellingOnADeliveredCardWithdrawsTheFollowUp)
     QStringList statuses;
     for (const Row &reminder : reminders)
         statuses << reminder.value(QStringLiteral("status")).toString();
-    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Completed"), QStringLiteral("Cancelled"), QStringLiteral("Cancelled"),
-                                     QStringLiteral("Cancelled")}));
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Completed"), QStringLiteral("Cancelled"),
+                                     QStringLiteral("Cancelled"), QStringLiteral("Cancelled")}));
     const Row cardRow = rowOf("service_job_cards", card);
     EXPECT_EQ(cardRow.value(QStringLiteral("job_status")).toString(), QStringLiteral("Work in Process"));
     EXPECT_EQ(cardRow.value(QStringLiteral("invoice_status")).toString(), QStringLiteral("Cancelled"));
     // The advance is held as customer credit again.
-    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id IS NULL")).toDouble(),
-                     400.0);
+    EXPECT_DOUBLE_EQ(
+        db->scalar(QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id IS NULL")).toDouble(),
+        400.0);
     EXPECT_EQ(announcer.ids, QList<qint64>{customer});
     const qint64 history = historyRows(card);
     EXPECT_EQ(store.cancelServiceInvoice(billId, CancelledPaymentSettlement{}), 0);
