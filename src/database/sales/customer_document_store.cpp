@@ -2,9 +2,9 @@
 
 #include "database/crm/crm_conversion_store.h"
 #include "database/customers/customer_entry_store.h"
+#include "database/sqlite/database.h"
 #include "database/products/product_identity_store.h"
 #include "database/products/serial_stock_selection.h"
-#include "database/sqlite/database.h"
 #include "models/sales/gst_invoice_validation.h"
 #include "models/sales/sale_amount_rules.h"
 #include "utils/erp_error.h"
@@ -56,8 +56,8 @@ void requireBillDate(const QVariantMap &billValues)
     if (!value.isValid() || value.isNull() || value.toString().trimmed().isEmpty())
         throw FormatError(QStringLiteral("Enter the bill date."));
     if (!IsoDate::parseDate(value))
-        throw FormatError(
-            QStringLiteral("The bill date \"%1\" is not a valid date. Use the form yyyy-MM-dd.").arg(value.toString()));
+        throw FormatError(QStringLiteral("The bill date \"%1\" is not a valid date. Use the form yyyy-MM-dd.")
+                              .arg(value.toString()));
 }
 
 struct SaleContext {
@@ -93,11 +93,11 @@ QStringList issueStock(const SaleContext &sale, const QVariantMap &line, double 
 
     SerialStockSelection::load(txn, productId).validate(quantity, chosenSerials);
 
-    const int changed =
-        txn.rawUpdate(QStringLiteral("UPDATE products SET stock = stock - ? WHERE id = ? AND stock >= ?"),
-                      {quantity, owner, quantity});
+    const int changed = txn.rawUpdate(QStringLiteral("UPDATE products SET stock = stock - ? WHERE id = ? AND stock >= ?"),
+                                      {quantity, owner, quantity});
     if (changed != 1)
-        throw StateError(QStringLiteral("Stock changed while saving %1. Refresh the invoice and try again.").arg(name));
+        throw StateError(
+            QStringLiteral("Stock changed while saving %1. Refresh the invoice and try again.").arg(name));
 
     const QVariant billDate = sale.bill.value(QStringLiteral("bill_date"));
     txn.insert(QStringLiteral("stock_history"),
@@ -125,8 +125,8 @@ QStringList issueStock(const SaleContext &sale, const QVariantMap &line, double 
         poolArgs << id;
     }
     const QString findSerial = QStringLiteral("SELECT serial_number FROM product_serials WHERE id = ? "
-                                              "AND product_id IN (") +
-                               marks.join(QStringLiteral(", ")) + QStringLiteral(") AND status = 'AVAILABLE' LIMIT 1");
+                                              "AND product_id IN (")
+        + marks.join(QStringLiteral(", ")) + QStringLiteral(") AND status = 'AVAILABLE' LIMIT 1");
     for (const qint64 serialId : chosenSerials) {
         const Rows serial = txn.rawQuery(findSerial, QVariantList{serialId} + poolArgs);
         if (serial.isEmpty())
@@ -135,8 +135,8 @@ QStringList issueStock(const SaleContext &sale, const QVariantMap &line, double 
         serialNumbers << Lenient::toText(serial.first().value(QStringLiteral("serial_number")));
         txn.rawUpdate(QStringLiteral("UPDATE product_serials SET status = 'SOLD', sale_bill_id = ?, "
                                      "sale_bill_number = ?, customer_id = ?, customer_name = ? WHERE id = ?"),
-                      {sale.billId, sale.billNumber, sale.customer.id ? QVariant(*sale.customer.id) : QVariant(),
-                       sale.customer.name, serialId});
+                      {sale.billId, sale.billNumber,
+                       sale.customer.id ? QVariant(*sale.customer.id) : QVariant(), sale.customer.name, serialId});
     }
     return serialNumbers;
 }
@@ -177,12 +177,11 @@ QVariantMap recordInitialReceipt(const SaleContext &sale, double paid)
 
     const double grandTotal = Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
     const QVariantMap payment = txn.knownColumnsOnly(
-        kBills,
-        {{QStringLiteral("advance_paid"), paid},
-         {QStringLiteral("received_amount"), paid},
-         {QStringLiteral("balance_amount"), std::max(0.0, Money::roundPaise(grandTotal - paid))},
-         {QStringLiteral("payment_status"), paid >= grandTotal ? QStringLiteral("PAID") : QStringLiteral("PARTIAL")},
-         {QStringLiteral("payment_date"), paymentDate}});
+        kBills, {{QStringLiteral("advance_paid"), paid},
+                 {QStringLiteral("received_amount"), paid},
+                 {QStringLiteral("balance_amount"), std::max(0.0, Money::roundPaise(grandTotal - paid))},
+                 {QStringLiteral("payment_status"), paid >= grandTotal ? QStringLiteral("PAID") : QStringLiteral("PARTIAL")},
+                 {QStringLiteral("payment_date"), paymentDate}});
     if (!payment.isEmpty())
         txn.update(kBills, payment, QStringLiteral("id = ?"), {sale.billId});
     return payment;
@@ -210,83 +209,78 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
         });
     }
 
-    return m_database.transaction(
-        [&](Transaction &txn) {
-            if (crmLeadId)
-                CrmConversionStore::requireAvailable(txn, *crmLeadId);
-            const Customer stored = CustomerEntryStore::resolve(txn, customer);
-            const QString billNumber =
-                nextBillNumber(txn, Lenient::toText(billValues.value(QStringLiteral("bill_type"))));
+    return m_database.transaction([&](Transaction &txn) {
+        if (crmLeadId)
+            CrmConversionStore::requireAvailable(txn, *crmLeadId);
+        const Customer stored = CustomerEntryStore::resolve(txn, customer);
+        const QString billNumber = nextBillNumber(txn, Lenient::toText(billValues.value(QStringLiteral("bill_type"))));
 
-            QVariantMap bill = billValues;
-            bill.remove(kId);
-            bill.insert(QStringLiteral("bill_number"), billNumber);
-            putCustomer(bill, stored);
-            if (!RowValue::isPresent(bill, QStringLiteral("financial_year")))
-                bill.insert(QStringLiteral("financial_year"),
-                            financialYearFor(bill.value(QStringLiteral("bill_date"))));
-            if (!RowValue::isPresent(bill, QStringLiteral("received_amount")))
-                bill.insert(QStringLiteral("received_amount"), RowValue::isPresent(bill, QStringLiteral("advance_paid"))
-                                                                   ? bill.value(QStringLiteral("advance_paid"))
-                                                                   : QVariant(0.0));
-            double paid = Lenient::toDouble(bill.value(QStringLiteral("advance_paid")));
-            if (!(paid > 0.0))
-                paid = Lenient::toDouble(bill.value(QStringLiteral("received_amount")));
-            const double grandTotal = Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
-            if (!RowValue::isPresent(bill, QStringLiteral("payment_status"))) {
-                const QString status = paid > 0.0
-                                           ? (paid >= grandTotal ? QStringLiteral("PAID") : QStringLiteral("PARTIAL"))
-                                           : QStringLiteral("DUE");
-                bill.insert(QStringLiteral("payment_status"), status);
+        QVariantMap bill = billValues;
+        bill.remove(kId);
+        bill.insert(QStringLiteral("bill_number"), billNumber);
+        putCustomer(bill, stored);
+        if (!RowValue::isPresent(bill, QStringLiteral("financial_year")))
+            bill.insert(QStringLiteral("financial_year"), financialYearFor(bill.value(QStringLiteral("bill_date"))));
+        if (!RowValue::isPresent(bill, QStringLiteral("received_amount")))
+            bill.insert(QStringLiteral("received_amount"), RowValue::isPresent(bill, QStringLiteral("advance_paid"))
+                                                               ? bill.value(QStringLiteral("advance_paid"))
+                                                               : QVariant(0.0));
+        double paid = Lenient::toDouble(bill.value(QStringLiteral("advance_paid")));
+        if (!(paid > 0.0))
+            paid = Lenient::toDouble(bill.value(QStringLiteral("received_amount")));
+        const double grandTotal = Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
+        if (!RowValue::isPresent(bill, QStringLiteral("payment_status"))) {
+            const QString status = paid > 0.0 ? (paid >= grandTotal ? QStringLiteral("PAID") : QStringLiteral("PARTIAL"))
+                                              : QStringLiteral("DUE");
+            bill.insert(QStringLiteral("payment_status"), status);
+        }
+        if (!RowValue::isPresent(bill, QStringLiteral("payment_date")) && paid > 0.0)
+            bill.insert(QStringLiteral("payment_date"), bill.value(QStringLiteral("bill_date")));
+
+        QVariantMap written = txn.knownColumnsOnly(kBills, bill);
+        const qint64 billId = txn.insert(kBills, written, ConflictAlgorithm::Abort);
+        written.insert(kId, billId);
+
+        const SaleContext sale{txn, stored, billId, billNumber, written};
+        const QSet<QString> lineColumns = txn.columnSet(kBillItems);
+        QList<QVariantMap> resultLines;
+        for (const QVariantMap &line : lines) {
+            const double quantity = Lenient::toDouble(line.value(QStringLiteral("quantity")));
+            if (!std::isfinite(quantity) || !(quantity > 0.0))
+                throw StateError(QStringLiteral("Item quantity must be greater than zero."));
+            QVariantMap row = line;
+            row.remove(kId);
+            row.remove(kSerialNumbers);
+            row.insert(QStringLiteral("bill_id"), billId);
+            requireColumns(lineColumns, kBillItems, row);
+            txn.insert(kBillItems, row, ConflictAlgorithm::Abort);
+
+            if (RowValue::isPresent(line, QStringLiteral("product_id"))) {
+                const qint64 productId = Lenient::toInt(line.value(QStringLiteral("product_id")));
+                const QStringList serialNumbers = issueStock(sale, line, quantity, serialChoices.value(productId));
+                if (!serialNumbers.isEmpty())
+                    row.insert(kSerialNumbers, serialNumbers);
             }
-            if (!RowValue::isPresent(bill, QStringLiteral("payment_date")) && paid > 0.0)
-                bill.insert(QStringLiteral("payment_date"), bill.value(QStringLiteral("bill_date")));
+            resultLines.append(row);
+        }
 
-            QVariantMap written = txn.knownColumnsOnly(kBills, bill);
-            const qint64 billId = txn.insert(kBills, written, ConflictAlgorithm::Abort);
-            written.insert(kId, billId);
+        if (paid > 0.0) {
+            const QVariantMap payment = recordInitialReceipt(sale, paid);
+            for (auto it = payment.cbegin(); it != payment.cend(); ++it)
+                written.insert(it.key(), it.value());
+        }
 
-            const SaleContext sale{txn, stored, billId, billNumber, written};
-            const QSet<QString> lineColumns = txn.columnSet(kBillItems);
-            QList<QVariantMap> resultLines;
-            for (const QVariantMap &line : lines) {
-                const double quantity = Lenient::toDouble(line.value(QStringLiteral("quantity")));
-                if (!std::isfinite(quantity) || !(quantity > 0.0))
-                    throw StateError(QStringLiteral("Item quantity must be greater than zero."));
-                QVariantMap row = line;
-                row.remove(kId);
-                row.remove(kSerialNumbers);
-                row.insert(QStringLiteral("bill_id"), billId);
-                requireColumns(lineColumns, kBillItems, row);
-                txn.insert(kBillItems, row, ConflictAlgorithm::Abort);
+        if (quotationId) {
+            txn.rawUpdate(QStringLiteral("UPDATE quotations SET status = ?, conversion_type = ?, "
+                                         "conversion_reference = ? WHERE id = ?"),
+                          {QStringLiteral("Sales"), QStringLiteral("Invoice"), billNumber, *quotationId});
+            CrmConversionStore::completeQuotation(txn, *quotationId, billNumber, CrmConversionStore::kSalesBill);
+        }
+        if (crmLeadId)
+            CrmConversionStore::completeLead(txn, *crmLeadId, billNumber, CrmConversionStore::kSalesBill);
 
-                if (RowValue::isPresent(line, QStringLiteral("product_id"))) {
-                    const qint64 productId = Lenient::toInt(line.value(QStringLiteral("product_id")));
-                    const QStringList serialNumbers = issueStock(sale, line, quantity, serialChoices.value(productId));
-                    if (!serialNumbers.isEmpty())
-                        row.insert(kSerialNumbers, serialNumbers);
-                }
-                resultLines.append(row);
-            }
-
-            if (paid > 0.0) {
-                const QVariantMap payment = recordInitialReceipt(sale, paid);
-                for (auto it = payment.cbegin(); it != payment.cend(); ++it)
-                    written.insert(it.key(), it.value());
-            }
-
-            if (quotationId) {
-                txn.rawUpdate(QStringLiteral("UPDATE quotations SET status = ?, conversion_type = ?, "
-                                             "conversion_reference = ? WHERE id = ?"),
-                              {QStringLiteral("Sales"), QStringLiteral("Invoice"), billNumber, *quotationId});
-                CrmConversionStore::completeQuotation(txn, *quotationId, billNumber, CrmConversionStore::kSalesBill);
-            }
-            if (crmLeadId)
-                CrmConversionStore::completeLead(txn, *crmLeadId, billNumber, CrmConversionStore::kSalesBill);
-
-            return CustomerDocumentResult{stored, written, resultLines, {}};
-        },
-        Database::TransactionMode::Immediate);
+        return CustomerDocumentResult{stored, written, resultLines, {}};
+    }, Database::TransactionMode::Immediate);
 }
 
 CustomerDocumentResult CustomerDocumentStore::saveQuotation(const Customer &customer, const QList<QVariantMap> &lines,
@@ -295,34 +289,32 @@ CustomerDocumentResult CustomerDocumentStore::saveQuotation(const Customer &cust
     if (lines.isEmpty())
         throw StateError(QStringLiteral("Add at least one product or labour item."));
 
-    return m_database.transaction(
-        [&](Transaction &txn) {
-            const Customer stored = CustomerEntryStore::resolve(txn, customer);
-            const QString number = nextQuotationNumber(txn);
+    return m_database.transaction([&](Transaction &txn) {
+        const Customer stored = CustomerEntryStore::resolve(txn, customer);
+        const QString number = nextQuotationNumber(txn);
 
-            QVariantMap row = quotationValues;
-            row.remove(kId);
-            // The table stamps the creation time itself.
-            row.remove(QStringLiteral("created_at"));
-            row.insert(QStringLiteral("quotation_number"), number);
-            putCustomer(row, stored);
-            QVariantMap written = txn.knownColumnsOnly(kQuotations, row);
-            const qint64 quotationId = txn.insert(kQuotations, written, ConflictAlgorithm::Abort);
-            written.insert(kId, quotationId);
+        QVariantMap row = quotationValues;
+        row.remove(kId);
+        // The table stamps the creation time itself.
+        row.remove(QStringLiteral("created_at"));
+        row.insert(QStringLiteral("quotation_number"), number);
+        putCustomer(row, stored);
+        QVariantMap written = txn.knownColumnsOnly(kQuotations, row);
+        const qint64 quotationId = txn.insert(kQuotations, written, ConflictAlgorithm::Abort);
+        written.insert(kId, quotationId);
 
-            const QSet<QString> lineColumns = txn.columnSet(kQuotationItems);
-            QList<QVariantMap> resultLines;
-            for (const QVariantMap &line : lines) {
-                QVariantMap item = line;
-                item.remove(kId);
-                item.insert(QStringLiteral("quotation_id"), quotationId);
-                requireColumns(lineColumns, kQuotationItems, item);
-                txn.insert(kQuotationItems, item, ConflictAlgorithm::Abort);
-                resultLines.append(item);
-            }
-            return CustomerDocumentResult{stored, written, resultLines, {}};
-        },
-        Database::TransactionMode::Immediate);
+        const QSet<QString> lineColumns = txn.columnSet(kQuotationItems);
+        QList<QVariantMap> resultLines;
+        for (const QVariantMap &line : lines) {
+            QVariantMap item = line;
+            item.remove(kId);
+            item.insert(QStringLiteral("quotation_id"), quotationId);
+            requireColumns(lineColumns, kQuotationItems, item);
+            txn.insert(kQuotationItems, item, ConflictAlgorithm::Abort);
+            resultLines.append(item);
+        }
+        return CustomerDocumentResult{stored, written, resultLines, {}};
+    }, Database::TransactionMode::Immediate);
 }
 
 } // namespace erp

@@ -60,12 +60,13 @@ void ensureSequenceIndex(SqlExecutor &db, const SequenceIndex &index)
 // without it.
 qint64 highestInUse(SqlExecutor &db, const SequenceIndex &index)
 {
-    const bool indexed = !db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                                      {QString::fromLatin1(index.name)})
-                              .isEmpty();
-    const QString from =
-        indexed ? QStringLiteral("%1 INDEXED BY %2").arg(QLatin1String(index.table), QLatin1String(index.name))
-                : QString::fromLatin1(index.table);
+    const bool indexed =
+        !db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                     {QString::fromLatin1(index.name)})
+             .isEmpty();
+    const QString from = indexed ? QStringLiteral("%1 INDEXED BY %2").arg(QLatin1String(index.table),
+                                                                          QLatin1String(index.name))
+                                 : QString::fromLatin1(index.table);
     return Lenient::toInt(db.scalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2 WHERE %3")
                                         .arg(sequenceExpression(index), from, sequenceCondition(index))));
 }
@@ -85,8 +86,7 @@ QString CustomerDocumentStore::documentNumber(const QString &prefix, qint64 sequ
 
 QString CustomerDocumentStore::nextBillNumber(Transaction &txn, const QString &billType)
 {
-    txn.execute(
-        QStringLiteral("INSERT OR IGNORE INTO bill_counters (id, gst_number, non_gst_number) VALUES (1, 0, 0)"));
+    txn.execute(QStringLiteral("INSERT OR IGNORE INTO bill_counters (id, gst_number, non_gst_number) VALUES (1, 0, 0)"));
     const bool gst = billType == QLatin1String("GST");
     const QString prefix = gst ? QStringLiteral("GST") : QStringLiteral("BILL");
     // Both statements come from this fixed pair; no input reaches them.
@@ -105,8 +105,7 @@ QString CustomerDocumentStore::nextBillNumber(Transaction &txn, const QString &b
 
 QString CustomerDocumentStore::nextPaymentReceiptNumber(Transaction &txn)
 {
-    const qint64 maxId =
-        Lenient::toInt(txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM customer_payments")));
+    const qint64 maxId = Lenient::toInt(txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM customer_payments")));
     const qint64 inUse = highestInUse(txn, kReceipts);
     return documentNumber(QStringLiteral("REC"), following(std::max(maxId, inUse), QStringLiteral("REC")));
 }
