@@ -7,6 +7,7 @@
 //
 // Usage: generate_dataset [folder]   (default ./bench-data)
 #include "bench_common.h"
+#include "bench_job_card_data.h"
 #include "bench_return_data.h"
 #include "bench_staff_data.h"
 
@@ -279,6 +280,7 @@ int main(int argc, char **argv)
     });
     bench::addReturnData(db);
     bench::addStaffData(db);
+    bench::addJobCardWorkData(db);
     DatabaseHelper::instance().closeDatabase();
     std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()), double(timer.elapsed()) / 1000.0);
     std::printf("Data folder: %s\n", qPrintable(folder));

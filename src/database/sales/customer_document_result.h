@@ -17,6 +17,9 @@ struct CustomerDocumentResult {
     // The line rows as written (with the document id, without their own id);
     // a bill line that issued serials carries them under `serial_numbers`.
     QList<QVariantMap> lines;
+    // Lines a job card save could not use, each with `product_name` and
+    // `reason`.
+    QList<QVariantMap> skippedLines;
 };
 
 } // namespace erp

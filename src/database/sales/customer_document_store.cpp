@@ -285,7 +285,7 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
             if (crmLeadId)
                 CrmConversionStore::completeLead(txn, *crmLeadId, billNumber, CrmConversionStore::kSalesBill);
 
-            return CustomerDocumentResult{stored, written, resultLines};
+            return CustomerDocumentResult{stored, written, resultLines, {}};
         },
         Database::TransactionMode::Immediate);
 }
@@ -321,7 +321,7 @@ CustomerDocumentResult CustomerDocumentStore::saveQuotation(const Customer &cust
                 txn.insert(kQuotationItems, item, ConflictAlgorithm::Abort);
                 resultLines.append(item);
             }
-            return CustomerDocumentResult{stored, written, resultLines};
+            return CustomerDocumentResult{stored, written, resultLines, {}};
         },
         Database::TransactionMode::Immediate);
 }

@@ -45,6 +45,37 @@ public:
                                     const QList<QVariantMap> &lines, std::optional<qint64> quotationId,
                                     const SerialChoices &serialChoices, const QVariantMap &billValues);
 
+    // Creates a job card or saves a saved one, in one transaction: CRM lead
+    // check, customer, category number, status history, the advance receipt
+    // and, for a new card from a quotation, its lines as labour and parts
+    // with a stock reservation. Value keys that `service_job_cards` lacks fail
+    // with an argument error before anything is written. Quotation lines that
+    // cannot be used are skipped and listed in `skippedLines` (product_name,
+    // reason).
+    CustomerDocumentResult saveJobCard(std::optional<qint64> crmLeadId, const Customer &customer,
+                                       std::optional<qint64> jobCardId, const QString &branch,
+                                       std::optional<qint64> quotationId, const QList<QVariantMap> &lines,
+                                       const QVariantMap &jobCardValues);
+
+    // Keeps exactly one unapplied advance receipt of the job card in step
+    // with its advance; an amount of 0.01 or less deletes them.
+    static void syncJobCardAdvance(Transaction &txn, const QString &branch, qint64 customerId,
+                                   const QString &jobCardNumber, const QString &paymentDate, const QString &paymentMode,
+                                   double amount, const QString &paymentReference);
+    // Moves the card's advance receipts onto the invoice, oldest first, up to
+    // the smallest of `amount`, the advance held and the bill's due; answers
+    // the amount moved.
+    static double applyJobCardAdvanceToBill(Transaction &txn, qint64 billId, qint64 customerId,
+                                            const QString &jobCardNumber, double amount);
+    // Once per file: the advance receipts that older open job cards lack.
+    // Answers the number of cards given a receipt (0 once it has run).
+    static int repairLegacyJobAdvances(Database &database);
+
+    // Category prefix and one above the highest sequence among the numbers
+    // that are exactly that prefix and digits; at least three digits.
+    static QString nextJobCardNumber(Transaction &txn, const QString &serviceCategory);
+    static QString jobCardPrefix(const QString &serviceCategory);
+
     // A new quotation with its lines in one transaction; moves no stock.
     // Value keys that `quotations` lacks are dropped; line keys that
     // `quotation_items` lacks fail the post.

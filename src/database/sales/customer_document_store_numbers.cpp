@@ -124,6 +124,34 @@ QString CustomerDocumentStore::nextQuotationNumber(Transaction &txn)
     return documentNumber(QStringLiteral("QUO"), sequence);
 }
 
+QString CustomerDocumentStore::jobCardPrefix(const QString &serviceCategory)
+{
+    if (serviceCategory == QLatin1String("CCTV"))
+        return QStringLiteral("JC-CCTV");
+    if (serviceCategory == QLatin1String("Computer & Laptop"))
+        return QStringLiteral("JC-COM");
+    if (serviceCategory == QLatin1String("Mobile"))
+        return QStringLiteral("JC-MOB");
+    if (serviceCategory == QLatin1String("App & Web Development"))
+        return QStringLiteral("JC-APP");
+    return QStringLiteral("JC");
+}
+
+QString CustomerDocumentStore::nextJobCardNumber(Transaction &txn, const QString &serviceCategory)
+{
+    // Categories without a prefix of their own share "JC", so the sequence
+    // is taken over the numbers of the prefix, not over the category's
+    // latest card; "JC-CCTV001" is not "JC" followed by digits.
+    const QString prefix = jobCardPrefix(serviceCategory);
+    const qint64 highest =
+        Lenient::toInt(txn.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(job_card_number, ?) AS INTEGER)), 0) "
+                                                 "FROM service_job_cards WHERE job_card_number GLOB ? "
+                                                 "AND SUBSTR(job_card_number, ?) NOT GLOB '*[^0-9]*'"),
+                                  {prefix.size() + 1, prefix + QStringLiteral("[0-9]*"), prefix.size() + 1}));
+    const qint64 sequence = following(highest, prefix);
+    return prefix + QStringLiteral("%1").arg(sequence, 3, 10, QLatin1Char('0'));
+}
+
 QString CustomerDocumentStore::financialYearFor(const QDate &date)
 {
     if (!date.isValid())

@@ -1,5 +1,6 @@
 #include "database/schema/schema_open_pass.h"
 
+#include "database/crm/after_service_store.h"
 #include "database/customers/customer_entry_store.h"
 #include "database/products/serial_stock_selection.h"
 #include "database/purchases/purchase_order_store.h"
@@ -9,6 +10,7 @@
 #include "database/schema/migration_steps.h"
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
+#include "database/service/service_job_card_workflow_store.h"
 #include "database/sqlite/database.h"
 #include "database/sync/offline_sync_store.h"
 #include "utils/timestamp.h"
@@ -83,11 +85,12 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     CustomerDocumentStore::ensureNumberIndexes(db);
     SalesLookupIndexes::ensure(db);
     SerialStockSelection::ensureIndexes(db);
+    ServiceJobCardWorkflowStore::ensureIndexes(db);
+    AfterServiceStore::ensureIndexes(db);
     // The outbox triggers go on every entity table, so all exist by now.
     OfflineSyncStore::ensureSchema(db);
     ensureReturnStores(db);
-    // Still to join as their stores arrive: the one-time job advance receipt
-    // repair and product consolidation.
+    // Still to join as its store arrives: product consolidation.
 }
 
 // The rebuild runs once per file, so the log line alone would be gone by
@@ -129,6 +132,8 @@ void SchemaOpenPass::ensureSchemaOnOpen(Database &db)
             recordSerialRebuildConflicts(txn, conflicts);
     });
     db.transaction([](Transaction &txn) { OfflineSyncStore::retireDeletedHistoricalLoans(txn); });
+    // Once per file, in a transaction of its own, after the tables it reads.
+    CustomerDocumentStore::repairLegacyJobAdvances(db);
 }
 
 } // namespace erp

@@ -1,0 +1,114 @@
+#include "database/crm/after_service_store.h"
+#include "support/job_card_fixture.h"
+
+namespace erp {
+namespace {
+
+using test::JobCardTest;
+using test::map;
+
+class AfterServiceStoreTest : public JobCardTest {
+protected:
+    qint64 deliver(const QString &number, const QDate &day)
+    {
+        const qint64 card = addCard(number, QStringLiteral("Delivered"));
+        db->transaction([&](Transaction &txn) {
+            AfterServiceStore::ensureLeadForDeliveredJob(txn, card, QDateTime(day, QTime(11, 0)),
+                                                         QStringLiteral("2026-01-01T11:00:00.000"));
+        });
+        return db->scalar(QStringLiteral("SELECT id FROM after_service_leads WHERE job_card_id = ?"), {card})
+            .toLongLong();
+    }
+};
+
+TEST_F(AfterServiceStoreTest, LadderDatesClampToTheMonth)
+{
+    struct Case {
+        QDate delivery;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {QDate(2026, 1, 31), "2026-02-03 2026-04-30 2026-07-31 2027-01-31"},
+        {QDate(2025, 11, 30), "2025-12-03 2026-02-28 2026-05-30 2026-11-30"},
+    };
+    for (const Case &c : cases) {
+        QStringList dates;
+        for (const QDate &date : AfterServiceStore::ladderDates(c.delivery))
+            dates << date.toString(Qt::ISODate);
+        EXPECT_EQ(dates.join(QLatin1Char(' ')), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(AfterServiceStoreTest, SummaryCountsEachLeadOnce)
+{
+    AfterServiceStore store(*db);
+    const auto zero = store.getAfterServiceSummary(QDate(2026, 5, 1));
+    EXPECT_EQ(zero.today + zero.overdue + zero.upcoming + zero.completed, 0);
+
+    deliver(QStringLiteral("JC001"), QDate(2026, 4, 28)); // third day 2026-05-01: today
+    deliver(QStringLiteral("JC002"), QDate(2026, 4, 1));  // 2026-04-04: overdue
+    deliver(QStringLiteral("JC003"), QDate(2026, 4, 30)); // 2026-05-03: upcoming
+    const qint64 done = deliver(QStringLiteral("JC004"), QDate(2026, 4, 1));
+    const qint64 cancelled = deliver(QStringLiteral("JC005"), QDate(2026, 4, 1));
+    // Completed with reminders still pending: counted as completed only.
+    test::rawUpdate(*db, QStringLiteral("UPDATE after_service_leads SET status = 'COMPLETED' WHERE id = ?"), {done});
+    test::rawUpdate(*db, QStringLiteral("UPDATE after_service_leads SET status = 'CANCELLED' WHERE id = ?"),
+                    {cancelled});
+
+    const auto summary = store.getAfterServiceSummary(QDate(2026, 5, 1));
+    EXPECT_EQ(summary.today, 1);
+    EXPECT_EQ(summary.overdue, 1);
+    EXPECT_EQ(summary.upcoming, 1);
+    EXPECT_EQ(summary.completed, 1);
+}
+
+TEST_F(AfterServiceStoreTest, LeadListPagesByNextDueDate)
+{
+    const qint64 later = deliver(QStringLiteral("JC001"), QDate(2026, 4, 10));
+    const qint64 sooner = deliver(QStringLiteral("JC002"), QDate(2026, 4, 1));
+    const qint64 finished = deliver(QStringLiteral("JC003"), QDate(2026, 3, 1));
+    test::rawUpdate(
+        *db, QStringLiteral("UPDATE after_service_reminders SET status = 'Completed' WHERE after_service_lead_id = ?"),
+        {finished});
+    test::rawUpdate(*db,
+                    QStringLiteral("UPDATE after_service_reminders SET status = 'Completed' "
+                                   "WHERE after_service_lead_id = ? AND sequence_no = 1"),
+                    {later});
+    AfterServiceStore store(*db);
+    const Rows all = store.getAfterServiceLeads();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0].value(QStringLiteral("id")).toLongLong(), sooner);
+    EXPECT_EQ(all[0].value(QStringLiteral("next_reminder_label")).toString(), QStringLiteral("3rd Day - Call"));
+    EXPECT_EQ(all[0].value(QStringLiteral("pending_count")).toLongLong(), 4);
+    EXPECT_EQ(all[1].value(QStringLiteral("id")).toLongLong(), later);
+    EXPECT_EQ(all[1].value(QStringLiteral("next_due_date")).toString(), QStringLiteral("2026-07-10"));
+    EXPECT_EQ(all[2].value(QStringLiteral("id")).toLongLong(), finished);
+    EXPECT_TRUE(all[2].value(QStringLiteral("next_due_date")).isNull());
+
+    const Rows second = store.getAfterServiceLeads(1, 1);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second[0].value(QStringLiteral("id")).toLongLong(), later);
+}
+
+TEST_F(AfterServiceStoreTest, ALiveLeadIsNeverReset)
+{
+    const qint64 lead = deliver(QStringLiteral("JC001"), QDate(2026, 4, 10));
+    const qint64 card =
+        db->scalar(QStringLiteral("SELECT job_card_id FROM after_service_leads WHERE id = ?"), {lead}).toLongLong();
+    db->transaction([&](Transaction &txn) {
+        AfterServiceStore::ensureLeadForDeliveredJob(txn, card, QDateTime(QDate(2026, 6, 1), QTime(9, 0)),
+                                                     QStringLiteral("2026-06-01T09:00:00.000"));
+    });
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT delivery_date FROM after_service_leads WHERE id = ?"), {lead}).toString(),
+        QStringLiteral("2026-04-10"));
+    EXPECT_EQ(test::failureOf([&] {
+                  db->transaction([&](Transaction &txn) {
+                      AfterServiceStore::ensureLeadForDeliveredJob(txn, 9999, QDateTime::currentDateTime(), QString());
+                  });
+              }),
+              QStringLiteral("Delivered Job Card not found for After Service CRM."));
+}
+
+} // namespace
+} // namespace erp

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "database/sales/customer_document_store.h"
+#include "support/customer_money_fixture.h"
+
+namespace erp::test {
+
+// The live database with builders for job cards, their parts and invoices.
+class JobCardTest : public CustomerMoneyTest {
+protected:
+    static QVariantMap cardValues(const QString &category = QStringLiteral("CCTV"), QVariant advance = 0.0,
+                                  const QString &status = QStringLiteral("New / Received"))
+    {
+        return map({{"service_category", category},
+                    {"job_type", QStringLiteral("Service / Repair")},
+                    {"product_or_project", QStringLiteral("4 camera kit")},
+                    {"complaint", QStringLiteral("No video")},
+                    {"advance_amount", advance},
+                    {"advance_payment_mode", QStringLiteral("UPI")},
+                    {"created_at", QStringLiteral("2026-05-02T10:00:00.000")},
+                    {"estimate_date", QStringLiteral("2026-05-02")},
+                    {"delivery_date", QStringLiteral("2026-05-09")},
+                    {"delivery_time", QStringLiteral("17:00")},
+                    {"job_status", status}});
+    }
+
+    CustomerDocumentResult saveCard(const QVariantMap &values, std::optional<qint64> cardId = std::nullopt,
+                                    const QList<QVariantMap> &lines = {},
+                                    std::optional<qint64> quotationId = std::nullopt)
+    {
+        CustomerDocumentStore store(*db);
+        return store.saveJobCard(std::nullopt, stored(customer), cardId, QStringLiteral("Head Office"), quotationId,
+                                 lines, values);
+    }
+    qint64 newCard(const QVariantMap &values = cardValues())
+    {
+        return saveCard(values).document.value(QStringLiteral("id")).toLongLong();
+    }
+
+    // A job card row written directly, for the workflow checks.
+    qint64 addCard(const QString &number, const QString &status,
+                   const QString &invoiceStatus = QStringLiteral("Not Invoiced"),
+                   const QString &invoiceNumber = QString())
+    {
+        return insert(*db, QStringLiteral("service_job_cards"),
+                      map({{"job_card_number", number},
+                           {"customer_id", customer},
+                           {"customer_name", QStringLiteral("Ravi Kumar")},
+                           {"mobile_number", QStringLiteral("9876543210")},
+                           {"service_category", QStringLiteral("CCTV")},
+                           {"product_or_project", QStringLiteral("DVR")},
+                           {"estimate_date", QStringLiteral("2026-05-02")},
+                           {"delivery_date", QStringLiteral("2026-05-09")},
+                           {"delivery_time", QStringLiteral("17:00")},
+                           {"job_status", status},
+                           {"invoice_status", invoiceStatus},
+                           {"invoice_number", invoiceNumber}}));
+    }
+    qint64 addServiceBill(const QString &number, qint64 cardId, double grandTotal,
+                          const QString &status = QStringLiteral("ACTIVE"))
+    {
+        return insert(*db, QStringLiteral("bills"),
+                      map({{"bill_number", number},
+                           {"bill_type", QStringLiteral("GST")},
+                           {"customer_id", customer},
+                           {"customer_name", QStringLiteral("Ravi Kumar")},
+                           {"bill_date", QStringLiteral("2026-05-10")},
+                           {"grand_total", grandTotal},
+                           {"bill_status", status},
+                           {"service_job_card_id", cardId}}));
+    }
+    qint64 addPartRow(qint64 cardId, qint64 productId, qint64 quantity, QVariant reserved,
+                      const QString &name = QStringLiteral("Hard disk"))
+    {
+        return insert(*db, QStringLiteral("service_job_card_parts"),
+                      map({{"job_card_id", cardId},
+                           {"product_id", productId},
+                           {"product_name", name},
+                           {"quantity", quantity},
+                           {"reserved_quantity", reserved},
+                           {"rate", 100.0},
+                           {"amount", 100.0 * static_cast<double>(quantity)}}));
+    }
+    qint64 historyRows(qint64 cardId) const
+    {
+        return db
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM service_job_card_status_history WHERE job_card_id = ?"),
+                     {cardId})
+            .toLongLong();
+    }
+    Rows advanceReceipts(const QString &number) const
+    {
+        return db->rawQuery(QStringLiteral("SELECT * FROM customer_payments WHERE reference_number = ? ORDER BY id"),
+                            {QStringLiteral("Job Card ") + number});
+    }
+};
+
+} // namespace erp::test
