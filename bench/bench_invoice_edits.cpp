@@ -1,0 +1,141 @@
+// Times the five invoice edits on five-line bills of a copy of the five-year
+// data set: the initial advance, the date, adding a product line, changing a
+// line's quantity and removing the added line. Each run takes another bill.
+//
+// Usage: bench_invoice_edits [folder] [--runs N]   (run generate_dataset first;
+// the data set in the folder is copied, never changed)
+#include "bench_common.h"
+
+#include "database/database_helper.h"
+#include "database/sales/invoice_edit_store.h"
+#include "services/session/customer_ledger_sync.h"
+#include "utils/all_branches.h"
+#include "utils/erp_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace erp;
+
+namespace {
+
+// Times one edit; a refusal is counted and reported, not timed.
+void timed(std::vector<double> &into, int &refused, const std::function<void()> &edit)
+{
+    try {
+        into.push_back(benchMillis(edit));
+    } catch (const ErpError &error) {
+        ++refused;
+        std::fprintf(stderr, "refused: %s\n", error.what());
+    }
+}
+
+// Active bills with exactly five lines, taken across the whole id range.
+QList<qint64> fiveLineBills(Database &db, int wanted)
+{
+    QList<qint64> bills;
+    const qint64 last = db.scalar(QStringLiteral("SELECT MAX(id) FROM bills")).toLongLong();
+    for (qint64 probe = 1; bills.size() < wanted && probe <= last; probe += 997) {
+        const qint64 lines =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM bill_items WHERE bill_id = ?"), {probe}).toLongLong();
+        const QString status = db.scalar(QStringLiteral("SELECT bill_status FROM bills WHERE id = ?"), {probe})
+                                   .toString()
+                                   .trimmed()
+                                   .toUpper();
+        if (lines == 5 && status != QLatin1String("CANCELLED"))
+            bills.append(probe);
+    }
+    return bills;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = benchRuns(argc, argv, 20);
+    const QString dataFolder = useBenchFolder(argc, argv);
+    const QString source = DatabaseHelper::databaseFilePath();
+    if (!QFileInfo::exists(source)) {
+        std::fprintf(stderr, "No data set; run generate_dataset first.\n");
+        return 1;
+    }
+
+    QTemporaryDir copyFolder(QDir::tempPath() + QStringLiteral("/bench-invoice-edits-XXXXXX"));
+    const QString target = copyFolder.path() + source.mid(dataFolder.size());
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    Database::open(source, Database::OpenMode::ReadOnly)->backupTo(target);
+    qputenv("HOME", copyFolder.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (copyFolder.path() + QStringLiteral("/share")).toUtf8());
+    if (DatabaseHelper::databaseFilePath() != target) {
+        std::fprintf(stderr, "The copy is not where the program looks for its file.\n");
+        return 1;
+    }
+    Database &db = DatabaseHelper::instance().database();
+
+    Actor actor;
+    actor.userId = 1;
+    actor.username = QStringLiteral("admin");
+    actor.branchScope = AllBranches::kName;
+    actor.permissions = {QStringLiteral("invoice")};
+    CustomerLedgerSync ledger;
+    int announced = 0;
+    ledger.listen([&](const CustomerLedgerChange &) { ++announced; });
+
+    const QList<qint64> bills = fiveLineBills(db, runs);
+    std::printf("five-line bills found: %lld\n", static_cast<long long>(bills.size()));
+    std::vector<double> advance, date, add, edit, remove;
+    int refused = 0;
+    for (const qint64 billId : bills) {
+        const Rows lines = db.rawQuery(
+            QStringLiteral("SELECT * FROM bill_items WHERE bill_id = ? AND product_id > 0 ORDER BY id LIMIT 1"),
+            {billId});
+        const qint64 product = 1 + (billId * 37) % 10000;
+        // Untimed: enough stock for the added and the raised quantities.
+        db.transaction([&](Transaction &txn) {
+            txn.rawUpdate(QStringLiteral("UPDATE products SET stock = stock + 10 WHERE id = ?"), {product});
+            if (!lines.isEmpty())
+                txn.rawUpdate(QStringLiteral("UPDATE products SET stock = stock + 10 WHERE id = ?"),
+                              {lines.first().value(QStringLiteral("product_id"))});
+        });
+        const double total =
+            db.scalar(QStringLiteral("SELECT grand_total FROM bills WHERE id = ?"), {billId}).toDouble();
+        timed(advance, refused, [&] {
+            InvoiceEditStore(db, actor, &ledger).editAdvance(billId, total / 2, QStringLiteral("Cash"), QString());
+        });
+        timed(date, refused, [&] { InvoiceEditStore(db, actor, &ledger).editDate(billId, QDate(2026, 11, 15)); });
+        timed(add, refused, [&] {
+            InvoiceEditStore(db, actor, &ledger)
+                .addItem(billId, QStringLiteral("Bench item"), QStringLiteral("8525"), 1, 500.0, 18.0, product);
+        });
+        if (!lines.isEmpty()) {
+            const Row &line = lines.first();
+            timed(edit, refused, [&] {
+                InvoiceEditStore(db, actor, &ledger)
+                    .editItem(billId, line.value(QStringLiteral("id")).toLongLong(),
+                              line.value(QStringLiteral("product_name")).toString(), QStringLiteral("8525"),
+                              line.value(QStringLiteral("quantity")).toLongLong() + 1,
+                              line.value(QStringLiteral("rate")).toDouble(), 18.0);
+            });
+        }
+        const qint64 added =
+            db.scalar(QStringLiteral("SELECT MAX(id) FROM bill_items WHERE bill_id = ?"), {billId}).toLongLong();
+        timed(remove, refused, [&] { InvoiceEditStore(db, actor, &ledger).removeItem(billId, added); });
+    }
+    for (const auto &[name, values] : {std::pair<const char *, std::vector<double> &>{"editAdvance", advance},
+                                       {"editDate", date},
+                                       {"addItem (product)", add},
+                                       {"editItem (quantity)", edit},
+                                       {"removeItem (product)", remove}}) {
+        if (!values.empty())
+            benchReport(name, values);
+    }
+    std::printf("refused: %d   customer changes announced: %d\n", refused, announced);
+    DatabaseHelper::instance().closeDatabase();
+    return 0;
+}
