@@ -35,20 +35,38 @@ void timed(std::vector<double> &into, int &refused, const std::function<void()> 
     }
 }
 
-// Active bills with exactly five lines, taken across the whole id range.
+// Active bills across the whole id range, each brought to five lines (the
+// generated bills have four: a copy of the last line is added, untimed).
 QList<qint64> fiveLineBills(Database &db, int wanted)
 {
     QList<qint64> bills;
     const qint64 last = db.scalar(QStringLiteral("SELECT MAX(id) FROM bills")).toLongLong();
     for (qint64 probe = 1; bills.size() < wanted && probe <= last; probe += 997) {
-        const qint64 lines =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM bill_items WHERE bill_id = ?"), {probe}).toLongLong();
         const QString status = db.scalar(QStringLiteral("SELECT bill_status FROM bills WHERE id = ?"), {probe})
                                    .toString()
                                    .trimmed()
                                    .toUpper();
-        if (lines == 5 && status != QLatin1String("CANCELLED"))
-            bills.append(probe);
+        const Rows lines =
+            db.rawQuery(QStringLiteral("SELECT * FROM bill_items WHERE bill_id = ? ORDER BY id"), {probe});
+        const qint64 receipts =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE bill_id = ?"), {probe}).toLongLong();
+        // The advance edit takes bills with at most one receipt.
+        if (status == QLatin1String("CANCELLED") || lines.isEmpty() || lines.size() > 5 || receipts > 1)
+            continue;
+        const double grandTotal =
+            db.scalar(QStringLiteral("SELECT grand_total FROM bills WHERE id = ?"), {probe}).toDouble();
+        db.transaction([&](Transaction &txn) {
+            for (qsizetype added = lines.size(); added < 5; ++added) {
+                Row copy = lines.last();
+                copy.remove(QStringLiteral("id"));
+                // Generated rates leave GST on top; an inclusive recalculation
+                // must not fall below the money the bill already received.
+                copy.insert(QStringLiteral("quantity"), 1);
+                copy.insert(QStringLiteral("rate"), grandTotal);
+                txn.insert(QStringLiteral("bill_items"), copy);
+            }
+        });
+        bills.append(probe);
     }
     return bills;
 }

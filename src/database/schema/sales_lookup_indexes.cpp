@@ -14,6 +14,7 @@ constexpr LookupIndex kIndexes[] = {
     {"idx_customer_payments_bill", "customer_payments", "bill_id"},
     {"idx_bill_items_bill", "bill_items", "bill_id"},
     {"idx_product_serials_sale_bill", "product_serials", "sale_bill_id"},
+    {"idx_service_job_cards_invoice_number", "service_job_cards", "invoice_number"},
 };
 
 } // namespace
