@@ -6,7 +6,7 @@
 //
 // Usage: bench_customer_money [folder] [--runs N]   (run generate_dataset first;
 // the data set in the folder is copied, never changed)
-#include "bench_common.h"
+#include "bench_data_copy.h"
 
 #include "database/customers/customer_advance_store.h"
 #include "database/customers/customer_payment_store.h"
@@ -16,10 +16,6 @@
 #include "database/schema/sales_lookup_indexes.h"
 #include "models/customers/customer.h"
 #include "services/session/customer_ledger_sync.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <vector>
@@ -70,23 +66,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 20);
-    const QString dataFolder = useBenchFolder(argc, argv);
-    const QString source = DatabaseHelper::databaseFilePath();
-    if (!QFileInfo::exists(source)) {
-        std::fprintf(stderr, "No data set; run generate_dataset first.\n");
+    BenchDataCopy copy;
+    if (!copy.make(argc, argv, "customer-money"))
         return 1;
-    }
-
-    QTemporaryDir copyFolder(QDir::tempPath() + QStringLiteral("/bench-customer-money-XXXXXX"));
-    const QString target = copyFolder.path() + source.mid(dataFolder.size());
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    Database::open(source, Database::OpenMode::ReadOnly)->backupTo(target);
-    qputenv("HOME", copyFolder.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (copyFolder.path() + QStringLiteral("/share")).toUtf8());
-    if (DatabaseHelper::databaseFilePath() != target) {
-        std::fprintf(stderr, "The copy is not where the program looks for its file.\n");
-        return 1;
-    }
+    const QString target = copy.target();
 
     {
         const auto raw = Database::open(target);

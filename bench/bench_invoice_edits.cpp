@@ -4,17 +4,13 @@
 //
 // Usage: bench_invoice_edits [folder] [--runs N]   (run generate_dataset first;
 // the data set in the folder is copied, never changed)
-#include "bench_common.h"
+#include "bench_data_copy.h"
 
 #include "database/database_helper.h"
 #include "database/sales/invoice_edit_store.h"
 #include "services/session/customer_ledger_sync.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -77,23 +73,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 20);
-    const QString dataFolder = useBenchFolder(argc, argv);
-    const QString source = DatabaseHelper::databaseFilePath();
-    if (!QFileInfo::exists(source)) {
-        std::fprintf(stderr, "No data set; run generate_dataset first.\n");
+    BenchDataCopy copy;
+    if (!copy.make(argc, argv, "invoice-edits"))
         return 1;
-    }
-
-    QTemporaryDir copyFolder(QDir::tempPath() + QStringLiteral("/bench-invoice-edits-XXXXXX"));
-    const QString target = copyFolder.path() + source.mid(dataFolder.size());
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    Database::open(source, Database::OpenMode::ReadOnly)->backupTo(target);
-    qputenv("HOME", copyFolder.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (copyFolder.path() + QStringLiteral("/share")).toUtf8());
-    if (DatabaseHelper::databaseFilePath() != target) {
-        std::fprintf(stderr, "The copy is not where the program looks for its file.\n");
-        return 1;
-    }
     Database &db = DatabaseHelper::instance().database();
 
     Actor actor;
