@@ -18,10 +18,6 @@
 #include "models/customers/customer.h"
 #include "services/session/customer_ledger_sync.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
 #include <cstdio>
 #include <vector>
 

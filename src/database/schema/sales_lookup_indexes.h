@@ -4,7 +4,8 @@
 
 namespace erp {
 
-// The indexes that find one sales bill's receipts, lines and sold serials.
+// The indexes that find one sales bill's receipts, lines, sold serials and
+// the job card it was invoiced from.
 // Receipts, cancellations, advances and returns read these for a single bill;
 // without them each read walks every row of years of documents.
 class SalesLookupIndexes {
