@@ -40,7 +40,7 @@ Row postedNote(const SqlReader &db, qint64 returnId)
 
 bool everyBranch(const Actor &actor)
 {
-    return actor.branchScope.isEmpty() || AllBranches::is(actor.branchScope);
+    return AllBranches::is(actor.branchScope);
 }
 
 } // namespace

@@ -106,7 +106,7 @@ public:
 private:
     bool everyBranch() const
     {
-        return m_request.actor.branchScope.isEmpty() || AllBranches::is(m_request.actor.branchScope);
+        return AllBranches::is(m_request.actor.branchScope);
     }
     std::optional<qint64> replay() const;
     Row checkedBill() const;

@@ -105,6 +105,9 @@ TEST_F(ReturnCreditTest, RefusalsCarryTheirSentenceAndKind)
          QStringLiteral("Bad state: Posted return note was not found")},
         {"note of another branch", [](ReturnCreditRequest &r) { r.actor.branchScope = QStringLiteral("Town"); },
          QStringLiteral("Bad state: Return credit belongs to another branch")},
+        // A blank scope is not every branch.
+        {"blank scope", [](ReturnCreditRequest &r) { r.actor.branchScope = QString(); },
+         QStringLiteral("Bad state: Return credit belongs to another branch")},
         {"no target", [](ReturnCreditRequest &r) { r.targetId = 999; },
          QStringLiteral("Bad state: Target bill was not found")},
         {"other customer", [&](ReturnCreditRequest &r) { r.targetId = foreign.id; },

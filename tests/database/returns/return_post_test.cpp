@@ -175,6 +175,9 @@ TEST_F(ReturnPostTest, RefusalsCarryTheirSentenceAndKind)
              r.actor.branchScope = QStringLiteral("Head Office");
          },
          QStringLiteral("Bad state: This bill belongs to another branch")},
+        // A blank scope is not every branch.
+        {"blank scope", [](ReturnPostRequest &r) { r.actor.branchScope = QString(); },
+         QStringLiteral("Bad state: This bill belongs to another branch")},
         {"cancelled",
          [&](ReturnPostRequest &r) {
              r.sourceId = cancelled.id;
