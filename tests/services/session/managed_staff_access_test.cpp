@@ -73,6 +73,44 @@ public:
     std::function<void()> duringWrite;
 };
 
+// A secure store whose reads let other events in, as the keychain's do.
+class WaitingReadStore : public MemorySecureStore {
+public:
+    std::optional<QString> read(const QString &key) override
+    {
+        if (duringRead)
+            std::exchange(duringRead, {})();
+        return MemorySecureStore::read(key);
+    }
+
+    std::function<void()> duringRead;
+};
+
+TEST(ManagedStaffAccessTest, ALoadOvertakenWhileTheStoreWaitsDropsItsResult)
+{
+    auto store = std::make_shared<WaitingReadStore>();
+    StaffAccessRig rig(store);
+    rig.access->load(5);
+    ASSERT_EQ(failureText(rig.access->accept(rig.serverLease(), StaffAccessRig::kDevice, 12, 5)), QString());
+    ASSERT_TRUE(waitFor(rig.access->revoke(5)));
+
+    // Signed out while the revoked lease was being read: nothing is loaded.
+    store->duringRead = [&] { rig.access->clearSession(); };
+    rig.access->load(5);
+    EXPECT_EQ(rig.access->localUserId(), 0);
+    EXPECT_FALSE(rig.access->lease().has_value());
+    EXPECT_FALSE(rig.access->checking());
+    EXPECT_TRUE(rig.access->allowsUser(5));
+
+    // A newer load of another user wins over the older one.
+    store->duringRead = [&] { rig.access->load(6); };
+    rig.access->load(5);
+    EXPECT_EQ(rig.access->localUserId(), 6);
+    EXPECT_FALSE(rig.access->lease().has_value());
+    EXPECT_FALSE(rig.access->checking());
+    EXPECT_FALSE(rig.access->failed());
+}
+
 TEST(ManagedStaffAccessTest, AUserWithoutACachedLeaseIsNeverLimited)
 {
     StaffAccessRig rig;
