@@ -68,7 +68,7 @@ std::unique_ptr<ManagedStaffAccess> ManagedStaffAccess::forSession(SessionContex
 {
     Providers providers;
     providers.secureStore = session.sharedSecureStore();
-    providers.deviceId = [store = providers.secureStore] { return RememberedServer(store).installationId(); };
+    providers.deviceId = [] { return RememberedServer::installationId(SyncFiles::applicationSupportFolder()); };
     providers.wallClock = [&session] { return Instant(std::chrono::milliseconds(session.now().toMSecsSinceEpoch())); };
     providers.stopwatch = [] { return BootClock::now(); };
     return std::make_unique<ManagedStaffAccess>(std::move(providers));

@@ -65,6 +65,13 @@ RememberedServer::RememberedServer(std::shared_ptr<SecureStore> secureStore, QSt
     : m_secureStore(std::move(secureStore)), m_folder(std::move(folder))
 {}
 
+SecureStore &RememberedServer::store() const
+{
+    if (!m_secureStore)
+        throw SecureStore::Unavailable(QStringLiteral("No secure store is available on this computer."));
+    return *m_secureStore;
+}
+
 QString RememberedServer::key(qint64 localUserId)
 {
     return QString::fromLatin1(kKeyPrefix) + QString::number(localUserId);
@@ -72,7 +79,7 @@ QString RememberedServer::key(qint64 localUserId)
 
 std::optional<json> RememberedServer::read(qint64 localUserId) const
 {
-    const std::optional<QString> stored = m_secureStore->read(key(localUserId));
+    const std::optional<QString> stored = store().read(key(localUserId));
     if (!stored)
         return std::nullopt;
     json entry;
@@ -88,12 +95,12 @@ std::optional<json> RememberedServer::read(qint64 localUserId) const
 
 void RememberedServer::forget(qint64 localUserId) const
 {
-    m_secureStore->remove(key(localUserId));
+    store().remove(key(localUserId));
 }
 
 void RememberedServer::writeEntry(qint64 localUserId, const json &entry) const
 {
-    m_secureStore->write(key(localUserId), JsonWriter::text(entry));
+    store().write(key(localUserId), JsonWriter::text(entry));
 }
 
 QFuture<void> RememberedServer::enroll(qint64 localUserId, const OstrelServerConfig &config,

@@ -53,6 +53,7 @@ public:
     static QString installationId(const QString &folder);
 
 private:
+    SecureStore &store() const;
     void writeEntry(qint64 localUserId, const nlohmann::ordered_json &entry) const;
 
     std::shared_ptr<SecureStore> m_secureStore;
