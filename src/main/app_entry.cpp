@@ -1,13 +1,12 @@
 // The application library's one entry point: the runner hands over its
 // window bridge and the application takes it from there.
-#include "database/sqlite/database.h"
 #include "database/database_helper.h"
+#include "database/sqlite/database.h"
 #include "main/brivane_zuri_app.h"
-#include "services/sync/no_op_offline_sync_controller.h"
 #include "pages/dashboard/dashboard_page.h"
-#include "pages/login/staff_access_seam.h"
 #include "pages/settings/company_setup_page.h"
 #include "platform/window_bridge.h"
+#include "services/sync/no_op_offline_sync_controller.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -34,9 +33,9 @@ extern "C" Q_DECL_EXPORT int erp_app_start(erp::WindowBridge *bridge, int argc, 
         // Close requests come to the application, which asks and backs up first.
         bridge->setPreventClose(true);
 
-        auto app = std::make_unique<erp::BrivaneZuriApp>(*bridge, std::make_shared<erp::NoOpOfflineSyncController>(),
-                                                         std::make_shared<erp::LocalOnlyStaffAccess>(),
-                                                         erp::DatabaseHelper::instance());
+        auto app =
+            std::make_unique<erp::BrivaneZuriApp>(*bridge, std::make_shared<erp::NoOpOfflineSyncController>(),
+                                                  erp::LoginPage::StaffReconnect(), erp::DatabaseHelper::instance());
         app->makeDashboard = [](erp::PageStack *stack, erp::SessionContext &session,
                                 std::function<void()> onSignOut) -> QWidget * {
             return new erp::DashboardPage(stack, session, std::move(onSignOut));

@@ -2,8 +2,8 @@
 
 #include "database/database_helper.h"
 #include "pages/login/login_page.h"
-#include "pages/login/staff_access_seam.h"
 #include "platform/window_bridge.h"
+#include "services/session/managed_staff_access.h"
 #include "services/session/session_context.h"
 #include "services/sync/offline_sync_controller.h"
 #include "utils/erp_error.h"
@@ -49,15 +49,15 @@ BrivaneZuriApp::Lifecycle lifecycleOf(Qt::ApplicationState state)
 } // namespace
 
 BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, std::shared_ptr<OfflineSyncController> sync,
-                               std::shared_ptr<StaffAccessSeam> staffAccess, DatabaseHelper &helper,
+                               LoginPage::StaffReconnect showStaffReconnect, DatabaseHelper &helper,
                                std::shared_ptr<SecureStore> secureStore)
     : m_bridge(bridge), m_helper(helper), m_session(std::make_unique<SessionContext>(std::move(secureStore))),
-      m_sync(std::move(sync)), m_staffAccess(std::move(staffAccess))
+      m_sync(std::move(sync)), m_showStaffReconnect(std::move(showStaffReconnect))
 {
     if (!m_sync)
         throw ArgumentError(QStringLiteral("The sync controller is required."));
-    if (!m_staffAccess)
-        m_staffAccess = std::make_shared<LocalOnlyStaffAccess>();
+    m_staffAccess = ManagedStaffAccess::forSession(*m_session);
+    m_session->setStaffAccess(m_staffAccess.get());
 
     // From the outside in: staff access gate, sync status strip, PageUp /
     // PageDown, then the stack itself, so every page and route sits inside.
@@ -83,6 +83,7 @@ BrivaneZuriApp::~BrivaneZuriApp()
 {
     *m_alive = false;
     m_alive.reset();
+    m_session->setStaffAccess(nullptr);
     if (m_started) {
         QObject::disconnect(m_lifecycleConnection);
         m_bridge.setCloseHandler({});
@@ -104,14 +105,10 @@ void BrivaneZuriApp::start()
                              [this](Qt::ApplicationState state) { handleLifecycle(lifecycleOf(state)); });
     }
 
-    // Signing out drops the server connection and the staff lease; a manual
-    // backup or restore holds the cycle while it copies.
+    // Signing out drops the server connection (the session clears the staff
+    // lease itself); a manual backup or restore holds the cycle while it copies.
     const std::shared_ptr<OfflineSyncController> sync = m_sync;
-    const std::shared_ptr<StaffAccessSeam> staff = m_staffAccess;
-    m_session->setSignOutHandler([sync, staff] {
-        sync->disconnect();
-        staff->clearSession();
-    });
+    m_session->setSignOutHandler([sync] { sync->disconnect(); });
     m_helper.setSyncPauseHooks([sync] { sync->pause(); }, [sync] { sync->resume(); });
     // Shown after the step that opened the file has finished with the screen.
     const QPointer<QWidget> root = m_root;
@@ -272,7 +269,7 @@ QWidget *BrivaneZuriApp::newLoginPage()
             throw StateError(QStringLiteral("The application is closing."));
         return newDashboard();
     };
-    return new LoginPage(m_stack, *m_session, std::move(routes), m_staffAccess);
+    return new LoginPage(m_stack, *m_session, std::move(routes), m_showStaffReconnect);
 }
 
 QWidget *BrivaneZuriApp::newDashboard()

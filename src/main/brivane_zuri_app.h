@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/login/login_page.h"
 #include "widgets/page_stack.h"
 
 #include <QMetaObject>
@@ -14,10 +15,10 @@ class QWidget;
 namespace erp {
 
 class DatabaseHelper;
+class ManagedStaffAccess;
 class OfflineSyncController;
 class SecureStore;
 class SessionContext;
-class StaffAccessSeam;
 class WindowBridge;
 
 // The root application object, alive as long as the window. It builds the
@@ -44,9 +45,11 @@ public:
     static constexpr int kOpenNoticeMs = 20000;
 
     // Builds the session and the page stack with its layers and puts it in
-    // the window. No secure store: the system keychain.
+    // the window, with the company staff access holder every module check
+    // asks. No secure store: the system keychain. No reconnect dialog: a
+    // staff user whose access was removed is only told why.
     BrivaneZuriApp(WindowBridge &bridge, std::shared_ptr<OfflineSyncController> sync,
-                   std::shared_ptr<StaffAccessSeam> staffAccess, DatabaseHelper &helper,
+                   LoginPage::StaffReconnect showStaffReconnect, DatabaseHelper &helper,
                    std::shared_ptr<SecureStore> secureStore = nullptr);
     ~BrivaneZuriApp();
     BrivaneZuriApp(const BrivaneZuriApp &) = delete;
@@ -88,7 +91,8 @@ private:
     DatabaseHelper &m_helper;
     std::unique_ptr<SessionContext> m_session;
     std::shared_ptr<OfflineSyncController> m_sync;
-    std::shared_ptr<StaffAccessSeam> m_staffAccess;
+    std::unique_ptr<ManagedStaffAccess> m_staffAccess;
+    LoginPage::StaffReconnect m_showStaffReconnect;
     QPointer<PageStack> m_stack;
     QPointer<QWidget> m_root;
     QMetaObject::Connection m_lifecycleConnection;

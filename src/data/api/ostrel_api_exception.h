@@ -14,10 +14,10 @@ namespace erp {
 class OstrelApiException : public ErpError {
 public:
     explicit OstrelApiException(const QString &message, std::optional<int> statusCode = std::nullopt,
-                                bool writing = false)
-        : ErpError(QString(), message), m_statusCode(statusCode), m_writing(writing)
-    {
-    }
+                                bool writing = false,
+                                const std::source_location &location = std::source_location::current())
+        : ErpError(QString(), message, location), m_statusCode(statusCode), m_writing(writing)
+    {}
 
     std::optional<int> statusCode() const noexcept { return m_statusCode; }
     // The outcome of a write is uncertain; the user must not resubmit blindly.

@@ -12,7 +12,10 @@ class OstrelTransportFault : public GeneralError {
 public:
     enum class Kind { Timeout, SocketFault, IncompleteExchange, TlsFailure, Other };
 
-    OstrelTransportFault(Kind kind, const QString &detail) : GeneralError(detail), m_kind(kind) {}
+    OstrelTransportFault(Kind kind, const QString &detail,
+                         const std::source_location &location = std::source_location::current())
+        : GeneralError(detail, location), m_kind(kind)
+    {}
 
     Kind kind() const noexcept { return m_kind; }
 

@@ -4,12 +4,12 @@
 
 namespace erp {
 
-CustomerSelectionRequired::CustomerSelectionRequired(QList<Customer> matches)
+CustomerSelectionRequired::CustomerSelectionRequired(QList<Customer> matches, const std::source_location &location)
     : ErpError(QString(),
                QStringLiteral("This mobile is already in Customer Master. Select the correct existing customer and "
-                              "save again.")),
+                              "save again."),
+               location),
       m_matches(std::move(matches))
-{
-}
+{}
 
 } // namespace erp

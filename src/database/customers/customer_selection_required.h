@@ -11,7 +11,8 @@ namespace erp {
 // the entry cannot be matched to on its own: the user must pick one of them.
 class CustomerSelectionRequired : public ErpError {
 public:
-    explicit CustomerSelectionRequired(QList<Customer> matches);
+    explicit CustomerSelectionRequired(QList<Customer> matches,
+                                       const std::source_location &location = std::source_location::current());
 
     // The stored customers with the same mobile key, in id order.
     const QList<Customer> &matches() const noexcept { return m_matches; }

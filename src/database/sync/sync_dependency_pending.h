@@ -9,7 +9,10 @@ namespace erp {
 // envelope preparation sends the row to review.
 class SyncDependencyPending : public StateError {
 public:
-    explicit SyncDependencyPending(const QString &message) : StateError(message) {}
+    explicit SyncDependencyPending(const QString &message,
+                                   const std::source_location &location = std::source_location::current())
+        : StateError(message, location)
+    {}
 };
 
 } // namespace erp

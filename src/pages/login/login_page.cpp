@@ -4,7 +4,7 @@
 #include "database/database_helper.h"
 #include "database/live_file_check.h"
 #include "pages/login/first_run_password_step.h"
-#include "pages/login/staff_access_seam.h"
+#include "services/session/managed_staff_access.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "widgets/material_icons.h"
@@ -62,14 +62,12 @@ void requireOwnPassword(const SessionContext &session, QWidget *dashboard)
 
 } // namespace
 
-LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes,
-                     std::shared_ptr<StaffAccessSeam> staffAccess, QWidget *parent)
+LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, StaffReconnect showStaffReconnect,
+                     QWidget *parent)
     : QWidget(parent), m_stack(stack), m_session(session), m_routes(std::move(routes)),
-      m_staffAccess(std::move(staffAccess))
+      m_showStaffReconnect(std::move(showStaffReconnect))
 {
     setObjectName(QStringLiteral("loginPage"));
-    if (!m_staffAccess)
-        m_staffAccess = std::make_shared<LocalOnlyStaffAccess>();
 
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("loginCard"));
@@ -79,12 +77,12 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes,
     cardLayout->setContentsMargins(24, 24, 24, 24);
     cardLayout->setSpacing(10);
 
-    m_notice = new QLabel(m_staffAccess->signOutNotice(), card);
+    m_notice = new QLabel(card);
     m_notice->setObjectName(QStringLiteral("signOutNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
     m_notice->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    m_notice->setVisible(!m_notice->text().isEmpty());
+    showSignOutNotice();
     cardLayout->addWidget(m_notice);
 
     auto *icon = new QLabel(card);
@@ -304,10 +302,13 @@ void LoginPage::restoreSignIn()
     try {
         if (m_session.restoreDefaultAccount(helper)) {
             const qint64 userId = m_session.currentUserId();
-            m_staffAccess->load(userId);
-            if (m_staffAccess->mustSignOut() || !m_staffAccess->allowsUser(userId))
+            ManagedStaffAccess *staffAccess = m_session.staffAccess();
+            if (staffAccess)
+                staffAccess->load(userId);
+            if (staffAccess && (staffAccess->mustSignOut() || !staffAccess->allowsUser(userId))) {
                 m_session.logout(helper);
-            else if (isMounted())
+                showSignOutNotice();
+            } else if (isMounted())
                 openSignedInApp();
         }
     } catch (const std::exception &) {
@@ -319,6 +320,13 @@ void LoginPage::restoreSignIn()
     }
     if (isMounted())
         setBusy(false);
+}
+
+void LoginPage::showSignOutNotice()
+{
+    const ManagedStaffAccess *staffAccess = m_session.staffAccess();
+    m_notice->setText(staffAccess ? staffAccess->signOutNotice() : QString());
+    m_notice->setVisible(!m_notice->text().isEmpty());
 }
 
 void LoginPage::login()
@@ -343,13 +351,16 @@ void LoginPage::signIn(const QString &username, const QString &password)
         const bool signedIn = m_session.login(helper, username, password);
         if (signedIn) {
             const qint64 userId = m_session.currentUserId();
-            m_staffAccess->load(userId);
-            if (m_staffAccess->mustSignOut()) {
-                const QString reason = m_staffAccess->reason();
+            ManagedStaffAccess *staffAccess = m_session.staffAccess();
+            if (staffAccess)
+                staffAccess->load(userId);
+            if (staffAccess && staffAccess->mustSignOut()) {
+                const QString reason = staffAccess->reason();
                 m_session.logout(helper);
+                showSignOutNotice();
                 bool restored = false;
-                if (self && isMounted())
-                    restored = m_staffAccess->showStaffReconnect(this, userId);
+                if (self && isMounted() && m_showStaffReconnect)
+                    restored = m_showStaffReconnect(this, userId);
                 if (self && isMounted())
                     showFailure(QStringLiteral("Login failed: ") +
                                 (restored ? QStringLiteral("Company access restored. Sign in to ERP again.") : reason));

@@ -22,7 +22,6 @@ class FirstRunPasswordStep;
 class LiveFileCheck;
 class PageStack;
 class SessionContext;
-class StaffAccessSeam;
 
 // The first screen and the one every sign-out returns to. It first tries to
 // reopen the remembered account of this computer's user; otherwise it signs
@@ -41,10 +40,16 @@ public:
         std::function<QWidget *()> dashboard;
     };
 
+    // Lets a staff user whose company access was removed reconnect it; true
+    // when access was restored.
+    using StaffReconnect = std::function<bool(QWidget *screen, qint64 userId)>;
+
     static constexpr int kMessageMs = 4000;
 
-    LoginPage(PageStack *stack, SessionContext &session, Routes routes,
-              std::shared_ptr<StaffAccessSeam> staffAccess = nullptr, QWidget *parent = nullptr);
+    // The company staff access comes from the session (none: nobody is
+    // limited); without a reconnect dialog a removed user is only told why.
+    LoginPage(PageStack *stack, SessionContext &session, Routes routes, StaffReconnect showStaffReconnect = {},
+              QWidget *parent = nullptr);
     ~LoginPage() override;
 
     bool isBusy() const { return m_busy; }
@@ -78,11 +83,13 @@ private:
     // Still in the page stack (not replaced, not closed).
     bool isMounted() const;
     void showFailure(const QString &text);
+    // The reason for the last forced sign-out, above the form; hidden when none.
+    void showSignOutNotice();
 
     QPointer<PageStack> m_stack;
     SessionContext &m_session;
     Routes m_routes;
-    std::shared_ptr<StaffAccessSeam> m_staffAccess;
+    StaffReconnect m_showStaffReconnect;
     std::optional<FirstRunAdministrator::Account> m_firstRunAccount;
 
     bool m_obscurePassword = true;

@@ -17,7 +17,10 @@ public:
     // backend built in). Nothing was read or written.
     class Unavailable : public GeneralError {
     public:
-        explicit Unavailable(const QString &message) : GeneralError(message) {}
+        explicit Unavailable(const QString &message,
+                             const std::source_location &location = std::source_location::current())
+            : GeneralError(message, location)
+        {}
     };
 
     virtual ~SecureStore() = default;

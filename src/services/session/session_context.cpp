@@ -1,5 +1,7 @@
 #include "services/session/session_context.h"
 
+#include "services/session/managed_staff_access.h"
+
 #include "database/company/company_store.h"
 
 #include "database/database_helper.h"
@@ -20,8 +22,7 @@ namespace erp {
 
 SessionContext::SessionContext(std::shared_ptr<SecureStore> secureStore, Clock clock)
     : m_secureStore(std::move(secureStore)), m_clock(std::move(clock))
-{
-}
+{}
 
 SessionContext::~SessionContext() = default;
 
@@ -110,6 +111,8 @@ void SessionContext::logout(DatabaseHelper &helper)
 {
     if (m_signOutHandler)
         m_signOutHandler();
+    if (m_staffAccess)
+        m_staffAccess->clearSession();
     const qint64 historyId = m_loginHistoryId;
     clearSession();
     forgetRememberedAccount();
@@ -121,6 +124,8 @@ void SessionContext::clearSessionAfterRestore()
 {
     if (m_signOutHandler)
         m_signOutHandler();
+    if (m_staffAccess)
+        m_staffAccess->clearSession();
     clearSession();
     forgetRememberedAccount();
 }
@@ -325,7 +330,7 @@ QString SessionContext::normalizeBranch(const QString &branch, bool allowAll) co
 
 bool SessionContext::staffAllows() const
 {
-    return !m_staffAccessCheck || m_staffAccessCheck(currentUserId());
+    return !m_staffAccess || m_staffAccess->allowsUser(currentUserId());
 }
 
 bool SessionContext::canAccess(const QString &permissionKey) const
@@ -383,9 +388,9 @@ void SessionContext::setSecureStore(std::shared_ptr<SecureStore> store)
     m_secureStore = std::move(store);
 }
 
-void SessionContext::setStaffAccessCheck(std::function<bool(qint64)> check)
+void SessionContext::setStaffAccess(ManagedStaffAccess *staffAccess)
 {
-    m_staffAccessCheck = std::move(check);
+    m_staffAccess = staffAccess;
 }
 
 void SessionContext::setSignOutHandler(std::function<void()> handler)

@@ -17,6 +17,7 @@
 namespace erp {
 
 class DatabaseHelper;
+class ManagedStaffAccess;
 class SecureStore;
 
 // The one signed-in session of the running program: the account row, the
@@ -112,13 +113,17 @@ public:
     // through it after their commit, ledger screens and the sync listen.
     CustomerLedgerSync &customerLedgerSync() { return m_customerLedgerSync; }
 
-    // Platform hooks. The staff access check defaults to "allowed"; the
-    // sign-out handler (sync disconnect, staff access reset) to nothing.
+    // Platform hooks. Without a staff access service every signed-in user is
+    // allowed; the sign-out handler (sync disconnect, staff access reset)
+    // defaults to nothing.
     void setSecureStore(std::shared_ptr<SecureStore> store);
     // The secure store of this session (the system keychain unless one was
     // given), for services that keep their own secrets in it.
     std::shared_ptr<SecureStore> sharedSecureStore();
-    void setStaffAccessCheck(std::function<bool(qint64 userId)> check);
+    // The company staff lease holder whose allowsUser every module check
+    // asks; not owned, and must outlive the session or be unset.
+    void setStaffAccess(ManagedStaffAccess *staffAccess);
+    ManagedStaffAccess *staffAccess() const { return m_staffAccess; }
     void setSignOutHandler(std::function<void()> handler);
 
 private:
@@ -138,7 +143,7 @@ private:
 
     std::shared_ptr<SecureStore> m_secureStore;
     Clock m_clock;
-    std::function<bool(qint64)> m_staffAccessCheck;
+    ManagedStaffAccess *m_staffAccess = nullptr;
     std::function<void()> m_signOutHandler;
 };
 

@@ -1,6 +1,8 @@
 #include "models/users/app_access_policy.h"
 #include "models/users/password_hasher.h"
+#include "support/future_wait.h"
 #include "support/session_fixture.h"
+#include "support/staff_access_fixture.h"
 #include "support/test_writes.h"
 
 namespace erp::test {
@@ -17,7 +19,7 @@ protected:
     void addBranch(const QString &name, int active)
     {
         erp::test::insert(*db, QStringLiteral("company_branches"),
-                   {{QStringLiteral("branch_name"), name}, {QStringLiteral("is_active"), active}});
+                          {{QStringLiteral("branch_name"), name}, {QStringLiteral("is_active"), active}});
     }
 };
 
@@ -79,8 +81,13 @@ TEST_F(UserManagementTest, OnlyAUserManagerMayChangeAccountsAndIsTheRecordedActo
     EXPECT_EQ(audit.value(QStringLiteral("details")).toString(), QStringLiteral("Password reset by authorized user"));
 
     // Withdrawn company access withdraws the right as well.
-    session->setStaffAccessCheck([manager](qint64 id) { return id != manager; });
+    StaffAccessRig rig;
+    rig.access->load(manager);
+    ASSERT_TRUE(waitFor(rig.access->accept(rig.serverLease(), StaffAccessRig::kDevice, 12, manager)));
+    rig.pass(std::chrono::seconds(ManagedStaffLease::kOfflineSeconds));
+    session->setStaffAccess(rig.access.get());
     EXPECT_EQ(refusal([&] { users().setAppUserActive(session->actor(), false, sales); }), denied);
+    session->setStaffAccess(nullptr);
     EXPECT_NE(admin, 0);
 }
 

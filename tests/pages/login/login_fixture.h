@@ -4,9 +4,10 @@
 #include "database/database_helper.h"
 #include "database/users/user_store.h"
 #include "pages/login/login_page.h"
-#include "pages/login/staff_access_seam.h"
 #include "services/session/session_context.h"
 #include "support/login_page_wait.h"
+#include "support/future_wait.h"
+#include "support/staff_access_fixture.h"
 #include "support/test_session.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
@@ -30,29 +31,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace erp::test {
 
-// Company access as a test wants it to answer.
-class ScriptedStaffAccess : public StaffAccessSeam {
-public:
-    void load(qint64 userId) override { loadedFor = userId; }
-    bool mustSignOut() const override { return signOut; }
-    bool allowsUser(qint64) const override { return allows; }
-    QString reason() const override { return why; }
-    QString signOutNotice() const override { return notice; }
-    bool showStaffReconnect(QWidget *, qint64 userId) override
-    {
-        reconnectFor = userId;
-        return reconnectRestores;
-    }
-
-    bool signOut = false;
-    bool allows = true;
-    bool reconnectRestores = false;
-    QString why;
-    QString notice;
-    qint64 loadedFor = 0;
-    qint64 reconnectFor = 0;
-};
-
 // A sign-in page alone in a shown page stack, on the test's own database,
 // with stand-in pages after the sign-in that record how they were built.
 class LoginPageTest : public ::testing::Test {
@@ -64,7 +42,8 @@ protected:
         qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
         store = std::make_shared<MemorySecureStore>();
         session = makeSession(store);
-        staff = std::make_shared<ScriptedStaffAccess>();
+        staff = std::make_unique<StaffAccessRig>(store);
+        session->setStaffAccess(staff->access.get());
         stack = std::make_unique<PageStack>();
         stack->resize(900, 700);
         stack->show();
@@ -75,6 +54,7 @@ protected:
         stack.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         session.reset();
+        staff.reset();
         helper().closeDatabase();
         if (m_hadIterations)
             qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", m_oldIterations);
@@ -107,10 +87,34 @@ protected:
     // Shows a new sign-in page and lets its start (first-run check, restore) run.
     LoginPage *openLoginPage()
     {
-        auto *page = new LoginPage(stack.get(), *session, routes(), staff);
+        auto *page = new LoginPage(stack.get(), *session, routes(), reconnect());
         stack->replaceAll(page);
         settle();
         return page;
+    }
+
+    // The reconnect dialog as the test wants it to answer.
+    LoginPage::StaffReconnect reconnect()
+    {
+        return [this](QWidget *, qint64 userId) {
+            reconnectFor = userId;
+            return reconnectRestores;
+        };
+    }
+
+    // The user's company staff access as the server left it: a managed lease
+    // cached on this installation, then revoked or let lapse. The session
+    // is left as it was.
+    enum class Lease { Revoked, Lapsed };
+    void cacheStaffLease(qint64 userId, Lease state)
+    {
+        staff->access->load(userId);
+        ASSERT_TRUE(waitFor(staff->access->accept(staff->serverLease(), StaffAccessRig::kDevice, 12, userId)));
+        if (state == Lease::Revoked)
+            ASSERT_TRUE(waitFor(staff->access->revoke(userId)));
+        else
+            staff->pass(std::chrono::seconds(ManagedStaffLease::kOfflineSeconds));
+        staff->access->clearSession();
     }
 
     static void settle()
@@ -175,7 +179,9 @@ protected:
 
     std::shared_ptr<MemorySecureStore> store;
     std::unique_ptr<SessionContext> session;
-    std::shared_ptr<ScriptedStaffAccess> staff;
+    std::unique_ptr<StaffAccessRig> staff;
+    bool reconnectRestores = false;
+    qint64 reconnectFor = 0;
     std::unique_ptr<PageStack> stack;
     bool setupFirstRun = false;
     std::function<void()> setupCompleted;

@@ -17,7 +17,7 @@ using SignInTest = LoginPageTest;
 TEST_F(SignInTest, TheFormIsLockedWhileTheRememberedAccountIsTriedAtStart)
 {
     prepareAdmin(QStringLiteral("owner-pass"));
-    auto *page = new LoginPage(stack.get(), *session, routes(), staff);
+    auto *page = new LoginPage(stack.get(), *session, routes(), reconnect());
     stack->replaceAll(page);
     auto *button = child<QPushButton>(page, QStringLiteral("loginButton"));
 
@@ -53,7 +53,7 @@ TEST_F(SignInTest, TheDataOpensOffTheUiThreadAfterTheFirstFrame)
 {
     prepareAdmin(QStringLiteral("owner-pass"));
     helper().closeDatabase();
-    auto *page = new LoginPage(stack.get(), *session, routes(), staff);
+    auto *page = new LoginPage(stack.get(), *session, routes(), reconnect());
     stack->replaceAll(page);
     auto *note = child<QLabel>(page, QStringLiteral("openingDataNote"));
     EXPECT_TRUE(page->isOpeningData());
@@ -122,7 +122,7 @@ TEST_F(SignInTest, APasswordResetBySomeoneElseIsReplacedRightAfterSignIn)
         dashboard = page;
         return page;
     };
-    auto *page = new LoginPage(stack.get(), *session, withDashboard, staff);
+    auto *page = new LoginPage(stack.get(), *session, withDashboard, reconnect());
     stack->replaceAll(page);
     settle();
     type(page, QStringLiteral("usernameField"), QStringLiteral("admin"));
@@ -207,7 +207,7 @@ TEST_F(SignInTest, ASignInOpensCompanySetupWithoutAProfileAndTheDashboardWithOne
         EXPECT_EQ(topName(), withProfile ? QStringLiteral("dashboardStub") : QStringLiteral("companySetupStub"));
         EXPECT_EQ(stack->depth(), 1);
         EXPECT_EQ(session->username(), QStringLiteral("admin"));
-        EXPECT_EQ(staff->loadedFor, session->currentUserId());
+        EXPECT_EQ(staff->access->localUserId(), session->currentUserId());
         EXPECT_EQ(history().last().value(QStringLiteral("notes")).toString(), QStringLiteral("Login successful"));
         if (!withProfile) {
             EXPECT_TRUE(setupFirstRun);
@@ -225,22 +225,25 @@ TEST_F(SignInTest, WithdrawnCompanyAccessSignsTheUserOutAgain)
 {
     const qint64 admin = prepareAdmin(QStringLiteral("owner-pass"));
     saveProfile();
-    staff->signOut = true;
-    staff->why = QStringLiteral("Company access for this staff user was withdrawn.");
+    cacheStaffLease(admin, Lease::Revoked);
+    const QString why =
+        QStringLiteral("Company sign-in expired or access was removed. Contact your administrator to reconnect.");
 
     for (const bool restored : {false, true}) {
-        staff->reconnectRestores = restored;
-        staff->reconnectFor = 0;
+        reconnectRestores = restored;
+        reconnectFor = 0;
         LoginPage *page = openLoginPage();
         type(page, QStringLiteral("usernameField"), QStringLiteral("admin"));
         type(page, QStringLiteral("passwordField"), QStringLiteral("owner-pass"));
         click(page, QStringLiteral("loginButton"));
         settle();
 
-        EXPECT_EQ(snack(),
-                  QStringLiteral("Login failed: ") +
-                      (restored ? QStringLiteral("Company access restored. Sign in to ERP again.") : staff->why));
-        EXPECT_EQ(staff->reconnectFor, admin);
+        EXPECT_EQ(snack(), QStringLiteral("Login failed: ") +
+                               (restored ? QStringLiteral("Company access restored. Sign in to ERP again.") : why));
+        EXPECT_EQ(reconnectFor, admin);
+        EXPECT_EQ(child<QLabel>(page, QStringLiteral("signOutNotice"))->text(), why);
+        EXPECT_FALSE(child<QLabel>(page, QStringLiteral("signOutNotice"))->isHidden());
+        EXPECT_EQ(staff->access->localUserId(), 0);
         EXPECT_FALSE(session->isSignedIn());
         EXPECT_EQ(topName(), QStringLiteral("loginPage"));
         EXPECT_FALSE(page->isBusy());
@@ -271,17 +274,20 @@ TEST_F(SignInTest, TheRememberedAccountOpensTheAppUnlessCompanyAccessWasWithdraw
     EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
     EXPECT_EQ(session->username(), QStringLiteral("admin"));
 
-    restart();
-    staff->signOut = true;
-    LoginPage *page = openLoginPage();
-    EXPECT_EQ(topName(), QStringLiteral("loginPage"));
-    EXPECT_FALSE(session->isSignedIn());
-    EXPECT_FALSE(page->isBusy());
-    EXPECT_FALSE(store->entries().contains(key));
-    EXPECT_TRUE(snack().isEmpty());
+    const qint64 admin = session->currentUserId();
+    LoginPage *page = nullptr;
+    for (const Lease state : {Lease::Lapsed, Lease::Revoked}) {
+        restart();
+        cacheStaffLease(admin, state);
+        page = openLoginPage();
+        EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+        EXPECT_FALSE(session->isSignedIn());
+        EXPECT_FALSE(page->isBusy());
+        EXPECT_FALSE(store->entries().contains(key));
+        EXPECT_TRUE(snack().isEmpty());
+    }
 
     // An entry that is not even JSON is dropped without a word.
-    staff->signOut = false;
     store->write(key, QStringLiteral("not json"));
     page = openLoginPage();
     EXPECT_EQ(topName(), QStringLiteral("loginPage"));
@@ -296,11 +302,13 @@ TEST_F(SignInTest, TheLastForcedSignOutIsExplainedAboveTheForm)
     LoginPage *page = openLoginPage();
     EXPECT_TRUE(child<QLabel>(page, QStringLiteral("signOutNotice"))->isHidden());
 
-    staff->notice = QStringLiteral("Signed out: company access was withdrawn.");
+    cacheStaffLease(adminId(), Lease::Revoked);
     page = openLoginPage();
     auto *notice = child<QLabel>(page, QStringLiteral("signOutNotice"));
     EXPECT_FALSE(notice->isHidden());
-    EXPECT_EQ(notice->text(), staff->notice);
+    EXPECT_EQ(
+        notice->text(),
+        QStringLiteral("Company sign-in expired or access was removed. Contact your administrator to reconnect."));
 }
 
 } // namespace

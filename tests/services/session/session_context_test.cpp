@@ -1,7 +1,9 @@
 #include "database/company/company_store.h"
-#include "support/test_writes.h"
 #include "services/session/internal_feature_access.h"
+#include "support/future_wait.h"
 #include "support/session_fixture.h"
+#include "support/staff_access_fixture.h"
+#include "support/test_writes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -120,9 +122,11 @@ TEST_F(SessionContextTest, RememberedAccountIsRefusedOnceTheAccountChanged)
         {"deactivated", [this](qint64 id) { users().setAppUserActive(session->actor(), false, id); }},
         {"must change password",
          [this](qint64 id) {
-             erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {id});
+             erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"),
+                                  {id});
          }},
-        {"deleted", [this](qint64 id) { erp::test::rawUpdate(*db, QStringLiteral("DELETE FROM app_users WHERE id = ?"), {id}); }},
+        {"deleted",
+         [this](qint64 id) { erp::test::rawUpdate(*db, QStringLiteral("DELETE FROM app_users WHERE id = ?"), {id}); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.change);
@@ -175,7 +179,8 @@ TEST_F(SessionContextTest, NothingIsRememberedWhileAPasswordChangeIsPendingOrWit
 {
     // An administrator whose password was reset must change it first.
     users().setInitialAppUserPassword(adminId(), QStringLiteral("admin-pass"));
-    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"), {adminId()});
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET must_change_password = 1 WHERE id = ?"),
+                         {adminId()});
     signInAdmin();
     ASSERT_TRUE(session->mustChangePassword());
     session->setDefaultAccount(true);
@@ -238,7 +243,8 @@ TEST_F(SessionContextTest, SessionPermissionsComeFromStoredRowsOrTheRoleDefaults
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.role);
-        erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET role = ? WHERE id = ?"), {QString::fromUtf8(c.role), kavya});
+        erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET role = ? WHERE id = ?"),
+                             {QString::fromUtf8(c.role), kavya});
         ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
         EXPECT_EQ(session->permissions(), c.expected);
         EXPECT_EQ(session->canViewMonthlyRequirement(), c.monthly);
@@ -250,12 +256,19 @@ TEST_F(SessionContextTest, SessionPermissionsComeFromStoredRowsOrTheRoleDefaults
 
     // Withdrawn company access closes every module without touching the keys.
     ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
-    session->setStaffAccessCheck([kavya](qint64 id) { return id != kavya; });
+    StaffAccessRig rig;
+    rig.access->load(kavya);
+    ASSERT_TRUE(waitFor(rig.access->accept(rig.serverLease(), StaffAccessRig::kDevice, 12, kavya)));
+    EXPECT_TRUE(session->canAccess(QStringLiteral("dashboard")));
+    session->setStaffAccess(rig.access.get());
+    EXPECT_TRUE(session->canAccess(QStringLiteral("dashboard")));
+    rig.pass(std::chrono::seconds(ManagedStaffLease::kOfflineSeconds));
     EXPECT_FALSE(session->canAccess(QStringLiteral("dashboard")));
     EXPECT_FALSE(session->canViewMonthlyRequirement());
     EXPECT_EQ(refusal([this] { InternalFeatureAccess::requireModule(*session, QStringLiteral("e_sevai")); }),
               QStringLiteral("Bad state: No permission for this internal module."));
     EXPECT_FALSE(session->permissions().isEmpty());
+    session->setStaffAccess(nullptr);
 }
 
 TEST_F(SessionContextTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccount)
@@ -271,7 +284,8 @@ TEST_F(SessionContextTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccoun
     const qint64 historyId = session->loginHistoryId();
 
     // The administrator changes kavya's role elsewhere; refresh picks it up.
-    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET role = 'Manager', full_name = '' WHERE id = ?"), {kavya});
+    erp::test::rawUpdate(*db, QStringLiteral("UPDATE app_users SET role = 'Manager', full_name = '' WHERE id = ?"),
+                         {kavya});
     erp::test::rawUpdate(*db, QStringLiteral("DELETE FROM app_user_permissions WHERE user_id = ?"), {kavya});
     session->refresh(helper());
     EXPECT_EQ(session->role(), QStringLiteral("Manager"));
@@ -304,10 +318,11 @@ TEST_F(SessionContextTest, SignOutEndsEverythingAndRefreshFollowsTheStoredAccoun
 TEST_F(SessionContextTest, BranchScopeFollowsTheActiveBranches)
 {
     signInAdmin();
-    CompanyStore(helper().database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}},
-                                {{{QStringLiteral("branch_name"), QStringLiteral("South")}},
-                                 {{QStringLiteral("branch_name"), QStringLiteral("North")}},
-                                 {{QStringLiteral("branch_name"), QStringLiteral("Old Town")}}});
+    CompanyStore(helper().database())
+        .saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}},
+                            {{{QStringLiteral("branch_name"), QStringLiteral("South")}},
+                             {{QStringLiteral("branch_name"), QStringLiteral("North")}},
+                             {{QStringLiteral("branch_name"), QStringLiteral("Old Town")}}});
     createUser(QStringLiteral("north"), QStringLiteral("Sales"), QStringLiteral("pass1"), QStringLiteral("North"));
     createUser(QStringLiteral("oldtown"), QStringLiteral("Sales"), QStringLiteral("pass1"), QStringLiteral("Old Town"));
     // A blank stored scope is not "every branch".
@@ -322,7 +337,8 @@ TEST_F(SessionContextTest, BranchScopeFollowsTheActiveBranches)
             branch.value(QStringLiteral("branch_name")).toString() != QLatin1String("Old Town"))
             kept.append(branch);
     }
-    CompanyStore(helper().database()).saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}}, kept);
+    CompanyStore(helper().database())
+        .saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane")}}, kept);
     session->logout(helper());
 
     const QStringList active{QStringLiteral("Head Office"), QStringLiteral("North"), QStringLiteral("South")};
@@ -369,12 +385,13 @@ TEST_F(SessionContextTest, CompanyLoadReadsTheProfileAndOnlyActiveBranches)
     EXPECT_EQ(session->company().businessName(), QStringLiteral("Your Business"));
     EXPECT_EQ(session->company().activeBranchNames(), QStringList{QStringLiteral("Head Office")});
 
-    CompanyStore(helper().database()).saveCompanyProfile(
-        {{QStringLiteral("business_name"), QStringLiteral("Brivane")},
-         {QStringLiteral("city"), QStringLiteral("Madurai")}},
-        {{{QStringLiteral("branch_name"), QStringLiteral("south")}},
-         {{QStringLiteral("branch_name"), QStringLiteral("North")}},
-         {{QStringLiteral("branch_name"), QStringLiteral("Closed")}, {QStringLiteral("is_active"), 0}}});
+    CompanyStore(helper().database())
+        .saveCompanyProfile(
+            {{QStringLiteral("business_name"), QStringLiteral("Brivane")},
+             {QStringLiteral("city"), QStringLiteral("Madurai")}},
+            {{{QStringLiteral("branch_name"), QStringLiteral("south")}},
+             {{QStringLiteral("branch_name"), QStringLiteral("North")}},
+             {{QStringLiteral("branch_name"), QStringLiteral("Closed")}, {QStringLiteral("is_active"), 0}}});
     session->reloadCompanyConfiguration(helper());
     EXPECT_EQ(session->company().businessName(), QStringLiteral("Brivane"));
     EXPECT_EQ(session->company().activeBranchNames(),
