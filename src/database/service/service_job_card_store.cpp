@@ -45,6 +45,22 @@ Rows ServiceJobCardStore::getServiceJobCardStatusHistory(qint64 jobCardId)
                                {jobCardId});
 }
 
+Rows ServiceJobCardStore::getServiceJobCardParts(qint64 jobCardId)
+{
+    return m_database.rawQuery(
+        QStringLiteral("SELECT * FROM service_job_card_parts WHERE job_card_id = ? ORDER BY id ASC"), {jobCardId});
+}
+
+std::optional<qint64> ServiceJobCardStore::getServiceJobCardIdByInvoiceNumber(const QString &billNumber)
+{
+    const Rows rows = m_database.rawQuery(
+        QStringLiteral("SELECT id FROM service_job_cards WHERE invoice_number = ? ORDER BY id ASC LIMIT 1"),
+        {billNumber});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(QStringLiteral("id")).toLongLong();
+}
+
 qint64 ServiceJobCardStore::insertServiceJobCardCustomerNote(const Row &note)
 {
     const QString table = QStringLiteral("service_job_card_customer_notes");

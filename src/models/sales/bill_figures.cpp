@@ -26,6 +26,11 @@ BillFigures::BillFigures(const QList<BillItem> &items, const QList<LabourItem> &
     }
 }
 
+QString BillFigures::shown(double amount)
+{
+    return QStringLiteral("₹") + QString::number(Money::roundPaise(amount), 'f', 2);
+}
+
 double BillFigures::parseReceived(const QString &text)
 {
     bool ok = false;

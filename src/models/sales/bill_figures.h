@@ -36,6 +36,10 @@ public:
     // typed as shown is accepted and one paisa more is not.
     bool receivedExceedsTotal() const;
 
+    // An amount as the screen shows it: "₹" and two decimals, rounded half
+    // away from zero.
+    static QString shown(double amount);
+
     // The received field's text, trimmed: a decimal number; unparsable text
     // and negative values are 0.
     static double parseReceived(const QString &text);

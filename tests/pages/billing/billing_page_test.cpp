@@ -1,0 +1,324 @@
+#include "billing_fixture.h"
+
+#include "models/sales/bill_figures.h"
+#include "widgets/entry/bulk_product_picker.h"
+#include "widgets/entry/customer_choice_dialog.h"
+#include "widgets/entry/customer_entry_controller.h"
+#include "widgets/entry/customer_entry_fields.h"
+#include "widgets/entry/entry_lines_model.h"
+#include "widgets/entry/fast_item_entry_row.h"
+#include "widgets/entry/fast_labour_entry_row.h"
+#include "widgets/entry/serial_choice_model.h"
+#include "widgets/entry/serial_stock_picker.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace erp::test {
+namespace {
+
+class BillingPageTest : public BillingFixture {
+protected:
+    void typeCustomer(const QString &name, const QString &mobile)
+    {
+        typeInto(page->customerFields()->nameField(), name);
+        typeInto(page->customerFields()->mobileField(), mobile);
+    }
+    void typeLabour(const QString &description, const QString &quantity, const QString &rate, const QString &hsn,
+                    const QString &gst)
+    {
+        FastLabourEntryRow *row = page->labourTable();
+        typeInto(row->description(), description);
+        typeInto(row->quantity(), quantity);
+        typeInto(row->rate(), rate);
+        typeInto(row->hsn(), hsn);
+        typeInto(row->gst(), gst);
+    }
+    void clickSave() { QTest::mouseClick(page->saveButton(), Qt::LeftButton); }
+    // Ticks the serials at these rows (when not ticked) and confirms.
+    void confirmSerials(const QList<int> &rows)
+    {
+        onDialog<SerialStockPicker>([rows](SerialStockPicker *picker) {
+            SerialChoiceModel *model = picker->choices();
+            for (const int row : rows) {
+                const qint64 id = model->rowAt(row).value(QStringLiteral("id")).toLongLong();
+                if (!model->chosenIds().contains(id))
+                    model->toggle(id);
+            }
+            QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+        });
+    }
+    qint64 count(const QString &sql) { return db->scalar(sql).toLongLong(); }
+};
+
+TEST_F(BillingPageTest, OpensWithBothBillTypesAndAPendingNumber)
+{
+    open();
+    ASSERT_FALSE(page->isLoading());
+    EXPECT_EQ(page->gstChoice()->text(), QStringLiteral("GST Bill"));
+    EXPECT_EQ(page->plainChoice()->text(), QStringLiteral("Bill"));
+    EXPECT_TRUE(page->gstChoice()->isChecked());
+    QStringList notes;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        notes.append(label->text());
+    EXPECT_TRUE(notes.contains(QStringLiteral("GST-00001")));
+    EXPECT_TRUE(notes.contains(QStringLiteral("BILL-00001")));
+    EXPECT_EQ(page->billNumberLabel()->text(), QStringLiteral("Will be generated on Save"));
+    EXPECT_EQ(page->invoiceDateField()->text(), session->now().toString(QStringLiteral("dd-MM-yyyy")));
+    EXPECT_EQ(page->branchChoice()->currentText(), QStringLiteral("Head Office"));
+    EXPECT_TRUE(page->totalLabel(QStringLiteral("CGST"))->isVisible());
+    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(page->billType(), QStringLiteral("NON_GST"));
+    EXPECT_FALSE(page->totalLabel(QStringLiteral("CGST"))->isVisible());
+}
+
+TEST_F(BillingPageTest, SameProductTwiceGrowsOneLineAndReopensThePickerWithTheFirstSerial)
+{
+    const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 3, 118, 18);
+    const qint64 first = addSerial(camera, QStringLiteral("DC-1"));
+    addSerial(camera, QStringLiteral("DC-2"));
+    addSerial(camera, QStringLiteral("DC-3"));
+    open();
+
+    confirmSerials({0});
+    page->itemTable()->select(product(camera));
+    ASSERT_EQ(page->items().size(), 1);
+    EXPECT_EQ(page->serialSelections().value(camera), QList<qint64>{first});
+
+    QList<qint64> preselected;
+    onDialog<SerialStockPicker>([&preselected](SerialStockPicker *picker) {
+        preselected = picker->choices()->chosenIds();
+        const qint64 second = picker->choices()->rowAt(1).value(QStringLiteral("id")).toLongLong();
+        picker->choices()->toggle(second);
+        QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    });
+    page->itemTable()->select(product(camera));
+    EXPECT_EQ(preselected, QList<qint64>{first});
+    ASSERT_EQ(page->items().size(), 1);
+    EXPECT_EQ(page->items().first().quantity, 2);
+    EXPECT_EQ(page->serialSelections().value(camera).size(), 2);
+    EXPECT_EQ(page->itemTable()->linesModel()->rowCount(), 1);
+    EXPECT_EQ(page->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹236.00"));
+    EXPECT_EQ(page->totalLabel(QStringLiteral("Subtotal"))->text(), QStringLiteral("₹200.00"));
+    EXPECT_EQ(page->totalLabel(QStringLiteral("GST Total"))->text(), QStringLiteral("₹36.00"));
+}
+
+TEST_F(BillingPageTest, StockShortagesStopTheAdd)
+{
+    const qint64 empty = addProduct(QStringLiteral("Empty Shelf"), 0, 50, 18);
+    open();
+    page->itemTable()->select(product(empty));
+    EXPECT_TRUE(page->items().isEmpty());
+    EXPECT_EQ(snack(), QStringLiteral("Could not select stock: Not enough stock for Empty Shelf. Available: 0."));
+    EXPECT_FALSE(page->isChoosingStock());
+}
+
+TEST_F(BillingPageTest, BulkAddStopsAtTheProductShortOfStock)
+{
+    const qint64 a = addProduct(QStringLiteral("Cable A"), 5, 10, 18);
+    const qint64 b = addProduct(QStringLiteral("Cable B"), 1, 10, 18);
+    const qint64 c = addProduct(QStringLiteral("Cable C"), 5, 10, 18);
+    open();
+    onDialog<BulkProductPicker>([](BulkProductPicker *picker) {
+        // Newest first: C, B, A.
+        for (int row = 0; row < 3; ++row)
+            picker->toggle(row);
+        picker->typeQuantity(1, QStringLiteral("2")); // B, short by one
+        QTest::mouseClick(picker->addButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page->itemTable()->bulkButton(), Qt::LeftButton);
+    ASSERT_EQ(page->items().size(), 1);
+    EXPECT_EQ(page->items().first().product.id, c);
+    EXPECT_EQ(snack(), QStringLiteral("Could not select stock: Not enough stock for Cable B. Available: 1."));
+    static_cast<void>(a);
+    static_cast<void>(b);
+}
+
+TEST_F(BillingPageTest, QuantityEditClearsSerialsAndSaveReopensThePicker)
+{
+    const qint64 camera = addProduct(QStringLiteral("Bullet Camera"), 3, 118, 18);
+    addSerial(camera, QStringLiteral("BC-1"));
+    addSerial(camera, QStringLiteral("BC-2"));
+    addSerial(camera, QStringLiteral("BC-3"));
+    open();
+    confirmSerials({0});
+    page->itemTable()->select(product(camera));
+    ASSERT_EQ(page->serialSelections().value(camera).size(), 1);
+
+    EntryLinesModel *lines = page->itemTable()->linesModel();
+    lines->setData(lines->index(0, 3), QStringLiteral("2"), Qt::EditRole);
+    QTest::qWait(20);
+    EXPECT_EQ(page->items().first().quantity, 2);
+    EXPECT_FALSE(page->serialSelections().contains(camera));
+
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+    bool pickerOpened = false;
+    onDialog<SerialStockPicker>([&pickerOpened](SerialStockPicker *picker) {
+        pickerOpened = true;
+        picker->reject();
+    });
+    clickSave();
+    EXPECT_TRUE(pickerOpened);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
+    EXPECT_FALSE(page->isSaving());
+
+    lines->setData(lines->index(0, 3), QStringLiteral("9"), Qt::EditRole);
+    QTest::qWait(20);
+    EXPECT_EQ(snack(), QStringLiteral("Quantity must be 1 to 3"));
+    EXPECT_EQ(page->items().first().quantity, 2);
+}
+
+TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)
+{
+    const qint64 camera = addProduct(QStringLiteral("Plain Camera"), 5, 118, 18);
+    open();
+    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    typeLabour(QStringLiteral("Wiring"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("9987"), QString());
+    QTest::mouseClick(page->labourTable()->addButton(), Qt::LeftButton);
+    ASSERT_EQ(page->labourItems().size(), 1);
+    page->itemTable()->select(product(camera));
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+
+    QTest::mouseClick(page->gstChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Wiring: Enter a GST rate between 0 and 100 for every GST invoice item (0 is "
+                                      "allowed)."));
+
+    struct Case {
+        const char *name;
+        QString received;
+        QString message;
+    };
+    // Grand total 118 + 100 = 218.
+    const QList<Case> cases{{"paisa over", QStringLiteral("218.01"),
+                             QStringLiteral("Received payment cannot be greater than bill total")}};
+    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        typeInto(page->receivedField(), c.received);
+        clickSave();
+        EXPECT_EQ(snack(), c.message);
+    }
+    EXPECT_EQ(page->items().size(), 1);
+    EXPECT_EQ(page->labourItems().size(), 1);
+    EXPECT_EQ(page->customerController()->name(), QStringLiteral("Asha Devi"));
+    EXPECT_EQ(page->receivedField()->text(), QStringLiteral("218.01"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
+
+    typeInto(page->receivedField(), QStringLiteral("218"));
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Bill BILL-00001 saved successfully"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT payment_status FROM bills")).toString(), QStringLiteral("PAID"));
+    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT balance_amount FROM bills")).toDouble(), 0.0);
+}
+
+TEST_F(BillingPageTest, TakenMobileOpensTheChooserAndTheNextSaveSaves)
+{
+    const qint64 meena = addCustomer(QStringLiteral("Meena Stores"), QStringLiteral("9876543210"));
+    open();
+    typeLabour(QStringLiteral("Site visit"), QStringLiteral("1"), QStringLiteral("500"), QStringLiteral("9987"),
+               QStringLiteral("18"));
+    typeCustomer(QStringLiteral("Another Name"), QStringLiteral("9876543210"));
+    clickSave();
+    auto *chooser = page->findChild<CustomerChoiceDialog *>();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
+    EXPECT_EQ(page->labourItems().size(), 1);
+    chooser->choose(0);
+    ASSERT_TRUE(page->customerController()->isChosen());
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT customer_id FROM bills")).toLongLong(), meena);
+}
+
+TEST_F(BillingPageTest, SavedBillIsStoredPreviewedAndThePageReloads)
+{
+    const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 3, 118, 18);
+    addSerial(camera, QStringLiteral("DC-1"));
+    addSerial(camera, QStringLiteral("DC-2"));
+    open();
+    confirmSerials({0});
+    page->itemTable()->select(product(camera));
+    typeLabour(QStringLiteral("Fitting"), QStringLiteral("1.5"), QStringLiteral("200"), QStringLiteral("9987"),
+               QStringLiteral("18"));
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+    typeInto(page->receivedField(), QStringLiteral("100"));
+    page->paymentModeChoice()->setCurrentText(QStringLiteral("UPI"));
+    clickSave();
+
+    EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
+    EXPECT_FALSE(snackIsError());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(stack->top(), preview);
+    EXPECT_EQ(preview->title(), QStringLiteral("Bill Preview - GST-00001"));
+
+    const Row bill = db->rawQuery(QStringLiteral("SELECT * FROM bills")).value(0);
+    EXPECT_EQ(bill.value(QStringLiteral("bill_number")).toString(), QStringLiteral("GST-00001"));
+    EXPECT_DOUBLE_EQ(bill.value(QStringLiteral("grand_total")).toDouble(), 418);
+    EXPECT_EQ(bill.value(QStringLiteral("payment_status")).toString(), QStringLiteral("PARTIAL"));
+    EXPECT_EQ(bill.value(QStringLiteral("payment_mode")).toString(), QStringLiteral("UPI"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_items")), 2);
+    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT quantity FROM bill_items WHERE item_type = 'Service'")).toDouble(),
+                     1.5);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {camera}).toLongLong(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM product_serials WHERE status = 'SOLD'")), 1);
+    EXPECT_TRUE(db->scalar(QStringLiteral("SELECT receipt_number FROM customer_payments")).toString().startsWith(
+        QStringLiteral("REC-")));
+
+    // The form was reset at once.
+    EXPECT_TRUE(page->items().isEmpty());
+    EXPECT_TRUE(page->labourItems().isEmpty());
+    EXPECT_EQ(page->receivedField()->text(), QStringLiteral("0"));
+    EXPECT_EQ(page->paymentModeChoice()->currentText(), QStringLiteral("Cash"));
+
+    ASSERT_TRUE(stack->back());
+    EXPECT_EQ(stack->top(), page);
+    EXPECT_EQ(results, 0);
+    // Reloaded: the sold stock shows in the next pick.
+    onDialog<SerialStockPicker>([](SerialStockPicker *picker) { picker->reject(); });
+    page->itemTable()->select(product(camera));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 1);
+}
+
+TEST_F(BillingPageTest, OpenedForACustomerReturnsTheSavedBill)
+{
+    const qint64 meena = addCustomer(QStringLiteral("Meena Stores"), QStringLiteral("9876543210"));
+    const qint64 cable = addProduct(QStringLiteral("Cable"), 10, 50, 18);
+    BillingPageInputs inputs;
+    inputs.initialCustomer = map({{"customer_id", meena}});
+    inputs.initialItems = {map({{"item_type", QStringLiteral("Product")},
+                                {"product_id", cable},
+                                {"quantity", 2},
+                                {"rate", 60.0}}),
+                           map({{"item_type", QStringLiteral("Product")}, {"product_id", 9999}, {"quantity", 1}}),
+                           map({{"item_type", QStringLiteral("Service")},
+                                {"product_name", QStringLiteral("Fitting")},
+                                {"quantity", 1},
+                                {"rate", 100.0},
+                                {"hsn_code", QStringLiteral("9987")},
+                                {"gst_percentage", 18}})};
+    inputs.billType = QStringLiteral("Non-GST");
+    open(inputs);
+    EXPECT_EQ(page->billType(), QStringLiteral("NON_GST"));
+    EXPECT_TRUE(page->plainChoice()->isChecked());
+    ASSERT_EQ(page->items().size(), 1);
+    EXPECT_DOUBLE_EQ(page->items().first().rate, 60.0);
+    ASSERT_EQ(page->labourItems().size(), 1);
+    EXPECT_TRUE(page->customerController()->isChosen());
+
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Bill BILL-00001 saved successfully"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT bill_type FROM bills")).toString(), QStringLiteral("NON_GST"));
+    ASSERT_TRUE(stack->back());
+    QTest::qWait(10);
+    EXPECT_EQ(results, 1);
+    ASSERT_TRUE(lastResult.has_value());
+    EXPECT_EQ(lastResult->toMap().value(QStringLiteral("bill_number")).toString(), QStringLiteral("BILL-00001"));
+    EXPECT_EQ(stack->depth(), 1);
+}
+
+} // namespace
+} // namespace erp::test
