@@ -94,20 +94,24 @@ BillPreviewPage::BillPreviewPage(SessionContext &session, Database &database, QV
     connect(m_save, &QToolButton::clicked, this, [this] { savePdf(); });
 
     // Pages only: the preview's own toolbar is never built.
-    auto *printer = new QPrinter(QPrinter::ScreenResolution);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setFullPage(true);
-    m_preview = new QPrintPreviewWidget(printer, this);
+    m_printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    m_printer->setPageSize(QPageSize(QPageSize::A4));
+    m_printer->setFullPage(true);
+    m_preview = new QPrintPreviewWidget(m_printer.get(), this);
     m_preview->setObjectName(QStringLiteral("billPreview"));
     m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &BillPreviewPage::paint);
-    // The printer lives as long as the page.
-    connect(this, &QObject::destroyed, m_preview, [printer] { delete printer; });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bar);
     layout->addWidget(m_preview, 1);
+}
+
+BillPreviewPage::~BillPreviewPage()
+{
+    // The preview draws on the printer: it goes first.
+    delete m_preview;
 }
 
 QString BillPreviewPage::title() const

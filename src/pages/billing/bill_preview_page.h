@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <memory>
+
 class QPrintPreviewWidget;
 class QPrinter;
 class QToolButton;
@@ -28,6 +30,7 @@ public:
     BillPreviewPage(SessionContext &session, Database &database, QVariantMap bill, QList<QVariantMap> items,
                     QString branch, PrintDialogService &printDialog, FileDialogs &fileDialogs,
                     QWidget *parent = nullptr);
+    ~BillPreviewPage() override;
 
     // The item rows as printed (copies; the inputs never change).
     QList<QVariantMap> itemsForPdf() const;
@@ -59,6 +62,7 @@ private:
     QToolButton *m_print = nullptr;
     QToolButton *m_save = nullptr;
     QWidget *m_saveBusy = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget *m_preview = nullptr;
 };
 

@@ -276,7 +276,7 @@ void BillingPage::loadBillingData()
             }));
         m_billNumber->setText(kNumberPending);
         if (!m_initialApplied) {
-            applyInitialInputs(customers, productList);
+            applyInitialInputs(customers);
             m_initialApplied = true;
         }
         m_loading = false;
@@ -287,9 +287,8 @@ void BillingPage::loadBillingData()
     refresh();
 }
 
-void BillingPage::applyInitialInputs(const QList<Customer> &customers, const QList<Product> &products)
+void BillingPage::applyInitialInputs(const QList<Customer> &customers)
 {
-    static_cast<void>(products);
     if (!m_inputs.branch.isEmpty()) {
         const QString normalized = m_session.normalizeBranch(m_inputs.branch);
         if (m_session.allowedBranches().contains(normalized))
@@ -361,16 +360,6 @@ std::optional<Product> BillingPage::loadedProduct(qint64 id) const
 {
     const auto it = m_products.constFind(id);
     return it == m_products.cend() ? std::nullopt : std::optional<Product>(*it);
-}
-
-bool BillingPage::initialItemHasProduct(const Product &product) const
-{
-    for (const QVariantMap &row : m_inputs.initialItems) {
-        if (product.id ? Lenient::toInt(row.value(QStringLiteral("product_id"))) == *product.id
-                       : Lenient::toText(row.value(QStringLiteral("product_name"))) == product.name)
-            return true;
-    }
-    return false;
 }
 
 void BillingPage::changeBillType(const QString &type)

@@ -109,7 +109,7 @@ private:
     QWidget *buildTypeCard();
     QWidget *buildBranchCard();
     QWidget *buildTotalsCard();
-    void applyInitialInputs(const QList<Customer> &customers, const QList<Product> &products);
+    void applyInitialInputs(const QList<Customer> &customers);
     QFuture<void> quickAddProduct(const Product &product);
     std::optional<QList<qint64>> chooseStock(const Product &product, qint64 quantity, bool review = false);
     bool commitPendingLabour(bool allowBlank);
@@ -124,7 +124,6 @@ private:
     void setSaving(bool saving);
     void showMessage(const QString &text, bool success = false);
     std::optional<Product> loadedProduct(qint64 id) const;
-    bool initialItemHasProduct(const Product &product) const;
 
     SessionContext &m_session;
     Database &m_database;

@@ -5,6 +5,7 @@
 #include "database/sqlite/database.h"
 #include "models/sales/gst_invoice_validation.h"
 #include "services/session/session_context.h"
+#include "utils/erp_error.h"
 #include "utils/money.h"
 #include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -80,6 +81,11 @@ std::optional<QList<qint64>> BillingPage::chooseStock(const Product &product, qi
             for (const Row &row : *rows)
                 chosen->append(Lenient::toInt(row.value(QStringLiteral("id"))));
         }
+    } catch (const ErpError &error) {
+        // The sentence alone: "Not enough stock for <product>. Available: <n>."
+        if (self)
+            showMessage(QStringLiteral("Could not select stock: ") + error.message());
+        chosen.reset();
     } catch (const std::exception &error) {
         if (self)
             showMessage(QStringLiteral("Could not select stock: ") + errorText(error));

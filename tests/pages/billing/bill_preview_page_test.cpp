@@ -79,6 +79,11 @@ TEST_F(BillPreviewPageTest, ServiceInvoicePrintsEachJobCardSerialOnce)
     const qint64 jobCard = insert(*db, QStringLiteral("service_job_cards"),
                                   map({{"job_card_number", QStringLiteral("JC-CCTV-001")},
                                        {"customer_name", QStringLiteral("Asha Devi")},
+                                       {"service_category", QStringLiteral("CCTV")},
+                                       {"product_or_project", QStringLiteral("4 camera kit")},
+                                       {"estimate_date", QStringLiteral("2026-04-09")},
+                                       {"delivery_date", QStringLiteral("2026-04-10")},
+                                       {"delivery_time", QStringLiteral("10:00")},
                                        {"invoice_number", QStringLiteral("GST-00007")}}));
     for (const QString &serial : {QStringLiteral("A1, A2"), QStringLiteral("A2")})
         insert(*db, QStringLiteral("service_job_card_parts"),

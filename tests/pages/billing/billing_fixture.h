@@ -88,6 +88,10 @@ protected:
                            {"barcode", QString(QStringLiteral(""))},
                            {"status", QStringLiteral("AVAILABLE")}}));
     }
+    qint64 addCustomer(const QString &name, const QString &mobile)
+    {
+        return insert(*db, QStringLiteral("customers"), map({{"name", name}, {"mobile", mobile}}));
+    }
     Product product(qint64 id)
     {
         return Product::fromMap(db->rawQuery(QStringLiteral("SELECT * FROM products WHERE id = ?"), {id}).value(0));

@@ -37,6 +37,13 @@ protected:
         typeInto(row->hsn(), hsn);
         typeInto(row->gst(), gst);
     }
+    // Chooses the product in the item table and lets the table settle, as
+    // between two choices of a user.
+    void pick(qint64 productId)
+    {
+        page->itemTable()->select(product(productId));
+        QTest::qWait(20);
+    }
     void clickSave() { QTest::mouseClick(page->saveButton(), Qt::LeftButton); }
     // Ticks the serials at these rows (when not ticked) and confirms.
     void confirmSerials(const QList<int> &rows)
@@ -84,7 +91,7 @@ TEST_F(BillingPageTest, SameProductTwiceGrowsOneLineAndReopensThePickerWithTheFi
     open();
 
     confirmSerials({0});
-    page->itemTable()->select(product(camera));
+    pick(camera);
     ASSERT_EQ(page->items().size(), 1);
     EXPECT_EQ(page->serialSelections().value(camera), QList<qint64>{first});
 
@@ -95,7 +102,7 @@ TEST_F(BillingPageTest, SameProductTwiceGrowsOneLineAndReopensThePickerWithTheFi
         picker->choices()->toggle(second);
         QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
     });
-    page->itemTable()->select(product(camera));
+    pick(camera);
     EXPECT_EQ(preselected, QList<qint64>{first});
     ASSERT_EQ(page->items().size(), 1);
     EXPECT_EQ(page->items().first().quantity, 2);
@@ -110,7 +117,7 @@ TEST_F(BillingPageTest, StockShortagesStopTheAdd)
 {
     const qint64 empty = addProduct(QStringLiteral("Empty Shelf"), 0, 50, 18);
     open();
-    page->itemTable()->select(product(empty));
+    pick(empty);
     EXPECT_TRUE(page->items().isEmpty());
     EXPECT_EQ(snack(), QStringLiteral("Could not select stock: Not enough stock for Empty Shelf. Available: 0."));
     EXPECT_FALSE(page->isChoosingStock());
@@ -145,7 +152,7 @@ TEST_F(BillingPageTest, QuantityEditClearsSerialsAndSaveReopensThePicker)
     addSerial(camera, QStringLiteral("BC-3"));
     open();
     confirmSerials({0});
-    page->itemTable()->select(product(camera));
+    pick(camera);
     ASSERT_EQ(page->serialSelections().value(camera).size(), 1);
 
     EntryLinesModel *lines = page->itemTable()->linesModel();
@@ -179,7 +186,7 @@ TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)
     typeLabour(QStringLiteral("Wiring"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("9987"), QString());
     QTest::mouseClick(page->labourTable()->addButton(), Qt::LeftButton);
     ASSERT_EQ(page->labourItems().size(), 1);
-    page->itemTable()->select(product(camera));
+    pick(camera);
     typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
 
     QTest::mouseClick(page->gstChoice(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -241,7 +248,7 @@ TEST_F(BillingPageTest, SavedBillIsStoredPreviewedAndThePageReloads)
     addSerial(camera, QStringLiteral("DC-2"));
     open();
     confirmSerials({0});
-    page->itemTable()->select(product(camera));
+    pick(camera);
     typeLabour(QStringLiteral("Fitting"), QStringLiteral("1.5"), QStringLiteral("200"), QStringLiteral("9987"),
                QStringLiteral("18"));
     typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
@@ -279,7 +286,7 @@ TEST_F(BillingPageTest, SavedBillIsStoredPreviewedAndThePageReloads)
     EXPECT_EQ(results, 0);
     // Reloaded: the sold stock shows in the next pick.
     onDialog<SerialStockPicker>([](SerialStockPicker *picker) { picker->reject(); });
-    page->itemTable()->select(product(camera));
+    pick(camera);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 1);
 }
 
