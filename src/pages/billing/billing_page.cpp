@@ -1,9 +1,5 @@
 #include "pages/billing/billing_page.h"
 
-#include "database/customers/customer_store.h"
-#include "database/products/product_store.h"
-#include "models/customers/customer_list_lookup.h"
-#include "models/products/product_list_lookup.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -65,7 +61,7 @@ QFrame *divider(QWidget *parent)
 BillingPage::BillingPage(SessionContext &session, Database &database, PageStack *stack, BillingPageInputs inputs,
                          QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_inputs(std::move(inputs)),
-      m_billDate(session.now())
+      m_billDate(session.now()), m_customerLookup(database), m_productLookup(database)
 {
     setObjectName(QStringLiteral("billingPage"));
     m_branch = m_session.normalizeBranch(m_inputs.branch.isEmpty() ? m_session.defaultBranch() : m_inputs.branch);
@@ -254,29 +250,12 @@ QWidget *BillingPage::buildTotalsCard()
 
 void BillingPage::loadBillingData()
 {
+    // The customer and product lists are asked as the user types, so a load
+    // only resets the page and applies what the opener handed over once.
     try {
-        QList<Customer> customers = CustomerStore(m_database).getCustomers();
-        ProductStore products(m_database);
-        QList<Product> productList = products.getProducts();
-        const QMap<QString, Product> serialMap = products.getProductSerialMap();
-        QHash<qint64, QStringList> serialsOf;
-        for (auto it = serialMap.cbegin(); it != serialMap.cend(); ++it) {
-            if (it.value().id)
-                serialsOf[*it.value().id].append(it.key());
-        }
-        m_products.clear();
-        for (const Product &product : productList) {
-            if (product.id)
-                m_products.insert(*product.id, product);
-        }
-        m_customerLookup.replace(std::make_unique<CustomerListLookup>(customers));
-        m_productLookup.replace(
-            std::make_unique<ProductListLookup>(productList, [serialsOf](const Product &product) {
-                return product.id ? serialsOf.value(*product.id) : QStringList{};
-            }));
         m_billNumber->setText(kNumberPending);
         if (!m_initialApplied) {
-            applyInitialInputs(customers);
+            applyInitialInputs();
             m_initialApplied = true;
         }
         m_loading = false;
@@ -287,7 +266,7 @@ void BillingPage::loadBillingData()
     refresh();
 }
 
-void BillingPage::applyInitialInputs(const QList<Customer> &customers)
+void BillingPage::applyInitialInputs()
 {
     if (!m_inputs.branch.isEmpty()) {
         const QString normalized = m_session.normalizeBranch(m_inputs.branch);
@@ -303,13 +282,7 @@ void BillingPage::applyInitialInputs(const QList<Customer> &customers)
     if (m_inputs.initialCustomer) {
         const QVariantMap &given = *m_inputs.initialCustomer;
         const qint64 id = Lenient::toInt(given.value(QStringLiteral("customer_id")));
-        std::optional<Customer> found;
-        for (const Customer &customer : customers) {
-            if (customer.id && *customer.id == id) {
-                found = customer;
-                break;
-            }
-        }
+        const std::optional<Customer> found = m_customerLookup.customerById(id);
         if (found) {
             m_customer->prefill(*found);
             m_customerLocked = true;
@@ -356,10 +329,9 @@ void BillingPage::applyInitialInputs(const QList<Customer> &customers)
     }
 }
 
-std::optional<Product> BillingPage::loadedProduct(qint64 id) const
+std::optional<Product> BillingPage::loadedProduct(qint64 id)
 {
-    const auto it = m_products.constFind(id);
-    return it == m_products.cend() ? std::nullopt : std::optional<Product>(*it);
+    return m_productLookup.productById(id);
 }
 
 void BillingPage::changeBillType(const QString &type)

@@ -5,8 +5,8 @@
 #include "models/products/product.h"
 #include "models/sales/bill_figures.h"
 #include "pages/billing/billing_page_inputs.h"
-#include "pages/billing/replaceable_customer_lookup.h"
-#include "pages/billing/replaceable_product_lookup.h"
+#include "database/customers/customer_search_store.h"
+#include "database/products/product_search_store.h"
 #include "widgets/stacked_page.h"
 
 #include <QDateTime>
@@ -109,7 +109,7 @@ private:
     QWidget *buildTypeCard();
     QWidget *buildBranchCard();
     QWidget *buildTotalsCard();
-    void applyInitialInputs(const QList<Customer> &customers);
+    void applyInitialInputs();
     QFuture<void> quickAddProduct(const Product &product);
     std::optional<QList<qint64>> chooseStock(const Product &product, qint64 quantity, bool review = false);
     bool commitPendingLabour(bool allowBlank);
@@ -123,7 +123,7 @@ private:
     void refreshTotals();
     void setSaving(bool saving);
     void showMessage(const QString &text, bool success = false);
-    std::optional<Product> loadedProduct(qint64 id) const;
+    std::optional<Product> loadedProduct(qint64 id);
 
     SessionContext &m_session;
     Database &m_database;
@@ -134,9 +134,8 @@ private:
     QString m_billType = BillFigures::kGst;
     QDateTime m_billDate;
     QString m_branch;
-    QHash<qint64, Product> m_products;
-    ReplaceableCustomerLookup m_customerLookup;
-    ReplaceableProductLookup m_productLookup;
+    CustomerSearchStore m_customerLookup;
+    ProductSearchStore m_productLookup;
     QList<BillItem> m_items;
     QList<LabourItem> m_labour;
     QMap<qint64, QList<qint64>> m_serialSelections;
