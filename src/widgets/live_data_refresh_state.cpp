@@ -15,6 +15,7 @@ LiveDataRefreshState::LiveDataRefreshState(QWidget *page, OfflineSyncController 
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->setInterval(kDebounceMs);
     connect(m_timer, &QTimer::timeout, this, &LiveDataRefreshState::runLiveRefresh);
     if (m_controller != nullptr) {
