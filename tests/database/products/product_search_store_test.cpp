@@ -75,8 +75,9 @@ TEST_F(ProductSearchStoreTest, AnswersAsTheSearchRulesOverTheList)
         const auto mine = store.findByScannableCode(code);
         const auto theirs = reference.findByScannableCode(code);
         ASSERT_EQ(mine.has_value(), theirs.has_value());
-        if (mine)
+        if (mine) {
             EXPECT_EQ(mine->id, theirs->id);
+        }
     }
     EXPECT_EQ(store.productById(dome)->name, QStringLiteral("Dome Camera"));
     EXPECT_FALSE(store.productById(dome + 100).has_value());
