@@ -90,6 +90,8 @@ void BillingPage::buildUi()
     layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
                                ThemePalette::kPagePadding);
     layout->setSpacing(ThemePalette::kSpaceWide);
+    // The page scrolls; its sections keep their full height.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(buildTypeCard());
     layout->addWidget(buildBranchCard());
 
@@ -110,6 +112,11 @@ void BillingPage::buildUi()
     m_save = new QPushButton(QStringLiteral("SAVE BILL"), m_form);
     m_save->setObjectName(QStringLiteral("saveBill"));
     m_save->setMinimumHeight(44);
+    m_save->setStyleSheet(QStringLiteral("QPushButton#saveBill { background: %1; color: %2; font-weight: bold; "
+                                         "border: none; border-radius: 6px; }"
+                                         "QPushButton#saveBill:disabled { background: %3; }")
+                              .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary),
+                                   ThemePalette::css(ThemeColor::TextMuted)));
     MaterialIcons::setButtonIcon(m_save, QStringLiteral("receipt"), ThemePalette::color(ThemeColor::OnPrimary),
                                  QStringLiteral("SAVE BILL"));
     m_save->setText(QStringLiteral("SAVE BILL"));

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <exception>
@@ -382,6 +384,17 @@ void BillingPage::refreshLines()
         labourRows.append(row);
     }
     m_labourTable->setRows(labourRows);
+    // Each table scrolls sideways inside the page, which scrolls down: keep
+    // every line and the entry row in view however many lines there are.
+    for (QWidget *table : std::initializer_list<QWidget *>{m_itemTable, m_labourTable}) {
+        for (QScrollArea *area : table->findChildren<QScrollArea *>()) {
+            if (area->widget() != nullptr) {
+                area->widget()->adjustSize();
+                area->setMinimumHeight(area->widget()->sizeHint().height() +
+                                       area->horizontalScrollBar()->sizeHint().height());
+            }
+        }
+    }
 }
 
 void BillingPage::saveBill()
