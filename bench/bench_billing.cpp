@@ -5,6 +5,7 @@
 //
 // Usage: bench_billing [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
+#include "bench_keystrokes.h"
 
 #include "database/database_helper.h"
 #include "database/sqlite/database.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <cstdio>
@@ -44,25 +44,6 @@ public:
     }
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
 };
-
-std::vector<double> typeAll(QLineEdit *field, const QStringList &texts, int runs)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        for (const QString &text : texts) {
-            field->setFocus();
-            field->clear();
-            for (const QChar c : text) {
-                times.push_back(benchMillis([&] {
-                    QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-                    QApplication::sendEvent(field, &down);
-                    QApplication::processEvents();
-                }));
-            }
-        }
-    }
-    return times;
-}
 
 } // namespace
 
@@ -103,10 +84,10 @@ int main(int argc, char **argv)
     benchReport("reload after a save", reload);
 
     benchReport("customer name keystroke",
-                typeAll(page->customerFields()->nameField(),
+                benchTypeAll(page->customerFields()->nameField(),
                         {QStringLiteral("ravi"), QStringLiteral("kum"), QStringLiteral("98")}, runs));
     benchReport("item search keystroke",
-                typeAll(page->itemTable()->searchField(),
+                benchTypeAll(page->itemTable()->searchField(),
                         {QStringLiteral("cam"), QStringLiteral("cable"), QStringLiteral("84")}, runs));
 
     const Rows bills = db.rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY id DESC LIMIT 1"));
