@@ -85,10 +85,13 @@ int main(int argc, char **argv)
 
     benchReport("customer name keystroke",
                 benchTypeAll(page->customerFields()->nameField(),
-                        {QStringLiteral("ravi"), QStringLiteral("kum"), QStringLiteral("98")}, runs));
+                             {QStringLiteral("ravi"), QStringLiteral("kum"), QStringLiteral("98")}, runs));
+    benchReport("customer mobile keystroke",
+                benchTypeAll(page->customerFields()->mobileField(),
+                             {QStringLiteral("6000000079"), QStringLiteral("+91 98765 43210")}, runs));
     benchReport("item search keystroke",
                 benchTypeAll(page->itemTable()->searchField(),
-                        {QStringLiteral("cam"), QStringLiteral("cable"), QStringLiteral("84")}, runs));
+                             {QStringLiteral("cam"), QStringLiteral("cable"), QStringLiteral("84")}, runs));
 
     const Rows bills = db.rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY id DESC LIMIT 1"));
     if (!bills.isEmpty()) {

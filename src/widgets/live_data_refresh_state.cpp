@@ -85,14 +85,16 @@ void LiveDataRefreshState::runLiveRefresh()
         return;
     }
     QPointer<LiveDataRefreshState> self(this);
-    done.then(this, [self] {
+    done.then(this,
+              [self] {
+                  if (self)
+                      self->finishRefresh();
+              })
+        .onFailed(this, [self](const std::exception &error) {
+            qWarning().noquote() << kDeferred + QString::fromUtf8(error.what());
             if (self)
                 self->finishRefresh();
-        }).onFailed(this, [self](const std::exception &error) {
-        qWarning().noquote() << kDeferred + QString::fromUtf8(error.what());
-        if (self)
-            self->finishRefresh();
-    });
+        });
 }
 
 void LiveDataRefreshState::finishRefresh()

@@ -7,10 +7,17 @@ namespace erp {
 
 namespace {
 
-// The mobile column with the usual separators taken out, so a typed run of
-// digits is found inside it; the entry rule then decides exactly.
-const QString kMobileDigits =
-    QStringLiteral("replace(replace(replace(replace(replace(mobile, ' ', ''), '-', ''), '+', ''), '(', ''), ')', '')");
+// The mobile column holds the typed digits: as they are, or once the usual
+// separators are taken out (only rows that hold one pay for that); the entry
+// rule then decides exactly.
+QString mobileHolds(const QString &parameter)
+{
+    return QStringLiteral("(instr(mobile, %1) > 0 OR ((instr(mobile, ' ') > 0 OR instr(mobile, '-') > 0 OR "
+                          "instr(mobile, '(') > 0 OR instr(mobile, ')') > 0 OR instr(mobile, '+') > 0) AND "
+                          "instr(replace(replace(replace(replace(replace(mobile, ' ', ''), '-', ''), '+', ''), '(', "
+                          "''), ')', ''), %1) > 0))")
+        .arg(parameter);
+}
 
 QList<Customer> customersOf(const Rows &rows)
 {
@@ -34,9 +41,9 @@ QList<Customer> CustomerSearchStore::suggestions(const QString &query, int offse
     // stored cleaned, so lower() of the column is the name key.
     const Rows rows = m_database.rawQuery(
         QStringLiteral("SELECT * FROM customers WHERE instr(lower(name), ?1) > 0 OR instr(lower(gst), ?1) > 0 "
-                       "OR (length(?2) >= 2 AND instr(") +
-            kMobileDigits +
-            QStringLiteral(", ?2) > 0) ORDER BY substr(lower(name), 1, length(?1)) = ?1 DESC, lower(name), id DESC "
+                       "OR (length(?2) >= 2 AND ") +
+            mobileHolds(QStringLiteral("?2")) +
+            QStringLiteral(") ORDER BY substr(lower(name), 1, length(?1)) = ?1 DESC, lower(name), id DESC "
                            "LIMIT ?3 OFFSET ?4"),
         {q, digits, limit, std::max(0, offset)});
     return customersOf(rows);
@@ -47,8 +54,12 @@ QList<Customer> CustomerSearchStore::mobileMatches(const QString &mobile)
     const QString key = CustomerEntryRules::mobileKey(mobile);
     if (key.isEmpty())
         return {};
+    // Only a mobile whose digits are the key, with or without the country
+    // or trunk prefix, can have it as its key; the cheap test runs first.
     const Rows rows = m_database.rawQuery(
-        QStringLiteral("SELECT * FROM customers WHERE instr(") + kMobileDigits + QStringLiteral(", ?) > 0 ORDER BY id DESC"),
+        QStringLiteral("SELECT * FROM customers WHERE ") + mobileHolds(QStringLiteral("?1")) +
+            QStringLiteral(" AND replace(replace(replace(replace(replace(mobile, ' ', ''), '-', ''), '+', ''), '(', "
+                           "''), ')', '') IN (?1, '91' || ?1, '0' || ?1, '0091' || ?1) ORDER BY id DESC"),
         {key});
     return CustomerEntryRules::mobileMatches(customersOf(rows), mobile);
 }

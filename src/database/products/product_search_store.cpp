@@ -11,11 +11,10 @@ QList<Product> ProductSearchStore::products(const QString &where, const QVariant
 {
     QVariantList bound = args;
     bound << limit << std::max(0, offset);
-    const Rows rows = m_database.rawQuery(QStringLiteral("SELECT * FROM products WHERE (") +
-                                              ProductIdentityStore::visibleProducts(m_database) +
-                                              QStringLiteral(") AND (") + where +
-                                              QStringLiteral(") ORDER BY id DESC LIMIT ? OFFSET ?"),
-                                          bound);
+    const Rows rows = m_database.rawQuery(
+        QStringLiteral("SELECT * FROM products WHERE (") + ProductIdentityStore::visibleProducts(m_database) +
+            QStringLiteral(") AND (") + where + QStringLiteral(") ORDER BY id DESC LIMIT ? OFFSET ?"),
+        bound);
     QList<Product> found;
     found.reserve(rows.size());
     for (const Row &row : rows)
@@ -51,8 +50,8 @@ std::optional<Product> ProductSearchStore::findByScannableCode(const QString &co
     if (key.isEmpty())
         return std::nullopt;
     for (const QString &column : {QStringLiteral("barcode"), QStringLiteral("sku")}) {
-        const QList<Product> found = products(
-            QStringLiteral("lower(trim(\"") + column + QStringLiteral("\")) = ?1"), {key}, 0, 1);
+        const QList<Product> found =
+            products(QStringLiteral("lower(trim(\"") + column + QStringLiteral("\")) = ?1"), {key}, 0, 1);
         if (!found.isEmpty())
             return found.first();
     }

@@ -64,7 +64,8 @@ std::optional<qint64> ServiceJobCardStore::getServiceJobCardIdByInvoiceNumber(co
 qint64 ServiceJobCardStore::insertServiceJobCardCustomerNote(const Row &note)
 {
     const QString table = QStringLiteral("service_job_card_customer_notes");
-    return m_database.transaction([&](Transaction &txn) { return txn.insert(table, txn.knownColumnsOnly(table, note)); });
+    return m_database.transaction(
+        [&](Transaction &txn) { return txn.insert(table, txn.knownColumnsOnly(table, note)); });
 }
 
 Rows ServiceJobCardStore::getServiceJobCardCustomerNotes(qint64 jobCardId)
@@ -74,7 +75,8 @@ Rows ServiceJobCardStore::getServiceJobCardCustomerNotes(qint64 jobCardId)
                                {jobCardId});
 }
 
-qint64 ServiceJobCardStore::addServiceJobCardTechnicianNote(qint64 jobCardId, const QString &note, const QString &technician)
+qint64 ServiceJobCardStore::addServiceJobCardTechnicianNote(qint64 jobCardId, const QString &note,
+                                                            const QString &technician)
 {
     const QString text = note.trimmed();
     if (jobCardId <= 0 || text.isEmpty())

@@ -54,7 +54,10 @@ QString BillFigures::paymentStatus() const
                                                                       : QStringLiteral("PARTIAL");
 }
 
-bool BillFigures::receivedExceedsTotal() const { return Money::toPaise(m_received) > Money::toPaise(m_grandTotal); }
+bool BillFigures::receivedExceedsTotal() const
+{
+    return Money::toPaise(m_received) > Money::toPaise(m_grandTotal);
+}
 
 QVariantMap BillFigures::record(const QString &branch, const QDateTime &billDate, const QString &paymentMode) const
 {

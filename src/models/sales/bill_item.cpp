@@ -11,18 +11,30 @@ BillItem::BillItem(Product product_, qint64 quantity_, double rate_, const std::
     unit = ProductUnit::normalize(unit_.value_or(product.unit));
 }
 
-QString BillItem::effectiveHsn() const { return hsnCode.value_or(product.hsnCode); }
+QString BillItem::effectiveHsn() const
+{
+    return hsnCode.value_or(product.hsnCode);
+}
 
-double BillItem::effectiveGst() const { return gstPercentage.value_or(product.gstPercentage); }
+double BillItem::effectiveGst() const
+{
+    return gstPercentage.value_or(product.gstPercentage);
+}
 
-double BillItem::total() const { return rate * static_cast<double>(quantity); }
+double BillItem::total() const
+{
+    return rate * static_cast<double>(quantity);
+}
 
 double BillItem::taxableAmount(bool gstBill) const
 {
     return gstBill ? BillLineTax::gstBillTaxable(total(), effectiveGst()) : total();
 }
 
-double BillItem::gstAmount() const { return BillLineTax::gst(total(), effectiveGst()); }
+double BillItem::gstAmount() const
+{
+    return BillLineTax::gst(total(), effectiveGst());
+}
 
 QVariantMap BillItem::record(bool gstBill) const
 {

@@ -4,14 +4,20 @@
 
 namespace erp {
 
-double LabourItem::total() const { return rate * quantity; }
+double LabourItem::total() const
+{
+    return rate * quantity;
+}
 
 double LabourItem::taxableAmount(bool gstBill) const
 {
     return gstBill ? BillLineTax::gstBillTaxable(total(), gstPercentage) : total();
 }
 
-double LabourItem::gstAmount() const { return BillLineTax::gst(total(), gstPercentage); }
+double LabourItem::gstAmount() const
+{
+    return BillLineTax::gst(total(), gstPercentage);
+}
 
 QVariantMap LabourItem::record(bool gstBill) const
 {

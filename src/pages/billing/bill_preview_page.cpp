@@ -171,8 +171,8 @@ QByteArray BillPreviewPage::buildPdf() const
 void BillPreviewPage::paint(QPrinter *printer)
 {
     try {
-        const InvoiceDocument document = InvoicePrintService::document(
-            m_bill, m_branch, itemsForPdf(), companyDetails(m_session, m_database, m_branch));
+        const InvoiceDocument document = InvoicePrintService::document(m_bill, m_branch, itemsForPdf(),
+                                                                       companyDetails(m_session, m_database, m_branch));
         InvoiceLayout(document).render(*printer);
     } catch (const std::exception &error) {
         SnackBar::showError(this, QStringLiteral("Could not print bill: ") + errorText(error));
@@ -183,8 +183,8 @@ void BillPreviewPage::print()
 {
     QPointer<BillPreviewPage> self(this);
     try {
-        InvoicePrintService::printBill(m_bill, m_branch, itemsForPdf(),
-                                       companyDetails(m_session, m_database, m_branch), m_printDialog);
+        InvoicePrintService::printBill(m_bill, m_branch, itemsForPdf(), companyDetails(m_session, m_database, m_branch),
+                                       m_printDialog);
     } catch (const std::exception &error) {
         if (self)
             SnackBar::showError(this, QStringLiteral("Could not print bill: ") + errorText(error));
@@ -205,8 +205,8 @@ void BillPreviewPage::savePdf()
     setSavingPdf(true);
     QPointer<BillPreviewPage> self(this);
     try {
-        const std::optional<QString> path = m_fileDialogs.saveFile(
-            QStringLiteral("Save PDF"), suggestedFileName(), {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}});
+        const std::optional<QString> path = m_fileDialogs.saveFile(QStringLiteral("Save PDF"), suggestedFileName(),
+                                                                   {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}});
         if (self && path) {
             const QByteArray pdf = buildPdf();
             QSaveFile file(*path);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "database/customers/customer_search_store.h"
+#include "database/products/product_search_store.h"
 #include "database/sales/customer_document_store.h"
 #include "models/customers/customer.h"
 #include "models/products/product.h"
 #include "models/sales/bill_figures.h"
 #include "pages/billing/billing_page_inputs.h"
-#include "database/customers/customer_search_store.h"
-#include "database/products/product_search_store.h"
 #include "widgets/stacked_page.h"
 
 #include <QDateTime>

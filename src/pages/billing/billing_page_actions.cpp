@@ -361,7 +361,8 @@ void BillingPage::refreshLines()
         if (gst)
             row.actions.append({QStringLiteral("edit_note"), QStringLiteral("Enter HSN / GST"),
                                 [this, i] { editItemGst(i); }, !m_saving});
-        row.actions.append({QStringLiteral("close"), QStringLiteral("Remove"), [this, i] { removeItem(i); }, !m_saving});
+        row.actions.append(
+            {QStringLiteral("close"), QStringLiteral("Remove"), [this, i] { removeItem(i); }, !m_saving});
         rows.append(row);
     }
     m_itemTable->setRows(rows);
@@ -496,8 +497,9 @@ void BillingPage::saveBill()
         m_billDate = m_session.now();
         refresh();
         const QVariantMap document = saved->document;
-        showMessage(QStringLiteral("Bill %1 saved successfully").arg(document.value(QStringLiteral("bill_number")).toString()),
-                    true);
+        showMessage(
+            QStringLiteral("Bill %1 saved successfully").arg(document.value(QStringLiteral("bill_number")).toString()),
+            true);
         Q_EMIT billSaved(document);
         if (m_stack && m_previewFactory) {
             m_stack->push(m_previewFactory(document, saved->lines, branch), [self, document](const auto &) {

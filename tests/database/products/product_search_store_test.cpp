@@ -62,9 +62,9 @@ TEST_F(ProductSearchStoreTest, AnswersAsTheSearchRulesOverTheList)
         return terms;
     });
     ProductSearchStore store(db());
-    for (const QString &text : {QStringLiteral("ca"), QStringLiteral("CAM"), QStringLiteral("8525"),
-                                QStringLiteral("77ab"), QStringLiteral("cctv"), QStringLiteral("c"),
-                                QStringLiteral("8901")}) {
+    for (const QString &text :
+         {QStringLiteral("ca"), QStringLiteral("CAM"), QStringLiteral("8525"), QStringLiteral("77ab"),
+          QStringLiteral("cctv"), QStringLiteral("c"), QStringLiteral("8901")}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(ids(store.itemMatches(text, 0, 15)), ids(reference.itemMatches(text, 0, 15)));
         EXPECT_EQ(ids(store.pickerMatches(text, 0, 50)), ids(reference.pickerMatches(text, 0, 50)));

@@ -133,9 +133,9 @@ TEST(BillFiguresTest, ReceivedAndPaymentStatus)
         EXPECT_EQ(figures.paymentStatus(), c.status);
         EXPECT_DOUBLE_EQ(figures.balance(), c.balance);
         EXPECT_EQ(figures.receivedExceedsTotal(), c.refused);
-        const QVariantMap bill = figures.record(QStringLiteral("Head Office"),
-                                                QDateTime(QDate(2026, 3, 31), QTime(10, 15, 30, 250)),
-                                                QStringLiteral("UPI"));
+        const QVariantMap bill =
+            figures.record(QStringLiteral("Head Office"), QDateTime(QDate(2026, 3, 31), QTime(10, 15, 30, 250)),
+                           QStringLiteral("UPI"));
         EXPECT_EQ(bill.value(QStringLiteral("bill_date")).toString(), QStringLiteral("2026-03-31T10:15:30.250"));
         EXPECT_EQ(bill.value(QStringLiteral("financial_year")).toString(), QStringLiteral("2025-26"));
         EXPECT_EQ(bill.value(QStringLiteral("payment_status")).toString(), c.status);

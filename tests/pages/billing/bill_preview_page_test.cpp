@@ -92,8 +92,8 @@ TEST_F(BillPreviewPageTest, ServiceInvoicePrintsEachJobCardSerialOnce)
                     {"product_name", QStringLiteral("Dome Camera")},
                     {"quantity", 1},
                     {"serial_number", serial}}));
-    BillPreviewPage *shown =
-        show(bill(QStringLiteral("GST-00007")), {line(camera, QStringLiteral("Dome Camera")), line(0, QStringLiteral("Loose"))});
+    BillPreviewPage *shown = show(bill(QStringLiteral("GST-00007")),
+                                  {line(camera, QStringLiteral("Dome Camera")), line(0, QStringLiteral("Loose"))});
     const QList<QVariantMap> items = shown->itemsForPdf();
     EXPECT_EQ(items.at(0).value(QStringLiteral("serial_numbers")).toStringList(),
               (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));

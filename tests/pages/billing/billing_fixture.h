@@ -101,10 +101,11 @@ protected:
     BillingPage *open(BillingPageInputs inputs = {})
     {
         page = new BillingPage(*session, *db, stack, std::move(inputs));
-        page->setPreviewFactory([this](const QVariantMap &bill, const QList<QVariantMap> &items, const QString &branch) {
-            preview = new BillPreviewPage(*session, *db, bill, items, branch, printer, files);
-            return preview;
-        });
+        page->setPreviewFactory(
+            [this](const QVariantMap &bill, const QList<QVariantMap> &items, const QString &branch) {
+                preview = new BillPreviewPage(*session, *db, bill, items, branch, printer, files);
+                return preview;
+            });
         stack->push(page, [this](const std::optional<QVariant> &result) {
             ++results;
             lastResult = result;

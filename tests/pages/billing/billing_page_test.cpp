@@ -200,8 +200,8 @@ TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)
         QString message;
     };
     // Grand total 118 + 100 = 218.
-    const QList<Case> cases{{"paisa over", QStringLiteral("218.01"),
-                             QStringLiteral("Received payment cannot be greater than bill total")}};
+    const QList<Case> cases{
+        {"paisa over", QStringLiteral("218.01"), QStringLiteral("Received payment cannot be greater than bill total")}};
     QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,12 +268,13 @@ TEST_F(BillingPageTest, SavedBillIsStoredPreviewedAndThePageReloads)
     EXPECT_EQ(bill.value(QStringLiteral("payment_status")).toString(), QStringLiteral("PARTIAL"));
     EXPECT_EQ(bill.value(QStringLiteral("payment_mode")).toString(), QStringLiteral("UPI"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_items")), 2);
-    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT quantity FROM bill_items WHERE item_type = 'Service'")).toDouble(),
-                     1.5);
+    EXPECT_DOUBLE_EQ(
+        db->scalar(QStringLiteral("SELECT quantity FROM bill_items WHERE item_type = 'Service'")).toDouble(), 1.5);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {camera}).toLongLong(), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM product_serials WHERE status = 'SOLD'")), 1);
-    EXPECT_TRUE(db->scalar(QStringLiteral("SELECT receipt_number FROM customer_payments")).toString().startsWith(
-        QStringLiteral("REC-")));
+    EXPECT_TRUE(db->scalar(QStringLiteral("SELECT receipt_number FROM customer_payments"))
+                    .toString()
+                    .startsWith(QStringLiteral("REC-")));
 
     // The form was reset at once.
     EXPECT_TRUE(page->items().isEmpty());
@@ -296,17 +297,15 @@ TEST_F(BillingPageTest, OpenedForACustomerReturnsTheSavedBill)
     const qint64 cable = addProduct(QStringLiteral("Cable"), 10, 50, 18);
     BillingPageInputs inputs;
     inputs.initialCustomer = map({{"customer_id", meena}});
-    inputs.initialItems = {map({{"item_type", QStringLiteral("Product")},
-                                {"product_id", cable},
-                                {"quantity", 2},
-                                {"rate", 60.0}}),
-                           map({{"item_type", QStringLiteral("Product")}, {"product_id", 9999}, {"quantity", 1}}),
-                           map({{"item_type", QStringLiteral("Service")},
-                                {"product_name", QStringLiteral("Fitting")},
-                                {"quantity", 1},
-                                {"rate", 100.0},
-                                {"hsn_code", QStringLiteral("9987")},
-                                {"gst_percentage", 18}})};
+    inputs.initialItems = {
+        map({{"item_type", QStringLiteral("Product")}, {"product_id", cable}, {"quantity", 2}, {"rate", 60.0}}),
+        map({{"item_type", QStringLiteral("Product")}, {"product_id", 9999}, {"quantity", 1}}),
+        map({{"item_type", QStringLiteral("Service")},
+             {"product_name", QStringLiteral("Fitting")},
+             {"quantity", 1},
+             {"rate", 100.0},
+             {"hsn_code", QStringLiteral("9987")},
+             {"gst_percentage", 18}})};
     inputs.billType = QStringLiteral("Non-GST");
     open(inputs);
     EXPECT_EQ(page->billType(), QStringLiteral("NON_GST"));
