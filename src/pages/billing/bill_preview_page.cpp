@@ -9,6 +9,8 @@
 #include "utils/money.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
+#include "widgets/system_file_dialogs.h"
+#include "widgets/system_print_dialog_service.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -106,6 +108,18 @@ BillPreviewPage::BillPreviewPage(SessionContext &session, Database &database, QV
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bar);
     layout->addWidget(m_preview, 1);
+}
+
+BillPreviewPage *BillPreviewPage::withSystemDialogs(SessionContext &session, Database &database, QVariantMap bill,
+                                                    QList<QVariantMap> items, QString branch)
+{
+    auto printDialog = std::make_unique<SystemPrintDialogService>();
+    auto fileDialogs = std::make_unique<SystemFileDialogs>();
+    auto *page = new BillPreviewPage(session, database, std::move(bill), std::move(items), std::move(branch),
+                                     *printDialog, *fileDialogs);
+    page->m_ownedPrintDialog = std::move(printDialog);
+    page->m_ownedFileDialogs = std::move(fileDialogs);
+    return page;
 }
 
 BillPreviewPage::~BillPreviewPage()

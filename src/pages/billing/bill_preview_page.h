@@ -32,6 +32,10 @@ public:
                     QWidget *parent = nullptr);
     ~BillPreviewPage() override;
 
+    // The page with the system's own print and save dialogs.
+    static BillPreviewPage *withSystemDialogs(SessionContext &session, Database &database, QVariantMap bill,
+                                              QList<QVariantMap> items, QString branch);
+
     // The item rows as printed (copies; the inputs never change).
     QList<QVariantMap> itemsForPdf() const;
     QByteArray buildPdf() const;
@@ -63,6 +67,8 @@ private:
     QToolButton *m_save = nullptr;
     QWidget *m_saveBusy = nullptr;
     std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<PrintDialogService> m_ownedPrintDialog;
+    std::unique_ptr<FileDialogs> m_ownedFileDialogs;
     QPrintPreviewWidget *m_preview = nullptr;
 };
 

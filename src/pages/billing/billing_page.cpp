@@ -1,5 +1,6 @@
 #include "pages/billing/billing_page.h"
 
+#include "pages/billing/bill_preview_page.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
@@ -66,6 +68,9 @@ BillingPage::BillingPage(SessionContext &session, Database &database, PageStack 
     setObjectName(QStringLiteral("billingPage"));
     m_branch = m_session.normalizeBranch(m_inputs.branch.isEmpty() ? m_session.defaultBranch() : m_inputs.branch);
     m_customer = new CustomerEntryController(this);
+    m_previewFactory = [this](const QVariantMap &bill, const QList<QVariantMap> &items, const QString &branch) {
+        return BillPreviewPage::withSystemDialogs(m_session, m_database, bill, items, branch);
+    };
     buildUi();
     loadBillingData();
 }
@@ -172,6 +177,7 @@ QWidget *BillingPage::buildTypeCard()
         MaterialIcons::icon(QStringLiteral("calendar_today"), ThemePalette::color(ThemeColor::TextSecondary)),
         QLineEdit::TrailingPosition);
     connect(pick, &QAction::triggered, this, [this] { pickBillDate(); });
+    m_dateField->installEventFilter(this);
     form->addRow(QStringLiteral("Invoice Date"), m_dateField);
     layout->addLayout(form);
     return frame;
@@ -354,6 +360,15 @@ void BillingPage::setBillDate(const QDateTime &date)
 {
     m_billDate = date;
     refresh();
+}
+
+bool BillingPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_dateField && event->type() == QEvent::MouseButtonRelease && m_dateField->isEnabled()) {
+        pickBillDate();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BillingPage::pickBillDate()

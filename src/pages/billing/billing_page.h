@@ -52,6 +52,8 @@ public:
                 QWidget *parent = nullptr);
     ~BillingPage() override;
 
+    // The preview opens with the system's print and save dialogs unless a
+    // factory is given.
     void setPreviewFactory(PreviewFactory factory) { m_previewFactory = std::move(factory); }
 
     bool canGoBack() const override { return !m_saving; }
@@ -99,6 +101,10 @@ public:
     // The totals' value labels by name ("Subtotal", "CGST", "SGST",
     // "GST Total", "Grand Total", "Balance Amount").
     QLabel *totalLabel(const QString &name) const { return m_totals.value(name); }
+
+protected:
+    // A click anywhere in the invoice date opens the date picker.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     // A bill was posted (before its preview opens).

@@ -11,6 +11,7 @@
 #include "widgets/entry/serial_choice_model.h"
 #include "widgets/entry/serial_stock_picker.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,23 @@ TEST_F(BillingPageTest, OpensWithBothBillTypesAndAPendingNumber)
     QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(page->billType(), QStringLiteral("NON_GST"));
     EXPECT_FALSE(page->totalLabel(QStringLiteral("CGST"))->isVisible());
+}
+
+TEST_F(BillingPageTest, DatePickerSetsTheDayAtMidnightAndCancelKeepsIt)
+{
+    open();
+    const QDateTime before = page->billDate();
+    onDialog<QDialog>([](QDialog *dialog) { dialog->reject(); });
+    QTest::mouseClick(page->invoiceDateField(), Qt::LeftButton);
+    EXPECT_EQ(page->billDate(), before);
+
+    onDialog<QDialog>([](QDialog *dialog) {
+        dialog->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 3, 31));
+        dialog->accept();
+    });
+    QTest::mouseClick(page->invoiceDateField(), Qt::LeftButton);
+    EXPECT_EQ(page->billDate(), QDateTime(QDate(2026, 3, 31), QTime(0, 0)));
+    EXPECT_EQ(page->invoiceDateField()->text(), QStringLiteral("31-03-2026"));
 }
 
 TEST_F(BillingPageTest, SameProductTwiceGrowsOneLineAndReopensThePickerWithTheFirstSerial)
