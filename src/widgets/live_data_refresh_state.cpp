@@ -3,6 +3,7 @@
 #include "services/sync/offline_sync_controller.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,6 +19,11 @@ LiveDataRefreshState::LiveDataRefreshState(QWidget *page, OfflineSyncController 
     m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->setInterval(kDebounceMs);
     connect(m_timer, &QTimer::timeout, this, &LiveDataRefreshState::runLiveRefresh);
+    // Back from the background: a page on screen reloads and asks for a sync.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && liveDataVisible())
+            refreshVisibleData();
+    });
     if (m_controller != nullptr) {
         QPointer<LiveDataRefreshState> self(this);
         m_listenerKey = m_controller->addChangeListener([self] {

@@ -3,6 +3,7 @@
 #include "widgets/page_stack.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPromise>
 #include <QTest>
 
@@ -151,6 +152,18 @@ TEST_F(LiveDataRefreshStateTest, CoveredPageWaitsAndReloadsOnceWhenUncovered)
     EXPECT_EQ(controller.ticks, 1);
     QTest::qWait(300);
     EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(LiveDataRefreshStateTest, ResumingTheApplicationReloadsAVisiblePage)
+{
+    int reloads = 0;
+    attach([&] {
+        ++reloads;
+        return QtFuture::makeReadyFuture();
+    });
+    QMetaObject::invokeMethod(qGuiApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
+    QTRY_COMPARE_WITH_TIMEOUT(reloads, 1, 1000);
+    EXPECT_EQ(controller.ticks, 1);
 }
 
 TEST_F(LiveDataRefreshStateTest, DisposedPageGetsNoReload)
