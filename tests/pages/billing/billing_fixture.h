@@ -62,6 +62,8 @@ protected:
         home->setObjectName(QStringLiteral("home"));
         stack->push(home);
         window->show();
+        window->activateWindow();
+        static_cast<void>(QTest::qWaitForWindowActive(window.get()));
     }
     void TearDown() override
     {

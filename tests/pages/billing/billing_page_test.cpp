@@ -10,11 +10,13 @@
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/entry/serial_choice_model.h"
 #include "widgets/entry/serial_stock_picker.h"
+#include "widgets/entry/suggestion_popup.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -129,6 +131,32 @@ TEST_F(BillingPageTest, SameProductTwiceGrowsOneLineAndReopensThePickerWithTheFi
     EXPECT_EQ(page->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹236.00"));
     EXPECT_EQ(page->totalLabel(QStringLiteral("Subtotal"))->text(), QStringLiteral("₹200.00"));
     EXPECT_EQ(page->totalLabel(QStringLiteral("GST Total"))->text(), QStringLiteral("₹36.00"));
+}
+
+TEST_F(BillingPageTest, TypedSerialNumberFindsItsProductAndAClickAddsIt)
+{
+    const qint64 router = addProduct(QStringLiteral("WiFi Router"), 4, 1180, 18);
+    const qint64 purchase = insert(
+        *db, QStringLiteral("purchase_bills"),
+        map({{"purchase_number", QStringLiteral("PUR-00001")}, {"purchase_date", QStringLiteral("2026-04-01")}}));
+    insert(*db, QStringLiteral("purchase_items"),
+           map({{"purchase_bill_id", purchase},
+                {"product_id", router},
+                {"product_name", QStringLiteral("WiFi Router")},
+                {"serial_number", QStringLiteral("RT-5531")}}));
+    open();
+    QLineEdit *search = page->itemTable()->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("rt-55"));
+    QListView *list = page->itemTable()->suggestionPopup()->list();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    QTest::qWait(20);
+    ASSERT_EQ(page->items().size(), 1);
+    EXPECT_EQ(page->items().first().product.id, router);
+    EXPECT_DOUBLE_EQ(page->items().first().rate, 1180);
+    EXPECT_EQ(page->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹1180.00"));
 }
 
 TEST_F(BillingPageTest, StockShortagesStopTheAdd)
