@@ -161,9 +161,13 @@ TEST_F(LiveDataRefreshStateTest, ResumingTheApplicationReloadsAVisiblePage)
         ++reloads;
         return QtFuture::makeReadyFuture();
     });
+    // Showing the window may itself activate the application: settle first.
+    QTest::qWait(300);
+    const int reloadsBefore = reloads;
+    const int ticksBefore = controller.ticks;
     QMetaObject::invokeMethod(qGuiApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
-    QTRY_COMPARE_WITH_TIMEOUT(reloads, 1, 1000);
-    EXPECT_EQ(controller.ticks, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(reloads, reloadsBefore + 1, 1000);
+    EXPECT_EQ(controller.ticks, ticksBefore + 1);
 }
 
 TEST_F(LiveDataRefreshStateTest, DisposedPageGetsNoReload)
