@@ -8,6 +8,7 @@
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
+#include "widgets/entry/gst_item_editor.h"
 #include "widgets/entry/serial_choice_model.h"
 #include "widgets/entry/serial_stock_picker.h"
 #include "widgets/entry/suggestion_popup.h"
@@ -266,6 +267,30 @@ TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)
     EXPECT_EQ(snack(), QStringLiteral("Bill BILL-00001 saved successfully"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT payment_status FROM bills")).toString(), QStringLiteral("PAID"));
     EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT balance_amount FROM bills")).toDouble(), 0.0);
+}
+
+TEST_F(BillingPageTest, LabourRateSetInTheGstEditorLetsTheSaveThrough)
+{
+    open();
+    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    typeLabour(QStringLiteral("Wiring"), QStringLiteral("2"), QStringLiteral("118"), QString(), QString());
+    QTest::mouseClick(page->labourTable()->addButton(), Qt::LeftButton);
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+    QTest::mouseClick(page->gstChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Wiring: Enter HSN/SAC for every GST invoice item."));
+
+    onDialog<GstItemEditor>([](GstItemEditor *editor) {
+        editor->hsnField()->setText(QStringLiteral("9987"));
+        editor->gstField()->setText(QStringLiteral("18"));
+        editor->apply();
+    });
+    page->editLabourGst(0);
+    ASSERT_TRUE(page->labourItems().first().gstEntered);
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
+    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT gst_total FROM bills")).toDouble(), 36);
+    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT taxable_amount FROM bill_items")).toDouble(), 200);
 }
 
 TEST_F(BillingPageTest, TakenMobileOpensTheChooserAndTheNextSaveSaves)
