@@ -7,6 +7,7 @@
 //
 // Usage: bench_entry_controls [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
+#include "bench_keystrokes.h"
 
 #include "database/database_helper.h"
 #include "database/sqlite/database.h"
@@ -29,28 +30,6 @@
 using namespace erp;
 
 namespace {
-
-void press(QLineEdit *field, QChar character)
-{
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
-    QApplication::sendEvent(field, &down);
-    QApplication::processEvents();
-}
-
-// Types each text afresh and times every keystroke of it.
-std::vector<double> typeAll(QLineEdit *field, const QStringList &texts, int runs)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        for (const QString &text : texts) {
-            field->setFocus();
-            field->clear();
-            for (const QChar c : text)
-                times.push_back(benchMillis([&] { press(field, c); }));
-        }
-    }
-    return times;
-}
 
 std::vector<double> nextPage(LookupListModel *model, int runs)
 {
@@ -98,17 +77,17 @@ int main(int argc, char **argv)
     page.show();
 
     std::vector<double> name =
-        typeAll(block->nameField(), {QStringLiteral("Rajesh Kumar"), QStringLiteral("kavi")}, runs);
+        benchTypeAll(block->nameField(), {QStringLiteral("Rajesh Kumar"), QStringLiteral("kavi")}, runs);
     std::vector<double> namePage = nextPage(block->suggestionModel(), runs);
     controller.clear();
     std::vector<double> mobile =
-        typeAll(block->mobileField(), {QStringLiteral("6000000079"), QStringLiteral("+91 60000 01580")}, runs);
+        benchTypeAll(block->mobileField(), {QStringLiteral("6000000079"), QStringLiteral("+91 60000 01580")}, runs);
     std::vector<double> item =
-        typeAll(items->searchField(), {QStringLiteral("camera model"), QStringLiteral("SKU-0042")}, runs);
+        benchTypeAll(items->searchField(), {QStringLiteral("camera model"), QStringLiteral("SKU-0042")}, runs);
 
     BulkProductPicker picker(&productLookup, QStringLiteral("Add Invoice Items in Bulk"));
     picker.show();
-    std::vector<double> bulk = typeAll(picker.search(), {QStringLiteral("router"), QStringLiteral("cctv")}, runs);
+    std::vector<double> bulk = benchTypeAll(picker.search(), {QStringLiteral("router"), QStringLiteral("cctv")}, runs);
     picker.search()->clear();
     std::vector<double> bulkPage = nextPage(picker.productModel(), runs);
 

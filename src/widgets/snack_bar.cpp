@@ -121,6 +121,8 @@ void SnackBar::addActions(const QString &actionLabel, std::function<void()> acti
                                  QStringLiteral("×"));
     layout()->addWidget(button);
     layout()->addWidget(closeButton);
+    // A plain confirmation ("... saved") has no action to offer.
+    button->setVisible(!actionLabel.isEmpty());
     connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
     connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
         QPointer<QWidget> window = parentWidget();

@@ -27,7 +27,7 @@ public:
     static SnackBar *showSuccess(QWidget *anchor, const QString &text, int durationMs = kDefaultDurationMs);
 
     // A confirmation in the success colour with one action button and a close
-    // icon. The action closes the strip first and then runs; a failure it
+    // icon (no button when the label is empty). The action closes the strip first and then runs; a failure it
     // throws is shown as an error strip.
     static SnackBar *showSuccess(QWidget *anchor, const QString &text, const QString &actionLabel,
                                  std::function<void()> action, int durationMs = kDefaultDurationMs);

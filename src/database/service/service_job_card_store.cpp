@@ -45,10 +45,27 @@ Rows ServiceJobCardStore::getServiceJobCardStatusHistory(qint64 jobCardId)
                                {jobCardId});
 }
 
+Rows ServiceJobCardStore::getServiceJobCardParts(qint64 jobCardId)
+{
+    return m_database.rawQuery(
+        QStringLiteral("SELECT * FROM service_job_card_parts WHERE job_card_id = ? ORDER BY id ASC"), {jobCardId});
+}
+
+std::optional<qint64> ServiceJobCardStore::getServiceJobCardIdByInvoiceNumber(const QString &billNumber)
+{
+    const Rows rows = m_database.rawQuery(
+        QStringLiteral("SELECT id FROM service_job_cards WHERE invoice_number = ? ORDER BY id ASC LIMIT 1"),
+        {billNumber});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(QStringLiteral("id")).toLongLong();
+}
+
 qint64 ServiceJobCardStore::insertServiceJobCardCustomerNote(const Row &note)
 {
     const QString table = QStringLiteral("service_job_card_customer_notes");
-    return m_database.transaction([&](Transaction &txn) { return txn.insert(table, txn.knownColumnsOnly(table, note)); });
+    return m_database.transaction(
+        [&](Transaction &txn) { return txn.insert(table, txn.knownColumnsOnly(table, note)); });
 }
 
 Rows ServiceJobCardStore::getServiceJobCardCustomerNotes(qint64 jobCardId)
@@ -58,7 +75,8 @@ Rows ServiceJobCardStore::getServiceJobCardCustomerNotes(qint64 jobCardId)
                                {jobCardId});
 }
 
-qint64 ServiceJobCardStore::addServiceJobCardTechnicianNote(qint64 jobCardId, const QString &note, const QString &technician)
+qint64 ServiceJobCardStore::addServiceJobCardTechnicianNote(qint64 jobCardId, const QString &note,
+                                                            const QString &technician)
 {
     const QString text = note.trimmed();
     if (jobCardId <= 0 || text.isEmpty())

@@ -16,6 +16,10 @@ public:
     std::optional<Row> getServiceJobCard(qint64 jobCardId, Transaction *txn = nullptr);
     std::optional<Row> getServiceJobCardByNumber(const QString &jobCardNumber);
     Rows getServiceJobCardStatusHistory(qint64 jobCardId);
+    // The job card's parts, oldest first.
+    Rows getServiceJobCardParts(qint64 jobCardId);
+    // The id of the first job card (by id) invoiced with this bill number.
+    std::optional<qint64> getServiceJobCardIdByInvoiceNumber(const QString &billNumber);
     qint64 insertServiceJobCardCustomerNote(const Row &note);
     Rows getServiceJobCardCustomerNotes(qint64 jobCardId);
     // Only while the card is Work in Process; the id of the history row.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <map>
+
 namespace erp {
 
 // What the application shell needs of the automatic sync cycle: start it with
@@ -22,11 +25,35 @@ public:
     virtual void pauseAndWait(bool forShutdown) = 0;
     // Forgets the server session of the signed-out user.
     virtual void disconnect() = 0;
+    // One cycle now, unless one runs or sync is paused; returns at once.
+    virtual void tick() {}
+
+    // Screens that show live data listen here: every cycle start, finish and
+    // status change is announced. Returns the key for removeChangeListener.
+    int addChangeListener(std::function<void()> listener)
+    {
+        m_listeners.emplace(++m_lastListener, std::move(listener));
+        return m_lastListener;
+    }
+    void removeChangeListener(int key) { m_listeners.erase(key); }
 
 protected:
+    // Tells every listener; a listener may remove itself meanwhile.
+    void notifyChanged()
+    {
+        const auto listeners = m_listeners;
+        for (const auto &[key, listener] : listeners)
+            if (m_listeners.count(key) != 0)
+                listener();
+    }
+
     OfflineSyncController() = default;
     OfflineSyncController(const OfflineSyncController &) = default;
     OfflineSyncController &operator=(const OfflineSyncController &) = default;
+
+private:
+    std::map<int, std::function<void()>> m_listeners;
+    int m_lastListener = 0;
 };
 
 } // namespace erp

@@ -1,0 +1,107 @@
+// Times the billing page on the five-year data set as the UI thread sees it:
+// opening the page (its load of the customer, product and serial lists), the
+// reload after a save, one keystroke in the customer name and item search,
+// and preparing a bill's preview lines (the job card serial look-up).
+//
+// Usage: bench_billing [folder] [--runs N]   (run generate_dataset first)
+#include "bench_common.h"
+#include "bench_keystrokes.h"
+
+#include "database/database_helper.h"
+#include "database/sqlite/database.h"
+#include "pages/billing/bill_preview_page.h"
+#include "pages/billing/billing_page.h"
+#include "platform/file_dialogs.h"
+#include "services/printing/print_dialog_service.h"
+#include "services/session/memory_secure_store.h"
+#include "services/session/session_context.h"
+#include "widgets/entry/customer_entry_fields.h"
+#include "widgets/entry/fast_item_entry_row.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace erp;
+
+namespace {
+
+class NoPrint : public PrintDialogService {
+public:
+    void printDocument(const QString &, const QByteArray &, const Renderer &) override {}
+};
+
+class NoFiles : public FileDialogs {
+public:
+    std::optional<QString> openFile(const QString &, const QList<FileType> &) override { return std::nullopt; }
+    std::optional<QString> saveFile(const QString &, const QString &, const QList<FileType> &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = benchRuns(argc, argv, 3);
+    useBenchFolder(argc, argv);
+    if (!QFileInfo::exists(DatabaseHelper::databaseFilePath())) {
+        std::fprintf(stderr, "No data set; run generate_dataset first.\n");
+        return 1;
+    }
+    // Read only: other benchmarks may hold the program's own open of the file.
+    const std::unique_ptr<Database> file =
+        Database::open(DatabaseHelper::databaseFilePath(), Database::OpenMode::ReadOnly);
+    Database &db = *file;
+    SessionContext session(std::make_shared<MemorySecureStore>());
+    NoPrint printer;
+    NoFiles files;
+
+    std::vector<double> open;
+    std::unique_ptr<BillingPage> page;
+    for (int run = 0; run < runs; ++run) {
+        page.reset();
+        open.push_back(benchMillis([&] {
+            page = std::make_unique<BillingPage>(session, db, nullptr);
+            page->resize(1366, 768);
+            page->show();
+            QApplication::processEvents();
+        }));
+    }
+    benchReport("open the billing page", open);
+
+    std::vector<double> reload;
+    for (int run = 0; run < runs; ++run)
+        reload.push_back(benchMillis([&] { page->loadBillingData(); }));
+    benchReport("reload after a save", reload);
+
+    benchReport("customer name keystroke",
+                benchTypeAll(page->customerFields()->nameField(),
+                             {QStringLiteral("ravi"), QStringLiteral("kum"), QStringLiteral("98")}, runs));
+    benchReport("customer mobile keystroke",
+                benchTypeAll(page->customerFields()->mobileField(),
+                             {QStringLiteral("6000000079"), QStringLiteral("+91 98765 43210")}, runs));
+    benchReport("item search keystroke",
+                benchTypeAll(page->itemTable()->searchField(),
+                             {QStringLiteral("cam"), QStringLiteral("cable"), QStringLiteral("84")}, runs));
+
+    const Rows bills = db.rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY id DESC LIMIT 1"));
+    if (!bills.isEmpty()) {
+        const Rows items = db.rawQuery(QStringLiteral("SELECT * FROM bill_items WHERE bill_id = ?"),
+                                       {bills.first().value(QStringLiteral("id"))});
+        BillPreviewPage preview(session, db, bills.first(), items, QStringLiteral("Head Office"), printer, files);
+        std::vector<double> prepare;
+        for (int run = 0; run < runs; ++run)
+            prepare.push_back(benchMillis([&] { static_cast<void>(preview.itemsForPdf()); }));
+        benchReport("preview lines (job card serials)", prepare);
+    }
+    return 0;
+}

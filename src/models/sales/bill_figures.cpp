@@ -1,0 +1,84 @@
+#include "models/sales/bill_figures.h"
+
+#include "database/sales/customer_document_store.h"
+#include "utils/money.h"
+#include "utils/timestamp.h"
+
+#include <cmath>
+
+namespace erp {
+
+BillFigures::BillFigures(const QList<BillItem> &items, const QList<LabourItem> &labour, const QString &billType,
+                         const QString &receivedText)
+    : m_billType(billType), m_gstBill(billType == kGst), m_received(parseReceived(receivedText))
+{
+    for (const BillItem &item : items) {
+        m_subtotal += item.taxableAmount(m_gstBill);
+        m_grandTotal += item.total();
+        if (m_gstBill)
+            m_cgst += item.gstAmount() / 2.0;
+    }
+    for (const LabourItem &item : labour) {
+        m_subtotal += item.taxableAmount(m_gstBill);
+        m_grandTotal += item.total();
+        if (m_gstBill)
+            m_cgst += item.gstAmount() / 2.0;
+    }
+}
+
+QString BillFigures::shown(double amount)
+{
+    return QStringLiteral("₹") + QString::number(Money::roundPaise(amount), 'f', 2);
+}
+
+double BillFigures::parseReceived(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) && value > 0 ? value : 0.0;
+}
+
+double BillFigures::balance() const
+{
+    if (paymentStatus() == QLatin1String("PAID"))
+        return 0.0;
+    const double rest = m_grandTotal - m_received;
+    return rest > 0 ? rest : 0.0;
+}
+
+QString BillFigures::paymentStatus() const
+{
+    if (m_received <= 0)
+        return QStringLiteral("DUE");
+    return Money::toPaise(m_received) >= Money::toPaise(m_grandTotal) ? QStringLiteral("PAID")
+                                                                      : QStringLiteral("PARTIAL");
+}
+
+bool BillFigures::receivedExceedsTotal() const
+{
+    return Money::toPaise(m_received) > Money::toPaise(m_grandTotal);
+}
+
+QVariantMap BillFigures::record(const QString &branch, const QDateTime &billDate, const QString &paymentMode) const
+{
+    const QString date = Timestamp::fromMicroseconds(billDate.toMSecsSinceEpoch() * 1000);
+    QVariantMap bill;
+    bill.insert(QStringLiteral("bill_type"), m_billType);
+    bill.insert(QStringLiteral("branch"), branch);
+    bill.insert(QStringLiteral("bill_date"), date);
+    bill.insert(QStringLiteral("subtotal"), subtotal());
+    bill.insert(QStringLiteral("cgst"), cgst());
+    bill.insert(QStringLiteral("sgst"), sgst());
+    bill.insert(QStringLiteral("gst_total"), gstTotal());
+    bill.insert(QStringLiteral("grand_total"), grandTotal());
+    bill.insert(QStringLiteral("advance_paid"), m_received);
+    bill.insert(QStringLiteral("received_amount"), m_received);
+    bill.insert(QStringLiteral("balance_amount"), balance());
+    bill.insert(QStringLiteral("payment_mode"), paymentMode);
+    bill.insert(QStringLiteral("payment_status"), paymentStatus());
+    bill.insert(QStringLiteral("payment_date"), m_received > 0 ? QVariant(date) : QVariant());
+    bill.insert(QStringLiteral("financial_year"), CustomerDocumentStore::financialYearFor(billDate.date()));
+    return bill;
+}
+
+} // namespace erp

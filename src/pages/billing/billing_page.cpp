@@ -1,0 +1,446 @@
+#include "pages/billing/billing_page.h"
+
+#include "pages/billing/bill_preview_page.h"
+#include "services/session/session_context.h"
+#include "utils/money.h"
+#include "widgets/entry/customer_entry_controller.h"
+#include "widgets/entry/customer_entry_fields.h"
+#include "widgets/entry/default_number_focus.h"
+#include "widgets/entry/fast_item_entry_row.h"
+#include "widgets/entry/fast_labour_entry_row.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace erp {
+
+namespace {
+
+QFrame *card(const QString &name, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(ThemePalette::cardStyle(name));
+    return frame;
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    ThemePalette::applyFont(label, ThemeFont::CardHeading, true);
+    return label;
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(ThemePalette::css(ThemeColor::Border)));
+    return line;
+}
+
+} // namespace
+
+BillingPage::BillingPage(SessionContext &session, Database &database, PageStack *stack, BillingPageInputs inputs,
+                         QWidget *parent)
+    : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_inputs(std::move(inputs)),
+      m_billDate(session.now()), m_customerLookup(database), m_productLookup(database)
+{
+    setObjectName(QStringLiteral("billingPage"));
+    m_branch = m_session.normalizeBranch(m_inputs.branch.isEmpty() ? m_session.defaultBranch() : m_inputs.branch);
+    m_customer = new CustomerEntryController(this);
+    m_previewFactory = [this](const QVariantMap &bill, const QList<QVariantMap> &items, const QString &branch) {
+        return BillPreviewPage::withSystemDialogs(m_session, m_database, bill, items, branch);
+    };
+    buildUi();
+    loadBillingData();
+}
+
+BillingPage::~BillingPage() = default;
+
+void BillingPage::buildUi()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(QStringLiteral("New Bill"), this);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
+    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
+    outer->addWidget(title);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_form = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(m_form);
+    layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                               ThemePalette::kPagePadding);
+    layout->setSpacing(ThemePalette::kSpaceWide);
+    // The page scrolls; its sections keep their full height.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->addWidget(buildTypeCard());
+    layout->addWidget(buildBranchCard());
+
+    m_customerFields = new CustomerEntryFields(m_customer, &m_customerLookup, QStringLiteral("sale"), m_form);
+    layout->addWidget(m_customerFields);
+
+    FastItemEntryRow::Options options;
+    m_itemTable = new FastItemEntryRow(
+        &m_productLookup, [this](const Product &product) { return quickAddProduct(product); }, options, m_form);
+    m_itemTable->setOnBulkAdd([this] { addProductsInBulk(); });
+    layout->addWidget(m_itemTable);
+
+    m_labourTable = new FastLabourEntryRow(true, m_form, QStringLiteral("Labour / Service"));
+    m_labourTable->setOnAdd([this] { addLabourToBill(); });
+    layout->addWidget(m_labourTable);
+
+    layout->addWidget(buildTotalsCard());
+    m_save = new QPushButton(QStringLiteral("SAVE BILL"), m_form);
+    m_save->setObjectName(QStringLiteral("saveBill"));
+    m_save->setMinimumHeight(44);
+    m_save->setStyleSheet(QStringLiteral("QPushButton#saveBill { background: %1; color: %2; font-weight: bold; "
+                                         "border: none; border-radius: 6px; }"
+                                         "QPushButton#saveBill:disabled { background: %3; }")
+                              .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary),
+                                   ThemePalette::css(ThemeColor::TextMuted)));
+    MaterialIcons::setButtonIcon(m_save, QStringLiteral("receipt"), ThemePalette::color(ThemeColor::OnPrimary),
+                                 QStringLiteral("SAVE BILL"));
+    m_save->setText(QStringLiteral("SAVE BILL"));
+    connect(m_save, &QPushButton::clicked, this, [this] { saveBill(); });
+    layout->addWidget(m_save);
+    layout->addStretch(1);
+
+    scroll->setWidget(m_form);
+    outer->addWidget(scroll, 1);
+    connect(m_customer, &CustomerEntryController::changed, this, [this] { refreshTotals(); });
+}
+
+QWidget *BillingPage::buildTypeCard()
+{
+    QFrame *frame = card(QStringLiteral("billingTypeCard"), m_form);
+    auto *layout = new QVBoxLayout(frame);
+    layout->addWidget(heading(QStringLiteral("Billing Type"), frame));
+    auto *group = new QButtonGroup(frame);
+    const auto choice = [&](const QString &text, const QString &subtitle, const QString &type) {
+        auto *radio = new QRadioButton(text, frame);
+        radio->setObjectName(type);
+        auto *note = new QLabel(subtitle, frame);
+        note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+        note->setContentsMargins(24, 0, 0, 0);
+        group->addButton(radio);
+        layout->addWidget(radio);
+        layout->addWidget(note);
+        connect(radio, &QRadioButton::toggled, this, [this, type](bool on) {
+            if (on)
+                changeBillType(type);
+        });
+        return radio;
+    };
+    m_gstChoice = choice(QStringLiteral("GST Bill"), QStringLiteral("GST-00001"), BillFigures::kGst);
+    m_plainChoice = choice(QStringLiteral("Bill"), QStringLiteral("BILL-00001"), BillFigures::kNonGst);
+    m_gstChoice->setChecked(true);
+    layout->addWidget(divider(frame));
+    auto *numberRow = new QHBoxLayout;
+    numberRow->addWidget(new QLabel(QStringLiteral("Bill Number: "), frame));
+    m_billNumber = new QLabel(kNumberPending, frame);
+    m_billNumber->setObjectName(QStringLiteral("billNumber"));
+    QFont bold = m_billNumber->font();
+    bold.setBold(true);
+    m_billNumber->setFont(bold);
+    numberRow->addWidget(m_billNumber);
+    numberRow->addStretch(1);
+    layout->addLayout(numberRow);
+    auto *form = new QFormLayout;
+    m_dateField = new QLineEdit(frame);
+    m_dateField->setObjectName(QStringLiteral("invoiceDate"));
+    m_dateField->setReadOnly(true);
+    QAction *pick = m_dateField->addAction(
+        MaterialIcons::icon(QStringLiteral("calendar_today"), ThemePalette::color(ThemeColor::TextSecondary)),
+        QLineEdit::TrailingPosition);
+    connect(pick, &QAction::triggered, this, [this] { pickBillDate(); });
+    m_dateField->installEventFilter(this);
+    form->addRow(QStringLiteral("Invoice Date"), m_dateField);
+    layout->addLayout(form);
+    return frame;
+}
+
+QWidget *BillingPage::buildBranchCard()
+{
+    QFrame *frame = card(QStringLiteral("billingBranchCard"), m_form);
+    auto *layout = new QVBoxLayout(frame);
+    layout->addWidget(heading(QStringLiteral("Billing Branch"), frame));
+    m_branchChoice = new QComboBox(frame);
+    m_branchChoice->setObjectName(QStringLiteral("branch"));
+    m_branchChoice->setPlaceholderText(QStringLiteral("Select Branch"));
+    m_branchChoice->addItems(m_session.allowedBranches());
+    connect(m_branchChoice, &QComboBox::textActivated, this, [this](const QString &name) {
+        m_branch = name;
+        refresh();
+    });
+    layout->addWidget(m_branchChoice);
+    auto *addressRow = new QHBoxLayout;
+    addressRow->addWidget(MaterialIcons::label(QStringLiteral("location_on"),
+                                               ThemePalette::color(ThemeColor::TextSecondary), 18, QString(), frame));
+    m_branchAddress = new QLabel(frame);
+    m_branchAddress->setObjectName(QStringLiteral("branchAddress"));
+    m_branchAddress->setWordWrap(true);
+    addressRow->addWidget(m_branchAddress, 1);
+    layout->addLayout(addressRow);
+    return frame;
+}
+
+QWidget *BillingPage::buildTotalsCard()
+{
+    QFrame *frame = card(QStringLiteral("billingTotalsCard"), m_form);
+    auto *layout = new QVBoxLayout(frame);
+    const auto row = [&](const QString &name, bool strong) {
+        auto *line = new QWidget(frame);
+        auto *rowLayout = new QHBoxLayout(line);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto *label = new QLabel(name, line);
+        auto *value = new QLabel(BillFigures::shown(0), line);
+        value->setObjectName(name);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (strong) {
+            ThemePalette::applyFont(label, ThemeFont::CardHeading, true);
+            ThemePalette::applyFont(value, ThemeFont::CardHeading, true);
+        }
+        rowLayout->addWidget(label);
+        rowLayout->addStretch(1);
+        rowLayout->addWidget(value);
+        layout->addWidget(line);
+        m_totals.insert(name, value);
+        return line;
+    };
+    row(QStringLiteral("Subtotal"), false);
+    for (const QString &name : {QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("GST Total")})
+        m_gstRows.insert(name, row(name, false));
+    layout->addWidget(divider(frame));
+    QWidget *grand = row(QStringLiteral("Grand Total"), true);
+    ThemePalette::applyFont(m_totals.value(QStringLiteral("Grand Total")), ThemeFont::MetricValue, true);
+    static_cast<void>(grand);
+
+    auto *form = new QFormLayout;
+    m_paymentMode = new QComboBox(frame);
+    m_paymentMode->setObjectName(QStringLiteral("paymentMode"));
+    m_paymentMode->addItems({QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank")});
+    form->addRow(QStringLiteral("Payment Mode"), m_paymentMode);
+    auto *received = new QWidget(frame);
+    auto *receivedLayout = new QHBoxLayout(received);
+    receivedLayout->setContentsMargins(0, 0, 0, 0);
+    receivedLayout->addWidget(new QLabel(QStringLiteral("Rs. "), received));
+    m_received = new QLineEdit(QStringLiteral("0"), received);
+    m_received->setObjectName(QStringLiteral("receivedPayment"));
+    m_received->setPlaceholderText(QStringLiteral("0.00"));
+    m_received->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    new DefaultNumberFocus(m_received, 0);
+    connect(m_received, &QLineEdit::textChanged, this, [this] { refreshTotals(); });
+    receivedLayout->addWidget(m_received, 1);
+    form->addRow(QStringLiteral("Received Payment"), received);
+    layout->addLayout(form);
+    row(QStringLiteral("Balance Amount"), true);
+    return frame;
+}
+
+void BillingPage::loadBillingData()
+{
+    // The customer and product lists are asked as the user types, so a load
+    // only resets the page and applies what the opener handed over once.
+    try {
+        m_billNumber->setText(kNumberPending);
+        if (!m_initialApplied) {
+            applyInitialInputs();
+            m_initialApplied = true;
+        }
+        m_loading = false;
+    } catch (const std::exception &error) {
+        m_loading = false;
+        showMessage(QStringLiteral("Error loading billing data: ") + QString::fromUtf8(error.what()));
+    }
+    refresh();
+}
+
+void BillingPage::applyInitialInputs()
+{
+    if (!m_inputs.branch.isEmpty()) {
+        const QString normalized = m_session.normalizeBranch(m_inputs.branch);
+        if (m_session.allowedBranches().contains(normalized))
+            m_branch = normalized;
+    }
+    if (m_inputs.billType == QLatin1String("GST"))
+        m_billType = BillFigures::kGst;
+    else if (m_inputs.billType == QLatin1String("Non-GST"))
+        m_billType = BillFigures::kNonGst;
+    (m_billType == BillFigures::kGst ? m_gstChoice : m_plainChoice)->setChecked(true);
+
+    if (m_inputs.initialCustomer) {
+        const QVariantMap &given = *m_inputs.initialCustomer;
+        const qint64 id = Lenient::toInt(given.value(QStringLiteral("customer_id")));
+        const std::optional<Customer> found = m_customerLookup.customerById(id);
+        if (found) {
+            m_customer->prefill(*found);
+            m_customerLocked = true;
+        } else {
+            Customer fresh;
+            fresh.name = Lenient::toText(given.value(QStringLiteral("customer_name")));
+            fresh.mobile = Lenient::toText(given.value(QStringLiteral("customer_mobile")));
+            fresh.address = Lenient::toText(given.value(QStringLiteral("customer_address")));
+            fresh.email = Lenient::toText(given.value(QStringLiteral("customer_email")));
+            fresh.gst = Lenient::toText(given.value(QStringLiteral("customer_gst")));
+            m_customer->prefill(fresh);
+        }
+        m_customerFields->setLocked(m_customerLocked);
+    }
+
+    if (m_inputs.initialItems.isEmpty())
+        return;
+    m_items.clear();
+    m_labour.clear();
+    for (const QVariantMap &row : m_inputs.initialItems) {
+        const QVariant typeValue = row.value(QStringLiteral("item_type"));
+        const QString type = Lenient::isPresent(typeValue) ? Lenient::toText(typeValue) : QStringLiteral("Product");
+        const QVariant quantityValue = row.value(QStringLiteral("quantity"));
+        const double quantity = Lenient::isPresent(quantityValue) ? Lenient::toDouble(quantityValue) : 1.0;
+        const double rate = Lenient::toDouble(row.value(QStringLiteral("rate")));
+        if (type.compare(QLatin1String("labour"), Qt::CaseInsensitive) == 0 ||
+            type.compare(QLatin1String("service"), Qt::CaseInsensitive) == 0) {
+            LabourItem labour;
+            labour.description = Lenient::toText(row.value(QStringLiteral("product_name")));
+            labour.quantity = static_cast<double>(static_cast<qint64>(quantity));
+            labour.rate = rate;
+            labour.hsnCode = Lenient::toText(row.value(QStringLiteral("hsn_code")));
+            labour.gstPercentage = Lenient::toDouble(row.value(QStringLiteral("gst_percentage")));
+            labour.gstEntered = true;
+            m_labour.append(labour);
+            continue;
+        }
+        const std::optional<Product> product = loadedProduct(Lenient::toInt(row.value(QStringLiteral("product_id"))));
+        if (!product)
+            continue;
+        const QString unit = Lenient::toText(row.value(QStringLiteral("unit")));
+        m_items.append(BillItem(*product, static_cast<qint64>(quantity), rate,
+                                unit.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(unit)));
+    }
+}
+
+std::optional<Product> BillingPage::loadedProduct(qint64 id)
+{
+    return m_productLookup.productById(id);
+}
+
+void BillingPage::changeBillType(const QString &type)
+{
+    if (m_billType == type)
+        return;
+    m_billType = type;
+    m_billNumber->setText(kNumberPending);
+    refresh();
+}
+
+void BillingPage::setBillDate(const QDateTime &date)
+{
+    m_billDate = date;
+    refresh();
+}
+
+bool BillingPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_dateField && event->type() == QEvent::MouseButtonRelease && m_dateField->isEnabled()) {
+        pickBillDate();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BillingPage::pickBillDate()
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Invoice Date"));
+    auto *calendar = new QCalendarWidget(&dialog);
+    calendar->setMinimumDate(QDate(2020, 1, 1));
+    calendar->setMaximumDate(QDate(2100, 1, 1));
+    calendar->setSelectedDate(m_billDate.date());
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(calendar);
+    layout->addWidget(buttons);
+    QPointer<BillingPage> self(this);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    if (self && chosen)
+        setBillDate(QDateTime(calendar->selectedDate(), QTime(0, 0)));
+}
+
+BillFigures BillingPage::figures() const
+{
+    return BillFigures(m_items, m_labour, m_billType, m_received->text());
+}
+
+void BillingPage::refresh()
+{
+    const bool gst = m_billType == BillFigures::kGst;
+    m_dateField->setText(m_billDate.toString(QStringLiteral("dd-MM-yyyy")));
+    if (m_branchChoice->currentText() != m_branch)
+        m_branchChoice->setCurrentIndex(m_branchChoice->findText(m_branch));
+    m_branchAddress->setText(m_session.company().branchAddress(m_branch));
+    m_labourTable->setGstInvoice(gst);
+    for (QWidget *row : std::as_const(m_gstRows))
+        row->setVisible(gst);
+    refreshLines();
+    refreshTotals();
+}
+
+void BillingPage::refreshTotals()
+{
+    const BillFigures bill = figures();
+    m_totals.value(QStringLiteral("Subtotal"))->setText(BillFigures::shown(bill.subtotal()));
+    m_totals.value(QStringLiteral("CGST"))->setText(BillFigures::shown(bill.cgst()));
+    m_totals.value(QStringLiteral("SGST"))->setText(BillFigures::shown(bill.sgst()));
+    m_totals.value(QStringLiteral("GST Total"))->setText(BillFigures::shown(bill.gstTotal()));
+    m_totals.value(QStringLiteral("Grand Total"))->setText(BillFigures::shown(bill.grandTotal()));
+    m_totals.value(QStringLiteral("Balance Amount"))->setText(BillFigures::shown(bill.balance()));
+}
+
+void BillingPage::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+    m_save->setText(saving ? QStringLiteral("Saving Bill...") : QStringLiteral("SAVE BILL"));
+    m_customerFields->setEntryEnabled(!saving);
+    m_itemTable->setEntryEnabled(!saving);
+    m_labourTable->setEntryEnabled(!saving);
+    for (QWidget *input : std::initializer_list<QWidget *>{m_gstChoice, m_plainChoice, m_dateField, m_branchChoice,
+                                                           m_paymentMode, m_received})
+        input->setEnabled(!saving);
+    refreshLines();
+}
+
+void BillingPage::showMessage(const QString &text, bool success)
+{
+    if (success)
+        SnackBar::showSuccess(this, text, QString(), {});
+    else
+        SnackBar::showError(this, text);
+}
+
+} // namespace erp

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "database/customers/customer_search_store.h"
+#include "database/products/product_search_store.h"
+#include "database/sales/customer_document_store.h"
+#include "models/customers/customer.h"
+#include "models/products/product.h"
+#include "models/sales/bill_figures.h"
+#include "pages/billing/billing_page_inputs.h"
+#include "widgets/stacked_page.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QMap>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace erp {
+
+class CustomerEntryController;
+class CustomerEntryFields;
+class Database;
+class FastItemEntryRow;
+class FastLabourEntryRow;
+class PageStack;
+class SessionContext;
+
+// "New Bill": bill type and date, branch, customer, product lines (search,
+// bulk, serial numbers), labour lines and the payment taken now; SAVE BILL
+// posts everything in one sale and opens the bill's preview. Afterwards a bare
+// page reloads for the next bill and any other closes with the saved bill.
+class BillingPage : public QWidget, public StackedPage {
+    Q_OBJECT
+
+public:
+    static inline const QString kNumberPending = QStringLiteral("Will be generated on Save");
+
+    // Builds the bill's preview; the page pushes it on its stack.
+    using PreviewFactory =
+        std::function<QWidget *(const QVariantMap &bill, const QList<QVariantMap> &items, const QString &branch)>;
+
+    BillingPage(SessionContext &session, Database &database, PageStack *stack, BillingPageInputs inputs = {},
+                QWidget *parent = nullptr);
+    ~BillingPage() override;
+
+    // The preview opens with the system's print and save dialogs unless a
+    // factory is given.
+    void setPreviewFactory(PreviewFactory factory) { m_previewFactory = std::move(factory); }
+
+    bool canGoBack() const override { return !m_saving; }
+
+    // Operations of the screen (its buttons run these).
+    void loadBillingData();
+    void changeBillType(const QString &type);
+    void setBillDate(const QDateTime &date);
+    void addLabourToBill();
+    void removeItem(int index);
+    void removeLabour(int index);
+    void saveBill();
+    // Adds the product (or grows its line) by the quantity; false when
+    // nothing changed.
+    bool addProductDirect(const Product &product, qint64 quantity);
+    void addProductsInBulk();
+    void selectSerialsForBillItem(int index);
+    void editItemGst(int index);
+    void editLabourGst(int index);
+
+    // What the user sees and what the page holds, for tests and screenshots.
+    const QString &billType() const { return m_billType; }
+    const QList<BillItem> &items() const { return m_items; }
+    const QList<LabourItem> &labourItems() const { return m_labour; }
+    const QMap<qint64, QList<qint64>> &serialSelections() const { return m_serialSelections; }
+    QString branch() const { return m_branch; }
+    QDateTime billDate() const { return m_billDate; }
+    bool isSaving() const { return m_saving; }
+    bool isChoosingStock() const { return m_choosingStock; }
+    bool isLoading() const { return m_loading; }
+    BillFigures figures() const;
+    CustomerEntryController *customerController() const { return m_customer; }
+    CustomerEntryFields *customerFields() const { return m_customerFields; }
+    FastItemEntryRow *itemTable() const { return m_itemTable; }
+    FastLabourEntryRow *labourTable() const { return m_labourTable; }
+    QRadioButton *gstChoice() const { return m_gstChoice; }
+    QRadioButton *plainChoice() const { return m_plainChoice; }
+    QLabel *billNumberLabel() const { return m_billNumber; }
+    QLineEdit *invoiceDateField() const { return m_dateField; }
+    QComboBox *branchChoice() const { return m_branchChoice; }
+    QLabel *branchAddress() const { return m_branchAddress; }
+    QComboBox *paymentModeChoice() const { return m_paymentMode; }
+    QLineEdit *receivedField() const { return m_received; }
+    QPushButton *saveButton() const { return m_save; }
+    // The totals' value labels by name ("Subtotal", "CGST", "SGST",
+    // "GST Total", "Grand Total", "Balance Amount").
+    QLabel *totalLabel(const QString &name) const { return m_totals.value(name); }
+
+protected:
+    // A click anywhere in the invoice date opens the date picker.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+Q_SIGNALS:
+    // A bill was posted (before its preview opens).
+    void billSaved(const QVariantMap &bill);
+
+private:
+    void buildUi();
+    QWidget *buildTypeCard();
+    QWidget *buildBranchCard();
+    QWidget *buildTotalsCard();
+    void applyInitialInputs();
+    QFuture<void> quickAddProduct(const Product &product);
+    std::optional<QList<qint64>> chooseStock(const Product &product, qint64 quantity, bool review = false);
+    bool commitPendingLabour(bool allowBlank);
+    void quantityEdited(int index, const QString &text);
+    void rateEdited(int index, const QString &text);
+    void focusBillQuantity(const Product &product);
+    void afterPreview(const QVariantMap &bill);
+    void pickBillDate();
+    void refresh();
+    void refreshLines();
+    void refreshTotals();
+    void setSaving(bool saving);
+    void showMessage(const QString &text, bool success = false);
+    std::optional<Product> loadedProduct(qint64 id);
+
+    SessionContext &m_session;
+    Database &m_database;
+    PageStack *m_stack;
+    BillingPageInputs m_inputs;
+    PreviewFactory m_previewFactory;
+
+    QString m_billType = BillFigures::kGst;
+    QDateTime m_billDate;
+    QString m_branch;
+    CustomerSearchStore m_customerLookup;
+    ProductSearchStore m_productLookup;
+    QList<BillItem> m_items;
+    QList<LabourItem> m_labour;
+    QMap<qint64, QList<qint64>> m_serialSelections;
+    bool m_loading = true;
+    bool m_saving = false;
+    bool m_choosingStock = false;
+    bool m_initialApplied = false;
+    bool m_customerLocked = false;
+
+    CustomerEntryController *m_customer = nullptr;
+    CustomerEntryFields *m_customerFields = nullptr;
+    FastItemEntryRow *m_itemTable = nullptr;
+    FastLabourEntryRow *m_labourTable = nullptr;
+    QRadioButton *m_gstChoice = nullptr;
+    QRadioButton *m_plainChoice = nullptr;
+    QLabel *m_billNumber = nullptr;
+    QLineEdit *m_dateField = nullptr;
+    QComboBox *m_branchChoice = nullptr;
+    QLabel *m_branchAddress = nullptr;
+    QComboBox *m_paymentMode = nullptr;
+    QLineEdit *m_received = nullptr;
+    QPushButton *m_save = nullptr;
+    QHash<QString, QLabel *> m_totals;
+    QHash<QString, QWidget *> m_gstRows;
+    QWidget *m_form = nullptr;
+};
+
+} // namespace erp

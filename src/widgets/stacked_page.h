@@ -1,0 +1,23 @@
+#pragma once
+
+namespace erp {
+
+// What a page on the PageStack may answer besides being shown. A page that
+// inherits this (next to QWidget) can refuse the back action while it works
+// and is told when a pop uncovers it again.
+class StackedPage {
+public:
+    virtual ~StackedPage() = default;
+
+    // False while the page must not be left (a save is running).
+    virtual bool canGoBack() const { return true; }
+    // The page above it was closed; it is on top again.
+    virtual void becameCurrent() {}
+
+protected:
+    StackedPage() = default;
+    StackedPage(const StackedPage &) = default;
+    StackedPage &operator=(const StackedPage &) = default;
+};
+
+} // namespace erp

@@ -1,0 +1,142 @@
+#include "billing_fixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+class BillPreviewPageTest : public BillingFixture {
+protected:
+    BillPreviewPage *show(const QVariantMap &bill, const QList<QVariantMap> &items)
+    {
+        auto *shown = new BillPreviewPage(*session, *db, bill, items, QStringLiteral("Head Office"), printer, files);
+        stack->push(shown);
+        return shown;
+    }
+    static QString pdfText(const QString &path)
+    {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        process.waitForFinished(10000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    static QVariantMap line(qint64 productId, const QString &name)
+    {
+        return map({{"product_id", productId},
+                    {"product_name", name},
+                    {"item_type", QStringLiteral("Product")},
+                    {"unit", QStringLiteral("NOS")},
+                    {"hsn_code", QStringLiteral("8525")},
+                    {"quantity", 1},
+                    {"rate", 118.0},
+                    {"taxable_amount", 100.0},
+                    {"gst_percentage", 18.0},
+                    {"cgst", 9.0},
+                    {"sgst", 9.0},
+                    {"total", 118.0}});
+    }
+    static QVariantMap bill(const QVariant &number)
+    {
+        QVariantMap values = map({{"bill_type", QStringLiteral("GST")},
+                                  {"bill_date", QStringLiteral("2026-04-10T10:00:00.000")},
+                                  {"customer_name", QStringLiteral("Asha Devi")},
+                                  {"subtotal", 100.0},
+                                  {"cgst", 9.0},
+                                  {"sgst", 9.0},
+                                  {"gst_total", 18.0},
+                                  {"grand_total", 118.0},
+                                  {"received_amount", 0.0},
+                                  {"balance_amount", 118.0},
+                                  {"payment_status", QStringLiteral("DUE")}});
+        if (number.isValid())
+            values.insert(QStringLiteral("bill_number"), number);
+        return values;
+    }
+};
+
+TEST_F(BillPreviewPageTest, WithoutANumberTheTitleIsBareAndTheFileIsBill)
+{
+    BillPreviewPage *shown = show(bill(QVariant()), {line(1, QStringLiteral("Camera"))});
+    EXPECT_EQ(shown->title(), QStringLiteral("Bill Preview - "));
+    files.answer = std::nullopt;
+    QTest::mouseClick(shown->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(files.calls, 1);
+    EXPECT_EQ(files.lastSuggested, QStringLiteral("BILL.pdf"));
+    ASSERT_EQ(files.lastTypes.size(), 1);
+    EXPECT_EQ(files.lastTypes.first().label, QStringLiteral("PDF"));
+    // Cancelled: no message, and Save PDF works again.
+    EXPECT_EQ(snack(), QString());
+    EXPECT_FALSE(shown->isSavingPdf());
+    EXPECT_TRUE(shown->saveButton()->isEnabled());
+}
+
+TEST_F(BillPreviewPageTest, ServiceInvoicePrintsEachJobCardSerialOnce)
+{
+    const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 5, 118, 18);
+    const qint64 jobCard = insert(*db, QStringLiteral("service_job_cards"),
+                                  map({{"job_card_number", QStringLiteral("JC-CCTV-001")},
+                                       {"customer_name", QStringLiteral("Asha Devi")},
+                                       {"service_category", QStringLiteral("CCTV")},
+                                       {"product_or_project", QStringLiteral("4 camera kit")},
+                                       {"estimate_date", QStringLiteral("2026-04-09")},
+                                       {"delivery_date", QStringLiteral("2026-04-10")},
+                                       {"delivery_time", QStringLiteral("10:00")},
+                                       {"invoice_number", QStringLiteral("GST-00007")}}));
+    for (const QString &serial : {QStringLiteral("A1, A2"), QStringLiteral("A2")})
+        insert(*db, QStringLiteral("service_job_card_parts"),
+               map({{"job_card_id", jobCard},
+                    {"product_id", camera},
+                    {"product_name", QStringLiteral("Dome Camera")},
+                    {"quantity", 1},
+                    {"serial_number", serial}}));
+    BillPreviewPage *shown = show(bill(QStringLiteral("GST-00007")),
+                                  {line(camera, QStringLiteral("Dome Camera")), line(0, QStringLiteral("Loose"))});
+    const QList<QVariantMap> items = shown->itemsForPdf();
+    EXPECT_EQ(items.at(0).value(QStringLiteral("serial_numbers")).toStringList(),
+              (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+    EXPECT_FALSE(items.at(1).contains(QStringLiteral("serial_numbers")));
+
+    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                             .filePath(QStringLiteral("bill-preview-test.pdf"));
+    files.answer = path;
+    QTest::mouseClick(shown->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(files.lastSuggested, QStringLiteral("GST-00007.pdf"));
+    EXPECT_EQ(snack(), QStringLiteral("PDF saved successfully."));
+    const QString text = pdfText(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("A1"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("A2")), 1) << text.toStdString();
+    QFile::remove(path);
+
+    QTest::mouseClick(shown->printButton(), Qt::LeftButton);
+    ASSERT_EQ(printer.jobs.size(), 1);
+    EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+}
+
+TEST_F(BillPreviewPageTest, TwoQuickPressesOpenOneDialog)
+{
+    BillPreviewPage *shown = show(bill(QStringLiteral("GST-00001")), {line(1, QStringLiteral("Camera"))});
+    files.during = [shown] {
+        // The second press arrives while the dialog is open.
+        EXPECT_FALSE(shown->saveButton()->isEnabled());
+        shown->savePdf();
+    };
+    QTest::mouseClick(shown->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(files.calls, 1);
+    EXPECT_TRUE(shown->saveButton()->isEnabled());
+}
+
+TEST_F(BillPreviewPageTest, AFailedWriteLeavesNoFile)
+{
+    BillPreviewPage *shown = show(bill(QStringLiteral("GST-00001")), {line(1, QStringLiteral("Camera"))});
+    files.answer = QStringLiteral("/nonexistent-folder/GST-00001.pdf");
+    QTest::mouseClick(shown->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(snack().startsWith(QStringLiteral("Could not save PDF: "))) << snack().toStdString();
+    EXPECT_FALSE(QFile::exists(*files.answer));
+    EXPECT_FALSE(shown->isSavingPdf());
+}
+
+} // namespace
+} // namespace erp::test

@@ -1,0 +1,401 @@
+#include "billing_fixture.h"
+
+#include "models/sales/bill_figures.h"
+#include "widgets/entry/bulk_product_picker.h"
+#include "widgets/entry/customer_choice_dialog.h"
+#include "widgets/entry/customer_entry_controller.h"
+#include "widgets/entry/customer_entry_fields.h"
+#include "widgets/entry/entry_lines_model.h"
+#include "widgets/entry/fast_item_entry_row.h"
+#include "widgets/entry/fast_labour_entry_row.h"
+#include "widgets/entry/gst_item_editor.h"
+#include "widgets/entry/serial_choice_model.h"
+#include "widgets/entry/serial_stock_picker.h"
+#include "widgets/entry/suggestion_popup.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace erp::test {
+namespace {
+
+class BillingPageTest : public BillingFixture {
+protected:
+    void typeCustomer(const QString &name, const QString &mobile)
+    {
+        typeInto(page->customerFields()->nameField(), name);
+        typeInto(page->customerFields()->mobileField(), mobile);
+    }
+    void typeLabour(const QString &description, const QString &quantity, const QString &rate, const QString &hsn,
+                    const QString &gst)
+    {
+        FastLabourEntryRow *row = page->labourTable();
+        typeInto(row->description(), description);
+        typeInto(row->quantity(), quantity);
+        typeInto(row->rate(), rate);
+        typeInto(row->hsn(), hsn);
+        typeInto(row->gst(), gst);
+    }
+    // Chooses the product in the item table and lets the table settle, as
+    // between two choices of a user.
+    void pick(qint64 productId)
+    {
+        page->itemTable()->select(product(productId));
+        QTest::qWait(20);
+    }
+    void clickSave() { QTest::mouseClick(page->saveButton(), Qt::LeftButton); }
+    // Ticks the serials at these rows (when not ticked) and confirms.
+    void confirmSerials(const QList<int> &rows)
+    {
+        onDialog<SerialStockPicker>([rows](SerialStockPicker *picker) {
+            SerialChoiceModel *model = picker->choices();
+            for (const int row : rows) {
+                const qint64 id = model->rowAt(row).value(QStringLiteral("id")).toLongLong();
+                if (!model->chosenIds().contains(id))
+                    model->toggle(id);
+            }
+            QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+        });
+    }
+    qint64 count(const QString &sql) { return db->scalar(sql).toLongLong(); }
+};
+
+TEST_F(BillingPageTest, OpensWithBothBillTypesAndAPendingNumber)
+{
+    open();
+    ASSERT_FALSE(page->isLoading());
+    EXPECT_EQ(page->gstChoice()->text(), QStringLiteral("GST Bill"));
+    EXPECT_EQ(page->plainChoice()->text(), QStringLiteral("Bill"));
+    EXPECT_TRUE(page->gstChoice()->isChecked());
+    QStringList notes;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        notes.append(label->text());
+    EXPECT_TRUE(notes.contains(QStringLiteral("GST-00001")));
+    EXPECT_TRUE(notes.contains(QStringLiteral("BILL-00001")));
+    EXPECT_EQ(page->billNumberLabel()->text(), QStringLiteral("Will be generated on Save"));
+    EXPECT_EQ(page->invoiceDateField()->text(), session->now().toString(QStringLiteral("dd-MM-yyyy")));
+    EXPECT_EQ(page->branchChoice()->currentText(), QStringLiteral("Head Office"));
+    EXPECT_TRUE(page->totalLabel(QStringLiteral("CGST"))->isVisible());
+    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(page->billType(), QStringLiteral("NON_GST"));
+    EXPECT_FALSE(page->totalLabel(QStringLiteral("CGST"))->isVisible());
+}
+
+TEST_F(BillingPageTest, DatePickerSetsTheDayAtMidnightAndCancelKeepsIt)
+{
+    open();
+    const QDateTime before = page->billDate();
+    onDialog<QDialog>([](QDialog *dialog) { dialog->reject(); });
+    QTest::mouseClick(page->invoiceDateField(), Qt::LeftButton);
+    EXPECT_EQ(page->billDate(), before);
+
+    onDialog<QDialog>([](QDialog *dialog) {
+        dialog->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 3, 31));
+        dialog->accept();
+    });
+    QTest::mouseClick(page->invoiceDateField(), Qt::LeftButton);
+    EXPECT_EQ(page->billDate(), QDateTime(QDate(2026, 3, 31), QTime(0, 0)));
+    EXPECT_EQ(page->invoiceDateField()->text(), QStringLiteral("31-03-2026"));
+}
+
+TEST_F(BillingPageTest, SameProductTwiceGrowsOneLineAndReopensThePickerWithTheFirstSerial)
+{
+    const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 3, 118, 18);
+    const qint64 first = addSerial(camera, QStringLiteral("DC-1"));
+    addSerial(camera, QStringLiteral("DC-2"));
+    addSerial(camera, QStringLiteral("DC-3"));
+    open();
+
+    confirmSerials({0});
+    pick(camera);
+    ASSERT_EQ(page->items().size(), 1);
+    EXPECT_EQ(page->serialSelections().value(camera), QList<qint64>{first});
+
+    QList<qint64> preselected;
+    onDialog<SerialStockPicker>([&preselected](SerialStockPicker *picker) {
+        preselected = picker->choices()->chosenIds();
+        const qint64 second = picker->choices()->rowAt(1).value(QStringLiteral("id")).toLongLong();
+        picker->choices()->toggle(second);
+        QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    });
+    pick(camera);
+    EXPECT_EQ(preselected, QList<qint64>{first});
+    ASSERT_EQ(page->items().size(), 1);
+    EXPECT_EQ(page->items().first().quantity, 2);
+    EXPECT_EQ(page->serialSelections().value(camera).size(), 2);
+    EXPECT_EQ(page->itemTable()->linesModel()->rowCount(), 1);
+    EXPECT_EQ(page->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹236.00"));
+    EXPECT_EQ(page->totalLabel(QStringLiteral("Subtotal"))->text(), QStringLiteral("₹200.00"));
+    EXPECT_EQ(page->totalLabel(QStringLiteral("GST Total"))->text(), QStringLiteral("₹36.00"));
+}
+
+TEST_F(BillingPageTest, TypedSerialNumberFindsItsProductAndAClickAddsIt)
+{
+    const qint64 router = addProduct(QStringLiteral("WiFi Router"), 4, 1180, 18);
+    const qint64 purchase = insert(
+        *db, QStringLiteral("purchase_bills"),
+        map({{"purchase_number", QStringLiteral("PUR-00001")}, {"purchase_date", QStringLiteral("2026-04-01")}}));
+    insert(*db, QStringLiteral("purchase_items"),
+           map({{"purchase_bill_id", purchase},
+                {"product_id", router},
+                {"product_name", QStringLiteral("WiFi Router")},
+                {"serial_number", QStringLiteral("RT-5531")}}));
+    open();
+    QLineEdit *search = page->itemTable()->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("rt-55"));
+    QListView *list = page->itemTable()->suggestionPopup()->list();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    QTest::qWait(20);
+    ASSERT_EQ(page->items().size(), 1);
+    EXPECT_EQ(page->items().first().product.id, router);
+    EXPECT_DOUBLE_EQ(page->items().first().rate, 1180);
+    EXPECT_EQ(page->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹1180.00"));
+}
+
+TEST_F(BillingPageTest, StockShortagesStopTheAdd)
+{
+    const qint64 empty = addProduct(QStringLiteral("Empty Shelf"), 0, 50, 18);
+    open();
+    pick(empty);
+    EXPECT_TRUE(page->items().isEmpty());
+    EXPECT_EQ(snack(), QStringLiteral("Could not select stock: Not enough stock for Empty Shelf. Available: 0."));
+    EXPECT_FALSE(page->isChoosingStock());
+}
+
+TEST_F(BillingPageTest, BulkAddStopsAtTheProductShortOfStock)
+{
+    const qint64 a = addProduct(QStringLiteral("Cable A"), 5, 10, 18);
+    const qint64 b = addProduct(QStringLiteral("Cable B"), 1, 10, 18);
+    const qint64 c = addProduct(QStringLiteral("Cable C"), 5, 10, 18);
+    open();
+    onDialog<BulkProductPicker>([](BulkProductPicker *picker) {
+        // Newest first: C, B, A.
+        for (int row = 0; row < 3; ++row)
+            picker->toggle(row);
+        picker->typeQuantity(1, QStringLiteral("2")); // B, short by one
+        QTest::mouseClick(picker->addButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page->itemTable()->bulkButton(), Qt::LeftButton);
+    ASSERT_EQ(page->items().size(), 1);
+    EXPECT_EQ(page->items().first().product.id, c);
+    EXPECT_EQ(snack(), QStringLiteral("Could not select stock: Not enough stock for Cable B. Available: 1."));
+    static_cast<void>(a);
+    static_cast<void>(b);
+}
+
+TEST_F(BillingPageTest, QuantityEditClearsSerialsAndSaveReopensThePicker)
+{
+    const qint64 camera = addProduct(QStringLiteral("Bullet Camera"), 3, 118, 18);
+    addSerial(camera, QStringLiteral("BC-1"));
+    addSerial(camera, QStringLiteral("BC-2"));
+    addSerial(camera, QStringLiteral("BC-3"));
+    open();
+    confirmSerials({0});
+    pick(camera);
+    ASSERT_EQ(page->serialSelections().value(camera).size(), 1);
+
+    EntryLinesModel *lines = page->itemTable()->linesModel();
+    lines->setData(lines->index(0, 3), QStringLiteral("2"), Qt::EditRole);
+    QTest::qWait(20);
+    EXPECT_EQ(page->items().first().quantity, 2);
+    EXPECT_FALSE(page->serialSelections().contains(camera));
+
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+    bool pickerOpened = false;
+    onDialog<SerialStockPicker>([&pickerOpened](SerialStockPicker *picker) {
+        pickerOpened = true;
+        picker->reject();
+    });
+    clickSave();
+    EXPECT_TRUE(pickerOpened);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
+    EXPECT_FALSE(page->isSaving());
+
+    lines->setData(lines->index(0, 3), QStringLiteral("9"), Qt::EditRole);
+    QTest::qWait(20);
+    EXPECT_EQ(snack(), QStringLiteral("Quantity must be 1 to 3"));
+    EXPECT_EQ(page->items().first().quantity, 2);
+}
+
+TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)
+{
+    const qint64 camera = addProduct(QStringLiteral("Plain Camera"), 5, 118, 18);
+    open();
+    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    typeLabour(QStringLiteral("Wiring"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("9987"), QString());
+    QTest::mouseClick(page->labourTable()->addButton(), Qt::LeftButton);
+    ASSERT_EQ(page->labourItems().size(), 1);
+    pick(camera);
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+
+    QTest::mouseClick(page->gstChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Wiring: Enter a GST rate between 0 and 100 for every GST invoice item (0 is "
+                                      "allowed)."));
+
+    struct Case {
+        const char *name;
+        QString received;
+        QString message;
+    };
+    // Grand total 118 + 100 = 218.
+    const QList<Case> cases{
+        {"paisa over", QStringLiteral("218.01"), QStringLiteral("Received payment cannot be greater than bill total")}};
+    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        typeInto(page->receivedField(), c.received);
+        clickSave();
+        EXPECT_EQ(snack(), c.message);
+    }
+    EXPECT_EQ(page->items().size(), 1);
+    EXPECT_EQ(page->labourItems().size(), 1);
+    EXPECT_EQ(page->customerController()->name(), QStringLiteral("Asha Devi"));
+    EXPECT_EQ(page->receivedField()->text(), QStringLiteral("218.01"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
+
+    typeInto(page->receivedField(), QStringLiteral("218"));
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Bill BILL-00001 saved successfully"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT payment_status FROM bills")).toString(), QStringLiteral("PAID"));
+    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT balance_amount FROM bills")).toDouble(), 0.0);
+}
+
+TEST_F(BillingPageTest, LabourRateSetInTheGstEditorLetsTheSaveThrough)
+{
+    open();
+    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    typeLabour(QStringLiteral("Wiring"), QStringLiteral("2"), QStringLiteral("118"), QString(), QString());
+    QTest::mouseClick(page->labourTable()->addButton(), Qt::LeftButton);
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+    QTest::mouseClick(page->gstChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Wiring: Enter HSN/SAC for every GST invoice item."));
+
+    onDialog<GstItemEditor>([](GstItemEditor *editor) {
+        editor->hsnField()->setText(QStringLiteral("9987"));
+        editor->gstField()->setText(QStringLiteral("18"));
+        editor->apply();
+    });
+    page->editLabourGst(0);
+    ASSERT_TRUE(page->labourItems().first().gstEntered);
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
+    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT gst_total FROM bills")).toDouble(), 36);
+    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT taxable_amount FROM bill_items")).toDouble(), 200);
+}
+
+TEST_F(BillingPageTest, TakenMobileOpensTheChooserAndTheNextSaveSaves)
+{
+    const qint64 meena = addCustomer(QStringLiteral("Meena Stores"), QStringLiteral("9876543210"));
+    open();
+    typeLabour(QStringLiteral("Site visit"), QStringLiteral("1"), QStringLiteral("500"), QStringLiteral("9987"),
+               QStringLiteral("18"));
+    typeCustomer(QStringLiteral("Another Name"), QStringLiteral("9876543210"));
+    clickSave();
+    auto *chooser = page->findChild<CustomerChoiceDialog *>();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
+    EXPECT_EQ(page->labourItems().size(), 1);
+    chooser->choose(0);
+    ASSERT_TRUE(page->customerController()->isChosen());
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT customer_id FROM bills")).toLongLong(), meena);
+}
+
+TEST_F(BillingPageTest, SavedBillIsStoredPreviewedAndThePageReloads)
+{
+    const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 3, 118, 18);
+    addSerial(camera, QStringLiteral("DC-1"));
+    addSerial(camera, QStringLiteral("DC-2"));
+    open();
+    confirmSerials({0});
+    pick(camera);
+    typeLabour(QStringLiteral("Fitting"), QStringLiteral("1.5"), QStringLiteral("200"), QStringLiteral("9987"),
+               QStringLiteral("18"));
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+    typeInto(page->receivedField(), QStringLiteral("100"));
+    page->paymentModeChoice()->setCurrentText(QStringLiteral("UPI"));
+    clickSave();
+
+    EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
+    EXPECT_FALSE(snackIsError());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(stack->top(), preview);
+    EXPECT_EQ(preview->title(), QStringLiteral("Bill Preview - GST-00001"));
+
+    const Row bill = db->rawQuery(QStringLiteral("SELECT * FROM bills")).value(0);
+    EXPECT_EQ(bill.value(QStringLiteral("bill_number")).toString(), QStringLiteral("GST-00001"));
+    EXPECT_DOUBLE_EQ(bill.value(QStringLiteral("grand_total")).toDouble(), 418);
+    EXPECT_EQ(bill.value(QStringLiteral("payment_status")).toString(), QStringLiteral("PARTIAL"));
+    EXPECT_EQ(bill.value(QStringLiteral("payment_mode")).toString(), QStringLiteral("UPI"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_items")), 2);
+    EXPECT_DOUBLE_EQ(
+        db->scalar(QStringLiteral("SELECT quantity FROM bill_items WHERE item_type = 'Service'")).toDouble(), 1.5);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {camera}).toLongLong(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM product_serials WHERE status = 'SOLD'")), 1);
+    EXPECT_TRUE(db->scalar(QStringLiteral("SELECT receipt_number FROM customer_payments"))
+                    .toString()
+                    .startsWith(QStringLiteral("REC-")));
+
+    // The form was reset at once.
+    EXPECT_TRUE(page->items().isEmpty());
+    EXPECT_TRUE(page->labourItems().isEmpty());
+    EXPECT_EQ(page->receivedField()->text(), QStringLiteral("0"));
+    EXPECT_EQ(page->paymentModeChoice()->currentText(), QStringLiteral("Cash"));
+
+    ASSERT_TRUE(stack->back());
+    EXPECT_EQ(stack->top(), page);
+    EXPECT_EQ(results, 0);
+    // Reloaded: the sold stock shows in the next pick.
+    onDialog<SerialStockPicker>([](SerialStockPicker *picker) { picker->reject(); });
+    pick(camera);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 1);
+}
+
+TEST_F(BillingPageTest, OpenedForACustomerReturnsTheSavedBill)
+{
+    const qint64 meena = addCustomer(QStringLiteral("Meena Stores"), QStringLiteral("9876543210"));
+    const qint64 cable = addProduct(QStringLiteral("Cable"), 10, 50, 18);
+    BillingPageInputs inputs;
+    inputs.initialCustomer = map({{"customer_id", meena}});
+    inputs.initialItems = {
+        map({{"item_type", QStringLiteral("Product")}, {"product_id", cable}, {"quantity", 2}, {"rate", 60.0}}),
+        map({{"item_type", QStringLiteral("Product")}, {"product_id", 9999}, {"quantity", 1}}),
+        map({{"item_type", QStringLiteral("Service")},
+             {"product_name", QStringLiteral("Fitting")},
+             {"quantity", 1},
+             {"rate", 100.0},
+             {"hsn_code", QStringLiteral("9987")},
+             {"gst_percentage", 18}})};
+    inputs.billType = QStringLiteral("Non-GST");
+    open(inputs);
+    EXPECT_EQ(page->billType(), QStringLiteral("NON_GST"));
+    EXPECT_TRUE(page->plainChoice()->isChecked());
+    ASSERT_EQ(page->items().size(), 1);
+    EXPECT_DOUBLE_EQ(page->items().first().rate, 60.0);
+    ASSERT_EQ(page->labourItems().size(), 1);
+    EXPECT_TRUE(page->customerController()->isChosen());
+
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Bill BILL-00001 saved successfully"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT bill_type FROM bills")).toString(), QStringLiteral("NON_GST"));
+    ASSERT_TRUE(stack->back());
+    QTest::qWait(10);
+    EXPECT_EQ(results, 1);
+    ASSERT_TRUE(lastResult.has_value());
+    EXPECT_EQ(lastResult->toMap().value(QStringLiteral("bill_number")).toString(), QStringLiteral("BILL-00001"));
+    EXPECT_EQ(stack->depth(), 1);
+}
+
+} // namespace
+} // namespace erp::test
