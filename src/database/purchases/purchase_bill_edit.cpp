@@ -14,6 +14,8 @@
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 
+#include <optional>
+
 namespace erp {
 
 namespace {
@@ -92,14 +94,14 @@ int PurchaseBillEdit::updatePurchaseBill(qint64 purchaseBillId, const QVariantMa
             const std::optional<qint64> days = SupplierStore::supplierCreditDays(txn, supplierId);
             header.insert(QStringLiteral("credit_days"), days ? QVariant(*days) : QVariant());
         }
-        for (const QString key : {QStringLiteral("supplier_id"), QStringLiteral("supplier_name"),
+        for (const QString &key : {QStringLiteral("supplier_id"), QStringLiteral("supplier_name"),
                                   QStringLiteral("supplier_gstin"), QStringLiteral("supplier_invoice_number"),
                                   QStringLiteral("payment_mode"), QStringLiteral("site_fund_id"),
                                   QStringLiteral("notes")})
             header.insert(key, bill.value(key));
         header.insert(QStringLiteral("purchase_date"), date);
         header.insert(QStringLiteral("branch"), newBranch);
-        for (const QString key : {QStringLiteral("subtotal"), QStringLiteral("cgst"), QStringLiteral("sgst"),
+        for (const QString &key : {QStringLiteral("subtotal"), QStringLiteral("cgst"), QStringLiteral("sgst"),
                                   QStringLiteral("igst"), QStringLiteral("gst_total"), QStringLiteral("grand_total")})
             header.insert(key, RowValue::real(bill, key));
         // A missing balance is derived as on save: stored as 0 an unpaid bill

@@ -92,7 +92,7 @@ QVariantMap PurchaseBillSave::productRefresh(const QVariantMap &line, const QVar
     QVariantMap values;
     values.insert(QStringLiteral("purchase_price"), rate);
     values.insert(QStringLiteral("supplier"), bill.value(QStringLiteral("supplier_name")));
-    for (const QString key : {QStringLiteral("sale_price"), QStringLiteral("gst_percentage")})
+    for (const QString &key : {QStringLiteral("sale_price"), QStringLiteral("gst_percentage")})
         if (Lenient::isNumber(line.value(key)))
             values.insert(key, Lenient::toDouble(line.value(key)));
     const QString hsn = RowValue::trimmedText(line, QStringLiteral("hsn_code"));
@@ -116,7 +116,7 @@ QVariantMap PurchaseBillSave::itemRow(const QVariantMap &line, qint64 billId, qi
     row.insert(QStringLiteral("serial_number"), line.value(QStringLiteral("serial_number")));
     row.insert(QStringLiteral("sale_price"), line.value(QStringLiteral("sale_price")));
     row.insert(QStringLiteral("sale_markup_percentage"), line.value(QStringLiteral("sale_markup_percentage")));
-    for (const QString key : {QStringLiteral("taxable_amount"), QStringLiteral("gst_percentage"),
+    for (const QString &key : {QStringLiteral("taxable_amount"), QStringLiteral("gst_percentage"),
                               QStringLiteral("cgst"), QStringLiteral("sgst"), QStringLiteral("igst"),
                               QStringLiteral("total")})
         row.insert(key, RowValue::real(line, key));
@@ -149,12 +149,12 @@ qint64 PurchaseBillSave::savePurchaseBill(const QVariantMap &bill, const Rows &i
         header.insert(QStringLiteral("purchase_number"), number);
         header.insert(QStringLiteral("purchase_date"), date);
         header.insert(QStringLiteral("branch"), branch);
-        for (const QString key : {QStringLiteral("supplier_id"), QStringLiteral("supplier_name"),
+        for (const QString &key : {QStringLiteral("supplier_id"), QStringLiteral("supplier_name"),
                                   QStringLiteral("supplier_gstin"), QStringLiteral("supplier_invoice_number"),
                                   QStringLiteral("payment_mode"), QStringLiteral("site_fund_id"),
                                   QStringLiteral("notes")})
             header.insert(key, bill.value(key));
-        for (const QString key : {QStringLiteral("subtotal"), QStringLiteral("cgst"), QStringLiteral("sgst"),
+        for (const QString &key : {QStringLiteral("subtotal"), QStringLiteral("cgst"), QStringLiteral("sgst"),
                                   QStringLiteral("igst"), QStringLiteral("gst_total"), QStringLiteral("grand_total")})
             header.insert(key, RowValue::real(bill, key));
         header.insert(QStringLiteral("paid_amount"), PurchasePaymentRows::paidAmount(bill));

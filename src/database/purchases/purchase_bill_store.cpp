@@ -3,6 +3,8 @@
 #include "database/returns/return_store.h"
 #include "utils/row_value.h"
 
+#include <QHash>
+
 namespace erp {
 
 QString PurchaseBillStore::nextPurchaseNumber(Transaction &txn)

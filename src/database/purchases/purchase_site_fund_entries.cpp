@@ -6,6 +6,8 @@
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 
+#include <optional>
+
 #include <cmath>
 
 namespace erp {

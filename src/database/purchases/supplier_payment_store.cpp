@@ -269,7 +269,7 @@ double SupplierPaymentStore::applySupplierAdvanceToPurchase(qint64 purchaseBillI
                              PaymentSettlementStore::nextSettlementReceipt(txn, kPayments, QStringLiteral("SADJ")));
                 split.insert(QStringLiteral("supplier_id"), supplierId);
                 split.insert(QStringLiteral("purchase_bill_id"), purchaseBillId);
-                for (const QString key : {QStringLiteral("payment_date"), QStringLiteral("branch"),
+                for (const QString &key : {QStringLiteral("payment_date"), QStringLiteral("branch"),
                                           QStringLiteral("financial_year"), QStringLiteral("payment_mode")})
                     split.insert(key, advance.value(key));
                 split.insert(QStringLiteral("amount"), take);

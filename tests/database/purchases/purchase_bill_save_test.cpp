@@ -23,7 +23,8 @@ TEST_F(PurchaseBillSaveTest, SupplierDueDaysAcceptWholeNumbersInRangeOnly)
         });
         EXPECT_EQ(failure, accepted ? QStringLiteral("<no failure>") : kDueDays) << days.toString().toStdString();
     }
-    EXPECT_EQ(store.updateSupplier(supplier, map({{"credit_days", qint64(-1)}})), 0) << "never reached";
+    EXPECT_EQ(failureOf([&] { store.updateSupplier(supplier, map({{"credit_days", qint64(-1)}})); }), kDueDays);
+    EXPECT_EQ(one(QStringLiteral("SELECT credit_days FROM suppliers WHERE id = ?"), {supplier}).toLongLong(), 30);
 }
 
 TEST_F(PurchaseBillSaveTest, SupplierMapsKeepOnlyTableColumnsAndListsSkipInactive)
@@ -170,7 +171,7 @@ TEST_F(PurchaseBillSaveTest, ReceivedOrderStopsTheSaveAndAnOpenOneIsMarkedReceiv
     const qint64 order = PurchaseOrderStore::save(
         *db, map({{"supplier_id", supplier}, {"supplier_name", QStringLiteral("Metro Traders")},
                   {"purchase_date", QStringLiteral("2027-02-01")}}),
-        {map({{"product_id", product}, {"product_name", QStringLiteral("Cable")}, {"quantity", 1}})});
+        {map({{"product_id", product}, {"product_name", QStringLiteral("Cable")}, {"quantity", 1}, {"purchase_rate", 100.0}})});
     QVariantMap header = bill(100);
     header.insert(QStringLiteral("purchase_order_id"), order);
     save(header, {line(product, 1)});
