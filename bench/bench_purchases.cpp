@@ -95,11 +95,9 @@ int main(int argc, char **argv)
         payment.purchaseBillId = billId;
         payment.supplierId = supplier;
         pay.push_back(benchMillis([&] { payments.insertSupplierPayment(payment); }));
-        advance.push_back(
-            benchMillis([&] { payments.applySupplierAdvanceToPurchase(billId, supplier, 1000.0); }));
-        cancel.push_back(benchMillis([&] {
-            canceller.cancelPurchaseBill(billId, {}, QStringLiteral("Cash"), {}, QStringLiteral("ADVANCE"));
-        }));
+        advance.push_back(benchMillis([&] { payments.applySupplierAdvanceToPurchase(billId, supplier, 1000.0); }));
+        cancel.push_back(benchMillis(
+            [&] { canceller.cancelPurchaseBill(billId, {}, QStringLiteral("Cash"), {}, QStringLiteral("ADVANCE")); }));
         if (run == 0)
             std::printf("purchase list page: %lld rows\n", static_cast<long long>(rows));
     }

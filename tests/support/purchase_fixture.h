@@ -45,7 +45,10 @@ protected:
     {
         return map({{"serial_number", serial}, {"barcode", barcode}});
     }
-    qint64 save(const QVariantMap &header, const Rows &items) { return PurchaseBillSave(*db).savePurchaseBill(header, items); }
+    qint64 save(const QVariantMap &header, const Rows &items)
+    {
+        return PurchaseBillSave(*db).savePurchaseBill(header, items);
+    }
 
     qint64 openFund(double amount, const QString &branch = QStringLiteral("Head Office"))
     {

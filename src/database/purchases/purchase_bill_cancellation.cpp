@@ -68,7 +68,8 @@ double ensureSupplierCancellationPaymentRows(Transaction &txn, const QVariantMap
 void guardSerials(Transaction &txn, qint64 billId)
 {
     const Rows serials = txn.rawQuery(
-        QStringLiteral("SELECT status, sale_bill_id, service_job_card_id FROM product_serials WHERE purchase_bill_id = ?"),
+        QStringLiteral(
+            "SELECT status, sale_bill_id, service_job_card_id FROM product_serials WHERE purchase_bill_id = ?"),
         {billId});
     for (const QVariantMap &serial : serials) {
         QString status = RowValue::trimmedText(serial, QStringLiteral("status")).toUpper();
@@ -94,8 +95,8 @@ void guardStock(Transaction &txn, const Rows &lines)
     ProductIdentityStore::StockDeltas quantities;
     // Aliases of one product are checked against their combined quantity.
     for (const QVariantMap &line : lines)
-        quantities.append(
-            {RowValue::integer(line, QStringLiteral("product_id")), RowValue::integer(line, QStringLiteral("quantity"))});
+        quantities.append({RowValue::integer(line, QStringLiteral("product_id")),
+                           RowValue::integer(line, QStringLiteral("quantity"))});
     const ProductIdentityStore::StockDeltas owners = ProductIdentityStore::combineStockDeltas(txn, quantities);
     for (const auto &[ownerId, quantity] : owners) {
         const std::optional<QVariantMap> product = RowValue::first(
@@ -120,9 +121,10 @@ void reverseStock(Transaction &txn, const Rows &lines, qint64 billId, const QStr
 {
     const QString now = Timestamp::now();
     for (const QVariantMap &line : lines) {
-        const qint64 owner = ProductIdentityStore::stockOwner(txn, RowValue::integer(line, QStringLiteral("product_id")));
-        const std::optional<QVariantMap> product = RowValue::first(txn.rawQuery(
-            QStringLiteral("SELECT stock, purchase_price FROM products WHERE id = ? LIMIT 1"), {owner}));
+        const qint64 owner =
+            ProductIdentityStore::stockOwner(txn, RowValue::integer(line, QStringLiteral("product_id")));
+        const std::optional<QVariantMap> product = RowValue::first(
+            txn.rawQuery(QStringLiteral("SELECT stock, purchase_price FROM products WHERE id = ? LIMIT 1"), {owner}));
         if (!product)
             continue;
         const qint64 quantity = RowValue::integer(line, QStringLiteral("quantity"));
@@ -151,7 +153,8 @@ void moveLinkedSupplierPaymentsToAdvance(Transaction &txn, qint64 billId, const 
 {
     const Rows rows = txn.rawQuery(
         QStringLiteral("SELECT id, notes FROM supplier_payments WHERE purchase_bill_id = ? AND id >= 1"), {billId});
-    const QString moved = QStringLiteral("Moved to Supplier Advance because Purchase Bill %1 was cancelled.").arg(number);
+    const QString moved =
+        QStringLiteral("Moved to Supplier Advance because Purchase Bill %1 was cancelled.").arg(number);
     for (const QVariantMap &row : rows) {
         const QString notes = RowValue::trimmedText(row, QStringLiteral("notes"));
         txn.rawUpdate(QStringLiteral("UPDATE supplier_payments SET purchase_bill_id = NULL, reference_number = ?, "
@@ -166,8 +169,8 @@ void moveLinkedSupplierPaymentsToAdvance(Transaction &txn, qint64 billId, const 
 
 double PurchaseBillCancellation::getPurchaseCancellationPaymentTotal(qint64 purchaseBillId) const
 {
-    const Rows bill = m_database.rawQuery(
-        QStringLiteral("SELECT paid_amount FROM purchase_bills WHERE id = ? LIMIT 1"), {purchaseBillId});
+    const Rows bill = m_database.rawQuery(QStringLiteral("SELECT paid_amount FROM purchase_bills WHERE id = ? LIMIT 1"),
+                                          {purchaseBillId});
     if (bill.isEmpty())
         return 0.0;
     const double others =

@@ -1,6 +1,5 @@
 #include "database/purchases/purchase_bill_edit.h"
 
-#include "database/accounts/payment_settlement_store.h"
 #include "database/purchases/purchase_bill_save.h"
 #include "database/purchases/purchase_edit_stock.h"
 #include "database/purchases/purchase_payment_rows.h"
@@ -25,8 +24,8 @@ const QString kPayments = QStringLiteral("supplier_payments");
 // The initial payment row of the bill, refusing any other payment row.
 std::optional<QVariantMap> initialPaymentRow(Transaction &txn, qint64 billId, const QString &number)
 {
-    const Rows rows =
-        txn.rawQuery(QStringLiteral("SELECT * FROM supplier_payments WHERE purchase_bill_id = ? ORDER BY id"), {billId});
+    const Rows rows = txn.rawQuery(
+        QStringLiteral("SELECT * FROM supplier_payments WHERE purchase_bill_id = ? ORDER BY id"), {billId});
     const QString initialNotes = PurchasePaymentRows::initialNotes(number);
     std::optional<QVariantMap> initial;
     for (const QVariantMap &row : rows) {
@@ -94,15 +93,15 @@ int PurchaseBillEdit::updatePurchaseBill(qint64 purchaseBillId, const QVariantMa
             const std::optional<qint64> days = SupplierStore::supplierCreditDays(txn, supplierId);
             header.insert(QStringLiteral("credit_days"), days ? QVariant(*days) : QVariant());
         }
-        for (const QString &key : {QStringLiteral("supplier_id"), QStringLiteral("supplier_name"),
-                                  QStringLiteral("supplier_gstin"), QStringLiteral("supplier_invoice_number"),
-                                  QStringLiteral("payment_mode"), QStringLiteral("site_fund_id"),
-                                  QStringLiteral("notes")})
+        for (const QString &key :
+             {QStringLiteral("supplier_id"), QStringLiteral("supplier_name"), QStringLiteral("supplier_gstin"),
+              QStringLiteral("supplier_invoice_number"), QStringLiteral("payment_mode"), QStringLiteral("site_fund_id"),
+              QStringLiteral("notes")})
             header.insert(key, bill.value(key));
         header.insert(QStringLiteral("purchase_date"), date);
         header.insert(QStringLiteral("branch"), newBranch);
         for (const QString &key : {QStringLiteral("subtotal"), QStringLiteral("cgst"), QStringLiteral("sgst"),
-                                  QStringLiteral("igst"), QStringLiteral("gst_total"), QStringLiteral("grand_total")})
+                                   QStringLiteral("igst"), QStringLiteral("gst_total"), QStringLiteral("grand_total")})
             header.insert(key, RowValue::real(bill, key));
         // A missing balance is derived as on save: stored as 0 an unpaid bill
         // would read as settled.
@@ -117,8 +116,8 @@ int PurchaseBillEdit::updatePurchaseBill(qint64 purchaseBillId, const QVariantMa
             if (quantity < 1)
                 throw GeneralError(QStringLiteral("Purchase quantity must be greater than zero."));
             const double rate = RowValue::real(line, QStringLiteral("purchase_rate"));
-            const std::optional<QVariantMap> product = RowValue::first(txn.rawQuery(
-                QStringLiteral("SELECT id, name, stock FROM products WHERE id = ? LIMIT 1"), {productId}));
+            const std::optional<QVariantMap> product = RowValue::first(
+                txn.rawQuery(QStringLiteral("SELECT id, name, stock FROM products WHERE id = ? LIMIT 1"), {productId}));
             if (!product)
                 throw GeneralError(QStringLiteral("Selected product was not found."));
             const QString productName = RowValue::text(*product, QStringLiteral("name"));
@@ -139,20 +138,11 @@ int PurchaseBillEdit::updatePurchaseBill(qint64 purchaseBillId, const QVariantMa
                     const QString barcode = RowValue::trimmedText(entry, QStringLiteral("barcode"));
                     if (serial.isEmpty() && barcode.isEmpty())
                         continue;
-                    QVariantMap row;
-                    row.insert(QStringLiteral("product_id"), productId);
+                    QVariantMap row =
+                        PurchaseBillSave::serialRow(txn, productId, purchaseBillId, itemId, number, serialBranch, date);
                     row.insert(QStringLiteral("serial_number"), serial.isEmpty() ? QVariant() : QVariant(serial));
                     row.insert(QStringLiteral("barcode"), barcode);
-                    row.insert(QStringLiteral("purchase_bill_id"), purchaseBillId);
-                    row.insert(QStringLiteral("purchase_item_id"), itemId);
-                    row.insert(QStringLiteral("purchase_number"), number);
-                    row.insert(QStringLiteral("branch"), serialBranch);
-                    row.insert(QStringLiteral("purchase_date"), date);
-                    row.insert(QStringLiteral("status"), QStringLiteral("AVAILABLE"));
-                    row.insert(QStringLiteral("sale_bill_number"), QString());
-                    row.insert(QStringLiteral("customer_name"), QString());
-                    row.insert(QStringLiteral("service_job_card_number"), QString());
-                    plan.saveSerial(txn, txn.knownColumnsOnly(QStringLiteral("product_serials"), row));
+                    plan.saveSerial(txn, row);
                 }
             }
             txn.update(QStringLiteral("products"), PurchaseBillSave::productRefresh(line, bill, rate),
@@ -170,24 +160,9 @@ int PurchaseBillEdit::updatePurchaseBill(qint64 purchaseBillId, const QVariantMa
                 paymentId = RowValue::integer(*initial, QStringLiteral("id"));
                 txn.update(kPayments, row, QStringLiteral("id = ?"), {paymentId});
             } else {
-                row.insert(QStringLiteral("receipt_number"),
-                           PaymentSettlementStore::nextSettlementReceipt(txn, kPayments, QStringLiteral("SPAY")));
-                row.insert(QStringLiteral("purchase_bill_id"), purchaseBillId);
-                row.insert(QStringLiteral("payment_date"), date);
-                paymentId = txn.insert(kPayments, row);
+                paymentId = PurchasePaymentRows::insertInitialRow(txn, row, purchaseBillId, date);
             }
-            if (payment.fromSiteFund()) {
-                PurchaseSiteFundEntries::Payment fundPayment;
-                fundPayment.billBranch = PurchasePaymentRows::branchOf(bill);
-                fundPayment.purchaseBillId = purchaseBillId;
-                fundPayment.purchaseDate = date;
-                fundPayment.purchaseNumber = number;
-                fundPayment.amount = payment.paid;
-                fundPayment.fundId = payment.fundId;
-                fundPayment.supplierName = RowValue::text(bill, QStringLiteral("supplier_name"));
-                fundPayment.supplierPaymentId = paymentId;
-                PurchaseSiteFundEntries::insertPurchaseSiteFundEntry(txn, fundPayment);
-            }
+            PurchasePaymentRows::recordSiteFundPayment(txn, bill, payment, purchaseBillId, number, date, paymentId);
         }
         return 1;
     });

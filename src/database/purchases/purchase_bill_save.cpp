@@ -1,12 +1,10 @@
 #include "database/purchases/purchase_bill_save.h"
 
-#include "database/accounts/payment_settlement_store.h"
 #include "database/products/product_identity_store.h"
 #include "database/purchases/purchase_bill_store.h"
 #include "database/purchases/purchase_order_store.h"
 #include "database/purchases/purchase_payment_rows.h"
 #include "database/purchases/purchase_product_store.h"
-#include "database/purchases/purchase_site_fund_entries.h"
 #include "database/purchases/supplier_store.h"
 #include "database/schema/core_schema.h"
 #include "models/products/product_unit.h"
@@ -48,9 +46,8 @@ void insertSerials(Transaction &txn, const QVariantList &entries, const QVariant
                    const QString &ownerName, qint64 quantity)
 {
     if (entries.size() != quantity)
-        throw GeneralError(QStringLiteral("Serial/Barcode count for %1 must match quantity (%2).")
-                               .arg(ownerName)
-                               .arg(quantity));
+        throw GeneralError(
+            QStringLiteral("Serial/Barcode count for %1 must match quantity (%2).").arg(ownerName).arg(quantity));
     QSet<QString> serials;
     QSet<QString> barcodes;
     for (const QVariant &value : entries) {
@@ -116,11 +113,32 @@ QVariantMap PurchaseBillSave::itemRow(const QVariantMap &line, qint64 billId, qi
     row.insert(QStringLiteral("serial_number"), line.value(QStringLiteral("serial_number")));
     row.insert(QStringLiteral("sale_price"), line.value(QStringLiteral("sale_price")));
     row.insert(QStringLiteral("sale_markup_percentage"), line.value(QStringLiteral("sale_markup_percentage")));
-    for (const QString &key : {QStringLiteral("taxable_amount"), QStringLiteral("gst_percentage"),
-                              QStringLiteral("cgst"), QStringLiteral("sgst"), QStringLiteral("igst"),
-                              QStringLiteral("total")})
+    for (const QString &key :
+         {QStringLiteral("taxable_amount"), QStringLiteral("gst_percentage"), QStringLiteral("cgst"),
+          QStringLiteral("sgst"), QStringLiteral("igst"), QStringLiteral("total")})
         row.insert(key, RowValue::real(line, key));
     return row;
+}
+
+QVariantMap PurchaseBillSave::serialRow(const SqlReader &reader, qint64 productId, qint64 billId, qint64 itemId,
+                                        const QString &purchaseNumber, const QString &branch,
+                                        const QString &purchaseDate)
+{
+    QVariantMap row;
+    row.insert(QStringLiteral("product_id"), productId);
+    row.insert(QStringLiteral("purchase_bill_id"), billId);
+    row.insert(QStringLiteral("purchase_item_id"), itemId);
+    row.insert(QStringLiteral("purchase_number"), purchaseNumber);
+    row.insert(QStringLiteral("branch"), branch);
+    row.insert(QStringLiteral("purchase_date"), purchaseDate);
+    row.insert(QStringLiteral("status"), QStringLiteral("AVAILABLE"));
+    row.insert(QStringLiteral("sale_bill_id"), QVariant());
+    row.insert(QStringLiteral("sale_bill_number"), QString());
+    row.insert(QStringLiteral("customer_id"), QVariant());
+    row.insert(QStringLiteral("customer_name"), QString());
+    row.insert(QStringLiteral("service_job_card_id"), QVariant());
+    row.insert(QStringLiteral("service_job_card_number"), QString());
+    return reader.knownColumnsOnly(QStringLiteral("product_serials"), row);
 }
 
 qint64 PurchaseBillSave::savePurchaseBill(const QVariantMap &bill, const Rows &items)
@@ -149,13 +167,13 @@ qint64 PurchaseBillSave::savePurchaseBill(const QVariantMap &bill, const Rows &i
         header.insert(QStringLiteral("purchase_number"), number);
         header.insert(QStringLiteral("purchase_date"), date);
         header.insert(QStringLiteral("branch"), branch);
-        for (const QString &key : {QStringLiteral("supplier_id"), QStringLiteral("supplier_name"),
-                                  QStringLiteral("supplier_gstin"), QStringLiteral("supplier_invoice_number"),
-                                  QStringLiteral("payment_mode"), QStringLiteral("site_fund_id"),
-                                  QStringLiteral("notes")})
+        for (const QString &key :
+             {QStringLiteral("supplier_id"), QStringLiteral("supplier_name"), QStringLiteral("supplier_gstin"),
+              QStringLiteral("supplier_invoice_number"), QStringLiteral("payment_mode"), QStringLiteral("site_fund_id"),
+              QStringLiteral("notes")})
             header.insert(key, bill.value(key));
         for (const QString &key : {QStringLiteral("subtotal"), QStringLiteral("cgst"), QStringLiteral("sgst"),
-                                  QStringLiteral("igst"), QStringLiteral("gst_total"), QStringLiteral("grand_total")})
+                                   QStringLiteral("igst"), QStringLiteral("gst_total"), QStringLiteral("grand_total")})
             header.insert(key, RowValue::real(bill, key));
         header.insert(QStringLiteral("paid_amount"), PurchasePaymentRows::paidAmount(bill));
         header.insert(QStringLiteral("balance_amount"), PurchasePaymentRows::balanceAmount(bill));
@@ -187,22 +205,8 @@ qint64 PurchaseBillSave::savePurchaseBill(const QVariantMap &bill, const Rows &i
 
             const QVariantList entries = line.value(QStringLiteral("serial_entries")).toList();
             if (!entries.isEmpty()) {
-                QVariantMap serialBase;
-                serialBase.insert(QStringLiteral("product_id"), productId);
-                serialBase.insert(QStringLiteral("purchase_bill_id"), billId);
-                serialBase.insert(QStringLiteral("purchase_item_id"), itemId);
-                serialBase.insert(QStringLiteral("purchase_number"), number);
-                serialBase.insert(QStringLiteral("branch"), branch);
-                serialBase.insert(QStringLiteral("purchase_date"), date);
-                serialBase.insert(QStringLiteral("status"), QStringLiteral("AVAILABLE"));
-                serialBase.insert(QStringLiteral("sale_bill_id"), QVariant());
-                serialBase.insert(QStringLiteral("sale_bill_number"), QString());
-                serialBase.insert(QStringLiteral("customer_id"), QVariant());
-                serialBase.insert(QStringLiteral("customer_name"), QString());
-                serialBase.insert(QStringLiteral("service_job_card_id"), QVariant());
-                serialBase.insert(QStringLiteral("service_job_card_number"), QString());
-                insertSerials(txn, entries, txn.knownColumnsOnly(QStringLiteral("product_serials"), serialBase),
-                              ownerName, quantity);
+                insertSerials(txn, entries, serialRow(txn, productId, billId, itemId, number, branch, date), ownerName,
+                              quantity);
             }
 
             QVariantMap refresh = productRefresh(line, bill, rate);
@@ -224,25 +228,9 @@ qint64 PurchaseBillSave::savePurchaseBill(const QVariantMap &bill, const Rows &i
         }
 
         if (payment.paid > 0) {
-            QVariantMap row = PurchasePaymentRows::initialRow(bill, payment, number, date);
-            row.insert(QStringLiteral("receipt_number"),
-                       PaymentSettlementStore::nextSettlementReceipt(txn, QStringLiteral("supplier_payments"),
-                                                                     QStringLiteral("SPAY")));
-            row.insert(QStringLiteral("purchase_bill_id"), billId);
-            row.insert(QStringLiteral("payment_date"), date);
-            const qint64 paymentId = txn.insert(QStringLiteral("supplier_payments"), row);
-            if (payment.fromSiteFund()) {
-                PurchaseSiteFundEntries::Payment fundPayment;
-                fundPayment.billBranch = branch;
-                fundPayment.purchaseBillId = billId;
-                fundPayment.purchaseDate = date;
-                fundPayment.purchaseNumber = number;
-                fundPayment.amount = payment.paid;
-                fundPayment.fundId = payment.fundId;
-                fundPayment.supplierName = RowValue::text(bill, QStringLiteral("supplier_name"));
-                fundPayment.supplierPaymentId = paymentId;
-                PurchaseSiteFundEntries::insertPurchaseSiteFundEntry(txn, fundPayment);
-            }
+            const qint64 paymentId = PurchasePaymentRows::insertInitialRow(
+                txn, PurchasePaymentRows::initialRow(bill, payment, number, date), billId, date);
+            PurchasePaymentRows::recordSiteFundPayment(txn, bill, payment, billId, number, date, paymentId);
         }
         return billId;
     });

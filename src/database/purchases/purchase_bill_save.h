@@ -27,6 +27,11 @@ public:
     static QVariantMap itemRow(const QVariantMap &line, qint64 billId, qint64 productId, const QString &productName,
                                qint64 quantity, double rate);
 
+    // A new unit's product_serials row of a purchase line, without its serial
+    // number and barcode (only the columns the table has).
+    static QVariantMap serialRow(const SqlReader &reader, qint64 productId, qint64 billId, qint64 itemId,
+                                 const QString &purchaseNumber, const QString &branch, const QString &purchaseDate);
+
 private:
     Database &m_database;
 };

@@ -65,9 +65,9 @@ Rows PurchaseBillStore::getPurchaseBillItems(qint64 purchaseBillId) const
 {
     return m_database.transaction(
         [&](Transaction &txn) {
-            const Rows lines = txn.rawQuery(
-                QStringLiteral("SELECT * FROM purchase_items WHERE purchase_bill_id = ? ORDER BY id ASC"),
-                {purchaseBillId});
+            const Rows lines =
+                txn.rawQuery(QStringLiteral("SELECT * FROM purchase_items WHERE purchase_bill_id = ? ORDER BY id ASC"),
+                             {purchaseBillId});
             const Rows serials = txn.rawQuery(QStringLiteral("SELECT id, purchase_item_id, serial_number, barcode "
                                                              "FROM product_serials WHERE purchase_bill_id = ? "
                                                              "ORDER BY id ASC"),

@@ -1,6 +1,7 @@
 #include "database/purchases/purchase_payment_rows.h"
 
 #include "database/accounts/payment_settlement_store.h"
+#include "database/purchases/purchase_site_fund_entries.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -23,8 +24,8 @@ PurchasePaymentRows::Initial PurchasePaymentRows::initialPayment(const QVariantM
     // books never record as an advance.
     const double total = RowValue::real(bill, QStringLiteral("grand_total"));
     if (payment.paid > total + Money::kTolerance)
-        throw StateError(QStringLiteral("Paid amount cannot be greater than the Purchase Bill total ₹%1.")
-                             .arg(total, 0, 'f', 2));
+        throw StateError(
+            QStringLiteral("Paid amount cannot be greater than the Purchase Bill total ₹%1.").arg(total, 0, 'f', 2));
     return payment;
 }
 
@@ -65,6 +66,34 @@ QVariantMap PurchasePaymentRows::initialRow(const QVariantMap &bill, const Initi
                payment.fromSiteFund() ? QStringLiteral("SITE-FUND-%1").arg(payment.fundId) : QString());
     row.insert(QStringLiteral("notes"), initialNotes(purchaseNumber));
     return row;
+}
+
+qint64 PurchasePaymentRows::insertInitialRow(Transaction &txn, QVariantMap row, qint64 billId,
+                                             const QString &purchaseDate)
+{
+    row.insert(QStringLiteral("receipt_number"), PaymentSettlementStore::nextSettlementReceipt(
+                                                     txn, QStringLiteral("supplier_payments"), QStringLiteral("SPAY")));
+    row.insert(QStringLiteral("purchase_bill_id"), billId);
+    row.insert(QStringLiteral("payment_date"), purchaseDate);
+    return txn.insert(QStringLiteral("supplier_payments"), row);
+}
+
+void PurchasePaymentRows::recordSiteFundPayment(Transaction &txn, const QVariantMap &bill, const Initial &payment,
+                                                qint64 billId, const QString &purchaseNumber,
+                                                const QString &purchaseDate, qint64 paymentId)
+{
+    if (!payment.fromSiteFund())
+        return;
+    PurchaseSiteFundEntries::Payment fundPayment;
+    fundPayment.billBranch = branchOf(bill);
+    fundPayment.purchaseBillId = billId;
+    fundPayment.purchaseDate = purchaseDate;
+    fundPayment.purchaseNumber = purchaseNumber;
+    fundPayment.amount = payment.paid;
+    fundPayment.fundId = payment.fundId;
+    fundPayment.supplierName = RowValue::text(bill, QStringLiteral("supplier_name"));
+    fundPayment.supplierPaymentId = paymentId;
+    PurchaseSiteFundEntries::insertPurchaseSiteFundEntry(txn, fundPayment);
 }
 
 } // namespace erp

@@ -37,6 +37,15 @@ public:
     // payment_date (which an edit keeps).
     static QVariantMap initialRow(const QVariantMap &bill, const Initial &payment, const QString &purchaseNumber,
                                   const QString &purchaseDate);
+
+    // Inserts a new initial payment row under the next "SPAY-" number, dated
+    // with the purchase; answers its id.
+    static qint64 insertInitialRow(Transaction &txn, QVariantMap row, qint64 billId, const QString &purchaseDate);
+
+    // The fund's purchase entry for the initial payment row just written,
+    // when the bill is paid from a site fund.
+    static void recordSiteFundPayment(Transaction &txn, const QVariantMap &bill, const Initial &payment, qint64 billId,
+                                      const QString &purchaseNumber, const QString &purchaseDate, qint64 paymentId);
 };
 
 } // namespace erp

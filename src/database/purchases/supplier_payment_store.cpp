@@ -27,8 +27,8 @@ double linkedTotal(const SqlReader &reader, qint64 billId)
 
 QVariantMap readBill(Transaction &txn, qint64 billId)
 {
-    const std::optional<QVariantMap> bill = RowValue::first(
-        txn.rawQuery(QStringLiteral("SELECT * FROM purchase_bills WHERE id = ? LIMIT 1"), {billId}));
+    const std::optional<QVariantMap> bill =
+        RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM purchase_bills WHERE id = ? LIMIT 1"), {billId}));
     if (!bill)
         throw StateError(QStringLiteral("Purchase Bill not found."));
     return *bill;
@@ -64,7 +64,8 @@ SupplierPaymentStore::BillDue SupplierPaymentStore::billDue(Transaction &txn, co
     const qint64 billId = RowValue::integer(bill, QStringLiteral("id"));
     due.linked = linkedTotal(txn, billId);
     due.legacy = std::max(0.0, Money::roundPaise(RowValue::real(bill, QStringLiteral("paid_amount")) - due.linked));
-    due.payable = ReturnStore(txn).payableTotal(ReturnKind::purchase, billId, bill.value(QStringLiteral("grand_total")));
+    due.payable =
+        ReturnStore(txn).payableTotal(ReturnKind::purchase, billId, bill.value(QStringLiteral("grand_total")));
     return due;
 }
 
@@ -151,8 +152,8 @@ qint64 SupplierPaymentStore::insertSupplierPayment(const Payment &payment)
         QVariantMap row;
         row.insert(QStringLiteral("receipt_number"), receipt);
         row.insert(QStringLiteral("supplier_id"), payment.supplierId);
-        row.insert(QStringLiteral("purchase_bill_id"), payment.purchaseBillId ? QVariant(*payment.purchaseBillId)
-                                                                              : QVariant());
+        row.insert(QStringLiteral("purchase_bill_id"),
+                   payment.purchaseBillId ? QVariant(*payment.purchaseBillId) : QVariant());
         row.insert(QStringLiteral("payment_date"), payment.paymentDate);
         row.insert(QStringLiteral("branch"), payment.branch);
         row.insert(QStringLiteral("financial_year"), payment.financialYear);
@@ -246,8 +247,7 @@ double SupplierPaymentStore::applySupplierAdvanceToPurchase(qint64 purchaseBillI
 
         const QString number = RowValue::text(bill, QStringLiteral("purchase_number"));
         const QString reference = QStringLiteral("Advance adjusted to ") + number;
-        const QString appliedNote = QStringLiteral("Supplier Advance applied to Purchase ") + number +
-                                    QLatin1Char('.');
+        const QString appliedNote = QStringLiteral("Supplier Advance applied to Purchase ") + number + QLatin1Char('.');
         const Rows advances = txn.rawQuery(
             QStringLiteral("SELECT * FROM supplier_payments WHERE supplier_id = ? AND purchase_bill_id IS NULL "
                            "AND amount > 0 ORDER BY payment_date ASC, id ASC"),
@@ -270,7 +270,7 @@ double SupplierPaymentStore::applySupplierAdvanceToPurchase(qint64 purchaseBillI
                 split.insert(QStringLiteral("supplier_id"), supplierId);
                 split.insert(QStringLiteral("purchase_bill_id"), purchaseBillId);
                 for (const QString &key : {QStringLiteral("payment_date"), QStringLiteral("branch"),
-                                          QStringLiteral("financial_year"), QStringLiteral("payment_mode")})
+                                           QStringLiteral("financial_year"), QStringLiteral("payment_mode")})
                     split.insert(key, advance.value(key));
                 split.insert(QStringLiteral("amount"), take);
                 split.insert(QStringLiteral("reference_number"), reference);
@@ -296,8 +296,9 @@ double SupplierPaymentStore::applySupplierAdvanceToPurchase(qint64 purchaseBillI
         audit.settlementType = QStringLiteral("SUPPLIER_ADVANCE_APPLIED");
         audit.amount = applied;
         audit.settlementDate = Timestamp::now();
-        audit.branch = RowValue::isPresent(bill, QStringLiteral("branch")) ? RowValue::text(bill, QStringLiteral("branch"))
-                                                                          : QStringLiteral("Head Office");
+        audit.branch = RowValue::isPresent(bill, QStringLiteral("branch"))
+                           ? RowValue::text(bill, QStringLiteral("branch"))
+                           : QStringLiteral("Head Office");
         audit.notes = QStringLiteral("Supplier Advance adjusted to active Purchase Bill.");
         audit.relatedDocumentId = purchaseBillId;
         PaymentSettlementStore::recordPaymentSettlement(txn, audit);

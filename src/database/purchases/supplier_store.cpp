@@ -63,8 +63,8 @@ void SupplierStore::validateCreditDays(const QVariant &value)
 
 std::optional<qint64> SupplierStore::supplierCreditDays(const SqlReader &reader, qint64 supplierId)
 {
-    const Rows rows = reader.rawQuery(QStringLiteral("SELECT credit_days FROM suppliers WHERE id = ? LIMIT 1"),
-                                      {supplierId});
+    const Rows rows =
+        reader.rawQuery(QStringLiteral("SELECT credit_days FROM suppliers WHERE id = ? LIMIT 1"), {supplierId});
     if (rows.isEmpty())
         return std::nullopt;
     const QVariant days = rows.first().value(kCreditDays);

@@ -1,18 +1,14 @@
 #include "database/schema/purchase_lookup_indexes.h"
 
+#include "database/schema/core_schema.h"
+
 namespace erp {
 
 void PurchaseLookupIndexes::ensure(SqlExecutor &db)
 {
-    if (db.tableExists(QStringLiteral("supplier_payments"))) {
-        // The names of the upgrade step, so an upgraded file gains nothing twice.
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_supplier_payments_supplier "
-                                  "ON supplier_payments(supplier_id)"));
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_supplier_payments_bill "
-                                  "ON supplier_payments(purchase_bill_id)"));
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_supplier_payments_date "
-                                  "ON supplier_payments(payment_date)"));
-    }
+    // On a table that exists this adds only the upgrade step's indexes.
+    if (db.tableExists(QStringLiteral("supplier_payments")))
+        CoreSchema::createSupplierPaymentsTable(db, true);
     if (db.tableExists(QStringLiteral("staff_site_fund_expenses"))) {
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_staff_site_fund_expenses_bill "
                                   "ON staff_site_fund_expenses(purchase_bill_id)"));

@@ -33,9 +33,10 @@ protected:
     }
     Rows historyOf(qint64 billId)
     {
-        return db->rawQuery(QStringLiteral("SELECT product_id, quantity_change FROM stock_history WHERE reference_id = ? "
-                                           "AND notes = 'Purchase Bill edited; net quantity adjustment only' ORDER BY id"),
-                            {billId});
+        return db->rawQuery(
+            QStringLiteral("SELECT product_id, quantity_change FROM stock_history WHERE reference_id = ? "
+                           "AND notes = 'Purchase Bill edited; net quantity adjustment only' ORDER BY id"),
+            {billId});
     }
     double billValue(qint64 billId, const QString &column)
     {
@@ -94,7 +95,8 @@ TEST_F(PurchaseBillChangeTest, EditRewritesTheInitialPaymentInPlace)
     const QVariantMap before =
         db->rawQuery(QStringLiteral("SELECT * FROM supplier_payments WHERE purchase_bill_id = ?"), {id}).first();
     edit(id, bill(1000, 0), {line(a, 1, 1000)});
-    EXPECT_DOUBLE_EQ(one(QStringLiteral("SELECT amount FROM supplier_payments WHERE purchase_bill_id = ?"), {id}).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(
+        one(QStringLiteral("SELECT amount FROM supplier_payments WHERE purchase_bill_id = ?"), {id}).toDouble(), 0);
 
     QVariantMap later = bill(1000, 700);
     later.insert(QStringLiteral("purchase_date"), QStringLiteral("2027-03-01"));
@@ -121,7 +123,8 @@ TEST_F(PurchaseBillChangeTest, EditFromFundToCashReversesTheFundEntry)
     const qint64 id = save(fundPaid(500, 500, fund), {line(a, 1, 500)});
     edit(id, bill(500, 500), {line(a, 1, 500)});
     const Rows entries = db->rawQuery(
-        QStringLiteral("SELECT entry_status, reversal_reason FROM staff_site_fund_expenses WHERE purchase_bill_id = ?"), {id});
+        QStringLiteral("SELECT entry_status, reversal_reason FROM staff_site_fund_expenses WHERE purchase_bill_id = ?"),
+        {id});
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].value(QStringLiteral("entry_status")).toString(), QStringLiteral("REVERSED"));
     EXPECT_EQ(entries[0].value(QStringLiteral("reversal_reason")).toString(), QStringLiteral("Purchase Bill edited"));
@@ -184,9 +187,9 @@ TEST_F(PurchaseBillChangeTest, CancelReturnsFundMoneyAndRefundsTheRest)
     EXPECT_EQ(one(QStringLiteral("SELECT entry_status FROM staff_site_fund_expenses WHERE purchase_bill_id = ?"), {id})
                   .toString(),
               QStringLiteral("REVERSED"));
-    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM supplier_payments WHERE payment_mode = 'Site Fund'")).toLongLong(), 0);
-    const QVariantMap refund =
-        db->rawQuery(QStringLiteral("SELECT * FROM supplier_payments WHERE amount < 0")).first();
+    EXPECT_EQ(
+        one(QStringLiteral("SELECT COUNT(*) FROM supplier_payments WHERE payment_mode = 'Site Fund'")).toLongLong(), 0);
+    const QVariantMap refund = db->rawQuery(QStringLiteral("SELECT * FROM supplier_payments WHERE amount < 0")).first();
     EXPECT_TRUE(refund.value(QStringLiteral("receipt_number")).toString().startsWith(QStringLiteral("SREF-")));
     EXPECT_DOUBLE_EQ(refund.value(QStringLiteral("amount")).toDouble(), -2000);
     EXPECT_EQ(refund.value(QStringLiteral("reference_number")).toString(), QStringLiteral("Refund for PUR-00001"));
@@ -246,7 +249,8 @@ TEST_F(PurchaseBillChangeTest, AdvanceIsAppliedOldestFirstAndSplitsTheLastRow)
     const qint64 newer = pay(0, 500, QStringLiteral("2027-01-05"));
     EXPECT_DOUBLE_EQ(SupplierPaymentStore(*db).getSupplierAdvanceBalance(supplier), 800);
     EXPECT_DOUBLE_EQ(SupplierPaymentStore(*db).applySupplierAdvanceToPurchase(id, supplier, 400), 400);
-    EXPECT_EQ(one(QStringLiteral("SELECT purchase_bill_id FROM supplier_payments WHERE id = ?"), {older}).toLongLong(), id);
+    EXPECT_EQ(one(QStringLiteral("SELECT purchase_bill_id FROM supplier_payments WHERE id = ?"), {older}).toLongLong(),
+              id);
     EXPECT_DOUBLE_EQ(one(QStringLiteral("SELECT amount FROM supplier_payments WHERE id = ?"), {newer}).toDouble(), 400);
     const QVariantMap split =
         db->rawQuery(QStringLiteral("SELECT * FROM supplier_payments WHERE receipt_number LIKE 'SADJ-%'")).first();

@@ -14,9 +14,9 @@ using PurchaseBillSaveTest = PurchaseDatabaseTest;
 TEST_F(PurchaseBillSaveTest, SupplierDueDaysAcceptWholeNumbersInRangeOnly)
 {
     SupplierStore store(*db);
-    const QList<std::pair<QVariant, bool>> cases{{qint64(0), true},     {qint64(3650), true}, {QVariant(), true},
-                                                 {qint64(-1), false},   {qint64(3651), false}, {7.5, false},
-                                                 {30.0, false},         {QStringLiteral("30"), false}};
+    const QList<std::pair<QVariant, bool>> cases{{qint64(0), true},   {qint64(3650), true},         {QVariant(), true},
+                                                 {qint64(-1), false}, {qint64(3651), false},        {7.5, false},
+                                                 {30.0, false},       {QStringLiteral("30"), false}};
     for (const auto &[days, accepted] : cases) {
         const QString failure = failureOf([&, days = days] {
             store.insertSupplier(map({{"name", QStringLiteral("S")}, {"credit_days", days}}));
@@ -39,7 +39,8 @@ TEST_F(PurchaseBillSaveTest, SupplierMapsKeepOnlyTableColumnsAndListsSkipInactiv
     EXPECT_EQ(names, (QStringList{QStringLiteral("alpha stores"), QStringLiteral("Metro Traders")}));
     EXPECT_EQ(store.updateSupplier(other, map({{"mobile", QStringLiteral("11")}, {"bogus; DROP", 1}})), 1);
     EXPECT_EQ(store.updateSupplier(9999, map({{"mobile", QStringLiteral("11")}})), 0);
-    EXPECT_EQ(one(QStringLiteral("SELECT mobile FROM suppliers WHERE id = ?"), {other}).toString(), QStringLiteral("11"));
+    EXPECT_EQ(one(QStringLiteral("SELECT mobile FROM suppliers WHERE id = ?"), {other}).toString(),
+              QStringLiteral("11"));
 }
 
 TEST_F(PurchaseBillSaveTest, NextPurchaseNumberFollowsTheHighestInUse)
@@ -53,7 +54,8 @@ TEST_F(PurchaseBillSaveTest, NextPurchaseNumberFollowsTheHighestInUse)
     save(bill(100, 0, QStringLiteral("Cash"), QStringLiteral("OLD-7")), {line(product, 1)});
     execute(*db, QStringLiteral("UPDATE purchase_bills SET purchase_number = 'PUR-00007'"));
     save(bill(100, 0, QStringLiteral("Cash"), QStringLiteral("OLD-3")), {line(product, 1)});
-    execute(*db, QStringLiteral("UPDATE purchase_bills SET purchase_number = 'PUR-00003' WHERE purchase_number = 'OLD-3'"));
+    execute(*db,
+            QStringLiteral("UPDATE purchase_bills SET purchase_number = 'PUR-00003' WHERE purchase_number = 'OLD-3'"));
     EXPECT_EQ(store.generatePurchaseNumber(), QStringLiteral("PUR-00008"));
     EXPECT_EQ(one(QStringLiteral("SELECT purchase_number FROM purchase_counters WHERE id = 1")).toLongLong(), 7);
 
@@ -75,8 +77,9 @@ TEST_F(PurchaseBillSaveTest, TwoSavesFromOnePreviewGetConsecutiveNumbers)
     EXPECT_EQ(one(QStringLiteral("SELECT purchase_number FROM purchase_counters WHERE id = 1")).toLongLong(), 2);
 
     save(bill(100, 0, QStringLiteral("Cash"), QStringLiteral("INV/1")), {line(product, 1)});
-    EXPECT_EQ(failureOf([&] { save(bill(100, 0, QStringLiteral("Cash"), QStringLiteral("INV/1")), {line(product, 1)}); }),
-              QStringLiteral("Purchase number INV/1 is already in use."));
+    EXPECT_EQ(
+        failureOf([&] { save(bill(100, 0, QStringLiteral("Cash"), QStringLiteral("INV/1")), {line(product, 1)}); }),
+        QStringLiteral("Purchase number INV/1 is already in use."));
     EXPECT_EQ(failureOf([&] { save(bill(100, 0, QStringLiteral("Cash"), QString()), {line(product, 1)}); }),
               QStringLiteral("Purchase number is required."));
 }
@@ -94,14 +97,16 @@ TEST_F(PurchaseBillSaveTest, TwoLinesOfOneProductRaiseStockTwiceWithChainedHisto
     EXPECT_EQ(history[1].value(QStringLiteral("stock_before")).toLongLong(), 6);
     EXPECT_EQ(history[1].value(QStringLiteral("stock_after")).toLongLong(), 11);
 
-    const Rows payments = db->rawQuery(QStringLiteral("SELECT * FROM supplier_payments WHERE purchase_bill_id = ?"), {id});
+    const Rows payments =
+        db->rawQuery(QStringLiteral("SELECT * FROM supplier_payments WHERE purchase_bill_id = ?"), {id});
     ASSERT_EQ(payments.size(), 1);
     EXPECT_TRUE(payments[0].value(QStringLiteral("receipt_number")).toString().startsWith(QStringLiteral("SPAY-")));
     EXPECT_EQ(payments[0].value(QStringLiteral("notes")).toString(), QStringLiteral("Initial payment for PUR-00001"));
     EXPECT_EQ(payments[0].value(QStringLiteral("financial_year")).toString(), QStringLiteral("2026-27"));
     EXPECT_DOUBLE_EQ(payments[0].value(QStringLiteral("amount")).toDouble(), 500);
     EXPECT_EQ(one(QStringLiteral("SELECT credit_days FROM purchase_bills WHERE id = ?"), {id}).toLongLong(), 30);
-    EXPECT_DOUBLE_EQ(one(QStringLiteral("SELECT balance_amount FROM purchase_bills WHERE id = ?"), {id}).toDouble(), 200);
+    EXPECT_DOUBLE_EQ(one(QStringLiteral("SELECT balance_amount FROM purchase_bills WHERE id = ?"), {id}).toDouble(),
+                     200);
 }
 
 TEST_F(PurchaseBillSaveTest, AliasLineKeepsItsIdWhileStockGoesToTheOwner)
@@ -109,17 +114,20 @@ TEST_F(PurchaseBillSaveTest, AliasLineKeepsItsIdWhileStockGoesToTheOwner)
     const qint64 owner = addProduct(QStringLiteral("Router"), 1);
     const qint64 alias = addProduct(QStringLiteral("Router old"), 0);
     makeAlias(alias, owner);
-    const qint64 id = save(bill(200), {line(alias, 2, 100, {unit(QStringLiteral("R1")), unit({}, QStringLiteral("B2"))})});
+    const qint64 id =
+        save(bill(200), {line(alias, 2, 100, {unit(QStringLiteral("R1")), unit({}, QStringLiteral("B2"))})});
     EXPECT_EQ(stockOf(owner), 3);
     EXPECT_EQ(stockOf(alias), 0);
-    EXPECT_EQ(one(QStringLiteral("SELECT product_id FROM purchase_items WHERE purchase_bill_id = ?"), {id}).toLongLong(),
-              alias);
+    EXPECT_EQ(
+        one(QStringLiteral("SELECT product_id FROM purchase_items WHERE purchase_bill_id = ?"), {id}).toLongLong(),
+        alias);
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM product_serials WHERE purchase_bill_id = ? AND product_id = ?"),
                   {id, alias})
                   .toLongLong(),
               2);
     EXPECT_TRUE(one(QStringLiteral("SELECT serial_number FROM product_serials WHERE barcode = 'B2'")).isNull());
-    EXPECT_EQ(one(QStringLiteral("SELECT product_id FROM stock_history WHERE reference_id = ?"), {id}).toLongLong(), owner);
+    EXPECT_EQ(one(QStringLiteral("SELECT product_id FROM stock_history WHERE reference_id = ?"), {id}).toLongLong(),
+              owner);
 
     const Rows items = PurchaseBillStore(*db).getPurchaseBillItems(id);
     ASSERT_EQ(items.size(), 1);
@@ -138,7 +146,8 @@ TEST_F(PurchaseBillSaveTest, SerialEntryFailuresNameTheProblemAndStoreNothing)
          QStringLiteral("Serial/Barcode count for Router must match quantity (3).")},
         {{line(product, 2, 100, {unit(QStringLiteral("A")), unit(QStringLiteral("A"))})},
          QStringLiteral("Duplicate serial number in this purchase: A")},
-        {{line(product, 2, 100, {unit(QStringLiteral("A"), QStringLiteral("X")), unit(QStringLiteral("B"), QStringLiteral("X"))})},
+        {{line(product, 2, 100,
+               {unit(QStringLiteral("A"), QStringLiteral("X")), unit(QStringLiteral("B"), QStringLiteral("X"))})},
          QStringLiteral("Duplicate barcode in this purchase: X")},
         {{line(product, 1, 100, {unit(QStringLiteral("A"), QStringLiteral("X"))}),
           line(product, 1, 100, {unit(QStringLiteral("B"), QStringLiteral("X"))})},
@@ -168,10 +177,14 @@ TEST_F(PurchaseBillSaveTest, PaidAboveTheTotalIsRefused)
 TEST_F(PurchaseBillSaveTest, ReceivedOrderStopsTheSaveAndAnOpenOneIsMarkedReceived)
 {
     const qint64 product = addProduct(QStringLiteral("Cable"), 0);
-    const qint64 order = PurchaseOrderStore::save(
-        *db, map({{"supplier_id", supplier}, {"supplier_name", QStringLiteral("Metro Traders")},
-                  {"purchase_date", QStringLiteral("2027-02-01")}}),
-        {map({{"product_id", product}, {"product_name", QStringLiteral("Cable")}, {"quantity", 1}, {"purchase_rate", 100.0}})});
+    const qint64 order = PurchaseOrderStore::save(*db,
+                                                  map({{"supplier_id", supplier},
+                                                       {"supplier_name", QStringLiteral("Metro Traders")},
+                                                       {"purchase_date", QStringLiteral("2027-02-01")}}),
+                                                  {map({{"product_id", product},
+                                                        {"product_name", QStringLiteral("Cable")},
+                                                        {"quantity", 1},
+                                                        {"purchase_rate", 100.0}})});
     QVariantMap header = bill(100);
     header.insert(QStringLiteral("purchase_order_id"), order);
     save(header, {line(product, 1)});
@@ -189,15 +202,15 @@ TEST_F(PurchaseBillSaveTest, SiteFundBalanceCountsActiveEntriesOnly)
     funds.addStaffSiteFundExpense(fund, QStringLiteral("2027-01-02"), QStringLiteral("Fuel"), {}, 300, {});
     const qint64 product = addProduct(QStringLiteral("Cable"), 0);
     save(fundPaid(200, 200, fund), {line(product, 1, 200)});
-    const qint64 reversed = funds.addStaffSiteFundExpense(fund, QStringLiteral("2027-01-02"), QStringLiteral("Fuel"), {}, 100, {});
-    execute(*db, QStringLiteral("UPDATE staff_site_fund_expenses SET entry_status = 'REVERSED' WHERE id = ?"), {reversed});
+    const qint64 reversed =
+        funds.addStaffSiteFundExpense(fund, QStringLiteral("2027-01-02"), QStringLiteral("Fuel"), {}, 100, {});
+    execute(*db, QStringLiteral("UPDATE staff_site_fund_expenses SET entry_status = 'REVERSED' WHERE id = ?"),
+            {reversed});
     execute(*db, QStringLiteral("UPDATE staff_site_funds SET returned_amount = 50 WHERE id = ?"), {fund});
     EXPECT_DOUBLE_EQ(StaffSiteFundStore::siteFundRemainingBalanceInTxn(*db, fund), 450);
 
     execute(*db, QStringLiteral("UPDATE staff_site_funds SET returned_amount = 100 WHERE id = ?"), {fund});
-    EXPECT_EQ(failureOf([&] {
-                  save(fundPaid(400.02, 400.02, fund), {line(product, 1, 400.02)});
-              }),
+    EXPECT_EQ(failureOf([&] { save(fundPaid(400.02, 400.02, fund), {line(product, 1, 400.02)}); }),
               QStringLiteral("Site Fund balance is only ₹400.00."));
     EXPECT_EQ(count(QStringLiteral("purchase_bills")), 1);
     QVariantMap header = fundPaid(400.01, 400.01, fund);
@@ -231,7 +244,8 @@ TEST_F(PurchaseBillSaveTest, SiteFundPaymentChecksRunInOrder)
               QStringLiteral("Enter the amount to pay from the selected Site Fund."));
     EXPECT_EQ(failureOf([&] { save(fundPaid(100, 100, other), {line(product, 1)}); }),
               QStringLiteral("Selected Site Fund belongs to Branch B, but this Purchase Bill belongs to Head Office."));
-    EXPECT_EQ(failureOf([&] { save(fundPaid(100, 100, 0), {line(product, 1)}); }), QStringLiteral("Select a Site Fund."));
+    EXPECT_EQ(failureOf([&] { save(fundPaid(100, 100, 0), {line(product, 1)}); }),
+              QStringLiteral("Select a Site Fund."));
     execute(*db, QStringLiteral("UPDATE staff_site_funds SET fund_status = 'SETTLED' WHERE id = ?"), {other});
     EXPECT_EQ(failureOf([&] { save(fundPaid(100, 100, other), {line(product, 1)}); }),
               QStringLiteral("Only an OPEN Site Fund can pay a Purchase Bill."));
