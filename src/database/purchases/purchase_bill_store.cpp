@@ -31,7 +31,8 @@ Rows PurchaseBillStore::getPurchaseBills(qint64 limit, qint64 offset) const
     // the file holds.
     const Rows rows = m_database.rawQuery(
         QStringLiteral(
-            "WITH page AS (SELECT * FROM purchase_bills ORDER BY purchase_date DESC, id DESC LIMIT ? OFFSET ?), "
+            "WITH page AS MATERIALIZED (SELECT * FROM purchase_bills ORDER BY purchase_date DESC, id DESC LIMIT ? "
+            "OFFSET ?), "
             "fund_entries AS (SELECT purchase_bill_id, "
             "  SUM(CASE WHEN entry_status = 'ACTIVE' THEN amount ELSE 0 END) AS paid, MAX(id) AS last_id "
             "  FROM staff_site_fund_expenses WHERE entry_type = 'PURCHASE' "

@@ -4,8 +4,8 @@
 
 namespace erp {
 
-// The indexes that find a supplier's payments, one purchase bill's payments
-// and its site-fund entries. A new file's supplier_payments is created
+// The indexes that page the purchase list by date and find a supplier's
+// payments, one purchase bill's payments and its site-fund entries. A new file's supplier_payments is created
 // without them, and the purchase list, edits, cancellations and supplier
 // ledgers read these for single bills and suppliers.
 class PurchaseLookupIndexes {
