@@ -1,7 +1,9 @@
 #include "database/purchases/purchase_bill_cancellation.h"
 #include "database/purchases/purchase_bill_edit.h"
 #include "database/purchases/supplier_payment_store.h"
+#include "database/returns/return_store.h"
 #include "support/purchase_fixture.h"
+#include "utils/all_branches.h"
 
 using namespace erp;
 using namespace erp::test;
@@ -198,6 +200,11 @@ TEST_F(PurchaseBillChangeTest, CancelReturnsFundMoneyAndRefundsTheRest)
     EXPECT_EQ(audit.value(QStringLiteral("settlement_type")).toString(), QStringLiteral("SUPPLIER_REFUND"));
     EXPECT_DOUBLE_EQ(audit.value(QStringLiteral("amount")).toDouble(), 2000);
     EXPECT_DOUBLE_EQ(billValue(id, QStringLiteral("paid_amount")), 0);
+    EXPECT_EQ(failureOf([&] {
+                  SupplierPaymentStore(*db).deleteSupplierPayment(refund.value(QStringLiteral("id")).toLongLong());
+              }),
+              QStringLiteral("Settlement-generated Supplier Advance/Refund records cannot be deleted. Use the related "
+                             "cancellation/audit history instead."));
 }
 
 TEST_F(PurchaseBillChangeTest, CancelNormalisesALegacyPaidAmountIntoAnAdvance)
@@ -266,6 +273,57 @@ TEST_F(PurchaseBillChangeTest, AdvanceIsAppliedOldestFirstAndSplitsTheLastRow)
                   SupplierPaymentStore(*db).deleteSupplierPayment(split.value(QStringLiteral("id")).toLongLong());
               }),
               settlementRow);
+}
+
+TEST_F(PurchaseBillChangeTest, PostedReturnLowersTheDueAndFreezesTheBill)
+{
+    const qint64 a = addProduct(QStringLiteral("A"), 0);
+    const qint64 id = save(bill(1000, 400), {line(a, 10, 100)});
+    ReturnPostRequest request;
+    request.actor.userId = 1;
+    request.actor.branchScope = AllBranches::kName;
+    request.authorize = [] {};
+    request.date = QDateTime::fromString(QStringLiteral("2027-02-12T10:00:00"), Qt::ISODate);
+    request.kind = ReturnKind::purchase;
+    request.lines = {ReturnLineRequest{
+        one(QStringLiteral("SELECT id FROM purchase_items WHERE purchase_bill_id = ?"), {id}).toLongLong(), 1, {}}};
+    request.paymentMode = QStringLiteral("Cash");
+    request.reason = QStringLiteral("Damaged");
+    request.requestKey = QStringLiteral("purchase-return-key-0000000001");
+    request.sourceId = id;
+    ReturnStore::post(*db, request);
+
+    EXPECT_EQ(failureOf([&] { pay(id, 500.01); }),
+              QStringLiteral("Supplier payment cannot be greater than Purchase Bill due ₹500.00."));
+    EXPECT_NE(failureOf([&] { edit(id, bill(1000, 400), {line(a, 10, 100)}); }), QStringLiteral("<no failure>"));
+    EXPECT_NE(failureOf([&] { cancel(id); }), QStringLiteral("<no failure>"));
+    pay(id, 500);
+    EXPECT_DOUBLE_EQ(billValue(id, QStringLiteral("balance_amount")), 0);
+}
+
+TEST_F(PurchaseBillChangeTest, SupplierPaymentListFiltersByBranchAndYear)
+{
+    const qint64 a = addProduct(QStringLiteral("A"), 0);
+    const qint64 id = save(bill(1000), {line(a, 1, 1000)});
+    pay(0, 100, QStringLiteral("2027-01-05"));
+    pay(id, 200, QStringLiteral("2027-01-01"));
+    SupplierPaymentStore::Payment elsewhere;
+    elsewhere.amount = 50;
+    elsewhere.branch = QStringLiteral("Branch B");
+    elsewhere.financialYear = QStringLiteral("2025-26");
+    elsewhere.paymentDate = QStringLiteral("2026-01-01");
+    elsewhere.supplierId = supplier;
+    SupplierPaymentStore(*db).insertSupplierPayment(elsewhere);
+
+    const auto amounts = [&](const QString &branch, const QString &year) {
+        QList<double> values;
+        for (const QVariantMap &row : SupplierPaymentStore(*db).getSupplierPayments(supplier, branch, year))
+            values.append(row.value(QStringLiteral("amount")).toDouble());
+        return values;
+    };
+    EXPECT_EQ(amounts({}, {}), (QList<double>{50, 200, 100}));
+    EXPECT_EQ(amounts(QStringLiteral("Head Office"), {}), (QList<double>{200, 100}));
+    EXPECT_EQ(amounts({}, QStringLiteral("2025-26")), (QList<double>{50}));
 }
 
 } // namespace
