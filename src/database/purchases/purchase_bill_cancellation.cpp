@@ -2,6 +2,7 @@
 
 #include "database/accounts/payment_settlement_store.h"
 #include "database/products/product_identity_store.h"
+#include "database/purchases/purchase_payment_rows.h"
 #include "database/purchases/purchase_site_fund_entries.h"
 #include "database/returns/return_store.h"
 #include "utils/erp_error.h"
@@ -16,12 +17,6 @@ namespace erp {
 namespace {
 
 const QString kPayments = QStringLiteral("supplier_payments");
-
-QString branchOf(const QVariantMap &bill)
-{
-    return RowValue::isPresent(bill, QStringLiteral("branch")) ? RowValue::text(bill, QStringLiteral("branch"))
-                                                               : QStringLiteral("Head Office");
-}
 
 double linkedTotal(const SqlReader &reader, qint64 billId)
 {
@@ -52,7 +47,7 @@ double ensureSupplierCancellationPaymentRows(Transaction &txn, const QVariantMap
         row.insert(QStringLiteral("supplier_id"), supplierId);
         row.insert(QStringLiteral("purchase_bill_id"), billId);
         row.insert(QStringLiteral("payment_date"), date);
-        row.insert(QStringLiteral("branch"), branchOf(bill));
+        row.insert(QStringLiteral("branch"), PurchasePaymentRows::branchOf(bill));
         row.insert(QStringLiteral("financial_year"), PaymentSettlementStore::financialYearForSettlement(date));
         row.insert(QStringLiteral("amount"), Money::roundPaise(settle - linked));
         row.insert(QStringLiteral("payment_mode"),
@@ -218,7 +213,7 @@ int PurchaseBillCancellation::cancelPurchaseBill(qint64 purchaseBillId, const QS
         if (settle > 0.01 && supplierId > 0) {
             moveLinkedSupplierPaymentsToAdvance(txn, purchaseBillId, number);
             const QString now = Timestamp::now();
-            const QString branch = branchOf(*bill);
+            const QString branch = PurchasePaymentRows::branchOf(*bill);
             const QString year = PaymentSettlementStore::financialYearForSettlement(now);
             const bool refund = settlement.trimmed().toUpper() == QLatin1String("REFUND");
             if (refund) {

@@ -1,6 +1,7 @@
 #include "database/purchases/supplier_payment_store.h"
 
 #include "database/accounts/payment_settlement_store.h"
+#include "database/purchases/purchase_payment_rows.h"
 #include "database/returns/return_store.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
@@ -296,9 +297,7 @@ double SupplierPaymentStore::applySupplierAdvanceToPurchase(qint64 purchaseBillI
         audit.settlementType = QStringLiteral("SUPPLIER_ADVANCE_APPLIED");
         audit.amount = applied;
         audit.settlementDate = Timestamp::now();
-        audit.branch = RowValue::isPresent(bill, QStringLiteral("branch"))
-                           ? RowValue::text(bill, QStringLiteral("branch"))
-                           : QStringLiteral("Head Office");
+        audit.branch = PurchasePaymentRows::branchOf(bill);
         audit.notes = QStringLiteral("Supplier Advance adjusted to active Purchase Bill.");
         audit.relatedDocumentId = purchaseBillId;
         PaymentSettlementStore::recordPaymentSettlement(txn, audit);
