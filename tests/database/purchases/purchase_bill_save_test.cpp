@@ -272,4 +272,12 @@ TEST_F(PurchaseBillSaveTest, ListShowsLinkedPaymentsOrTheLegacyPaidAmount)
     EXPECT_EQ(page[0].value(QStringLiteral("id")).toLongLong(), legacy);
 }
 
+TEST_F(PurchaseBillSaveTest, OpeningTheFileAddsThePurchaseLookupIndexes)
+{
+    for (const char *index :
+         {"idx_supplier_payments_supplier", "idx_supplier_payments_bill", "idx_supplier_payments_date",
+          "idx_staff_site_fund_expenses_bill", "idx_staff_site_fund_expenses_payment", "idx_purchase_bills_date_id"})
+        EXPECT_TRUE(db->indexExists(QString::fromUtf8(index))) << index;
+}
+
 } // namespace
