@@ -83,8 +83,10 @@ double PurchaseSiteFundEntries::reversePurchaseSiteFundEntries(Transaction &txn,
         const std::optional<QVariantMap> fund = fundRow(txn, RowValue::integer(entry, QStringLiteral("site_fund_id")));
         if (!fund)
             throw StateError(QStringLiteral("Linked Site Fund was not found."));
+        // A fund without a status predates fund closing: it never blocks
+        // taking a payment back.
         QString status = RowValue::trimmedText(*fund, QStringLiteral("fund_status")).toUpper();
-        if (!RowValue::isPresent(*fund, QStringLiteral("fund_status")))
+        if (status.isEmpty())
             status = QStringLiteral("OPEN");
         if (status != QLatin1String("OPEN"))
             throw StateError(QStringLiteral("This Purchase Bill used a Site Fund that is already %1. Correct/reopen "

@@ -136,6 +136,14 @@ TEST_F(PurchaseBillChangeTest, EditFromFundToCashReversesTheFundEntry)
     EXPECT_EQ(receipt.value(QStringLiteral("reference_number")).toString(), QString());
     EXPECT_DOUBLE_EQ(StaffSiteFundStore::siteFundRemainingBalanceInTxn(*db, fund), 1000);
 
+    // A fund without a status takes no new payment but gives an old one back.
+    edit(id, fundPaid(500, 500, fund), {line(a, 1, 500)});
+    execute(*db, QStringLiteral("UPDATE staff_site_funds SET fund_status = '' WHERE id = ?"), {fund});
+    EXPECT_EQ(failureOf([&] { edit(id, fundPaid(500, 500, fund), {line(a, 1, 500)}); }),
+              QStringLiteral("Only an OPEN Site Fund can pay a Purchase Bill."));
+    edit(id, bill(500, 500), {line(a, 1, 500)});
+    execute(*db, QStringLiteral("UPDATE staff_site_funds SET fund_status = 'OPEN' WHERE id = ?"), {fund});
+
     // Paid from the fund again, then the fund is settled: the bill is frozen.
     edit(id, fundPaid(500, 500, fund), {line(a, 1, 500)});
     execute(*db, QStringLiteral("UPDATE staff_site_funds SET fund_status = 'SETTLED' WHERE id = ?"), {fund});
