@@ -35,6 +35,17 @@ QVariantMap readBill(Transaction &txn, qint64 billId)
     return *bill;
 }
 
+// What the supplier holds on account: the unlinked rows, never below 0.
+double advanceBalance(const SqlReader &reader, qint64 supplierId)
+{
+    const double total = reader
+                             .scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM supplier_payments "
+                                                    "WHERE supplier_id = ? AND purchase_bill_id IS NULL"),
+                                     {supplierId})
+                             .toDouble();
+    return std::max(0.0, Money::roundPaise(total));
+}
+
 bool cancelled(const QVariantMap &bill)
 {
     return RowValue::trimmedText(bill, QStringLiteral("bill_status")).toUpper() == QLatin1String("CANCELLED");
@@ -216,12 +227,7 @@ int SupplierPaymentStore::deleteSupplierPayment(qint64 paymentId)
 
 double SupplierPaymentStore::getSupplierAdvanceBalance(qint64 supplierId) const
 {
-    const double total = m_database
-                             .scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM supplier_payments "
-                                                    "WHERE supplier_id = ? AND purchase_bill_id IS NULL"),
-                                     {supplierId})
-                             .toDouble();
-    return std::max(0.0, Money::roundPaise(total));
+    return advanceBalance(m_database, supplierId);
 }
 
 double SupplierPaymentStore::applySupplierAdvanceToPurchase(qint64 purchaseBillId, qint64 supplierId, double amount)
@@ -237,11 +243,7 @@ double SupplierPaymentStore::applySupplierAdvanceToPurchase(qint64 purchaseBillI
         const BillDue due = billDue(txn, bill);
         if (due.due() <= 0.01)
             throw StateError(QStringLiteral("Selected Purchase Bill has no outstanding balance."));
-        const double available = std::max(
-            0.0, Money::roundPaise(txn.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM supplier_payments "
-                                                             "WHERE supplier_id = ? AND purchase_bill_id IS NULL"),
-                                              {supplierId})
-                                       .toDouble()));
+        const double available = advanceBalance(txn, supplierId);
         const double applied = Money::roundPaise(std::min({amount, due.due(), available}));
         if (applied <= 0.01)
             throw StateError(QStringLiteral("No Supplier Advance is available."));
