@@ -2,13 +2,15 @@
 // 50,000 customers, 10,000 products, 250,000 sales bills with 1,000,000 lines,
 // 300,000 receipts, 100,000 job cards and 50,000 purchases, then 5,000 sales and
 // 500 purchase returns with return credit, and the staff, accounts and loan
-// rows of bench_staff_data.h. The generator is
-// deterministic (fixed seed), so every run writes the same rows.
+// rows of bench_staff_data.h and the supplier money of bench_purchase_data.h.
+// The generator is deterministic (fixed seed), so every run writes the same
+// rows.
 //
 // Usage: generate_dataset [folder]   (default ./bench-data)
 #include "bench_common.h"
 #include "bench_job_card_data.h"
 #include "bench_return_data.h"
+#include "bench_purchase_data.h"
 #include "bench_staff_data.h"
 
 #include "database/database_helper.h"
@@ -281,6 +283,7 @@ int main(int argc, char **argv)
     bench::addReturnData(db);
     bench::addStaffData(db);
     bench::addJobCardWorkData(db);
+    bench::addPurchasePaymentData(db);
     DatabaseHelper::instance().closeDatabase();
     std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()), double(timer.elapsed()) / 1000.0);
     std::printf("Data folder: %s\n", qPrintable(folder));

@@ -8,6 +8,7 @@
 #include "database/schema/core_schema.h"
 #include "database/schema/dashboard_indexes.h"
 #include "database/schema/migration_steps.h"
+#include "database/schema/purchase_lookup_indexes.h"
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
 #include "database/service/service_job_card_workflow_store.h"
@@ -84,6 +85,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     DashboardIndexes::ensureDashboardIndexes(db);
     CustomerDocumentStore::ensureNumberIndexes(db);
     SalesLookupIndexes::ensure(db);
+    PurchaseLookupIndexes::ensure(db);
     SerialStockSelection::ensureIndexes(db);
     ServiceJobCardWorkflowStore::ensureIndexes(db);
     AfterServiceStore::ensureIndexes(db);
