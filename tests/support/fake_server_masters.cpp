@@ -46,6 +46,11 @@ void FakeServerMasters::remove(Kind kind, qint64 id)
     list(kind).removeIf([id](const json &row) { return row["id"] == id; });
 }
 
+void FakeServerMasters::loseNextCreateAnswer(Kind kind, const FakeAnswer &answer, int copies)
+{
+    m_lostAnswers.append({kind, answer, copies});
+}
+
 bool FakeServerMasters::handles(const FakeRequest &request) const
 {
     return (request.path == QLatin1String("/api/v1/customers") || request.path == QLatin1String("/api/v1/products")) &&
@@ -73,6 +78,15 @@ FakeAnswer FakeServerMasters::answer(const FakeRequest &request)
 {
     const Kind kind = request.path.endsWith(QLatin1String("customers")) ? Kind::customers : Kind::products;
     if (request.method == "POST") {
+        for (qsizetype i = 0; i < m_lostAnswers.size(); ++i) {
+            if (m_lostAnswers.at(i).kind == kind) {
+                const LostAnswer lost = m_lostAnswers.takeAt(i);
+                for (int copy = 0; copy < lost.copies; ++copy) {
+                    add(kind, request.json());
+                }
+                return lost.answer;
+            }
+        }
         add(kind, request.json());
         return FakeAnswer::json(201, list(kind).last());
     }

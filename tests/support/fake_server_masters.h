@@ -23,6 +23,10 @@ public:
     void remove(Kind kind, qint64 id);
     const QList<nlohmann::ordered_json> &rows(Kind kind) const { return kind == Kind::customers ? m_customers : m_products; }
 
+    // The next create of the kind stores its record `copies` times (the
+    // write arrived) and then answers with `answer` (its answer was lost).
+    void loseNextCreateAnswer(Kind kind, const FakeAnswer &answer, int copies = 1);
+
     // True for "/api/v1/customers" and "/api/v1/products", GET or POST.
     bool handles(const FakeRequest &request) const;
     FakeAnswer answer(const FakeRequest &request);
@@ -34,6 +38,12 @@ private:
     QList<nlohmann::ordered_json> m_customers;
     QList<nlohmann::ordered_json> m_products;
     qint64 m_nextId = 1;
+    struct LostAnswer {
+        Kind kind;
+        FakeAnswer answer;
+        int copies;
+    };
+    QList<LostAnswer> m_lostAnswers;
 };
 
 } // namespace erp::test
