@@ -31,14 +31,15 @@ void requireToken(const OstrelServerSession &session)
     }
 }
 
-// Server rows with an id above 0, grouped by one text of theirs.
+// Server rows with an id above 0, grouped by one text of theirs. A blank
+// text groups nothing: a record without a name or key identifies nothing.
 QHash<QString, QList<int>> groupBy(const Records &rows, const std::function<QString(const LocalServerRecord &)> &key)
 {
     QHash<QString, QList<int>> groups;
     for (int i = 0; i < rows.size(); ++i) {
         if (rows.at(i).id > 0) {
             const QString value = key(rows.at(i));
-            if (!value.isNull()) {
+            if (!value.isEmpty()) {
                 groups[value].append(i);
             }
         }
@@ -78,7 +79,10 @@ QSet<QString> productNameKeys(const Records &serverProducts)
 {
     QSet<QString> names;
     for (const LocalServerRecord &row : serverProducts) {
-        names.insert(ProductEntryRules::nameKey(row.name));
+        const QString name = ProductEntryRules::nameKey(row.name);
+        if (!name.isEmpty()) {
+            names.insert(name);
+        }
     }
     return names;
 }
