@@ -21,7 +21,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,11 +152,33 @@ template <typename T> T await(QFuture<T> future)
     return future.result();
 }
 
-double peakResidentMb()
+// A line of /proc/self/status in MB ("VmHWM", "RssAnon").
+double statusMb(const char *name)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts a new peak: copying the data set maps the whole file, which is not
+// the stage's memory.
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void reportMemory(const char *when)
+{
+    std::printf("  %s: peak resident %.1f MB (of which the database file mapped by SQLite counts too), "
+                "anonymous now %.1f MB\n",
+                when, statusMb("VmHWM"), statusMb("RssAnon"));
 }
 
 } // namespace
@@ -178,6 +199,7 @@ int main(int argc, char **argv)
     // The manual links file of the run lives in the work folder.
     qputenv("XDG_DATA_HOME", (work + QStringLiteral("/share")).toUtf8());
     const int runs = benchRuns(argc, argv, 5);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     const QString source = QDir(dataFolder(argc, argv))
                                .filePath(QStringLiteral("share/Brivane/BRIVANE ZURI ERP/client_company/"
@@ -208,6 +230,7 @@ int main(int argc, char **argv)
     session.accessToken = QStringLiteral("bench");
     session.user.role = QStringLiteral("Manager");
 
+    resetPeakResident();
     LocalServerSyncResult result;
     const double stageMs = benchMillis([&]() { result = await(service.syncMissingMasters(config, session, {})); });
     const qint64 records = result.customersCreated + result.customersExisting + result.customersReview +
@@ -217,7 +240,7 @@ int main(int argc, char **argv)
     std::printf("  created %lld customers, %lld products; review %lld customers, %lld products\n",
                 qlonglong(result.customersCreated), qlonglong(result.productsCreated),
                 qlonglong(result.customersReview), qlonglong(result.productsReview));
-    std::printf("  peak resident memory after stage 1: %.1f MB\n", peakResidentMb());
+    reportMemory("stage 1");
 
     std::vector<double> review;
     LocalServerReviewSummary summary;
@@ -226,7 +249,7 @@ int main(int argc, char **argv)
     benchReport("loadReviewItems (server filled by stage 1)", review);
     std::printf("  %lld customer items, %lld product items\n", qlonglong(summary.customerReview()),
                 qlonglong(summary.productReview()));
-    std::printf("  peak resident memory: %.1f MB\n", peakResidentMb());
+    reportMemory("after Review Cleanup");
 
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);

@@ -21,7 +21,10 @@ public:
     // Stores a row (given an id when it has none); answers its id.
     qint64 add(Kind kind, nlohmann::ordered_json row);
     void remove(Kind kind, qint64 id);
-    const QList<nlohmann::ordered_json> &rows(Kind kind) const { return kind == Kind::customers ? m_customers : m_products; }
+    const QList<nlohmann::ordered_json> &rows(Kind kind) const
+    {
+        return kind == Kind::customers ? m_customers : m_products;
+    }
 
     // The next create of the kind stores its record `copies` times (the
     // write arrived) and then answers with `answer` (its answer was lost).

@@ -23,8 +23,7 @@ struct PageWalk : std::enable_shared_from_this<PageWalk> {
 
     PageWalk(const OstrelServerConfig &config_, const OstrelServerSession &session_)
         : config(config_), session(session_)
-    {
-    }
+    {}
 
     void next()
     {
@@ -75,8 +74,7 @@ QFuture<QList<LocalServerRecord>> LocalServerMasterList::all(const OstrelServerC
 
 QFuture<QList<LocalServerRecord>> LocalServerMasterList::matches(const OstrelServerConfig &config,
                                                                  const OstrelServerSession &session,
-                                                                 OstrelServerMaster::Kind master,
-                                                                 const QString &query)
+                                                                 OstrelServerMaster::Kind master, const QString &query)
 {
     return OstrelMasterCalls::loadMasterPage(config, master, session, kPageSize, 0, query)
         .then([master](OstrelServerMasterPage page) {

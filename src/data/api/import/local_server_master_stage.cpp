@@ -52,8 +52,7 @@ LocalServerMasterStage::LocalServerMasterStage(const OstrelServerConfig &config,
                                                LocalServerSyncOverrides links, Progress progress)
     : m_config(config), m_session(session), m_customers(std::move(customers)), m_products(std::move(products)),
       m_links(std::move(links)), m_progress(std::move(progress))
-{
-}
+{}
 
 QFuture<LocalServerSyncResult> LocalServerMasterStage::run(const OstrelServerConfig &config,
                                                            const OstrelServerSession &session,
@@ -185,17 +184,16 @@ void LocalServerMasterStage::startPhase(OstrelServerMaster::Kind master)
     }
     report(customers ? QStringLiteral("Loading server customers…") : QStringLiteral("Loading server products…"));
     auto self = shared_from_this();
-    LocalServerMasterList::all(m_config, m_session, master)
-        .then([self](QFuture<QList<LocalServerRecord>> loaded) {
-            QList<LocalServerRecord> rows;
-            try {
-                rows = loaded.result();
-            } catch (...) {
-                self->fail(std::current_exception());
-                return;
-            }
-            self->listLoaded(std::move(rows));
-        });
+    LocalServerMasterList::all(m_config, m_session, master).then([self](QFuture<QList<LocalServerRecord>> loaded) {
+        QList<LocalServerRecord> rows;
+        try {
+            rows = loaded.result();
+        } catch (...) {
+            self->fail(std::current_exception());
+            return;
+        }
+        self->listLoaded(std::move(rows));
+    });
 }
 
 void LocalServerMasterStage::listLoaded(QList<LocalServerRecord> rows)
@@ -261,8 +259,9 @@ bool LocalServerMasterStage::step(int index)
     }
     m_waiting = true;
     auto self = shared_from_this();
-    OstrelMasterCalls::saveMaster(m_config, m_master, m_session, entry.body)
-        .then([self, entry](QFuture<json> created) { self->createSettled(entry, created); });
+    OstrelMasterCalls::saveMaster(m_config, m_master, m_session, entry.body).then([self, entry](QFuture<json> created) {
+        self->createSettled(entry, created);
+    });
     return false;
 }
 
@@ -278,9 +277,8 @@ void LocalServerMasterStage::createSettled(const Entry &entry, const QFuture<jso
             const QString createError = failure.message();
             auto self = shared_from_this();
             exactMatches(m_config, m_session, m_master, entry.search, entry.key)
-                .then([self, entry, createError](QFuture<int> found) {
-                    self->searchSettled(entry, createError, found);
-                });
+                .then(
+                    [self, entry, createError](QFuture<int> found) { self->searchSettled(entry, createError, found); });
             return;
         }
         m_result.reviewDetails.append(entry.name + QStringLiteral(": ") + failure.message());

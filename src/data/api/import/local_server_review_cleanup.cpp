@@ -104,8 +104,8 @@ LocalServerReviewSummary buildSummary(const QList<Customer> &customers, const QL
     }
 
     const auto customersByKey = groupBy(serverCustomers, [](const LocalServerRecord &row) { return row.key; });
-    const auto customersByName = groupBy(
-        serverCustomers, [](const LocalServerRecord &row) { return CustomerEntryRules::nameKey(row.name); });
+    const auto customersByName =
+        groupBy(serverCustomers, [](const LocalServerRecord &row) { return CustomerEntryRules::nameKey(row.name); });
     for (const Customer &customer : customers) {
         const qint64 id = customer.id.value_or(0);
         if (id < 1) {
@@ -141,8 +141,8 @@ LocalServerReviewSummary buildSummary(const QList<Customer> &customers, const QL
     }
 
     const auto productsByKey = groupBy(serverProducts, [](const LocalServerRecord &row) { return row.key; });
-    const auto productsByName = groupBy(
-        serverProducts, [](const LocalServerRecord &row) { return ProductEntryRules::nameKey(row.name); });
+    const auto productsByName =
+        groupBy(serverProducts, [](const LocalServerRecord &row) { return ProductEntryRules::nameKey(row.name); });
     for (const Product &product : products) {
         const qint64 id = product.id.value_or(0);
         if (id < 1) {
@@ -219,8 +219,7 @@ LocalServerReviewCandidate LocalServerReviewCleanup::_productCandidate(const Loc
 
 QString LocalServerReviewCleanup::_nextSafeSyncSku(qint64 localId, const QSet<QString> &keysInUse)
 {
-    const QString base =
-        QStringLiteral("BRIVANE-SYNC-") + QStringLiteral("%1").arg(localId, 6, 10, QLatin1Char('0'));
+    const QString base = QStringLiteral("BRIVANE-SYNC-") + QStringLiteral("%1").arg(localId, 6, 10, QLatin1Char('0'));
     for (qint64 counter = 0;; ++counter) {
         const QString candidate = counter == 0 ? base : base + QLatin1Char('-') + QString::number(counter);
         if (!keysInUse.contains(QStringLiteral("S:") + candidate.toLower())) {
@@ -254,9 +253,8 @@ QFuture<LocalServerReviewSummary> LocalServerReviewCleanup::loadReviewItems(cons
 }
 
 QFuture<void> LocalServerReviewCleanup::linkReviewItem(const OstrelServerConfig &config,
-                                                       const OstrelServerSession &session,
-                                                       LocalServerReviewKind kind, qint64 localId,
-                                                       qint64 serverId) const
+                                                       const OstrelServerSession &session, LocalServerReviewKind kind,
+                                                       qint64 localId, qint64 serverId) const
 {
     return OstrelFuture::guard<void>([&]() {
         if (localId < 1 || serverId < 1) {
@@ -329,8 +327,8 @@ QFuture<QString> LocalServerReviewCleanup::assignSafeSyncSku(const OstrelServerC
 }
 
 QFuture<int> LocalServerReviewCleanup::assignSafeSyncSkusForUnmatchedProducts(const OstrelServerConfig &config,
-                                                                             const OstrelServerSession &session,
-                                                                             const Progress &progress) const
+                                                                              const OstrelServerSession &session,
+                                                                              const Progress &progress) const
 {
     return OstrelFuture::guard<int>([&]() {
         Database *database = &m_database;

@@ -37,9 +37,10 @@ std::optional<qint64> positiveWhole(const QString &text)
 std::optional<qint64> positiveServerId(const json &value)
 {
     if (value.is_number_integer()) {
-        const qint64 id = value.is_number_unsigned() && value.get<quint64>() > quint64(std::numeric_limits<qint64>::max())
-                              ? 0
-                              : value.get<qint64>();
+        const qint64 id =
+            value.is_number_unsigned() && value.get<quint64>() > quint64(std::numeric_limits<qint64>::max())
+                ? 0
+                : value.get<qint64>();
         return id > 0 ? std::optional<qint64>(id) : std::nullopt;
     }
     if (value.is_number_float()) {
@@ -85,8 +86,7 @@ void flushToDisk(QFile &file)
 
 LocalServerSyncOverrides::LocalServerSyncOverrides(Links customers, Links products)
     : m_customers(std::move(customers)), m_products(std::move(products))
-{
-}
+{}
 
 QString LocalServerSyncOverrides::_file()
 {

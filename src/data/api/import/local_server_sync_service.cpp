@@ -68,8 +68,7 @@ qint64 countOf(const Database &db, const QString &table)
 
 LocalServerSyncService::LocalServerSyncService(Database &database, OstrelApiClient client)
     : m_database(database), m_client(std::move(client))
-{
-}
+{}
 
 LocalServerSyncPreview LocalServerSyncService::preview() const
 {
@@ -154,8 +153,8 @@ QFuture<QString> LocalServerSyncService::assignSafeSyncSku(const OstrelServerCon
 }
 
 QFuture<int> LocalServerSyncService::assignSafeSyncSkusForUnmatchedProducts(const OstrelServerConfig &config,
-                                                                           const OstrelServerSession &session,
-                                                                           const Progress &progress) const
+                                                                            const OstrelServerSession &session,
+                                                                            const Progress &progress) const
 {
     return LocalServerReviewCleanup(m_database).assignSafeSyncSkusForUnmatchedProducts(config, session, progress);
 }
@@ -171,8 +170,7 @@ void LocalServerSyncService::clearReviewLinks() const
 }
 
 QFuture<Records> LocalServerSyncService::_serverAll(const OstrelServerConfig &config,
-                                                    const OstrelServerSession &session,
-                                                    OstrelServerMaster::Kind master)
+                                                    const OstrelServerSession &session, OstrelServerMaster::Kind master)
 {
     return LocalServerMasterList::all(config, session, master);
 }
@@ -233,8 +231,7 @@ QFuture<QHash<qint64, qint64>> LocalServerSyncService::_productServerIds(const O
 bool LocalServerSyncService::_automaticSource(const QString &entity, qint64 localId) const
 {
     if (m_database
-            .rawQuery(QStringLiteral(
-                "SELECT name FROM sqlite_master WHERE type='table' AND name='offline_sync_queue'"))
+            .rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='offline_sync_queue'"))
             .isEmpty()) {
         return false;
     }

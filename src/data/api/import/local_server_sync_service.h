@@ -52,9 +52,8 @@ public:
     void updateReviewCustomerMobile(qint64 localCustomerId, const QString &mobile) const;
     void clearReviewLinks() const;
 
-    static QFuture<QList<LocalServerRecord>> _serverAll(const OstrelServerConfig &config,
-                                                        const OstrelServerSession &session,
-                                                        OstrelServerMaster::Kind master);
+    static QFuture<QList<LocalServerRecord>>
+    _serverAll(const OstrelServerConfig &config, const OstrelServerSession &session, OstrelServerMaster::Kind master);
     static QFuture<QList<LocalServerRecord>> _serverMatches(const OstrelServerConfig &config,
                                                             const OstrelServerSession &session,
                                                             OstrelServerMaster::Kind master, const QString &query);

@@ -54,13 +54,12 @@ protected:
 
     qint64 serverCustomer(const QString &name, const QString &mobile, const QString &city = {})
     {
-        return masters.add(Kind::customers, json{{"name", name.toStdString()},
-                                                 {"mobile", mobile.toStdString()},
-                                                 {"city", city.toStdString()}});
+        return masters.add(
+            Kind::customers,
+            json{{"name", name.toStdString()}, {"mobile", mobile.toStdString()}, {"city", city.toStdString()}});
     }
 
-    qint64 serverProduct(const QString &name, const QString &barcode, const QString &sku,
-                         const QString &category = {})
+    qint64 serverProduct(const QString &name, const QString &barcode, const QString &sku, const QString &category = {})
     {
         return masters.add(Kind::products, json{{"name", name.toStdString()},
                                                 {"sku", sku.toStdString()},

@@ -59,9 +59,8 @@ TEST_F(MasterStage, CreatesOnlyWhatTheServerLacksAndCountsTheRest)
     EXPECT_EQ(result.productsCreated, 1);
     EXPECT_EQ(result.productsExisting, 1);
     EXPECT_EQ(result.productsReview, 2);
-    EXPECT_EQ(result.reviewDetails,
-              (QStringList{QStringLiteral("Dup: multiple server customers use the same mobile."),
-                           QStringLiteral("Neg: Enter a nonnegative whole number.")}));
+    EXPECT_EQ(result.reviewDetails, (QStringList{QStringLiteral("Dup: multiple server customers use the same mobile."),
+                                                 QStringLiteral("Neg: Enter a nonnegative whole number.")}));
 
     // The newest local customer of a mobile is the one created.
     ASSERT_EQ(creates(QStringLiteral("customers")).size(), 1);
@@ -145,8 +144,7 @@ TEST_F(MasterStage, UncertainCreatesAreSettledByOneSearch)
     }
     // A refusal that is sure not to have written is not searched for.
     masters = FakeServerMasters();
-    server->answerOnce("POST", QStringLiteral("api/v1/customers"),
-                       FakeAnswer::detail(422, "Mobile already exists."));
+    server->answerOnce("POST", QStringLiteral("api/v1/customers"), FakeAnswer::detail(422, "Mobile already exists."));
     const qsizetype before = server->requests().size();
     const LocalServerSyncResult refused = runStage();
     EXPECT_EQ(refused.reviewDetails, QStringList{QStringLiteral("Lost: Mobile already exists.")});
@@ -198,8 +196,8 @@ TEST_F(MasterStage, ANonFiniteNumberIsNeverSent)
     customer.name = QStringLiteral("Nan");
     customer.mobile = QStringLiteral("9876543210");
     customer.creditLimit = std::numeric_limits<double>::quiet_NaN();
-    const LocalServerSyncResult result = resultOf(
-        LocalServerMasterStage::run(*config, session, {customer}, {}, LocalServerSyncOverrides(), {}));
+    const LocalServerSyncResult result =
+        resultOf(LocalServerMasterStage::run(*config, session, {customer}, {}, LocalServerSyncOverrides(), {}));
     EXPECT_EQ(result.customersReview, 1);
     EXPECT_EQ(result.reviewDetails, QStringList{QStringLiteral("Nan: Credit limit is not a finite number.")});
     EXPECT_TRUE(creates(QStringLiteral("customers")).isEmpty());

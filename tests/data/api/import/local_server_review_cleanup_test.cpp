@@ -53,8 +53,8 @@ const QString kManyCustomers = QStringLiteral("Multiple server Customers use thi
 const QString kManyProducts = QStringLiteral("Multiple server Products use this barcode/SKU. Select the correct one.");
 const QString kNoMatch =
     QStringLiteral("No safe server match. Assign a unique Sync SKU, then Stage 1 can create it safely.");
-const QString kNameOnly = QStringLiteral(
-    "Barcode/SKU is missing. Link the correct exact-name server Product, or keep it for manual review.");
+const QString kNameOnly =
+    QStringLiteral("Barcode/SKU is missing. Link the correct exact-name server Product, or keep it for manual review.");
 
 class ReviewCleanup : public ImportTest {
 protected:
@@ -70,7 +70,8 @@ TEST_F(ReviewCleanup, ListsWhatStageOneCannotSettleWithReasonsAndCandidates)
     const qint64 ravi = serverCustomer(QStringLiteral("Ravi"), QStringLiteral("9000000001"));
     const qint64 twinA = serverCustomer(QStringLiteral("Twin A"), QStringLiteral("9000000002"));
     const qint64 twinB = serverCustomer(QStringLiteral(" "), QStringLiteral("09000000002"), QStringLiteral("Erode"));
-    const qint64 meena = serverCustomer(QStringLiteral("Meena  K"), QStringLiteral("9111111119"), QStringLiteral("Salem"));
+    const qint64 meena =
+        serverCustomer(QStringLiteral("Meena  K"), QStringLiteral("9111111119"), QStringLiteral("Salem"));
     const qint64 cam = masters.add(Kind::products, {{"name", "Cam"}, {"barcode", "AB12"}, {"sku", "C-1"}});
     const qint64 cam2 = serverProduct(QStringLiteral("Cam 2"), QStringLiteral("ab 12"), {}, QStringLiteral("Video"));
     const qint64 lens = serverProduct(QStringLiteral("LENS"), {}, {});
@@ -88,21 +89,43 @@ TEST_F(ReviewCleanup, ListsWhatStageOneCannotSettleWithReasonsAndCandidates)
 
     using K = LocalServerReviewKind;
     const QList<ItemText> expected = {
-        {K::customer, blank, QStringLiteral("Customer #") + QString::number(blank), QStringLiteral("Mobile not entered"),
-         kValidUnique, {}, false},
-        {K::customer, meenaLocal, QStringLiteral("meena k"), QStringLiteral("123"), kValidUnique,
-         {{meena, QStringLiteral("Meena  K"), QStringLiteral("9111111119 • Salem • Server ID ") + QString::number(meena)}},
+        {K::customer,
+         blank,
+         QStringLiteral("Customer #") + QString::number(blank),
+         QStringLiteral("Mobile not entered"),
+         kValidUnique,
+         {},
          false},
-        {K::customer, twin, QStringLiteral("Twin"), QStringLiteral("9000000002"), kManyCustomers,
+        {K::customer,
+         meenaLocal,
+         QStringLiteral("meena k"),
+         QStringLiteral("123"),
+         kValidUnique,
+         {{meena, QStringLiteral("Meena  K"),
+           QStringLiteral("9111111119 • Salem • Server ID ") + QString::number(meena)}},
+         false},
+        {K::customer,
+         twin,
+         QStringLiteral("Twin"),
+         QStringLiteral("9000000002"),
+         kManyCustomers,
          {{twinA, QStringLiteral("Twin A"), QStringLiteral("9000000002 • Server ID ") + QString::number(twinA)},
           {twinB, QStringLiteral("Server Customer"),
            QStringLiteral("09000000002 • Erode • Server ID ") + QString::number(twinB)}},
          false},
         {K::product, widget, QStringLiteral("Widget"), QStringLiteral("Barcode / SKU not entered"), kNoMatch, {}, true},
-        {K::product, lensLocal, QStringLiteral("lens"), QStringLiteral("Barcode / SKU not entered"), kNameOnly,
+        {K::product,
+         lensLocal,
+         QStringLiteral("lens"),
+         QStringLiteral("Barcode / SKU not entered"),
+         kNameOnly,
          {{lens, QStringLiteral("LENS"), QStringLiteral("Server ID ") + QString::number(lens)}},
          false},
-        {K::product, ab, QStringLiteral("Ab"), QStringLiteral("B:ab12"), kManyProducts,
+        {K::product,
+         ab,
+         QStringLiteral("Ab"),
+         QStringLiteral("B:ab12"),
+         kManyProducts,
          {{cam, QStringLiteral("Cam"), QStringLiteral("SKU C-1 • Barcode AB12 • Server ID ") + QString::number(cam)},
           {cam2, QStringLiteral("Cam 2"), QStringLiteral("Barcode ab12 • Video • Server ID ") + QString::number(cam2)}},
          false},
@@ -148,7 +171,8 @@ TEST_F(ReviewCleanup, LinksNeedALiveServerRecord)
     }
     EXPECT_TRUE(LocalServerSyncOverrides::load().customers().isEmpty());
 
-    EXPECT_FALSE(failureOf(service().linkReviewItem(*config, session, LocalServerReviewKind::customer, twin, twinA)).failed);
+    EXPECT_FALSE(
+        failureOf(service().linkReviewItem(*config, session, LocalServerReviewKind::customer, twin, twinA)).failed);
     EXPECT_EQ(LocalServerSyncOverrides::load().customers(), (LocalServerSyncOverrides::Links{{twin, twinA}}));
     const LocalServerReviewSummary summary = load();
     EXPECT_EQ(summary.linkedCustomers, 1);
@@ -206,7 +230,8 @@ TEST_F(ReviewCleanup, BulkSyncSkusSkipExactNameServerProducts)
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Preparing Product 2/4: Second"),
                                   QStringLiteral("Preparing Product 4/4: First")}));
     EXPECT_EQ(skuOf(first), QStringLiteral("BRIVANE-SYNC-") + QStringLiteral("%1").arg(first, 6, 10, QLatin1Char('0')));
-    EXPECT_EQ(skuOf(second), QStringLiteral("BRIVANE-SYNC-") + QStringLiteral("%1").arg(second, 6, 10, QLatin1Char('0')));
+    EXPECT_EQ(skuOf(second),
+              QStringLiteral("BRIVANE-SYNC-") + QStringLiteral("%1").arg(second, 6, 10, QLatin1Char('0')));
     EXPECT_EQ(skuOf(tripod), QString());
     // Stage 1 can now create both.
     EXPECT_EQ(load().productReview(), 1);
@@ -221,7 +246,8 @@ TEST_F(ReviewCleanup, MobileCorrectionsRefuseAnotherCustomersNumber)
         QString mobile;
         QString message;
     } refusals[] = {
-        {fix, QStringLiteral("+91 98765 43210"), QStringLiteral("That mobile already belongs to another local Customer.")},
+        {fix, QStringLiteral("+91 98765 43210"),
+         QStringLiteral("That mobile already belongs to another local Customer.")},
         {fix, QStringLiteral("09876543210"), QStringLiteral("That mobile already belongs to another local Customer.")},
         {fix, QStringLiteral("   "), QStringLiteral("Enter the customer mobile number.")},
         {fix, QStringLiteral("12345"), QStringLiteral("Enter a 10-digit Indian mobile number (optional +91).")},

@@ -221,9 +221,10 @@ TEST_F(ServerLists, LocalIdsMapToUniqueKeysAndValidLinks)
     const qint64 goneLink = addCustomer(QStringLiteral("Gone"), QStringLiteral("9000000001"));
 
     LocalServerSyncOverrides().withCustomerLink(relinked, zeroMobile).withCustomerLink(goneLink, 999).save();
-    const auto customerIds = resultOf(
-        service()._customerServerIds(*config, session, CustomerStore(db()).getCustomers()));
-    EXPECT_EQ(customerIds, (QHash<qint64, qint64>{{plus91, zeroMobile}, {fiveDigits, shortMobile}, {relinked, zeroMobile}}));
+    const auto customerIds =
+        resultOf(service()._customerServerIds(*config, session, CustomerStore(db()).getCustomers()));
+    EXPECT_EQ(customerIds,
+              (QHash<qint64, qint64>{{plus91, zeroMobile}, {fiveDigits, shortMobile}, {relinked, zeroMobile}}));
     Q_UNUSED(other);
 
     auto productIds = resultOf(service()._productServerIds(*config, session, ProductStore(db()).getProducts()));
@@ -249,7 +250,8 @@ TEST_F(Preview, CountsReadyRecordsLinksAndDocuments)
     // A link to a server record that no longer exists still counts here:
     // the preview does not ask the server.
     LocalServerSyncOverrides().withCustomerLink(linked, 999).withProductLink(linkedProduct, 998).save();
-    execute(db(), QStringLiteral("INSERT INTO loans (loan_name, lender_name, loan_date) VALUES ('L', 'Bank', '2024-01-01')"));
+    execute(db(),
+            QStringLiteral("INSERT INTO loans (loan_name, lender_name, loan_date) VALUES ('L', 'Bank', '2024-01-01')"));
 
     const LocalServerSyncPreview preview = service().preview();
     EXPECT_EQ(preview.customersReady, 2);
