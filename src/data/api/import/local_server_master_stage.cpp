@@ -192,7 +192,7 @@ void LocalServerMasterStage::startPhase(OstrelServerMaster::Kind master)
             self->fail(std::current_exception());
             return;
         }
-        self->listLoaded(std::move(rows));
+        self->guarded([&]() { self->listLoaded(std::move(rows)); });
     });
 }
 
@@ -260,7 +260,7 @@ bool LocalServerMasterStage::step(int index)
     m_waiting = true;
     auto self = shared_from_this();
     OstrelMasterCalls::saveMaster(m_config, m_master, m_session, entry.body).then([self, entry](QFuture<json> created) {
-        self->createSettled(entry, created);
+        self->guarded([&]() { self->createSettled(entry, created); });
     });
     return false;
 }
@@ -277,8 +277,9 @@ void LocalServerMasterStage::createSettled(const Entry &entry, const QFuture<jso
             const QString createError = failure.message();
             auto self = shared_from_this();
             exactMatches(m_config, m_session, m_master, entry.search, entry.key)
-                .then(
-                    [self, entry, createError](QFuture<int> found) { self->searchSettled(entry, createError, found); });
+                .then([self, entry, createError](QFuture<int> found) {
+                    self->guarded([&]() { self->searchSettled(entry, createError, found); });
+                });
             return;
         }
         m_result.reviewDetails.append(entry.name + QStringLiteral(": ") + failure.message());
@@ -325,14 +326,32 @@ void LocalServerMasterStage::phaseDone()
         return;
     }
     report(QStringLiteral("Sync complete"));
-    m_promise.addResult(m_result);
-    m_promise.finish();
+    if (!m_finished) {
+        m_finished = true;
+        m_promise.addResult(m_result);
+        m_promise.finish();
+    }
 }
 
 void LocalServerMasterStage::fail(std::exception_ptr error)
 {
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
     m_promise.setException(error);
     m_promise.finish();
+}
+
+void LocalServerMasterStage::guarded(const std::function<void()> &work)
+{
+    // A failure inside an answer's handler (a progress callback, the local
+    // store) ends the run instead of leaving its future unfinished.
+    try {
+        work();
+    } catch (...) {
+        fail(std::current_exception());
+    }
 }
 
 } // namespace erp

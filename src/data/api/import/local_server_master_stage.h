@@ -72,6 +72,7 @@ private:
     void recordDone();
     void phaseDone();
     void fail(std::exception_ptr error);
+    void guarded(const std::function<void()> &work);
     void report(const QString &line) const;
     Entry entryAt(int index) const;
     Counts counts();
@@ -93,6 +94,7 @@ private:
     int m_index = 0;
     bool m_inLoop = false;
     bool m_waiting = false;
+    bool m_finished = false;
 };
 
 } // namespace erp

@@ -189,6 +189,18 @@ TEST_F(MasterStage, AListFailureEndsTheStage)
     EXPECT_TRUE(creates(QStringLiteral("customers")).isEmpty());
 }
 
+TEST_F(MasterStage, AFailingProgressCallbackEndsTheRun)
+{
+    addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
+    const ApiFailure failure = failureOf(service().syncMissingMasters(*config, session, [](const QString &line) {
+        if (line.startsWith(QLatin1String("Customers"))) {
+            throw StateError(QStringLiteral("screen closed"));
+        }
+    }));
+    EXPECT_EQ(failure.message, QStringLiteral("Bad state: screen closed"));
+    EXPECT_TRUE(creates(QStringLiteral("customers")).isEmpty());
+}
+
 TEST_F(MasterStage, ANonFiniteNumberIsNeverSent)
 {
     Customer customer;
