@@ -231,6 +231,7 @@ int main(int argc, char **argv)
     session.user.role = QStringLiteral("Manager");
 
     resetPeakResident();
+    std::printf("  before stage 1: resident %.1f MB, anonymous %.1f MB\n", statusMb("VmRSS"), statusMb("RssAnon"));
     LocalServerSyncResult result;
     const double stageMs = benchMillis([&]() { result = await(service.syncMissingMasters(config, session, {})); });
     const qint64 records = result.customersCreated + result.customersExisting + result.customersReview +
