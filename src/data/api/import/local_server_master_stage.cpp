@@ -322,6 +322,8 @@ void LocalServerMasterStage::recordDone()
 void LocalServerMasterStage::phaseDone()
 {
     if (m_master == OstrelServerMaster::customers) {
+        // The customers are done with; only their counts stay.
+        m_customers = {};
         startPhase(OstrelServerMaster::products);
         return;
     }
