@@ -177,11 +177,14 @@ void FakeCompanyServer::missingHandler(const QHttpServerRequest &, QTcpSocket *s
 FakeAnswer FakeCompanyServer::nextAnswer(const FakeRequest &request)
 {
     auto found = m_routes.find(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+    if (found != m_routes.end() && !found->once.isEmpty()) {
+        return found->once.takeFirst();
+    }
+    if (m_masters && m_masters->handles(request)) {
+        return m_masters->answer(request);
+    }
     if (found == m_routes.end()) {
         return FakeAnswer::detail(404, "Not Found");
-    }
-    if (!found->once.isEmpty()) {
-        return found->once.takeFirst();
     }
     if (found->always) {
         return *found->always;

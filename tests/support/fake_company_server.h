@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/fake_answer.h"
+#include "support/fake_server_masters.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
@@ -51,6 +52,10 @@ public:
     void answer(const QByteArray &method, const QString &path, const FakeAnswer &answer);
     void answerOnce(const QByteArray &method, const QString &path, const FakeAnswer &answer);
 
+    // Serves the master list, search and create routes from these lists;
+    // answers queued with answerOnce still come first.
+    void serveMasters(FakeServerMasters *masters) { m_masters = masters; }
+
     const QList<FakeRequest> &requests() const { return m_requests; }
     QList<FakeRequest> requestsTo(const QString &path) const;
 
@@ -79,6 +84,7 @@ private:
     QHash<QByteArray, StoredWrite> m_keyedWrites;
     QList<FakeRequest> m_requests;
     QList<QPointer<QTcpSocket>> m_held;
+    FakeServerMasters *m_masters = nullptr;
 };
 
 } // namespace erp::test

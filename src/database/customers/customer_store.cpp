@@ -74,6 +74,14 @@ qint64 CustomerStore::insertCustomer(const Customer &customer)
     return CustomerEntryStore::saveMaster(m_database, customer);
 }
 
+std::optional<Customer> CustomerStore::getCustomer(qint64 customerId)
+{
+    const Rows rows = m_database.rawQuery(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {customerId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return Customer::fromMap(rows.first());
+}
+
 qint64 CustomerStore::updateCustomer(const Customer &customer)
 {
     return CustomerEntryStore::saveMaster(m_database, customer, true);

@@ -17,6 +17,7 @@ public:
 
     // Every customer, newest first.
     QList<Customer> getCustomers();
+    std::optional<Customer> getCustomer(qint64 customerId);
     // The new id / rows changed, or -1 when another customer has the mobile.
     qint64 insertCustomer(const Customer &customer);
     qint64 updateCustomer(const Customer &customer);

@@ -1,0 +1,260 @@
+// Measures the staged import on a private copy of the five-year data set
+// against a company server of its own (a small in-memory master server in a
+// child process, so the figures are the client's alone): the preview, the
+// missing-masters stage from an empty server (records per second and peak
+// resident memory) and the Review Cleanup load on the server it filled.
+//
+// Usage: bench_staged_import [folder] [--runs N] [--work DIR]
+#include "bench_common.h"
+
+#include "config/ostrel_server_config.h"
+#include "data/api/import/local_server_sync_service.h"
+#include "database/sqlite/database.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace erp;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+QString option(int argc, char **argv, const char *name, const QString &fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == name)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    }
+    return fallback;
+}
+
+QString dataFolder(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--")))
+            ++i;
+        else
+            return arg;
+    }
+    return QStringLiteral("bench-data");
+}
+
+// The master routes of the company server, kept in memory: paged lists with
+// "limit" and "offset", and creates that store the body with a new id.
+class MasterServer : public QTcpServer {
+public:
+    MasterServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { serve(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QByteArray head = buffer.left(headEnd);
+        qsizetype length = 0;
+        for (const QByteArray &line : head.split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        if (buffer.size() < headEnd + 4 + length)
+            return;
+        const QByteArray body = buffer.mid(headEnd + 4, length);
+        m_buffers.remove(socket);
+        const QList<QByteArray> request = head.left(head.indexOf('\r')).split(' ');
+        const QUrl url(QString::fromLatin1(request.value(1)));
+        std::vector<json> &rows = url.path().endsWith(QLatin1String("customers")) ? m_customers : m_products;
+        json answer;
+        int status = 200;
+        if (request.value(0) == "POST") {
+            json row = json::parse(body.constBegin(), body.constEnd());
+            json stored = json{{"id", m_nextId++}};
+            for (auto &[key, value] : row.items())
+                stored[key] = value;
+            rows.push_back(stored);
+            answer = stored;
+            status = 201;
+        } else {
+            const QUrlQuery query(url);
+            const size_t limit = query.queryItemValue(QStringLiteral("limit")).toULongLong();
+            const size_t offset = query.queryItemValue(QStringLiteral("offset")).toULongLong();
+            json items = json::array();
+            for (size_t i = offset; i < rows.size() && items.size() < limit; ++i)
+                items.push_back(rows[i]);
+            answer = json{{"items", items}};
+        }
+        const std::string text = answer.dump();
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + (status == 201 ? " Created" : " OK") +
+                           "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                           QByteArray::number(qsizetype(text.size())) + "\r\n\r\n";
+        reply += QByteArray::fromStdString(text);
+        socket->write(reply);
+        socket->disconnectFromHost();
+    }
+
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    std::vector<json> m_customers;
+    std::vector<json> m_products;
+    qint64 m_nextId = 1;
+};
+
+// Starts the server in a child process; its port, or 0.
+pid_t startServer(int argc, char **argv, quint16 *port)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        QCoreApplication app(argc, argv);
+        MasterServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        const quint16 listening = server.serverPort();
+        if (write(fds[1], &listening, sizeof listening) != sizeof listening)
+            _exit(1);
+        close(fds[1]);
+        app.exec();
+        _exit(0);
+    }
+    close(fds[1]);
+    if (read(fds[0], port, sizeof *port) != sizeof *port)
+        *port = 0;
+    close(fds[0]);
+    return child;
+}
+
+template <typename T> T await(QFuture<T> future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return future.result();
+}
+
+// A line of /proc/self/status in MB ("VmHWM", "RssAnon").
+double statusMb(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts a new peak: copying the data set maps the whole file, which is not
+// the stage's memory.
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void reportMemory(const char *when)
+{
+    std::printf("  %s: peak resident %.1f MB (of which the database file mapped by SQLite counts too), "
+                "anonymous now %.1f MB\n",
+                when, statusMb("VmHWM"), statusMb("RssAnon"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    quint16 port = 0;
+    const pid_t server = startServer(argc, argv, &port);
+    if (server <= 0 || port == 0) {
+        std::fprintf(stderr, "the benchmark server did not start\n");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
+    QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
+    const QString work = option(argc, argv, "--work", QDir::tempPath() + QStringLiteral("/bench_staged_import"));
+    QDir().mkpath(work);
+    // The manual links file of the run lives in the work folder.
+    qputenv("XDG_DATA_HOME", (work + QStringLiteral("/share")).toUtf8());
+    const int runs = benchRuns(argc, argv, 5);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    const QString source = QDir(dataFolder(argc, argv))
+                               .filePath(QStringLiteral("share/Brivane/BRIVANE ZURI ERP/client_company/"
+                                                        "brivane_erp_ostrel_server.db"));
+    if (!QFile::exists(source)) {
+        std::fprintf(stderr, "no data set at %s; run generate_dataset first\n", qPrintable(source));
+        kill(server, SIGTERM);
+        return 1;
+    }
+    const QString copy = work + QStringLiteral("/import.db");
+    QFile::remove(copy);
+    Database::open(source, Database::OpenMode::ReadOnly)->backupTo(copy);
+    auto db = Database::open(copy);
+    LocalServerSyncService service(*db);
+
+    std::vector<double> preview;
+    LocalServerSyncPreview counts;
+    for (int i = 0; i < runs; ++i)
+        preview.push_back(benchMillis([&]() { counts = service.preview(); }));
+    benchReport("preview", preview);
+    std::printf("  customers ready %lld / review %lld, products ready %lld / review %lld\n",
+                qlonglong(counts.customersReady), qlonglong(counts.customersNeedReview),
+                qlonglong(counts.productsReady), qlonglong(counts.productsNeedReview));
+
+    const OstrelServerConfig config =
+        OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:") + QString::number(port) + QLatin1Char('/'), true);
+    OstrelServerSession session;
+    session.accessToken = QStringLiteral("bench");
+    session.user.role = QStringLiteral("Manager");
+
+    resetPeakResident();
+    std::printf("  before stage 1: resident %.1f MB, anonymous %.1f MB\n", statusMb("VmRSS"), statusMb("RssAnon"));
+    LocalServerSyncResult result;
+    const double stageMs = benchMillis([&]() { result = await(service.syncMissingMasters(config, session, {})); });
+    const qint64 records = result.customersCreated + result.customersExisting + result.customersReview +
+                           result.productsCreated + result.productsExisting + result.productsReview;
+    std::printf("%-44s %10.0f ms   %lld records, %.0f records/s\n", "stage 1 from an empty server", stageMs,
+                qlonglong(records), double(records) * 1000.0 / stageMs);
+    std::printf("  created %lld customers, %lld products; review %lld customers, %lld products\n",
+                qlonglong(result.customersCreated), qlonglong(result.productsCreated),
+                qlonglong(result.customersReview), qlonglong(result.productsReview));
+    reportMemory("stage 1");
+
+    std::vector<double> review;
+    LocalServerReviewSummary summary;
+    for (int i = 0; i < std::min(runs, 3); ++i)
+        review.push_back(benchMillis([&]() { summary = await(service.loadReviewItems(config, session)); }));
+    benchReport("loadReviewItems (server filled by stage 1)", review);
+    std::printf("  %lld customer items, %lld product items\n", qlonglong(summary.customerReview()),
+                qlonglong(summary.productReview()));
+    reportMemory("after Review Cleanup");
+
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    db.reset();
+    QFile::remove(copy);
+    return 0;
+}

@@ -1,0 +1,245 @@
+#include "data/api/import/local_server_sync_service.h"
+
+#include "data/api/import/local_server_master_list.h"
+#include "data/api/import/local_server_master_stage.h"
+#include "data/api/import/local_server_review_cleanup.h"
+#include "data/api/import/local_server_sync_keys.h"
+#include "data/api/import/local_server_sync_overrides.h"
+#include "data/api/ostrel_api_exception.h"
+#include "data/api/ostrel_future.h"
+#include "database/customers/customer_store.h"
+#include "database/products/product_identity_store.h"
+#include "database/products/product_store.h"
+#include "database/sqlite/database.h"
+#include "database/sqlite/statement.h"
+#include "models/customers/customer.h"
+#include "models/products/product.h"
+#include "models/products/product_entry_rules.h"
+
+#include <QSet>
+
+namespace erp {
+
+using Keys = LocalServerSyncKeys;
+using Records = QList<LocalServerRecord>;
+
+namespace {
+
+// Local id -> server id: a key carried by exactly one server record, replaced
+// by a manual link to a server id that still exists.
+QHash<qint64, qint64> serverIdsByKey(const QList<QPair<qint64, QString>> &locals, const Records &rows,
+                                     const LocalServerSyncOverrides::Links &links)
+{
+    QHash<QString, QList<qint64>> byKey;
+    QSet<qint64> ids;
+    for (const LocalServerRecord &row : rows) {
+        if (row.id > 0) {
+            ids.insert(row.id);
+            if (!row.key.isEmpty()) {
+                byKey[row.key].append(row.id);
+            }
+        }
+    }
+    QHash<qint64, qint64> map;
+    for (const auto &[localId, key] : locals) {
+        if (localId < 1 || key.isEmpty()) {
+            continue;
+        }
+        const auto found = byKey.constFind(key);
+        if (found != byKey.constEnd() && found->size() == 1) {
+            map.insert(localId, found->first());
+        }
+    }
+    for (const auto &[localId, serverId] : links) {
+        if (ids.contains(serverId)) {
+            map.insert(localId, serverId);
+        }
+    }
+    return map;
+}
+
+qint64 countOf(const Database &db, const QString &table)
+{
+    // The table name comes from the code's own list.
+    return db.scalar(QStringLiteral("SELECT COUNT(*) AS n FROM ") + SqlReader::quoteIdentifier(table)).toLongLong();
+}
+
+} // namespace
+
+LocalServerSyncService::LocalServerSyncService(Database &database, OstrelApiClient client)
+    : m_database(database), m_client(std::move(client))
+{}
+
+LocalServerSyncPreview LocalServerSyncService::preview() const
+{
+    const LocalServerSyncOverrides links = LocalServerSyncOverrides::load();
+    QSet<qint64> customerLinks;
+    QSet<qint64> productLinks;
+    for (const auto &link : links.customers()) {
+        customerLinks.insert(link.first);
+    }
+    for (const auto &link : links.products()) {
+        productLinks.insert(link.first);
+    }
+
+    LocalServerSyncPreview preview;
+    qint64 customers = 0;
+    Statement customerRows(m_database, QStringLiteral("SELECT id, name, mobile FROM customers"));
+    while (customerRows.next()) {
+        ++customers;
+        const qint64 id = customerRows.integer(0).value_or(0);
+        const bool ready = id >= 1 && !customerRows.text(1).trimmed().isEmpty() &&
+                           Keys::validCustomerKey(Keys::customerKey(customerRows.text(2)));
+        if (ready || customerLinks.contains(id)) {
+            ++preview.customersReady;
+        }
+    }
+    preview.customersNeedReview = customers - preview.customersReady;
+
+    qint64 products = 0;
+    Statement productRows(m_database, QStringLiteral("SELECT id, name, sku, barcode FROM products WHERE ") +
+                                          ProductIdentityStore::visibleProducts(m_database));
+    while (productRows.next()) {
+        ++products;
+        const qint64 id = productRows.integer(0).value_or(0);
+        const QString barcode = ProductEntryRules::normalizeBarcode(productRows.text(3));
+        const QString key = barcode.isEmpty() ? productRows.text(2).trimmed() : barcode;
+        const bool ready = id >= 1 && !productRows.text(1).trimmed().isEmpty() && !key.isEmpty();
+        if (ready || productLinks.contains(id)) {
+            ++preview.productsReady;
+        }
+    }
+    preview.productsNeedReview = products - preview.productsReady;
+
+    preview.billCount = countOf(m_database, QStringLiteral("bills"));
+    preview.serviceJobCardCount = countOf(m_database, QStringLiteral("service_job_cards"));
+    preview.loanCount = countOf(m_database, QStringLiteral("loans"));
+    preview.monthlyPlanCount = countOf(m_database, QStringLiteral("monthly_requirement_plans"));
+    return preview;
+}
+
+QFuture<LocalServerSyncResult> LocalServerSyncService::syncMissingMasters(const OstrelServerConfig &config,
+                                                                          const OstrelServerSession &session,
+                                                                          const Progress &progress) const
+{
+    return OstrelFuture::guard<LocalServerSyncResult>([&]() {
+        if (session.accessToken.isEmpty()) {
+            throw OstrelApiException(QStringLiteral("Sign in to the Ostrel Server first."));
+        }
+        return LocalServerMasterStage::run(config, session, CustomerStore(m_database).getCustomers(),
+                                           ProductStore(m_database).getProducts(), LocalServerSyncOverrides::load(),
+                                           progress);
+    });
+}
+
+QFuture<LocalServerReviewSummary> LocalServerSyncService::loadReviewItems(const OstrelServerConfig &config,
+                                                                          const OstrelServerSession &session) const
+{
+    return LocalServerReviewCleanup(m_database).loadReviewItems(config, session);
+}
+
+QFuture<void> LocalServerSyncService::linkReviewItem(const OstrelServerConfig &config,
+                                                     const OstrelServerSession &session, LocalServerReviewKind kind,
+                                                     qint64 localId, qint64 serverId) const
+{
+    return LocalServerReviewCleanup(m_database).linkReviewItem(config, session, kind, localId, serverId);
+}
+
+QFuture<QString> LocalServerSyncService::assignSafeSyncSku(const OstrelServerConfig &config,
+                                                           const OstrelServerSession &session,
+                                                           qint64 localProductId) const
+{
+    return LocalServerReviewCleanup(m_database).assignSafeSyncSku(config, session, localProductId);
+}
+
+QFuture<int> LocalServerSyncService::assignSafeSyncSkusForUnmatchedProducts(const OstrelServerConfig &config,
+                                                                            const OstrelServerSession &session,
+                                                                            const Progress &progress) const
+{
+    return LocalServerReviewCleanup(m_database).assignSafeSyncSkusForUnmatchedProducts(config, session, progress);
+}
+
+void LocalServerSyncService::updateReviewCustomerMobile(qint64 localCustomerId, const QString &mobile) const
+{
+    LocalServerReviewCleanup(m_database).updateReviewCustomerMobile(localCustomerId, mobile);
+}
+
+void LocalServerSyncService::clearReviewLinks() const
+{
+    LocalServerSyncOverrides::clearAll();
+}
+
+QFuture<Records> LocalServerSyncService::_serverAll(const OstrelServerConfig &config,
+                                                    const OstrelServerSession &session, OstrelServerMaster::Kind master)
+{
+    return LocalServerMasterList::all(config, session, master);
+}
+
+QFuture<Records> LocalServerSyncService::_serverMatches(const OstrelServerConfig &config,
+                                                        const OstrelServerSession &session,
+                                                        OstrelServerMaster::Kind master, const QString &query)
+{
+    return LocalServerMasterList::matches(config, session, master, query);
+}
+
+QFuture<int> LocalServerSyncService::_customerExactMatches(const OstrelServerConfig &config,
+                                                           const OstrelServerSession &session,
+                                                           const Customer &customer) const
+{
+    return LocalServerMasterStage::exactMatches(config, session, OstrelServerMaster::customers, customer.mobile,
+                                                Keys::customerKey(customer.mobile));
+}
+
+QFuture<int> LocalServerSyncService::_productExactMatches(const OstrelServerConfig &config,
+                                                          const OstrelServerSession &session,
+                                                          const Product &product) const
+{
+    const QString query =
+        ProductEntryRules::normalizeBarcode(product.barcode).isEmpty() ? product.sku : product.barcode;
+    return LocalServerMasterStage::exactMatches(config, session, OstrelServerMaster::products, query,
+                                                Keys::_localProductServerKey(product));
+}
+
+QFuture<QHash<qint64, qint64>> LocalServerSyncService::_customerServerIds(const OstrelServerConfig &config,
+                                                                          const OstrelServerSession &session,
+                                                                          const QList<Customer> &customers) const
+{
+    QList<QPair<qint64, QString>> locals;
+    locals.reserve(customers.size());
+    for (const Customer &customer : customers) {
+        locals.append({customer.id.value_or(0), Keys::customerKey(customer.mobile)});
+    }
+    return _serverAll(config, session, OstrelServerMaster::customers).then([locals](const Records &rows) {
+        return serverIdsByKey(locals, rows, LocalServerSyncOverrides::load().customers());
+    });
+}
+
+QFuture<QHash<qint64, qint64>> LocalServerSyncService::_productServerIds(const OstrelServerConfig &config,
+                                                                         const OstrelServerSession &session,
+                                                                         const QList<Product> &products) const
+{
+    QList<QPair<qint64, QString>> locals;
+    locals.reserve(products.size());
+    for (const Product &product : products) {
+        locals.append({product.id.value_or(0), Keys::_localProductServerKey(product)});
+    }
+    return _serverAll(config, session, OstrelServerMaster::products).then([locals](const Records &rows) {
+        return serverIdsByKey(locals, rows, LocalServerSyncOverrides::load().products());
+    });
+}
+
+bool LocalServerSyncService::_automaticSource(const QString &entity, qint64 localId) const
+{
+    if (m_database
+            .rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='offline_sync_queue'"))
+            .isEmpty()) {
+        return false;
+    }
+    return !m_database
+                .rawQuery(QStringLiteral("SELECT 1 FROM offline_sync_queue WHERE entity=? AND local_id=? AND "
+                                         "baseline=0 LIMIT 1"),
+                          {entity, localId})
+                .isEmpty();
+}
+
+} // namespace erp
