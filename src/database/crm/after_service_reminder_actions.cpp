@@ -83,9 +83,9 @@ void AfterServiceStore::refreshLeadStatus(Transaction &txn, qint64 leadId, const
 
 Row AfterServiceStore::requireActionableReminder(Transaction &txn, qint64 leadId, qint64 reminderId) const
 {
-    const std::optional<Row> reminder = RowValue::first(txn.rawQuery(
-        QStringLiteral("SELECT * FROM after_service_reminders WHERE id = ? AND after_service_lead_id = ?"),
-        {reminderId, leadId}));
+    const std::optional<Row> reminder = RowValue::first(
+        txn.rawQuery(QStringLiteral("SELECT * FROM after_service_reminders WHERE id = ? AND after_service_lead_id = ?"),
+                     {reminderId, leadId}));
     if (!reminder)
         throw StateError(QStringLiteral("After Service Call follow-up not found."));
     const QString status = RowValue::text(*reminder, QStringLiteral("status"), QStringLiteral("Pending"));
@@ -95,8 +95,8 @@ Row AfterServiceStore::requireActionableReminder(Transaction &txn, qint64 leadId
     // revive a lead whose service invoice was cancelled.
     if (status != QLatin1String("Pending"))
         throw StateError(QStringLiteral("This After Service Call follow-up was cancelled."));
-    const QString leadStatus = Lenient::toText(
-        txn.scalar(QStringLiteral("SELECT status FROM after_service_leads WHERE id = ?"), {leadId}));
+    const QString leadStatus =
+        Lenient::toText(txn.scalar(QStringLiteral("SELECT status FROM after_service_leads WHERE id = ?"), {leadId}));
     if (leadStatus.trimmed().toUpper() == QLatin1String("CANCELLED"))
         throw StateError(QStringLiteral("This After Service Call lead was cancelled."));
     const QString due = RowValue::trimmedText(*reminder, QStringLiteral("due_date"));
@@ -132,8 +132,11 @@ void AfterServiceStore::saveAfterServiceReminderCorrection(const QString &detail
                        {QStringLiteral("correction_note"), note},
                        {QStringLiteral("correction_done_at"), QString()}});
         logCommunication(txn, leadId, reminderId, now,
-                         {QStringLiteral("Correction Required"), {},
-                          QStringLiteral("Minor correction required"), note, QStringLiteral("Correction pending")});
+                         {QStringLiteral("Correction Required"),
+                          {},
+                          QStringLiteral("Minor correction required"),
+                          note,
+                          QStringLiteral("Correction pending")});
         touchLead(txn, leadId, now);
     });
 }
@@ -147,13 +150,16 @@ void AfterServiceStore::markAfterServiceReminderCorrectionDone(qint64 leadId, qi
         const QString note = RowValue::trimmedText(reminder, QStringLiteral("correction_note"));
         if (correctionStatus(reminder) != kPending || note.isEmpty())
             throw StateError(QStringLiteral("No pending correction is available to complete."));
-        writeReminder(txn, reminderId,
-                      {{QStringLiteral("result_type"), QStringLiteral("CORRECTED")},
-                       {QStringLiteral("correction_status"), QStringLiteral("DONE")},
-                       {QStringLiteral("completion_note"), QStringLiteral("Correction done - choose Satisfied or Add CRM")},
-                       {QStringLiteral("correction_done_at"), now}});
+        writeReminder(
+            txn, reminderId,
+            {{QStringLiteral("result_type"), QStringLiteral("CORRECTED")},
+             {QStringLiteral("correction_status"), QStringLiteral("DONE")},
+             {QStringLiteral("completion_note"), QStringLiteral("Correction done - choose Satisfied or Add CRM")},
+             {QStringLiteral("correction_done_at"), now}});
         logCommunication(txn, leadId, reminderId, now,
-                         {QStringLiteral("Correction Done"), {}, QStringLiteral("Correction completed"),
+                         {QStringLiteral("Correction Done"),
+                          {},
+                          QStringLiteral("Correction completed"),
                           RowValue::text(reminder, QStringLiteral("correction_note")),
                           QStringLiteral("Choose Satisfied or Add CRM")});
         touchLead(txn, leadId, now);
@@ -177,8 +183,12 @@ void AfterServiceStore::completeAfterServiceReminderSatisfied(qint64 leadId, qin
                        {QStringLiteral("completed_at"), now},
                        {QStringLiteral("satisfaction_rating"), stars}});
         logCommunication(txn, leadId, reminderId, now,
-                         {QStringLiteral("Satisfaction"), {}, QStringLiteral("Satisfied"),
-                          QStringLiteral("Customer satisfaction: ") + score, {}, stars});
+                         {QStringLiteral("Satisfaction"),
+                          {},
+                          QStringLiteral("Satisfied"),
+                          QStringLiteral("Customer satisfaction: ") + score,
+                          {},
+                          stars});
         touchLead(txn, leadId, now, {{QStringLiteral("satisfaction_rating"), stars}});
         refreshLeadStatus(txn, leadId, now);
     });
@@ -189,8 +199,8 @@ QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, q
     const QString now = stamp();
     return m_database.transaction([&](Transaction &txn) -> QVariantMap {
         ensureTables(txn);
-        const std::optional<Row> lead = RowValue::first(
-            txn.rawQuery(QStringLiteral("SELECT * FROM after_service_leads WHERE id = ?"), {leadId}));
+        const std::optional<Row> lead =
+            RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM after_service_leads WHERE id = ?"), {leadId}));
         if (!lead)
             throw StateError(QStringLiteral("After Service Call lead not found."));
         const Row reminder = requireActionableReminder(txn, leadId, reminderId);
@@ -199,8 +209,8 @@ QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, q
 
         const qint64 linkedId = RowValue::integer(reminder, QStringLiteral("crm_lead_id"));
         if (linkedId > 0) {
-            const std::optional<Row> linked = RowValue::first(
-                txn.rawQuery(QStringLiteral("SELECT * FROM crm_leads WHERE id = ?"), {linkedId}));
+            const std::optional<Row> linked =
+                RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM crm_leads WHERE id = ?"), {linkedId}));
             if (linked) {
                 QVariantMap result = *linked;
                 result.insert(QStringLiteral("created_now"), false);
@@ -211,8 +221,8 @@ QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, q
         QString reference = RowValue::trimmedText(*lead, QStringLiteral("after_service_number"));
         if (reference.isEmpty() || reference.startsWith(QLatin1String("ASL-")))
             reference = QStringLiteral("ASC-") + QStringLiteral("%1").arg(leadId, 3, 10, QLatin1Char('0'));
-        const QString label = orText(RowValue::trimmedText(reminder, QStringLiteral("label")),
-                                     QStringLiteral("Follow-up"));
+        const QString label =
+            orText(RowValue::trimmedText(reminder, QStringLiteral("label")), QStringLiteral("Follow-up"));
         const qint64 customerId = RowValue::integer(*lead, QStringLiteral("customer_id"));
         Row customer;
         if (customerId > 0) {
@@ -225,11 +235,12 @@ QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, q
         const QString product = RowValue::trimmedText(*lead, QStringLiteral("product_or_project"));
         const QString origin = reference + QStringLiteral(" • ") + label;
         const QVariantMap values{
-            {QStringLiteral("name"), orText(RowValue::trimmedText(*lead, QStringLiteral("customer_name")),
-                                            RowValue::text(customer, QStringLiteral("name"), QStringLiteral("Customer")))},
+            {QStringLiteral("name"),
+             orText(RowValue::trimmedText(*lead, QStringLiteral("customer_name")),
+                    RowValue::text(customer, QStringLiteral("name"), QStringLiteral("Customer")))},
             {QStringLiteral("mobile"), orText(mobile, RowValue::text(customer, QStringLiteral("mobile")))},
-            {QStringLiteral("whatsapp"),
-             RowValue::text(customer, QStringLiteral("whatsapp"), RowValue::text(*lead, QStringLiteral("mobile_number")))},
+            {QStringLiteral("whatsapp"), RowValue::text(customer, QStringLiteral("whatsapp"),
+                                                        RowValue::text(*lead, QStringLiteral("mobile_number")))},
             {QStringLiteral("address"), RowValue::text(customer, QStringLiteral("address"))},
             {QStringLiteral("requirement"), QStringLiteral("After Service Call - ") + label +
                                                 (product.isEmpty() ? QString() : QStringLiteral(" - ") + product)},
@@ -245,22 +256,22 @@ QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, q
             {QStringLiteral("next_action"), label},
             {QStringLiteral("status"), QStringLiteral("New")},
             {QStringLiteral("lost_reason"), QString()},
-            {QStringLiteral("notes"), QStringLiteral("Converted from ") + origin + QStringLiteral(". Original Job Card: ") +
-                                          RowValue::trimmedText(*lead, QStringLiteral("job_card_number")) +
-                                          QStringLiteral(". Original Service Invoice: ") +
-                                          RowValue::trimmedText(*lead, QStringLiteral("invoice_number")) +
-                                          QLatin1Char('.')},
+            {QStringLiteral("notes"),
+             QStringLiteral("Converted from ") + origin + QStringLiteral(". Original Job Card: ") +
+                 RowValue::trimmedText(*lead, QStringLiteral("job_card_number")) +
+                 QStringLiteral(". Original Service Invoice: ") +
+                 RowValue::trimmedText(*lead, QStringLiteral("invoice_number")) + QLatin1Char('.')},
             {QStringLiteral("customer_id"), customerId >= 1 ? QVariant(customerId) : QVariant()},
             {QStringLiteral("quotation_id"), QVariant()},
             {QStringLiteral("created_at"), now},
             {QStringLiteral("updated_at"), now}};
-        const CrmLeadStore::Inserted created =
-            CrmLeadStore::insertCrmLead(txn, values,
-                                        QVariantMap{{QStringLiteral("old_status"), QString()},
-                                                    {QStringLiteral("new_status"), QStringLiteral("New")},
-                                                    {QStringLiteral("changed_at"), now},
-                                                    {QStringLiteral("changed_by"), QString()},
-                                                    {QStringLiteral("notes"), QStringLiteral("Created from ") + origin}});
+        const CrmLeadStore::Inserted created = CrmLeadStore::insertCrmLead(
+            txn, values,
+            QVariantMap{{QStringLiteral("old_status"), QString()},
+                        {QStringLiteral("new_status"), QStringLiteral("New")},
+                        {QStringLiteral("changed_at"), now},
+                        {QStringLiteral("changed_by"), QString()},
+                        {QStringLiteral("notes"), QStringLiteral("Created from ") + origin}});
 
         writeReminder(txn, reminderId,
                       {{QStringLiteral("status"), QStringLiteral("Completed")},
@@ -272,13 +283,14 @@ QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, q
         touchLead(txn, leadId, now,
                   {{QStringLiteral("after_service_number"), reference},
                    {QStringLiteral("converted_crm_lead_id"), converted > 0 ? converted : created.id}});
-        txn.insert(QStringLiteral("after_service_conversions"),
-                   {{QStringLiteral("after_service_lead_id"), leadId},
-                    {QStringLiteral("conversion_type"), QStringLiteral("CRM Lead")},
-                    {QStringLiteral("reference_number"), created.leadNumber},
-                    {QStringLiteral("converted_at"), now},
-                    {QStringLiteral("notes"), QStringLiteral("Converted from ") + origin + QStringLiteral(" to normal CRM.")}},
-                   ConflictAlgorithm::Abort);
+        txn.insert(
+            QStringLiteral("after_service_conversions"),
+            {{QStringLiteral("after_service_lead_id"), leadId},
+             {QStringLiteral("conversion_type"), QStringLiteral("CRM Lead")},
+             {QStringLiteral("reference_number"), created.leadNumber},
+             {QStringLiteral("converted_at"), now},
+             {QStringLiteral("notes"), QStringLiteral("Converted from ") + origin + QStringLiteral(" to normal CRM.")}},
+            ConflictAlgorithm::Abort);
         refreshLeadStatus(txn, leadId, now);
         return {{QStringLiteral("id"), created.id},
                 {QStringLiteral("lead_number"), created.leadNumber},

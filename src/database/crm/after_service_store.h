@@ -63,8 +63,8 @@ public:
     QVariantMap convertAfterServiceReminderToCrm(qint64 leadId, qint64 reminderId);
     // A free log entry; `reminderId` 0 for none.
     void saveAfterServiceCommunication(qint64 leadId, qint64 reminderId, const QString &communicationType,
-                                       const QString &staffName, const QString &customerResponse,
-                                       const QString &notes, const QString &nextAction);
+                                       const QString &staffName, const QString &customerResponse, const QString &notes,
+                                       const QString &nextAction);
 
     static void ensureIndexes(SqlExecutor &db);
 

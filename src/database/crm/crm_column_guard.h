@@ -13,8 +13,7 @@ class CrmColumnGuard {
 public:
     // Throws ArgumentError "<noun> has no field named "<key>"." for the first
     // key that is not a column of the table.
-    static void requireKnown(const SqlReader &db, const QString &table, const QVariantMap &values,
-                             const QString &noun);
+    static void requireKnown(const SqlReader &db, const QString &table, const QVariantMap &values, const QString &noun);
 };
 
 } // namespace erp

@@ -116,9 +116,9 @@ bool CrmConversionHistoryStore::markCrmLeadWonAfterConversion(qint64 leadId, con
                                      "WHERE id = ?"),
                       {stamp, leadId});
         const QString number = documentNumber.trimmed();
-        const QString notes = number.isEmpty()
-                                  ? documentLabel + QStringLiteral(" created from CRM quotation.")
-                                  : documentLabel + QLatin1Char(' ') + number + QStringLiteral(" created from CRM quotation.");
+        const QString notes = number.isEmpty() ? documentLabel + QStringLiteral(" created from CRM quotation.")
+                                               : documentLabel + QLatin1Char(' ') + number +
+                                                     QStringLiteral(" created from CRM quotation.");
         txn.insert(QStringLiteral("crm_lead_status_history"),
                    {{QStringLiteral("lead_id"), leadId},
                     {QStringLiteral("lead_number"), RowValue::text(*lead, QStringLiteral("lead_number"))},

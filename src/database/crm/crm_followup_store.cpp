@@ -47,11 +47,11 @@ qint64 CrmFollowupStore::insertCrmLeadFollowup(const QVariantMap &values, const 
                           {QStringLiteral("status"), QStringLiteral("Pending")}};
     const QString stamp = stampOf(now());
     return m_database.transaction([&](Transaction &txn) {
-        const int changed = txn.rawUpdate(
-            QStringLiteral("UPDATE crm_leads SET next_follow_up = ?, updated_at = ? WHERE id = ? "
-                           "AND COALESCE(next_follow_up, '') = ? AND COALESCE(updated_at, '') = ? AND ") +
-                kOpenLead,
-            {next, stamp, leadId, readNextFollowUp, readUpdatedAt});
+        const int changed =
+            txn.rawUpdate(QStringLiteral("UPDATE crm_leads SET next_follow_up = ?, updated_at = ? WHERE id = ? "
+                                         "AND COALESCE(next_follow_up, '') = ? AND COALESCE(updated_at, '') = ? AND ") +
+                              kOpenLead,
+                          {next, stamp, leadId, readNextFollowUp, readUpdatedAt});
         if (changed != 1) {
             throw StateError(QStringLiteral("The lead changed or is Won/Lost. Close this window, refresh CRM and "
                                             "try again. No follow-up was saved."));
@@ -92,21 +92,21 @@ bool CrmFollowupStore::completeCrmLeadFollowup(qint64 followupId, const QString 
 
         bool changed = false;
         if (reminderAction != kKeep) {
-            changed = txn.rawUpdate(QStringLiteral("UPDATE crm_leads SET next_follow_up = ?, updated_at = ? "
-                                                   "WHERE id = ? AND COALESCE(next_follow_up, '') = ? "
-                                                   "AND COALESCE(next_follow_up, '') = ? "
-                                                   "AND COALESCE(updated_at, '') = ? AND ") +
-                                        kOpenLead +
-                                        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM crm_lead_followups f "
-                                                       "WHERE f.lead_id = ? AND f.id > ?)"),
-                                    {reminder, stamp, leadId, readNextFollowUp, ownNext, readUpdatedAt, leadId,
-                                     followupId}) == 1;
+            changed = txn.rawUpdate(
+                          QStringLiteral("UPDATE crm_leads SET next_follow_up = ?, updated_at = ? "
+                                         "WHERE id = ? AND COALESCE(next_follow_up, '') = ? "
+                                         "AND COALESCE(next_follow_up, '') = ? "
+                                         "AND COALESCE(updated_at, '') = ? AND ") +
+                              kOpenLead +
+                              QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM crm_lead_followups f "
+                                             "WHERE f.lead_id = ? AND f.id > ?)"),
+                          {reminder, stamp, leadId, readNextFollowUp, ownNext, readUpdatedAt, leadId, followupId}) == 1;
         }
-        const int completed = txn.rawUpdate(
-            QStringLiteral("UPDATE crm_lead_followups SET status = 'Completed', completed_at = ?, "
-                           "completion_note = ?, next_follow_up_date = ? "
-                           "WHERE id = ? AND COALESCE(status, 'Pending') <> 'Completed'"),
-            {stamp, note, changed ? reminder : ownNext, followupId});
+        const int completed =
+            txn.rawUpdate(QStringLiteral("UPDATE crm_lead_followups SET status = 'Completed', completed_at = ?, "
+                                         "completion_note = ?, next_follow_up_date = ? "
+                                         "WHERE id = ? AND COALESCE(status, 'Pending') <> 'Completed'"),
+                          {stamp, note, changed ? reminder : ownNext, followupId});
         if (completed != 1)
             throw StateError(QStringLiteral("Follow-up changed. Please refresh CRM."));
         return changed;
@@ -115,9 +115,8 @@ bool CrmFollowupStore::completeCrmLeadFollowup(qint64 followupId, const QString 
 
 Rows CrmFollowupStore::getCrmLeadFollowups(qint64 leadId)
 {
-    Rows rows =
-        m_database.rawQuery(QStringLiteral("SELECT * FROM crm_lead_followups WHERE lead_id = ? ORDER BY id ASC"),
-                            {leadId});
+    Rows rows = m_database.rawQuery(
+        QStringLiteral("SELECT * FROM crm_lead_followups WHERE lead_id = ? ORDER BY id ASC"), {leadId});
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Row &a, const Row &b) { return CrmFollowupRules::compareFollowups(a, b) < 0; });
     return rows;

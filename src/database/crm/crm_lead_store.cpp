@@ -96,8 +96,7 @@ int CrmLeadStore::updateCrmLead(qint64 leadId, const QVariantMap &values, const 
     if (history)
         CrmColumnGuard::requireKnown(m_database, kHistory, *history, kHistoryNoun);
     const QString now = stamp();
-    return m_database.transaction(
-        [&](Transaction &txn) { return updateCrmLead(txn, leadId, values, now, history); });
+    return m_database.transaction([&](Transaction &txn) { return updateCrmLead(txn, leadId, values, now, history); });
 }
 
 int CrmLeadStore::updateCrmLead(Transaction &txn, qint64 leadId, const QVariantMap &values, const QString &stamp,
@@ -129,10 +128,11 @@ int CrmLeadStore::deleteCrmLead(qint64 leadId)
                                           {leadId})
                                  .isEmpty();
         if (locked)
-            throw StateError(QStringLiteral("This converted lead cannot be deleted. Cancel the linked document first."));
+            throw StateError(
+                QStringLiteral("This converted lead cannot be deleted. Cancel the linked document first."));
 
-        for (const char *table : {"crm_lead_followups", "crm_lead_site_visits", "crm_lead_status_history",
-                                  "crm_lead_conversion_history"})
+        for (const char *table :
+             {"crm_lead_followups", "crm_lead_site_visits", "crm_lead_status_history", "crm_lead_conversion_history"})
             txn.remove(QString::fromLatin1(table), QStringLiteral("lead_id = ?"), {leadId});
         const int removed = txn.remove(kLeads, QStringLiteral("id = ?"), {leadId});
         // The AUTOINCREMENT mark already covers the id; raising it to the

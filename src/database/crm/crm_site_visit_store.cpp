@@ -13,8 +13,7 @@ const QString kVisits = QStringLiteral("crm_lead_site_visits");
 
 } // namespace
 
-CrmSiteVisitStore::CrmSiteVisitStore(Database &database, Clock clock)
-    : m_database(database), m_clock(std::move(clock))
+CrmSiteVisitStore::CrmSiteVisitStore(Database &database, Clock clock) : m_database(database), m_clock(std::move(clock))
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTime(); };

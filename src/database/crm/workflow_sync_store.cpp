@@ -38,9 +38,9 @@ qint64 WorkflowSyncStore::nextLeadSequence(const SqlReader &db)
 {
     qint64 largest = Lenient::toInt(db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM crm_leads")));
     if (db.tableExists(QStringLiteral("sqlite_sequence"))) {
-        largest = std::max(largest, Lenient::toInt(db.scalar(
-                                        QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM sqlite_sequence "
-                                                       "WHERE name = 'crm_leads'"))));
+        largest = std::max(largest,
+                           Lenient::toInt(db.scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM sqlite_sequence "
+                                                                   "WHERE name = 'crm_leads'"))));
     }
     largest = std::max(largest, leadNumberSequence(Lenient::toText(db.scalar(kLargestNumber))));
     return largest + 1;
