@@ -145,7 +145,7 @@ TEST_F(CrmLeadStoreTest, DeleteTakesTheChildRowsAndNeverReissuesTheNumber)
 
 TEST_F(CrmLeadStoreTest, ALockedLeadKeepsAllItsRows)
 {
-    const char *types[] = {"Sales Bill", QStringLiteral("Service Job Card")};
+    const char *types[] = {"Sales Bill", "Service Job Card"};
     for (const char *type : types) {
         const qint64 lead = addLead(QStringLiteral("LEAD-") + QString::fromUtf8(type), QStringLiteral("Won"));
         insert(*db, QStringLiteral("crm_lead_followups"), map({{"lead_id", lead}}));
