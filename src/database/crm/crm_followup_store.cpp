@@ -37,15 +37,17 @@ qint64 CrmFollowupStore::insertCrmLeadFollowup(const QVariantMap &values, const 
     const QString next =
         CrmFollowupRules::requireDate(Lenient::toText(values.value(QStringLiteral("next_follow_up_date"))), true);
     const QVariant leadId = values.value(QStringLiteral("lead_id"));
-    const QVariantMap row{{QStringLiteral("lead_id"), leadId},
-                          {QStringLiteral("lead_number"), Lenient::toText(values.value(QStringLiteral("lead_number")))},
-                          {QStringLiteral("follow_up_date"), date},
-                          {QStringLiteral("next_follow_up_date"), next},
-                          {QStringLiteral("note"), note},
-                          {QStringLiteral("created_by"), Lenient::toText(values.value(QStringLiteral("created_by")))},
-                          {QStringLiteral("created_at"), Lenient::toText(values.value(QStringLiteral("created_at")))},
-                          {QStringLiteral("status"), QStringLiteral("Pending")}};
+    QVariantMap row{{QStringLiteral("lead_id"), leadId},
+                    {QStringLiteral("lead_number"), Lenient::toText(values.value(QStringLiteral("lead_number")))},
+                    {QStringLiteral("follow_up_date"), date},
+                    {QStringLiteral("next_follow_up_date"), next},
+                    {QStringLiteral("note"), note},
+                    {QStringLiteral("created_by"), Lenient::toText(values.value(QStringLiteral("created_by")))},
+                    {QStringLiteral("status"), QStringLiteral("Pending")}};
     const QString stamp = stampOf(now());
+    // A dialog that sends no creation time gets the session clock's.
+    const QString createdAt = Lenient::toText(values.value(QStringLiteral("created_at")));
+    row.insert(QStringLiteral("created_at"), createdAt.trimmed().isEmpty() ? stamp : createdAt);
     return m_database.transaction([&](Transaction &txn) {
         const int changed =
             txn.rawUpdate(QStringLiteral("UPDATE crm_leads SET next_follow_up = ?, updated_at = ? WHERE id = ? "

@@ -164,6 +164,7 @@ Rows CrmLeadStore::getCrmLeadStatusHistory(qint64 leadId)
 void CrmLeadStore::ensureIndexes(SqlExecutor &db)
 {
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_leads_customer ON crm_leads(customer_id)"));
+    WorkflowSyncStore::ensureIndexes(db);
 }
 
 } // namespace erp

@@ -1,6 +1,6 @@
 #include "database/crm/workflow_sync_store.h"
 
-#include "database/sqlite/sql_reader.h"
+#include "database/sqlite/sql_executor.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 
@@ -8,13 +8,22 @@ namespace erp {
 
 namespace {
 
-// Digits of a matching number without its leading zeros; the longest (and
-// then the greatest) is the largest N. The GLOB ranges run on the unique
-// index of lead_number, so no table row is read.
-const QString kLargestNumber = QStringLiteral(
-    "SELECT lead_number FROM crm_leads "
-    "WHERE lead_number GLOB 'LEAD-[0-9]*' AND substr(lead_number, 6) NOT GLOB '*[^0-9]*' "
-    "ORDER BY length(ltrim(substr(lead_number, 6), '0')) DESC, ltrim(substr(lead_number, 6), '0') DESC LIMIT 1");
+// A matching number: "LEAD-" and digits only. Its digits without leading
+// zeros, longest and then greatest first, give the largest N.
+const QString kMatching =
+    QStringLiteral("lead_number GLOB 'LEAD-[0-9]*' AND substr(lead_number, 6) NOT GLOB '*[^0-9]*'");
+const QString kDigits = QStringLiteral("ltrim(substr(lead_number, 6), '0')");
+const QString kIndex = QStringLiteral("idx_crm_leads_number_sequence");
+
+QString largestNumberQuery(bool indexed)
+{
+    // The planner prefers the range on the unique column, which still sorts
+    // every number; the partial index answers with its last entry.
+    return QStringLiteral("SELECT lead_number FROM crm_leads ") +
+           (indexed ? QStringLiteral("INDEXED BY ") + kIndex + QLatin1Char(' ') : QString()) +
+           QStringLiteral("WHERE ") + kMatching + QStringLiteral(" ORDER BY length(") + kDigits +
+           QStringLiteral(") DESC, ") + kDigits + QStringLiteral(" DESC LIMIT 1");
+}
 
 } // namespace
 
@@ -42,8 +51,15 @@ qint64 WorkflowSyncStore::nextLeadSequence(const SqlReader &db)
                            Lenient::toInt(db.scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM sqlite_sequence "
                                                                    "WHERE name = 'crm_leads'"))));
     }
-    largest = std::max(largest, leadNumberSequence(Lenient::toText(db.scalar(kLargestNumber))));
+    const QString query = largestNumberQuery(db.indexExists(kIndex));
+    largest = std::max(largest, leadNumberSequence(Lenient::toText(db.scalar(query))));
     return largest + 1;
+}
+
+void WorkflowSyncStore::ensureIndexes(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + kIndex + QStringLiteral(" ON crm_leads(length(") +
+               kDigits + QStringLiteral("), ") + kDigits + QStringLiteral(") WHERE ") + kMatching);
 }
 
 QString WorkflowSyncStore::leadNumberFor(qint64 sequence)

@@ -5,6 +5,7 @@
 namespace erp {
 
 class SqlReader;
+class SqlExecutor;
 
 // The next CRM lead sequence, derived from the stored leads rather than kept
 // in a counter, so that neither a lead number that came from the company
@@ -19,6 +20,9 @@ public:
     static QString leadNumberFor(qint64 sequence);
     // N of a number exactly "LEAD-" + digits, else 0.
     static qint64 leadNumberSequence(const QString &leadNumber);
+
+    // The partial index that finds the largest number without a sort.
+    static void ensureIndexes(SqlExecutor &db);
 };
 
 } // namespace erp

@@ -59,6 +59,7 @@ TEST_F(CrmFollowupStoreTest, AddingChecksTheNoteDatesAndTheLead)
     EXPECT_EQ(followup.value(QStringLiteral("follow_up_date")), QStringLiteral("05-03-2026"));
     EXPECT_EQ(followup.value(QStringLiteral("next_follow_up_date")), QStringLiteral("12-03-2026"));
     EXPECT_EQ(followup.value(QStringLiteral("status")), QStringLiteral("Pending"));
+    EXPECT_EQ(followup.value(QStringLiteral("created_at")), QStringLiteral("2026-03-10T09:30:00.000"));
     EXPECT_EQ(reminderOf(lead), QStringLiteral("12-03-2026"));
     EXPECT_EQ(read(lead).second, QStringLiteral("2026-03-10T09:30:00.000"));
 

@@ -44,14 +44,19 @@ TEST_F(CrmLeadStoreTest, NextNumberCountsIdsAndExactNumbers)
         {{{2, "lead-00500"}, {4, "LEAD-00600 "}, {5, "LEAD-7A"}, {6, "LEAD-"}, {8, "LEAD-00700\n"}}, "LEAD-00009"},
         {{{1, "LEAD-99999"}, {2, "LEAD-100001"}}, "LEAD-100002"},
     };
-    int n = 0;
-    for (const Case &c : cases) {
-        // A fresh table and AUTOINCREMENT mark for every case.
-        execute(*db, QStringLiteral("DELETE FROM crm_leads"));
-        execute(*db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'crm_leads'"));
-        for (const auto &[id, number] : c.leads)
-            leadWithId(id, QString::fromUtf8(number));
-        EXPECT_EQ(next(), QString::fromUtf8(c.expected)) << ++n;
+    // With the number index of the open-time pass, then on a file without it.
+    for (const bool indexed : {true, false}) {
+        if (!indexed)
+            execute(*db, QStringLiteral("DROP INDEX idx_crm_leads_number_sequence"));
+        int n = 0;
+        for (const Case &c : cases) {
+            // A fresh table and AUTOINCREMENT mark for every case.
+            execute(*db, QStringLiteral("DELETE FROM crm_leads"));
+            execute(*db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'crm_leads'"));
+            for (const auto &[id, number] : c.leads)
+                leadWithId(id, QString::fromUtf8(number));
+            EXPECT_EQ(next(), QString::fromUtf8(c.expected)) << ++n << (indexed ? " indexed" : "");
+        }
     }
 }
 
