@@ -68,7 +68,7 @@ QString orText(const QString &text, const QString &fallback)
 
 QString AfterServiceStore::stamp() const
 {
-    return Timestamp::fromMicroseconds(m_clock().toMSecsSinceEpoch() * 1000);
+    return Timestamp::of(m_clock());
 }
 
 void AfterServiceStore::refreshLeadStatus(Transaction &txn, qint64 leadId, const QString &stamp)

@@ -103,7 +103,7 @@ int CrmConversionHistoryStore::updateCrmLinkedQuotationStatus(qint64 leadId, con
 bool CrmConversionHistoryStore::markCrmLeadWonAfterConversion(qint64 leadId, const QString &documentLabel,
                                                               const QString &documentNumber)
 {
-    const QString stamp = Timestamp::fromMicroseconds(m_clock().toMSecsSinceEpoch() * 1000);
+    const QString stamp = Timestamp::of(m_clock());
     return m_database.transaction([&](Transaction &txn) {
         const std::optional<Row> lead =
             RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM crm_leads WHERE id = ?"), {leadId}));

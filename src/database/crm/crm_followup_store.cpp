@@ -14,11 +14,6 @@ namespace {
 
 const QString kOpenLead = QStringLiteral("LOWER(TRIM(COALESCE(status, ''))) NOT IN ('won', 'lost')");
 
-QString stampOf(const QDateTime &moment)
-{
-    return Timestamp::fromMicroseconds(moment.toMSecsSinceEpoch() * 1000);
-}
-
 } // namespace
 
 CrmFollowupStore::CrmFollowupStore(Database &database, Clock clock) : m_database(database), m_clock(std::move(clock))
@@ -44,7 +39,7 @@ qint64 CrmFollowupStore::insertCrmLeadFollowup(const QVariantMap &values, const 
                     {QStringLiteral("note"), note},
                     {QStringLiteral("created_by"), Lenient::toText(values.value(QStringLiteral("created_by")))},
                     {QStringLiteral("status"), QStringLiteral("Pending")}};
-    const QString stamp = stampOf(now());
+    const QString stamp = Timestamp::of(now());
     // A dialog that sends no creation time gets the session clock's.
     const QString createdAt = Lenient::toText(values.value(QStringLiteral("created_at")));
     row.insert(QStringLiteral("created_at"), createdAt.trimmed().isEmpty() ? stamp : createdAt);
@@ -78,7 +73,7 @@ bool CrmFollowupStore::completeCrmLeadFollowup(qint64 followupId, const QString 
         if (*CrmFollowupRules::parseDate(reminder) < moment.date())
             throw ArgumentError(QStringLiteral("The next reminder must be today or later."));
     }
-    const QString stamp = stampOf(moment);
+    const QString stamp = Timestamp::of(moment);
 
     return m_database.transaction([&](Transaction &txn) {
         const std::optional<Row> followup = RowValue::first(

@@ -33,7 +33,7 @@ CrmLeadStore::CrmLeadStore(Database &database, Clock clock) : m_database(databas
 
 QString CrmLeadStore::stamp() const
 {
-    return Timestamp::fromMicroseconds(m_clock().toMSecsSinceEpoch() * 1000);
+    return Timestamp::of(m_clock());
 }
 
 Rows CrmLeadStore::getCrmLeads(qint64 limit, qint64 offset)

@@ -19,11 +19,14 @@ CrmSiteVisitStore::CrmSiteVisitStore(Database &database, Clock clock) : m_databa
         m_clock = [] { return QDateTime::currentDateTime(); };
 }
 
-void CrmSiteVisitStore::requireKnown(const QVariantMap &values, const std::optional<QVariantMap> &leadUpdate) const
+QVariantMap CrmSiteVisitStore::stampedRow(const QVariantMap &values, const std::optional<QVariantMap> &leadUpdate) const
 {
     CrmColumnGuard::requireKnown(m_database, kVisits, values, QStringLiteral("CRM site visit"));
     if (leadUpdate)
         CrmColumnGuard::requireKnown(m_database, QStringLiteral("crm_leads"), *leadUpdate, QStringLiteral("CRM lead"));
+    QVariantMap row = values;
+    row.insert(QStringLiteral("updated_at"), Timestamp::of(m_clock()));
+    return row;
 }
 
 Rows CrmSiteVisitStore::getCrmLeadSiteVisits(qint64 leadId)
@@ -36,10 +39,8 @@ Rows CrmSiteVisitStore::getCrmLeadSiteVisits(qint64 leadId)
 qint64 CrmSiteVisitStore::insertCrmLeadSiteVisit(const QVariantMap &values,
                                                  const std::optional<QVariantMap> &leadUpdate)
 {
-    requireKnown(values, leadUpdate);
-    const QString stamp = Timestamp::fromMicroseconds(m_clock().toMSecsSinceEpoch() * 1000);
-    QVariantMap row = values;
-    row.insert(QStringLiteral("updated_at"), stamp);
+    const QVariantMap row = stampedRow(values, leadUpdate);
+    const QString stamp = row.value(QStringLiteral("updated_at")).toString();
     return m_database.transaction([&](Transaction &txn) {
         const qint64 id = txn.insert(kVisits, row, ConflictAlgorithm::Abort);
         if (leadUpdate)
@@ -51,10 +52,8 @@ qint64 CrmSiteVisitStore::insertCrmLeadSiteVisit(const QVariantMap &values,
 int CrmSiteVisitStore::updateCrmLeadSiteVisit(qint64 visitId, const QVariantMap &values,
                                               const std::optional<QVariantMap> &leadUpdate)
 {
-    requireKnown(values, leadUpdate);
-    const QString stamp = Timestamp::fromMicroseconds(m_clock().toMSecsSinceEpoch() * 1000);
-    QVariantMap row = values;
-    row.insert(QStringLiteral("updated_at"), stamp);
+    const QVariantMap row = stampedRow(values, leadUpdate);
+    const QString stamp = row.value(QStringLiteral("updated_at")).toString();
     return m_database.transaction([&](Transaction &txn) {
         const int changed = txn.update(kVisits, row, QStringLiteral("id = ?"), {visitId});
         if (changed == 1 && leadUpdate) {

@@ -28,7 +28,8 @@ public:
                                const std::optional<QVariantMap> &leadUpdate = std::nullopt);
 
 private:
-    void requireKnown(const QVariantMap &values, const std::optional<QVariantMap> &leadUpdate) const;
+    // The visit's columns with the stamp, after both maps passed the column check.
+    QVariantMap stampedRow(const QVariantMap &values, const std::optional<QVariantMap> &leadUpdate) const;
 
     Database &m_database;
     Clock m_clock;
