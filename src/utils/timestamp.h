@@ -13,6 +13,8 @@ public:
     static QString now();
     // The same text for a given moment (microseconds since the epoch, UTC).
     static QString fromMicroseconds(qint64 microsSinceEpoch);
+    // The same text for a clock's reading (millisecond precision).
+    static QString of(const QDateTime &moment) { return fromMicroseconds(moment.toMSecsSinceEpoch() * 1000); }
     // The date part ("yyyy-MM-dd") of a timestamp text.
     static QString datePart(const QString &timestamp) { return timestamp.left(10); }
 };

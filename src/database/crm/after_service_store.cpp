@@ -19,15 +19,21 @@ const QString kPendingByLead =
     QStringLiteral("WITH n AS (SELECT after_service_lead_id AS lid, MIN(due_date) AS due FROM after_service_reminders "
                    "WHERE status = 'Pending' GROUP BY after_service_lead_id)");
 
+} // namespace
+
 // The open-time pass creates the tables; the full ensure (with its repair
 // statements over every lead) only runs on a file that lacks them.
-void ensureTables(Transaction &txn)
+void AfterServiceStore::ensureTables(Transaction &txn)
 {
     if (!txn.tableExists(QStringLiteral("after_service_reminders")))
         CoreSchema::ensureAfterServiceTables(txn);
 }
 
-} // namespace
+AfterServiceStore::AfterServiceStore(Database &database, Clock clock) : m_database(database), m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentDateTime(); };
+}
 
 QList<QDate> AfterServiceStore::ladderDates(const QDate &delivery)
 {

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <functional>
+
 namespace erp {
 
 // After-service follow-up leads of delivered job cards: the lead with its
@@ -20,7 +22,11 @@ public:
         qint64 completed = 0;
     };
 
-    explicit AfterServiceStore(Database &database) : m_database(database) {}
+    using Clock = std::function<QDateTime()>;
+
+    // No clock: the local wall clock. "Today" and every stamp of the
+    // reminder actions come from it.
+    explicit AfterServiceStore(Database &database, Clock clock = {});
 
     // Creates the card's lead, or reactivates a cancelled one with a fresh
     // ladder; a live lead is left as it is. `stamp` is the delivery's time
@@ -45,10 +51,31 @@ public:
     Rows getAfterServiceCommunications(qint64 leadId);
     Rows getAfterServiceConversions(qint64 leadId);
 
+    // Reminder actions. A reminder is worked only when due, Pending and
+    // after every earlier reminder of its lead is completed, and never on a
+    // cancelled lead; each action writes a communication row.
+    void saveAfterServiceReminderCorrection(const QString &details, qint64 leadId, qint64 reminderId);
+    void markAfterServiceReminderCorrectionDone(qint64 leadId, qint64 reminderId);
+    // The rating is clamped to 1..5.
+    void completeAfterServiceReminderSatisfied(qint64 leadId, qint64 reminderId, qint64 rating);
+    // `id`, `lead_number` and `created_now` of the CRM lead; a reminder
+    // already linked to a stored lead returns that lead's row, unchanged.
+    QVariantMap convertAfterServiceReminderToCrm(qint64 leadId, qint64 reminderId);
+    // A free log entry; `reminderId` 0 for none.
+    void saveAfterServiceCommunication(qint64 leadId, qint64 reminderId, const QString &communicationType,
+                                       const QString &staffName, const QString &customerResponse, const QString &notes,
+                                       const QString &nextAction);
+
     static void ensureIndexes(SqlExecutor &db);
 
 private:
+    QString stamp() const;
+    Row requireActionableReminder(Transaction &txn, qint64 leadId, qint64 reminderId) const;
+    static void ensureTables(Transaction &txn);
+    static void refreshLeadStatus(Transaction &txn, qint64 leadId, const QString &stamp);
+
     Database &m_database;
+    Clock m_clock;
 };
 
 } // namespace erp

@@ -1,6 +1,7 @@
 #include "database/schema/schema_open_pass.h"
 
 #include "database/crm/after_service_store.h"
+#include "database/crm/crm_lead_store.h"
 #include "database/customers/customer_entry_store.h"
 #include "database/products/serial_stock_selection.h"
 #include "database/purchases/purchase_order_store.h"
@@ -89,6 +90,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     SerialStockSelection::ensureIndexes(db);
     ServiceJobCardWorkflowStore::ensureIndexes(db);
     AfterServiceStore::ensureIndexes(db);
+    CrmLeadStore::ensureIndexes(db);
     // The outbox triggers go on every entity table, so all exist by now.
     OfflineSyncStore::ensureSchema(db);
     ensureReturnStores(db);

@@ -1,0 +1,135 @@
+#include "database/crm/crm_conversion_history_store.h"
+
+#include "database/crm/crm_column_guard.h"
+#include "utils/money.h"
+#include "utils/row_value.h"
+#include "utils/timestamp.h"
+
+namespace erp {
+
+namespace {
+
+const QString kActiveQuotation = QStringLiteral(
+    "SELECT q.* FROM crm_lead_conversion_history h JOIN quotations q ON q.quotation_number = h.reference_number "
+    "WHERE h.lead_id = ? AND h.conversion_type = 'Quotation' AND TRIM(COALESCE(h.reference_number, '')) <> '' "
+    "AND UPPER(COALESCE(h.conversion_status, 'ACTIVE')) <> 'CANCELLED' ORDER BY h.id DESC LIMIT 1");
+
+std::optional<Row> activeQuotation(const SqlReader &db, qint64 leadId)
+{
+    return RowValue::first(db.rawQuery(kActiveQuotation, {leadId}));
+}
+
+} // namespace
+
+CrmConversionHistoryStore::CrmConversionHistoryStore(Database &database, Clock clock)
+    : m_database(database), m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentDateTime(); };
+}
+
+qint64 CrmConversionHistoryStore::insertCrmLeadConversionHistory(const QVariantMap &values)
+{
+    CrmColumnGuard::requireKnown(m_database, QStringLiteral("crm_lead_conversion_history"), values,
+                                 QStringLiteral("CRM conversion"));
+    return m_database.transaction([&](Transaction &txn) {
+        return txn.insert(QStringLiteral("crm_lead_conversion_history"), values, ConflictAlgorithm::Abort);
+    });
+}
+
+Rows CrmConversionHistoryStore::getCrmLeadConversionHistory(qint64 leadId)
+{
+    return m_database.rawQuery(QStringLiteral("SELECT * FROM crm_lead_conversion_history WHERE lead_id = ? "
+                                              "ORDER BY converted_at DESC, id DESC"),
+                               {leadId});
+}
+
+Rows CrmConversionHistoryStore::getAllCrmLeadConversionHistory(qint64 limit, qint64 offset)
+{
+    return m_database.rawQuery(QStringLiteral("SELECT * FROM crm_lead_conversion_history "
+                                              "ORDER BY converted_at DESC, id DESC LIMIT ? OFFSET ?"),
+                               {limit < 0 ? -1 : limit, offset < 0 ? 0 : offset});
+}
+
+Rows CrmConversionHistoryStore::getCrmLeadConversionHistoryForLeads(const QList<qint64> &leadIds)
+{
+    if (leadIds.isEmpty())
+        return {};
+    // The ids travel as one bound JSON array, never as SQL text.
+    QStringList ids;
+    for (const qint64 id : leadIds)
+        ids << QString::number(id);
+    return m_database.rawQuery(
+        QStringLiteral("SELECT * FROM crm_lead_conversion_history "
+                       "WHERE lead_id IN (SELECT value FROM json_each(?)) ORDER BY converted_at DESC, id DESC"),
+        {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')});
+}
+
+int CrmConversionHistoryStore::updateCrmLeadConversionStatus(qint64 conversionId, const QString &notes)
+{
+    return m_database.transaction([&](Transaction &txn) {
+        return txn.rawUpdate(QStringLiteral("UPDATE crm_lead_conversion_history SET conversion_status = 'CANCELLED', "
+                                            "notes = ? WHERE id = ?"),
+                             {notes, conversionId});
+    });
+}
+
+std::optional<Row> CrmConversionHistoryStore::getActiveCrmLinkedQuotation(qint64 leadId)
+{
+    return activeQuotation(m_database, leadId);
+}
+
+int CrmConversionHistoryStore::updateCrmLinkedQuotationStatus(qint64 leadId, const QString &status,
+                                                              const QString &documentNumber)
+{
+    return m_database.transaction([&](Transaction &txn) {
+        const std::optional<Row> quotation = activeQuotation(txn, leadId);
+        if (!quotation)
+            return 0;
+        const QString trimmed = status.trimmed();
+        QVariantMap values{{QStringLiteral("status"), trimmed}};
+        const QString number = documentNumber.trimmed();
+        if (!number.isEmpty()) {
+            values.insert(QStringLiteral("conversion_type"), trimmed.toLower() == QLatin1String("service")
+                                                                 ? QStringLiteral("Service")
+                                                                 : QStringLiteral("Invoice"));
+            values.insert(QStringLiteral("conversion_reference"), number);
+        }
+        return txn.update(QStringLiteral("quotations"), values, QStringLiteral("id = ?"),
+                          {quotation->value(QStringLiteral("id"))});
+    });
+}
+
+bool CrmConversionHistoryStore::markCrmLeadWonAfterConversion(qint64 leadId, const QString &documentLabel,
+                                                              const QString &documentNumber)
+{
+    const QString stamp = Timestamp::of(m_clock());
+    return m_database.transaction([&](Transaction &txn) {
+        const std::optional<Row> lead =
+            RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM crm_leads WHERE id = ?"), {leadId}));
+        if (!lead)
+            return false;
+        const QString oldStatus = RowValue::text(*lead, QStringLiteral("status"), QStringLiteral("New"));
+        if (oldStatus == QLatin1String("Won"))
+            return false;
+        txn.rawUpdate(QStringLiteral("UPDATE crm_leads SET status = 'Won', lost_reason = '', updated_at = ? "
+                                     "WHERE id = ?"),
+                      {stamp, leadId});
+        const QString number = documentNumber.trimmed();
+        const QString notes = number.isEmpty() ? documentLabel + QStringLiteral(" created from CRM quotation.")
+                                               : documentLabel + QLatin1Char(' ') + number +
+                                                     QStringLiteral(" created from CRM quotation.");
+        txn.insert(QStringLiteral("crm_lead_status_history"),
+                   {{QStringLiteral("lead_id"), leadId},
+                    {QStringLiteral("lead_number"), RowValue::text(*lead, QStringLiteral("lead_number"))},
+                    {QStringLiteral("old_status"), oldStatus},
+                    {QStringLiteral("new_status"), QStringLiteral("Won")},
+                    {QStringLiteral("changed_at"), stamp},
+                    {QStringLiteral("changed_by"), RowValue::text(*lead, QStringLiteral("assigned_to"))},
+                    {QStringLiteral("notes"), notes}},
+                   ConflictAlgorithm::Abort);
+        return true;
+    });
+}
+
+} // namespace erp

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <optional>
+
+namespace erp {
+
+// CRM leads, their LEAD numbers and status history. The lead page decides a
+// lead's status; the store writes it, stamps every change and keeps a lead
+// and its history row in one transaction.
+class CrmLeadStore {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    struct Inserted {
+        qint64 id = 0;
+        QString leadNumber;
+    };
+
+    // No clock: the local wall clock.
+    explicit CrmLeadStore(Database &database, Clock clock = {});
+
+    // Newest first ("id DESC"); `limit` below 0 reads all.
+    Rows getCrmLeads(qint64 limit = -1, qint64 offset = 0);
+    qint64 countCrmLeads();
+    // StateError "Lead not found. Please refresh CRM." when missing.
+    Row getCrmLead(qint64 leadId);
+    Rows getCustomerCrmLeads(qint64 customerId);
+    // A preview of the next number; inserts take their own.
+    QString generateCrmLeadNumber();
+
+    // Without (or with an empty) `lead_number` the next number is taken in
+    // the inserting transaction; a given number is stored as given. The
+    // optional history row gets the new lead's id and number.
+    Inserted insertCrmLead(const QVariantMap &values, const std::optional<QVariantMap> &history = std::nullopt);
+    // Stamps `updated_at` over any value in the map; the history row is
+    // written only when the lead was changed.
+    int updateCrmLead(qint64 leadId, const QVariantMap &values,
+                      const std::optional<QVariantMap> &history = std::nullopt);
+    static int updateCrmLead(Transaction &txn, qint64 leadId, const QVariantMap &values, const QString &stamp,
+                             const std::optional<QVariantMap> &history = std::nullopt);
+    // Refuses a lead with an active sales bill or job card conversion;
+    // otherwise removes the lead with its follow-ups, site visits, history and
+    // conversions, and keeps its number from being issued again.
+    int deleteCrmLead(qint64 leadId);
+    qint64 insertCrmLeadStatusHistory(const QVariantMap &values);
+    Rows getCrmLeadStatusHistory(qint64 leadId);
+
+    // The lead insert of a caller's transaction (numbering as above).
+    static Inserted insertCrmLead(Transaction &txn, const QVariantMap &values,
+                                  const std::optional<QVariantMap> &history = std::nullopt);
+
+    static void ensureIndexes(SqlExecutor &db);
+
+private:
+    QString stamp() const;
+
+    Database &m_database;
+    Clock m_clock;
+};
+
+} // namespace erp
