@@ -188,8 +188,8 @@ QFuture<void> AutomaticSyncController::setCloudEnabled(bool enabled)
             DataConnectionMode(connectionModePath()).write(enabled);
             m_cloudEnabled = enabled;
             disconnect();
-            m_statusText = enabled ? QStringLiteral("Cloud Sync enabled. Connect to your company server once.")
-                                   : kLocalOnlyText;
+            m_statusText =
+                enabled ? QStringLiteral("Cloud Sync enabled. Connect to your company server once.") : kLocalOnlyText;
             Q_EMIT changed();
         } catch (...) {
             shared->setException(std::current_exception());
@@ -205,9 +205,10 @@ QFuture<void> AutomaticSyncController::setCloudEnabled(bool enabled)
 bool AutomaticSyncController::loadConnectionMode()
 {
     try {
-        const QString endpoint = m_helper.database()
-                                     .scalar(QStringLiteral("SELECT endpoint FROM offline_sync_meta ORDER BY id LIMIT 1"))
-                                     .toString();
+        const QString endpoint =
+            m_helper.database()
+                .scalar(QStringLiteral("SELECT endpoint FROM offline_sync_meta ORDER BY id LIMIT 1"))
+                .toString();
         m_cloudEnabled = DataConnectionMode(connectionModePath()).read(!endpoint.isEmpty());
         return *m_cloudEnabled;
     } catch (...) {
@@ -346,8 +347,9 @@ void AutomaticSyncController::runConnectionCheck(const std::shared_ptr<Cycle> &c
         end(cycle);
         return;
     }
-    const QString bound =
-        m_helper.database().scalar(QStringLiteral("SELECT endpoint FROM offline_sync_meta ORDER BY id LIMIT 1")).toString();
+    const QString bound = m_helper.database()
+                              .scalar(QStringLiteral("SELECT endpoint FROM offline_sync_meta ORDER BY id LIMIT 1"))
+                              .toString();
     const QString address = m_connectedConfig->endpointText();
     if (bound.isEmpty() || bound == address) {
         runCapabilities(cycle);
@@ -463,67 +465,65 @@ QFuture<void> AutomaticSyncController::checkStaffLease(const std::shared_ptr<Cyc
         m_leaseCheckedToken = session.accessToken;
         m_leaseCheckedAt = now();
     };
-    whenDone(this,
-             clientForCycle().v9Request(*m_connectedConfig, QStringLiteral("device-session/lease"), session, "GET",
-                                        options),
-             [this, promise, session, generation, user, deviceId, record](QFuture<json> answered) {
-                 try {
-                     const json lease = answered.result();
-                     if (m_generation != generation || m_paused || m_session.currentUserId() != user) {
-                         promise->finish();
-                         return;
-                     }
-                     if (isTrue(lease, "device_controlled")) {
-                         const OstrelServerUser &server = session.user;
-                         bool same = server.role == m_session.role() && server.branchScope == m_session.branchScope();
-                         if (same && m_session.role().toUpper() != QLatin1String("MD")) {
-                             for (const QString &permission : m_session.permissions()) {
-                                 if (permission != QLatin1String("dashboard") &&
-                                     !server.permissions.contains(permission)) {
-                                     same = false;
-                                 }
+    whenDone(
+        this,
+        clientForCycle().v9Request(*m_connectedConfig, QStringLiteral("device-session/lease"), session, "GET", options),
+        [this, promise, session, generation, user, deviceId, record](QFuture<json> answered) {
+            try {
+                const json lease = answered.result();
+                if (m_generation != generation || m_paused || m_session.currentUserId() != user) {
+                    promise->finish();
+                    return;
+                }
+                if (isTrue(lease, "device_controlled")) {
+                    const OstrelServerUser &server = session.user;
+                    bool same = server.role == m_session.role() && server.branchScope == m_session.branchScope();
+                    if (same && m_session.role().toUpper() != QLatin1String("MD")) {
+                        for (const QString &permission : m_session.permissions()) {
+                            if (permission != QLatin1String("dashboard") && !server.permissions.contains(permission)) {
+                                same = false;
+                            }
+                        }
+                    }
+                    if (!same) {
+                        throw OstrelApiException(
+                            QStringLiteral("Phone account permissions changed. Sign in again after review."), 401);
+                    }
+                }
+                ManagedStaffAccess *staff = m_session.staffAccess();
+                if (!staff) {
+                    record();
+                    promise->finish();
+                    return;
+                }
+                whenDone(this, staff->accept(lease, deviceId, session.user.id, user),
+                         [promise, record](QFuture<void> accepted) {
+                             try {
+                                 accepted.waitForFinished();
+                                 record();
+                             } catch (...) {
+                                 promise->setException(std::current_exception());
                              }
-                         }
-                         if (!same) {
-                             throw OstrelApiException(
-                                 QStringLiteral("Phone account permissions changed. Sign in again after review."),
-                                 401);
-                         }
-                     }
-                     ManagedStaffAccess *staff = m_session.staffAccess();
-                     if (!staff) {
-                         record();
-                         promise->finish();
-                         return;
-                     }
-                     whenDone(this, staff->accept(lease, deviceId, session.user.id, user),
-                              [promise, record](QFuture<void> accepted) {
-                                  try {
-                                      accepted.waitForFinished();
-                                      record();
-                                  } catch (...) {
-                                      promise->setException(std::current_exception());
-                                  }
-                                  promise->finish();
-                              });
-                 } catch (const OstrelApiException &error) {
-                     if (error.statusCode() == 404) {
-                         ManagedStaffAccess *staff = m_session.staffAccess();
-                         if (staff && staff->lease() && staff->localUserId() == user) {
-                             promise->setException(std::make_exception_ptr(StateError(QStringLiteral(
-                                 "Managed company access is unavailable on this server. Review before syncing."))));
-                         } else {
-                             record();
-                         }
-                     } else {
-                         promise->setException(std::current_exception());
-                     }
-                     promise->finish();
-                 } catch (...) {
-                     promise->setException(std::current_exception());
-                     promise->finish();
-                 }
-             });
+                             promise->finish();
+                         });
+            } catch (const OstrelApiException &error) {
+                if (error.statusCode() == 404) {
+                    ManagedStaffAccess *staff = m_session.staffAccess();
+                    if (staff && staff->lease() && staff->localUserId() == user) {
+                        promise->setException(std::make_exception_ptr(StateError(QStringLiteral(
+                            "Managed company access is unavailable on this server. Review before syncing."))));
+                    } else {
+                        record();
+                    }
+                } else {
+                    promise->setException(std::current_exception());
+                }
+                promise->finish();
+            } catch (...) {
+                promise->setException(std::current_exception());
+                promise->finish();
+            }
+        });
     return result;
 }
 

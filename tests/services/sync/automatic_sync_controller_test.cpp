@@ -40,6 +40,8 @@ protected:
                        FakeAnswer::json(200, {{"access_token", "fresh"}, {"user", {{"id", 7}}}}));
         nextId = 100;
         user = signInAdmin();
+        // This installation's outbox, as the first cycle after setup leaves it.
+        OfflineSyncStore(*db).bindInstallation(deviceId());
         makeController();
     }
 
@@ -98,14 +100,16 @@ protected:
 
     qint64 addCustomer(const QString &name)
     {
-        return insert(*db, QStringLiteral("customers"), {{QStringLiteral("name"), name}});
+        return insert(*db, QStringLiteral("customers"),
+                      {{QStringLiteral("name"), name}, {QStringLiteral("mobile"), QStringLiteral("98")}});
     }
 
     QString rowStatus(qint64 customerId) const
     {
-        return db->scalar(QStringLiteral("SELECT status FROM offline_sync_queue WHERE entity = 'customer' AND "
-                                         "local_id = ?"),
-                          {customerId})
+        return db
+            ->scalar(QStringLiteral("SELECT status FROM offline_sync_queue WHERE entity = 'customer' AND "
+                                    "local_id = ?"),
+                     {customerId})
             .toString();
     }
 
@@ -144,8 +148,7 @@ TEST_F(AutomaticSyncControllerTest, ConnectingNeedsCloudModeAndLocalOnlyNeverTou
     DataConnectionMode(modePath).write(false);
     addCustomer(QStringLiteral("Asha"));
     runCycle();
-    EXPECT_EQ(controller->statusText(),
-              QStringLiteral("Local Only — records stay on this device; cloud sync is off"));
+    EXPECT_EQ(controller->statusText(), QStringLiteral("Local Only — records stay on this device; cloud sync is off"));
     EXPECT_FALSE(controller->ready());
     EXPECT_TRUE(controller->queueCounts().isEmpty());
     EXPECT_TRUE(server->requests().isEmpty());
@@ -176,7 +179,7 @@ TEST_F(AutomaticSyncControllerTest, AConflictMarksOnlyThatRowAndTheNextRowIsStil
 TEST_F(AutomaticSyncControllerTest, AStoredWriteAnswered503IsResentWithTheSameKeyAndSettlesOnce)
 {
     const qint64 first = addCustomer(QStringLiteral("Asha"));
-    addCustomer(QStringLiteral("Bala"));
+    const qint64 second = addCustomer(QStringLiteral("Bala"));
     server->answerOnce("POST", kApply,
                        FakeAnswer::detail(503, "busy").storing(FakeAnswer::json(200, {{"id", 41}, {"version", "v1"}})));
     server->answer("POST", kApply, accepted());
@@ -190,8 +193,10 @@ TEST_F(AutomaticSyncControllerTest, AStoredWriteAnswered503IsResentWithTheSameKe
     runCycle();
     const QList<FakeRequest> applies = server->requestsTo(kApply);
     ASSERT_EQ(applies.size(), 3);
-    EXPECT_EQ(applies.at(1).body, applies.at(0).body);
-    EXPECT_EQ(applies.at(1).header("idempotency-key"), applies.at(0).header("idempotency-key"));
+    // Rows never tried go first, so the resend is the last request.
+    EXPECT_EQ(applies.at(2).body, applies.at(0).body);
+    EXPECT_EQ(applies.at(2).header("idempotency-key"), applies.at(0).header("idempotency-key"));
+    EXPECT_EQ(rowStatus(second), QStringLiteral("synced"));
     EXPECT_EQ(rowStatus(first), QStringLiteral("synced"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT server_id FROM offline_sync_queue WHERE entity = 'customer' AND "
                                         "local_id = ?"),
@@ -273,7 +278,8 @@ TEST_F(AutomaticSyncControllerTest, ARememberedCredentialOfAnotherDeviceStopsThe
 TEST_F(AutomaticSyncControllerTest, AQueueBoundToAnotherAddressUploadsNothing)
 {
     addCustomer(QStringLiteral("Asha"));
-    test::execute(*db, QStringLiteral("UPDATE offline_sync_meta SET endpoint = 'https://old.example.com/' WHERE id = 1"));
+    test::execute(*db,
+                  QStringLiteral("UPDATE offline_sync_meta SET endpoint = 'https://old.example.com/' WHERE id = 1"));
     server->answer("POST", kApply, accepted());
     connect();
     EXPECT_EQ(controller->statusText(), QStringLiteral("Needs Review: queue is linked to another server address"));
