@@ -1,0 +1,734 @@
+#include "services/sync/automatic_sync_controller.h"
+
+#include "data/api/ostrel_api_exception.h"
+#include "data/api/ostrel_device_session.h"
+#include "data/api/ostrel_future.h"
+#include "data/api/ostrel_request_options.h"
+#include "database/database_helper.h"
+#include "database/sqlite/database.h"
+#include "database/sqlite/transaction.h"
+#include "database/sync/offline_sync_store.h"
+#include "database/sync/sync_dependency_pending.h"
+#include "services/session/managed_staff_access.h"
+#include "services/session/session_context.h"
+#include "services/sync/data_connection_mode.h"
+#include "services/sync/remembered_server.h"
+#include "services/sync/sync_failure_diagnostic.h"
+#include "utils/erp_error.h"
+
+#include <QCryptographicHash>
+#include <QLoggingCategory>
+
+namespace erp {
+
+Q_LOGGING_CATEGORY(lcSyncCycle, "brivane.sync.cycle", QtWarningMsg)
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const QString kSignInText = QStringLiteral("Sign in to Ostrel Server to enable automatic sync");
+const QString kLocalOnlyText = QStringLiteral("Local Only — records stay on this device; cloud sync is off");
+const QString kOfflineRetained = QStringLiteral("Offline — pending changes retained; automatic retry");
+constexpr qint64 kRefreshSeconds = 300;
+constexpr qint64 kLeaseSeconds = 300;
+
+// Hands the finished future to the step on the controller's event loop,
+// success or failure alike.
+template <typename T, typename Step> void whenDone(QObject *context, QFuture<T> future, Step step)
+{
+    future.then(context, [step = std::move(step)](QFuture<T> done) mutable { step(done); });
+}
+
+std::optional<int> statusOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const OstrelApiException &api) {
+        return api.statusCode();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool isTrue(const json &object, const char *key)
+{
+    return object.is_object() && object.contains(key) && object.at(key).is_boolean() && object.at(key).get<bool>();
+}
+
+} // namespace
+
+struct AutomaticSyncController::Cycle {
+    qint64 generation = 0;
+    qint64 user = 0;
+    QString deviceId;
+    QString stage = QStringLiteral("initialize");
+    bool uploaded = false;
+    json capabilities = json::object();
+    std::optional<QStringList> entities;
+    Rows batch;
+    int next = 0;
+};
+
+AutomaticSyncController::AutomaticSyncController(DatabaseHelper &helper, SessionContext &session, Options options)
+    : m_helper(helper), m_session(session), m_options(std::move(options)), m_statusText(kSignInText)
+{}
+
+AutomaticSyncController::AutomaticSyncController(DatabaseHelper &helper, SessionContext &session)
+    : AutomaticSyncController(helper, session, Options())
+{}
+
+AutomaticSyncController::~AutomaticSyncController()
+{
+    if (m_cycleClient) {
+        m_cycleClient->cancelSyncNetwork();
+    }
+    if (m_cycleDone) {
+        m_cycleDone->finish();
+    }
+}
+
+QString AutomaticSyncController::idempotencyKey(const QString &prefix, const QByteArray &body)
+{
+    return prefix + QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+}
+
+QDateTime AutomaticSyncController::now() const
+{
+    return m_options.clock ? m_options.clock() : QDateTime::currentDateTime();
+}
+
+QString AutomaticSyncController::connectionModePath() const
+{
+    return m_options.connectionModePath.isEmpty() ? DataConnectionMode::forInstallation().path()
+                                                  : m_options.connectionModePath;
+}
+
+void AutomaticSyncController::start()
+{
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(m_options.period);
+        QObject::connect(m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer->start();
+    }
+    tick();
+}
+
+void AutomaticSyncController::pause()
+{
+    m_paused = true;
+}
+
+void AutomaticSyncController::resume()
+{
+    m_paused = false;
+    tick();
+}
+
+void AutomaticSyncController::pauseAndWait(bool forShutdown)
+{
+    static_cast<void>(pauseUntilIdle(forShutdown));
+}
+
+QFuture<void> AutomaticSyncController::pauseUntilIdle(bool forShutdown)
+{
+    pause();
+    if (forShutdown && m_cycleClient) {
+        m_cycleClient->cancelSyncNetwork();
+    }
+    if (m_running && m_cycleDone) {
+        return m_cycleDone->future();
+    }
+    QPromise<void> done;
+    done.start();
+    done.finish();
+    return done.future();
+}
+
+void AutomaticSyncController::connect(const OstrelServerConfig &config, const OstrelServerSession &session)
+{
+    if (m_cloudEnabled != true) {
+        throw StateError(QStringLiteral("Enable Cloud Sync before connecting."));
+    }
+    m_connectedConfig = config;
+    m_connectedSession = session;
+    m_connectedUserId = m_session.currentUserId();
+    ++m_generation;
+    start();
+}
+
+void AutomaticSyncController::disconnect()
+{
+    ++m_generation;
+    m_connectedConfig.reset();
+    m_connectedSession.reset();
+    m_leaseCheckedToken.reset();
+    m_leaseCheckedAt.reset();
+    m_ready = false;
+    m_statusText = kSignInText;
+    Q_EMIT changed();
+}
+
+QFuture<void> AutomaticSyncController::setCloudEnabled(bool enabled)
+{
+    ManagedStaffAccess *staff = m_session.staffAccess();
+    const bool allowed = staff ? DataConnectionMode::canConfigure(m_session, *staff)
+                               : m_session.permissions().contains(QStringLiteral("data_management"));
+    if (!allowed) {
+        return OstrelFuture::failedWith<void>(StateError(QStringLiteral("Data Management permission is required.")));
+    }
+    const bool wasPaused = m_paused;
+    QPromise<void> promise;
+    QFuture<void> result = promise.future();
+    promise.start();
+    auto shared = std::make_shared<QPromise<void>>(std::move(promise));
+    whenDone(this, pauseUntilIdle(false), [this, enabled, wasPaused, shared](QFuture<void>) {
+        try {
+            DataConnectionMode(connectionModePath()).write(enabled);
+            m_cloudEnabled = enabled;
+            disconnect();
+            m_statusText =
+                enabled ? QStringLiteral("Cloud Sync enabled. Connect to your company server once.") : kLocalOnlyText;
+            Q_EMIT changed();
+        } catch (...) {
+            shared->setException(std::current_exception());
+        }
+        shared->finish();
+        if (!wasPaused) {
+            resume();
+        }
+    });
+    return result;
+}
+
+bool AutomaticSyncController::loadConnectionMode()
+{
+    try {
+        const QString endpoint =
+            m_helper.database()
+                .scalar(QStringLiteral("SELECT endpoint FROM offline_sync_meta ORDER BY id LIMIT 1"))
+                .toString();
+        m_cloudEnabled = DataConnectionMode(connectionModePath()).read(!endpoint.isEmpty());
+        return *m_cloudEnabled;
+    } catch (...) {
+        m_cloudEnabled = false;
+        throw;
+    }
+}
+
+std::optional<OstrelServerSession> AutomaticSyncController::session() const
+{
+    if (m_connectedUserId != m_session.currentUserId()) {
+        return std::nullopt;
+    }
+    return m_connectedSession;
+}
+
+std::optional<OstrelServerConfig> AutomaticSyncController::config() const
+{
+    if (m_connectedUserId != m_session.currentUserId()) {
+        return std::nullopt;
+    }
+    return m_connectedConfig;
+}
+
+OstrelApiClient AutomaticSyncController::clientForCycle()
+{
+    if (!m_cycleClient) {
+        m_cycleClient = OstrelApiClient(true);
+    }
+    return *m_cycleClient;
+}
+
+bool AutomaticSyncController::stillCurrent(const Cycle &cycle, bool sameUser) const
+{
+    return m_generation == cycle.generation && !m_paused && m_session.isSignedIn() &&
+           (!sameUser || m_session.currentUserId() == cycle.user);
+}
+
+QFuture<void> AutomaticSyncController::tick()
+{
+    if (m_running || m_paused) {
+        QPromise<void> skipped;
+        skipped.start();
+        skipped.finish();
+        return skipped.future();
+    }
+    m_running = true;
+    m_cycleDone = std::make_shared<QPromise<void>>();
+    m_cycleDone->start();
+    const QFuture<void> done = m_cycleDone->future();
+    auto cycle = std::make_shared<Cycle>();
+    cycle->generation = m_generation;
+    cycle->user = m_session.currentUserId();
+    try {
+        if (!loadConnectionMode()) {
+            m_ready = false;
+            m_statusText = kLocalOnlyText;
+            end(cycle);
+            return done;
+        }
+        cycle->deviceId = RememberedServer(m_session.sharedSecureStore(), m_options.supportFolder).installationId();
+        OfflineSyncStore store(m_helper.database());
+        store.bindInstallation(cycle->deviceId);
+        m_queueCounts = store.counts();
+        runRestoreDecision(cycle);
+    } catch (...) {
+        fail(cycle, std::current_exception());
+    }
+    return done;
+}
+
+void AutomaticSyncController::runRestoreDecision(const std::shared_ptr<Cycle> &cycle)
+{
+    const bool signedIn = m_session.isSignedIn();
+    const qint64 user = m_session.currentUserId();
+    bool restore = false;
+    if (signedIn && !m_connectedSession) {
+        restore = true;
+    } else if (signedIn && m_connectedUserId == user) {
+        const QDateTime at = m_connectedSession->signedInAt;
+        restore = !at.isValid() || at.secsTo(now()) >= kRefreshSeconds;
+    }
+    if (!restore) {
+        runConnectionCheck(cycle);
+        return;
+    }
+    const RememberedServer remembered(m_session.sharedSecureStore(), m_options.supportFolder);
+    const std::optional<json> record = remembered.read(user);
+    if (!record) {
+        runConnectionCheck(cycle);
+        return;
+    }
+    const OstrelServerConfig config =
+        OstrelServerConfig::parse(QString::fromStdString(record->value("endpoint", std::string())), true);
+    const json credential = record->value("credential", json::object());
+    if (QString::fromStdString(credential.value("device_id", std::string())) != cycle->deviceId) {
+        throw StateError(QStringLiteral("Remembered device identity differs"));
+    }
+    if (m_paused) {
+        end(cycle);
+        return;
+    }
+    cycle->stage = QStringLiteral("restore-session");
+    const qint64 serverUser = record->value("server_user", qint64(0));
+    whenDone(this, OstrelDeviceSession(clientForCycle()).restoreDevice(config, credential),
+             [this, cycle, config, serverUser, user](QFuture<OstrelServerSession> restored) {
+                 try {
+                     const OstrelServerSession session = restored.result();
+                     if (session.user.id != serverUser) {
+                         throw StateError(QStringLiteral("Remembered server user differs"));
+                     }
+                     if (!stillCurrent(*cycle, false) || m_session.currentUserId() != user) {
+                         end(cycle);
+                         return;
+                     }
+                     m_connectedConfig = config;
+                     m_connectedSession = session;
+                     m_connectedUserId = user;
+                     runConnectionCheck(cycle);
+                 } catch (...) {
+                     fail(cycle, std::current_exception());
+                 }
+             });
+}
+
+void AutomaticSyncController::runConnectionCheck(const std::shared_ptr<Cycle> &cycle)
+{
+    if (!m_connectedConfig || !m_connectedSession) {
+        m_ready = false;
+        m_statusText = QStringLiteral("Server sign-in required; local work remains available");
+        end(cycle);
+        return;
+    }
+    if (!m_session.isSignedIn() || m_session.currentUserId() != m_connectedUserId) {
+        disconnect();
+        end(cycle);
+        return;
+    }
+    const QString bound = m_helper.database()
+                              .scalar(QStringLiteral("SELECT endpoint FROM offline_sync_meta ORDER BY id LIMIT 1"))
+                              .toString();
+    const QString address = m_connectedConfig->endpointText();
+    if (bound.isEmpty() || bound == address) {
+        runCapabilities(cycle);
+        return;
+    }
+    // The outbox belongs to another address: only the same server account
+    // that the user moved to this address may take it over.
+    const std::optional<json> record =
+        RememberedServer(m_session.sharedSecureStore(), m_options.supportFolder).read(m_connectedUserId);
+    const auto text = [&](const char *key) {
+        return record ? QString::fromStdString(record->value(key, std::string())) : QString();
+    };
+    if (!record || text("previous_endpoint") != bound || text("endpoint") != address ||
+        record->value("server_user", qint64(-1)) != m_connectedSession->user.id) {
+        m_statusText = QStringLiteral("Needs Review: queue is linked to another server address");
+        m_ready = false;
+        end(cycle);
+        return;
+    }
+    const json credential = record->value("credential", json::object());
+    if (QString::fromStdString(credential.value("device_id", std::string())) != cycle->deviceId) {
+        throw StateError(QStringLiteral("Server address identity differs"));
+    }
+    if (m_paused) {
+        end(cycle);
+        return;
+    }
+    const qint64 sessionUser = m_connectedSession->user.id;
+    whenDone(this, OstrelDeviceSession(clientForCycle()).restoreDevice(*m_connectedConfig, credential),
+             [this, cycle, sessionUser](QFuture<OstrelServerSession> restored) {
+                 try {
+                     if (restored.result().user.id != sessionUser) {
+                         throw StateError(QStringLiteral("Server address user differs"));
+                     }
+                     if (!stillCurrent(*cycle, false)) {
+                         end(cycle);
+                         return;
+                     }
+                     runCapabilities(cycle);
+                 } catch (...) {
+                     fail(cycle, std::current_exception());
+                 }
+             });
+}
+
+void AutomaticSyncController::runCapabilities(const std::shared_ptr<Cycle> &cycle)
+{
+    if (m_paused) {
+        end(cycle);
+        return;
+    }
+    cycle->stage = QStringLiteral("capabilities");
+    whenDone(this,
+             clientForCycle().v9Request(*m_connectedConfig, QStringLiteral("offline-sync/capabilities"),
+                                        *m_connectedSession),
+             [this, cycle](QFuture<json> answer) {
+                 try {
+                     cycle->capabilities = answer.result();
+                     if (m_generation != cycle->generation || m_paused) {
+                         end(cycle);
+                         return;
+                     }
+                     runLease(cycle);
+                 } catch (...) {
+                     fail(cycle, std::current_exception());
+                 }
+             });
+}
+
+void AutomaticSyncController::runLease(const std::shared_ptr<Cycle> &cycle)
+{
+    cycle->stage = QStringLiteral("staff-lease");
+    whenDone(this, checkStaffLease(cycle), [this, cycle](QFuture<void> checked) {
+        try {
+            checked.waitForFinished();
+            if (m_generation != cycle->generation || m_paused || m_session.currentUserId() != cycle->user) {
+                end(cycle);
+                return;
+            }
+            ManagedStaffAccess *staff = m_session.staffAccess();
+            if (staff && !staff->allowsUser(cycle->user)) {
+                m_ready = false;
+                m_statusText = staff->reason();
+                end(cycle);
+                return;
+            }
+            runReady(cycle);
+        } catch (...) {
+            fail(cycle, std::current_exception());
+        }
+    });
+}
+
+QFuture<void> AutomaticSyncController::checkStaffLease(const std::shared_ptr<Cycle> &cycle)
+{
+    const OstrelServerSession session = *m_connectedSession;
+    if (m_leaseCheckedToken == session.accessToken && m_leaseCheckedAt &&
+        m_leaseCheckedAt->secsTo(now()) < kLeaseSeconds) {
+        QPromise<void> checked;
+        checked.start();
+        checked.finish();
+        return checked.future();
+    }
+    OstrelRequestOptions options;
+    options.query = {{QStringLiteral("device_id"), cycle->deviceId}};
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const QFuture<void> result = promise->future();
+    const qint64 generation = cycle->generation;
+    const qint64 user = cycle->user;
+    const QString deviceId = cycle->deviceId;
+    const auto record = [this, session] {
+        m_leaseCheckedToken = session.accessToken;
+        m_leaseCheckedAt = now();
+    };
+    whenDone(
+        this,
+        clientForCycle().v9Request(*m_connectedConfig, QStringLiteral("device-session/lease"), session, "GET", options),
+        [this, promise, session, generation, user, deviceId, record](QFuture<json> answered) {
+            try {
+                const json lease = answered.result();
+                if (m_generation != generation || m_paused || m_session.currentUserId() != user) {
+                    promise->finish();
+                    return;
+                }
+                if (isTrue(lease, "device_controlled")) {
+                    const OstrelServerUser &server = session.user;
+                    bool same = server.role == m_session.role() && server.branchScope == m_session.branchScope();
+                    if (same && m_session.role().toUpper() != QLatin1String("MD")) {
+                        for (const QString &permission : m_session.permissions()) {
+                            if (permission != QLatin1String("dashboard") && !server.permissions.contains(permission)) {
+                                same = false;
+                            }
+                        }
+                    }
+                    if (!same) {
+                        throw OstrelApiException(
+                            QStringLiteral("Phone account permissions changed. Sign in again after review."), 401);
+                    }
+                }
+                ManagedStaffAccess *staff = m_session.staffAccess();
+                if (!staff) {
+                    record();
+                    promise->finish();
+                    return;
+                }
+                whenDone(this, staff->accept(lease, deviceId, session.user.id, user),
+                         [promise, record](QFuture<void> accepted) {
+                             try {
+                                 accepted.waitForFinished();
+                                 record();
+                             } catch (...) {
+                                 promise->setException(std::current_exception());
+                             }
+                             promise->finish();
+                         });
+            } catch (const OstrelApiException &error) {
+                if (error.statusCode() == 404) {
+                    ManagedStaffAccess *staff = m_session.staffAccess();
+                    if (staff && staff->lease() && staff->localUserId() == user) {
+                        promise->setException(std::make_exception_ptr(StateError(QStringLiteral(
+                            "Managed company access is unavailable on this server. Review before syncing."))));
+                    } else {
+                        record();
+                    }
+                } else {
+                    promise->setException(std::current_exception());
+                }
+                promise->finish();
+            } catch (...) {
+                promise->setException(std::current_exception());
+                promise->finish();
+            }
+        });
+    return result;
+}
+
+void AutomaticSyncController::runReady(const std::shared_ptr<Cycle> &cycle)
+{
+    m_ready = true;
+    const QString address = m_connectedConfig->endpointText();
+    m_helper.database().transaction([&](Transaction &txn) {
+        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET endpoint = ? WHERE id = 1"), {address});
+    });
+    m_statusText = QStringLiteral("Automatic sync ready");
+    const json &entities = cycle->capabilities.is_object() && cycle->capabilities.contains("entities")
+                               ? cycle->capabilities.at("entities")
+                               : json();
+    if (entities.is_array()) {
+        QStringList names;
+        for (const json &name : entities) {
+            if (name.is_string()) {
+                names << QString::fromStdString(name.get<std::string>());
+            }
+        }
+        cycle->entities = names;
+    }
+    cycle->batch = OfflineSyncStore(m_helper.database()).pending(cycle->entities);
+    cycle->next = 0;
+    uploadNext(cycle);
+}
+
+void AutomaticSyncController::uploadNext(const std::shared_ptr<Cycle> &cycle)
+{
+    const UploadFlags flags{isTrue(cycle->capabilities, "supplier_payment_sync"),
+                            isTrue(cycle->capabilities, "site_fund_purchase_sync"),
+                            isTrue(cycle->capabilities, "service_work_staging")};
+    OfflineSyncStore store(m_helper.database());
+    while (cycle->next < cycle->batch.size()) {
+        const Row row = cycle->batch.at(cycle->next++);
+        if (!stillCurrent(*cycle, false)) {
+            break;
+        }
+        if (cycle->entities && !cycle->entities->contains(row.value(QStringLiteral("entity")).toString())) {
+            continue;
+        }
+        UploadEnvelope envelope;
+        try {
+            envelope = store.prepare(row, flags);
+        } catch (const SyncDependencyPending &waiting) {
+            store.fail(row, waiting.message());
+            continue;
+        } catch (const ErpError &error) {
+            store.fail(row, error.message(), false, true);
+            continue;
+        }
+        if (m_paused) {
+            end(cycle);
+            return;
+        }
+        OstrelRequestOptions options;
+        options.writtenBody = envelope.text;
+        options.idempotencyKey = idempotencyKey(QStringLiteral("offline-"), envelope.text);
+        whenDone(this,
+                 clientForCycle().v9Request(*m_connectedConfig, QStringLiteral("offline-sync/apply"),
+                                            *m_connectedSession, "POST", options),
+                 [this, cycle, row, envelope](QFuture<json> answered) {
+                     json answer;
+                     try {
+                         answer = answered.result();
+                     } catch (...) {
+                         if (handleUploadFailure(cycle, row, std::current_exception())) {
+                             uploadNext(cycle);
+                         }
+                         return;
+                     }
+                     try {
+                         OfflineSyncStore(m_helper.database()).acknowledge(envelope.json, answer);
+                         cycle->uploaded = true;
+                     } catch (const ErpError &error) {
+                         OfflineSyncStore(m_helper.database()).fail(row, error.message(), false, true);
+                     } catch (...) {
+                         fail(cycle, std::current_exception());
+                         return;
+                     }
+                     uploadNext(cycle);
+                 });
+        return;
+    }
+    finishUpload(cycle);
+}
+
+bool AutomaticSyncController::handleUploadFailure(const std::shared_ptr<Cycle> &cycle, const Row &row,
+                                                  std::exception_ptr error)
+{
+    try {
+        OfflineSyncStore store(m_helper.database());
+        try {
+            std::rethrow_exception(error);
+        } catch (const OstrelApiException &api) {
+            const std::optional<int> status = api.statusCode();
+            if (api.writing() && m_paused) {
+                end(cycle);
+                return false;
+            }
+            if (status == 401) {
+                fail(cycle, error);
+                return false;
+            }
+            if (status == 409) {
+                store.fail(row, api.message(), true);
+                return true;
+            }
+            if (status == 400 || status == 403 || status == 404 || status == 422) {
+                store.fail(row, api.message(), false, true);
+                return true;
+            }
+            if (status == 424) {
+                store.fail(row, api.message());
+                m_helper.database().transaction([&](Transaction &txn) {
+                    txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET inflight = NULL, inflight_revision = "
+                                                 "NULL WHERE entity = ? AND local_id = ?"),
+                                  {row.value(QStringLiteral("entity")), row.value(QStringLiteral("local_id"))});
+                });
+                return true;
+            }
+            if (!status && m_paused) {
+                end(cycle);
+                return false;
+            }
+            store.fail(row, api.message());
+            m_ready = false;
+            m_statusText = kOfflineRetained;
+            finishUpload(cycle);
+            return false;
+        }
+    } catch (...) {
+        fail(cycle, std::current_exception());
+        return false;
+    }
+}
+
+void AutomaticSyncController::finishUpload(const std::shared_ptr<Cycle> &cycle)
+{
+    try {
+        // Returns and downloads join here once their stores are registered;
+        // until then nothing is fetched that nobody would apply.
+        m_queueCounts = OfflineSyncStore(m_helper.database()).counts();
+    } catch (...) {
+        fail(cycle, std::current_exception());
+        return;
+    }
+    end(cycle);
+}
+
+void AutomaticSyncController::fail(const std::shared_ptr<Cycle> &cycle, std::exception_ptr error)
+{
+    const std::optional<int> status = statusOf(error);
+    bool quiet = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const OstrelApiException &api) {
+        quiet = !api.statusCode() && m_paused;
+    } catch (...) {
+    }
+    if (!quiet) {
+        qCDebug(lcSyncCycle).noquote() << syncFailureDiagnostic(cycle->stage, error, status);
+        m_ready = false;
+        m_statusText = status == 404 ? QStringLiteral("Server sync patch required; local work remains available")
+                                     : QStringLiteral("Offline — automatic retry; local work remains available");
+        if (status == 401 && m_generation == cycle->generation && m_session.currentUserId() == cycle->user) {
+            if (ManagedStaffAccess *staff = m_session.staffAccess()) {
+                static_cast<void>(staff->revoke(cycle->user).onFailed([](const std::exception &) {}));
+            }
+            try {
+                RememberedServer(m_session.sharedSecureStore(), m_options.supportFolder).forget(cycle->user);
+            } catch (const ErpError &) {
+                // The device is disconnected below all the same.
+            }
+            disconnect();
+            m_statusText = QStringLiteral("Device sign-in expired or was revoked; sign in once again");
+        }
+    }
+    end(cycle);
+}
+
+void AutomaticSyncController::end(const std::shared_ptr<Cycle> &cycle)
+{
+    if (m_cycleClient) {
+        m_cycleClient->closeSyncCycle();
+        m_cycleClient.reset();
+    }
+    m_running = false;
+    if (auto done = std::exchange(m_cycleDone, nullptr)) {
+        done->finish();
+    }
+    if (!m_paused) {
+        Q_EMIT changed();
+    }
+    if (cycle->uploaded && m_ready && m_queueCounts.value(QStringLiteral("pending")) > 0) {
+        const qint64 generation = cycle->generation;
+        const qint64 user = cycle->user;
+        QTimer::singleShot(m_options.followUpDelay, this, [this, generation, user] {
+            if (!m_paused && m_generation == generation && m_session.isSignedIn() &&
+                m_session.currentUserId() == user) {
+                tick();
+            }
+        });
+    }
+}
+
+} // namespace erp
