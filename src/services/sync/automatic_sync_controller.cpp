@@ -72,7 +72,10 @@ struct AutomaticSyncController::Cycle {
 
 AutomaticSyncController::AutomaticSyncController(DatabaseHelper &helper, SessionContext &session, Options options)
     : m_helper(helper), m_session(session), m_options(std::move(options)), m_statusText(kSignInText)
-{}
+{
+    // Screens with live data listen through the shell's interface.
+    QObject::connect(this, &AutomaticSyncController::changed, this, [this] { notifyChanged(); });
+}
 
 AutomaticSyncController::AutomaticSyncController(DatabaseHelper &helper, SessionContext &session)
     : AutomaticSyncController(helper, session, Options())
@@ -247,7 +250,7 @@ bool AutomaticSyncController::stillCurrent(const Cycle &cycle, bool sameUser) co
            (!sameUser || m_session.currentUserId() == cycle.user);
 }
 
-QFuture<void> AutomaticSyncController::tick()
+QFuture<void> AutomaticSyncController::runCycle()
 {
     if (m_running || m_paused) {
         QPromise<void> skipped;

@@ -62,7 +62,8 @@ public:
     QFuture<void> pauseUntilIdle(bool forShutdown = false);
 
     // One sync cycle; completes when it ends, at once when skipped.
-    QFuture<void> tick();
+    QFuture<void> runCycle();
+    void tick() override { runCycle(); }
 
     // Adopts a server session for the signed-in local user.
     void connect(const OstrelServerConfig &config, const OstrelServerSession &session);

@@ -94,7 +94,7 @@ protected:
 
     void runCycle()
     {
-        ASSERT_TRUE(waitFor(controller->tick()));
+        ASSERT_TRUE(waitFor(controller->runCycle()));
         settle();
     }
 
