@@ -46,9 +46,8 @@ int main(int argc, char **argv)
         const Customer stored = Customer::fromMap(row);
         Customer typed(stored.name, QStringLiteral("+91 ") + stored.mobile, QString(), QString(), QString());
 
-        resolveExisting.push_back(benchMillis([&] {
-            db.transaction([&](Transaction &txn) { CustomerEntryStore::resolve(txn, typed); });
-        }));
+        resolveExisting.push_back(
+            benchMillis([&] { db.transaction([&](Transaction &txn) { CustomerEntryStore::resolve(txn, typed); }); }));
         Customer fresh(QStringLiteral("Walk-in %1").arg(run), QStringLiteral("99%1").arg(10000000 + run), QString(),
                        QString(), QString());
         resolveNew.push_back(benchMillis([&] {

@@ -10,8 +10,8 @@
 #include "bench_common.h"
 #include "bench_crm_data.h"
 #include "bench_job_card_data.h"
-#include "bench_return_data.h"
 #include "bench_purchase_data.h"
+#include "bench_return_data.h"
 #include "bench_staff_data.h"
 
 #include "database/database_helper.h"
@@ -39,24 +39,27 @@ public:
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
         return z ^ (z >> 31);
     }
-    qint64 between(qint64 low, qint64 high) { return low + static_cast<qint64>(next() % std::uint64_t(high - low + 1)); }
+    qint64 between(qint64 low, qint64 high)
+    {
+        return low + static_cast<qint64>(next() % std::uint64_t(high - low + 1));
+    }
     template <typename T, std::size_t N> const T &pick(const T (&items)[N]) { return items[next() % N]; }
 
 private:
     std::uint64_t m_state;
 };
 
-const char *const kFirstNames[] = {"Arun",  "Priya", "Karthik", "Lakshmi", "Suresh", "Divya",  "Ravi",   "Meena",
+const char *const kFirstNames[] = {"Arun",  "Priya",  "Karthik", "Lakshmi", "Suresh", "Divya", "Ravi",  "Meena",
                                    "Vijay", "Anitha", "Senthil", "Kavitha", "Rajesh", "Deepa", "Mohan", "Revathi"};
-const char *const kLastNames[] = {"Kumar", "Raman", "Selvam", "Krishnan", "Traders", "Enterprises", "Stores",
-                                  "Murugan", "Pandian", "Systems", "Electricals", "Agencies"};
+const char *const kLastNames[] = {"Kumar",  "Raman",   "Selvam",  "Krishnan", "Traders",     "Enterprises",
+                                  "Stores", "Murugan", "Pandian", "Systems",  "Electricals", "Agencies"};
 const char *const kCities[] = {"Chennai", "Madurai", "Coimbatore", "Salem", "Tiruchirappalli", "Tirunelveli", "Erode"};
 const char *const kCategories[] = {"CCTV", "Computer", "Mobile", "Networking", "Accessories", "Appliance", "Printer"};
-const char *const kItems[] = {"Camera", "DVR", "Hard Disk", "Router", "Cable", "Adapter", "Keyboard", "Mouse",
-                              "Monitor", "Charger", "Battery", "Switch", "Toner", "SSD", "RAM"};
+const char *const kItems[] = {"Camera",  "DVR",     "Hard Disk", "Router", "Cable", "Adapter", "Keyboard", "Mouse",
+                              "Monitor", "Charger", "Battery",   "Switch", "Toner", "SSD",     "RAM"};
 const char *const kModes[] = {"Cash", "UPI", "Card", "Bank Transfer", "Cash", "UPI"};
-const char *const kJobStatuses[] = {"Delivered", "Delivered", "Delivered", "Completed", "Work in Process",
-                                    "Waiting for Parts", "Ready", "Cancelled"};
+const char *const kJobStatuses[] = {"Delivered",       "Delivered",         "Delivered", "Completed",
+                                    "Work in Process", "Waiting for Parts", "Ready",     "Cancelled"};
 const char *const kJobCategories[] = {"CCTV", "Computer", "Mobile", "Application"};
 
 QString text(const char *value)
@@ -70,14 +73,15 @@ class RowWriter {
 public:
     RowWriter(SqlExecutor &db, const QString &table) : m_db(db), m_table(table)
     {
-        for (const Row &column : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqlReader::quoteIdentifier(table)))) {
-            if (column.value(QStringLiteral("notnull")).toInt() == 1
-                && !column.value(QStringLiteral("dflt_value")).isValid()
-                && column.value(QStringLiteral("pk")).toInt() == 0) {
+        for (const Row &column :
+             db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqlReader::quoteIdentifier(table)))) {
+            if (column.value(QStringLiteral("notnull")).toInt() == 1 &&
+                !column.value(QStringLiteral("dflt_value")).isValid() &&
+                column.value(QStringLiteral("pk")).toInt() == 0) {
                 const QString type = column.value(QStringLiteral("type")).toString().toUpper();
-                const QVariant zero = type.contains(QLatin1String("INT")) ? QVariant(qint64(0))
-                    : type.contains(QLatin1String("REAL"))               ? QVariant(0.0)
-                                                                          : QVariant(QString());
+                const QVariant zero = type.contains(QLatin1String("INT"))    ? QVariant(qint64(0))
+                                      : type.contains(QLatin1String("REAL")) ? QVariant(0.0)
+                                                                             : QVariant(QString());
                 m_required.insert(column.value(QStringLiteral("name")).toString(), zero);
             }
         }
@@ -129,13 +133,14 @@ int main(int argc, char **argv)
     db.transaction([&](Transaction &txn) {
         RowWriter customers(txn, QStringLiteral("customers"));
         for (int i = 1; i <= kCustomers; ++i) {
-            customers.write({{QStringLiteral("name"), text(random.pick(kFirstNames)) + QLatin1Char(' ')
-                                                          + text(random.pick(kLastNames)) + QStringLiteral(" %1").arg(i)},
-                             {QStringLiteral("mobile"), QString::number(6000000000LL + i * 79LL)},
-                             {QStringLiteral("address"), QStringLiteral("%1, Main Road").arg(random.between(1, 400))},
-                             {QStringLiteral("city"), text(random.pick(kCities))},
-                             {QStringLiteral("customer_type"), QStringLiteral("Regular")},
-                             {QStringLiteral("opening_balance"), i % 20 == 0 ? double(random.between(100, 5000)) : 0.0}});
+            customers.write(
+                {{QStringLiteral("name"), text(random.pick(kFirstNames)) + QLatin1Char(' ') +
+                                              text(random.pick(kLastNames)) + QStringLiteral(" %1").arg(i)},
+                 {QStringLiteral("mobile"), QString::number(6000000000LL + i * 79LL)},
+                 {QStringLiteral("address"), QStringLiteral("%1, Main Road").arg(random.between(1, 400))},
+                 {QStringLiteral("city"), text(random.pick(kCities))},
+                 {QStringLiteral("customer_type"), QStringLiteral("Regular")},
+                 {QStringLiteral("opening_balance"), i % 20 == 0 ? double(random.between(100, 5000)) : 0.0}});
         }
 
         RowWriter products(txn, QStringLiteral("products"));
@@ -190,26 +195,27 @@ int main(int argc, char **argv)
             const bool paid = random.between(0, 9) < 8;
             const QString number = gst ? QStringLiteral("GST-%1").arg(++gstNumber, 5, 10, QLatin1Char('0'))
                                        : QStringLiteral("BILL-%1").arg(++plainNumber, 5, 10, QLatin1Char('0'));
-            const qint64 billId = bills.write({{QStringLiteral("bill_number"), number},
-                                               {QStringLiteral("bill_type"), gst ? QStringLiteral("GST") : QStringLiteral("NON-GST")},
-                                               {QStringLiteral("branch"), QStringLiteral("Head Office")},
-                                               {QStringLiteral("customer_id"), customer},
-                                               {QStringLiteral("customer_name"), QStringLiteral("Customer %1").arg(customer)},
-                                               {QStringLiteral("customer_mobile"), QString::number(6000000000LL + customer * 79LL)},
-                                               {QStringLiteral("bill_date"), date.toString(Qt::ISODate)},
-                                               {QStringLiteral("subtotal"), Money::roundPaise(subtotal)},
-                                               {QStringLiteral("cgst"), Money::roundPaise(tax / 2)},
-                                               {QStringLiteral("sgst"), Money::roundPaise(tax / 2)},
-                                               {QStringLiteral("gst_total"), Money::roundPaise(tax)},
-                                               {QStringLiteral("grand_total"), total},
-                                               {QStringLiteral("taxable_amount"), Money::roundPaise(subtotal)},
-                                               {QStringLiteral("advance_paid"), paid ? total : 0.0},
-                                               {QStringLiteral("received_amount"), paid ? total : 0.0},
-                                               {QStringLiteral("balance_amount"), paid ? 0.0 : total},
-                                               {QStringLiteral("payment_status"), paid ? QStringLiteral("PAID") : QStringLiteral("DUE")},
-                                               {QStringLiteral("payment_mode"), text(random.pick(kModes))},
-                                               {QStringLiteral("bill_status"), i % 97 == 0 ? QStringLiteral("CANCELLED") : QStringLiteral("ACTIVE")},
-                                               {QStringLiteral("financial_year"), financialYear(date)}});
+            const qint64 billId = bills.write(
+                {{QStringLiteral("bill_number"), number},
+                 {QStringLiteral("bill_type"), gst ? QStringLiteral("GST") : QStringLiteral("NON-GST")},
+                 {QStringLiteral("branch"), QStringLiteral("Head Office")},
+                 {QStringLiteral("customer_id"), customer},
+                 {QStringLiteral("customer_name"), QStringLiteral("Customer %1").arg(customer)},
+                 {QStringLiteral("customer_mobile"), QString::number(6000000000LL + customer * 79LL)},
+                 {QStringLiteral("bill_date"), date.toString(Qt::ISODate)},
+                 {QStringLiteral("subtotal"), Money::roundPaise(subtotal)},
+                 {QStringLiteral("cgst"), Money::roundPaise(tax / 2)},
+                 {QStringLiteral("sgst"), Money::roundPaise(tax / 2)},
+                 {QStringLiteral("gst_total"), Money::roundPaise(tax)},
+                 {QStringLiteral("grand_total"), total},
+                 {QStringLiteral("taxable_amount"), Money::roundPaise(subtotal)},
+                 {QStringLiteral("advance_paid"), paid ? total : 0.0},
+                 {QStringLiteral("received_amount"), paid ? total : 0.0},
+                 {QStringLiteral("balance_amount"), paid ? 0.0 : total},
+                 {QStringLiteral("payment_status"), paid ? QStringLiteral("PAID") : QStringLiteral("DUE")},
+                 {QStringLiteral("payment_mode"), text(random.pick(kModes))},
+                 {QStringLiteral("bill_status"), i % 97 == 0 ? QStringLiteral("CANCELLED") : QStringLiteral("ACTIVE")},
+                 {QStringLiteral("financial_year"), financialYear(date)}});
             for (QVariantMap &item : items) {
                 item.insert(QStringLiteral("bill_id"), billId);
                 lines.write(item);
@@ -223,15 +229,16 @@ int main(int argc, char **argv)
         for (int i = 1; i <= kReceipts; ++i) {
             const QDate date = first.addDays(qint64(i) * days / kReceipts);
             const bool onAccount = i % 6 == 0;
-            receipts.write({{QStringLiteral("receipt_number"), QStringLiteral("REC-%1").arg(i, 5, 10, QLatin1Char('0'))},
-                            {QStringLiteral("customer_id"), random.between(1, kCustomers)},
-                            {QStringLiteral("bill_id"), onAccount ? QVariant() : QVariant(random.between(1, kBills))},
-                            {QStringLiteral("payment_date"), date.toString(Qt::ISODate)},
-                            {QStringLiteral("branch"), QStringLiteral("Head Office")},
-                            {QStringLiteral("financial_year"), financialYear(date)},
-                            {QStringLiteral("amount"), double(random.between(100, 50000))},
-                            {QStringLiteral("payment_mode"), text(random.pick(kModes))},
-                            {QStringLiteral("created_at"), date.toString(Qt::ISODate) + QStringLiteral("T10:00:00.000")}});
+            receipts.write(
+                {{QStringLiteral("receipt_number"), QStringLiteral("REC-%1").arg(i, 5, 10, QLatin1Char('0'))},
+                 {QStringLiteral("customer_id"), random.between(1, kCustomers)},
+                 {QStringLiteral("bill_id"), onAccount ? QVariant() : QVariant(random.between(1, kBills))},
+                 {QStringLiteral("payment_date"), date.toString(Qt::ISODate)},
+                 {QStringLiteral("branch"), QStringLiteral("Head Office")},
+                 {QStringLiteral("financial_year"), financialYear(date)},
+                 {QStringLiteral("amount"), double(random.between(100, 50000))},
+                 {QStringLiteral("payment_mode"), text(random.pick(kModes))},
+                 {QStringLiteral("created_at"), date.toString(Qt::ISODate) + QStringLiteral("T10:00:00.000")}});
         }
 
         RowWriter jobs(txn, QStringLiteral("service_job_cards"));
@@ -287,7 +294,8 @@ int main(int argc, char **argv)
     bench::addPurchasePaymentData(db);
     bench::addCrmData(db);
     DatabaseHelper::instance().closeDatabase();
-    std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()), double(timer.elapsed()) / 1000.0);
+    std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()),
+                double(timer.elapsed()) / 1000.0);
     std::printf("Data folder: %s\n", qPrintable(folder));
     return 0;
 }

@@ -78,10 +78,10 @@ QString backupTimestamp(const QDateTime &time)
 {
     const QDate date = time.date();
     const QTime clock = time.time();
-    return QString::number(date.year()) + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-')
-        + twoDigits(date.day()) + QLatin1Char('_') + twoDigits(clock.hour()) + QLatin1Char('-')
-        + twoDigits(clock.minute()) + QLatin1Char('-') + twoDigits(clock.second()) + QLatin1Char('-')
-        + QStringLiteral("%1").arg(clock.msec(), 3, 10, QLatin1Char('0'));
+    return QString::number(date.year()) + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-') +
+           twoDigits(date.day()) + QLatin1Char('_') + twoDigits(clock.hour()) + QLatin1Char('-') +
+           twoDigits(clock.minute()) + QLatin1Char('-') + twoDigits(clock.second()) + QLatin1Char('-') +
+           QStringLiteral("%1").arg(clock.msec(), 3, 10, QLatin1Char('0'));
 }
 
 QString failureText(const std::exception &error)
@@ -99,8 +99,8 @@ void renameFile(const QString &from, const QString &to)
 {
     QFile file(from);
     if (!file.rename(to))
-        throw GeneralError(QStringLiteral("Unable to rename ") + from + QStringLiteral(" to ") + to
-                           + QStringLiteral(": ") + file.errorString());
+        throw GeneralError(QStringLiteral("Unable to rename ") + from + QStringLiteral(" to ") + to +
+                           QStringLiteral(": ") + file.errorString());
 }
 
 void onlineCopyFile(const QString &sourceFile, const QString &target,
@@ -116,8 +116,8 @@ void onlineCopyFile(const QString &sourceFile, const QString &target,
 QString copyDatabaseAsBackup(const QString &prefix, const Database &source)
 {
     const QDir folder(DatabaseHelper::getBackupDirectory());
-    const QString finalPath =
-        folder.filePath(prefix + QLatin1Char('_') + backupTimestamp(QDateTime::currentDateTime()) + QStringLiteral(".db"));
+    const QString finalPath = folder.filePath(prefix + QLatin1Char('_') +
+                                              backupTimestamp(QDateTime::currentDateTime()) + QStringLiteral(".db"));
     const QString partialPath = finalPath + QStringLiteral(".partial");
     removeIfExists(partialPath);
     source.backupTo(partialPath);
@@ -132,8 +132,8 @@ QString copyDatabaseAsBackup(const QString &prefix, const Database &source)
 QString copyDatabaseAsFastExitBackup(int schemaVersion, const QString &livePath, const Database *openSource)
 {
     const QDir folder(DatabaseHelper::getBackupDirectory());
-    const QString finalPath =
-        folder.filePath(QStringLiteral("auto_exit_") + backupTimestamp(QDateTime::currentDateTime()) + QStringLiteral(".db"));
+    const QString finalPath = folder.filePath(QStringLiteral("auto_exit_") +
+                                              backupTimestamp(QDateTime::currentDateTime()) + QStringLiteral(".db"));
     const QString partialPath = finalPath + QStringLiteral(".partial");
     removeIfExists(partialPath);
 
@@ -151,8 +151,8 @@ QString copyDatabaseAsFastExitBackup(int schemaVersion, const QString &livePath,
     try {
         // The size the connection sees, WAL pages included; the file on disk
         // alone may be shorter while a WAL holds the newest pages.
-        expectedSize = source->scalar(QStringLiteral("PRAGMA page_count")).toLongLong()
-            * source->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        expectedSize = source->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
+                       source->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
         source->backupTo(partialPath);
         copiedSize = QFileInfo(partialPath).size();
     } catch (...) {
@@ -274,8 +274,7 @@ bool DatabaseHelper::needsAutoBackupOnExit()
     return false;
 }
 
-std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> actorUserId,
-                                                        const QString &actorUsername)
+std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> actorUserId, const QString &actorUsername)
 {
     const QString livePath = databaseFilePath();
     if (!QFileInfo::exists(livePath))

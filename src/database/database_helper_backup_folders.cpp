@@ -109,8 +109,8 @@ void writeBackupFolderConfig(const QString &activeFolder, const QStringList &fol
     QSaveFile out(backupFolderConfigFile());
     const QByteArray bytes = QByteArray::fromStdString(config.dump(2));
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(": ")
-                           + out.errorString());
+        throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(": ") +
+                           out.errorString());
     PrivateFiles::restrictFile(out.fileName());
 }
 
@@ -154,9 +154,9 @@ QString DatabaseHelper::setBackupDirectory(const QString &path)
     if (!QFileInfo(target).isDir())
         throw StateError(QStringLiteral("Could not create the selected backup folder."));
 
-    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    const qint64 micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const QString probePath =
         QDir(target).filePath(QStringLiteral(".brivane_erp_backup_write_test_") + QString::number(micros));
     bool writable = false;
@@ -240,9 +240,9 @@ QStringList DatabaseHelper::getBackupFiles()
         for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
             const QString path = absolutePath(info.absoluteFilePath());
             const QString lower = path.toLower();
-            if (!lower.endsWith(QLatin1String(".db")) || lower.endsWith(QLatin1String(".partial.db"))
-                || lower.contains(QLatin1String(".restore_pending_"))
-                || lower.contains(QLatin1String(".restore_rollback_")))
+            if (!lower.endsWith(QLatin1String(".db")) || lower.endsWith(QLatin1String(".partial.db")) ||
+                lower.contains(QLatin1String(".restore_pending_")) ||
+                lower.contains(QLatin1String(".restore_rollback_")))
                 continue;
             byPath.insert(path, info);
         }

@@ -90,11 +90,13 @@ void DatabaseHelper::writeBackupManifest(const QString &backupFile, const nlohma
     const std::string text = manifest.dump(2);
     QFile out(backupFile + QStringLiteral(".meta.json"));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(": ") + out.errorString());
+        throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(": ") +
+                           out.errorString());
     PrivateFiles::restrictFile(out.fileName());
     const QByteArray bytes = QByteArray::fromStdString(text);
     if (out.write(bytes) != bytes.size() || !out.flush())
-        throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(": ") + out.errorString());
+        throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(": ") +
+                           out.errorString());
     out.close();
 }
 

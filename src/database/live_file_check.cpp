@@ -21,9 +21,7 @@ struct Outcome {
 
 } // namespace
 
-LiveFileCheck::LiveFileCheck(DatabaseHelper &helper, QObject *parent) : QObject(parent), m_helper(helper)
-{
-}
+LiveFileCheck::LiveFileCheck(DatabaseHelper &helper, QObject *parent) : QObject(parent), m_helper(helper) {}
 
 LiveFileCheck::~LiveFileCheck() = default;
 

@@ -52,8 +52,8 @@ std::string CommandLine::wideToUtf8(const char16_t *text)
         if (isHighSurrogate(unit)) {
             if (i + 1 >= length || !isLowSurrogate(text[i + 1]))
                 return {};
-            const std::uint32_t codePoint = 0x10000 + ((std::uint32_t(unit) - 0xD800) << 10) +
-                                            (std::uint32_t(text[i + 1]) - 0xDC00);
+            const std::uint32_t codePoint =
+                0x10000 + ((std::uint32_t(unit) - 0xD800) << 10) + (std::uint32_t(text[i + 1]) - 0xDC00);
             appendUtf8(out, codePoint);
             ++i;
         } else if (isLowSurrogate(unit)) {

@@ -18,9 +18,7 @@
 
 namespace erp {
 
-DataFolderLock::DataFolderLock(const QString &folder) : m_folder(folder)
-{
-}
+DataFolderLock::DataFolderLock(const QString &folder) : m_folder(folder) {}
 
 DataFolderLock::~DataFolderLock()
 {

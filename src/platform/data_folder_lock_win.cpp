@@ -12,9 +12,7 @@
 
 namespace erp {
 
-DataFolderLock::DataFolderLock(const QString &folder) : m_folder(folder)
-{
-}
+DataFolderLock::DataFolderLock(const QString &folder) : m_folder(folder) {}
 
 DataFolderLock::~DataFolderLock()
 {

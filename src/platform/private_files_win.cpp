@@ -9,9 +9,7 @@
 
 namespace erp {
 
-void PrivateFiles::restrictNewFiles()
-{
-}
+void PrivateFiles::restrictNewFiles() {}
 
 bool PrivateFiles::makeFolder(const QString &path)
 {

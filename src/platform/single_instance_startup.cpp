@@ -7,8 +7,7 @@ namespace erp {
 SingleInstanceStartup::SingleInstanceStartup(SingleInstanceLock &lock, QString serverName, int lockWaitMs,
                                              int askTimeoutMs)
     : m_lock(lock), m_serverName(std::move(serverName)), m_lockWaitMs(lockWaitMs), m_askTimeoutMs(askTimeoutMs)
-{
-}
+{}
 
 SingleInstanceStartup::Outcome SingleInstanceStartup::run()
 {

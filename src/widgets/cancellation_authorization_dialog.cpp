@@ -69,8 +69,7 @@ CancellationAuthorizationDialog::CancellationAuthorizationDialog(const SessionCo
     showConfirmationStage();
 }
 
-QString CancellationAuthorizationDialog::confirmationText(const QString &recordLabel,
-                                                          const QString &additionalMessage)
+QString CancellationAuthorizationDialog::confirmationText(const QString &recordLabel, const QString &additionalMessage)
 {
     QString text = QStringLiteral("Cancel ") + recordLabel +
                    QStringLiteral("? The record will remain in history and cannot be used for further editing or "

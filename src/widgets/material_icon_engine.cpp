@@ -24,8 +24,7 @@ QColor colorFor(QColor color, QIcon::Mode mode)
 
 MaterialIconEngine::MaterialIconEngine(QString family, char32_t codepoint, QColor color)
     : m_family(std::move(family)), m_codepoint(codepoint), m_color(color)
-{
-}
+{}
 
 void MaterialIconEngine::drawGlyph(QPainter *painter, const QRectF &rect, const QString &family, char32_t codepoint,
                                    const QColor &color)

@@ -9,9 +9,7 @@
 
 namespace erp {
 
-PageDialogRunner::PageDialogRunner(QDialog *dialog) : m_dialog(dialog)
-{
-}
+PageDialogRunner::PageDialogRunner(QDialog *dialog) : m_dialog(dialog) {}
 
 int PageDialogRunner::run(QDialog *dialog, QWidget *page, bool closeOnOutsideClick)
 {

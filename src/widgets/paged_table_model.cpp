@@ -8,8 +8,7 @@ namespace erp {
 PagedTableModel::PagedTableModel(QList<Column> columns, FetchPage fetch, int pageSize, QObject *parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns)), m_fetch(std::move(fetch)),
       m_pageSize(std::max(1, pageSize))
-{
-}
+{}
 
 int PagedTableModel::rowCount(const QModelIndex &parent) const
 {

@@ -36,8 +36,7 @@ QPointF rotated(const QPointF &v, qreal degrees)
 
 PatternLockPainter::PatternLockPainter(QList<int> points, bool narrow)
     : m_points(JobCardCredentialRules::normalizePattern(points)), m_narrow(narrow)
-{
-}
+{}
 
 bool PatternLockPainter::shouldRepaint(const PatternLockPainter &previous) const
 {

@@ -24,8 +24,7 @@ SystemFileDialogs::SystemFileDialogs(QWidget *parent) : m_parent(parent) {}
 
 std::optional<QString> SystemFileDialogs::openFile(const QString &title, const QList<FileType> &types)
 {
-    QFileDialog dialog(m_parent.data(), title,
-                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QFileDialog dialog(m_parent.data(), title, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (!types.isEmpty())

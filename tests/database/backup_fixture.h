@@ -1,10 +1,10 @@
 #pragma once
 
-#include "support/test_writes.h"
-#include "database/schema/core_schema.h"
 #include "database/database_helper.h"
+#include "database/schema/core_schema.h"
 #include "database/schema/schema_migration.h"
 #include "support/test_environment.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <QCryptographicHash>
@@ -38,7 +38,7 @@ protected:
     static void addCustomer(const QString &name)
     {
         erp::test::insert(db(), QStringLiteral("customers"),
-                    {{QStringLiteral("name"), name}, {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
+                          {{QStringLiteral("name"), name}, {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
     }
 
     static QStringList customerNames()

@@ -91,10 +91,14 @@ TEST_F(BackupTest, UnusableConfigurationFallsBackToTheDefaultFolder)
     } cases[] = {
         {"not JSON", "{active_folder", defaultFolder, {defaultFolder}},
         {"a list", "[\"x\"]", defaultFolder, {defaultFolder}},
-        {"known_folders not a list", "{\"active_folder\": \"" + other.toUtf8() + "\", \"known_folders\": \"x\"}",
-         defaultFolder, {defaultFolder}},
-        {"blank active folder", "{\"active_folder\": \"   \", \"known_folders\": [\"" + other.toUtf8() + "\"]}",
-         defaultFolder, {defaultFolder, other}},
+        {"known_folders not a list",
+         "{\"active_folder\": \"" + other.toUtf8() + "\", \"known_folders\": \"x\"}",
+         defaultFolder,
+         {defaultFolder}},
+        {"blank active folder",
+         "{\"active_folder\": \"   \", \"known_folders\": [\"" + other.toUtf8() + "\"]}",
+         defaultFolder,
+         {defaultFolder, other}},
         {"no known folders", "{\"active_folder\": \" " + other.toUtf8() + " \"}", other, {other, defaultFolder}},
     };
     for (const auto &c : cases) {
@@ -190,10 +194,10 @@ TEST_F(BackupTest, InspectDescribesValidAndUnusableFiles)
     const QString small = active + QStringLiteral("/small.db");
     writeBytes(small, QByteArray(100, 'x'));
     const nlohmann::ordered_json invalid = DatabaseHelper::inspectBackupFile(small);
-    EXPECT_EQ(keysOf(invalid), (QStringList{QStringLiteral("valid"), QStringLiteral("file_size"),
-                                            QStringLiteral("file_name"), QStringLiteral("file_path"),
-                                            QStringLiteral("folder_path"), QStringLiteral("modified_at"),
-                                            QStringLiteral("error")}));
+    EXPECT_EQ(keysOf(invalid),
+              (QStringList{QStringLiteral("valid"), QStringLiteral("file_size"), QStringLiteral("file_name"),
+                           QStringLiteral("file_path"), QStringLiteral("folder_path"), QStringLiteral("modified_at"),
+                           QStringLiteral("error")}));
     EXPECT_EQ(invalid["valid"], false);
     EXPECT_EQ(invalid["file_size"], 100);
     EXPECT_FALSE(invalid["modified_at"].get<std::string>().empty());

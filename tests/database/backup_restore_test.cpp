@@ -1,5 +1,5 @@
-#include "support/test_writes.h"
 #include "backup_fixture.h"
+#include "support/test_writes.h"
 
 #include <QRegularExpression>
 
@@ -9,7 +9,8 @@ using erp::test::BackupTest;
 namespace {
 
 const QRegularExpression kManualName(QStringLiteral(R"(^brivane_erp_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}-\d{3}\.db$)"));
-const QRegularExpression kSafetyName(QStringLiteral(R"(^before_restore_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}-\d{3}\.db$)"));
+const QRegularExpression
+    kSafetyName(QStringLiteral(R"(^before_restore_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}-\d{3}\.db$)"));
 
 // Files beside the live database that only a running restore may leave.
 QStringList restoreLeftovers()
@@ -48,9 +49,9 @@ TEST_F(BackupTest, ManualBackupThenRestoreRoundTrips)
     ASSERT_EQ(customerNames(), (QStringList{QStringLiteral("Before Backup"), QStringLiteral("After Backup")}));
 
     const nlohmann::ordered_json result = helper().restoreDatabase(backup);
-    EXPECT_EQ(keysOf(result), (QStringList{QStringLiteral("source_file"), QStringLiteral("source_schema_version"),
-                                           QStringLiteral("restored_schema_version"),
-                                           QStringLiteral("safety_backup_path")}));
+    EXPECT_EQ(keysOf(result),
+              (QStringList{QStringLiteral("source_file"), QStringLiteral("source_schema_version"),
+                           QStringLiteral("restored_schema_version"), QStringLiteral("safety_backup_path")}));
     EXPECT_EQ(result["source_file"], backup.toStdString());
     EXPECT_EQ(result["source_schema_version"], 56);
     EXPECT_EQ(result["restored_schema_version"], 56);
@@ -140,8 +141,8 @@ TEST_F(BackupTest, RestoreThatFailsAfterWritingPutsThePreviousDataBack)
         helper().restoreDatabase(broken);
         FAIL() << "restore of an unmigratable file succeeded";
     } catch (const StateError &error) {
-        EXPECT_TRUE(error.message().startsWith(
-            QStringLiteral("Restore failed. The original ERP database was kept/restored. ")))
+        EXPECT_TRUE(
+            error.message().startsWith(QStringLiteral("Restore failed. The original ERP database was kept/restored. ")))
             << error.toString().toStdString();
     }
     EXPECT_TRUE(helper().isOpen());
@@ -192,8 +193,9 @@ TEST_F(BackupTest, BackupIntoAFolderThatCannotBeCreatedFails)
 TEST_F(BackupTest, BackupTakesCommittedPagesStillInTheWriteAheadLog)
 {
     // The main file alone lacks these rows until a checkpoint runs.
-    ASSERT_EQ(db().writeOutsideTransaction(
-                     [](AutoCommitWrites &writes) { return writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL")); })
+    ASSERT_EQ(db().writeOutsideTransaction([](AutoCommitWrites &writes) {
+                      return writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+                  })
                   .toString(),
               QStringLiteral("wal"));
     erp::test::execute(db(), QStringLiteral("PRAGMA wal_autocheckpoint = 0"));

@@ -1,9 +1,9 @@
 // A process killed at random moments while it posts bills or restores a
 // backup never leaves books that do not open or a bill half written.
 #include "backup_fixture.h"
-#include "support/test_writes.h"
 #include "database/sales/customer_document_store.h"
 #include "support/child_process.h"
+#include "support/test_writes.h"
 
 #include <QRandomGenerator>
 #include <QThread>
@@ -103,10 +103,11 @@ protected:
 
 TEST_F(CrashRecoveryTest, KilledWhilePostingBillsEveryCommittedBillIsWhole)
 {
-    erp::test::insert(db(), QStringLiteral("products"), {{QStringLiteral("name"), QStringLiteral("Crash Camera")},
-                                             {QStringLiteral("stock"), kStartingStock},
-                                             {QStringLiteral("purchase_price"), 80.0},
-                                             {QStringLiteral("sale_price"), 100.0}});
+    erp::test::insert(db(), QStringLiteral("products"),
+                      {{QStringLiteral("name"), QStringLiteral("Crash Camera")},
+                       {QStringLiteral("stock"), kStartingStock},
+                       {QStringLiteral("purchase_price"), 80.0},
+                       {QStringLiteral("sale_price"), 100.0}});
     const int trials = trialCount();
     for (int trial = 0; trial < trials; ++trial) {
         killAtRandom(QStringLiteral("post-bills-until-killed"), {}, trial);

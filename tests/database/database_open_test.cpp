@@ -1,5 +1,5 @@
-#include "support/test_writes.h"
 #include "support/database_fixtures.h"
+#include "support/test_writes.h"
 
 #include "database/schema/core_schema.h"
 #include "database/schema/schema_creation.h"
@@ -63,16 +63,47 @@ TEST_F(DatabaseOpenTest, NewFileIsCreatedAtCurrentVersionWithSeedRows)
     EXPECT_EQ(db.userVersion(), 56);
 
     const QStringList tables = tableNames(db);
-    for (const char *table :
-         {"customers", "products", "bills", "bill_items", "bill_counters", "customer_payments",
-          "payment_settlement_audit", "payment_settings", "financial_years", "product_serials", "quotations",
-          "quotation_items", "quotation_counters", "suppliers", "purchase_bills", "purchase_items",
-          "purchase_counters", "stock_history", "supplier_payments", "service_job_cards", "service_job_card_parts",
-          "service_job_card_labour", "crm_leads", "crm_lead_followups", "crm_lead_site_visits",
-          "crm_lead_conversion_history", "staff_members", "expenses", "loans", "loan_payments",
-          "monthly_requirement_plans", "account_journal", "app_users", "app_user_permissions", "app_login_history",
-          "app_security_audit", "company_profile", "company_branches", "purchase_orders", "purchase_order_items",
-          "service_job_card_credentials"})
+    for (const char *table : {"customers",
+                              "products",
+                              "bills",
+                              "bill_items",
+                              "bill_counters",
+                              "customer_payments",
+                              "payment_settlement_audit",
+                              "payment_settings",
+                              "financial_years",
+                              "product_serials",
+                              "quotations",
+                              "quotation_items",
+                              "quotation_counters",
+                              "suppliers",
+                              "purchase_bills",
+                              "purchase_items",
+                              "purchase_counters",
+                              "stock_history",
+                              "supplier_payments",
+                              "service_job_cards",
+                              "service_job_card_parts",
+                              "service_job_card_labour",
+                              "crm_leads",
+                              "crm_lead_followups",
+                              "crm_lead_site_visits",
+                              "crm_lead_conversion_history",
+                              "staff_members",
+                              "expenses",
+                              "loans",
+                              "loan_payments",
+                              "monthly_requirement_plans",
+                              "account_journal",
+                              "app_users",
+                              "app_user_permissions",
+                              "app_login_history",
+                              "app_security_audit",
+                              "company_profile",
+                              "company_branches",
+                              "purchase_orders",
+                              "purchase_order_items",
+                              "service_job_card_credentials"})
         EXPECT_TRUE(tables.contains(QString::fromLatin1(table))) << table;
 
     const Rows counters = db.rawQuery(QStringLiteral("SELECT id, gst_number, non_gst_number FROM bill_counters"));
@@ -167,14 +198,17 @@ TEST_F(DatabaseOpenTest, UpgradeRestoresLoanModuleOfMdUsers)
         auto db = erp::test::openFile(livePath());
         const QVariant adminId = db->scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'"));
         ASSERT_TRUE(adminId.isValid());
-        erp::test::execute(*db, QStringLiteral("UPDATE app_user_permissions SET allowed = 0 WHERE user_id = ? AND module_key = 'loan'"),
-                    {adminId});
+        erp::test::execute(
+            *db,
+            QStringLiteral("UPDATE app_user_permissions SET allowed = 0 WHERE user_id = ? AND module_key = 'loan'"),
+            {adminId});
     }
     Database &db = DatabaseHelper::instance().database();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT allowed FROM app_user_permissions p JOIN app_users u ON u.id = p.user_id "
-                                       "WHERE u.username = 'admin' AND p.module_key = 'loan'"))
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT allowed FROM app_user_permissions p JOIN app_users u ON u.id = p.user_id "
+                                 "WHERE u.username = 'admin' AND p.module_key = 'loan'"))
+            .toInt(),
+        1);
 }
 
 TEST_F(DatabaseOpenTest, SerialBackfillTrimsAndSkipsDuplicates)
@@ -182,10 +216,13 @@ TEST_F(DatabaseOpenTest, SerialBackfillTrimsAndSkipsDuplicates)
     erp::test::buildVersionFile(livePath(), 22);
     {
         auto db = erp::test::openFile(livePath());
-        erp::test::execute(*db, QStringLiteral("INSERT INTO purchase_bills (id, purchase_number, branch, purchase_date) "
-                                   "VALUES (1, 'PUR-00001', 'Head Office', '2024-01-05')"));
-        erp::test::execute(*db, QStringLiteral("INSERT INTO purchase_items (purchase_bill_id, product_id, product_name, quantity, serial_number) "
-                                   "VALUES (1, 1, 'Camera', 1, 'SN-1'), (1, 1, 'Camera', 1, '  SN-1 '), (1, 1, 'Camera', 1, '   ')"));
+        erp::test::execute(*db,
+                           QStringLiteral("INSERT INTO purchase_bills (id, purchase_number, branch, purchase_date) "
+                                          "VALUES (1, 'PUR-00001', 'Head Office', '2024-01-05')"));
+        erp::test::execute(
+            *db, QStringLiteral(
+                     "INSERT INTO purchase_items (purchase_bill_id, product_id, product_name, quantity, serial_number) "
+                     "VALUES (1, 1, 'Camera', 1, 'SN-1'), (1, 1, 'Camera', 1, '  SN-1 '), (1, 1, 'Camera', 1, '   ')"));
     }
     Database &db = DatabaseHelper::instance().database();
     const Rows serials = db.rawQuery(QStringLiteral("SELECT serial_number, status, branch FROM product_serials"));
@@ -294,8 +331,10 @@ TEST_F(DatabaseOpenTest, IntegrityFailureIsRefusedBeforeTheVersionIsRead)
         erp::test::execute(*db, QStringLiteral("CREATE INDEX i2 ON t2(b)"));
         erp::test::execute(*db, QStringLiteral("INSERT INTO t1 VALUES ('one'), ('two')"));
         erp::test::execute(*db, QStringLiteral("INSERT INTO t2 VALUES ('three')"));
-        const qint64 r1 = db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'i1'")).toLongLong();
-        const qint64 r2 = db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'i2'")).toLongLong();
+        const qint64 r1 =
+            db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'i1'")).toLongLong();
+        const qint64 r2 =
+            db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'i2'")).toLongLong();
         erp::test::execute(*db, QStringLiteral("PRAGMA writable_schema = ON"));
         erp::test::execute(*db, QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i1'"), {r2});
         erp::test::execute(*db, QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i2'"), {r1});
@@ -326,10 +365,20 @@ TEST_F(DatabaseOpenTest, ValidationSummaryAndManifestKeepTheirKeyOrder)
     std::vector<std::string> keys;
     for (auto it = json.begin(); it != json.end(); ++it)
         keys.push_back(it.key());
-    const std::vector<std::string> expected = {"app",       "edition",   "backup_format_version", "created_at",
-                                               "database_file", "valid", "schema_version",        "file_size",
-                                               "customers", "products",  "bills",                 "job_cards",
-                                               "crm_leads", "users"};
+    const std::vector<std::string> expected = {"app",
+                                               "edition",
+                                               "backup_format_version",
+                                               "created_at",
+                                               "database_file",
+                                               "valid",
+                                               "schema_version",
+                                               "file_size",
+                                               "customers",
+                                               "products",
+                                               "bills",
+                                               "job_cards",
+                                               "crm_leads",
+                                               "users"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(json["database_file"], "brivane_erp_2026-12-16_09-37-58-123.db");
     EXPECT_EQ(json["users"], 1);

@@ -1,5 +1,5 @@
-#include "support/test_writes.h"
 #include "backup_fixture.h"
+#include "support/test_writes.h"
 
 #include <QRegularExpression>
 
@@ -158,8 +158,9 @@ TEST_F(BackupTest, ExitBackupOfATooSmallFileFails)
 
 TEST_F(BackupTest, ExitBackupTakesCommittedPagesStillInTheWriteAheadLog)
 {
-    ASSERT_EQ(db().writeOutsideTransaction(
-                     [](AutoCommitWrites &writes) { return writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL")); })
+    ASSERT_EQ(db().writeOutsideTransaction([](AutoCommitWrites &writes) {
+                      return writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+                  })
                   .toString(),
               QStringLiteral("wal"));
     erp::test::execute(db(), QStringLiteral("PRAGMA wal_autocheckpoint = 0"));

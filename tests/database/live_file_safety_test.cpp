@@ -1,8 +1,8 @@
 // The live file after a crash, in WAL mode, refused, and after an
 // interrupted restore.
 #include "backup_fixture.h"
-#include "support/test_writes.h"
 #include "support/child_process.h"
+#include "support/test_writes.h"
 
 #include <QStringList>
 

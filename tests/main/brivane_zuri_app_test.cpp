@@ -70,8 +70,8 @@ TEST_F(RootAppTest, SigningInLeadsThroughCompanySetupAndSigningOutReturnsToTheSi
     EXPECT_EQ(app->navigator()->depth(), 1);
     EXPECT_FALSE(app->session().isSignedIn());
     EXPECT_EQ(app->session().currentUserId(), 0);
-    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {historyId})
-                     .isNull());
+    EXPECT_FALSE(
+        db().scalar(QStringLiteral("SELECT logout_at FROM app_login_history WHERE id = ?"), {historyId}).isNull());
     EXPECT_EQ(sync->calls.count(QStringLiteral("disconnect")), 1);
 }
 
@@ -85,8 +85,7 @@ TEST_F(RootAppTest, TheSyncCycleFollowsTheApplicationLifecycle)
     app->handleLifecycle(BrivaneZuriApp::Lifecycle::Paused);
     app->handleLifecycle(BrivaneZuriApp::Lifecycle::Resumed);
     app->handleLifecycle(BrivaneZuriApp::Lifecycle::Detached);
-    EXPECT_EQ(sync->calls,
-              (QStringList{QStringLiteral("pause"), QStringLiteral("resume"), QStringLiteral("pause")}));
+    EXPECT_EQ(sync->calls, (QStringList{QStringLiteral("pause"), QStringLiteral("resume"), QStringLiteral("pause")}));
 
     // While a close is being handled, coming back does not restart the cycle.
     sync->calls.clear();
@@ -203,8 +202,8 @@ TEST_F(RootAppTest, AFailedExitBackupKeepsTheErpOpenAndSaysWhy)
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isError());
     EXPECT_EQ(bar->durationMs(), 8000);
-    EXPECT_TRUE(bar->text().startsWith(
-        QStringLiteral("Automatic exit backup failed. ERP remains open. Exception: Could not create the backup folder")))
+    EXPECT_TRUE(bar->text().startsWith(QStringLiteral(
+        "Automatic exit backup failed. ERP remains open. Exception: Could not create the backup folder")))
         << bar->text().toStdString();
     // The user keeps working where they were, with the database open and sync running.
     EXPECT_TRUE(app->session().isSignedIn());

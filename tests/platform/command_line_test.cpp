@@ -47,11 +47,12 @@ const std::size_t kMax = CommandLine::kMaxArgumentUnits;
 INSTANTIATE_TEST_SUITE_P(
     Arguments, WideToUtf8Table,
     ::testing::Values(
-        ConversionCase{"ascii", u"--profile", "--profile"},
-        ConversionCase{"empty", u"", ""},
+        ConversionCase{"ascii", u"--profile", "--profile"}, ConversionCase{"empty", u"", ""},
         ConversionCase{"space kept", u"C:\\My Files\\a b.txt", "C:\\My Files\\a b.txt"},
         ConversionCase{"two and three byte forms", u"\u00e9\u0b95\u20b9", "\xc3\xa9\xe0\xae\x95\xe2\x82\xb9"},
-        ConversionCase{"surrogate pair", u"a\U0001F600b", "a\xf0\x9f\x98\x80" "b"},
+        ConversionCase{"surrogate pair", u"a\U0001F600b",
+                       "a\xf0\x9f\x98\x80"
+                       "b"},
         ConversionCase{"highest code point", u"\U0010FFFF", "\xf4\x8f\xbf\xbf"},
         ConversionCase{"unpaired high surrogate", std::u16string(u"ab") + char16_t(0xD83D) + u"c", ""},
         ConversionCase{"unpaired high surrogate at the end", std::u16string(u"ab") + char16_t(0xD83D), ""},
@@ -65,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"pair ending at the limit", repeated(u'x', kMax - 2) + u"\U0001F600",
                        std::string(kMax - 2, 'x') + "\xf0\x9f\x98\x80"},
         // Only the first 32767 units are looked at.
-        ConversionCase{"invalid unit past the cut", repeated(u'x', kMax) + char16_t(0xDE00),
-                       std::string(kMax, 'x')}),
+        ConversionCase{"invalid unit past the cut", repeated(u'x', kMax) + char16_t(0xDE00), std::string(kMax, 'x')}),
     caseName);
 
 TEST(WideToUtf8, NoTextGivesEmptyText)
@@ -79,10 +79,11 @@ TEST(CommandLineArgumentsUtf8, SkipsTheProgramAndKeepsEveryArgumentInItsPlace)
     EXPECT_TRUE(CommandLine::commandLineArgumentsUtf8({}).empty());
     EXPECT_TRUE(CommandLine::commandLineArgumentsUtf8({u"C:\\ERP\\brivane_erp_ostrel_server.exe"}).empty());
 
-    const std::vector<std::u16string> argv{u"erp.exe", u"first", std::u16string(u"bad") + char16_t(0xDC00), u"",
-                                           u"\u0ba4\u0bae\u0bbf\u0bb4\u0bcd", u"last arg"};
-    const std::vector<std::string> expected{"first", "", "", "\xe0\xae\xa4\xe0\xae\xae\xe0\xae\xbf\xe0\xae\xb4\xe0\xaf\x8d",
-                                            "last arg"};
+    const std::vector<std::u16string> argv{
+        u"erp.exe", u"first", std::u16string(u"bad") + char16_t(0xDC00), u"", u"\u0ba4\u0bae\u0bbf\u0bb4\u0bcd",
+        u"last arg"};
+    const std::vector<std::string> expected{"first", "", "",
+                                            "\xe0\xae\xa4\xe0\xae\xae\xe0\xae\xbf\xe0\xae\xb4\xe0\xaf\x8d", "last arg"};
     EXPECT_EQ(CommandLine::commandLineArgumentsUtf8(argv), expected);
 }
 

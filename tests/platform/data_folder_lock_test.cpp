@@ -1,8 +1,8 @@
 #include "database/database_helper.h"
-#include "support/test_writes.h"
 #include "platform/data_folder_lock.h"
 #include "support/child_process.h"
 #include "support/test_environment.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <QCryptographicHash>
@@ -44,8 +44,9 @@ protected:
 TEST_F(DataFolderLockTest, SecondProcessWithItsOwnRuntimeFolderDoesNotOpenTheBooks)
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
-    erp::test::insert(helper.database(), QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Owner")},
-                                                           {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
+    erp::test::insert(
+        helper.database(), QStringLiteral("customers"),
+        {{QStringLiteral("name"), QStringLiteral("Owner")}, {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
     helper.closeDatabase();
     const QString live = DatabaseHelper::databaseFilePath();
 

@@ -1,7 +1,7 @@
 #include "database/database_helper.h"
-#include "support/test_writes.h"
 #include "platform/private_files.h"
 #include "support/test_environment.h"
+#include "support/test_writes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,16 +37,18 @@ protected:
 TEST_F(PrivateFilesTest, FoldersDatabaseSideFilesBackupsAndManifestsArePrivate)
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
-    erp::test::insert(helper.database(), QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Private")},
-                                                           {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
+    erp::test::insert(helper.database(), QStringLiteral("customers"),
+                      {{QStringLiteral("name"), QStringLiteral("Private")},
+                       {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
     const QString live = DatabaseHelper::databaseFilePath();
     const QString manual = helper.backupDatabase();
     const QString chosen = helper.setBackupDirectory(testHome() + QStringLiteral("/chosen"));
     const QString inChosen = helper.backupDatabase();
     const auto restored = helper.restoreDatabase(manual);
     const QString safety = QString::fromStdString(restored.value("safety_backup_path", std::string()));
-    erp::test::insert(helper.database(), QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Late")},
-                                                           {QStringLiteral("mobile"), QStringLiteral("9876543211")}});
+    erp::test::insert(
+        helper.database(), QStringLiteral("customers"),
+        {{QStringLiteral("name"), QStringLiteral("Late")}, {QStringLiteral("mobile"), QStringLiteral("9876543211")}});
     const std::optional<QString> exitBackup = helper.autoBackupOnExit(std::nullopt, QString());
     ASSERT_TRUE(exitBackup.has_value());
     helper.database();

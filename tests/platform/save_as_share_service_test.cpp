@@ -47,7 +47,9 @@ TEST_F(SaveAsShareServiceTest, SavesBytesAndCopiesFilesWhereTheUserChose)
 
     const Result result = service.shareFiles(
         {SharedFile{QStringLiteral("Ledger.pdf"), QStringLiteral("application/pdf"), QByteArrayLiteral("%PDF-1.4"), {}},
-         SharedFile{QStringLiteral("backup.db"), QStringLiteral("application/octet-stream"), {},
+         SharedFile{QStringLiteral("backup.db"),
+                    QStringLiteral("application/octet-stream"),
+                    {},
                     path(QStringLiteral("backup.db"))}},
         QStringLiteral("Shop Customer Ledger - Ravi"), QStringLiteral("Shop Customer Ledger - Ravi"));
 
@@ -78,7 +80,9 @@ TEST_F(SaveAsShareServiceTest, UnreadableSourceFailsWithItsNameAndLeavesTheTarge
     }
     answers = {path(QStringLiteral("keep.db"))};
     try {
-        service.shareFiles({SharedFile{QStringLiteral("backup.db"), QStringLiteral("application/octet-stream"), {},
+        service.shareFiles({SharedFile{QStringLiteral("backup.db"),
+                                       QStringLiteral("application/octet-stream"),
+                                       {},
                                        path(QStringLiteral("missing.db"))}},
                            {}, {});
         FAIL() << "expected a failure";

@@ -1,7 +1,7 @@
 #include "database_fixtures.h"
 
-#include "database/schema/core_schema.h"
 #include "database/database_helper.h"
+#include "database/schema/core_schema.h"
 #include "database/schema/schema_migration.h"
 
 #include <QStringList>
@@ -35,17 +35,17 @@ void buildVersionFile(const QString &path, int version)
 QString schemaFingerprint(const SqlReader &db)
 {
     QStringList lines;
-    const Rows objects = db.rawQuery(
-        QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
+    const Rows objects =
+        db.rawQuery(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
     for (const Row &object : objects) {
-        lines << object.value(QStringLiteral("type")).toString() + QLatin1Char(' ')
-                + object.value(QStringLiteral("name")).toString() + QLatin1Char(' ')
-                + object.value(QStringLiteral("sql")).toString();
+        lines << object.value(QStringLiteral("type")).toString() + QLatin1Char(' ') +
+                     object.value(QStringLiteral("name")).toString() + QLatin1Char(' ') +
+                     object.value(QStringLiteral("sql")).toString();
         if (object.value(QStringLiteral("type")).toString() == QLatin1String("table")) {
             const QString table = object.value(QStringLiteral("name")).toString();
-            lines << QStringLiteral("  rows=")
-                    + db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlReader::quoteIdentifier(table))
-                          .toString();
+            lines << QStringLiteral("  rows=") +
+                         db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlReader::quoteIdentifier(table))
+                             .toString();
         }
     }
     lines << QStringLiteral("user_version=%1").arg(db.userVersion());

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/test_writes.h"
+#include "database/database_helper.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/full_scan_counter.h"
-#include "database/database_helper.h"
+#include "support/test_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +21,17 @@ protected:
     static qint64 addCustomer(const QString &name, const QString &mobile)
     {
         return erp::test::insert(db(), QStringLiteral("customers"),
-                           {{QStringLiteral("name"), name}, {QStringLiteral("mobile"), mobile}});
+                                 {{QStringLiteral("name"), name}, {QStringLiteral("mobile"), mobile}});
     }
 
     static qint64 addProduct(const QString &name, const QString &barcode = {}, qint64 stock = 0,
                              double purchasePrice = 0.0)
     {
-        return erp::test::insert(db(), QStringLiteral("products"), {{QStringLiteral("name"), name},
-                                                        {QStringLiteral("barcode"), barcode},
-                                                        {QStringLiteral("stock"), stock},
-                                                        {QStringLiteral("purchase_price"), purchasePrice}});
+        return erp::test::insert(db(), QStringLiteral("products"),
+                                 {{QStringLiteral("name"), name},
+                                  {QStringLiteral("barcode"), barcode},
+                                  {QStringLiteral("stock"), stock},
+                                  {QStringLiteral("purchase_price"), purchasePrice}});
     }
 
     static qint64 count(const QString &sql, const QVariantList &args = {})

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "support/test_writes.h"
-#include "database/sales/customer_document_store.h"
-#include "database/sqlite/database.h"
 #include "database/database_helper.h"
 #include "database/products/product_identity_store.h"
+#include "database/sales/customer_document_store.h"
+#include "database/sqlite/database.h"
 #include "models/customers/customer.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
@@ -44,28 +44,30 @@ protected:
 
     qint64 addProduct(const QString &name, qint64 stock, double purchasePrice = 80.0)
     {
-        return erp::test::insert(*db, QStringLiteral("products"), map({{"name", name},
-                                                           {"stock", stock},
-                                                           {"purchase_price", purchasePrice},
-                                                           {"sale_price", purchasePrice * 1.25}}));
+        return erp::test::insert(*db, QStringLiteral("products"),
+                                 map({{"name", name},
+                                      {"stock", stock},
+                                      {"purchase_price", purchasePrice},
+                                      {"sale_price", purchasePrice * 1.25}}));
     }
     qint64 addSerial(qint64 productId, const QString &serial, const QString &barcode = QString(),
                      const QString &status = QStringLiteral("AVAILABLE"))
     {
-        return erp::test::insert(*db, QStringLiteral("product_serials"), map({{"product_id", productId},
-                                                                  {"serial_number", serial.isNull() ? QVariant() : serial},
-                                                                  {"barcode", barcode.isNull() ? QString(QStringLiteral("")) : barcode},
-                                                                  {"status", status}}));
+        return erp::test::insert(*db, QStringLiteral("product_serials"),
+                                 map({{"product_id", productId},
+                                      {"serial_number", serial.isNull() ? QVariant() : serial},
+                                      {"barcode", barcode.isNull() ? QString(QStringLiteral("")) : barcode},
+                                      {"status", status}}));
     }
     void makeAlias(qint64 source, qint64 canonical)
     {
         db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
         erp::test::insert(*db, QStringLiteral("product_identity_aliases"),
-                   map({{"source_product_id", source},
-                        {"canonical_product_id", canonical},
-                        {"reconciliation_key", QStringLiteral("merge")},
-                        {"identity_evidence_hash", QString(64, QLatin1Char('a'))},
-                        {"created_at", QStringLiteral("2026-04-01T10:00:00.000")}}));
+                          map({{"source_product_id", source},
+                               {"canonical_product_id", canonical},
+                               {"reconciliation_key", QStringLiteral("merge")},
+                               {"identity_evidence_hash", QString(64, QLatin1Char('a'))},
+                               {"created_at", QStringLiteral("2026-04-01T10:00:00.000")}}));
     }
     qint64 addCustomer(const QString &name, const QString &mobile)
     {
@@ -73,18 +75,21 @@ protected:
     }
     qint64 addLead(const QString &number, const QString &status, const QString &assignedTo = QString())
     {
-        return erp::test::insert(*db, QStringLiteral("crm_leads"), map({{"lead_number", number},
-                                                            {"name", QStringLiteral("Lead ") + number},
-                                                            {"status", status},
-                                                            {"assigned_to", assignedTo.isNull() ? QString(QStringLiteral("")) : assignedTo}}));
+        return erp::test::insert(
+            *db, QStringLiteral("crm_leads"),
+            map({{"lead_number", number},
+                 {"name", QStringLiteral("Lead ") + number},
+                 {"status", status},
+                 {"assigned_to", assignedTo.isNull() ? QString(QStringLiteral("")) : assignedTo}}));
     }
     void addConversion(qint64 leadId, const QString &type, const QString &reference,
                        const QString &status = QStringLiteral("ACTIVE"))
     {
-        erp::test::insert(*db, QStringLiteral("crm_lead_conversion_history"), map({{"lead_id", leadId},
-                                                                       {"conversion_type", type},
-                                                                       {"reference_number", reference},
-                                                                       {"conversion_status", status}}));
+        erp::test::insert(*db, QStringLiteral("crm_lead_conversion_history"),
+                          map({{"lead_id", leadId},
+                               {"conversion_type", type},
+                               {"reference_number", reference},
+                               {"conversion_status", status}}));
     }
 
     static Customer walkIn()
@@ -141,8 +146,7 @@ protected:
     CustomerDocumentResult sell(const QList<QVariantMap> &lines, const QVariantMap &values,
                                 const CustomerDocumentStore::SerialChoices &serials = {},
                                 std::optional<qint64> leadId = std::nullopt,
-                                std::optional<qint64> quotationId = std::nullopt,
-                                const Customer &customer = walkIn())
+                                std::optional<qint64> quotationId = std::nullopt, const Customer &customer = walkIn())
     {
         CustomerDocumentStore store(*db);
         return store.saveSale(leadId, customer, lines, quotationId, serials, values);
@@ -162,8 +166,9 @@ protected:
     }
     Row rowOf(const char *table, qint64 id) const
     {
-        return db->rawQuery(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(table) + QStringLiteral(" WHERE id = ?"),
-                            {id})
+        return db
+            ->rawQuery(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(table) + QStringLiteral(" WHERE id = ?"),
+                       {id})
             .value(0);
     }
 

@@ -49,17 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
     Amounts, AmountInWordsTable,
     ::testing::Values(
         WordsCase{2345.67, "Two Thousand Three Hundred Forty Five Rupees and Sixty Seven Paise Only"},
-        WordsCase{1000000000, "One Hundred Crore Rupees Only"},
-        WordsCase{1, "One Rupees Only"},
-        WordsCase{0, "Zero Rupees Only"},
-        WordsCase{0.5, "Zero Rupees and Fifty Paise Only"},
-        WordsCase{105, "One Hundred Five Rupees Only"},
-        WordsCase{100000, "One Lakh Rupees Only"},
-        WordsCase{1250000, "Twelve Lakh Fifty Thousand Rupees Only"},
-        WordsCase{100000000, "Ten Crore Rupees Only"},
+        WordsCase{1000000000, "One Hundred Crore Rupees Only"}, WordsCase{1, "One Rupees Only"},
+        WordsCase{0, "Zero Rupees Only"}, WordsCase{0.5, "Zero Rupees and Fifty Paise Only"},
+        WordsCase{105, "One Hundred Five Rupees Only"}, WordsCase{100000, "One Lakh Rupees Only"},
+        WordsCase{1250000, "Twelve Lakh Fifty Thousand Rupees Only"}, WordsCase{100000000, "Ten Crore Rupees Only"},
         // The hundredths are rounded: 1.15 is stored a little below 1.15.
-        WordsCase{1.15, "One Rupees and Fifteen Paise Only"},
-        WordsCase{20, "Twenty Rupees Only"},
+        WordsCase{1.15, "One Rupees and Fifteen Paise Only"}, WordsCase{20, "Twenty Rupees Only"},
         WordsCase{0.9, "Zero Rupees and Ninety Paise Only"},
         WordsCase{19.99, "Nineteen Rupees and Ninety Nine Paise Only"},
         WordsCase{99999.01, "Ninety Nine Thousand Nine Hundred Ninety Nine Rupees and One Paise Only"},
@@ -68,11 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Twelve Thousand Three Hundred Forty Five Crore Sixty Seven Lakh Eighty Nine Thousand Twelve "
                   "Rupees Only"},
         // Fractions that round up to a whole rupee carry into the rupees.
-        WordsCase{1.999, "Two Rupees Only"},
-        WordsCase{99.996, "One Hundred Rupees Only"},
+        WordsCase{1.999, "Two Rupees Only"}, WordsCase{99.996, "One Hundred Rupees Only"},
         // A negative amount reads as the words of its size after "Minus".
-        WordsCase{-5, "Minus Five Rupees Only"},
-        WordsCase{-5.5, "Minus Five Rupees and Fifty Paise Only"},
+        WordsCase{-5, "Minus Five Rupees Only"}, WordsCase{-5.5, "Minus Five Rupees and Fifty Paise Only"},
         WordsCase{-0.001, "Zero Rupees Only"}),
     caseName);
 
@@ -83,7 +76,7 @@ TEST(AmountInWords, NumberToWordsReadsEveryIndianUnit)
     EXPECT_EQ(AmountInWords::numberToWords(1000), QStringLiteral("One Thousand"));
     EXPECT_EQ(AmountInWords::numberToWords(110), QStringLiteral("One Hundred Ten"));
     EXPECT_EQ(AmountInWords::numberToWords(9999999), QStringLiteral("Ninety Nine Lakh Ninety Nine Thousand Nine "
-                                                                     "Hundred Ninety Nine"));
+                                                                    "Hundred Ninety Nine"));
     EXPECT_EQ(AmountInWords::numberToWords(10000000), QStringLiteral("One Crore"));
     EXPECT_EQ(AmountInWords::numberToWords(10000000000000LL), QStringLiteral("Ten Lakh Crore"));
     EXPECT_TRUE(AmountInWords::numberToWords(std::numeric_limits<qint64>::min()).startsWith(QLatin1String("Minus ")));

@@ -13,13 +13,10 @@ TEST(MonthShiftTest, StepsCalendarMonthsClampingTheDay)
         QDate expected;
     };
     const Case cases[] = {
-        {QDate(2026, 1, 31), 1, QDate(2026, 2, 28)},
-        {QDate(2028, 1, 31), 1, QDate(2028, 2, 29)},
+        {QDate(2026, 1, 31), 1, QDate(2026, 2, 28)},   {QDate(2028, 1, 31), 1, QDate(2028, 2, 29)},
         {QDate(2026, 2, 28), 1, QDate(2026, 3, 28)}, // the clamp's drift is kept
-        {QDate(2026, 3, 31), -1, QDate(2026, 2, 28)},
-        {QDate(2026, 12, 15), 1, QDate(2027, 1, 15)},
-        {QDate(2026, 1, 15), -1, QDate(2025, 12, 15)},
-        {QDate(2026, 5, 10), -17, QDate(2024, 12, 10)},
+        {QDate(2026, 3, 31), -1, QDate(2026, 2, 28)},  {QDate(2026, 12, 15), 1, QDate(2027, 1, 15)},
+        {QDate(2026, 1, 15), -1, QDate(2025, 12, 15)}, {QDate(2026, 5, 10), -17, QDate(2024, 12, 10)},
         {QDate(2026, 5, 10), 0, QDate(2026, 5, 10)},
     };
     for (const Case &c : cases) {

@@ -96,10 +96,7 @@ protected:
     {
         return dialog->findChild<QLabel *>(QStringLiteral("passwordError"))->isVisible();
     }
-    static QString title(QDialog *dialog)
-    {
-        return dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text();
-    }
+    static QString title(QDialog *dialog) { return dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(); }
 
     std::unique_ptr<SessionContext> session;
     QWidget screen;
@@ -120,8 +117,8 @@ TEST_F(GuardTest, ThePasswordActionGuardOpensOnlyForTheSignedInUsersOwnPassword)
 
         // Another user's password and a near miss are refused; the error stays
         // while typing goes on and the typed text is kept.
-        for (const QString &wrong : {QStringLiteral("clerk-pass"), QStringLiteral("owner-pass "),
-                                     QStringLiteral("OWNER-PASS")}) {
+        for (const QString &wrong :
+             {QStringLiteral("clerk-pass"), QStringLiteral("owner-pass "), QStringLiteral("OWNER-PASS")}) {
             field(dialog)->clear();
             QTest::keyClicks(field(dialog), wrong);
             press(dialog, QStringLiteral("RESTORE DATABASE"));

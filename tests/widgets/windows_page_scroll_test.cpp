@@ -138,9 +138,9 @@ TEST_F(WindowsPageScrollTest, KeysWithModifiersOrWithNothingToScrollPassOn)
     Page page(3000);
     showWith(page);
     QScrollBar *bar = page.main->verticalScrollBar();
-    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ShiftModifier),
-                                                  Qt::KeyboardModifiers(Qt::ControlModifier),
-                                                  Qt::KeyboardModifiers(Qt::AltModifier)}) {
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
+          Qt::KeyboardModifiers(Qt::AltModifier)}) {
         press(page.mainField, Qt::Key_PageDown, modifiers);
         EXPECT_EQ(bar->value(), 0);
     }

@@ -4,9 +4,9 @@
 #include "data/api/ostrel_future.h"
 #include "data/api/ostrel_http_transport.h"
 #include "data/api/ostrel_json.h"
-#include "utils/json_writer.h"
 #include "data/api/ostrel_sign_in.h"
 #include "data/api/ostrel_transport_fault.h"
+#include "utils/json_writer.h"
 
 namespace erp {
 

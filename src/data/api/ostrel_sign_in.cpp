@@ -5,8 +5,8 @@
 #include "data/api/ostrel_future.h"
 #include "data/api/ostrel_http_transport.h"
 #include "data/api/ostrel_json.h"
-#include "utils/json_writer.h"
 #include "data/api/ostrel_transport_fault.h"
+#include "utils/json_writer.h"
 
 #include <QRegularExpression>
 

@@ -8,11 +8,9 @@
 
 #include <cmath>
 
-namespace erp
-{
+namespace erp {
 
-namespace
-{
+namespace {
 
 constexpr double kMaximumAmount = 999999999.99;
 // Lets floating-point forms of two-decimal amounts (0.1 + 0.2) pass.

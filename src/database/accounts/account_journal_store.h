@@ -7,15 +7,13 @@
 #include <QString>
 #include <QStringList>
 
-namespace erp
-{
+namespace erp {
 
 // The cash and bank journal: movements of the two money pools of a branch
 // that no business document explains (transfers between the pools and
 // corrections of either). Amounts are kept in integer paise; entries are
 // never edited or removed.
-class AccountJournalStore
-{
+class AccountJournalStore {
 public:
     explicit AccountJournalStore(SqlExecutor &db) : m_db(db) {}
 

@@ -144,8 +144,8 @@ void CompanyStore::saveCompanyProfile(const QVariantMap &profile, const Rows &br
                        {QStringLiteral("updated_at"), now}};
         for (const QString &key : addressKeys())
             headOffice.insert(key, profileRow.value(key));
-        const QVariant headOfficeId = txn.scalar(
-            QStringLiteral("SELECT id FROM company_branches WHERE is_head_office = 1 ORDER BY id LIMIT 1"));
+        const QVariant headOfficeId =
+            txn.scalar(QStringLiteral("SELECT id FROM company_branches WHERE is_head_office = 1 ORDER BY id LIMIT 1"));
         if (headOfficeId.isValid() && !headOfficeId.isNull()) {
             txn.update(kBranches, headOffice, QStringLiteral("id = ?"), {headOfficeId});
         } else {
@@ -219,9 +219,10 @@ double CompanyStore::getDashboardSalesTarget(const QString &yearMonth, const QSt
 {
     Database &db = m_database;
     db.transaction([](Transaction &txn) { ensureTargetsTable(txn); }, Database::TransactionMode::Deferred);
-    const QVariant target = db.scalar(
-        QStringLiteral("SELECT sales_target FROM dashboard_monthly_targets WHERE year_month = ? AND branch = ? LIMIT 1"),
-        {yearMonth, branch});
+    const QVariant target =
+        db.scalar(QStringLiteral(
+                      "SELECT sales_target FROM dashboard_monthly_targets WHERE year_month = ? AND branch = ? LIMIT 1"),
+                  {yearMonth, branch});
     if (!target.isValid() || target.isNull())
         return 0.0;
     return Lenient::toDouble(target);

@@ -22,13 +22,14 @@ void complete(Transaction &txn, const Row &lead, const QString &number, const QS
     const QVariant leadId = lead.value(QStringLiteral("id"));
     const QString assignedTo = RowValue::text(lead, QStringLiteral("assigned_to"));
 
-    const bool recorded = !txn.rawQuery(QStringLiteral("SELECT 1 FROM crm_lead_conversion_history "
-                                                       "WHERE lead_id = ? AND conversion_type = ? "
-                                                       "AND reference_number = ? "
-                                                       "AND UPPER(COALESCE(conversion_status, 'ACTIVE')) <> 'CANCELLED' "
-                                                       "LIMIT 1"),
-                                        {leadId, type, number})
-                               .isEmpty();
+    const bool recorded =
+        !txn.rawQuery(QStringLiteral("SELECT 1 FROM crm_lead_conversion_history "
+                                     "WHERE lead_id = ? AND conversion_type = ? "
+                                     "AND reference_number = ? "
+                                     "AND UPPER(COALESCE(conversion_status, 'ACTIVE')) <> 'CANCELLED' "
+                                     "LIMIT 1"),
+                      {leadId, type, number})
+             .isEmpty();
     if (!recorded) {
         txn.insert(QStringLiteral("crm_lead_conversion_history"),
                    {{QStringLiteral("lead_id"), leadId},
@@ -54,8 +55,8 @@ void complete(Transaction &txn, const Row &lead, const QString &number, const QS
                 {QStringLiteral("new_status"), QStringLiteral("Won")},
                 {QStringLiteral("changed_at"), now},
                 {QStringLiteral("changed_by"), assignedTo},
-                {QStringLiteral("notes"), type + QLatin1Char(' ') + number + QStringLiteral(" created from CRM ")
-                                              + origin + QLatin1Char('.')}},
+                {QStringLiteral("notes"),
+                 type + QLatin1Char(' ') + number + QStringLiteral(" created from CRM ") + origin + QLatin1Char('.')}},
                ConflictAlgorithm::Abort);
 }
 
@@ -93,14 +94,13 @@ void CrmConversionStore::completeLead(Transaction &txn, qint64 leadId, const QSt
 void CrmConversionStore::completeQuotation(Transaction &txn, qint64 quotationId, const QString &documentNumber,
                                            const QString &conversionType)
 {
-    const Rows leads = txn.rawQuery(
-        QStringLiteral("SELECT * FROM crm_leads WHERE id IN ("
-                       "SELECT h.lead_id FROM crm_lead_conversion_history h "
-                       "JOIN quotations q ON q.quotation_number = h.reference_number "
-                       "WHERE q.id = ? AND h.conversion_type = 'Quotation' "
-                       "AND UPPER(COALESCE(h.conversion_status, 'ACTIVE')) <> 'CANCELLED') "
-                       "ORDER BY id"),
-        {quotationId});
+    const Rows leads = txn.rawQuery(QStringLiteral("SELECT * FROM crm_leads WHERE id IN ("
+                                                   "SELECT h.lead_id FROM crm_lead_conversion_history h "
+                                                   "JOIN quotations q ON q.quotation_number = h.reference_number "
+                                                   "WHERE q.id = ? AND h.conversion_type = 'Quotation' "
+                                                   "AND UPPER(COALESCE(h.conversion_status, 'ACTIVE')) <> 'CANCELLED') "
+                                                   "ORDER BY id"),
+                                    {quotationId});
     for (const Row &lead : leads)
         complete(txn, lead, documentNumber, conversionType, QStringLiteral("quotation"));
 }

@@ -33,8 +33,7 @@ public:
 
     explicit CustomerAdvanceStore(Database &database, CustomerAccountAnnouncer *announcer = nullptr)
         : m_database(database), m_announcer(announcer)
-    {
-    }
+    {}
 
     // The sum of the customer's on-account rows, never below 0.
     double getCustomerAdvanceBalance(qint64 customerId);

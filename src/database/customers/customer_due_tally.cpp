@@ -119,8 +119,7 @@ CustomerDueTally::Bill *CustomerDueTally::Gathering::findBill(qint64 billId)
         std::sort(m_bills.begin(), m_bills.end(), [](const Bill &a, const Bill &b) { return a.id < b.id; });
         // Ids are usually dense, so a direct table is both small and fast.
         const qint64 largest = m_bills.empty() ? 0 : m_bills.back().id;
-        if (!m_bills.empty() && m_bills.front().id >= 0
-            && largest <= 4 * static_cast<qint64>(m_bills.size()) + 4096) {
+        if (!m_bills.empty() && m_bills.front().id >= 0 && largest <= 4 * static_cast<qint64>(m_bills.size()) + 4096) {
             m_denseIndex.assign(static_cast<std::size_t>(largest) + 1, -1);
             for (std::size_t i = 0; i < m_bills.size(); ++i)
                 m_denseIndex[static_cast<std::size_t>(m_bills[i].id)] = static_cast<qint32>(i);
@@ -138,7 +137,7 @@ CustomerDueTally::Bill *CustomerDueTally::Gathering::findBill(qint64 billId)
 }
 
 void CustomerDueTally::Gathering::addReceipt(qint64 customerId, bool onAccount, const std::optional<qint64> &billId,
-                                              double amount)
+                                             double amount)
 {
     if (std::abs(amount) <= kZeroReceipt)
         return;
@@ -270,8 +269,8 @@ bool CustomerDueTally::trackingInstalled(Transaction &txn) const
 
 void CustomerDueTally::installTracking(Transaction &txn)
 {
-    txn.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (customer_id INTEGER PRIMARY KEY)")
-                    .arg(kChangesTable));
+    txn.execute(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (customer_id INTEGER PRIMARY KEY)").arg(kChangesTable));
     for (const TrackedTable &tracked : kTrackedTables) {
         const QString table = QString::fromLatin1(tracked.table);
         const QString key = SqlReader::quoteIdentifier(QString::fromLatin1(tracked.key));
@@ -280,10 +279,11 @@ void CustomerDueTally::installTracking(Transaction &txn)
                 .arg(kChangesTable, QLatin1String(which), key);
         };
         auto trigger = [&](const char *event, const QString &body) {
-            txn.execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.%3 BEGIN %4 END")
-                            .arg(SqlReader::quoteIdentifier(QStringLiteral("dashboard_due_%1_%2")
-                                                                  .arg(table, QString::fromLatin1(event).toLower())),
-                                 QLatin1String(event), SqlReader::quoteIdentifier(table), body));
+            txn.execute(
+                QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.%3 BEGIN %4 END")
+                    .arg(SqlReader::quoteIdentifier(
+                             QStringLiteral("dashboard_due_%1_%2").arg(table, QString::fromLatin1(event).toLower())),
+                         QLatin1String(event), SqlReader::quoteIdentifier(table), body));
         };
         trigger("INSERT", record("NEW"));
         trigger("UPDATE", record("OLD") + record("NEW"));
@@ -292,13 +292,14 @@ void CustomerDueTally::installTracking(Transaction &txn)
     if (!txn.tableExists(kReturnsTable))
         return;
     for (const char *event : {"INSERT", "UPDATE"}) {
-        txn.execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.%3 BEGIN "
-                                   "INSERT OR IGNORE INTO %4(customer_id) SELECT customer_id FROM main.bills "
-                                   "WHERE id = NEW.source_id AND NEW.kind = 'sale' AND typeof(customer_id) = 'integer'; "
-                                   "END")
-                        .arg(SqlReader::quoteIdentifier(QStringLiteral("dashboard_due_returns_%1")
-                                                            .arg(QString::fromLatin1(event).toLower())),
-                             QLatin1String(event), SqlReader::quoteIdentifier(kReturnsTable), kChangesTable));
+        txn.execute(
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.%3 BEGIN "
+                           "INSERT OR IGNORE INTO %4(customer_id) SELECT customer_id FROM main.bills "
+                           "WHERE id = NEW.source_id AND NEW.kind = 'sale' AND typeof(customer_id) = 'integer'; "
+                           "END")
+                .arg(SqlReader::quoteIdentifier(
+                         QStringLiteral("dashboard_due_returns_%1").arg(QString::fromLatin1(event).toLower())),
+                     QLatin1String(event), SqlReader::quoteIdentifier(kReturnsTable), kChangesTable));
     }
 }
 
@@ -306,9 +307,10 @@ void CustomerDueTally::gatherReturns(Transaction &txn, Gathering &gathering, std
 {
     if (!txn.tableExists(kReturnsTable))
         return;
-    QString sql = QStringLiteral("SELECT b.customer_id, SUM(r.total_paise), SUM(r.refund_paise) FROM document_returns r "
-                                 "JOIN bills b ON b.id = r.source_id WHERE r.kind = 'sale' AND r.state = 'posted' "
-                                 "AND typeof(b.customer_id) = 'integer' ");
+    QString sql =
+        QStringLiteral("SELECT b.customer_id, SUM(r.total_paise), SUM(r.refund_paise) FROM document_returns r "
+                       "JOIN bills b ON b.id = r.source_id WHERE r.kind = 'sale' AND r.state = 'posted' "
+                       "AND typeof(b.customer_id) = 'integer' ");
     if (customerId)
         sql += QStringLiteral("AND b.customer_id = ? ");
     Statement row(txn, sql + QStringLiteral("GROUP BY b.customer_id"));
@@ -376,9 +378,9 @@ bool CustomerDueTally::continueCount(Transaction &txn, qint64 rowBudget)
         // Fewer rows than asked for: this table is done.
         if (limit < 0 || read < limit) {
             m_cursor = 0;
-            m_phase = m_phase == Phase::Bills ? Phase::Receipts
-                : m_phase == Phase::Receipts  ? Phase::Customers
-                                              : Phase::Idle;
+            m_phase = m_phase == Phase::Bills      ? Phase::Receipts
+                      : m_phase == Phase::Receipts ? Phase::Customers
+                                                   : Phase::Idle;
         }
     }
     gatherReturns(txn, m_gathering, std::nullopt);

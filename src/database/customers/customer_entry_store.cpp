@@ -217,9 +217,8 @@ void CustomerEntryStore::ensureMasterIndexes(SqlExecutor &db)
         const QString tableName = QLatin1String(table);
         if (!tableHasColumn(db, tableName))
             continue;
-        db.execute(
-            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(customer_id)")
-                .arg(SqlReader::quoteIdentifier(QLatin1String(index)), SqlReader::quoteIdentifier(tableName)));
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(customer_id)")
+                       .arg(SqlReader::quoteIdentifier(QLatin1String(index)), SqlReader::quoteIdentifier(tableName)));
     }
 }
 

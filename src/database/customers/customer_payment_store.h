@@ -40,8 +40,7 @@ public:
 
     explicit CustomerPaymentStore(Database &database, CustomerAccountAnnouncer *announcer = nullptr)
         : m_database(database), m_announcer(announcer)
-    {
-    }
+    {}
 
     // A preview of the next "REC-" number; a receipt inserted meanwhile takes
     // it. Inside a transaction it is the number the next insert may use.

@@ -2,10 +2,10 @@
 
 #include "database/customers/customer_due_tally.h"
 #include "database/dashboard/dashboard_date_sql.h"
-#include "database/schema/dashboard_indexes.h"
 #include "database/sales/sale_bill_return_projection.h"
-#include "models/dashboard/business_dashboard_snapshot.h"
+#include "database/schema/dashboard_indexes.h"
 #include "models/customers/customer_due_total.h"
+#include "models/dashboard/business_dashboard_snapshot.h"
 #include "models/service/service_job_card_filter_rules.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
@@ -117,18 +117,18 @@ QList<double> salesByMonth(const SqlReader &db, const QString &branch, const QDa
     QVariantList args{sums.startText(), sums.endText()};
     if (filtered)
         args.append(branch);
-    sums.addGroups(db.rawQuery(
-        QStringLiteral("SELECT substr(bill_date, 1, 7) AS year_month, SUM(%1) AS total FROM bills "
-                       "WHERE bill_date >= ? AND bill_date < ? AND %2%3 GROUP BY year_month")
-            .arg(number(QStringLiteral("grand_total")), countedBill(),
-                 filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
-        args));
-    const Rows irregular = db.rawQuery(
-        QStringLiteral("SELECT bill_date, branch, bill_status, grand_total FROM bills WHERE %1")
-            .arg(DashboardDateSql::irregularDate(QStringLiteral("bill_date"))));
+    sums.addGroups(
+        db.rawQuery(QStringLiteral("SELECT substr(bill_date, 1, 7) AS year_month, SUM(%1) AS total FROM bills "
+                                   "WHERE bill_date >= ? AND bill_date < ? AND %2%3 GROUP BY year_month")
+                        .arg(number(QStringLiteral("grand_total")), countedBill(),
+                             filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
+                    args));
+    const Rows irregular =
+        db.rawQuery(QStringLiteral("SELECT bill_date, branch, bill_status, grand_total FROM bills WHERE %1")
+                        .arg(DashboardDateSql::irregularDate(QStringLiteral("bill_date"))));
     for (const Row &bill : irregular) {
-        if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).toUpper() == QLatin1String("CANCELLED")
-            || !branchMatches(branch, bill.value(QStringLiteral("branch"))))
+        if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).toUpper() == QLatin1String("CANCELLED") ||
+            !branchMatches(branch, bill.value(QStringLiteral("branch"))))
             continue;
         sums.moveIrregular(bill.value(QStringLiteral("bill_date")),
                            Lenient::toDouble(bill.value(QStringLiteral("grand_total"))));
@@ -149,9 +149,9 @@ double collectionsInMonth(const SqlReader &db, const QString &branch, const QDat
             .arg(number(QStringLiteral("amount")),
                  filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
         args));
-    const Rows irregular = db.rawQuery(
-        QStringLiteral("SELECT payment_date, branch, amount FROM customer_payments WHERE %1")
-            .arg(DashboardDateSql::irregularDate(QStringLiteral("payment_date"))));
+    const Rows irregular =
+        db.rawQuery(QStringLiteral("SELECT payment_date, branch, amount FROM customer_payments WHERE %1")
+                        .arg(DashboardDateSql::irregularDate(QStringLiteral("payment_date"))));
     for (const Row &payment : irregular) {
         if (branchMatches(branch, payment.value(QStringLiteral("branch"))))
             sums.moveIrregular(payment.value(QStringLiteral("payment_date")),
@@ -167,8 +167,7 @@ Rows latestBills(const SqlReader &db, const QString &branch)
     const bool filtered = branch != kAllBranches;
     return SaleBillReturnProjection::project(
         db, db.rawQuery(QStringLiteral("SELECT * FROM bills WHERE %1%2 ORDER BY bill_date DESC, id DESC LIMIT 4")
-                            .arg(countedBill(),
-                                 filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
+                            .arg(countedBill(), filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
                         filtered ? QVariantList{branch} : QVariantList{}));
 }
 
@@ -183,8 +182,8 @@ Rows latestPayments(const SqlReader &db, const QString &branch)
 void fillJobCards(const SqlReader &db, BusinessDashboardSnapshot &snapshot)
 {
     QVariantList priorityStatuses;
-    const Rows groups = db.rawQuery(
-        QStringLiteral("SELECT job_status, COUNT(*) AS cards FROM service_job_cards GROUP BY job_status"));
+    const Rows groups =
+        db.rawQuery(QStringLiteral("SELECT job_status, COUNT(*) AS cards FROM service_job_cards GROUP BY job_status"));
     for (const Row &group : groups) {
         const QVariant stored = group.value(QStringLiteral("job_status"));
         const QString status = Lenient::toText(stored);
@@ -217,11 +216,11 @@ void fillJobCards(const SqlReader &db, BusinessDashboardSnapshot &snapshot)
         marks.append(QStringLiteral("?"));
     // Soonest delivery first; equal dates keep the full list's order (newest id first).
     const QString order = QStringLiteral("ORDER BY delivery_date ASC, id DESC");
-    snapshot.priorityJobCards = db.rawQuery(
-        QStringLiteral("SELECT * FROM service_job_cards WHERE id IN (SELECT id FROM service_job_cards "
-                       "WHERE job_status IN (%1) %2 LIMIT 5) %2")
-            .arg(marks.join(QStringLiteral(", ")), order),
-        priorityStatuses);
+    snapshot.priorityJobCards =
+        db.rawQuery(QStringLiteral("SELECT * FROM service_job_cards WHERE id IN (SELECT id FROM service_job_cards "
+                                   "WHERE job_status IN (%1) %2 LIMIT 5) %2")
+                        .arg(marks.join(QStringLiteral(", ")), order),
+                    priorityStatuses);
 }
 
 Rows lowStock(const SqlReader &db)

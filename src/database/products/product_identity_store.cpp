@@ -5,11 +5,9 @@
 
 #include <algorithm>
 
-namespace erp
-{
+namespace erp {
 
-namespace
-{
+namespace {
 
 QString brokenMapping()
 {

@@ -7,8 +7,7 @@
 
 #include <utility>
 
-namespace erp
-{
+namespace erp {
 
 class Transaction;
 
@@ -16,8 +15,7 @@ class Transaction;
 // into another (an alias) keeps its row and history, but its stock lives on
 // the canonical product from then on; stock reads, changes and history rows
 // that name the alias land on the canonical product.
-class ProductIdentityStore
-{
+class ProductIdentityStore {
 public:
     // (product id, signed quantity change) in the order the caller met them.
     using StockDeltas = QList<std::pair<qint64, qint64>>;

@@ -9,11 +9,9 @@
 #include <set>
 #include <utility>
 
-namespace erp
-{
+namespace erp {
 
-namespace
-{
+namespace {
 
 void addChange(ProductIdentityStore::StockDeltas &changes, qint64 productId, qint64 change)
 {

@@ -10,8 +10,7 @@
 #include <map>
 #include <tuple>
 
-namespace erp
-{
+namespace erp {
 
 class Transaction;
 
@@ -24,8 +23,7 @@ class Transaction;
 // One plan per edit, all inside the caller's transaction: prepare (checks the
 // edit and drops the serial rows the edit no longer holds), saveSerial for
 // each serial entry of the edited bill, then apply.
-class PurchaseEditStock
-{
+class PurchaseEditStock {
 public:
     // editedItems: product_id (already resolved), quantity and optionally
     // serial_entries (maps with serial_number and barcode). storedItems: the

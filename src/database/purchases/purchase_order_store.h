@@ -6,8 +6,7 @@
 
 #include <optional>
 
-namespace erp
-{
+namespace erp {
 
 class Database;
 class Transaction;
@@ -23,8 +22,7 @@ class Transaction;
 // A purchase bill made from an order runs, in its one transaction:
 // requireOpen, the purchase_bills insert carrying purchase_order_id,
 // markReceived, then the bill's items.
-class PurchaseOrderStore
-{
+class PurchaseOrderStore {
 public:
     // Creates the order tables, adds the unit and purchase_order_id columns
     // where their tables exist and lack them, and the one-bill-per-order

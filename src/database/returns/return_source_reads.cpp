@@ -32,8 +32,7 @@ QVariantList asArgs(const QList<qint64> &ids)
 ReturnSourceReads::ReturnSourceReads(const SqlReader &db, ReturnKind kind, qint64 sourceId)
     : m_db(db), m_kind(kind), m_sourceId(sourceId), m_tables(ReturnSourceTables::of(kind)),
       m_hasReturns(db.tableExists(QStringLiteral("document_returns")))
-{
-}
+{}
 
 std::optional<Row> ReturnSourceReads::bill() const
 {

@@ -98,16 +98,12 @@ public:
     Posting(Transaction &txn, const ReturnPostRequest &request, const QString &body, const QString &date)
         : m_txn(txn), m_request(request), m_body(body), m_date(date), m_reads(txn, request.kind, request.sourceId),
           m_sale(request.kind == ReturnKind::sale)
-    {
-    }
+    {}
 
     qint64 run(const QList<ReturnLineRequest> &sorted);
 
 private:
-    bool everyBranch() const
-    {
-        return AllBranches::is(m_request.actor.branchScope);
-    }
+    bool everyBranch() const { return AllBranches::is(m_request.actor.branchScope); }
     std::optional<qint64> replay() const;
     Row checkedBill() const;
     ValuedLine value(const ReturnLineRequest &line, const Row &source, qint64 lastId, qint64 remainder,

@@ -192,9 +192,7 @@ QVariantMap recordInitialReceipt(const SaleContext &sale, double paid)
 
 } // namespace
 
-CustomerDocumentStore::CustomerDocumentStore(Database &database) : m_database(database)
-{
-}
+CustomerDocumentStore::CustomerDocumentStore(Database &database) : m_database(database) {}
 
 CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crmLeadId, const Customer &customer,
                                                        const QList<QVariantMap> &lines,

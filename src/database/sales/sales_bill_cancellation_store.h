@@ -26,8 +26,7 @@ public:
 
     explicit SalesBillCancellationStore(Database &database, CustomerAccountAnnouncer *announcer = nullptr)
         : m_database(database), m_announcer(announcer)
-    {
-    }
+    {}
 
     // The money a cancellation must settle: the largest of the bill's
     // receipts, advance_paid and received_amount; 0 for an unknown bill.

@@ -73,7 +73,8 @@ void ensureRemindersTable(SqlExecutor &db)
                               "FOREIGN KEY (after_service_lead_id) REFERENCES after_service_leads(id) "
                               "ON DELETE CASCADE)"));
     const QString table = QStringLiteral("after_service_reminders");
-    CoreSchema::addColumnIfMissing(db, table, QStringLiteral("result_type"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    CoreSchema::addColumnIfMissing(db, table, QStringLiteral("result_type"),
+                                   QStringLiteral("TEXT NOT NULL DEFAULT ''"));
     CoreSchema::addColumnIfMissing(db, table, QStringLiteral("satisfaction_rating"),
                                    QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     CoreSchema::addColumnIfMissing(db, table, QStringLiteral("correction_note"),

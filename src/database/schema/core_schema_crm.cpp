@@ -9,18 +9,17 @@ namespace {
 // open-time pass can add the late status column between table and index.
 void createConversionHistoryTableOnly(SqlExecutor &db)
 {
-    db.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS crm_lead_conversion_history ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "lead_id INTEGER NOT NULL, "
-        "lead_number TEXT NOT NULL DEFAULT '', "
-        "conversion_type TEXT NOT NULL DEFAULT '', "
-        "reference_number TEXT NOT NULL DEFAULT '', "
-        "converted_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-        "converted_by TEXT NOT NULL DEFAULT '', "
-        "conversion_status TEXT NOT NULL DEFAULT 'ACTIVE', "
-        "notes TEXT NOT NULL DEFAULT '', "
-        "FOREIGN KEY(lead_id) REFERENCES crm_leads(id) ON DELETE CASCADE)"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS crm_lead_conversion_history ("
+                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "lead_id INTEGER NOT NULL, "
+                              "lead_number TEXT NOT NULL DEFAULT '', "
+                              "conversion_type TEXT NOT NULL DEFAULT '', "
+                              "reference_number TEXT NOT NULL DEFAULT '', "
+                              "converted_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                              "converted_by TEXT NOT NULL DEFAULT '', "
+                              "conversion_status TEXT NOT NULL DEFAULT 'ACTIVE', "
+                              "notes TEXT NOT NULL DEFAULT '', "
+                              "FOREIGN KEY(lead_id) REFERENCES crm_leads(id) ON DELETE CASCADE)"));
 }
 
 void createConversionHistoryIndex(SqlExecutor &db)
@@ -31,64 +30,61 @@ void createConversionHistoryIndex(SqlExecutor &db)
 
 void createLeadsTable(SqlExecutor &db)
 {
-    db.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS crm_leads ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "lead_number TEXT NOT NULL UNIQUE, "
-        "name TEXT NOT NULL, "
-        "mobile TEXT NOT NULL DEFAULT '', "
-        "whatsapp TEXT NOT NULL DEFAULT '', "
-        "address TEXT NOT NULL DEFAULT '', "
-        "requirement TEXT NOT NULL DEFAULT '', "
-        "department TEXT NOT NULL DEFAULT 'CCTV', "
-        "lead_source TEXT NOT NULL DEFAULT 'Walk-in', "
-        "lead_source_detail TEXT NOT NULL DEFAULT '', "
-        "expected_value REAL NOT NULL DEFAULT 0, "
-        "assigned_to TEXT NOT NULL DEFAULT '', "
-        "priority TEXT NOT NULL DEFAULT 'Normal', "
-        "temperature TEXT NOT NULL DEFAULT 'WARM', "
-        "next_follow_up TEXT NOT NULL DEFAULT '', "
-        "next_action TEXT NOT NULL DEFAULT '', "
-        "status TEXT NOT NULL DEFAULT 'New', "
-        "lost_reason TEXT NOT NULL DEFAULT '', "
-        "notes TEXT NOT NULL DEFAULT '', "
-        "customer_id INTEGER, "
-        "quotation_id INTEGER, "
-        "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-        "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS crm_leads ("
+                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "lead_number TEXT NOT NULL UNIQUE, "
+                              "name TEXT NOT NULL, "
+                              "mobile TEXT NOT NULL DEFAULT '', "
+                              "whatsapp TEXT NOT NULL DEFAULT '', "
+                              "address TEXT NOT NULL DEFAULT '', "
+                              "requirement TEXT NOT NULL DEFAULT '', "
+                              "department TEXT NOT NULL DEFAULT 'CCTV', "
+                              "lead_source TEXT NOT NULL DEFAULT 'Walk-in', "
+                              "lead_source_detail TEXT NOT NULL DEFAULT '', "
+                              "expected_value REAL NOT NULL DEFAULT 0, "
+                              "assigned_to TEXT NOT NULL DEFAULT '', "
+                              "priority TEXT NOT NULL DEFAULT 'Normal', "
+                              "temperature TEXT NOT NULL DEFAULT 'WARM', "
+                              "next_follow_up TEXT NOT NULL DEFAULT '', "
+                              "next_action TEXT NOT NULL DEFAULT '', "
+                              "status TEXT NOT NULL DEFAULT 'New', "
+                              "lost_reason TEXT NOT NULL DEFAULT '', "
+                              "notes TEXT NOT NULL DEFAULT '', "
+                              "customer_id INTEGER, "
+                              "quotation_id INTEGER, "
+                              "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                              "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
 }
 
 void createStatusHistoryTable(SqlExecutor &db)
 {
-    db.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS crm_lead_status_history ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "lead_id INTEGER NOT NULL, "
-        "lead_number TEXT NOT NULL DEFAULT '', "
-        "old_status TEXT NOT NULL DEFAULT '', "
-        "new_status TEXT NOT NULL DEFAULT '', "
-        "changed_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-        "changed_by TEXT NOT NULL DEFAULT '', "
-        "notes TEXT NOT NULL DEFAULT '', "
-        "FOREIGN KEY(lead_id) REFERENCES crm_leads(id) ON DELETE CASCADE)"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS crm_lead_status_history ("
+                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "lead_id INTEGER NOT NULL, "
+                              "lead_number TEXT NOT NULL DEFAULT '', "
+                              "old_status TEXT NOT NULL DEFAULT '', "
+                              "new_status TEXT NOT NULL DEFAULT '', "
+                              "changed_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                              "changed_by TEXT NOT NULL DEFAULT '', "
+                              "notes TEXT NOT NULL DEFAULT '', "
+                              "FOREIGN KEY(lead_id) REFERENCES crm_leads(id) ON DELETE CASCADE)"));
 }
 
 void createFollowupsTable(SqlExecutor &db)
 {
-    db.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS crm_lead_followups ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "lead_id INTEGER NOT NULL, "
-        "lead_number TEXT NOT NULL DEFAULT '', "
-        "follow_up_date TEXT NOT NULL DEFAULT '', "
-        "note TEXT NOT NULL DEFAULT '', "
-        "next_follow_up_date TEXT NOT NULL DEFAULT '', "
-        "created_by TEXT NOT NULL DEFAULT '', "
-        "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-        "status TEXT NOT NULL DEFAULT 'Pending', "
-        "completed_at TEXT, "
-        "completion_note TEXT NOT NULL DEFAULT '', "
-        "FOREIGN KEY(lead_id) REFERENCES crm_leads(id) ON DELETE CASCADE)"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS crm_lead_followups ("
+                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "lead_id INTEGER NOT NULL, "
+                              "lead_number TEXT NOT NULL DEFAULT '', "
+                              "follow_up_date TEXT NOT NULL DEFAULT '', "
+                              "note TEXT NOT NULL DEFAULT '', "
+                              "next_follow_up_date TEXT NOT NULL DEFAULT '', "
+                              "created_by TEXT NOT NULL DEFAULT '', "
+                              "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                              "status TEXT NOT NULL DEFAULT 'Pending', "
+                              "completed_at TEXT, "
+                              "completion_note TEXT NOT NULL DEFAULT '', "
+                              "FOREIGN KEY(lead_id) REFERENCES crm_leads(id) ON DELETE CASCADE)"));
 }
 
 } // namespace
@@ -125,25 +121,24 @@ void CoreSchema::ensureCrmTables(SqlExecutor &db)
 
 void CoreSchema::createCrmLeadSiteVisitsTable(SqlExecutor &db)
 {
-    db.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS crm_lead_site_visits ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "lead_id INTEGER NOT NULL, "
-        "lead_number TEXT NOT NULL DEFAULT '', "
-        "customer_name TEXT NOT NULL DEFAULT '', "
-        "visit_date TEXT NOT NULL DEFAULT '', "
-        "visit_time TEXT NOT NULL DEFAULT '', "
-        "assigned_to TEXT NOT NULL DEFAULT '', "
-        "site_address TEXT NOT NULL DEFAULT '', "
-        "requirement TEXT NOT NULL DEFAULT '', "
-        "estimated_value REAL NOT NULL DEFAULT 0, "
-        "status TEXT NOT NULL DEFAULT 'Scheduled', "
-        "notes TEXT NOT NULL DEFAULT '', "
-        "visit_result TEXT NOT NULL DEFAULT '', "
-        "next_follow_up_date TEXT NOT NULL DEFAULT '', "
-        "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-        "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-        "FOREIGN KEY(lead_id) REFERENCES crm_leads(id) ON DELETE CASCADE)"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS crm_lead_site_visits ("
+                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "lead_id INTEGER NOT NULL, "
+                              "lead_number TEXT NOT NULL DEFAULT '', "
+                              "customer_name TEXT NOT NULL DEFAULT '', "
+                              "visit_date TEXT NOT NULL DEFAULT '', "
+                              "visit_time TEXT NOT NULL DEFAULT '', "
+                              "assigned_to TEXT NOT NULL DEFAULT '', "
+                              "site_address TEXT NOT NULL DEFAULT '', "
+                              "requirement TEXT NOT NULL DEFAULT '', "
+                              "estimated_value REAL NOT NULL DEFAULT 0, "
+                              "status TEXT NOT NULL DEFAULT 'Scheduled', "
+                              "notes TEXT NOT NULL DEFAULT '', "
+                              "visit_result TEXT NOT NULL DEFAULT '', "
+                              "next_follow_up_date TEXT NOT NULL DEFAULT '', "
+                              "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                              "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                              "FOREIGN KEY(lead_id) REFERENCES crm_leads(id) ON DELETE CASCADE)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_lead_site_visits_lead "
                               "ON crm_lead_site_visits(lead_id, visit_date)"));
 }

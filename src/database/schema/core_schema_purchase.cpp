@@ -50,8 +50,7 @@ void CoreSchema::createPurchaseTables(SqlExecutor &db)
     // Tables from before bill cancellation and site-fund payments.
     addColumnIfMissing(db, QStringLiteral("purchase_bills"), QStringLiteral("bill_status"),
                        QStringLiteral("TEXT NOT NULL DEFAULT 'ACTIVE'"));
-    addColumnIfMissing(db, QStringLiteral("purchase_bills"), QStringLiteral("site_fund_id"),
-                       QStringLiteral("INTEGER"));
+    addColumnIfMissing(db, QStringLiteral("purchase_bills"), QStringLiteral("site_fund_id"), QStringLiteral("INTEGER"));
 
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS purchase_items ("
                               "unit TEXT NOT NULL DEFAULT 'NOS', "
@@ -91,7 +90,8 @@ void CoreSchema::createPurchaseTables(SqlExecutor &db)
 
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_purchase_bills_supplier_date "
                               "ON purchase_bills(supplier_id, purchase_date)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_purchase_items_bill ON purchase_items(purchase_bill_id)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_purchase_items_bill ON purchase_items(purchase_bill_id)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_stock_history_product_date "
                               "ON stock_history(product_id, entry_date)"));
 

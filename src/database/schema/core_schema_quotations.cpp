@@ -54,8 +54,8 @@ void CoreSchema::createQuotationTables(SqlExecutor &db)
     if (db.rawQuery(QStringLiteral("SELECT id FROM quotation_counters WHERE id = ? LIMIT 1"), {1}).isEmpty()) {
         db.execute(QStringLiteral("INSERT INTO quotation_counters (id, quotation_number) VALUES (?, ?)"), {1, 0});
     }
-    db.execute(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_quotation_items_quotation ON quotation_items(quotation_id)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_quotation_items_quotation ON quotation_items(quotation_id)"));
 }
 
 } // namespace erp

@@ -10,22 +10,21 @@ namespace {
 
 const QString &billsV3Columns()
 {
-    static const QString columns = QStringLiteral(
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "bill_number TEXT NOT NULL UNIQUE, "
-        "bill_type TEXT NOT NULL, "
-        "customer_id INTEGER, "
-        "customer_name TEXT, "
-        "customer_mobile TEXT, "
-        "customer_address TEXT, "
-        "customer_gst TEXT, "
-        "bill_date TEXT NOT NULL, "
-        "subtotal REAL NOT NULL DEFAULT 0, "
-        "cgst REAL NOT NULL DEFAULT 0, "
-        "sgst REAL NOT NULL DEFAULT 0, "
-        "gst_total REAL NOT NULL DEFAULT 0, "
-        "grand_total REAL NOT NULL DEFAULT 0, "
-        "FOREIGN KEY(customer_id) REFERENCES customers(id)");
+    static const QString columns = QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                  "bill_number TEXT NOT NULL UNIQUE, "
+                                                  "bill_type TEXT NOT NULL, "
+                                                  "customer_id INTEGER, "
+                                                  "customer_name TEXT, "
+                                                  "customer_mobile TEXT, "
+                                                  "customer_address TEXT, "
+                                                  "customer_gst TEXT, "
+                                                  "bill_date TEXT NOT NULL, "
+                                                  "subtotal REAL NOT NULL DEFAULT 0, "
+                                                  "cgst REAL NOT NULL DEFAULT 0, "
+                                                  "sgst REAL NOT NULL DEFAULT 0, "
+                                                  "gst_total REAL NOT NULL DEFAULT 0, "
+                                                  "grand_total REAL NOT NULL DEFAULT 0, "
+                                                  "FOREIGN KEY(customer_id) REFERENCES customers(id)");
     return columns;
 }
 
@@ -42,11 +41,11 @@ QString billItemsColumns(bool withIgst)
                           "taxable_amount REAL NOT NULL DEFAULT 0, "
                           "gst_percentage REAL NOT NULL DEFAULT 0, "
                           "cgst REAL NOT NULL DEFAULT 0, "
-                          "sgst REAL NOT NULL DEFAULT 0, ")
-        + (withIgst ? QStringLiteral("igst REAL NOT NULL DEFAULT 0, ") : QString())
-        + QStringLiteral("total REAL NOT NULL DEFAULT 0, "
-                         "FOREIGN KEY(bill_id) REFERENCES bills(id) ON DELETE CASCADE, "
-                         "FOREIGN KEY(product_id) REFERENCES products(id)");
+                          "sgst REAL NOT NULL DEFAULT 0, ") +
+           (withIgst ? QStringLiteral("igst REAL NOT NULL DEFAULT 0, ") : QString()) +
+           QStringLiteral("total REAL NOT NULL DEFAULT 0, "
+                          "FOREIGN KEY(bill_id) REFERENCES bills(id) ON DELETE CASCADE, "
+                          "FOREIGN KEY(product_id) REFERENCES products(id)");
 }
 
 const QString &billCountersColumns()
@@ -140,14 +139,12 @@ void CoreSchema::createBillsTableV3IfMissing(SqlExecutor &db)
 
 void CoreSchema::createBillItemsTableV3IfMissing(SqlExecutor &db)
 {
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS bill_items (") + billItemsColumns(false)
-               + QLatin1Char(')'));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS bill_items (") + billItemsColumns(false) + QLatin1Char(')'));
 }
 
 void CoreSchema::createBillCountersTableIfMissing(SqlExecutor &db)
 {
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS bill_counters (") + billCountersColumns()
-               + QLatin1Char(')'));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS bill_counters (") + billCountersColumns() + QLatin1Char(')'));
 }
 
 void CoreSchema::seedBillCounters(SqlExecutor &db)
@@ -218,8 +215,8 @@ void CoreSchema::createCustomerPaymentTable(SqlExecutor &db)
                               "notes TEXT, "
                               "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
                               "FOREIGN KEY(customer_id) REFERENCES customers(id))"));
-    db.execute(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_customer_payments_customer ON customer_payments(customer_id)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_payments_customer ON customer_payments(customer_id)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_payments_branch ON customer_payments(branch)"));
     db.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_payments_date ON customer_payments(payment_date)"));

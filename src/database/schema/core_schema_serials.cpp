@@ -85,21 +85,22 @@ QStringList CoreSchema::ensureProductSerialAllowsBarcodeOnly(Database &db)
 
         txn.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kRebuildTable));
         txn.execute(serialTableSql(kRebuildTable));
-        txn.execute(QStringLiteral(
-            "INSERT INTO %1 (id, product_id, serial_number, barcode, purchase_bill_id, purchase_item_id, "
-            "purchase_number, branch, purchase_date, status, sale_bill_id, sale_bill_number, customer_id, "
-            "customer_name, service_job_card_id, service_job_card_number, warranty_months, "
-            "warranty_start_date, warranty_end_date, created_at) "
-            "SELECT s.id, s.product_id, "
-            "CASE WHEN c.trimmed IS NOT NULL THEN s.serial_number ELSE NULLIF(TRIM(s.serial_number), '') END, "
-            "COALESCE(s.barcode, ''), s.purchase_bill_id, s.purchase_item_id, "
-            "COALESCE(s.purchase_number, ''), COALESCE(s.branch, 'Head Office'), COALESCE(s.purchase_date, ''), "
-            "COALESCE(s.status, 'AVAILABLE'), s.sale_bill_id, COALESCE(s.sale_bill_number, ''), s.customer_id, "
-            "COALESCE(s.customer_name, ''), s.service_job_card_id, COALESCE(s.service_job_card_number, ''), "
-            "COALESCE(s.warranty_months, 0), COALESCE(s.warranty_start_date, ''), "
-            "COALESCE(s.warranty_end_date, ''), COALESCE(s.created_at, CURRENT_TIMESTAMP) "
-            "FROM product_serials s LEFT JOIN (%2) c ON c.trimmed = TRIM(s.serial_number)")
-                        .arg(kRebuildTable, collisions));
+        txn.execute(
+            QStringLiteral(
+                "INSERT INTO %1 (id, product_id, serial_number, barcode, purchase_bill_id, purchase_item_id, "
+                "purchase_number, branch, purchase_date, status, sale_bill_id, sale_bill_number, customer_id, "
+                "customer_name, service_job_card_id, service_job_card_number, warranty_months, "
+                "warranty_start_date, warranty_end_date, created_at) "
+                "SELECT s.id, s.product_id, "
+                "CASE WHEN c.trimmed IS NOT NULL THEN s.serial_number ELSE NULLIF(TRIM(s.serial_number), '') END, "
+                "COALESCE(s.barcode, ''), s.purchase_bill_id, s.purchase_item_id, "
+                "COALESCE(s.purchase_number, ''), COALESCE(s.branch, 'Head Office'), COALESCE(s.purchase_date, ''), "
+                "COALESCE(s.status, 'AVAILABLE'), s.sale_bill_id, COALESCE(s.sale_bill_number, ''), s.customer_id, "
+                "COALESCE(s.customer_name, ''), s.service_job_card_id, COALESCE(s.service_job_card_number, ''), "
+                "COALESCE(s.warranty_months, 0), COALESCE(s.warranty_start_date, ''), "
+                "COALESCE(s.warranty_end_date, ''), COALESCE(s.created_at, CURRENT_TIMESTAMP) "
+                "FROM product_serials s LEFT JOIN (%2) c ON c.trimmed = TRIM(s.serial_number)")
+                .arg(kRebuildTable, collisions));
         txn.execute(QStringLiteral("DROP TABLE product_serials"));
         txn.execute(QStringLiteral("ALTER TABLE %1 RENAME TO product_serials").arg(kRebuildTable));
         createSerialIndexes(txn);

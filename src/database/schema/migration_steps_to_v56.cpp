@@ -49,8 +49,6 @@ void migrateSyncOutbox(SqlExecutor &db)
     OfflineSyncStore::ensureSchema(db);
 }
 
-void migratePendingStores(SqlExecutor &)
-{
-}
+void migratePendingStores(SqlExecutor &) {}
 
 } // namespace erp

@@ -19,8 +19,7 @@ struct MigrationStep {
 
     MigrationStep(int stepVersion, void (*step)(SqlExecutor &), int belowVersion = -1)
         : version(stepVersion), apply(step), fileBelow(belowVersion < 0 ? stepVersion : belowVersion)
-    {
-    }
+    {}
 
     bool due(int oldVersion, int targetVersion) const
     {
@@ -85,7 +84,7 @@ const QList<MigrationStep> &stepsInOrder()
         {0, addDocumentStatusColumns},
         {51, migrateSyncOutbox},
         {52, migrateToV52},
-        {53, ensureReturnStores},   // return notes and their outboxes
+        {53, ensureReturnStores}, // return notes and their outboxes
         {54, migrateSyncOutbox},
         {55, migratePendingStores}, // product consolidation
         {56, migrateToV56},

@@ -17,8 +17,7 @@ public:
     // Every value goes through the sealer on its way in and out; the store
     // never holds a key.
     ServiceJobCardCredentialStore(Database &database, CredentialSealer &sealer) : m_database(database), m_sealer(sealer)
-    {
-    }
+    {}
 
     // Makes sure the table, the columns added after its first layout and its
     // category index exist. Safe to repeat; a failure passes on unchanged and

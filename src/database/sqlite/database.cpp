@@ -31,8 +31,7 @@ std::unique_ptr<Database> Database::open(const QString &path, OpenMode mode)
 
 Database::Database(std::shared_ptr<detail::Connection> connection, QString path)
     : SqlReader(std::move(connection)), m_path(std::move(path))
-{
-}
+{}
 
 Database::~Database()
 {

@@ -7,9 +7,7 @@
 
 namespace erp {
 
-SqlReader::SqlReader(std::shared_ptr<detail::Connection> connection) : m_connection(std::move(connection))
-{
-}
+SqlReader::SqlReader(std::shared_ptr<detail::Connection> connection) : m_connection(std::move(connection)) {}
 
 detail::Connection &SqlReader::connection() const
 {

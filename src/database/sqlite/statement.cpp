@@ -9,13 +9,11 @@ namespace erp {
 
 Statement::Statement(const SqlReader &reader, const QString &sql)
     : Statement(reader.connection(), sql, detail::Access::ReadOnly)
-{
-}
+{}
 
 Statement::Statement(SqlExecutor &writer, const QString &sql)
     : Statement(writer.connection(), sql, detail::Access::ReadWrite)
-{
-}
+{}
 
 Statement::Statement(detail::Connection &connection, const QString &sql, detail::Access access)
     : m_connection(connection)

@@ -64,8 +64,7 @@ void writeLoginAttempt(SqlExecutor &db, const std::optional<Row> &account, const
 
 qint64 activeMdCount(Transaction &txn)
 {
-    return txn
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM app_users WHERE is_active = 1 AND UPPER(role) = 'MD'"))
+    return txn.scalar(QStringLiteral("SELECT COUNT(*) FROM app_users WHERE is_active = 1 AND UPPER(role) = 'MD'"))
         .toLongLong();
 }
 
@@ -87,8 +86,7 @@ void replaceAppUserPermissions(Transaction &txn, qint64 userId, const QSet<QStri
 bool isActiveBranch(const SqlReader &db, const QString &branch)
 {
     const QString wanted = branch.toLower();
-    const Rows rows =
-        db.rawQuery(QStringLiteral("SELECT branch_name FROM company_branches WHERE is_active = 1"));
+    const Rows rows = db.rawQuery(QStringLiteral("SELECT branch_name FROM company_branches WHERE is_active = 1"));
     return std::any_of(rows.cbegin(), rows.cend(), [&wanted](const Row &row) {
         return RowValue::text(row, QStringLiteral("branch_name")).toLower() == wanted;
     });
@@ -102,8 +100,8 @@ std::optional<Row> UserStore::authenticateAppUser(const QString &username, const
     const QString typed = username.trimmed();
     return db.transaction([&](Transaction &txn) -> std::optional<Row> {
         const QString now = Timestamp::now();
-        const std::optional<Row> account = RowValue::first(txn.rawQuery(
-            QStringLiteral("SELECT * FROM app_users WHERE LOWER(username) = LOWER(?) LIMIT 1"), {typed}));
+        const std::optional<Row> account = RowValue::first(
+            txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE LOWER(username) = LOWER(?) LIMIT 1"), {typed}));
         if (!account) {
             writeLoginAttempt(txn, account, typed, false, QStringLiteral("Unknown username"), now);
             return std::nullopt;
@@ -169,10 +167,9 @@ std::optional<Row> UserStore::getAppUserById(qint64 userId)
 Rows UserStore::getAppUsers(const Actor &actor)
 {
     requireUserManager(actor);
-    Rows users = m_db.rawQuery(
-        QStringLiteral("SELECT u.*, (SELECT COUNT(*) FROM app_user_permissions p "
-                       "WHERE p.user_id = u.id AND p.allowed = 1) AS permission_count "
-                       "FROM app_users u ORDER BY u.id"));
+    Rows users = m_db.rawQuery(QStringLiteral("SELECT u.*, (SELECT COUNT(*) FROM app_user_permissions p "
+                                              "WHERE p.user_id = u.id AND p.allowed = 1) AS permission_count "
+                                              "FROM app_users u ORDER BY u.id"));
     std::stable_sort(users.begin(), users.end(), [](const Row &a, const Row &b) {
         const bool aMd = RowValue::text(a, QStringLiteral("role")) == kMd;
         const bool bMd = RowValue::text(b, QStringLiteral("role")) == kMd;
@@ -273,9 +270,9 @@ int UserStore::setAppUserActive(const Actor &actor, bool active, qint64 userId)
             isMdRole(account->value(QStringLiteral("role"))) && activeMdCount(txn) < 2)
             throw StateError(QStringLiteral("The last active MD user cannot be deactivated."));
         const QString now = Timestamp::now();
-        const int changed = txn.update(
-            kUsers, {{QStringLiteral("is_active"), active ? 1 : 0}, {QStringLiteral("updated_at"), now}},
-            QStringLiteral("id = ?"), {userId});
+        const int changed =
+            txn.update(kUsers, {{QStringLiteral("is_active"), active ? 1 : 0}, {QStringLiteral("updated_at"), now}},
+                       QStringLiteral("id = ?"), {userId});
         if (changed > 0) {
             writeAudit(txn, active ? QStringLiteral("ACTIVATE_USER") : QStringLiteral("DEACTIVATE_USER"), actor.userId,
                        actor.username, userId, RowValue::text(*account, QStringLiteral("username")), now);
@@ -315,18 +312,15 @@ qint64 UserStore::saveAppUser(const Actor &actor, std::optional<qint64> userId, 
     return db.transaction([&](Transaction &txn) -> qint64 {
         const QString now = Timestamp::now();
         const qint64 otherId = creating ? 0 : *userId;
-        const QVariant clash = txn.scalar(
-            QStringLiteral("SELECT id FROM app_users WHERE LOWER(username) = LOWER(?) AND id <> ? LIMIT 1"),
-            {name, otherId});
+        const QVariant clash =
+            txn.scalar(QStringLiteral("SELECT id FROM app_users WHERE LOWER(username) = LOWER(?) AND id <> ? LIMIT 1"),
+                       {name, otherId});
         if (clash.isValid() && !clash.isNull())
             throw StateError(QStringLiteral("This username is already in use."));
 
-        Row values{{QStringLiteral("staff_id"), QVariant()},
-                   {QStringLiteral("username"), name},
-                   {QStringLiteral("full_name"), full},
-                   {QStringLiteral("role"), userRole},
-                   {QStringLiteral("branch_scope"), branch},
-                   {QStringLiteral("updated_at"), now}};
+        Row values{{QStringLiteral("staff_id"), QVariant()}, {QStringLiteral("username"), name},
+                   {QStringLiteral("full_name"), full},      {QStringLiteral("role"), userRole},
+                   {QStringLiteral("branch_scope"), branch}, {QStringLiteral("updated_at"), now}};
         if (hasPassword) {
             const QString salt = PasswordHasher::generateSalt();
             values.insert(QStringLiteral("password_salt"), salt);
@@ -411,8 +405,8 @@ std::optional<Row> UserStore::pendingFirstRunAdministrator()
     if (withPassword != 0)
         return std::nullopt;
     return RowValue::first(db.rawQuery(QStringLiteral("SELECT id, username FROM app_users "
-                                               "WHERE is_active = 1 AND UPPER(role) = 'MD' "
-                                               "AND COALESCE(password_hash, '') = '' ORDER BY id LIMIT 1")));
+                                                      "WHERE is_active = 1 AND UPPER(role) = 'MD' "
+                                                      "AND COALESCE(password_hash, '') = '' ORDER BY id LIMIT 1")));
 }
 
 } // namespace erp

@@ -29,8 +29,8 @@ const std::array<BucketKeywords, 4> &keywordTable()
           QStringLiteral("CURRENTBILL"), QStringLiteral("TNEB"), QStringLiteral("TNEBBILL")}},
         {MonthlyRequirementExpenseBucket::mobileBill,
          "Mobile Bill",
-         {QStringLiteral("MOBILE"), QStringLiteral("MOBILEBILL"), QStringLiteral("PHONE"),
-          QStringLiteral("PHONEBILL"), QStringLiteral("MOBILEPHONE"), QStringLiteral("MOBILEPHONEBILL")}},
+         {QStringLiteral("MOBILE"), QStringLiteral("MOBILEBILL"), QStringLiteral("PHONE"), QStringLiteral("PHONEBILL"),
+          QStringLiteral("MOBILEPHONE"), QStringLiteral("MOBILEPHONEBILL")}},
         {MonthlyRequirementExpenseBucket::internetBill,
          "Internet Bill",
          {QStringLiteral("INTERNET"), QStringLiteral("INTERNETBILL"), QStringLiteral("BROADBAND"),
@@ -53,8 +53,8 @@ const BucketKeywords *entryFor(const QString &category)
 
 } // namespace
 
-std::optional<MonthlyRequirementExpenseBucket> MonthlyRequirementExpenseRules::bucketForCategory(
-    const QString &category)
+std::optional<MonthlyRequirementExpenseBucket>
+MonthlyRequirementExpenseRules::bucketForCategory(const QString &category)
 {
     const BucketKeywords *entry = entryFor(category);
     if (!entry)

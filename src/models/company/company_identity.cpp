@@ -30,8 +30,7 @@ QString joinedAddress(const QVariantMap &map)
 
 CompanyIdentity::CompanyIdentity(QVariantMap profile, Rows branches)
     : m_profile(std::move(profile)), m_branches(std::move(branches))
-{
-}
+{}
 
 QString CompanyIdentity::businessName() const
 {

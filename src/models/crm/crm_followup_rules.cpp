@@ -144,8 +144,8 @@ bool CrmFollowupRules::canChangeReminder(const QVariantMap &lead, const QVariant
         if (idOrZero(other.value(QStringLiteral("id"))) > *id)
             return false;
     }
-    return Lenient::toText(followup.value(QStringLiteral("next_follow_up_date")))
-        == Lenient::toText(lead.value(QStringLiteral("next_follow_up")));
+    return Lenient::toText(followup.value(QStringLiteral("next_follow_up_date"))) ==
+           Lenient::toText(lead.value(QStringLiteral("next_follow_up")));
 }
 
 } // namespace erp

@@ -34,8 +34,7 @@ QString balanceType(const QVariantMap &row)
 Customer::Customer(QString name_, QString mobile_, QString address_, QString email_, QString gst_)
     : name(std::move(name_)), mobile(std::move(mobile_)), address(std::move(address_)), email(std::move(email_)),
       gst(std::move(gst_))
-{
-}
+{}
 
 Customer Customer::fromMap(const QVariantMap &row)
 {

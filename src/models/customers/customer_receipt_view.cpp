@@ -80,7 +80,8 @@ QList<QVariantMap> CustomerReceiptView::reconcile(const QList<QVariantMap> &paym
 
     QList<QVariantMap> result = payments;
     for (const QVariantMap &bill : bills) {
-        if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).trimmed().toUpper() == QLatin1String("CANCELLED"))
+        if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).trimmed().toUpper() ==
+            QLatin1String("CANCELLED"))
             continue;
         const qint64 billId = Lenient::toInt(bill.value(QStringLiteral("id")));
         const double billReceived = std::max(Lenient::toDouble(bill.value(QStringLiteral("advance_paid"))),
@@ -99,18 +100,17 @@ QList<QVariantMap> CustomerReceiptView::reconcile(const QList<QVariantMap> &paym
                 break;
             const double amount =
                 std::clamp(Lenient::toDouble(row.value(QStringLiteral("payment_amount"))), 0.0, remaining);
-            result.append(derivedRow(bill, amount, row.value(QStringLiteral("payment_date")),
-                                     row.value(QStringLiteral("payment_mode")),
-                                     QStringLiteral("history:%1").arg(Lenient::toInt(row.value(QStringLiteral("id"))))));
+            result.append(derivedRow(
+                bill, amount, row.value(QStringLiteral("payment_date")), row.value(QStringLiteral("payment_mode")),
+                QStringLiteral("history:%1").arg(Lenient::toInt(row.value(QStringLiteral("id"))))));
             remaining -= amount;
         }
 
         if (remaining > kEpsilon) {
             const QVariant paymentDate = bill.value(QStringLiteral("payment_date"));
-            result.append(derivedRow(bill, remaining,
-                                     readsAsDate(paymentDate) ? paymentDate : bill.value(QStringLiteral("bill_date")),
-                                     bill.value(QStringLiteral("payment_mode")),
-                                     QStringLiteral("bill:%1").arg(billId)));
+            result.append(derivedRow(
+                bill, remaining, readsAsDate(paymentDate) ? paymentDate : bill.value(QStringLiteral("bill_date")),
+                bill.value(QStringLiteral("payment_mode")), QStringLiteral("bill:%1").arg(billId)));
         }
     }
     return result;

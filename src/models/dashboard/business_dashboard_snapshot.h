@@ -35,8 +35,7 @@ public:
 
     // `month` is any day of the month to show; "All Branches" selects every branch.
     static BusinessDashboardSnapshot fromRows(const QList<QVariantMap> &bills, const QString &branch,
-                                              const QList<QVariantMap> &jobCards,
-                                              const QList<QVariantMap> &payments,
+                                              const QList<QVariantMap> &jobCards, const QList<QVariantMap> &payments,
                                               const QList<QVariantMap> &products, const QDate &month);
 };
 

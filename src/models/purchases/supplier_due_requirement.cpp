@@ -90,12 +90,10 @@ struct DueRow {
 
 } // namespace
 
-SupplierDueRequirement SupplierDueRequirement::calculate(const QString &branch, const QDate &month,
-                                                         const QList<QVariantMap> &suppliers,
-                                                         const QList<QVariantMap> &bills,
-                                                         const QList<QVariantMap> &payments,
-                                                         const QList<QVariantMap> &returns,
-                                                         const QList<QVariantMap> &allocations)
+SupplierDueRequirement
+SupplierDueRequirement::calculate(const QString &branch, const QDate &month, const QList<QVariantMap> &suppliers,
+                                  const QList<QVariantMap> &bills, const QList<QVariantMap> &payments,
+                                  const QList<QVariantMap> &returns, const QList<QVariantMap> &allocations)
 {
     const bool allBranches = AllBranches::is(branch);
     const QDate monthStart(month.year(), month.month(), 1);
@@ -121,16 +119,17 @@ SupplierDueRequirement SupplierDueRequirement::calculate(const QString &branch, 
         QList<QVariantMap> supplierReturns;
         for (const QVariantMap &note : returns) {
             const QVariant kind = note.value(QStringLiteral("kind"));
-            if (Lenient::toInt(note.value(QStringLiteral("party_id"))) == supplierId && branchMatches(note)
-                && (!Lenient::isPresent(kind) || kind.toString() == QLatin1String("purchase"))
-                && datedBeforeNextMonth(note, QStringLiteral("return_date")))
+            if (Lenient::toInt(note.value(QStringLiteral("party_id"))) == supplierId && branchMatches(note) &&
+                (!Lenient::isPresent(kind) || kind.toString() == QLatin1String("purchase")) &&
+                datedBeforeNextMonth(note, QStringLiteral("return_date")))
                 supplierReturns.append(note);
         }
         QList<QVariantMap> supplierAllocations;
         for (const QVariantMap &allocation : allocations) {
-            if (Lenient::toInt(allocation.value(QStringLiteral("party_id"))) == supplierId && branchMatches(allocation)
-                && Lenient::toText(allocation.value(QStringLiteral("kind"))) == QLatin1String("purchase")
-                && datedBeforeNextMonth(allocation, QStringLiteral("allocation_date")))
+            if (Lenient::toInt(allocation.value(QStringLiteral("party_id"))) == supplierId &&
+                branchMatches(allocation) &&
+                Lenient::toText(allocation.value(QStringLiteral("kind"))) == QLatin1String("purchase") &&
+                datedBeforeNextMonth(allocation, QStringLiteral("allocation_date")))
                 supplierAllocations.append(allocation);
         }
 
@@ -138,13 +137,12 @@ SupplierDueRequirement SupplierDueRequirement::calculate(const QString &branch, 
         for (const QVariantMap &bill : bills) {
             if (Lenient::toInt(bill.value(QStringLiteral("supplier_id"))) != supplierId || !branchMatches(bill))
                 continue;
-            if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).trimmed().toUpper()
-                == QLatin1String("CANCELLED"))
+            if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).trimmed().toUpper() ==
+                QLatin1String("CANCELLED"))
                 continue;
             const QVariant billCreditDays = bill.value(QStringLiteral("credit_days"));
-            const auto creditDays = wholeNumber(Lenient::isPresent(billCreditDays)
-                                                    ? billCreditDays
-                                                    : supplier.value(QStringLiteral("credit_days")));
+            const auto creditDays = wholeNumber(
+                Lenient::isPresent(billCreditDays) ? billCreditDays : supplier.value(QStringLiteral("credit_days")));
             const auto purchaseDate = readDate(bill.value(QStringLiteral("purchase_date")));
             if (!creditDays || *creditDays < 0 || !purchaseDate)
                 continue;
@@ -187,8 +185,8 @@ SupplierDueRequirement SupplierDueRequirement::calculate(const QString &branch, 
                 if (refersTo(allocation, QStringLiteral("target_id"), billId))
                     allocated += paiseAsRupees(allocation, QStringLiteral("amount_paise"));
             }
-            const double before = std::max(
-                0.0, Lenient::toDouble(bill.value(QStringLiteral("grand_total"))) - returned - paidBefore - allocated);
+            const double before = std::max(0.0, Lenient::toDouble(bill.value(QStringLiteral("grand_total"))) -
+                                                    returned - paidBefore - allocated);
 
             QVariantMap row;
             row.insert(QStringLiteral("supplier"), supplierName);

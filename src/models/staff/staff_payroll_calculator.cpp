@@ -7,8 +7,8 @@
 namespace erp {
 
 StaffPayrollResult StaffPayrollCalculator::calculate(const QDate &joinDate, const std::optional<QDate> &leaveDate,
-                                                     int month, int year, double absentUnits,
-                                                     double advanceOutstanding, double monthlySalary)
+                                                     int month, int year, double absentUnits, double advanceOutstanding,
+                                                     double monthlySalary)
 {
     StaffPayrollResult result;
     // A month number outside 1-12 rolls into the neighbouring years.

@@ -15,8 +15,7 @@ namespace erp {
 class StaffPayrollCalculator {
 public:
     static StaffPayrollResult calculate(const QDate &joinDate, const std::optional<QDate> &leaveDate, int month,
-                                        int year, double absentUnits, double advanceOutstanding,
-                                        double monthlySalary);
+                                        int year, double absentUnits, double advanceOutstanding, double monthlySalary);
 };
 
 } // namespace erp

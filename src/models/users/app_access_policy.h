@@ -15,8 +15,7 @@ struct PermissionModule {
 
 // The role rules of local user accounts. Stateless; every result is a new
 // value the caller may change.
-class AppAccessPolicy
-{
+class AppAccessPolicy {
 public:
     // The 18 modules in their fixed order (the order permission rows are written).
     static const QList<PermissionModule> &modules();

@@ -15,8 +15,7 @@ namespace erp {
 //    salt + "::" + password + "::" + pepper; still verified so that older
 //    databases and backups keep working, and flagged by needsRehash.
 // The password is used exactly as typed: no trimming or case folding.
-class PasswordHasher
-{
+class PasswordHasher {
 public:
     static constexpr const char *kDefaultPepper = "ZUL_WOKA_YIN";
     static constexpr int kDefaultIterations = 600000;

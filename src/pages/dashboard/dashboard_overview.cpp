@@ -260,15 +260,15 @@ QWidget *DashboardOverview::metricCards(QWidget *parent) const
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(ThemePalette::kSpaceMedium);
     const QList<QWidget *> cards = {
-        metricCard(QStringLiteral("Invoice"), DashboardFormat::money(snapshot.monthSales), QStringLiteral("receipt_long"),
-               ThemeColor::Primary, NavigationTarget::Invoice, box),
+        metricCard(QStringLiteral("Invoice"), DashboardFormat::money(snapshot.monthSales),
+                   QStringLiteral("receipt_long"), ThemeColor::Primary, NavigationTarget::Invoice, box),
         metricCard(QStringLiteral("Collections"), DashboardFormat::money(snapshot.monthCollections),
-               QStringLiteral("payments"), ThemeColor::Success, NavigationTarget::Customers, box),
+                   QStringLiteral("payments"), ThemeColor::Success, NavigationTarget::Customers, box),
         metricCard(QStringLiteral("Customer Due (%1 customers)").arg(m_figures.customerDueCount),
-               DashboardFormat::money(m_figures.customerDueTotal), QStringLiteral("account_balance_wallet"),
-               ThemeColor::Danger, NavigationTarget::Customers, box),
+                   DashboardFormat::money(m_figures.customerDueTotal), QStringLiteral("account_balance_wallet"),
+                   ThemeColor::Danger, NavigationTarget::Customers, box),
         metricCard(QStringLiteral("Active Job Cards (all branches)"), QString::number(snapshot.activeJobCards),
-               QStringLiteral("build"), ThemeColor::Accent, NavigationTarget::ServiceJobCards, box),
+                   QStringLiteral("build"), ThemeColor::Accent, NavigationTarget::ServiceJobCards, box),
     };
     for (int i = 0; i < cards.size(); ++i)
         grid->addWidget(cards.at(i), i / m_form.cardsPerRow, i % m_form.cardsPerRow);

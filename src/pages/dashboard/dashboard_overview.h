@@ -72,7 +72,7 @@ private:
     QWidget *header(QWidget *parent) const;
     QWidget *metricCards(QWidget *parent) const;
     QWidget *metricCard(const QString &label, const QString &value, const QString &iconName, ThemeColor color,
-                    NavigationTarget target, QWidget *parent) const;
+                        NavigationTarget target, QWidget *parent) const;
     QWidget *heading(const QString &title, const QString &iconName, const std::function<void()> &viewAll,
                      QWidget *parent) const;
     QWidget *salesPanel(QWidget *parent);

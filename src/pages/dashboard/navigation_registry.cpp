@@ -1,7 +1,7 @@
 #include "pages/dashboard/navigation_registry.h"
 
-#include "pages/dashboard/workspace_placeholder_page.h"
 #include "models/users/app_access_policy.h"
+#include "pages/dashboard/workspace_placeholder_page.h"
 #include "widgets/page_stack.h"
 
 #include <QPointer>

@@ -229,8 +229,8 @@ qreal InvoiceLayout::billInformation(QPainter *painter, qreal top) const
         for (qsizetype i = 0; i < doc.billInfo.size(); ++i) {
             if (i > 0)
                 y += kRowGap;
-            y += labelValueRow(p, doc.billInfo[i].label, doc.billInfo[i].value, font(8, true), font(8),
-                               rightX + kPadX, y, rightWidth - 2 * kPadX);
+            y += labelValueRow(p, doc.billInfo[i].label, doc.billInfo[i].value, font(8, true), font(8), rightX + kPadX,
+                               y, rightWidth - 2 * kPadX);
         }
         return y - rowsTop;
     };
@@ -250,8 +250,8 @@ QList<qreal> InvoiceLayout::columnWidths() const
 {
     // Every column but Product is sized for its longest usual text; Product
     // takes what is left.
-    QList<qreal> widths = m_document.gst ? QList<qreal>{26, 0, 44, 56, 62, 62, 38, 68}
-                                         : QList<qreal>{32, 0, 70, 90, 100};
+    QList<qreal> widths =
+        m_document.gst ? QList<qreal>{26, 0, 44, 56, 62, 62, 38, 68} : QList<qreal>{32, 0, 70, 90, 100};
     qreal fixed = 0;
     for (qreal width : widths)
         fixed += width;
@@ -271,8 +271,7 @@ qreal InvoiceLayout::rowHeight(const QStringList &cells, bool heading) const
     return tallest + 2 * kCellPadY;
 }
 
-void InvoiceLayout::drawRow(QPainter &painter, const QStringList &cells, bool heading, qreal top,
-                            qreal height) const
+void InvoiceLayout::drawRow(QPainter &painter, const QStringList &cells, bool heading, qreal top, qreal height) const
 {
     const QList<qreal> widths = columnWidths();
     const QFont cellFont = font(7, heading);
@@ -363,8 +362,8 @@ qreal InvoiceLayout::paymentAndSignature(QPainter *painter, qreal top) const
     auto details = [&](QPainter *p, qreal detailsTop) {
         const qreal x = kLeft + kPadX;
         const qreal inner = leftWidth - 2 * kPadX;
-        qreal y = detailsTop + stack(p, {PdfTextBlock(QStringLiteral("PAYMENT DETAILS"), font(9, true))}, x,
-                                     detailsTop, inner, 0);
+        qreal y = detailsTop +
+                  stack(p, {PdfTextBlock(QStringLiteral("PAYMENT DETAILS"), font(9, true))}, x, detailsTop, inner, 0);
         const PdfTextBlock colon(QStringLiteral(": "), font(8));
         const qreal colonWidth = colon.naturalWidth() + 1;
         const qreal valueWidth = inner - 105 - colonWidth;
@@ -372,8 +371,7 @@ qreal InvoiceLayout::paymentAndSignature(QPainter *painter, qreal top) const
             y += kRowGap;
             const PdfTextBlock label(row.label, font(8, true));
             const PdfTextBlock value(row.value, font(8));
-            const qreal height =
-                std::max({label.height(105), colon.height(colonWidth), value.height(valueWidth)});
+            const qreal height = std::max({label.height(105), colon.height(colonWidth), value.height(valueWidth)});
             if (p) {
                 label.draw(*p, QRectF(x, y, 105, height));
                 colon.draw(*p, QRectF(x + 105, y, colonWidth, height));

@@ -7,9 +7,7 @@
 
 namespace erp {
 
-InstallationIdentity::InstallationIdentity(QString folder) : m_folder(std::move(folder))
-{
-}
+InstallationIdentity::InstallationIdentity(QString folder) : m_folder(std::move(folder)) {}
 
 QString InstallationIdentity::defaultFolder()
 {

@@ -164,8 +164,7 @@ std::optional<QString> strictUtf8(const QByteArray &data)
 JobCardCredentialCipher::JobCardCredentialCipher(std::shared_ptr<SecureStore> store,
                                                  InstallationIdentity legacyIdentity)
     : m_store(std::move(store)), m_legacyIdentity(std::move(legacyIdentity))
-{
-}
+{}
 
 JobCardCredentialCipher::~JobCardCredentialCipher()
 {

@@ -58,10 +58,9 @@ bool isUnavailable(const JobOutcome &outcome)
 {
     const QString detail = outcome.errorString.trimmed();
     if (isUnavailable(outcome)) {
-        throw SecureStore::Unavailable(detail.isEmpty()
-                                           ? QStringLiteral("The secure store of this computer is not available.")
-                                           : QStringLiteral("The secure store of this computer is not available: ") +
-                                                 detail);
+        throw SecureStore::Unavailable(
+            detail.isEmpty() ? QStringLiteral("The secure store of this computer is not available.")
+                             : QStringLiteral("The secure store of this computer is not available: ") + detail);
     }
     throw GeneralError(detail.isEmpty() ? QStringLiteral("The secure store refused the request.")
                                         : QStringLiteral("The secure store refused the request: ") + detail);

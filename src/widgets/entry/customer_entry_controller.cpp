@@ -5,9 +5,7 @@
 
 namespace erp {
 
-CustomerEntryController::CustomerEntryController(QObject *parent) : QObject(parent)
-{
-}
+CustomerEntryController::CustomerEntryController(QObject *parent) : QObject(parent) {}
 
 void CustomerEntryController::prefill(const Customer &customer)
 {

@@ -14,8 +14,7 @@ EntryLinesModel::EntryLinesModel(QList<Column> columns, QObject *parent)
               return page;
           },
           kDefaultPageSize, parent)
-{
-}
+{}
 
 void EntryLinesModel::setLines(QList<QVariantMap> lines)
 {

@@ -5,8 +5,7 @@ namespace erp {
 LookupListModel::LookupListModel(FetchPage fetch, Present present, int pageSize, QObject *parent)
     : PagedTableModel({{QStringLiteral("name"), QString()}}, std::move(fetch), pageSize, parent),
       m_present(std::move(present))
-{
-}
+{}
 
 void LookupListModel::restart()
 {

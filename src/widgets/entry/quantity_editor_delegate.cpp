@@ -8,8 +8,7 @@ namespace erp {
 
 QuantityEditorDelegate::QuantityEditorDelegate(Spent spent, MarkSpent markSpent, QObject *parent)
     : QStyledItemDelegate(parent), m_spent(std::move(spent)), m_markSpent(std::move(markSpent))
-{
-}
+{}
 
 QWidget *QuantityEditorDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                               const QModelIndex &index) const

@@ -13,8 +13,7 @@ namespace erp {
 
 RowActionsDelegate::RowActionsDelegate(ActionsOf actionsOf, QObject *parent)
     : QStyledItemDelegate(parent), m_actionsOf(std::move(actionsOf))
-{
-}
+{}
 
 void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {

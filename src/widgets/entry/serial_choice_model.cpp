@@ -17,8 +17,7 @@ SerialChoiceModel::SerialChoiceModel(Rows serials, qint64 quantity, QObject *par
           {{QStringLiteral("serial_number"), QStringLiteral("Serial")}},
           [this](int offset, int limit) { return m_filtered.mid(offset, limit); }, kDefaultPageSize, parent),
       m_serials(std::move(serials)), m_filtered(m_serials), m_quantity(quantity)
-{
-}
+{}
 
 void SerialChoiceModel::setFilter(const QString &text)
 {

@@ -9,8 +9,7 @@ namespace erp {
 GstTableSource::GstTableSource(QStringList columns, QList<QVariantList> rows, int pageSize, QObject *parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns)), m_rows(std::move(rows)),
       m_pageSize(std::max(1, pageSize))
-{
-}
+{}
 
 int GstTableSource::rowCount(const QModelIndex &parent) const
 {

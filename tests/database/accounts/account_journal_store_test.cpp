@@ -1,8 +1,8 @@
-#include "support/test_writes.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/sqlite/database.h"
 #include "models/users/actor.h"
 #include "support/test_environment.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
 
@@ -11,10 +11,8 @@
 #include <cmath>
 #include <limits>
 
-namespace erp
-{
-namespace
-{
+namespace erp {
+namespace {
 
 Actor signedIn(const QString &username)
 {
@@ -24,8 +22,7 @@ Actor signedIn(const QString &username)
     return actor;
 }
 
-class AccountJournalStoreTest : public ::testing::Test
-{
+class AccountJournalStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -172,10 +169,11 @@ TEST_F(AccountJournalStoreTest, RefusesWhenNobodyIsSignedIn)
 TEST_F(AccountJournalStoreTest, SchemaRefusesBlankReasonsFromOtherWriters)
 {
     db->transaction([&](Transaction &txn) { AccountJournalStore::ensureSchema(txn); }); // repeatable
-    EXPECT_THROW(erp::test::execute(*db, QStringLiteral("INSERT INTO account_journal (entry_date, branch, kind, cash_cents, "
-                                            "bank_cents, reason, entered_by, created_at) "
-                                            "VALUES ('2026-04-05', 'HO', 'Cash Increase', 1, 0, '  ', 'x', 'now')")),
-                 DatabaseError);
+    EXPECT_THROW(
+        erp::test::execute(*db, QStringLiteral("INSERT INTO account_journal (entry_date, branch, kind, cash_cents, "
+                                               "bank_cents, reason, entered_by, created_at) "
+                                               "VALUES ('2026-04-05', 'HO', 'Cash Increase', 1, 0, '  ', 'x', 'now')")),
+        DatabaseError);
 }
 
 TEST_F(AccountJournalStoreTest, MovementsListCashSideThenBankSide)

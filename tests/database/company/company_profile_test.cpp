@@ -70,7 +70,8 @@ TEST_F(CompanyProfileTest, FirstSaveCreatesTheHeadOfficeAndLaterSavesUpdateIt)
     EXPECT_EQ(stored.value(QStringLiteral("pan")).toString(), QStringLiteral("ABCDE1234F"));
     EXPECT_EQ(stored.value(QStringLiteral("address_line2")).toString(), QString());
     EXPECT_EQ(stored.value(QStringLiteral("setup_complete")).toLongLong(), 1);
-    EXPECT_EQ(stored.value(QStringLiteral("created_at")).toString(), stored.value(QStringLiteral("updated_at")).toString());
+    EXPECT_EQ(stored.value(QStringLiteral("created_at")).toString(),
+              stored.value(QStringLiteral("updated_at")).toString());
     EXPECT_TRUE(CompanyStore(helper().database()).hasCompanyProfile());
 
     Rows branches = CompanyStore(helper().database()).getCompanyBranches();
@@ -93,7 +94,8 @@ TEST_F(CompanyProfileTest, FirstSaveCreatesTheHeadOfficeAndLaterSavesUpdateIt)
     EXPECT_EQ(branches.first().value(QStringLiteral("id")), head.value(QStringLiteral("id")));
     EXPECT_EQ(branches.first().value(QStringLiteral("address_line1")).toString(), QStringLiteral("40 New Street"));
     EXPECT_EQ(branches.first().value(QStringLiteral("city")).toString(), QStringLiteral("Madurai"));
-    EXPECT_EQ(CompanyStore(helper().database()).getCompanyProfile()->value(QStringLiteral("created_at")), stored.value(QStringLiteral("created_at")));
+    EXPECT_EQ(CompanyStore(helper().database()).getCompanyProfile()->value(QStringLiteral("created_at")),
+              stored.value(QStringLiteral("created_at")));
 }
 
 TEST_F(CompanyProfileTest, RefusedSavesLeaveEverythingAsItWas)
@@ -123,19 +125,23 @@ TEST_F(CompanyProfileTest, RefusedSavesLeaveEverythingAsItWas)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
-        EXPECT_EQ(refusal([&] { CompanyStore(helper().database()).saveCompanyProfile(c.profile, c.branches); }), c.expected);
+        EXPECT_EQ(refusal([&] { CompanyStore(helper().database()).saveCompanyProfile(c.profile, c.branches); }),
+                  c.expected);
         EXPECT_EQ(snapshot(), before);
     }
 }
 
 TEST_F(CompanyProfileTest, BranchesAreRetiredNeverDeletedAndKeepTheirBalances)
 {
-    CompanyStore(helper().database()).saveCompanyProfile(profile(), {branch(QStringLiteral("North")), branch(QStringLiteral("South"))});
+    CompanyStore(helper().database())
+        .saveCompanyProfile(profile(), {branch(QStringLiteral("North")), branch(QStringLiteral("South"))});
     EXPECT_EQ(openingBalances(), (QMap<QString, double>{{QStringLiteral("Head Office"), 0.0},
                                                         {QStringLiteral("North"), 0.0},
                                                         {QStringLiteral("South"), 0.0}}));
-    erp::test::rawUpdate(*db, QStringLiteral("UPDATE account_opening_balances SET cash_opening = 500 WHERE branch = 'North'"));
-    erp::test::rawUpdate(*db, QStringLiteral("UPDATE account_opening_balances SET cash_opening = 70 WHERE branch = 'South'"));
+    erp::test::rawUpdate(
+        *db, QStringLiteral("UPDATE account_opening_balances SET cash_opening = 500 WHERE branch = 'North'"));
+    erp::test::rawUpdate(
+        *db, QStringLiteral("UPDATE account_opening_balances SET cash_opening = 70 WHERE branch = 'South'"));
     const qint64 north = branchId(QStringLiteral("North"));
     const qint64 south = branchId(QStringLiteral("South"));
 
@@ -144,8 +150,9 @@ TEST_F(CompanyProfileTest, BranchesAreRetiredNeverDeletedAndKeepTheirBalances)
     east.insert(QStringLiteral("is_active"), 0);
     QVariantMap west = branch(QStringLiteral("West"));
     west.insert(QStringLiteral("is_active"), QStringLiteral("yes"));
-    CompanyStore(helper().database()).saveCompanyProfile(profile(), {branch(QStringLiteral(" North "), north), east, west,
-                                            branch(QStringLiteral("Ghost"), 9999)});
+    CompanyStore(helper().database())
+        .saveCompanyProfile(
+            profile(), {branch(QStringLiteral(" North "), north), east, west, branch(QStringLiteral("Ghost"), 9999)});
     EXPECT_EQ(isActive(QStringLiteral("South")).toLongLong(), 0);
     EXPECT_EQ(isActive(QStringLiteral("North")).toLongLong(), 1);
     EXPECT_EQ(isActive(QStringLiteral("East")).toLongLong(), 0);
@@ -163,7 +170,8 @@ TEST_F(CompanyProfileTest, BranchesAreRetiredNeverDeletedAndKeepTheirBalances)
 
     // A retired name cannot come back as a new branch, only by its id.
     const QString before = snapshot();
-    const QString clash = refusal([&] { CompanyStore(helper().database()).saveCompanyProfile(profile(), {branch(QStringLiteral("south"))}); });
+    const QString clash = refusal(
+        [&] { CompanyStore(helper().database()).saveCompanyProfile(profile(), {branch(QStringLiteral("south"))}); });
     EXPECT_TRUE(clash.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)) << clash.toStdString();
     EXPECT_EQ(snapshot(), before);
     CompanyStore(helper().database()).saveCompanyProfile(profile(), {branch(QStringLiteral("South"), south)});
@@ -187,16 +195,16 @@ TEST_F(CompanyProfileTest, SetupIsCompleteOnlyWithANameAndTheFlag)
         bool expected;
     };
     const Case cases[] = {
-        {"Brivane", 1, true},         {"Brivane", QStringLiteral("1"), true}, {"Brivane", 0, false},
-        {"   ", 1, false},            {"Brivane", 2, false},
+        {"Brivane", 1, true},  {"Brivane", QStringLiteral("1"), true}, {"Brivane", 0, false}, {"   ", 1, false},
+        {"Brivane", 2, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         erp::test::insert(*db, QStringLiteral("company_profile"),
-                   {{QStringLiteral("id"), 1},
-                    {QStringLiteral("business_name"), QString::fromUtf8(c.name)},
-                    {QStringLiteral("setup_complete"), c.setupComplete}},
-                   ConflictAlgorithm::Replace);
+                          {{QStringLiteral("id"), 1},
+                           {QStringLiteral("business_name"), QString::fromUtf8(c.name)},
+                           {QStringLiteral("setup_complete"), c.setupComplete}},
+                          ConflictAlgorithm::Replace);
         EXPECT_EQ(CompanyStore(helper().database()).hasCompanyProfile(), c.expected);
     }
 }
@@ -204,17 +212,28 @@ TEST_F(CompanyProfileTest, SetupIsCompleteOnlyWithANameAndTheFlag)
 TEST_F(CompanyProfileTest, SalesTargetsAreKeptPerMonthAndBranchFilter)
 {
     erp::test::execute(*db, QStringLiteral("DROP TABLE IF EXISTS dashboard_monthly_targets"));
-    EXPECT_EQ(CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches")), 0.0);
+    EXPECT_EQ(CompanyStore(helper().database())
+                  .getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches")),
+              0.0);
 
-    CompanyStore(helper().database()).saveDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches"), 25000.6);
-    CompanyStore(helper().database()).saveDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches"), 30000.25);
+    CompanyStore(helper().database())
+        .saveDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches"), 25000.6);
+    CompanyStore(helper().database())
+        .saveDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches"), 30000.25);
     CompanyStore(helper().database()).saveDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("North"), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dashboard_monthly_targets")), 2);
-    EXPECT_DOUBLE_EQ(CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches")),
+    EXPECT_DOUBLE_EQ(CompanyStore(helper().database())
+                         .getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches")),
                      30000.25);
-    EXPECT_EQ(CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("North")), 0.0);
-    EXPECT_EQ(CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("north")), 0.0);
-    EXPECT_EQ(CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-05"), QStringLiteral("All Branches")), 0.0);
+    EXPECT_EQ(
+        CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("North")),
+        0.0);
+    EXPECT_EQ(
+        CompanyStore(helper().database()).getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("north")),
+        0.0);
+    EXPECT_EQ(CompanyStore(helper().database())
+                  .getDashboardSalesTarget(QStringLiteral("2026-05"), QStringLiteral("All Branches")),
+              0.0);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "support/test_writes.h"
 #include "support/sales_fixture.h"
+#include "support/test_writes.h"
 
 #include "database/crm/crm_conversion_store.h"
 
@@ -15,14 +15,13 @@ class CrmConversionStoreTest : public SalesDatabaseTest {
 protected:
     QString availability(qint64 leadId)
     {
-        return failureOf([&] {
-            db->transaction([&](Transaction &txn) { CrmConversionStore::requireAvailable(txn, leadId); });
-        });
+        return failureOf(
+            [&] { db->transaction([&](Transaction &txn) { CrmConversionStore::requireAvailable(txn, leadId); }); });
     }
     Rows rows(const char *table, qint64 leadId) const
     {
-        return db->rawQuery(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(table)
-                                + QStringLiteral(" WHERE lead_id = ? ORDER BY id"),
+        return db->rawQuery(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(table) +
+                                QStringLiteral(" WHERE lead_id = ? ORDER BY id"),
                             {leadId});
     }
 };
@@ -86,7 +85,8 @@ TEST_F(CrmConversionStoreTest, CompletingALeadRecordsOnceAndMakesItWon)
 
     EXPECT_EQ(failureOf([&] {
                   db->transaction([&](Transaction &txn) {
-                      CrmConversionStore::completeLead(txn, 999, QStringLiteral("GST-1"), CrmConversionStore::kSalesBill);
+                      CrmConversionStore::completeLead(txn, 999, QStringLiteral("GST-1"),
+                                                       CrmConversionStore::kSalesBill);
                   });
               }),
               kClosed);
@@ -94,9 +94,9 @@ TEST_F(CrmConversionStoreTest, CompletingALeadRecordsOnceAndMakesItWon)
 
 TEST_F(CrmConversionStoreTest, CompletingAQuotationCompletesEveryLeadThatQuotedIt)
 {
-    const qint64 quotation = erp::test::insert(*db, QStringLiteral("quotations"),
-                                        map({{"quotation_number", QStringLiteral("QUO-00005")},
-                                             {"quotation_date", QStringLiteral("2026-04-01")}}));
+    const qint64 quotation = erp::test::insert(
+        *db, QStringLiteral("quotations"),
+        map({{"quotation_number", QStringLiteral("QUO-00005")}, {"quotation_date", QStringLiteral("2026-04-01")}}));
     const qint64 first = addLead(QStringLiteral("LEAD-A"), QStringLiteral("Quoted"));
     const qint64 second = addLead(QStringLiteral("LEAD-B"), QStringLiteral("Won"));
     const qint64 cancelled = addLead(QStringLiteral("LEAD-C"), QStringLiteral("Quoted"));
@@ -112,9 +112,10 @@ TEST_F(CrmConversionStoreTest, CompletingAQuotationCompletesEveryLeadThatQuotedI
     });
 
     for (const qint64 lead : {first, second}) {
-        const Rows conversions = db->rawQuery(QStringLiteral("SELECT * FROM crm_lead_conversion_history "
-                                                             "WHERE lead_id = ? AND conversion_type = 'Service Job Card'"),
-                                              {lead});
+        const Rows conversions =
+            db->rawQuery(QStringLiteral("SELECT * FROM crm_lead_conversion_history "
+                                        "WHERE lead_id = ? AND conversion_type = 'Service Job Card'"),
+                         {lead});
         ASSERT_EQ(conversions.size(), 1) << lead;
         EXPECT_EQ(conversions[0].value(QStringLiteral("notes")),
                   QStringLiteral("Service Job Card created from CRM quotation."));

@@ -1,6 +1,6 @@
 #include "database/customers/customer_store.h"
-#include "support/test_writes.h"
 #include "support/masters_fixture.h"
+#include "support/test_writes.h"
 
 #include "database/customers/customer_entry_store.h"
 #include "database/customers/customer_selection_required.h"
@@ -213,10 +213,11 @@ TEST(CustomerEntryStoreLayoutTest, MigratedLayoutKeepsTheTypeAndDropsUnknownKeys
     // The layout of a file migrated from an early version: the type column is
     // opening_balance_type and some columns of the record are missing.
     auto db = Database::open(erp::test::testHome() + QStringLiteral("/migrated.db"));
-    erp::test::execute(*db, QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-                               "mobile TEXT NOT NULL, address TEXT, email TEXT, gst TEXT, "
-                               "opening_balance REAL NOT NULL DEFAULT 0, "
-                               "opening_balance_type TEXT NOT NULL DEFAULT 'RECEIVABLE')"));
+    erp::test::execute(
+        *db, QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+                            "mobile TEXT NOT NULL, address TEXT, email TEXT, gst TEXT, "
+                            "opening_balance REAL NOT NULL DEFAULT 0, "
+                            "opening_balance_type TEXT NOT NULL DEFAULT 'RECEIVABLE')"));
     Customer owed(QStringLiteral("Old Friend"), QStringLiteral("9876543210"), QString(), QString(), QString());
     owed.openingBalanceType = Customer::kPayable;
     owed.whatsapp = QStringLiteral("9876543210");
@@ -232,16 +233,17 @@ TEST_F(CustomerEntryStoreTest, CustomersWithLinkedRecordsAreNotDeleted)
 {
     const qint64 linked = addCustomer(QStringLiteral("Linked"), QStringLiteral("9876543210"));
     const qint64 free = addCustomer(QStringLiteral("Free"), QStringLiteral("9123456789"));
-    erp::test::insert(db(), QStringLiteral("bills"), {{QStringLiteral("bill_number"), QStringLiteral("GST-00001")},
-                                          {QStringLiteral("bill_type"), QStringLiteral("GST")},
-                                          {QStringLiteral("bill_date"), QStringLiteral("2026-04-01")},
-                                          {QStringLiteral("customer_id"), linked}});
+    erp::test::insert(db(), QStringLiteral("bills"),
+                      {{QStringLiteral("bill_number"), QStringLiteral("GST-00001")},
+                       {QStringLiteral("bill_type"), QStringLiteral("GST")},
+                       {QStringLiteral("bill_date"), QStringLiteral("2026-04-01")},
+                       {QStringLiteral("customer_id"), linked}});
     for (int i = 1; i <= 2; ++i) {
         erp::test::insert(db(), QStringLiteral("customer_payments"),
-                    {{QStringLiteral("receipt_number"), QStringLiteral("REC-%1").arg(i)},
-                     {QStringLiteral("customer_id"), linked},
-                     {QStringLiteral("payment_date"), QStringLiteral("2026-04-01")},
-                     {QStringLiteral("amount"), 100.0}});
+                          {{QStringLiteral("receipt_number"), QStringLiteral("REC-%1").arg(i)},
+                           {QStringLiteral("customer_id"), linked},
+                           {QStringLiteral("payment_date"), QStringLiteral("2026-04-01")},
+                           {QStringLiteral("amount"), 100.0}});
     }
 
     const CustomerDeleteImpact impact = CustomerStore(helper().database()).getCustomerDeleteImpact(linked);
@@ -274,7 +276,8 @@ TEST(CustomerDeleteImpactLayoutTest, MissingTablesCountNothing)
 {
     auto db = Database::open(erp::test::testHome() + QStringLiteral("/small.db"));
     erp::test::execute(*db, QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT, mobile TEXT)"));
-    erp::test::execute(*db, QStringLiteral("CREATE TABLE bills (id INTEGER PRIMARY KEY, customer_id INTEGER, bill_date TEXT)"));
+    erp::test::execute(
+        *db, QStringLiteral("CREATE TABLE bills (id INTEGER PRIMARY KEY, customer_id INTEGER, bill_date TEXT)"));
     erp::test::execute(*db, QStringLiteral("CREATE TABLE quotations (id INTEGER PRIMARY KEY)")); // no customer_id
     erp::test::execute(*db, QStringLiteral("INSERT INTO customers (id, name, mobile) VALUES (1, 'A', '9876543210')"));
     erp::test::execute(*db, QStringLiteral("INSERT INTO bills (customer_id) VALUES (1)"));

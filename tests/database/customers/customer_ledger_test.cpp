@@ -1,6 +1,6 @@
 #include "database/customers/customer_store.h"
-#include "support/test_writes.h"
 #include "support/masters_fixture.h"
+#include "support/test_writes.h"
 
 #include "models/customers/customer.h"
 
@@ -13,20 +13,23 @@ class CustomerLedgerTest : public MastersTest {
 protected:
     static qint64 addBill(const QString &number, qint64 customerId, const QString &date)
     {
-        return erp::test::insert(db(), QStringLiteral("bills"), {{QStringLiteral("bill_number"), number},
-                                                     {QStringLiteral("bill_type"), QStringLiteral("GST")},
-                                                     {QStringLiteral("customer_id"), customerId},
-                                                     {QStringLiteral("bill_date"), date},
-                                                     {QStringLiteral("grand_total"), 100.0}});
+        return erp::test::insert(db(), QStringLiteral("bills"),
+                                 {{QStringLiteral("bill_number"), number},
+                                  {QStringLiteral("bill_type"), QStringLiteral("GST")},
+                                  {QStringLiteral("customer_id"), customerId},
+                                  {QStringLiteral("bill_date"), date},
+                                  {QStringLiteral("grand_total"), 100.0}});
     }
 
     static void createCounterTables()
     {
-        erp::test::execute(db(), QStringLiteral(
-            "CREATE TABLE esavai_bills (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER, bill_number TEXT, "
-            "bill_date TEXT, bill_status TEXT, bill_type TEXT, branch TEXT, grand_total REAL, received_amount REAL, "
-            "balance_amount REAL, payment_status TEXT, payment_mode TEXT)"));
-        erp::test::execute(db(), 
+        erp::test::execute(db(), QStringLiteral("CREATE TABLE esavai_bills (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                "customer_id INTEGER, bill_number TEXT, "
+                                                "bill_date TEXT, bill_status TEXT, bill_type TEXT, branch TEXT, "
+                                                "grand_total REAL, received_amount REAL, "
+                                                "balance_amount REAL, payment_status TEXT, payment_mode TEXT)"));
+        erp::test::execute(
+            db(),
             QStringLiteral("CREATE TABLE developer_sales (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER, "
                            "sale_number TEXT, sale_date TEXT, sale_status TEXT, amount REAL, received_amount REAL, "
                            "balance_amount REAL, payment_status TEXT, payment_mode TEXT, branch TEXT)"));
@@ -46,7 +49,7 @@ TEST_F(CustomerLedgerTest, CounterAndDeveloperSalesJoinTheBillsUnderNegativeIds)
     createCounterTables();
     erp::test::execute(db(), QStringLiteral("DELETE FROM company_branches"));
     erp::test::execute(db(), QStringLiteral("INSERT INTO company_branches (branch_name, is_head_office) "
-                                "VALUES (' Main Branch ', 1), ('North', 0), ('Closed', 0)"));
+                                            "VALUES (' Main Branch ', 1), ('North', 0), ('Closed', 0)"));
     erp::test::execute(db(), QStringLiteral("UPDATE company_branches SET is_active = 0 WHERE branch_name = 'Closed'"));
     const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 other = addCustomer(QStringLiteral("Other"), QStringLiteral("9123456789"));
@@ -56,17 +59,22 @@ TEST_F(CustomerLedgerTest, CounterAndDeveloperSalesJoinTheBillsUnderNegativeIds)
     const qint64 undated = addBill(QStringLiteral("GST-00003"), customer, QStringLiteral("not a date"));
     addBill(QStringLiteral("GST-00004"), other, QStringLiteral("2026-04-01"));
 
-    erp::test::execute(db(), QStringLiteral("INSERT INTO esavai_bills (id, customer_id, bill_number, bill_date, bill_status, "
-                                "bill_type, branch, grand_total, received_amount) "
-                                "VALUES (1, ?, 'XRX-00001', '2026-04-02', 'ACTIVE', 'XEROX', 'Counter', 40, NULL)"),
-                 {customer});
-    erp::test::execute(db(), QStringLiteral("INSERT INTO esavai_bills (id, customer_id, bill_number, bill_date, bill_type) "
-                                "VALUES (2, ?, 'ESV-00001', '2026-04-03', 'SERVICE')"),
-                 {other});
-    erp::test::execute(db(), QStringLiteral("INSERT INTO developer_sales (id, customer_id, sale_number, sale_date, sale_status, "
-                                "amount, received_amount, branch) "
-                                "VALUES (5, ?, 'DEV-SALE-00005', '2026-03-31', 'ACTIVE', 900, 300, 'Elsewhere')"),
-                 {customer});
+    erp::test::execute(
+        db(),
+        QStringLiteral("INSERT INTO esavai_bills (id, customer_id, bill_number, bill_date, bill_status, "
+                       "bill_type, branch, grand_total, received_amount) "
+                       "VALUES (1, ?, 'XRX-00001', '2026-04-02', 'ACTIVE', 'XEROX', 'Counter', 40, NULL)"),
+        {customer});
+    erp::test::execute(db(),
+                       QStringLiteral("INSERT INTO esavai_bills (id, customer_id, bill_number, bill_date, bill_type) "
+                                      "VALUES (2, ?, 'ESV-00001', '2026-04-03', 'SERVICE')"),
+                       {other});
+    erp::test::execute(
+        db(),
+        QStringLiteral("INSERT INTO developer_sales (id, customer_id, sale_number, sale_date, sale_status, "
+                       "amount, received_amount, branch) "
+                       "VALUES (5, ?, 'DEV-SALE-00005', '2026-03-31', 'ACTIVE', 900, 300, 'Elsewhere')"),
+        {customer});
 
     const Rows ledger = CustomerStore(helper().database()).getCustomerBills(customer);
     EXPECT_EQ(ids(ledger), (QList<qint64>{undated, -2000000005, earlier, -1000000001, sameDay}));
@@ -109,10 +117,11 @@ TEST_F(CustomerLedgerTest, ReceiptsCarryTheServerNumberWhereOneWasGiven)
     const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
     const qint64 other = addCustomer(QStringLiteral("Other"), QStringLiteral("9123456789"));
     auto receipt = [](const QString &number, qint64 customerId, const QString &date) {
-        return erp::test::insert(db(), QStringLiteral("customer_payments"), {{QStringLiteral("receipt_number"), number},
-                                                                 {QStringLiteral("customer_id"), customerId},
-                                                                 {QStringLiteral("payment_date"), date},
-                                                                 {QStringLiteral("amount"), 50.0}});
+        return erp::test::insert(db(), QStringLiteral("customer_payments"),
+                                 {{QStringLiteral("receipt_number"), number},
+                                  {QStringLiteral("customer_id"), customerId},
+                                  {QStringLiteral("payment_date"), date},
+                                  {QStringLiteral("amount"), 50.0}});
     };
     const qint64 later = receipt(QStringLiteral("REC-00001"), customer, QStringLiteral("2026-04-05"));
     const qint64 earlier = receipt(QStringLiteral("REC-00002"), customer, QStringLiteral("2026-04-01"));
@@ -121,9 +130,10 @@ TEST_F(CustomerLedgerTest, ReceiptsCarryTheServerNumberWhereOneWasGiven)
     Rows plain = CustomerStore(helper().database()).getCustomerPayments(customer);
     EXPECT_EQ(ids(plain), (QList<qint64>{earlier, later}));
 
-    erp::test::execute(db(), QStringLiteral("INSERT INTO offline_receipt_numbers (local_payment_id, server_payment_id, "
-                                            "local_number, server_number) VALUES (?, 9, 'REC-00001', 'SRV-REC-9'), "
-                                            "(?, 10, 'REC-00003', 'SRV-REC-10')"),
+    erp::test::execute(db(),
+                       QStringLiteral("INSERT INTO offline_receipt_numbers (local_payment_id, server_payment_id, "
+                                      "local_number, server_number) VALUES (?, 9, 'REC-00001', 'SRV-REC-9'), "
+                                      "(?, 10, 'REC-00003', 'SRV-REC-10')"),
                        {later, foreign});
     const Rows numbered = CustomerStore(helper().database()).getCustomerPayments(customer);
     ASSERT_EQ(ids(numbered), (QList<qint64>{earlier, later}));

@@ -1,16 +1,16 @@
 // The dashboard's aggregate reads against the business rules over every row:
 // the same rows must give the same figures, whatever odd values they hold.
-#include "database/service/service_job_card_store.h"
-#include "database/sales/sales_store.h"
-#include "database/dashboard/dashboard_figures_store.h"
 #include "database/customers/customer_store.h"
-#include "support/test_writes.h"
+#include "database/dashboard/dashboard_figures_store.h"
+#include "database/sales/sales_store.h"
+#include "database/service/service_job_card_store.h"
 #include "pages/dashboard/dashboard_fixture.h"
+#include "support/test_writes.h"
 
-#include "models/dashboard/business_dashboard_snapshot.h"
 #include "models/customers/customer.h"
 #include "models/customers/customer_account_summary.h"
 #include "models/customers/customer_due_total.h"
+#include "models/dashboard/business_dashboard_snapshot.h"
 #include "utils/money.h"
 
 #include <QDate>
@@ -25,7 +25,8 @@ protected:
     // What the rules give when handed every row, as the page used to read them.
     BusinessDashboardSnapshot ruleSnapshot(const QString &branch, const QDate &month)
     {
-        return BusinessDashboardSnapshot::fromRows(SalesStore(helper().database()).getBills(), branch, ServiceJobCardStore(helper().database()).getServiceJobCards(),
+        return BusinessDashboardSnapshot::fromRows(SalesStore(helper().database()).getBills(), branch,
+                                                   ServiceJobCardStore(helper().database()).getServiceJobCards(),
                                                    db->rawQuery(QStringLiteral("SELECT * FROM customer_payments")),
                                                    db->rawQuery(QStringLiteral("SELECT * FROM products")), month);
     }
@@ -190,29 +191,32 @@ TEST_F(DashboardFiguresTest, AggregateReadsGiveTheRulesFiguresForEveryBranchAndM
         QDate month;
     };
     const Case cases[] = {
-        {"All Branches", QDate(2026, 4, 1)}, {"North", QDate(2026, 4, 1)},   {"South", QDate(2026, 3, 1)},
-        {"All Branches", QDate(2026, 5, 1)}, {"South", QDate(2025, 5, 1)},   {"Nowhere", QDate(2026, 4, 1)},
+        {"All Branches", QDate(2026, 4, 1)}, {"North", QDate(2026, 4, 1)},        {"South", QDate(2026, 3, 1)},
+        {"All Branches", QDate(2026, 5, 1)}, {"South", QDate(2025, 5, 1)},        {"Nowhere", QDate(2026, 4, 1)},
         {"All Branches", QDate(2026, 2, 1)}, {"All Branches", QDate(2027, 3, 1)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.branch) + " " + c.month.toString(Qt::ISODate).toStdString());
         const QString branch = QLatin1String(c.branch);
-        expectSame(DashboardFiguresStore(helper().database()).getDashboardSnapshot(branch, c.month.year(), c.month.month()),
-                   ruleSnapshot(branch, c.month));
+        expectSame(
+            DashboardFiguresStore(helper().database()).getDashboardSnapshot(branch, c.month.year(), c.month.month()),
+            ruleSnapshot(branch, c.month));
     }
 }
 
 TEST_F(DashboardFiguresTest, IrregularDatesLandInTheMonthTheParserReads)
 {
     customer(QStringLiteral("Only"));
-    bill(1, QStringLiteral("2026-04-30T24:00"), 80.0);  // the first of May
-    bill(1, QStringLiteral("2026-02-30"), 70.0);        // no such day: no month
-    bill(1, QStringLiteral("20260412"), 60.0);          // compact April
+    bill(1, QStringLiteral("2026-04-30T24:00"), 80.0); // the first of May
+    bill(1, QStringLiteral("2026-02-30"), 70.0);       // no such day: no month
+    bill(1, QStringLiteral("20260412"), 60.0);         // compact April
     bill(1, QStringLiteral("2026-04-05"), 1000.5);
-    const BusinessDashboardSnapshot april = DashboardFiguresStore(helper().database()).getDashboardSnapshot(QStringLiteral("All Branches"), 2026, 4);
+    const BusinessDashboardSnapshot april =
+        DashboardFiguresStore(helper().database()).getDashboardSnapshot(QStringLiteral("All Branches"), 2026, 4);
     EXPECT_DOUBLE_EQ(april.monthSales, 1060.5);
     EXPECT_DOUBLE_EQ(april.salesTrend.at(9), 0.0); // February
-    const BusinessDashboardSnapshot may = DashboardFiguresStore(helper().database()).getDashboardSnapshot(QStringLiteral("All Branches"), 2026, 5);
+    const BusinessDashboardSnapshot may =
+        DashboardFiguresStore(helper().database()).getDashboardSnapshot(QStringLiteral("All Branches"), 2026, 5);
     EXPECT_DOUBLE_EQ(may.monthSales, 80.0);
 }
 
@@ -248,16 +252,25 @@ TEST_F(DashboardFiguresTest, CustomerDueFollowsEveryKindOfChange)
     const std::vector<std::pair<const char *, std::function<void()>>> changes = {
         {"receipt added", [&] { payment(c2, QVariant(), QStringLiteral("2026-04-12"), 75.0); }},
         {"bill cancelled",
-         [&] { erp::test::update(*db, QStringLiteral("bills"), {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}},
-                          QStringLiteral("id = ?"), {b1}); }},
+         [&] {
+             erp::test::update(*db, QStringLiteral("bills"),
+                               {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}}, QStringLiteral("id = ?"),
+                               {b1});
+         }},
         {"opening balance changed",
-         [&] { erp::test::update(*db, QStringLiteral("customers"), {{QStringLiteral("opening_balance"), 900.0}},
-                          QStringLiteral("id = ?"), {c4}); }},
+         [&] {
+             erp::test::update(*db, QStringLiteral("customers"), {{QStringLiteral("opening_balance"), 900.0}},
+                               QStringLiteral("id = ?"), {c4});
+         }},
         {"bill moved to another customer",
-         [&] { erp::test::update(*db, QStringLiteral("bills"), {{QStringLiteral("customer_id"), c5}}, QStringLiteral("id = ?"),
-                          {b6}); }},
-        {"receipts deleted", [&] { erp::test::remove(*db, QStringLiteral("customer_payments"), QStringLiteral("customer_id = ?"), {c3}); }},
-        {"customer deleted", [&] { erp::test::remove(*db, QStringLiteral("customers"), QStringLiteral("id = ?"), {c2}); }},
+         [&] {
+             erp::test::update(*db, QStringLiteral("bills"), {{QStringLiteral("customer_id"), c5}},
+                               QStringLiteral("id = ?"), {b6});
+         }},
+        {"receipts deleted",
+         [&] { erp::test::remove(*db, QStringLiteral("customer_payments"), QStringLiteral("customer_id = ?"), {c3}); }},
+        {"customer deleted",
+         [&] { erp::test::remove(*db, QStringLiteral("customers"), QStringLiteral("id = ?"), {c2}); }},
         {"new customer with a bill",
          [&] { bill(customer(QStringLiteral("Late")), QStringLiteral("2026-04-20"), 410.0); }},
         {"change rolled back",
@@ -292,8 +305,9 @@ TEST_F(DashboardFiguresTest, StepwiseCountTakesChangesMadeBetweenSteps)
         due = DashboardFiguresStore(helper().database()).getCustomerDueTotal(4);
         // The first bills were read in the first step; this change comes after.
         if (steps == 3)
-            erp::test::update(*db, QStringLiteral("bills"), {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}},
-                       QStringLiteral("id = ?"), {b1});
+            erp::test::update(*db, QStringLiteral("bills"),
+                              {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}}, QStringLiteral("id = ?"),
+                              {b1});
     }
     EXPECT_GT(steps, 3);
     const CustomerDueTotal rule = ruleDue();
@@ -308,10 +322,10 @@ TEST_F(DashboardFiguresTest, WritesOfAnotherConnectionAreCounted)
     {
         std::unique_ptr<Database> other = Database::open(DatabaseHelper::databaseFilePath());
         erp::test::insert(*other, QStringLiteral("customer_payments"),
-                      {{QStringLiteral("receipt_number"), QStringLiteral("REC-OTHER")},
-                       {QStringLiteral("customer_id"), c2},
-                       {QStringLiteral("payment_date"), QStringLiteral("2026-04-15")},
-                       {QStringLiteral("amount"), 60.0}});
+                          {{QStringLiteral("receipt_number"), QStringLiteral("REC-OTHER")},
+                           {QStringLiteral("customer_id"), c2},
+                           {QStringLiteral("payment_date"), QStringLiteral("2026-04-15")},
+                           {QStringLiteral("amount"), 60.0}});
     }
     expectDueMatchesRules();
 }

@@ -1,21 +1,18 @@
-#include "support/test_writes.h"
+#include "database/products/product_identity_store.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
-#include "database/products/product_identity_store.h"
 #include "support/test_environment.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
 
-namespace erp
-{
-namespace
-{
+namespace erp {
+namespace {
 
 using Deltas = ProductIdentityStore::StockDeltas;
 
-class ProductIdentityStoreTest : public ::testing::Test
-{
+class ProductIdentityStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -23,16 +20,18 @@ protected:
         db->transaction([&](Transaction &txn) { CoreSchema::createSalesCoreTables(txn); });
         for (int id : {5, 7, 9})
             erp::test::execute(*db, QStringLiteral("INSERT INTO products (id, name) VALUES (?, ?)"),
-                        {id, QStringLiteral("Product %1").arg(id)});
+                               {id, QStringLiteral("Product %1").arg(id)});
     }
 
     void addAlias(qint64 source, qint64 canonical)
     {
         db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
-        erp::test::execute(*db, QStringLiteral("INSERT INTO product_identity_aliases (source_product_id, canonical_product_id, "
-                                   "reconciliation_key, identity_evidence_hash, created_at) VALUES (?, ?, ?, ?, ?)"),
-                    {source, canonical, QStringLiteral("key"), QString(64, QLatin1Char('a')),
-                     QStringLiteral("2026-04-01T10:00:00.000")});
+        erp::test::execute(
+            *db,
+            QStringLiteral("INSERT INTO product_identity_aliases (source_product_id, canonical_product_id, "
+                           "reconciliation_key, identity_evidence_hash, created_at) VALUES (?, ?, ?, ?, ?)"),
+            {source, canonical, QStringLiteral("key"), QString(64, QLatin1Char('a')),
+             QStringLiteral("2026-04-01T10:00:00.000")});
     }
 
     Deltas combine(const Deltas &input)

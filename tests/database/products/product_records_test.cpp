@@ -1,6 +1,6 @@
 #include "database/products/product_store.h"
-#include "support/test_writes.h"
 #include "support/masters_fixture.h"
+#include "support/test_writes.h"
 
 #include "database/customers/customer_entry_store.h"
 #include "database/products/product_identity_store.h"
@@ -31,11 +31,11 @@ protected:
     {
         db().transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
         erp::test::insert(db(), QStringLiteral("product_identity_aliases"),
-                    {{QStringLiteral("source_product_id"), alias},
-                     {QStringLiteral("canonical_product_id"), canonical},
-                     {QStringLiteral("reconciliation_key"), QStringLiteral("merge-1")},
-                     {QStringLiteral("identity_evidence_hash"), QString(64, QLatin1Char('a'))},
-                     {QStringLiteral("created_at"), QStringLiteral("2026-04-01T10:00:00.000")}});
+                          {{QStringLiteral("source_product_id"), alias},
+                           {QStringLiteral("canonical_product_id"), canonical},
+                           {QStringLiteral("reconciliation_key"), QStringLiteral("merge-1")},
+                           {QStringLiteral("identity_evidence_hash"), QString(64, QLatin1Char('a'))},
+                           {QStringLiteral("created_at"), QStringLiteral("2026-04-01T10:00:00.000")}});
     }
     static qint64 historyCount() { return count(QStringLiteral("SELECT COUNT(*) FROM stock_history")); }
     template <typename Error> static QString refusal(const std::function<void()> &action)
@@ -98,8 +98,10 @@ TEST_F(ProductRecordsTest, UpdateKeepsItsOwnBarcodeButNotAnothers)
               QStringLiteral("Bad state: Barcode AB12 is already linked to Cable."));
     EXPECT_EQ(stored(*plug.id).barcode, QStringLiteral("PL-1"));
 
-    EXPECT_NO_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral("AB 12"), *cable.id));
-    EXPECT_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral("AB 12"), *plug.id), StateError);
+    EXPECT_NO_THROW(
+        ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral("AB 12"), *cable.id));
+    EXPECT_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral("AB 12"), *plug.id),
+                 StateError);
 }
 
 TEST_F(ProductRecordsTest, MergedProductsAreHiddenLockedAndPassTheirStockOn)
@@ -117,7 +119,8 @@ TEST_F(ProductRecordsTest, MergedProductsAreHiddenLockedAndPassTheirStockOn)
     EXPECT_EQ(refusal<StateError>([&] { ProductStore(helper().database()).updateProduct(edited); }),
               QStringLiteral("Bad state: Product was consolidated. Refresh Product / Item before editing."));
 
-    EXPECT_EQ(ProductStore(helper().database()).adjustProductStock(alias, 2, QStringLiteral("Found in store"), QString()), 5);
+    EXPECT_EQ(
+        ProductStore(helper().database()).adjustProductStock(alias, 2, QStringLiteral("Found in store"), QString()), 5);
     EXPECT_EQ(stored(canonical).stock, 5);
     EXPECT_EQ(stored(alias).stock, 4);
     const Row history = db().rawQuery(QStringLiteral("SELECT * FROM stock_history")).first();
@@ -128,7 +131,9 @@ TEST_F(ProductRecordsTest, MergedProductsAreHiddenLockedAndPassTheirStockOn)
 TEST_F(ProductRecordsTest, StockAdjustmentRefusesNegativeStockAndWritesOneHistoryRow)
 {
     const qint64 id = addProduct(QStringLiteral("Cable"), QString(), 3, 40.0);
-    EXPECT_EQ(refusal<GeneralError>([&] { ProductStore(helper().database()).adjustProductStock(id, -5, QStringLiteral("Damaged"), QString()); }),
+    EXPECT_EQ(refusal<GeneralError>([&] {
+                  ProductStore(helper().database()).adjustProductStock(id, -5, QStringLiteral("Damaged"), QString());
+              }),
               QStringLiteral("Exception: Stock cannot become negative. Current stock: 3, Adjustment: -5."));
     EXPECT_EQ(stored(id).stock, 3);
     EXPECT_EQ(historyCount(), 0);
@@ -143,10 +148,14 @@ TEST_F(ProductRecordsTest, StockAdjustmentRefusesNegativeStockAndWritesOneHistor
     };
     for (const auto &[action, message] : refused)
         EXPECT_EQ(refusal<GeneralError>(action), message);
-    EXPECT_EQ(refusal<StateError>([&] { ProductStore(helper().database()).adjustProductStock(0, 1, QStringLiteral("Count"), QString()); }),
+    EXPECT_EQ(refusal<StateError>([&] {
+                  ProductStore(helper().database()).adjustProductStock(0, 1, QStringLiteral("Count"), QString());
+              }),
               QStringLiteral("Bad state: Invalid product reference"));
 
-    EXPECT_EQ(ProductStore(helper().database()).adjustProductStock(id, -3, QStringLiteral(" Damaged "), QStringLiteral(" box torn ")), 0);
+    EXPECT_EQ(ProductStore(helper().database())
+                  .adjustProductStock(id, -3, QStringLiteral(" Damaged "), QStringLiteral(" box torn ")),
+              0);
     EXPECT_EQ(stored(id).stock, 0);
     const Rows history = db().rawQuery(QStringLiteral("SELECT * FROM stock_history"));
     ASSERT_EQ(history.size(), 1);
@@ -169,9 +178,9 @@ TEST_F(ProductRecordsTest, StockAdjustmentRefusesNegativeStockAndWritesOneHistor
 TEST_F(ProductRecordsTest, WarrantyEndsOnTheSameDayOrTheLastDayOfAShorterMonth)
 {
     const qint64 product = addProduct(QStringLiteral("Laptop"));
-    const qint64 serial =
-        erp::test::insert(db(), QStringLiteral("product_serials"), {{QStringLiteral("product_id"), product},
-                                                        {QStringLiteral("serial_number"), QStringLiteral("SN-1")}});
+    const qint64 serial = erp::test::insert(
+        db(), QStringLiteral("product_serials"),
+        {{QStringLiteral("product_id"), product}, {QStringLiteral("serial_number"), QStringLiteral("SN-1")}});
     struct Case {
         int months;
         const char *start;
@@ -186,18 +195,24 @@ TEST_F(ProductRecordsTest, WarrantyEndsOnTheSameDayOrTheLastDayOfAShorterMonth)
         {0, "not a date", "", ""},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(ProductStore(helper().database()).updateSerialWarranty(serial, c.months, QLatin1String(c.start)), 1) << c.start;
+        EXPECT_EQ(ProductStore(helper().database()).updateSerialWarranty(serial, c.months, QLatin1String(c.start)), 1)
+            << c.start;
         const Row row = ProductStore(helper().database()).getProductSerials(product).first();
         EXPECT_EQ(row.value(QStringLiteral("warranty_months")), c.months);
         EXPECT_EQ(row.value(QStringLiteral("warranty_start_date")), QLatin1String(c.storedStart)) << c.start;
         EXPECT_EQ(row.value(QStringLiteral("warranty_end_date")), QLatin1String(c.storedEnd)) << c.start;
     }
 
-    EXPECT_EQ(refusal<GeneralError>([&] { ProductStore(helper().database()).updateSerialWarranty(serial, -1, QStringLiteral("2026-01-01")); }),
+    EXPECT_EQ(refusal<GeneralError>([&] {
+                  ProductStore(helper().database()).updateSerialWarranty(serial, -1, QStringLiteral("2026-01-01"));
+              }),
               QStringLiteral("Exception: Warranty months cannot be negative."));
-    EXPECT_EQ(refusal<GeneralError>([&] { ProductStore(helper().database()).updateSerialWarranty(serial, 3, QStringLiteral("31-01-2026")); }),
+    EXPECT_EQ(refusal<GeneralError>([&] {
+                  ProductStore(helper().database()).updateSerialWarranty(serial, 3, QStringLiteral("31-01-2026"));
+              }),
               QStringLiteral("Exception: A valid warranty start date is required."));
-    EXPECT_EQ(ProductStore(helper().database()).updateSerialWarranty(serial + 100, 12, QStringLiteral("2026-01-01")), 0);
+    EXPECT_EQ(ProductStore(helper().database()).updateSerialWarranty(serial + 100, 12, QStringLiteral("2026-01-01")),
+              0);
 }
 
 TEST_F(ProductRecordsTest, SerialMapTakesTheProductOfTheNewestPurchaseLine)
@@ -205,10 +220,11 @@ TEST_F(ProductRecordsTest, SerialMapTakesTheProductOfTheNewestPurchaseLine)
     const qint64 older = addProduct(QStringLiteral("Old Router"));
     const qint64 newer = addProduct(QStringLiteral("New Router"));
     auto line = [](qint64 productId, const QVariant &serial) {
-        erp::test::insert(db(), QStringLiteral("purchase_items"), {{QStringLiteral("purchase_bill_id"), 1},
-                                                       {QStringLiteral("product_id"), productId},
-                                                       {QStringLiteral("product_name"), QStringLiteral("Router")},
-                                                       {QStringLiteral("serial_number"), serial}});
+        erp::test::insert(db(), QStringLiteral("purchase_items"),
+                          {{QStringLiteral("purchase_bill_id"), 1},
+                           {QStringLiteral("product_id"), productId},
+                           {QStringLiteral("product_name"), QStringLiteral("Router")},
+                           {QStringLiteral("serial_number"), serial}});
     };
     line(older, QStringLiteral("SN-1"));
     line(newer, QStringLiteral(" SN-1 "));
@@ -233,7 +249,8 @@ TEST_F(ProductRecordsTest, BarcodeCheckUsesTheCompactBarcodeIndex)
         }
     });
     erp::test::FullScanCounter scans(db());
-    EXPECT_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral("bc 1999")), StateError);
+    EXPECT_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral("bc 1999")),
+                 StateError);
     EXPECT_NO_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral("BC-NEW")));
     EXPECT_LT(scans.steps(), 10);
 }

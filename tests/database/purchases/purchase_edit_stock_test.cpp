@@ -1,9 +1,9 @@
-#include "support/test_writes.h"
-#include "database/schema/core_schema.h"
-#include "database/sqlite/database.h"
 #include "database/products/product_identity_store.h"
 #include "database/purchases/purchase_edit_stock.h"
+#include "database/schema/core_schema.h"
+#include "database/sqlite/database.h"
 #include "support/test_environment.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
 
@@ -11,10 +11,8 @@
 
 #include <functional>
 
-namespace erp
-{
-namespace
-{
+namespace erp {
+namespace {
 
 const QString kKeepUsed = QStringLiteral("Keep the product, serial/barcode and branch of units already sold or used "
                                          "in Service. Other purchase details can be edited.");
@@ -50,8 +48,7 @@ QVariant unit(const QString &serial, const QString &barcode = {})
 
 // A purchase bill (id 1, PUR-00001) as stored, edited through the plan the
 // way the purchase bill update drives it.
-class PurchaseEditStockTest : public ::testing::Test
-{
+class PurchaseEditStockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -65,8 +62,9 @@ protected:
 
     void addProduct(qint64 id, const QString &name, qint64 stock, double price)
     {
-        erp::test::execute(*db, QStringLiteral("INSERT INTO products (id, name, stock, purchase_price) VALUES (?, ?, ?, ?)"),
-                    {id, name, stock, price});
+        erp::test::execute(*db,
+                           QStringLiteral("INSERT INTO products (id, name, stock, purchase_price) VALUES (?, ?, ?, ?)"),
+                           {id, name, stock, price});
     }
     void setStock(qint64 id, qint64 stock)
     {
@@ -81,15 +79,18 @@ protected:
     // Stores a bill line with its quantity and, optionally, serial units.
     qint64 storeLine(qint64 productId, qint64 quantity)
     {
-        return erp::test::rawInsert(*db, QStringLiteral("INSERT INTO purchase_items (purchase_bill_id, product_id, product_name, "
-                                            "quantity) VALUES (1, ?, 'line', ?)"),
-                             {productId, quantity});
+        return erp::test::rawInsert(
+            *db,
+            QStringLiteral("INSERT INTO purchase_items (purchase_bill_id, product_id, product_name, "
+                           "quantity) VALUES (1, ?, 'line', ?)"),
+            {productId, quantity});
     }
     qint64 storeSerial(qint64 productId, const QString &serial, const QString &barcode = {},
                        const QString &status = QStringLiteral("AVAILABLE"), const QVariant &saleBill = {},
                        qint64 billId = 1)
     {
-        return erp::test::rawInsert(*db, 
+        return erp::test::rawInsert(
+            *db,
             QStringLiteral("INSERT INTO product_serials (product_id, serial_number, barcode, "
                            "purchase_bill_id, status, sale_bill_id, branch) "
                            "VALUES (?, ?, ?, ?, ?, ?, 'Head Office')"),
@@ -207,7 +208,7 @@ TEST_F(PurchaseEditStockTest, AliasAndCanonicalProductShareOneStock)
     addProduct(5, QStringLiteral("Widget (old)"), 0, 40.0);
     db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
     erp::test::execute(*db, QStringLiteral("INSERT INTO product_identity_aliases VALUES (5, 1, 'k', ?, '2026-04-01')"),
-                {QString(64, QLatin1Char('f'))});
+                       {QString(64, QLatin1Char('f'))});
     storeLine(1, 4);
     setStock(1, 4);
     EXPECT_EQ(edit({line(5, 4)}), kOk); // swapped to the alias: same owner

@@ -1,5 +1,5 @@
-#include "support/test_writes.h"
 #include "support/masters_fixture.h"
+#include "support/test_writes.h"
 
 #include "database/purchases/purchase_product_store.h"
 #include "utils/erp_error.h"
@@ -23,8 +23,9 @@ TEST_F(PurchaseProductStoreTest, ExistingProductsAreFoundByIdBarcodeNameOrSku)
 {
     const qint64 cable = addProduct(QStringLiteral("cable 3m"));
     const qint64 scanned = addProduct(QStringLiteral("Scanner Item"), QStringLiteral("AB 12"));
-    const qint64 bySku = erp::test::insert(db(), QStringLiteral("products"), {{QStringLiteral("name"), QStringLiteral("Mouse")},
-                                                                  {QStringLiteral("sku"), QStringLiteral(" MS-01 ")}});
+    const qint64 bySku = erp::test::insert(
+        db(), QStringLiteral("products"),
+        {{QStringLiteral("name"), QStringLiteral("Mouse")}, {QStringLiteral("sku"), QStringLiteral(" MS-01 ")}});
 
     EXPECT_EQ(resolve({{QStringLiteral("product_id"), 77}}), 77); // taken as given
     EXPECT_EQ(resolve({{QStringLiteral("product_id"), QStringLiteral("0")},

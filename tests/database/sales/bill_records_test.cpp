@@ -1,6 +1,6 @@
 #include "database/sales/sales_store.h"
-#include "support/test_writes.h"
 #include "support/masters_fixture.h"
+#include "support/test_writes.h"
 
 #include "utils/erp_error.h"
 
@@ -20,7 +20,8 @@ protected:
     }
     static QString allocate(const QString &type)
     {
-        return db().transaction([&](Transaction &txn) { return SalesStore(helper().database()).generateBillNumber(type, txn); });
+        return db().transaction(
+            [&](Transaction &txn) { return SalesStore(helper().database()).generateBillNumber(type, txn); });
     }
     static qint64 counter(const char *column)
     {
@@ -64,12 +65,14 @@ TEST_F(BillRecordsTest, InsertsRunInTheCallersTransactionAndDropUnknownKeys)
         Row row = bill(QStringLiteral("GST-00001"));
         row.insert(QStringLiteral("not_a_column"), 5);
         const qint64 billId = SalesStore(helper().database()).insertBill(row, txn);
-        SalesStore(helper().database()).insertBillItem({{QStringLiteral("bill_id"), billId},
-                                 {QStringLiteral("product_name"), QStringLiteral("Cable")},
-                                 {QStringLiteral("screen_only"), QStringLiteral("x")}},
-                                txn);
-        SalesStore(helper().database()).insertBillItem(
-            {{QStringLiteral("bill_id"), billId}, {QStringLiteral("product_name"), QStringLiteral("Plug")}}, txn);
+        SalesStore(helper().database())
+            .insertBillItem({{QStringLiteral("bill_id"), billId},
+                             {QStringLiteral("product_name"), QStringLiteral("Cable")},
+                             {QStringLiteral("screen_only"), QStringLiteral("x")}},
+                            txn);
+        SalesStore(helper().database())
+            .insertBillItem(
+                {{QStringLiteral("bill_id"), billId}, {QStringLiteral("product_name"), QStringLiteral("Plug")}}, txn);
         return billId;
     });
     const auto stored = SalesStore(helper().database()).getBillByNumber(QStringLiteral("GST-00001"));
@@ -84,8 +87,9 @@ TEST_F(BillRecordsTest, InsertsRunInTheCallersTransactionAndDropUnknownKeys)
     // other writes with it.
     EXPECT_THROW(db().transaction([](Transaction &txn) {
         const qint64 other = SalesStore(helper().database()).insertBill(bill(QStringLiteral("GST-00002")), txn);
-        SalesStore(helper().database()).insertBillItem(
-            {{QStringLiteral("bill_id"), other}, {QStringLiteral("product_name"), QStringLiteral("X")}}, txn);
+        SalesStore(helper().database())
+            .insertBillItem({{QStringLiteral("bill_id"), other}, {QStringLiteral("product_name"), QStringLiteral("X")}},
+                            txn);
         SalesStore(helper().database()).insertBill(bill(QStringLiteral("GST-00001")), txn);
     }),
                  DatabaseError);
@@ -104,19 +108,21 @@ TEST_F(BillRecordsTest, BillsAndQuotationsListNewestFirst)
 
     auto quotation = [](const QString &number) {
         return erp::test::insert(db(), QStringLiteral("quotations"),
-                           {{QStringLiteral("quotation_number"), number},
-                            {QStringLiteral("quotation_date"), QStringLiteral("2026-04-01")}});
+                                 {{QStringLiteral("quotation_number"), number},
+                                  {QStringLiteral("quotation_date"), QStringLiteral("2026-04-01")}});
     };
     const qint64 q1 = quotation(QStringLiteral("QUO-00001"));
     const qint64 q2 = quotation(QStringLiteral("QUO-00002"));
     const Rows quotations = SalesStore(helper().database()).getQuotations();
     ASSERT_EQ(quotations.size(), 2);
     EXPECT_EQ(quotations.at(0).value(QStringLiteral("id")), q2);
-    EXPECT_EQ(SalesStore(helper().database()).getQuotation(q1)->value(QStringLiteral("quotation_number")), QStringLiteral("QUO-00001"));
+    EXPECT_EQ(SalesStore(helper().database()).getQuotation(q1)->value(QStringLiteral("quotation_number")),
+              QStringLiteral("QUO-00001"));
     EXPECT_FALSE(SalesStore(helper().database()).getQuotation(999).has_value());
     for (const char *name : {"Second", "First"})
-        erp::test::insert(db(), QStringLiteral("quotation_items"),
-                    {{QStringLiteral("quotation_id"), q1}, {QStringLiteral("product_name"), QLatin1String(name)}});
+        erp::test::insert(
+            db(), QStringLiteral("quotation_items"),
+            {{QStringLiteral("quotation_id"), q1}, {QStringLiteral("product_name"), QLatin1String(name)}});
     const Rows items = SalesStore(helper().database()).getQuotationItems(q1);
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items.at(0).value(QStringLiteral("product_name")), QStringLiteral("Second"));
@@ -125,7 +131,8 @@ TEST_F(BillRecordsTest, BillsAndQuotationsListNewestFirst)
 
 TEST_F(BillRecordsTest, QuotationNumberPreviewReadsOnlyTheCounter)
 {
-    erp::test::execute(db(), QStringLiteral("INSERT OR REPLACE INTO quotation_counters (id, quotation_number) VALUES (1, 41)"));
+    erp::test::execute(
+        db(), QStringLiteral("INSERT OR REPLACE INTO quotation_counters (id, quotation_number) VALUES (1, 41)"));
     EXPECT_EQ(SalesStore(helper().database()).getNextQuotationNumber(), QStringLiteral("QUO-00042"));
     EXPECT_EQ(SalesStore(helper().database()).getNextQuotationNumber(), QStringLiteral("QUO-00042"));
     erp::test::execute(db(), QStringLiteral("DELETE FROM quotation_counters"));

@@ -1,5 +1,5 @@
-#include "support/test_writes.h"
 #include "support/sales_fixture.h"
+#include "support/test_writes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,8 +9,7 @@ namespace {
 
 class DocumentNumbersTest : public SalesDatabaseTest {
 protected:
-    template <typename Allocate>
-    QString allocate(Allocate &&allocation)
+    template <typename Allocate> QString allocate(Allocate &&allocation)
     {
         return db->transaction([&](Transaction &txn) { return allocation(txn); });
     }
@@ -20,9 +19,10 @@ protected:
     }
     void storeBill(const QString &number)
     {
-        erp::test::insert(*db, QStringLiteral("bills"), map({{"bill_number", number},
-                                                 {"bill_type", QStringLiteral("GST")},
-                                                 {"bill_date", QStringLiteral("2026-04-01")}}));
+        erp::test::insert(*db, QStringLiteral("bills"),
+                          map({{"bill_number", number},
+                               {"bill_type", QStringLiteral("GST")},
+                               {"bill_date", QStringLiteral("2026-04-01")}}));
     }
     void setGstCounter(qint64 value)
     {
@@ -114,11 +114,12 @@ TEST_F(DocumentNumbersTest, ReceiptNumberFollowsTheLargerOfIdsAndNumbers)
 {
     const qint64 customer = addCustomer(QStringLiteral("Asha"), QStringLiteral("9876500000"));
     auto receipt = [&](qint64 id, const QString &number) {
-        erp::test::insert(*db, QStringLiteral("customer_payments"), map({{"id", id},
-                                                             {"receipt_number", number},
-                                                             {"customer_id", customer},
-                                                             {"payment_date", QStringLiteral("2026-04-01")},
-                                                             {"amount", 10.0}}));
+        erp::test::insert(*db, QStringLiteral("customer_payments"),
+                          map({{"id", id},
+                               {"receipt_number", number},
+                               {"customer_id", customer},
+                               {"payment_date", QStringLiteral("2026-04-01")},
+                               {"amount", 10.0}}));
     };
     receipt(12, QStringLiteral("REC-00012"));
     receipt(57, QStringLiteral("MANUAL-7"));
@@ -134,7 +135,7 @@ TEST_F(DocumentNumbersTest, QuotationNumberCountsOnlyWholeQuoNumbers)
 {
     auto quotation = [&](const QString &number) {
         erp::test::insert(*db, QStringLiteral("quotations"),
-                   map({{"quotation_number", number}, {"quotation_date", QStringLiteral("2026-04-01")}}));
+                          map({{"quotation_number", number}, {"quotation_date", QStringLiteral("2026-04-01")}}));
     };
     auto next = [&] {
         return allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); });
@@ -143,7 +144,8 @@ TEST_F(DocumentNumbersTest, QuotationNumberCountsOnlyWholeQuoNumbers)
     quotation(QStringLiteral("Q-100"));
     quotation(QStringLiteral("QUO-00900X"));
     EXPECT_EQ(next(), QStringLiteral("QUO-00008"));
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT quotation_number FROM quotation_counters WHERE id = 1")).toLongLong(), 8);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT quotation_number FROM quotation_counters WHERE id = 1")).toLongLong(),
+              8);
     EXPECT_EQ(next(), QStringLiteral("QUO-00009"));
 }
 

@@ -1,5 +1,5 @@
-#include "support/test_writes.h"
 #include "support/sales_fixture.h"
+#include "support/test_writes.h"
 
 namespace erp::test {
 namespace {
@@ -22,7 +22,11 @@ protected:
     }
     static QVariantMap line(const QString &name)
     {
-        return map({{"product_name", name}, {"quantity", 2}, {"rate", 500.0}, {"total", 1000.0}, {"unit", QStringLiteral("NOS")}});
+        return map({{"product_name", name},
+                    {"quantity", 2},
+                    {"rate", 500.0},
+                    {"total", 1000.0},
+                    {"unit", QStringLiteral("NOS")}});
     }
 };
 
@@ -48,7 +52,9 @@ TEST_F(QuotationPostingTest, ConsecutiveQuotationsGetConsecutiveNumbersAndTheirO
 
     ASSERT_EQ(first.lines.size(), 2);
     EXPECT_EQ(first.lines[1].value(QStringLiteral("quotation_id")).toLongLong(), id);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM quotation_items WHERE quotation_id = ?"), {id}).toLongLong(), 2);
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT COUNT(*) FROM quotation_items WHERE quotation_id = ?"), {id}).toLongLong(),
+        2);
 
     // A quotation moves no stock and writes no receipt.
     EXPECT_EQ(stockOf(camera), 3);
@@ -69,7 +75,9 @@ TEST_F(QuotationPostingTest, UnknownValueKeysAreDroppedUnknownLineKeysFailTheWho
     const qint64 customers = count("customers");
     const QVariant counter = db->scalar(QStringLiteral("SELECT quotation_number FROM quotation_counters"));
     Customer newcomer(QStringLiteral("Latha"), QStringLiteral("9123456780"), QString(), QString(), QString());
-    EXPECT_EQ(failureOf([&] { quote({line(QStringLiteral("Cable")), badLine}, values(), newcomer); }),
+    EXPECT_EQ(failureOf([&] {
+                  quote({line(QStringLiteral("Cable")), badLine}, values(), newcomer);
+              }),
               QStringLiteral("table quotation_items has no column named discount_note"));
     EXPECT_EQ(count("quotations"), quotations);
     EXPECT_EQ(count("quotation_items"), 1);
@@ -85,8 +93,9 @@ TEST_F(QuotationPostingTest, EmptyQuotationHasItsOwnSentence)
 
 TEST_F(QuotationPostingTest, NumberSkipsQuotationsStoredAheadOfTheCounter)
 {
-    erp::test::insert(*db, QStringLiteral("quotations"),
-               map({{"quotation_number", QStringLiteral("QUO-00041")}, {"quotation_date", QStringLiteral("2026-04-01")}}));
+    erp::test::insert(
+        *db, QStringLiteral("quotations"),
+        map({{"quotation_number", QStringLiteral("QUO-00041")}, {"quotation_date", QStringLiteral("2026-04-01")}}));
     const auto result = quote({line(QStringLiteral("Camera"))}, values());
     EXPECT_EQ(result.document.value(QStringLiteral("quotation_number")), QStringLiteral("QUO-00042"));
 }

@@ -41,7 +41,8 @@ TEST_F(SaleConcurrencyTest, SavesInARowTakeDistinctNumbers)
     EXPECT_EQ(saveOn(*db), QStringLiteral("GST-00001"));
     EXPECT_EQ(saveOn(*other), QStringLiteral("GST-00002"));
     EXPECT_EQ(saveOn(*db), QStringLiteral("GST-00003"));
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(DISTINCT receipt_number) FROM customer_payments")).toLongLong(), 3);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(DISTINCT receipt_number) FROM customer_payments")).toLongLong(),
+              3);
 }
 
 TEST_F(SaleConcurrencyTest, SaveWhileAnotherConnectionWritesFailsCleanlyThenSucceeds)

@@ -1,6 +1,6 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_probe.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +47,10 @@ TEST_F(AccountsTablesTest, AccountsRoutineBringsTheJournalExpensesAndOpeningBala
                   QStringLiteral("created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP"),
                   QStringLiteral("updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP"),
               }));
-    EXPECT_EQ(indexLayout(*db, QStringLiteral("expenses")),
-              (QStringList{QStringLiteral("idx_expenses_branch(branch)"), QStringLiteral("idx_expenses_date(expense_date)"),
-                           QStringLiteral("idx_expenses_status(expense_status)")}));
+    EXPECT_EQ(
+        indexLayout(*db, QStringLiteral("expenses")),
+        (QStringList{QStringLiteral("idx_expenses_branch(branch)"), QStringLiteral("idx_expenses_date(expense_date)"),
+                     QStringLiteral("idx_expenses_status(expense_status)")}));
     EXPECT_TRUE(test::isAutoincrement(*db, QStringLiteral("expenses")));
 
     EXPECT_EQ(columnLayout(*db, QStringLiteral("account_opening_balances")),
@@ -146,12 +147,14 @@ TEST_F(AccountsTablesTest, OnePlanPerMonthAndBranch)
     const QString plan = QStringLiteral("INSERT INTO monthly_requirement_plans (month_key, branch, rent_amount) "
                                         "VALUES (?, ?, 12000)");
     erp::test::execute(*db, plan, {QStringLiteral("2026-04"), QStringLiteral("Head Office")});
-    EXPECT_THROW(erp::test::execute(*db, plan, {QStringLiteral("2026-04"), QStringLiteral("Head Office")}), DatabaseError);
+    EXPECT_THROW(erp::test::execute(*db, plan, {QStringLiteral("2026-04"), QStringLiteral("Head Office")}),
+                 DatabaseError);
     erp::test::execute(*db, plan, {QStringLiteral("2026-04"), QStringLiteral("Madurai")});
     erp::test::execute(*db, plan, {QStringLiteral("2026-05"), QStringLiteral("Head Office")});
     // The branch default counts for the key too.
-    EXPECT_THROW(erp::test::execute(*db, QStringLiteral("INSERT INTO monthly_requirement_plans (month_key) VALUES ('2026-05')")),
-                 DatabaseError);
+    EXPECT_THROW(
+        erp::test::execute(*db, QStringLiteral("INSERT INTO monthly_requirement_plans (month_key) VALUES ('2026-05')")),
+        DatabaseError);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM monthly_requirement_plans")).toInt(), 3);
 }
 
@@ -159,7 +162,9 @@ TEST_F(AccountsTablesTest, RunningTwiceChangesNothing)
 {
     createAll();
     erp::test::execute(*db, QStringLiteral("INSERT INTO expenses (expense_date, amount) VALUES ('2026-04-01', 90)"));
-    erp::test::execute(*db, QStringLiteral("INSERT INTO loans (loan_name, lender_name, loan_date) VALUES ('Van', 'Bank', '2026-01-05')"));
+    erp::test::execute(
+        *db,
+        QStringLiteral("INSERT INTO loans (loan_name, lender_name, loan_date) VALUES ('Van', 'Bank', '2026-01-05')"));
     const QStringList before = schemaSnapshot(*db);
 
     createAll();
@@ -171,19 +176,20 @@ TEST_F(AccountsTablesTest, RunningTwiceChangesNothing)
 
 TEST_F(AccountsTablesTest, OlderExpensesAndLoansReceiveTheirLateColumnsAtTheEnd)
 {
-    erp::test::execute(*db, QStringLiteral(
-        "CREATE TABLE expenses (id INTEGER PRIMARY KEY AUTOINCREMENT, expense_date TEXT NOT NULL, "
-        "branch TEXT NOT NULL DEFAULT 'Head Office', amount REAL NOT NULL DEFAULT 0, "
-        "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+    erp::test::execute(
+        *db, QStringLiteral("CREATE TABLE expenses (id INTEGER PRIMARY KEY AUTOINCREMENT, expense_date TEXT NOT NULL, "
+                            "branch TEXT NOT NULL DEFAULT 'Head Office', amount REAL NOT NULL DEFAULT 0, "
+                            "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
     erp::test::execute(*db, QStringLiteral("INSERT INTO expenses (expense_date, amount) VALUES ('2025-06-01', 75.5)"));
     // A loans table from before opening EMI counts and disbursements.
-    erp::test::execute(*db, QStringLiteral(
-        "CREATE TABLE loans (id INTEGER PRIMARY KEY AUTOINCREMENT, loan_name TEXT NOT NULL, "
-        "lender_name TEXT NOT NULL, loan_date TEXT NOT NULL, total_principal REAL NOT NULL DEFAULT 0, "
-        "loan_status TEXT NOT NULL DEFAULT 'ACTIVE', branch TEXT NOT NULL DEFAULT 'Head Office', "
-        "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
-    erp::test::execute(*db, QStringLiteral(
-        "INSERT INTO loans (loan_name, lender_name, loan_date, total_principal) VALUES ('Shop', 'Bank', '2024-02-01', 500000)"));
+    erp::test::execute(
+        *db,
+        QStringLiteral("CREATE TABLE loans (id INTEGER PRIMARY KEY AUTOINCREMENT, loan_name TEXT NOT NULL, "
+                       "lender_name TEXT NOT NULL, loan_date TEXT NOT NULL, total_principal REAL NOT NULL DEFAULT 0, "
+                       "loan_status TEXT NOT NULL DEFAULT 'ACTIVE', branch TEXT NOT NULL DEFAULT 'Head Office', "
+                       "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO loans (loan_name, lender_name, loan_date, total_principal) "
+                                           "VALUES ('Shop', 'Bank', '2024-02-01', 500000)"));
 
     createAll();
 

@@ -1,6 +1,6 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_layout.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <QDateTime>
@@ -22,9 +22,11 @@ protected:
     // A lead row; the columns that matter for the repairs are given.
     void insertLead(qint64 id, const QVariant &number, const QVariant &convertedCrmLeadId = {})
     {
-        erp::test::execute(*db, QStringLiteral("INSERT INTO after_service_leads (id, job_card_id, delivery_date, "
-                                   "after_service_number, converted_crm_lead_id) VALUES (?, ?, '2026-04-01', ?, ?)"),
-                    {id, id, number, convertedCrmLeadId});
+        erp::test::execute(
+            *db,
+            QStringLiteral("INSERT INTO after_service_leads (id, job_card_id, delivery_date, "
+                           "after_service_number, converted_crm_lead_id) VALUES (?, ?, '2026-04-01', ?, ?)"),
+            {id, id, number, convertedCrmLeadId});
     }
 
     Row reminder(qint64 id) const
@@ -54,42 +56,23 @@ TEST_F(AfterServiceTablesTest, NewFileLayout)
 
     const std::vector<TableLayout> expected = {
         {"after_service_leads",
-         {"id INTEGER PK",
-          "job_card_id INTEGER NOT NULL",
-          "job_card_number TEXT NOT NULL DEFAULT ''",
-          "invoice_number TEXT NOT NULL DEFAULT ''",
-          "customer_id INTEGER",
-          "customer_name TEXT NOT NULL DEFAULT ''",
-          "mobile_number TEXT NOT NULL DEFAULT ''",
-          "delivery_date TEXT NOT NULL",
-          "service_category TEXT NOT NULL DEFAULT ''",
-          "product_or_project TEXT NOT NULL DEFAULT ''",
-          "satisfaction_rating INTEGER NOT NULL DEFAULT 0",
-          "overall_notes TEXT NOT NULL DEFAULT ''",
-          "status TEXT NOT NULL DEFAULT 'ACTIVE'",
-          "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP",
-          "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP",
-          "after_service_number TEXT NOT NULL DEFAULT ''",
-          "converted_crm_lead_id INTEGER",
-          "completion_result TEXT NOT NULL DEFAULT ''"},
+         {"id INTEGER PK", "job_card_id INTEGER NOT NULL", "job_card_number TEXT NOT NULL DEFAULT ''",
+          "invoice_number TEXT NOT NULL DEFAULT ''", "customer_id INTEGER", "customer_name TEXT NOT NULL DEFAULT ''",
+          "mobile_number TEXT NOT NULL DEFAULT ''", "delivery_date TEXT NOT NULL",
+          "service_category TEXT NOT NULL DEFAULT ''", "product_or_project TEXT NOT NULL DEFAULT ''",
+          "satisfaction_rating INTEGER NOT NULL DEFAULT 0", "overall_notes TEXT NOT NULL DEFAULT ''",
+          "status TEXT NOT NULL DEFAULT 'ACTIVE'", "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP",
+          "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP", "after_service_number TEXT NOT NULL DEFAULT ''",
+          "converted_crm_lead_id INTEGER", "completion_result TEXT NOT NULL DEFAULT ''"},
          {"job_card_id -> service_job_cards(id) ON DELETE NO ACTION"},
          {"UNIQUE(job_card_id)"}},
         {"after_service_reminders",
-         {"id INTEGER PK",
-          "after_service_lead_id INTEGER NOT NULL",
-          "sequence_no INTEGER NOT NULL",
-          "label TEXT NOT NULL",
-          "reminder_type TEXT NOT NULL",
-          "due_date TEXT NOT NULL",
-          "status TEXT NOT NULL DEFAULT 'Pending'",
-          "completed_at TEXT",
-          "completion_note TEXT NOT NULL DEFAULT ''",
-          "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP",
-          "result_type TEXT NOT NULL DEFAULT ''",
-          "satisfaction_rating INTEGER NOT NULL DEFAULT 0",
-          "correction_note TEXT NOT NULL DEFAULT ''",
-          "correction_done_at TEXT NOT NULL DEFAULT ''",
-          "correction_status TEXT NOT NULL DEFAULT ''",
+         {"id INTEGER PK", "after_service_lead_id INTEGER NOT NULL", "sequence_no INTEGER NOT NULL",
+          "label TEXT NOT NULL", "reminder_type TEXT NOT NULL", "due_date TEXT NOT NULL",
+          "status TEXT NOT NULL DEFAULT 'Pending'", "completed_at TEXT", "completion_note TEXT NOT NULL DEFAULT ''",
+          "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP", "result_type TEXT NOT NULL DEFAULT ''",
+          "satisfaction_rating INTEGER NOT NULL DEFAULT 0", "correction_note TEXT NOT NULL DEFAULT ''",
+          "correction_done_at TEXT NOT NULL DEFAULT ''", "correction_status TEXT NOT NULL DEFAULT ''",
           "crm_lead_id INTEGER"},
          {"after_service_lead_id -> after_service_leads(id) ON DELETE CASCADE"},
          {"UNIQUE(after_service_lead_id, sequence_no)", "idx_after_service_reminders_due(status, due_date)"}},
@@ -120,15 +103,17 @@ TEST_F(AfterServiceTablesTest, OlderTablesReceiveTheirLateColumnsInOrder)
 {
     // A job card table from before delivery dates and follow-up decisions,
     // and the first layouts of the lead and reminder tables.
-    erp::test::execute(*db, QStringLiteral(
-        "CREATE TABLE service_job_cards (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_number TEXT NOT NULL);"
-        "INSERT INTO service_job_cards (job_card_number) VALUES ('JC-001');"
-        "CREATE TABLE after_service_leads (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_id INTEGER NOT NULL UNIQUE, "
-        "delivery_date TEXT NOT NULL);"
-        "CREATE TABLE after_service_reminders (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "after_service_lead_id INTEGER NOT NULL, sequence_no INTEGER NOT NULL, due_date TEXT NOT NULL, "
-        "status TEXT NOT NULL DEFAULT 'Pending', "
-        "completed_at TEXT, completion_note TEXT NOT NULL DEFAULT '');"));
+    erp::test::execute(
+        *db, QStringLiteral(
+                 "CREATE TABLE service_job_cards (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_number TEXT NOT NULL);"
+                 "INSERT INTO service_job_cards (job_card_number) VALUES ('JC-001');"
+                 "CREATE TABLE after_service_leads (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_id INTEGER NOT NULL "
+                 "UNIQUE, "
+                 "delivery_date TEXT NOT NULL);"
+                 "CREATE TABLE after_service_reminders (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                 "after_service_lead_id INTEGER NOT NULL, sequence_no INTEGER NOT NULL, due_date TEXT NOT NULL, "
+                 "status TEXT NOT NULL DEFAULT 'Pending', "
+                 "completed_at TEXT, completion_note TEXT NOT NULL DEFAULT '');"));
 
     db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
@@ -140,8 +125,7 @@ TEST_F(AfterServiceTablesTest, OlderTablesReceiveTheirLateColumnsInOrder)
                        "completion_result"}));
     EXPECT_EQ(db->tableColumns(QStringLiteral("after_service_reminders")),
               strings({"id", "after_service_lead_id", "sequence_no", "due_date", "status", "completed_at",
-                       "completion_note",
-                       "result_type", "satisfaction_rating", "correction_note", "correction_done_at",
+                       "completion_note", "result_type", "satisfaction_rating", "correction_note", "correction_done_at",
                        "correction_status", "crm_lead_id"}));
 
     const Row card = db->rawQuery(QStringLiteral("SELECT * FROM service_job_cards")).first();
@@ -161,13 +145,13 @@ TEST_F(AfterServiceTablesTest, LeadsWithoutANumberOrWithTheOldPrefixAreNumberedF
         const char *expected;
     };
     const std::vector<Case> cases = {
-        {7, "", "ASC-007"},          // empty
-        {8, "   ", "ASC-008"},       // blank
-        {9, "ASL-0009", "ASC-009"},  // old prefix, renumbered from its own id
-        {10, "ASL-055", "ASC-010"},  // old prefix with another number
-        {11, "ASC-042", "ASC-042"},  // already numbered, even though it differs from its id
+        {7, "", "ASC-007"},           // empty
+        {8, "   ", "ASC-008"},        // blank
+        {9, "ASL-0009", "ASC-009"},   // old prefix, renumbered from its own id
+        {10, "ASL-055", "ASC-010"},   // old prefix with another number
+        {11, "ASC-042", "ASC-042"},   // already numbered, even though it differs from its id
         {12, "XASL-012", "XASL-012"}, // the old prefix only counts at the start
-        {1234, "", "ASC-1234"},      // four digits and more are written in full
+        {1234, "", "ASC-1234"},       // four digits and more are written in full
     };
     for (const Case &c : cases)
         insertLead(c.id, QString::fromUtf8(c.stored));
@@ -180,12 +164,14 @@ TEST_F(AfterServiceTablesTest, LeadsWithoutANumberOrWithTheOldPrefixAreNumberedF
 
 TEST_F(AfterServiceTablesTest, LeadsFromBeforeNumberingAreNumberedWhenTheColumnArrives)
 {
-    erp::test::execute(*db, QStringLiteral(
-        "CREATE TABLE service_job_cards (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_number TEXT NOT NULL);"
-        "CREATE TABLE after_service_leads (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_id INTEGER NOT NULL UNIQUE, "
-        "delivery_date TEXT NOT NULL);"
-        "INSERT INTO after_service_leads (id, job_card_id, delivery_date) VALUES (3, 30, '2026-03-01');"
-        "INSERT INTO after_service_leads (id, job_card_id, delivery_date) VALUES (45, 31, '2026-03-02');"));
+    erp::test::execute(
+        *db, QStringLiteral(
+                 "CREATE TABLE service_job_cards (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_number TEXT NOT NULL);"
+                 "CREATE TABLE after_service_leads (id INTEGER PRIMARY KEY AUTOINCREMENT, job_card_id INTEGER NOT NULL "
+                 "UNIQUE, "
+                 "delivery_date TEXT NOT NULL);"
+                 "INSERT INTO after_service_leads (id, job_card_id, delivery_date) VALUES (3, 30, '2026-03-01');"
+                 "INSERT INTO after_service_leads (id, job_card_id, delivery_date) VALUES (45, 31, '2026-03-02');"));
 
     db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
@@ -198,27 +184,29 @@ TEST_F(AfterServiceTablesTest, ConvertedLeadsLinkAndCompleteTheirFirstReminder)
     db->transaction([&](Transaction &txn) { CoreSchema::createServiceJobCardCoreTable(txn); });
     db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
 
-    insertLead(1, QStringLiteral("ASC-001"), 42);  // converted to CRM lead 42
-    insertLead(2, QStringLiteral("ASC-002"));      // not converted
-    insertLead(3, QStringLiteral("ASC-003"), 0);   // no real CRM lead
+    insertLead(1, QStringLiteral("ASC-001"), 42); // converted to CRM lead 42
+    insertLead(2, QStringLiteral("ASC-002"));     // not converted
+    insertLead(3, QStringLiteral("ASC-003"), 0);  // no real CRM lead
     insertLead(4, QStringLiteral("ASC-004"), 77);
 
     // id, lead, sequence, status, completed_at, completion_note, result_type, crm_lead_id
     const auto addReminder = [&](qint64 id, qint64 lead, qint64 sequence, const char *status,
                                  const QVariant &completedAt, const char *note, const char *resultType,
                                  const QVariant &crmLeadId) {
-        erp::test::execute(*db, QStringLiteral("INSERT INTO after_service_reminders (id, after_service_lead_id, sequence_no, "
-                                   "label, reminder_type, due_date, status, completed_at, completion_note, "
-                                   "result_type, crm_lead_id) VALUES (?, ?, ?, 'Call', 'CALL', '2026-04-05', ?, ?, "
-                                   "?, ?, ?)"),
-                    {id, lead, sequence, QString::fromUtf8(status), completedAt, QString::fromUtf8(note),
-                     QString::fromUtf8(resultType), crmLeadId});
+        erp::test::execute(
+            *db,
+            QStringLiteral("INSERT INTO after_service_reminders (id, after_service_lead_id, sequence_no, "
+                           "label, reminder_type, due_date, status, completed_at, completion_note, "
+                           "result_type, crm_lead_id) VALUES (?, ?, ?, 'Call', 'CALL', '2026-04-05', ?, ?, "
+                           "?, ?, ?)"),
+            {id, lead, sequence, QString::fromUtf8(status), completedAt, QString::fromUtf8(note),
+             QString::fromUtf8(resultType), crmLeadId});
     };
     const QVariant none;
-    addReminder(11, 1, 1, "Pending", none, "", "", none);         // linked, then completed
-    addReminder(12, 1, 2, "Pending", none, "", "", none);         // not the first reminder
-    addReminder(21, 2, 1, "Pending", none, "", "", none);         // lead not converted
-    addReminder(31, 3, 1, "Pending", none, "", "", none);         // converted id 0 is no lead
+    addReminder(11, 1, 1, "Pending", none, "", "", none);          // linked, then completed
+    addReminder(12, 1, 2, "Pending", none, "", "", none);          // not the first reminder
+    addReminder(21, 2, 1, "Pending", none, "", "", none);          // lead not converted
+    addReminder(31, 3, 1, "Pending", none, "", "", none);          // converted id 0 is no lead
     addReminder(41, 4, 1, "Pending", none, "", "SATISFIED", none); // already has a result
     // Linked by an earlier version, left pending with a time and a note.
     addReminder(51, 4, 2, "Pending", QStringLiteral("2026-04-02T09:30:00.000"), "Customer called back", "", 9);
@@ -243,7 +231,8 @@ TEST_F(AfterServiceTablesTest, ConvertedLeadsLinkAndCompleteTheirFirstReminder)
     for (qint64 untouched : {12, 21, 31, 41}) {
         const Row row = reminder(untouched);
         EXPECT_FALSE(row.value(QStringLiteral("crm_lead_id")).isValid()) << "reminder " << untouched;
-        EXPECT_EQ(row.value(QStringLiteral("status")).toString(), QStringLiteral("Pending")) << "reminder " << untouched;
+        EXPECT_EQ(row.value(QStringLiteral("status")).toString(), QStringLiteral("Pending"))
+            << "reminder " << untouched;
         EXPECT_FALSE(row.value(QStringLiteral("completed_at")).isValid()) << "reminder " << untouched;
     }
     EXPECT_EQ(reminder(41).value(QStringLiteral("result_type")).toString(), QStringLiteral("SATISFIED"));
@@ -284,10 +273,12 @@ TEST_F(AfterServiceTablesTest, CorrectionsMarkedDoneGetTheirStatus)
         {5, "   ", "", ""},
     };
     for (const Case &c : cases) {
-        erp::test::execute(*db, QStringLiteral("INSERT INTO after_service_reminders (id, after_service_lead_id, sequence_no, "
-                                   "label, reminder_type, due_date, correction_done_at, correction_status) "
-                                   "VALUES (?, 1, ?, 'Call', 'CALL', '2026-04-05', ?, ?)"),
-                    {c.id, c.id, QString::fromUtf8(c.doneAt), QString::fromUtf8(c.status)});
+        erp::test::execute(
+            *db,
+            QStringLiteral("INSERT INTO after_service_reminders (id, after_service_lead_id, sequence_no, "
+                           "label, reminder_type, due_date, correction_done_at, correction_status) "
+                           "VALUES (?, 1, ?, 'Call', 'CALL', '2026-04-05', ?, ?)"),
+            {c.id, c.id, QString::fromUtf8(c.doneAt), QString::fromUtf8(c.status)});
     }
 
     db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
@@ -304,10 +295,12 @@ TEST_F(AfterServiceTablesTest, SecondRunWritesNothing)
     db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); });
     insertLead(1, QString(), 42);
     insertLead(2, QStringLiteral("ASL-2"));
-    erp::test::execute(*db, QStringLiteral(
-        "INSERT INTO after_service_reminders (after_service_lead_id, sequence_no, label, reminder_type, due_date, "
-        "correction_done_at) VALUES (1, 1, 'Call', 'CALL', '2026-04-05', ''), "
-        "(2, 1, 'Call', 'CALL', '2026-04-05', '2026-04-04T10:00:00.000')"));
+    erp::test::execute(
+        *db,
+        QStringLiteral(
+            "INSERT INTO after_service_reminders (after_service_lead_id, sequence_no, label, reminder_type, due_date, "
+            "correction_done_at) VALUES (1, 1, 'Call', 'CALL', '2026-04-05', ''), "
+            "(2, 1, 'Call', 'CALL', '2026-04-05', '2026-04-04T10:00:00.000')"));
 
     db->transaction([&](Transaction &txn) { CoreSchema::ensureAfterServiceTables(txn); }); // repairs the fixture
     const QStringList schema = test::schemaOf(*db);
@@ -332,9 +325,9 @@ TEST_F(AfterServiceTablesTest, RunsInsideACallersTransaction)
     // A caller's failure after the routine takes the repair back with it.
     EXPECT_THROW(db->transaction([](Transaction &txn) {
         CoreSchema::ensureAfterServiceTables(txn);
-        EXPECT_EQ(txn.scalar(QStringLiteral("SELECT after_service_number FROM after_service_leads WHERE id = 5"))
-                      .toString(),
-                  QStringLiteral("ASC-005"));
+        EXPECT_EQ(
+            txn.scalar(QStringLiteral("SELECT after_service_number FROM after_service_leads WHERE id = 5")).toString(),
+            QStringLiteral("ASC-005"));
         throw StateError(QStringLiteral("caller failed"));
     }),
                  StateError);

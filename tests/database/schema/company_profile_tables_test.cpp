@@ -1,7 +1,7 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "support/test_environment.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,7 @@
 namespace erp {
 namespace {
 
-class CompanyProfileTablesTest : public ::testing::Test
-{
+class CompanyProfileTablesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -86,12 +85,14 @@ TEST_F(CompanyProfileTablesTest, NewTablesHoldNoRowsAndRepeatSafely)
 
 TEST_F(CompanyProfileTablesTest, ProfileIsTheSingleRowOne)
 {
-    EXPECT_THROW(erp::test::insert(*m_db, QStringLiteral("company_profile"), {{QStringLiteral("id"), 2}}), DatabaseError);
+    EXPECT_THROW(erp::test::insert(*m_db, QStringLiteral("company_profile"), {{QStringLiteral("id"), 2}}),
+                 DatabaseError);
     // Without an id the primary key would pick 1 for the first row only.
-    erp::test::insert(*m_db, QStringLiteral("company_profile"), {{QStringLiteral("business_name"), QStringLiteral("Shop")}});
-    EXPECT_THROW(
-        erp::test::insert(*m_db, QStringLiteral("company_profile"), {{QStringLiteral("business_name"), QStringLiteral("Two")}}),
-        DatabaseError);
+    erp::test::insert(*m_db, QStringLiteral("company_profile"),
+                      {{QStringLiteral("business_name"), QStringLiteral("Shop")}});
+    EXPECT_THROW(erp::test::insert(*m_db, QStringLiteral("company_profile"),
+                                   {{QStringLiteral("business_name"), QStringLiteral("Two")}}),
+                 DatabaseError);
 
     const Row row = m_db->rawQuery(QStringLiteral("SELECT * FROM company_profile")).value(0);
     EXPECT_EQ(row.value(QStringLiteral("id")).toLongLong(), 1);

@@ -1,6 +1,6 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_test_support.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 namespace erp::test {
@@ -20,10 +20,14 @@ protected:
 TEST_F(ColumnRoutines, AppendsAMissingColumnOnceAndFillsOldRowsWithItsDefault)
 {
     for (int run = 0; run < 2; ++run) {
-        db->transaction([&](Transaction &txn) { CoreSchema::addColumnIfMissing(txn, QStringLiteral("ledger"), QStringLiteral("status"),
-                                       QStringLiteral("TEXT NOT NULL DEFAULT 'ACTIVE'")); });
-        db->transaction([&](Transaction &txn) { CoreSchema::addColumnIfTableExists(txn, QStringLiteral("ledger"), QStringLiteral("amount"),
-                                           QStringLiteral("REAL NOT NULL DEFAULT 0")); });
+        db->transaction([&](Transaction &txn) {
+            CoreSchema::addColumnIfMissing(txn, QStringLiteral("ledger"), QStringLiteral("status"),
+                                           QStringLiteral("TEXT NOT NULL DEFAULT 'ACTIVE'"));
+        });
+        db->transaction([&](Transaction &txn) {
+            CoreSchema::addColumnIfTableExists(txn, QStringLiteral("ledger"), QStringLiteral("amount"),
+                                               QStringLiteral("REAL NOT NULL DEFAULT 0"));
+        });
     }
     EXPECT_EQ(columnNamesOf(*db, QStringLiteral("ledger")),
               (std::vector<std::string>{"id", "name", "status", "amount"}));
@@ -37,8 +41,9 @@ TEST_F(ColumnRoutines, ComparesNamesExactlySoAnotherCaseIsTriedAndRefusedBySqlit
     // SQLite names are case-insensitive, the routine's comparison is not: a
     // caller that spells a name differently gets SQLite's duplicate error
     // rather than a silent skip.
-    EXPECT_THROW(db->transaction([&](Transaction &txn) { CoreSchema::addColumnIfMissing(txn, QStringLiteral("ledger"), QStringLiteral("Name"),
-                                                QStringLiteral("TEXT")); }),
+    EXPECT_THROW(db->transaction([&](Transaction &txn) {
+        CoreSchema::addColumnIfMissing(txn, QStringLiteral("ledger"), QStringLiteral("Name"), QStringLiteral("TEXT"));
+    }),
                  DatabaseError);
     EXPECT_EQ(columnNamesOf(*db, QStringLiteral("ledger")), (std::vector<std::string>{"id", "name"}));
 }
@@ -46,23 +51,30 @@ TEST_F(ColumnRoutines, ComparesNamesExactlySoAnotherCaseIsTriedAndRefusedBySqlit
 TEST_F(ColumnRoutines, MissingTableFailsForTheStrictRoutineAndIsSkippedByTheLenientOne)
 {
     try {
-        db->transaction([&](Transaction &txn) { CoreSchema::addColumnIfMissing(txn, QStringLiteral("ghost"), QStringLiteral("x"), QStringLiteral("TEXT")); });
+        db->transaction([&](Transaction &txn) {
+            CoreSchema::addColumnIfMissing(txn, QStringLiteral("ghost"), QStringLiteral("x"), QStringLiteral("TEXT"));
+        });
         FAIL() << "adding to a missing table must fail";
     } catch (const DatabaseError &e) {
         EXPECT_NE(e.message().indexOf(QStringLiteral("no such table")), -1) << e.what();
     }
-    EXPECT_NO_THROW(db->transaction([&](Transaction &txn) { CoreSchema::addColumnIfTableExists(txn, QStringLiteral("ghost"), QStringLiteral("x"),
-                                                       QStringLiteral("TEXT")); }));
+    EXPECT_NO_THROW(db->transaction([&](Transaction &txn) {
+        CoreSchema::addColumnIfTableExists(txn, QStringLiteral("ghost"), QStringLiteral("x"), QStringLiteral("TEXT"));
+    }));
     EXPECT_FALSE(db->tableExists(QStringLiteral("ghost")));
 }
 
 TEST_F(ColumnRoutines, QuotesTableAndColumnNames)
 {
     erp::test::execute(*db, QStringLiteral("CREATE TABLE \"order items\" (id INTEGER PRIMARY KEY)"));
-    db->transaction([&](Transaction &txn) { CoreSchema::addColumnIfMissing(txn, QStringLiteral("order items"), QStringLiteral("group"),
-                                   QStringLiteral("INTEGER")); });
-    db->transaction([&](Transaction &txn) { CoreSchema::addColumnIfTableExists(txn, QStringLiteral("order items"), QStringLiteral("select"),
-                                       QStringLiteral("TEXT NOT NULL DEFAULT ''")); });
+    db->transaction([&](Transaction &txn) {
+        CoreSchema::addColumnIfMissing(txn, QStringLiteral("order items"), QStringLiteral("group"),
+                                       QStringLiteral("INTEGER"));
+    });
+    db->transaction([&](Transaction &txn) {
+        CoreSchema::addColumnIfTableExists(txn, QStringLiteral("order items"), QStringLiteral("select"),
+                                           QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    });
     EXPECT_EQ(columnNamesOf(*db, QStringLiteral("order items")), (std::vector<std::string>{"id", "group", "select"}));
 }
 

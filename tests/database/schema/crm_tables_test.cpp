@@ -1,6 +1,6 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_probe.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +132,8 @@ TEST_F(CrmTablesTest, NewFileGetsEveryTableInItsCurrentLayout)
         EXPECT_TRUE(test::isAutoincrement(*db, table));
         EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0);
         if (table != QStringLiteral("crm_leads")) {
-            EXPECT_EQ(foreignKeys(*db, table), QStringList{QStringLiteral("lead_id -> crm_leads(id) ON DELETE CASCADE")});
+            EXPECT_EQ(foreignKeys(*db, table),
+                      QStringList{QStringLiteral("lead_id -> crm_leads(id) ON DELETE CASCADE")});
         }
     }
 }
@@ -140,8 +141,8 @@ TEST_F(CrmTablesTest, NewFileGetsEveryTableInItsCurrentLayout)
 TEST_F(CrmTablesTest, RunningTwiceChangesNothingAndKeepsRows)
 {
     db->transaction([&](Transaction &txn) { CoreSchema::ensureCrmTables(txn); });
-    const qint64 leadId =
-        erp::test::rawInsert(*db, QStringLiteral("INSERT INTO crm_leads (lead_number, name) VALUES ('LEAD-0001', 'Ravi')"));
+    const qint64 leadId = erp::test::rawInsert(
+        *db, QStringLiteral("INSERT INTO crm_leads (lead_number, name) VALUES ('LEAD-0001', 'Ravi')"));
     erp::test::execute(*db, QStringLiteral("INSERT INTO crm_lead_followups (lead_id) VALUES (?)"), {leadId});
     const QStringList before = schemaSnapshot(*db);
 
@@ -173,30 +174,37 @@ TEST_F(CrmTablesTest, DefaultsFillAMinimalLeadAndLeadNumbersAreUnique)
     // SQLite's UTC text: date, a blank, time.
     EXPECT_TRUE(lead.value(QStringLiteral("created_at")).toString().contains(QLatin1Char(' ')));
 
-    EXPECT_THROW(
-        erp::test::execute(*db, QStringLiteral("INSERT INTO crm_leads (lead_number, name) VALUES ('LEAD-0001', 'Other')")),
-        DatabaseError);
+    EXPECT_THROW(erp::test::execute(
+                     *db, QStringLiteral("INSERT INTO crm_leads (lead_number, name) VALUES ('LEAD-0001', 'Other')")),
+                 DatabaseError);
     EXPECT_THROW(erp::test::execute(*db, QStringLiteral("INSERT INTO crm_leads (lead_number) VALUES ('LEAD-0002')")),
                  DatabaseError);
-    EXPECT_THROW(erp::test::execute(*db, QStringLiteral("INSERT INTO crm_lead_followups (lead_number) VALUES ('LEAD-0001')")),
-                 DatabaseError);
+    EXPECT_THROW(
+        erp::test::execute(*db, QStringLiteral("INSERT INTO crm_lead_followups (lead_number) VALUES ('LEAD-0001')")),
+        DatabaseError);
 }
 
 TEST_F(CrmTablesTest, OlderLeadAndConversionTablesReceiveTheirLateColumnsAtTheEnd)
 {
     // A leads table from before the source detail, temperature and next
     // action, and a conversion table from before cancelled conversions.
-    erp::test::execute(*db, QStringLiteral(
-        "CREATE TABLE crm_leads (id INTEGER PRIMARY KEY AUTOINCREMENT, lead_number TEXT NOT NULL UNIQUE, "
-        "name TEXT NOT NULL, mobile TEXT NOT NULL DEFAULT '', status TEXT NOT NULL DEFAULT 'New', "
-        "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
-    erp::test::execute(*db, QStringLiteral("INSERT INTO crm_leads (lead_number, name, mobile) VALUES ('LEAD-0007', 'Asha', '98')"));
-    erp::test::execute(*db, QStringLiteral(
-        "CREATE TABLE crm_lead_conversion_history (id INTEGER PRIMARY KEY AUTOINCREMENT, lead_id INTEGER NOT NULL, "
-        "lead_number TEXT NOT NULL DEFAULT '', conversion_type TEXT NOT NULL DEFAULT '', "
-        "reference_number TEXT NOT NULL DEFAULT '', converted_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-        "converted_by TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '')"));
-    erp::test::execute(*db, QStringLiteral("INSERT INTO crm_lead_conversion_history (lead_id, conversion_type) VALUES (1, 'QUOTATION')"));
+    erp::test::execute(
+        *db, QStringLiteral(
+                 "CREATE TABLE crm_leads (id INTEGER PRIMARY KEY AUTOINCREMENT, lead_number TEXT NOT NULL UNIQUE, "
+                 "name TEXT NOT NULL, mobile TEXT NOT NULL DEFAULT '', status TEXT NOT NULL DEFAULT 'New', "
+                 "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+    erp::test::execute(
+        *db, QStringLiteral("INSERT INTO crm_leads (lead_number, name, mobile) VALUES ('LEAD-0007', 'Asha', '98')"));
+    erp::test::execute(
+        *db,
+        QStringLiteral(
+            "CREATE TABLE crm_lead_conversion_history (id INTEGER PRIMARY KEY AUTOINCREMENT, lead_id INTEGER NOT NULL, "
+            "lead_number TEXT NOT NULL DEFAULT '', conversion_type TEXT NOT NULL DEFAULT '', "
+            "reference_number TEXT NOT NULL DEFAULT '', converted_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+            "converted_by TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '')"));
+    erp::test::execute(
+        *db,
+        QStringLiteral("INSERT INTO crm_lead_conversion_history (lead_id, conversion_type) VALUES (1, 'QUOTATION')"));
 
     db->transaction([&](Transaction &txn) { CoreSchema::ensureCrmTables(txn); });
 

@@ -1,6 +1,6 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_test_support.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 namespace erp::test {
@@ -8,11 +8,26 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const Names kCurrentColumns{"id", "product_id", "serial_number", "barcode", "purchase_bill_id", "purchase_item_id",
-                            "purchase_number", "branch", "purchase_date", "status", "sale_bill_id",
-                            "sale_bill_number", "customer_id", "customer_name", "service_job_card_id",
-                            "service_job_card_number", "warranty_months", "warranty_start_date",
-                            "warranty_end_date", "created_at"};
+const Names kCurrentColumns{"id",
+                            "product_id",
+                            "serial_number",
+                            "barcode",
+                            "purchase_bill_id",
+                            "purchase_item_id",
+                            "purchase_number",
+                            "branch",
+                            "purchase_date",
+                            "status",
+                            "sale_bill_id",
+                            "sale_bill_number",
+                            "customer_id",
+                            "customer_name",
+                            "service_job_card_id",
+                            "service_job_card_number",
+                            "warranty_months",
+                            "warranty_start_date",
+                            "warranty_end_date",
+                            "created_at"};
 
 const Names kSerialIndexes{"idx_product_serials_barcode", "idx_product_serials_product",
                            "idx_product_serials_purchase_bill", "idx_product_serials_status"};
@@ -24,15 +39,16 @@ QString writeOldSerialFile(const QString &name, const QStringList &rowInserts, b
 {
     const QString path = testHome() + QLatin1Char('/') + name;
     auto db = Database::open(path);
-    erp::test::execute(*db, QStringLiteral("CREATE TABLE product_serials ("
-                               "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "product_id INTEGER NOT NULL, "
-                               "serial_number TEXT NOT NULL UNIQUE, "
-                               "barcode TEXT, purchase_bill_id INTEGER, purchase_item_id INTEGER, "
-                               "purchase_number TEXT, branch TEXT, purchase_date TEXT, status TEXT, "
-                               "sale_bill_id INTEGER, sale_bill_number TEXT, customer_id INTEGER, "
-                               "customer_name TEXT, service_job_card_id INTEGER, service_job_card_number TEXT, "
-                               "created_at TEXT)"));
+    erp::test::execute(*db,
+                       QStringLiteral("CREATE TABLE product_serials ("
+                                      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                      "product_id INTEGER NOT NULL, "
+                                      "serial_number TEXT NOT NULL UNIQUE, "
+                                      "barcode TEXT, purchase_bill_id INTEGER, purchase_item_id INTEGER, "
+                                      "purchase_number TEXT, branch TEXT, purchase_date TEXT, status TEXT, "
+                                      "sale_bill_id INTEGER, sale_bill_number TEXT, customer_id INTEGER, "
+                                      "customer_name TEXT, service_job_card_id INTEGER, service_job_card_number TEXT, "
+                                      "created_at TEXT)"));
     if (withWarranty) {
         erp::test::execute(*db, QStringLiteral("ALTER TABLE product_serials ADD COLUMN warranty_months INTEGER"));
         erp::test::execute(*db, QStringLiteral("ALTER TABLE product_serials ADD COLUMN warranty_start_date TEXT"));
@@ -98,7 +114,8 @@ TEST(ProductSerialRebuild, LeavesACurrentTableOrAMissingTableUntouched)
     EXPECT_FALSE(db->tableExists(QStringLiteral("product_serials")));
 
     db->transaction([&](Transaction &txn) { CoreSchema::createProductSerialTable(txn); });
-    erp::test::execute(*db, QStringLiteral("INSERT INTO product_serials (product_id, serial_number) VALUES (1, 'SN-1')"));
+    erp::test::execute(*db,
+                       QStringLiteral("INSERT INTO product_serials (product_id, serial_number) VALUES (1, 'SN-1')"));
     const Rows schemaBefore = schemaOf(*db);
     const qint64 changesBefore = db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
 
@@ -221,8 +238,7 @@ TEST(ProductSerialRebuild, AFailedCopyLeavesTheOldTableAsItWas)
     // A table that never received the warranty columns cannot be copied.
     const QString path = writeOldSerialFile(
         QStringLiteral("no_warranty.db"),
-        {QStringLiteral("INSERT INTO product_serials (id, product_id, serial_number) VALUES (1, 5, 'SN-1 ')")},
-        false);
+        {QStringLiteral("INSERT INTO product_serials (id, product_id, serial_number) VALUES (1, 5, 'SN-1 ')")}, false);
     auto db = Database::open(path);
     const Rows schemaBefore = schemaOf(*db);
 

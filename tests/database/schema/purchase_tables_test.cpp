@@ -1,7 +1,7 @@
-#include "support/test_writes.h"
-#include "database/schema/core_schema.h"
 #include "database/purchases/purchase_order_store.h"
+#include "database/schema/core_schema.h"
 #include "schema_layout.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
@@ -63,31 +63,19 @@ TEST_F(PurchaseTablesTest, NewFileHasEveryTableInItsCurrentLayout)
          {"supplier_id -> suppliers(id) ON DELETE NO ACTION"},
          {"UNIQUE(purchase_number)", "idx_purchase_bills_supplier_date(supplier_id, purchase_date)"}},
         {"purchase_items",
-         {"unit TEXT NOT NULL DEFAULT 'NOS'",
-          "id INTEGER PK",
-          "purchase_bill_id INTEGER NOT NULL",
-          "product_id INTEGER NOT NULL",
-          "product_name TEXT NOT NULL",
-          "hsn_code TEXT",
-          "quantity INTEGER NOT NULL DEFAULT 1",
-          "purchase_rate REAL NOT NULL DEFAULT 0",
-          "serial_number TEXT",
-          "sale_price REAL",
-          "sale_markup_percentage REAL",
-          "taxable_amount REAL NOT NULL DEFAULT 0",
-          "gst_percentage REAL NOT NULL DEFAULT 0",
-          "cgst REAL NOT NULL DEFAULT 0",
-          "sgst REAL NOT NULL DEFAULT 0",
-          "igst REAL NOT NULL DEFAULT 0",
-          "total REAL NOT NULL DEFAULT 0"},
-         {"product_id -> products(id) ON DELETE NO ACTION",
-          "purchase_bill_id -> purchase_bills(id) ON DELETE CASCADE"},
+         {"unit TEXT NOT NULL DEFAULT 'NOS'", "id INTEGER PK", "purchase_bill_id INTEGER NOT NULL",
+          "product_id INTEGER NOT NULL", "product_name TEXT NOT NULL", "hsn_code TEXT",
+          "quantity INTEGER NOT NULL DEFAULT 1", "purchase_rate REAL NOT NULL DEFAULT 0", "serial_number TEXT",
+          "sale_price REAL", "sale_markup_percentage REAL", "taxable_amount REAL NOT NULL DEFAULT 0",
+          "gst_percentage REAL NOT NULL DEFAULT 0", "cgst REAL NOT NULL DEFAULT 0", "sgst REAL NOT NULL DEFAULT 0",
+          "igst REAL NOT NULL DEFAULT 0", "total REAL NOT NULL DEFAULT 0"},
+         {"product_id -> products(id) ON DELETE NO ACTION", "purchase_bill_id -> purchase_bills(id) ON DELETE CASCADE"},
          {"idx_purchase_items_bill(purchase_bill_id)"}},
         {"stock_history",
          {"id INTEGER PK", "product_id INTEGER NOT NULL", "entry_type TEXT NOT NULL",
           "quantity_change INTEGER NOT NULL", "stock_before INTEGER NOT NULL", "stock_after INTEGER NOT NULL",
-          "unit_cost REAL NOT NULL DEFAULT 0", "reference_type TEXT", "reference_id INTEGER",
-          "reference_number TEXT", "entry_date TEXT NOT NULL", "notes TEXT"},
+          "unit_cost REAL NOT NULL DEFAULT 0", "reference_type TEXT", "reference_id INTEGER", "reference_number TEXT",
+          "entry_date TEXT NOT NULL", "notes TEXT"},
          {"product_id -> products(id) ON DELETE NO ACTION"},
          {"idx_stock_history_product_date(product_id, entry_date)"}},
     };
@@ -136,24 +124,27 @@ TEST_F(PurchaseTablesTest, OlderTablesReceiveTheMissingColumnsAtTheirEnd)
 {
     // A file from before bill cancellation, site funds and credit terms, with
     // a counter row that has already been used.
-    erp::test::execute(*db, QStringLiteral(
-        "CREATE TABLE suppliers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, mobile TEXT);"
-        "CREATE TABLE purchase_counters (id INTEGER PRIMARY KEY, purchase_number INTEGER NOT NULL DEFAULT 0);"
-        "INSERT INTO purchase_counters (id, purchase_number) VALUES (1, 5);"
-        "CREATE TABLE purchase_bills (id INTEGER PRIMARY KEY AUTOINCREMENT, purchase_number TEXT NOT NULL UNIQUE, "
-        "supplier_id INTEGER, purchase_date TEXT NOT NULL, grand_total REAL NOT NULL DEFAULT 0, "
-        "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);"
-        "INSERT INTO purchase_bills (purchase_number, supplier_id, purchase_date, grand_total) "
-        "VALUES ('PUR-0001', 1, '2026-04-02', 1180.0);"));
+    erp::test::execute(
+        *db,
+        QStringLiteral(
+            "CREATE TABLE suppliers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, mobile TEXT);"
+            "CREATE TABLE purchase_counters (id INTEGER PRIMARY KEY, purchase_number INTEGER NOT NULL DEFAULT 0);"
+            "INSERT INTO purchase_counters (id, purchase_number) VALUES (1, 5);"
+            "CREATE TABLE purchase_bills (id INTEGER PRIMARY KEY AUTOINCREMENT, purchase_number TEXT NOT NULL UNIQUE, "
+            "supplier_id INTEGER, purchase_date TEXT NOT NULL, grand_total REAL NOT NULL DEFAULT 0, "
+            "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);"
+            "INSERT INTO purchase_bills (purchase_number, supplier_id, purchase_date, grand_total) "
+            "VALUES ('PUR-0001', 1, '2026-04-02', 1180.0);"));
 
     db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
 
     EXPECT_EQ(db->tableColumns(QStringLiteral("purchase_bills")),
               strings({"id", "purchase_number", "supplier_id", "purchase_date", "grand_total", "created_at",
-                           "bill_status", "site_fund_id", "credit_days"}));
+                       "bill_status", "site_fund_id", "credit_days"}));
     EXPECT_EQ(db->tableColumns(QStringLiteral("suppliers")), strings({"id", "name", "mobile", "credit_days"}));
 
-    const Rows bills = db->rawQuery(QStringLiteral("SELECT bill_status, site_fund_id, credit_days FROM purchase_bills"));
+    const Rows bills =
+        db->rawQuery(QStringLiteral("SELECT bill_status, site_fund_id, credit_days FROM purchase_bills"));
     ASSERT_EQ(bills.size(), 1);
     EXPECT_EQ(bills.first().value(QStringLiteral("bill_status")).toString(), QStringLiteral("ACTIVE"));
     EXPECT_FALSE(bills.first().value(QStringLiteral("site_fund_id")).isValid());
@@ -167,9 +158,10 @@ TEST_F(PurchaseTablesTest, OlderTablesReceiveTheMissingColumnsAtTheirEnd)
 
 TEST_F(PurchaseTablesTest, CounterSeedIsAddedWhenRowOneIsMissing)
 {
-    erp::test::execute(*db, QStringLiteral(
-        "CREATE TABLE purchase_counters (id INTEGER PRIMARY KEY, purchase_number INTEGER NOT NULL DEFAULT 0);"
-        "INSERT INTO purchase_counters (id, purchase_number) VALUES (2, 9);"));
+    erp::test::execute(
+        *db, QStringLiteral(
+                 "CREATE TABLE purchase_counters (id INTEGER PRIMARY KEY, purchase_number INTEGER NOT NULL DEFAULT 0);"
+                 "INSERT INTO purchase_counters (id, purchase_number) VALUES (2, 9);"));
 
     db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
 
@@ -182,21 +174,15 @@ TEST_F(PurchaseTablesTest, CounterSeedIsAddedWhenRowOneIsMissing)
 
 TEST_F(PurchaseTablesTest, SupplierPaymentsCarryTheirIndexesOnlyWhenAsked)
 {
-    const QStringList columns = test::strings({"id INTEGER PK",
-                                 "receipt_number TEXT NOT NULL",
-                                 "supplier_id INTEGER NOT NULL",
-                                 "purchase_bill_id INTEGER",
-                                 "payment_date TEXT NOT NULL",
-                                 "branch TEXT NOT NULL DEFAULT 'Head Office'",
-                                 "financial_year TEXT NOT NULL DEFAULT '2026-27'",
-                                 "amount REAL NOT NULL DEFAULT 0",
-                                 "payment_mode TEXT NOT NULL DEFAULT 'Cash'",
-                                 "reference_number TEXT",
-                                 "notes TEXT",
-                                 "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP"});
-    const QStringList indexed = test::strings({"UNIQUE(receipt_number)", "idx_supplier_payments_bill(purchase_bill_id)",
-                                               "idx_supplier_payments_date(payment_date)",
-                                               "idx_supplier_payments_supplier(supplier_id)"});
+    const QStringList columns =
+        test::strings({"id INTEGER PK", "receipt_number TEXT NOT NULL", "supplier_id INTEGER NOT NULL",
+                       "purchase_bill_id INTEGER", "payment_date TEXT NOT NULL",
+                       "branch TEXT NOT NULL DEFAULT 'Head Office'", "financial_year TEXT NOT NULL DEFAULT '2026-27'",
+                       "amount REAL NOT NULL DEFAULT 0", "payment_mode TEXT NOT NULL DEFAULT 'Cash'",
+                       "reference_number TEXT", "notes TEXT", "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP"});
+    const QStringList indexed =
+        test::strings({"UNIQUE(receipt_number)", "idx_supplier_payments_bill(purchase_bill_id)",
+                       "idx_supplier_payments_date(payment_date)", "idx_supplier_payments_supplier(supplier_id)"});
     const QString table = QStringLiteral("supplier_payments");
 
     db->transaction([&](Transaction &txn) { CoreSchema::createSupplierPaymentsTable(txn, false); });
@@ -206,8 +192,9 @@ TEST_F(PurchaseTablesTest, SupplierPaymentsCarryTheirIndexesOnlyWhenAsked)
     EXPECT_EQ(indexesOf(*db, table), strings({"UNIQUE(receipt_number)"}));
 
     // A later call with indexes adds them to the existing table and keeps its rows.
-    erp::test::execute(*db, QStringLiteral("INSERT INTO supplier_payments (receipt_number, supplier_id, payment_date, amount) "
-                               "VALUES ('SPAY-0001', 3, '2026-04-05', 500.0)"));
+    erp::test::execute(
+        *db, QStringLiteral("INSERT INTO supplier_payments (receipt_number, supplier_id, payment_date, amount) "
+                            "VALUES ('SPAY-0001', 3, '2026-04-05', 500.0)"));
     db->transaction([&](Transaction &txn) { CoreSchema::createSupplierPaymentsTable(txn, true); });
     EXPECT_EQ(indexesOf(*db, table), indexed);
     EXPECT_EQ(columnsOf(*db, table), columns);
@@ -222,8 +209,9 @@ TEST_F(PurchaseTablesTest, SupplierPaymentsCarryTheirIndexesOnlyWhenAsked)
     db->transaction([&](Transaction &txn) { CoreSchema::createSupplierPaymentsTable(txn, false); });
     EXPECT_EQ(indexesOf(*db, table), indexed);
 
-    EXPECT_THROW(erp::test::execute(*db, QStringLiteral("INSERT INTO supplier_payments (receipt_number, supplier_id, payment_date) "
-                                            "VALUES ('SPAY-0001', 4, '2026-04-06')")),
+    EXPECT_THROW(erp::test::execute(
+                     *db, QStringLiteral("INSERT INTO supplier_payments (receipt_number, supplier_id, payment_date) "
+                                         "VALUES ('SPAY-0001', 4, '2026-04-06')")),
                  DatabaseError);
 }
 
@@ -269,9 +257,9 @@ TEST_F(PurchaseTablesTest, ColumnRoutinesNeverCreateTheirTables)
 
     // suppliers present, purchase_bills missing: the supplier column is kept, the second step fails.
     erp::test::execute(*db, QStringLiteral("CREATE TABLE suppliers (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"));
-    EXPECT_THROW(db->writeOutsideTransaction(
-                     [&](AutoCommitWrites &writes) { CoreSchema::ensureSupplierCreditTerms(writes); }),
-                 DatabaseError);
+    EXPECT_THROW(
+        db->writeOutsideTransaction([&](AutoCommitWrites &writes) { CoreSchema::ensureSupplierCreditTerms(writes); }),
+        DatabaseError);
     EXPECT_EQ(db->tableColumns(QStringLiteral("suppliers")), strings({"id", "name", "credit_days"}));
     EXPECT_FALSE(db->tableExists(QStringLiteral("purchase_bills")));
 }

@@ -1,6 +1,6 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_test_support.h"
+#include "support/test_writes.h"
 
 namespace erp::test {
 namespace {
@@ -12,11 +12,30 @@ TEST(QuotationTables, CreatesTheThreeTablesWithTheirCounterRowOnce)
     auto db = openFile(QStringLiteral("quotations.db"));
     db->transaction([&](Transaction &txn) { CoreSchema::createQuotationTables(txn); });
 
-    EXPECT_EQ(columnNamesOf(*db, QStringLiteral("quotations")),
-              (Names{"id", "quotation_number", "customer_id", "customer_name", "customer_mobile", "customer_address",
-                     "customer_gst", "quotation_date", "branch", "gst_type", "gst_percentage", "discount", "subtotal",
-                     "taxable_amount", "cgst", "sgst", "igst", "gst_total", "grand_total", "status",
-                     "conversion_type", "conversion_reference", "notes", "created_at"}));
+    EXPECT_EQ(columnNamesOf(*db, QStringLiteral("quotations")), (Names{"id",
+                                                                       "quotation_number",
+                                                                       "customer_id",
+                                                                       "customer_name",
+                                                                       "customer_mobile",
+                                                                       "customer_address",
+                                                                       "customer_gst",
+                                                                       "quotation_date",
+                                                                       "branch",
+                                                                       "gst_type",
+                                                                       "gst_percentage",
+                                                                       "discount",
+                                                                       "subtotal",
+                                                                       "taxable_amount",
+                                                                       "cgst",
+                                                                       "sgst",
+                                                                       "igst",
+                                                                       "gst_total",
+                                                                       "grand_total",
+                                                                       "status",
+                                                                       "conversion_type",
+                                                                       "conversion_reference",
+                                                                       "notes",
+                                                                       "created_at"}));
     EXPECT_EQ(columnNamesOf(*db, QStringLiteral("quotation_items")),
               (Names{"unit", "id", "quotation_id", "product_id", "product_name", "hsn_code", "quantity", "rate",
                      "taxable_amount", "gst_percentage", "cgst", "sgst", "igst", "total", "item_type"}));
@@ -43,8 +62,9 @@ TEST(QuotationTables, KeysRefuseBadRowsAndDefaultsFillTheRest)
     auto db = openFile(QStringLiteral("quotation_rows.db"));
     db->transaction([&](Transaction &txn) { CoreSchema::createQuotationTables(txn); });
     erp::test::execute(*db, QStringLiteral("INSERT INTO quotations (quotation_number, quotation_date) "
-                               "VALUES ('QUO-00001', '2026-05-01')"));
-    erp::test::execute(*db, QStringLiteral("INSERT INTO quotation_items (quotation_id, product_name) VALUES (1, 'Camera')"));
+                                           "VALUES ('QUO-00001', '2026-05-01')"));
+    erp::test::execute(*db,
+                       QStringLiteral("INSERT INTO quotation_items (quotation_id, product_name) VALUES (1, 'Camera')"));
 
     const Row quotation = db->rawQuery(QStringLiteral("SELECT * FROM quotations")).value(0);
     EXPECT_EQ(quotation.value(QStringLiteral("branch")).toString().toStdString(), "Head Office");
@@ -84,7 +104,7 @@ TEST(QuotationTables, AnExistingOlderQuotationsTableIsKeptAsItIs)
     // tables and the counter row but leaves the old table to the migration.
     auto db = openFile(QStringLiteral("quotations_old.db"));
     erp::test::execute(*db, QStringLiteral("CREATE TABLE quotations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "quotation_number TEXT NOT NULL UNIQUE, quotation_date TEXT NOT NULL)"));
+                                           "quotation_number TEXT NOT NULL UNIQUE, quotation_date TEXT NOT NULL)"));
     db->transaction([&](Transaction &txn) { CoreSchema::createQuotationTables(txn); });
     EXPECT_EQ(columnNamesOf(*db, QStringLiteral("quotations")), (Names{"id", "quotation_number", "quotation_date"}));
     EXPECT_TRUE(db->tableExists(QStringLiteral("quotation_items")));

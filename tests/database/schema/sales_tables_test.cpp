@@ -1,6 +1,6 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_test_support.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 namespace erp::test {
@@ -42,9 +42,27 @@ TEST_F(SalesTables, NewFileDeclaresEveryColumnInOrder)
         // The eight bill columns from gst_type onwards and bill_items.item_type
         // come from the open-time pass, not from here.
         {QStringLiteral("bills"),
-         {"id", "bill_number", "bill_type", "branch", "customer_id", "customer_name", "customer_mobile",
-          "customer_address", "customer_gst", "bill_date", "subtotal", "discount", "cgst", "sgst", "gst_total",
-          "grand_total", "advance_paid", "balance_amount", "payment_mode", "bill_status", "service_job_card_id"}},
+         {"id",
+          "bill_number",
+          "bill_type",
+          "branch",
+          "customer_id",
+          "customer_name",
+          "customer_mobile",
+          "customer_address",
+          "customer_gst",
+          "bill_date",
+          "subtotal",
+          "discount",
+          "cgst",
+          "sgst",
+          "gst_total",
+          "grand_total",
+          "advance_paid",
+          "balance_amount",
+          "payment_mode",
+          "bill_status",
+          "service_job_card_id"}},
         {QStringLiteral("bill_items"),
          {"unit", "id", "bill_id", "product_id", "product_name", "hsn_code", "quantity", "rate", "taxable_amount",
           "gst_percentage", "cgst", "sgst", "igst", "total"}},
@@ -53,9 +71,9 @@ TEST_F(SalesTables, NewFileDeclaresEveryColumnInOrder)
          {"id", "receipt_number", "customer_id", "bill_id", "payment_date", "branch", "financial_year", "amount",
           "payment_mode", "reference_number", "notes", "created_at"}},
         {QStringLiteral("payment_settlement_audit"),
-         {"id", "party_type", "party_id", "party_name", "source_type", "source_id", "source_number",
-          "settlement_type", "amount", "settlement_date", "branch", "financial_year", "payment_mode",
-          "reference_number", "notes", "related_document_id", "created_at"}},
+         {"id", "party_type", "party_id", "party_name", "source_type", "source_id", "source_number", "settlement_type",
+          "amount", "settlement_date", "branch", "financial_year", "payment_mode", "reference_number", "notes",
+          "related_document_id", "created_at"}},
         {QStringLiteral("payment_settings"),
          {"id", "upi_id", "bank_name", "account_holder_name", "account_number", "ifsc_code", "upi_qr_path",
           "created_at"}},
@@ -99,8 +117,9 @@ TEST_F(SalesTables, KeyColumnsCarryTheirDefaultsAndNullability)
         EXPECT_EQ(isNotNull(*db, table, column), c.notNull) << c.table << '.' << c.column;
     }
 
-    erp::test::execute(*db, QStringLiteral("INSERT INTO bills (bill_number, bill_type, bill_date) VALUES ('GST-00001', 'GST', "
-                               "'2026-05-01')"));
+    erp::test::execute(
+        *db, QStringLiteral("INSERT INTO bills (bill_number, bill_type, bill_date) VALUES ('GST-00001', 'GST', "
+                            "'2026-05-01')"));
     const Row bill = db->rawQuery(QStringLiteral("SELECT * FROM bills")).value(0);
     EXPECT_EQ(bill.value(QStringLiteral("branch")).toString().toStdString(), "Head Office");
     EXPECT_EQ(bill.value(QStringLiteral("grand_total")).metaType().id(), QMetaType::Double);
@@ -113,26 +132,26 @@ TEST_F(SalesTables, DeclaresTheForeignKeysWithTheirDeleteActions)
         QStringList out;
         const Rows rows = db->rawQuery(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table));
         for (const Row &row : rows) {
-            out << row.value(QStringLiteral("from")).toString() + QLatin1String("->")
-                    + row.value(QStringLiteral("table")).toString() + QLatin1Char(' ')
-                    + row.value(QStringLiteral("on_delete")).toString();
+            out << row.value(QStringLiteral("from")).toString() + QLatin1String("->") +
+                       row.value(QStringLiteral("table")).toString() + QLatin1Char(' ') +
+                       row.value(QStringLiteral("on_delete")).toString();
         }
         out.sort();
         return toStd(out);
     };
     EXPECT_EQ(keys(QStringLiteral("bills")), (Names{"customer_id->customers NO ACTION"}));
-    EXPECT_EQ(keys(QStringLiteral("bill_items")),
-              (Names{"bill_id->bills CASCADE", "product_id->products NO ACTION"}));
+    EXPECT_EQ(keys(QStringLiteral("bill_items")), (Names{"bill_id->bills CASCADE", "product_id->products NO ACTION"}));
     EXPECT_EQ(keys(QStringLiteral("customer_payments")), (Names{"customer_id->customers NO ACTION"}));
 }
 
 TEST_F(SalesTables, UniqueAndNotNullKeysRefuseBadRows)
 {
     erp::test::execute(*db, QStringLiteral("INSERT INTO customers (name, mobile) VALUES ('Asha', '9876543210')"));
-    erp::test::execute(*db, QStringLiteral("INSERT INTO bills (bill_number, bill_type, bill_date) VALUES ('GST-00001', 'GST', "
-                               "'2026-05-01')"));
+    erp::test::execute(
+        *db, QStringLiteral("INSERT INTO bills (bill_number, bill_type, bill_date) VALUES ('GST-00001', 'GST', "
+                            "'2026-05-01')"));
     erp::test::execute(*db, QStringLiteral("INSERT INTO customer_payments (receipt_number, customer_id, payment_date) "
-                               "VALUES ('REC-00001', 1, '2026-05-01')"));
+                                           "VALUES ('REC-00001', 1, '2026-05-01')"));
 
     struct Case {
         const char *sql;
@@ -215,8 +234,8 @@ TEST_F(SalesTables, SeedRowsExistOnceAndSurviveRepeatedSeeding)
 
     const Rows settings = db->rawQuery(QStringLiteral("SELECT * FROM payment_settings"));
     ASSERT_EQ(settings.size(), 1);
-    for (const char *column : {"upi_id", "bank_name", "account_holder_name", "account_number", "ifsc_code",
-                               "upi_qr_path"}) {
+    for (const char *column :
+         {"upi_id", "bank_name", "account_holder_name", "account_number", "ifsc_code", "upi_qr_path"}) {
         const QVariant value = settings[0].value(QString::fromLatin1(column));
         EXPECT_TRUE(value.isValid() && value.toString().isEmpty()) << column;
     }
@@ -258,12 +277,12 @@ TEST(SalesOldLayouts, UpgradeLayoutsLackTheLaterColumns)
     db->transaction([&](Transaction &txn) { CoreSchema::createBillCountersTableIfMissing(txn); });
 
     EXPECT_EQ(columnNamesOf(*db, QStringLiteral("products")),
-              (Names{"unit", "id", "name", "category", "sku", "purchase_price", "sale_price", "stock",
-                     "minimum_stock", "supplier"}));
-    EXPECT_EQ(columnNamesOf(*db, QStringLiteral("bills")),
-              (Names{"id", "bill_number", "bill_type", "customer_id", "customer_name", "customer_mobile",
-                     "customer_address", "customer_gst", "bill_date", "subtotal", "cgst", "sgst", "gst_total",
-                     "grand_total"}));
+              (Names{"unit", "id", "name", "category", "sku", "purchase_price", "sale_price", "stock", "minimum_stock",
+                     "supplier"}));
+    EXPECT_EQ(
+        columnNamesOf(*db, QStringLiteral("bills")),
+        (Names{"id", "bill_number", "bill_type", "customer_id", "customer_name", "customer_mobile", "customer_address",
+               "customer_gst", "bill_date", "subtotal", "cgst", "sgst", "gst_total", "grand_total"}));
     EXPECT_EQ(columnNamesOf(*db, QStringLiteral("bill_items")),
               (Names{"unit", "id", "bill_id", "product_id", "product_name", "hsn_code", "quantity", "rate",
                      "taxable_amount", "gst_percentage", "cgst", "sgst", "total"}));
@@ -274,8 +293,10 @@ TEST(SalesOldLayouts, UpgradeLayoutsLackTheLaterColumns)
               std::string::npos);
 
     // The later columns arrive appended, and the barcode index then applies.
-    db->transaction([&](Transaction &txn) { CoreSchema::addColumnIfMissing(txn, QStringLiteral("products"), QStringLiteral("barcode"),
-                                   QStringLiteral("TEXT NOT NULL DEFAULT ''")); });
+    db->transaction([&](Transaction &txn) {
+        CoreSchema::addColumnIfMissing(txn, QStringLiteral("products"), QStringLiteral("barcode"),
+                                       QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    });
     db->transaction([&](Transaction &txn) { CoreSchema::createProductBarcodeIndex(txn); });
     erp::test::execute(*db, QStringLiteral("INSERT INTO products (name, barcode) VALUES ('A', 'X1')"));
     EXPECT_NE(failureOf(*db, QStringLiteral("INSERT INTO products (name, barcode) VALUES ('B', 'x1')"))

@@ -33,8 +33,7 @@ inline std::unique_ptr<Database> openScratchDatabase(const QString &name = QStri
 
 inline Rows pragmaRows(const SqlReader &db, const char *pragma, const QString &object)
 {
-    return db.rawQuery(QStringLiteral("PRAGMA %1(%2)")
-                           .arg(QLatin1String(pragma), SqlReader::quoteIdentifier(object)));
+    return db.rawQuery(QStringLiteral("PRAGMA %1(%2)").arg(QLatin1String(pragma), SqlReader::quoteIdentifier(object)));
 }
 
 // One text per column in table order: "name TYPE[ NOT NULL][ DEFAULT x][ PK]".
@@ -42,8 +41,8 @@ inline QStringList columnsOf(const SqlReader &db, const QString &table)
 {
     QStringList out;
     for (const Row &row : pragmaRows(db, "table_info", table)) {
-        QString text = row.value(QStringLiteral("name")).toString() + QLatin1Char(' ')
-            + row.value(QStringLiteral("type")).toString();
+        QString text = row.value(QStringLiteral("name")).toString() + QLatin1Char(' ') +
+                       row.value(QStringLiteral("type")).toString();
         if (row.value(QStringLiteral("notnull")).toInt() != 0)
             text += QStringLiteral(" NOT NULL");
         const QVariant dflt = row.value(QStringLiteral("dflt_value"));
@@ -105,12 +104,12 @@ inline bool hasAutoincrementKey(const SqlReader &db, const QString &table)
 inline QStringList schemaOf(const SqlReader &db)
 {
     QStringList out;
-    const Rows rows = db.rawQuery(QStringLiteral(
-        "SELECT type, name, COALESCE(sql, '') AS sql FROM sqlite_master ORDER BY type, name"));
+    const Rows rows = db.rawQuery(
+        QStringLiteral("SELECT type, name, COALESCE(sql, '') AS sql FROM sqlite_master ORDER BY type, name"));
     for (const Row &row : rows) {
-        out << row.value(QStringLiteral("type")).toString() + QLatin1Char(' ')
-                + row.value(QStringLiteral("name")).toString() + QStringLiteral(": ")
-                + row.value(QStringLiteral("sql")).toString();
+        out << row.value(QStringLiteral("type")).toString() + QLatin1Char(' ') +
+                   row.value(QStringLiteral("name")).toString() + QStringLiteral(": ") +
+                   row.value(QStringLiteral("sql")).toString();
     }
     return out;
 }

@@ -24,8 +24,8 @@ inline QStringList columnLayout(const SqlReader &db, const QString &table)
     QStringList lines;
     const Rows rows = db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqlReader::quoteIdentifier(table)));
     for (const Row &row : rows) {
-        QString line = row.value(QStringLiteral("name")).toString() + QLatin1Char(' ')
-                       + row.value(QStringLiteral("type")).toString();
+        QString line = row.value(QStringLiteral("name")).toString() + QLatin1Char(' ') +
+                       row.value(QStringLiteral("type")).toString();
         if (row.value(QStringLiteral("notnull")).toInt() != 0)
             line += QStringLiteral(" NOT NULL");
         const QVariant dflt = row.value(QStringLiteral("dflt_value"));
@@ -42,12 +42,12 @@ inline QStringList columnLayout(const SqlReader &db, const QString &table)
 inline QStringList foreignKeys(const SqlReader &db, const QString &table)
 {
     QStringList lines;
-    const Rows rows =
-        db.rawQuery(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(SqlReader::quoteIdentifier(table)));
+    const Rows rows = db.rawQuery(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(SqlReader::quoteIdentifier(table)));
     for (const Row &row : rows) {
         lines << QStringLiteral("%1 -> %2(%3) ON DELETE %4")
                      .arg(row.value(QStringLiteral("from")).toString(), row.value(QStringLiteral("table")).toString(),
-                          row.value(QStringLiteral("to")).toString(), row.value(QStringLiteral("on_delete")).toString());
+                          row.value(QStringLiteral("to")).toString(),
+                          row.value(QStringLiteral("on_delete")).toString());
     }
     lines.sort();
     return lines;
@@ -58,8 +58,7 @@ inline QStringList foreignKeys(const SqlReader &db, const QString &table)
 inline QStringList indexLayout(const SqlReader &db, const QString &table)
 {
     QStringList lines;
-    const Rows indexes =
-        db.rawQuery(QStringLiteral("PRAGMA index_list(%1)").arg(SqlReader::quoteIdentifier(table)));
+    const Rows indexes = db.rawQuery(QStringLiteral("PRAGMA index_list(%1)").arg(SqlReader::quoteIdentifier(table)));
     for (const Row &index : indexes) {
         const QString name = index.value(QStringLiteral("name")).toString();
         const QString origin = index.value(QStringLiteral("origin")).toString();
@@ -89,8 +88,8 @@ inline QStringList indexLayout(const SqlReader &db, const QString &table)
 inline QStringList schemaSnapshot(const SqlReader &db)
 {
     QStringList lines;
-    const Rows rows = db.rawQuery(QStringLiteral(
-        "SELECT type, name, tbl_name, COALESCE(sql, '') AS sql FROM sqlite_master ORDER BY type, name"));
+    const Rows rows = db.rawQuery(
+        QStringLiteral("SELECT type, name, tbl_name, COALESCE(sql, '') AS sql FROM sqlite_master ORDER BY type, name"));
     for (const Row &row : rows) {
         lines << QStringLiteral("%1 %2 on %3: %4")
                      .arg(row.value(QStringLiteral("type")).toString(), row.value(QStringLiteral("name")).toString(),

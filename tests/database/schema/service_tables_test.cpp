@@ -1,6 +1,6 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_layout.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +48,9 @@ const std::vector<const char *> kJobCardColumns = {
 
 const TableLayout kPartsLayout = {
     "service_job_card_parts",
-    {"unit TEXT NOT NULL DEFAULT 'NOS'", "id INTEGER PK", "job_card_id INTEGER NOT NULL",
-     "product_id INTEGER NOT NULL", "product_name TEXT NOT NULL", "quantity INTEGER NOT NULL DEFAULT 1",
-     "rate REAL NOT NULL DEFAULT 0", "amount REAL NOT NULL DEFAULT 0", "cost_price REAL NOT NULL DEFAULT 0",
+    {"unit TEXT NOT NULL DEFAULT 'NOS'", "id INTEGER PK", "job_card_id INTEGER NOT NULL", "product_id INTEGER NOT NULL",
+     "product_name TEXT NOT NULL", "quantity INTEGER NOT NULL DEFAULT 1", "rate REAL NOT NULL DEFAULT 0",
+     "amount REAL NOT NULL DEFAULT 0", "cost_price REAL NOT NULL DEFAULT 0",
      "reserved_quantity INTEGER NOT NULL DEFAULT 0", "serial_number TEXT NOT NULL DEFAULT ''",
      "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP"},
     {"job_card_id -> service_job_cards(id) ON DELETE CASCADE", "product_id -> products(id) ON DELETE NO ACTION"},
@@ -59,10 +59,9 @@ const TableLayout kPartsLayout = {
 
 const TableLayout kLabourLayout = {
     "service_job_card_labour",
-    {"id INTEGER PK", "job_card_id INTEGER NOT NULL", "description TEXT NOT NULL",
-     "hsn_code TEXT NOT NULL DEFAULT ''", "gst_percentage REAL", "quantity INTEGER NOT NULL DEFAULT 1",
-     "amount REAL NOT NULL DEFAULT 0", "total REAL NOT NULL DEFAULT 0",
-     "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP"},
+    {"id INTEGER PK", "job_card_id INTEGER NOT NULL", "description TEXT NOT NULL", "hsn_code TEXT NOT NULL DEFAULT ''",
+     "gst_percentage REAL", "quantity INTEGER NOT NULL DEFAULT 1", "amount REAL NOT NULL DEFAULT 0",
+     "total REAL NOT NULL DEFAULT 0", "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP"},
     {"job_card_id -> service_job_cards(id) ON DELETE CASCADE"},
     {"idx_service_job_card_labour_job(job_card_id)"},
 };
@@ -82,9 +81,10 @@ TEST_F(ServiceTablesTest, JobCardTableHasItsCurrentLayoutAndDefaults)
     EXPECT_EQ(db->tableColumns(QStringLiteral("service_job_cards")).size(), 29);
 
     // Only the fields without a default are needed; a new card starts received and not invoiced.
-    erp::test::execute(*db, QStringLiteral("INSERT INTO service_job_cards (job_card_number, service_category, customer_name, "
-                               "product_or_project, estimate_date, delivery_date, delivery_time) "
-                               "VALUES ('JC-CCTV-001', 'CCTV', 'Ravi', 'DVR', '2026-04-01', '2026-04-03', '17:00')"));
+    erp::test::execute(
+        *db, QStringLiteral("INSERT INTO service_job_cards (job_card_number, service_category, customer_name, "
+                            "product_or_project, estimate_date, delivery_date, delivery_time) "
+                            "VALUES ('JC-CCTV-001', 'CCTV', 'Ravi', 'DVR', '2026-04-01', '2026-04-03', '17:00')"));
     const Row card = db->rawQuery(QStringLiteral("SELECT * FROM service_job_cards")).first();
     EXPECT_EQ(card.value(QStringLiteral("job_status")).toString(), QStringLiteral("New / Received"));
     EXPECT_EQ(card.value(QStringLiteral("invoice_status")).toString(), QStringLiteral("Not Invoiced"));
@@ -92,11 +92,12 @@ TEST_F(ServiceTablesTest, JobCardTableHasItsCurrentLayoutAndDefaults)
     EXPECT_EQ(card.value(QStringLiteral("updated_at")).toString(), QString());
     EXPECT_EQ(card.value(QStringLiteral("created_at")).toString().size(), 19); // "YYYY-MM-DD HH:MM:SS"
 
-    EXPECT_THROW(erp::test::execute(*db, QStringLiteral(
-                     "INSERT INTO service_job_cards (job_card_number, service_category, customer_name, "
-                     "product_or_project, estimate_date, delivery_date, delivery_time) "
-                     "VALUES ('JC-CCTV-001', 'CCTV', 'Anu', 'NVR', '2026-04-01', '2026-04-03', '17:00')")),
-                 DatabaseError);
+    EXPECT_THROW(
+        erp::test::execute(
+            *db, QStringLiteral("INSERT INTO service_job_cards (job_card_number, service_category, customer_name, "
+                                "product_or_project, estimate_date, delivery_date, delivery_time) "
+                                "VALUES ('JC-CCTV-001', 'CCTV', 'Anu', 'NVR', '2026-04-01', '2026-04-03', '17:00')")),
+        DatabaseError);
 }
 
 TEST_F(ServiceTablesTest, ServiceTablesHaveTheirLayoutsKeysAndIndexes)
@@ -164,8 +165,8 @@ TEST_F(ServiceTablesTest, ServiceTablesHaveTheirLayoutsKeysAndIndexes)
 
     EXPECT_EQ(test::tablesLike(*db, QStringLiteral("service%")),
               strings({"service_items", "service_job_card_customer_notes", "service_job_card_labour",
-                       "service_job_card_parts", "service_job_card_status_history", "service_job_cards",
-                       "service_jobs", "service_status_history"}));
+                       "service_job_card_parts", "service_job_card_status_history", "service_job_cards", "service_jobs",
+                       "service_status_history"}));
     for (const char *unused : {"service_jobs", "service_items", "service_status_history"}) {
         EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(unused))).toLongLong(), 0)
             << unused;

@@ -1,6 +1,6 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "schema_probe.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +19,18 @@ protected:
 
     qint64 addStaff()
     {
-        return erp::test::rawInsert(*db, QStringLiteral(
-            "INSERT INTO staff_members (staff_name, join_date) VALUES ('Kumar', '2026-04-01')"));
+        return erp::test::rawInsert(
+            *db, QStringLiteral("INSERT INTO staff_members (staff_name, join_date) VALUES ('Kumar', '2026-04-01')"));
     }
 
     qint64 addSiteFundEntry(const QVariant &purchaseBillId, const QString &entryType, const QString &entryStatus)
     {
-        return erp::test::rawInsert(*db, QStringLiteral("INSERT INTO staff_site_fund_expenses "
-                                            "(site_fund_id, expense_date, entry_type, entry_status, purchase_bill_id) "
-                                            "VALUES (1, '2026-04-02', ?, ?, ?)"),
-                             {entryType, entryStatus, purchaseBillId});
+        return erp::test::rawInsert(
+            *db,
+            QStringLiteral("INSERT INTO staff_site_fund_expenses "
+                           "(site_fund_id, expense_date, entry_type, entry_status, purchase_bill_id) "
+                           "VALUES (1, '2026-04-02', ?, ?, ?)"),
+            {entryType, entryStatus, purchaseBillId});
     }
 
     std::unique_ptr<Database> db;
@@ -168,7 +170,8 @@ TEST_F(StaffTablesTest, IndexesUniqueKeysAndRelations)
     const Expected cases[] = {
         {"staff_members", {QStringLiteral("idx_staff_members_status(employment_status)")}, {}},
         {"staff_attendance",
-         {QStringLiteral("UNIQUE(staff_id, attendance_date)"), QStringLiteral("idx_staff_attendance_date(attendance_date)")},
+         {QStringLiteral("UNIQUE(staff_id, attendance_date)"),
+          QStringLiteral("idx_staff_attendance_date(attendance_date)")},
          {toStaff}},
         {"staff_advances", {QStringLiteral("idx_staff_advances_staff(staff_id, advance_status)")}, {toStaff}},
         {"staff_payrolls",
@@ -238,15 +241,19 @@ TEST_F(StaffTablesTest, ASiteFundPaysAPurchaseBillOnlyOnceWhileThePaymentStands)
     addSiteFundEntry(QVariant(), QStringLiteral("PURCHASE"), QStringLiteral("ACTIVE"));
 
     // Once reversed, the bill may be paid from a fund again.
-    erp::test::execute(*db, QStringLiteral("UPDATE staff_site_fund_expenses SET entry_status = 'REVERSED' WHERE id = ?"), {first});
+    erp::test::execute(
+        *db, QStringLiteral("UPDATE staff_site_fund_expenses SET entry_status = 'REVERSED' WHERE id = ?"), {first});
     addSiteFundEntry(41, QStringLiteral("PURCHASE"), QStringLiteral("ACTIVE"));
-    EXPECT_THROW(erp::test::execute(*db, QStringLiteral("UPDATE staff_site_fund_expenses SET entry_status = 'ACTIVE' WHERE id = ?"),
-                             {first}),
-                 DatabaseError);
+    EXPECT_THROW(
+        erp::test::execute(
+            *db, QStringLiteral("UPDATE staff_site_fund_expenses SET entry_status = 'ACTIVE' WHERE id = ?"), {first}),
+        DatabaseError);
 
-    const qint64 plain = erp::test::rawInsert(*db, QStringLiteral(
-        "INSERT INTO staff_site_fund_expenses (site_fund_id, expense_date) VALUES (1, '2026-04-02')"));
-    const Row row = db->rawQuery(QStringLiteral("SELECT * FROM staff_site_fund_expenses WHERE id = ?"), {plain}).value(0);
+    const qint64 plain = erp::test::rawInsert(
+        *db,
+        QStringLiteral("INSERT INTO staff_site_fund_expenses (site_fund_id, expense_date) VALUES (1, '2026-04-02')"));
+    const Row row =
+        db->rawQuery(QStringLiteral("SELECT * FROM staff_site_fund_expenses WHERE id = ?"), {plain}).value(0);
     EXPECT_EQ(row.value(QStringLiteral("entry_type")).toString(), QStringLiteral("EXPENSE"));
     EXPECT_EQ(row.value(QStringLiteral("entry_status")).toString(), QStringLiteral("ACTIVE"));
     EXPECT_EQ(row.value(QStringLiteral("category")).toString(), QStringLiteral("Other"));
@@ -267,13 +274,17 @@ TEST_F(StaffTablesTest, RunningTwiceChangesNothing)
 TEST_F(StaffTablesTest, OlderSiteFundExpensesReceiveTheEntryColumnsInOrder)
 {
     // Site-fund entries from when they could only be plain expenses.
-    erp::test::execute(*db, QStringLiteral(
-        "CREATE TABLE staff_site_fund_expenses (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "site_fund_id INTEGER NOT NULL, expense_date TEXT NOT NULL, category TEXT NOT NULL DEFAULT 'Other', "
-        "description TEXT NOT NULL DEFAULT '', amount REAL NOT NULL DEFAULT 0, notes TEXT NOT NULL DEFAULT '', "
-        "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, entry_type TEXT NOT NULL DEFAULT 'EXPENSE')"));
-    erp::test::execute(*db, QStringLiteral(
-        "INSERT INTO staff_site_fund_expenses (site_fund_id, expense_date, amount) VALUES (3, '2025-12-01', 250)"));
+    erp::test::execute(
+        *db,
+        QStringLiteral(
+            "CREATE TABLE staff_site_fund_expenses (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "site_fund_id INTEGER NOT NULL, expense_date TEXT NOT NULL, category TEXT NOT NULL DEFAULT 'Other', "
+            "description TEXT NOT NULL DEFAULT '', amount REAL NOT NULL DEFAULT 0, notes TEXT NOT NULL DEFAULT '', "
+            "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, entry_type TEXT NOT NULL DEFAULT 'EXPENSE')"));
+    erp::test::execute(
+        *db,
+        QStringLiteral(
+            "INSERT INTO staff_site_fund_expenses (site_fund_id, expense_date, amount) VALUES (3, '2025-12-01', 250)"));
 
     db->transaction([&](Transaction &txn) { CoreSchema::createStaffTables(txn); });
 

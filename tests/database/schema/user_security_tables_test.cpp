@@ -1,9 +1,9 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "models/users/app_access_policy.h"
 #include "models/users/password_hasher.h"
 #include "support/test_environment.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <QRegularExpression>
@@ -20,8 +20,7 @@ struct ColumnSpec {
     const char *defaultValue; // nullptr: no default
 };
 
-class UserSecurityTablesTest : public ::testing::Test
-{
+class UserSecurityTablesTest : public ::testing::Test {
 protected:
     void SetUp() override { m_db = Database::open(test::testHome() + QStringLiteral("/users.db")); }
 
@@ -174,10 +173,11 @@ TEST_F(UserSecurityTablesTest, AnyExistingUserStopsTheSeed)
     // Replace the administrator by one inactive clerk: still no new admin.
     erp::test::execute(*m_db, QStringLiteral("DELETE FROM app_user_permissions"));
     erp::test::execute(*m_db, QStringLiteral("DELETE FROM app_users"));
-    erp::test::insert(*m_db, QStringLiteral("app_users"), {{QStringLiteral("username"), QStringLiteral("clerk")},
-                                               {QStringLiteral("password_hash"), QString()},
-                                               {QStringLiteral("password_salt"), QString()},
-                                               {QStringLiteral("is_active"), 0}});
+    erp::test::insert(*m_db, QStringLiteral("app_users"),
+                      {{QStringLiteral("username"), QStringLiteral("clerk")},
+                       {QStringLiteral("password_hash"), QString()},
+                       {QStringLiteral("password_salt"), QString()},
+                       {QStringLiteral("is_active"), 0}});
 
     m_db->transaction([&](Transaction &txn) { CoreSchema::createUserSecurityTables(txn); });
 
@@ -198,22 +198,23 @@ TEST_F(UserSecurityTablesTest, UserNamesAndPermissionRowsAreUnique)
                                {QStringLiteral("password_hash"), QString()},
                                {QStringLiteral("password_salt"), QString()}};
     EXPECT_THROW(erp::test::insert(*m_db, QStringLiteral("app_users"), clash), DatabaseError);
-    EXPECT_THROW(erp::test::insert(*m_db, QStringLiteral("app_user_permissions"),
-                              {{QStringLiteral("user_id"), 1}, {QStringLiteral("module_key"), QStringLiteral("crm")}}),
-                 DatabaseError);
+    EXPECT_THROW(
+        erp::test::insert(*m_db, QStringLiteral("app_user_permissions"),
+                          {{QStringLiteral("user_id"), 1}, {QStringLiteral("module_key"), QStringLiteral("crm")}}),
+        DatabaseError);
 }
 
 TEST_F(UserSecurityTablesTest, SeedIsAllOrNothingOnThePlainDatabase)
 {
     // An older permissions table that refuses one key makes the seed fail half way.
     erp::test::execute(*m_db, QStringLiteral("CREATE TABLE app_user_permissions ("
-                                 "id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, "
-                                 "module_key TEXT NOT NULL CHECK (module_key <> 'loan'), "
-                                 "allowed INTEGER NOT NULL DEFAULT 0, created_at TEXT, updated_at TEXT)"));
+                                             "id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, "
+                                             "module_key TEXT NOT NULL CHECK (module_key <> 'loan'), "
+                                             "allowed INTEGER NOT NULL DEFAULT 0, created_at TEXT, updated_at TEXT)"));
 
-    EXPECT_THROW(m_db->writeOutsideTransaction(
-                     [&](AutoCommitWrites &writes) { CoreSchema::createUserSecurityTables(writes); }),
-                 DatabaseError);
+    EXPECT_THROW(
+        m_db->writeOutsideTransaction([&](AutoCommitWrites &writes) { CoreSchema::createUserSecurityTables(writes); }),
+        DatabaseError);
     EXPECT_FALSE(m_db->inTransaction());
     // No administrator without its permissions is left behind, so the next run seeds again.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), 0);

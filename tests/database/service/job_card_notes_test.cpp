@@ -1,6 +1,6 @@
 #include "database/service/service_job_card_store.h"
-#include "support/test_writes.h"
 #include "support/masters_fixture.h"
+#include "support/test_writes.h"
 
 #include "utils/erp_error.h"
 
@@ -14,15 +14,15 @@ protected:
     static qint64 addJobCard(const QString &number, const QString &status, const QString &technician = {})
     {
         return erp::test::insert(db(), QStringLiteral("service_job_cards"),
-                           {{QStringLiteral("job_card_number"), number},
-                            {QStringLiteral("service_category"), QStringLiteral("Computer")},
-                            {QStringLiteral("customer_name"), QStringLiteral("Ravi")},
-                            {QStringLiteral("product_or_project"), QStringLiteral("Laptop")},
-                            {QStringLiteral("estimate_date"), QStringLiteral("2026-04-01")},
-                            {QStringLiteral("delivery_date"), QStringLiteral("2026-04-03")},
-                            {QStringLiteral("delivery_time"), QStringLiteral("10:00")},
-                            {QStringLiteral("job_status"), status},
-                            {QStringLiteral("technician"), technician}});
+                                 {{QStringLiteral("job_card_number"), number},
+                                  {QStringLiteral("service_category"), QStringLiteral("Computer")},
+                                  {QStringLiteral("customer_name"), QStringLiteral("Ravi")},
+                                  {QStringLiteral("product_or_project"), QStringLiteral("Laptop")},
+                                  {QStringLiteral("estimate_date"), QStringLiteral("2026-04-01")},
+                                  {QStringLiteral("delivery_date"), QStringLiteral("2026-04-03")},
+                                  {QStringLiteral("delivery_time"), QStringLiteral("10:00")},
+                                  {QStringLiteral("job_status"), status},
+                                  {QStringLiteral("technician"), technician}});
     }
     static Row historyRow(qint64 id)
     {
@@ -41,7 +41,8 @@ TEST_F(JobCardNotesTest, TechnicianNotesAreLoggedWhileWorkIsInProcess)
     const qint64 card =
         addJobCard(QStringLiteral("JC-COM-001"), QStringLiteral(" Work in Process "), QStringLiteral(" Arun "));
     const qint64 id =
-        ServiceJobCardStore(helper().database()).addServiceJobCardTechnicianNote(card, QStringLiteral("  Replaced fan  "), QStringLiteral("  "));
+        ServiceJobCardStore(helper().database())
+            .addServiceJobCardTechnicianNote(card, QStringLiteral("  Replaced fan  "), QStringLiteral("  "));
     const Row row = historyRow(id);
     EXPECT_EQ(row.value(QStringLiteral("job_card_id")), card);
     EXPECT_EQ(row.value(QStringLiteral("job_card_number")), QStringLiteral("JC-COM-001"));
@@ -51,16 +52,19 @@ TEST_F(JobCardNotesTest, TechnicianNotesAreLoggedWhileWorkIsInProcess)
     EXPECT_EQ(row.value(QStringLiteral("notes")), QStringLiteral("TECHNICIAN NOTE: Replaced fan"));
     const QString stamp = row.value(QStringLiteral("changed_at")).toString();
     EXPECT_TRUE(stamp.contains(QLatin1Char('T'))) << stamp.toStdString();
-    EXPECT_EQ(ServiceJobCardStore(helper().database()).getServiceJobCard(card)->value(QStringLiteral("updated_at")), stamp);
+    EXPECT_EQ(ServiceJobCardStore(helper().database()).getServiceJobCard(card)->value(QStringLiteral("updated_at")),
+              stamp);
 
     // The given name wins; a status stored in another case still counts; with
     // no name anywhere changed_by stays empty.
     const qint64 lower = addJobCard(QStringLiteral("JC-COM-002"), QStringLiteral("work on process"));
-    EXPECT_EQ(historyRow(ServiceJobCardStore(helper().database()).addServiceJobCardTechnicianNote(lower, QStringLiteral("Checked"), QString()))
+    EXPECT_EQ(historyRow(ServiceJobCardStore(helper().database())
+                             .addServiceJobCardTechnicianNote(lower, QStringLiteral("Checked"), QString()))
                   .value(QStringLiteral("changed_by")),
               QString());
     EXPECT_EQ(
-        historyRow(ServiceJobCardStore(helper().database()).addServiceJobCardTechnicianNote(card, QStringLiteral("Cleaned"), QStringLiteral(" Bala ")))
+        historyRow(ServiceJobCardStore(helper().database())
+                       .addServiceJobCardTechnicianNote(card, QStringLiteral("Cleaned"), QStringLiteral(" Bala ")))
             .value(QStringLiteral("changed_by")),
         QStringLiteral("Bala"));
 
@@ -73,14 +77,16 @@ TEST_F(JobCardNotesTest, TechnicianNotesAreRefusedOutsideWork)
 {
     const qint64 waiting = addJobCard(QStringLiteral("JC-001"), QStringLiteral("Waiting for Parts"));
     try {
-        ServiceJobCardStore(helper().database()).addServiceJobCardTechnicianNote(waiting, QStringLiteral("Ordered"), QStringLiteral("Arun"));
+        ServiceJobCardStore(helper().database())
+            .addServiceJobCardTechnicianNote(waiting, QStringLiteral("Ordered"), QStringLiteral("Arun"));
         FAIL() << "accepted a note on a waiting card";
     } catch (const StateError &e) {
         EXPECT_EQ(e.message(),
                   QStringLiteral("Technician Notes can be added only while the Job Card is Work in Process."));
     }
     try {
-        ServiceJobCardStore(helper().database()).addServiceJobCardTechnicianNote(9999, QStringLiteral("Ordered"), QString());
+        ServiceJobCardStore(helper().database())
+            .addServiceJobCardTechnicianNote(9999, QStringLiteral("Ordered"), QString());
         FAIL() << "accepted a note on a missing card";
     } catch (const StateError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Service Job Card not found."));
@@ -95,7 +101,8 @@ TEST_F(JobCardNotesTest, TechnicianNotesAreRefusedOutsideWork)
         }
     }
     EXPECT_EQ(historyCount(), 0);
-    EXPECT_EQ(ServiceJobCardStore(helper().database()).getServiceJobCard(waiting)->value(QStringLiteral("updated_at")), QString());
+    EXPECT_EQ(ServiceJobCardStore(helper().database()).getServiceJobCard(waiting)->value(QStringLiteral("updated_at")),
+              QString());
 }
 
 TEST_F(JobCardNotesTest, CardReadsAndCustomerNotes)
@@ -105,18 +112,24 @@ TEST_F(JobCardNotesTest, CardReadsAndCustomerNotes)
     const Rows cards = ServiceJobCardStore(helper().database()).getServiceJobCards();
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards.at(0).value(QStringLiteral("id")), second);
-    EXPECT_EQ(ServiceJobCardStore(helper().database()).getServiceJobCardByNumber(QStringLiteral("JC-001"))->value(QStringLiteral("id")), first);
-    EXPECT_FALSE(ServiceJobCardStore(helper().database()).getServiceJobCardByNumber(QStringLiteral("jc-001")).has_value());
+    EXPECT_EQ(ServiceJobCardStore(helper().database())
+                  .getServiceJobCardByNumber(QStringLiteral("JC-001"))
+                  ->value(QStringLiteral("id")),
+              first);
+    EXPECT_FALSE(
+        ServiceJobCardStore(helper().database()).getServiceJobCardByNumber(QStringLiteral("jc-001")).has_value());
     EXPECT_FALSE(ServiceJobCardStore(helper().database()).getServiceJobCard(777).has_value());
-    const auto inside = db().transaction([&](Transaction &txn) { return ServiceJobCardStore(helper().database()).getServiceJobCard(first, &txn); });
+    const auto inside = db().transaction(
+        [&](Transaction &txn) { return ServiceJobCardStore(helper().database()).getServiceJobCard(first, &txn); });
     ASSERT_TRUE(inside.has_value());
 
     auto note = [&](const QString &text, const QString &createdAt) {
-        return ServiceJobCardStore(helper().database()).insertServiceJobCardCustomerNote({{QStringLiteral("job_card_id"), first},
-                                                          {QStringLiteral("note_type"), QStringLiteral("Phone")},
-                                                          {QStringLiteral("note"), text},
-                                                          {QStringLiteral("created_at"), createdAt},
-                                                          {QStringLiteral("screen_state"), QStringLiteral("dropped")}});
+        return ServiceJobCardStore(helper().database())
+            .insertServiceJobCardCustomerNote({{QStringLiteral("job_card_id"), first},
+                                               {QStringLiteral("note_type"), QStringLiteral("Phone")},
+                                               {QStringLiteral("note"), text},
+                                               {QStringLiteral("created_at"), createdAt},
+                                               {QStringLiteral("screen_state"), QStringLiteral("dropped")}});
     };
     const qint64 older = note(QStringLiteral("Called"), QStringLiteral("2026-04-01T10:00:00.000"));
     const qint64 newer = note(QStringLiteral("Visited"), QStringLiteral("2026-04-02T10:00:00.000"));

@@ -28,8 +28,8 @@ struct Inputs {
     AccountMoneyBalance::Result calculate() const
     {
         return AccountMoneyBalance::calculate(staffAdvances, branch, customerPayments, developerSales, counterBills,
-                                              expenses, siteFunds, journal, loanEntries, openingBalances,
-                                              staffPayrolls, supplierPayments, esavaiExpenses);
+                                              expenses, siteFunds, journal, loanEntries, openingBalances, staffPayrolls,
+                                              supplierPayments, esavaiExpenses);
     }
 };
 
@@ -189,24 +189,18 @@ TEST(AccountMoneyBalanceTest, DeveloperSaleAddsOnlyWhatWasReceivedAtTheSale)
                                   {"branch", text("Head Office")},
                                   {"payment_mode", text("Cash")},
                                   {"received_amount", 3000}})};
-    inputs.customerPayments = {row({{"bill_id", pseudoBill},
-                                    {"amount", 1000},
-                                    {"payment_mode", text("UPI")},
-                                    {"branch", text("Head Office")}})};
+    inputs.customerPayments = {row(
+        {{"bill_id", pseudoBill}, {"amount", 1000}, {"payment_mode", text("UPI")}, {"branch", text("Head Office")}})};
     EXPECT_BALANCE(inputs.calculate(), 2000.0, 1000.0);
 
-    inputs.customerPayments = {row({{"bill_id", pseudoBill},
-                                    {"amount", 4000},
-                                    {"payment_mode", text("UPI")},
-                                    {"branch", text("Head Office")}})};
+    inputs.customerPayments = {row(
+        {{"bill_id", pseudoBill}, {"amount", 4000}, {"payment_mode", text("UPI")}, {"branch", text("Head Office")}})};
     EXPECT_BALANCE(inputs.calculate(), 0.0, 4000.0);
 
     // Later receipts reduce the direct part whatever their branch.
     inputs.branch = QStringLiteral("Head Office");
-    inputs.customerPayments = {row({{"bill_id", pseudoBill},
-                                    {"amount", 1000},
-                                    {"payment_mode", text("Cash")},
-                                    {"branch", text("Branch 2")}})};
+    inputs.customerPayments = {
+        row({{"bill_id", pseudoBill}, {"amount", 1000}, {"payment_mode", text("Cash")}, {"branch", text("Branch 2")}})};
     EXPECT_BALANCE(inputs.calculate(), 2000.0, 0.0);
 
     inputs.developerSales.first().insert(QStringLiteral("sale_status"), text(" cancelled"));

@@ -155,8 +155,10 @@ TEST(CrmFollowupRulesTest, MatchesReminderFromTheGivenDay)
 TEST(CrmFollowupRulesTest, OnlyTheNewestPendingFollowupThatSetTheReminderMayChangeIt)
 {
     const QVariantMap lead = row({{"status", text("Interested")}, {"next_follow_up", text("20-03-2026")}});
-    const QVariantMap older = row({{"id", 1}, {"status", text("Pending")}, {"next_follow_up_date", text("20-03-2026")}});
-    const QVariantMap newest = row({{"id", 2}, {"status", text("Pending")}, {"next_follow_up_date", text("20-03-2026")}});
+    const QVariantMap older =
+        row({{"id", 1}, {"status", text("Pending")}, {"next_follow_up_date", text("20-03-2026")}});
+    const QVariantMap newest =
+        row({{"id", 2}, {"status", text("Pending")}, {"next_follow_up_date", text("20-03-2026")}});
     const QVariantMap newestDone =
         row({{"id", 2}, {"status", text("Completed")}, {"next_follow_up_date", text("20-03-2026")}});
 
@@ -164,8 +166,8 @@ TEST(CrmFollowupRulesTest, OnlyTheNewestPendingFollowupThatSetTheReminderMayChan
     // A newer follow-up blocks an older one even once that newer one is completed.
     EXPECT_FALSE(CrmFollowupRules::canChangeReminder(lead, older, {older, newestDone}));
     EXPECT_FALSE(CrmFollowupRules::canChangeReminder(lead, newestDone, {older, newestDone}));
-    EXPECT_FALSE(CrmFollowupRules::canChangeReminder(row({{"status", text("WON")}, {"next_follow_up", text("20-03-2026")}}),
-                                                     newest, {older, newest}));
+    EXPECT_FALSE(CrmFollowupRules::canChangeReminder(
+        row({{"status", text("WON")}, {"next_follow_up", text("20-03-2026")}}), newest, {older, newest}));
     // The lead's reminder has since been moved by someone else.
     EXPECT_FALSE(CrmFollowupRules::canChangeReminder(
         row({{"status", text("New")}, {"next_follow_up", text("21-03-2026")}}), newest, {older, newest}));

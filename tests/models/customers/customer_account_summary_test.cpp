@@ -21,10 +21,15 @@ Customer customerWith(double opening, const char *type)
     return customer;
 }
 
-QVariantMap bill(qint64 id, double total, const char *date, std::initializer_list<std::pair<const char *, QVariant>> more = {})
+QVariantMap bill(qint64 id, double total, const char *date,
+                 std::initializer_list<std::pair<const char *, QVariant>> more = {})
 {
-    QVariantMap map = row({{"id", id}, {"bill_number", txt("BILL-%1").arg(id)}, {"bill_status", txt("ACTIVE")},
-                           {"bill_date", txt(date)}, {"grand_total", total}, {"branch", txt("Head Office")}});
+    QVariantMap map = row({{"id", id},
+                           {"bill_number", txt("BILL-%1").arg(id)},
+                           {"bill_status", txt("ACTIVE")},
+                           {"bill_date", txt(date)},
+                           {"grand_total", total},
+                           {"branch", txt("Head Office")}});
     for (const auto &[key, value] : more)
         map.insert(QString::fromUtf8(key), value);
     return map;
@@ -37,8 +42,13 @@ QVariantMap receipt(const QVariant &billId, double amount, const char *date)
 
 QVariantMap returnNote(qint64 id, qint64 totalPaise, qint64 refundPaise, const char *date)
 {
-    return row({{"id", id}, {"total_paise", totalPaise}, {"refund_paise", refundPaise}, {"return_date", txt(date)},
-                {"branch", txt("Head Office")}, {"financial_year", txt("2024-25")}, {"payment_mode", txt("UPI")}});
+    return row({{"id", id},
+                {"total_paise", totalPaise},
+                {"refund_paise", refundPaise},
+                {"return_date", txt(date)},
+                {"branch", txt("Head Office")},
+                {"financial_year", txt("2024-25")},
+                {"payment_mode", txt("UPI")}});
 }
 
 QList<QVariantMap> derived(const QList<QVariantMap> &receipts)
@@ -54,8 +64,8 @@ QList<QVariantMap> derived(const QList<QVariantMap> &receipts)
 TEST(CustomerAccountSummaryTest, PayableOpeningBalanceIsNegative)
 {
     const Customer customer = customerWith(500.0, " payable ");
-    const auto summary = CustomerAccountSummary::calculate({bill(1, 1000.0, "2025-04-02")}, customer,
-                                                           {receipt(1, 300.0, "2025-04-03")});
+    const auto summary =
+        CustomerAccountSummary::calculate({bill(1, 1000.0, "2025-04-02")}, customer, {receipt(1, 300.0, "2025-04-03")});
     EXPECT_DOUBLE_EQ(summary.openingBalance(), -500.0);
     EXPECT_DOUBLE_EQ(summary.totalSales(), 1000.0);
     EXPECT_DOUBLE_EQ(summary.totalReceived(), 300.0);
@@ -70,13 +80,14 @@ TEST(CustomerAccountSummaryTest, PayableOpeningBalanceIsNegative)
 TEST(CustomerAccountSummaryTest, LegacyReceiptCoversMoneyOnlyOnTheBill)
 {
     const QVariantMap withAdvance = bill(1, 1000.0, "2025-03-15",
-                                         {{"advance_paid", 400.0}, {"payment_date", txt("15-03-2025")},
-                                          {"financial_year", txt("2023-24")}, {"payment_mode", QVariant()}});
-    const QVariantMap overReceipted = bill(2, 900.0, "2025-04-10", {{"received_amount", 400.0},
-                                                                    {"payment_mode", txt("UPI")}});
+                                         {{"advance_paid", 400.0},
+                                          {"payment_date", txt("15-03-2025")},
+                                          {"financial_year", txt("2023-24")},
+                                          {"payment_mode", QVariant()}});
+    const QVariantMap overReceipted =
+        bill(2, 900.0, "2025-04-10", {{"received_amount", 400.0}, {"payment_mode", txt("UPI")}});
     const auto summary = CustomerAccountSummary::calculate(
-        {withAdvance, overReceipted}, kReceivable,
-        {receipt(1, 250.0, "2025-03-16"), receipt(2, 500.0, "2025-04-11")});
+        {withAdvance, overReceipted}, kReceivable, {receipt(1, 250.0, "2025-03-16"), receipt(2, 500.0, "2025-04-11")});
 
     const QList<QVariantMap> legacy = derived(summary.receipts());
     ASSERT_EQ(legacy.size(), 1);
@@ -98,9 +109,9 @@ TEST(CustomerAccountSummaryTest, LegacyReceiptCoversMoneyOnlyOnTheBill)
 
 TEST(CustomerAccountSummaryTest, LegacyReceiptTakesAnIsoPaymentDate)
 {
-    const QVariantMap b = bill(4, 500.0, "2025-04-01", {{"received_amount", 500.0},
-                                                        {"payment_date", txt("2025-04-05T10:00:00")},
-                                                        {"payment_mode", txt("Card")}});
+    const QVariantMap b =
+        bill(4, 500.0, "2025-04-01",
+             {{"received_amount", 500.0}, {"payment_date", txt("2025-04-05T10:00:00")}, {"payment_mode", txt("Card")}});
     const auto summary = CustomerAccountSummary::calculate({b}, kReceivable, {});
     ASSERT_EQ(summary.receipts().size(), 1);
     EXPECT_EQ(summary.receipts().first().value(txt("payment_date")).toString(), txt("2025-04-05T10:00:00"));
@@ -134,9 +145,8 @@ TEST(CustomerAccountSummaryTest, ReturnNotesAreTakenOncePerIdAndRefundsOnce)
 {
     // The same note reaches the summary from two rows; the later copy wins but keeps the first place.
     QVariantMap first = bill(1, 1000.0, "2025-04-02");
-    first.insert(txt("_returns"),
-                 QVariant::fromValue(QList<QVariantMap>{returnNote(7, 10000, 0, "2025-04-05"),
-                                                        returnNote(8, 3000, 3000, "2025-04-06")}));
+    first.insert(txt("_returns"), QVariant::fromValue(QList<QVariantMap>{returnNote(7, 10000, 0, "2025-04-05"),
+                                                                         returnNote(8, 3000, 3000, "2025-04-06")}));
     QVariantMap cancelled = bill(2, 500.0, "2025-04-03", {{"bill_status", txt("CANCELLED")}});
     cancelled.insert(txt("_returns"), QVariantList{returnNote(7, 20000, 0, "2025-04-05")});
     QVariantMap none = bill(3, 100.0, "2025-04-04");
@@ -178,7 +188,8 @@ TEST(CustomerAccountSummaryTest, CountedReceipts)
         {"zero amount", receipt(1, 0.0, "2025-04-03"), false},
     };
     for (const Case &c : cases) {
-        const auto summary = CustomerAccountSummary::calculate({active, cancelled, zeroTotal}, kReceivable, {c.payment});
+        const auto summary =
+            CustomerAccountSummary::calculate({active, cancelled, zeroTotal}, kReceivable, {c.payment});
         EXPECT_EQ(summary.allPayments().size(), c.counted ? 1 : 0) << c.name;
         EXPECT_EQ(summary.payments().size(), c.counted ? 1 : 0) << c.name;
     }
@@ -194,8 +205,7 @@ TEST(CustomerAccountSummaryTest, YearLimitFollowsTheDateBeforeTheStoredYear)
         bill(3, 400.0, "31/03/2025", {{"financial_year", txt(" 2024-25 ")}}),
         bill(4, 800.0, "garbage", {{"financial_year", txt("2025-26")}}),
     };
-    const auto summary = CustomerAccountSummary::calculate(bills, kReceivable, {}, AllBranches::kName,
-                                                           txt("2024-25"));
+    const auto summary = CustomerAccountSummary::calculate(bills, kReceivable, {}, AllBranches::kName, txt("2024-25"));
     ASSERT_EQ(summary.bills().size(), 2);
     EXPECT_EQ(summary.bills().at(0).value(txt("id")).toLongLong(), 1);
     EXPECT_EQ(summary.bills().at(1).value(txt("id")).toLongLong(), 3);
@@ -246,13 +256,13 @@ TEST(CustomerAccountSummaryTest, DueBillsAndTheirAge)
     EXPECT_DOUBLE_EQ(owing.billDue(bills.at(0)), 600.0);
 
     // On-account money covers the bills: nothing is counted as due although each bill is unpaid.
-    const auto covered = CustomerAccountSummary::calculate(bills, kReceivable,
-                                                           {receipt(QVariant(), 1500.0, "2025-04-02")});
+    const auto covered =
+        CustomerAccountSummary::calculate(bills, kReceivable, {receipt(QVariant(), 1500.0, "2025-04-02")});
     EXPECT_DOUBLE_EQ(covered.closingBalance(), 0.0);
     EXPECT_EQ(covered.unpaidBills().size(), 2);
     EXPECT_EQ(covered.dueBillCount(), 0);
-    const auto nearlyCovered = CustomerAccountSummary::calculate(bills, kReceivable,
-                                                                 {receipt(QVariant(), 1499.98, "2025-04-02")});
+    const auto nearlyCovered =
+        CustomerAccountSummary::calculate(bills, kReceivable, {receipt(QVariant(), 1499.98, "2025-04-02")});
     EXPECT_EQ(nearlyCovered.dueBillCount(), 2);
 
     const auto paid = CustomerAccountSummary::calculate({bills.at(2)}, kReceivable, {});
@@ -272,7 +282,8 @@ TEST(CustomerAccountSummaryTest, ActiveBillTable)
 {
     EXPECT_TRUE(CustomerAccountSummary::isActiveBill(row({{"grand_total", 100.0}})));
     EXPECT_TRUE(CustomerAccountSummary::isActiveBill(row({{"bill_status", txt("ACTIVE")}, {"grand_total", txt("5")}})));
-    EXPECT_FALSE(CustomerAccountSummary::isActiveBill(row({{"bill_status", txt(" Cancelled ")}, {"grand_total", 100.0}})));
+    EXPECT_FALSE(
+        CustomerAccountSummary::isActiveBill(row({{"bill_status", txt(" Cancelled ")}, {"grand_total", 100.0}})));
     EXPECT_FALSE(CustomerAccountSummary::isActiveBill(row({{"grand_total", 0.0}})));
     EXPECT_FALSE(CustomerAccountSummary::isActiveBill(row({{"grand_total", -10.0}})));
 }

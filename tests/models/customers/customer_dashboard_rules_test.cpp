@@ -31,7 +31,8 @@ TEST(CustomerDashboardRulesTest, PeriodBounds)
         {"week", at(2025, 4, 13, 15, 0), at(2025, 4, 1), at(2025, 5, 1)},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(CustomerDashboardRules::start(txt(c.period), c.now), c.start) << c.period << " " << c.now.toString().toStdString();
+        EXPECT_EQ(CustomerDashboardRules::start(txt(c.period), c.now), c.start)
+            << c.period << " " << c.now.toString().toStdString();
         EXPECT_EQ(CustomerDashboardRules::endExclusive(txt(c.period), c.now), c.end) << c.period;
     }
 }
@@ -73,8 +74,8 @@ TEST(CustomerDashboardRulesTest, MatchesCalendarDaysOfTheWholePeriod)
 TEST(CustomerDashboardRulesTest, MatchesWithoutMomentReadsTheClock)
 {
     const QDate today = QDate::currentDate();
-    EXPECT_TRUE(CustomerDashboardRules::matches(txt("Day"), today.toString(Qt::ISODate))
-                || QDate::currentDate() != today); // the clock may have passed midnight in between
+    EXPECT_TRUE(CustomerDashboardRules::matches(txt("Day"), today.toString(Qt::ISODate)) ||
+                QDate::currentDate() != today); // the clock may have passed midnight in between
     EXPECT_FALSE(CustomerDashboardRules::matches(txt("Day"), today.addDays(-1).toString(Qt::ISODate)));
 }
 

@@ -21,20 +21,31 @@ TEST(CustomerDueRulesTest, ReceivedAmountIsTheLargestOfBillFiguresAndReceipts)
 {
     const QVariantMap bill = row({{"id", 7}, {"advance_paid", 300.0}, {"received_amount", 200.0}});
     const QList<ReceivedCase> cases = {
-        {"bill figures win", bill,
-         {row({{"bill_id", 7}, {"amount", 100.0}}), row({{"bill_id", 7}, {"amount", 150.0}})}, 300.0},
-        {"receipts win", bill,
-         {row({{"bill_id", 7}, {"amount", 200.0}}), row({{"bill_id", 7}, {"amount", 150.0}})}, 350.0},
-        {"id stored as text matches", bill,
-         {row({{"bill_id", txt("7")}, {"amount", 250.0}}), row({{"bill_id", 7}, {"amount", 150.0}})}, 400.0},
-        {"receipts of other bills and on account ignored", bill,
+        {"bill figures win",
+         bill,
+         {row({{"bill_id", 7}, {"amount", 100.0}}), row({{"bill_id", 7}, {"amount", 150.0}})},
+         300.0},
+        {"receipts win",
+         bill,
+         {row({{"bill_id", 7}, {"amount", 200.0}}), row({{"bill_id", 7}, {"amount", 150.0}})},
+         350.0},
+        {"id stored as text matches",
+         bill,
+         {row({{"bill_id", txt("7")}, {"amount", 250.0}}), row({{"bill_id", 7}, {"amount", 150.0}})},
+         400.0},
+        {"receipts of other bills and on account ignored",
+         bill,
          {row({{"bill_id", 8}, {"amount", 900.0}}), row({{"bill_id", QVariant()}, {"amount", 900.0}}),
           row({{"amount", 900.0}})},
          300.0},
-        {"lenient amounts", row({{"id", 7}, {"received_amount", txt(" 120.5 ")}}),
-         {row({{"bill_id", 7}, {"amount", txt("20")}})}, 120.5},
-        {"bill without id takes no receipts", row({{"advance_paid", 10.0}}),
-         {row({{"bill_id", QVariant()}, {"amount", 500.0}})}, 10.0},
+        {"lenient amounts",
+         row({{"id", 7}, {"received_amount", txt(" 120.5 ")}}),
+         {row({{"bill_id", 7}, {"amount", txt("20")}})},
+         120.5},
+        {"bill without id takes no receipts",
+         row({{"advance_paid", 10.0}}),
+         {row({{"bill_id", QVariant()}, {"amount", 500.0}})},
+         10.0},
         {"nothing at all", row({{"id", 1}}), {}, 0.0},
     };
     for (const ReceivedCase &c : cases)
@@ -50,8 +61,8 @@ TEST(CustomerDueRulesTest, DueAmountUsesNetTotalAndReturnCredit)
         double due;
     };
     const QList<Case> cases = {
-        {"after a return", row({{"id", 1}, {"grand_total", 1000.0}, {"net_total", 800.0},
-                                {"return_credit_applied", 100.0}}), 200.0},
+        {"after a return",
+         row({{"id", 1}, {"grand_total", 1000.0}, {"net_total", 800.0}, {"return_credit_applied", 100.0}}), 200.0},
         {"without net total", row({{"id", 1}, {"grand_total", 1000.0}, {"return_credit_applied", 100.0}}), 400.0},
         {"null net total falls back", row({{"id", 1}, {"grand_total", 1000.0}, {"net_total", QVariant()}}), 500.0},
         {"net total of zero is a value", row({{"id", 1}, {"grand_total", 1000.0}, {"net_total", 0.0}}), 0.0},
@@ -112,10 +123,12 @@ TEST(CustomerDueRulesTest, DueFilterTable)
         {30, CustomerDueRules::kDue31PlusDays, 5.0, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CustomerDueRules::matches(c.days, c.filter, c.due), c.shown) << c.filter.toStdString() << " " << c.days;
+        EXPECT_EQ(CustomerDueRules::matches(c.days, c.filter, c.due), c.shown)
+            << c.filter.toStdString() << " " << c.days;
 
     // The filter texts carry en dashes; a hyphen is just another name, which shows every due row.
-    EXPECT_EQ(CustomerDueRules::kDue1To7Days, QString::fromUtf8("1\xe2\x80\x93" "7 Days"));
+    EXPECT_EQ(CustomerDueRules::kDue1To7Days, QString::fromUtf8("1\xe2\x80\x93"
+                                                                "7 Days"));
     EXPECT_TRUE(CustomerDueRules::matches(40, txt("1-7 Days"), 5.0));
     EXPECT_FALSE(CustomerDueRules::matches(40, txt("1-7 Days"), 0.0));
 }

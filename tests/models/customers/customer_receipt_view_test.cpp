@@ -11,9 +11,14 @@ using test::txt;
 
 QVariantMap bill(qint64 id, std::initializer_list<std::pair<const char *, QVariant>> more)
 {
-    QVariantMap map = row({{"id", id}, {"bill_number", txt("BILL-%1").arg(id)}, {"bill_status", txt("ACTIVE")},
-                           {"customer_id", 42}, {"branch", txt("Head Office")}, {"financial_year", txt("2024-25")},
-                           {"bill_date", txt("2025-01-10")}, {"payment_mode", txt("UPI")}});
+    QVariantMap map = row({{"id", id},
+                           {"bill_number", txt("BILL-%1").arg(id)},
+                           {"bill_status", txt("ACTIVE")},
+                           {"customer_id", 42},
+                           {"branch", txt("Head Office")},
+                           {"financial_year", txt("2024-25")},
+                           {"bill_date", txt("2025-01-10")},
+                           {"payment_mode", txt("UPI")}});
     for (const auto &[key, value] : more)
         map.insert(QString::fromUtf8(key), value);
     return map;
@@ -21,7 +26,10 @@ QVariantMap bill(qint64 id, std::initializer_list<std::pair<const char *, QVaria
 
 QVariantMap history(qint64 id, const QVariant &billId, const QVariant &amount, const char *date)
 {
-    return row({{"id", id}, {"bill_id", billId}, {"payment_amount", amount}, {"payment_date", txt(date)},
+    return row({{"id", id},
+                {"bill_id", billId},
+                {"payment_amount", amount},
+                {"payment_date", txt(date)},
                 {"payment_mode", txt("Cheque")}});
 }
 

@@ -11,7 +11,11 @@ using test::text;
 
 QVariantMap bill(int id, const char *branch, const QVariant &date, const QVariant &total, const char *status = "ACTIVE")
 {
-    return row({{"id", id}, {"branch", text(branch)}, {"bill_date", date}, {"grand_total", total}, {"bill_status", text(status)}});
+    return row({{"id", id},
+                {"branch", text(branch)},
+                {"bill_date", date},
+                {"grand_total", total},
+                {"bill_status", text(status)}});
 }
 
 QVariantMap job(int id, const QVariant &status, const QVariant &deliveryDate = QVariant())
@@ -89,8 +93,8 @@ TEST_F(BusinessDashboardSnapshotTest, SalesAndCollectionsFollowTheBranch)
 
 TEST_F(BusinessDashboardSnapshotTest, TrendCoversTheTwelveMonthsEndingWithTheMonth)
 {
-    const auto snapshot = BusinessDashboardSnapshot::fromRows(bills, QStringLiteral("Head Office"), jobCards,
-                                                              payments, products, march2026);
+    const auto snapshot = BusinessDashboardSnapshot::fromRows(bills, QStringLiteral("Head Office"), jobCards, payments,
+                                                              products, march2026);
     ASSERT_EQ(snapshot.salesTrend.size(), 12);
     QList<double> expected(12, 0.0);
     expected[0] = 200.0;  // April 2025
@@ -102,8 +106,8 @@ TEST_F(BusinessDashboardSnapshotTest, TrendCoversTheTwelveMonthsEndingWithTheMon
 
 TEST_F(BusinessDashboardSnapshotTest, JobCardFiguresCoverEveryBranchAndFoldOlderNames)
 {
-    const auto snapshot = BusinessDashboardSnapshot::fromRows(bills, QStringLiteral("Head Office"), jobCards,
-                                                              payments, products, march2026);
+    const auto snapshot = BusinessDashboardSnapshot::fromRows(bills, QStringLiteral("Head Office"), jobCards, payments,
+                                                              products, march2026);
     EXPECT_EQ(snapshot.activeJobCards, 10);
     EXPECT_EQ(snapshot.workInProcessJobs, 2); // "New / Received" and the older "Ready"
     EXPECT_EQ(snapshot.waitingJobs, 3);
@@ -118,8 +122,8 @@ TEST_F(BusinessDashboardSnapshotTest, JobCardFiguresCoverEveryBranchAndFoldOlder
 
 TEST_F(BusinessDashboardSnapshotTest, StockAlertsUseWholeNumbers)
 {
-    const auto snapshot = BusinessDashboardSnapshot::fromRows(bills, QStringLiteral("Branch 2"), jobCards, payments,
-                                                              products, march2026);
+    const auto snapshot =
+        BusinessDashboardSnapshot::fromRows(bills, QStringLiteral("Branch 2"), jobCards, payments, products, march2026);
     EXPECT_EQ(idsOf(snapshot.stockAlerts), (QList<int>{5, 3, 2}));
 }
 
@@ -130,11 +134,12 @@ TEST_F(BusinessDashboardSnapshotTest, ListsAreCapped)
     QList<QVariantMap> manyBills;
     QList<QVariantMap> manyPayments;
     for (int i = 1; i <= 8; ++i) {
-        manyJobs << job(i, text("Waiting for Parts"), text(QStringLiteral("2026-03-%1").arg(30 - i).toUtf8().constData()));
+        manyJobs << job(i, text("Waiting for Parts"),
+                        text(QStringLiteral("2026-03-%1").arg(30 - i).toUtf8().constData()));
         manyProducts << row({{"id", i}, {"minimum_stock", 10}, {"stock", 10 - i}});
         manyBills << bill(i, "Head Office", text(QStringLiteral("2026-03-%1").arg(10 + i).toUtf8().constData()), i);
-        manyPayments << row({{"id", i}, {"branch", text("Head Office")}, {"payment_date", text("2026-03-01")},
-                             {"amount", i}});
+        manyPayments << row(
+            {{"id", i}, {"branch", text("Head Office")}, {"payment_date", text("2026-03-01")}, {"amount", i}});
     }
     const auto snapshot = BusinessDashboardSnapshot::fromRows(manyBills, QStringLiteral("All Branches"), manyJobs,
                                                               manyPayments, manyProducts, march2026);
@@ -172,7 +177,9 @@ TEST(BusinessDashboardSnapshotPaiseTest, MonthFiguresAddWholePaise)
             for (double amount : c.amounts) {
                 ++id;
                 bills << bill(id, "Head Office", text("2026-03-10"), amount);
-                payments << row({{"id", id}, {"branch", text("Head Office")}, {"payment_date", text("2026-03-11")},
+                payments << row({{"id", id},
+                                 {"branch", text("Head Office")},
+                                 {"payment_date", text("2026-03-11")},
                                  {"amount", amount}});
             }
         }
@@ -186,8 +193,8 @@ TEST(BusinessDashboardSnapshotPaiseTest, MonthFiguresAddWholePaise)
 
 TEST(BusinessDashboardSnapshotEmptyTest, EmptyInputsGiveZeros)
 {
-    const auto snapshot = BusinessDashboardSnapshot::fromRows({}, QStringLiteral("All Branches"), {}, {}, {},
-                                                              QDate(2026, 1, 1));
+    const auto snapshot =
+        BusinessDashboardSnapshot::fromRows({}, QStringLiteral("All Branches"), {}, {}, {}, QDate(2026, 1, 1));
     EXPECT_EQ(snapshot.monthSales, 0.0);
     EXPECT_EQ(snapshot.monthCollections, 0.0);
     EXPECT_EQ(snapshot.activeJobCards, 0);

@@ -14,16 +14,22 @@ const QString kHeadOffice = QStringLiteral("Head Office");
 
 QVariantMap supplier(qint64 id, const QVariant &creditDays, double opening = 0.0)
 {
-    return row({{"id", id}, {"name", txt("Supplier %1").arg(id)}, {"credit_days", creditDays},
-                {"opening_balance", opening}});
+    return row(
+        {{"id", id}, {"name", txt("Supplier %1").arg(id)}, {"credit_days", creditDays}, {"opening_balance", opening}});
 }
 
 QVariantMap purchase(qint64 id, qint64 supplierId, const QVariant &date, double total,
                      std::initializer_list<std::pair<const char *, QVariant>> more = {})
 {
-    QVariantMap map = row({{"id", id}, {"supplier_id", supplierId}, {"branch", kHeadOffice},
-                           {"bill_status", txt("ACTIVE")}, {"credit_days", QVariant()}, {"purchase_date", date},
-                           {"purchase_number", txt("PUR-%1").arg(id)}, {"paid_amount", 0.0}, {"grand_total", total}});
+    QVariantMap map = row({{"id", id},
+                           {"supplier_id", supplierId},
+                           {"branch", kHeadOffice},
+                           {"bill_status", txt("ACTIVE")},
+                           {"credit_days", QVariant()},
+                           {"purchase_date", date},
+                           {"purchase_number", txt("PUR-%1").arg(id)},
+                           {"paid_amount", 0.0},
+                           {"grand_total", total}});
     for (const auto &[key, value] : more)
         map.insert(QString::fromUtf8(key), value);
     return map;
@@ -32,8 +38,12 @@ QVariantMap purchase(qint64 id, qint64 supplierId, const QVariant &date, double 
 QVariantMap payment(qint64 supplierId, const QVariant &billId, const QVariant &date, double amount,
                     const QString &branch = kHeadOffice)
 {
-    return row({{"supplier_id", supplierId}, {"branch", branch}, {"purchase_bill_id", billId},
-                {"return_id", QVariant()}, {"payment_date", date}, {"amount", amount}});
+    return row({{"supplier_id", supplierId},
+                {"branch", branch},
+                {"purchase_bill_id", billId},
+                {"return_id", QVariant()},
+                {"payment_date", date},
+                {"amount", amount}});
 }
 
 struct Expected {
@@ -142,19 +152,29 @@ TEST(SupplierDueRequirementTest, PaymentsBeforeAndDuringTheMonth)
     const QList<Case> cases = {
         {"paid in full before the month", bill, {payment(1, 10, txt("2025-02-20"), 1000.0)}, {}},
         {"paid on the bill before the month, no payment row",
-         purchase(10, 1, txt("2025-02-10"), 1000.0, {{"paid_amount", 1000.0}}), {}, {}},
-        {"part paid during the month", bill, {payment(1, 10, txt("2025-04-15"), 400.0)},
+         purchase(10, 1, txt("2025-02-10"), 1000.0, {{"paid_amount", 1000.0}}),
+         {},
+         {}},
+        {"part paid during the month",
+         bill,
+         {payment(1, 10, txt("2025-04-15"), 400.0)},
          {{"PUR-10", 1000.0, 400.0, 400.0, 600.0}}},
-        {"overpaid during the month", bill, {payment(1, 10, txt("2025-04-15"), 1500.0)},
+        {"overpaid during the month",
+         bill,
+         {payment(1, 10, txt("2025-04-15"), 1500.0)},
          {{"PUR-10", 1000.0, 1500.0, 1000.0, 0.0}}},
-        {"payments before, during and after", bill,
+        {"payments before, during and after",
+         bill,
          {payment(1, 10, txt("2025-03-01"), 100.0), payment(1, 10, txt("30-04-2025"), 200.0),
           payment(1, 10, txt("2025-05-01"), 300.0), payment(1, 10, QVariant(), 50.0)},
          {{"PUR-10", 900.0, 200.0, 200.0, 700.0}}},
         {"paid amount beyond the payment rows counts before the month",
          purchase(10, 1, txt("2025-02-10"), 1000.0, {{"paid_amount", 500.0}}),
-         {payment(1, 10, txt("2025-04-02"), 200.0)}, {{"PUR-10", 700.0, 200.0, 200.0, 500.0}}},
-        {"payment of another supplier", bill, {payment(2, 10, txt("2025-04-15"), 400.0)},
+         {payment(1, 10, txt("2025-04-02"), 200.0)},
+         {{"PUR-10", 700.0, 200.0, 200.0, 500.0}}},
+        {"payment of another supplier",
+         bill,
+         {payment(2, 10, txt("2025-04-15"), 400.0)},
          {{"PUR-10", 1000.0, 0.0, 0.0, 1000.0}}},
     };
     for (const Case &c : cases)
@@ -186,7 +206,8 @@ TEST(SupplierDueRequirementTest, OtherBranchIgnoresOpeningBalances)
 
     const auto all = run(QDate(2025, 4, 1), suppliers, bills, payments);
     expectRows(all,
-               {{"Opening balance (undated)", 700.0, 0.0, 0.0, 700.0}, {"PUR-10", 1000.0, 400.0, 400.0, 600.0},
+               {{"Opening balance (undated)", 700.0, 0.0, 0.0, 700.0},
+                {"PUR-10", 1000.0, 400.0, 400.0, 600.0},
                 {"PUR-11", 900.0, 0.0, 0.0, 900.0}},
                "all branches: supplier 2's credit covers its bill");
 }
@@ -230,11 +251,14 @@ TEST(SupplierDueRequirementTest, PaymentOnAccountDuringTheMonthShowsAsPaid)
     QVariantMap refund = payment(1, QVariant(), txt("2025-04-10"), 350.0);
     refund.insert(txt("return_id"), 4);
     const QList<Case> cases = {
-        {"settles the oldest first", {payment(1, QVariant(), txt("2025-04-10"), 350.0)},
+        {"settles the oldest first",
+         {payment(1, QVariant(), txt("2025-04-10"), 350.0)},
          {{"PUR-10", 300.0, 0.0, 300.0, 0.0}, {"PUR-11", 400.0, 0.0, 50.0, 350.0}}},
-        {"bill id 0 is on account", {payment(1, 0, txt("2025-04-10"), 100.0)},
+        {"bill id 0 is on account",
+         {payment(1, 0, txt("2025-04-10"), 100.0)},
          {{"PUR-10", 300.0, 0.0, 100.0, 200.0}, {"PUR-11", 400.0, 0.0, 0.0, 400.0}}},
-        {"refund rows count nowhere", {refund},
+        {"refund rows count nowhere",
+         {refund},
          {{"PUR-10", 300.0, 0.0, 0.0, 300.0}, {"PUR-11", 400.0, 0.0, 0.0, 400.0}}},
         {"undated or later payments count nowhere",
          {payment(1, QVariant(), txt("2025-05-01"), 350.0), payment(1, QVariant(), txt("n/a"), 350.0)},
@@ -254,40 +278,84 @@ TEST(SupplierDueRequirementTest, PurchaseReturnsAndTheirCredit)
                                       purchase(12, 1, txt("2025-03-09"), 300.0)};
     const QList<QVariantMap> returns = {
         // Against bill 10: lowers its due by its total; 50 of credit, 30 of which went to bill 11.
-        row({{"id", 7}, {"party_id", 1}, {"branch", kHeadOffice}, {"kind", txt("purchase")},
-             {"return_date", txt("2025-03-20")}, {"source_id", 10}, {"total_paise", 20000}, {"credit_paise", 5000}}),
+        row({{"id", 7},
+             {"party_id", 1},
+             {"branch", kHeadOffice},
+             {"kind", txt("purchase")},
+             {"return_date", txt("2025-03-20")},
+             {"source_id", 10},
+             {"total_paise", 20000},
+             {"credit_paise", 5000}}),
         // No kind counts as a purchase return.
-        row({{"id", 8}, {"party_id", 1}, {"branch", kHeadOffice}, {"return_date", txt("2025-04-30")},
-             {"source_id", 12}, {"total_paise", 1000}, {"credit_paise", 0}}),
+        row({{"id", 8},
+             {"party_id", 1},
+             {"branch", kHeadOffice},
+             {"return_date", txt("2025-04-30")},
+             {"source_id", 12},
+             {"total_paise", 1000},
+             {"credit_paise", 0}}),
         // Ignored: dated after the month, of sales kind, of another supplier.
-        row({{"id", 9}, {"party_id", 1}, {"branch", kHeadOffice}, {"kind", txt("purchase")},
-             {"return_date", txt("2025-05-01")}, {"source_id", 10}, {"total_paise", 50000}, {"credit_paise", 50000}}),
-        row({{"id", 10}, {"party_id", 1}, {"branch", kHeadOffice}, {"kind", txt("sale")},
-             {"return_date", txt("2025-03-20")}, {"source_id", 10}, {"total_paise", 50000}, {"credit_paise", 50000}}),
-        row({{"id", 11}, {"party_id", 2}, {"branch", kHeadOffice}, {"kind", txt("purchase")},
-             {"return_date", txt("2025-03-20")}, {"source_id", 10}, {"total_paise", 50000}, {"credit_paise", 50000}}),
+        row({{"id", 9},
+             {"party_id", 1},
+             {"branch", kHeadOffice},
+             {"kind", txt("purchase")},
+             {"return_date", txt("2025-05-01")},
+             {"source_id", 10},
+             {"total_paise", 50000},
+             {"credit_paise", 50000}}),
+        row({{"id", 10},
+             {"party_id", 1},
+             {"branch", kHeadOffice},
+             {"kind", txt("sale")},
+             {"return_date", txt("2025-03-20")},
+             {"source_id", 10},
+             {"total_paise", 50000},
+             {"credit_paise", 50000}}),
+        row({{"id", 11},
+             {"party_id", 2},
+             {"branch", kHeadOffice},
+             {"kind", txt("purchase")},
+             {"return_date", txt("2025-03-20")},
+             {"source_id", 10},
+             {"total_paise", 50000},
+             {"credit_paise", 50000}}),
     };
     const QList<QVariantMap> allocations = {
-        row({{"party_id", 1}, {"branch", kHeadOffice}, {"kind", txt("purchase")}, {"allocation_date", txt("2025-03-25")},
-             {"return_id", 7}, {"target_id", 11}, {"amount_paise", 3000}}),
+        row({{"party_id", 1},
+             {"branch", kHeadOffice},
+             {"kind", txt("purchase")},
+             {"allocation_date", txt("2025-03-25")},
+             {"return_id", 7},
+             {"target_id", 11},
+             {"amount_paise", 3000}}),
         // Ignored: no kind, or dated after the month.
-        row({{"party_id", 1}, {"branch", kHeadOffice}, {"allocation_date", txt("2025-03-25")}, {"return_id", 7},
-             {"target_id", 12}, {"amount_paise", 2000}}),
-        row({{"party_id", 1}, {"branch", kHeadOffice}, {"kind", txt("purchase")}, {"allocation_date", txt("2025-05-02")},
-             {"return_id", 7}, {"target_id", 12}, {"amount_paise", 2000}}),
+        row({{"party_id", 1},
+             {"branch", kHeadOffice},
+             {"allocation_date", txt("2025-03-25")},
+             {"return_id", 7},
+             {"target_id", 12},
+             {"amount_paise", 2000}}),
+        row({{"party_id", 1},
+             {"branch", kHeadOffice},
+             {"kind", txt("purchase")},
+             {"allocation_date", txt("2025-05-02")},
+             {"return_id", 7},
+             {"target_id", 12},
+             {"amount_paise", 2000}}),
     };
     // Credit left on note 7: 50 - 30 = 20, spent on the oldest due (bill 10: 1000 - 200).
-    expectRows(run(QDate(2025, 4, 1), {supplier(1, 10)}, bills, {}, kAll, returns, allocations),
-               {{"PUR-10", 800.0, 0.0, 0.0, 780.0}, {"PUR-11", 470.0, 0.0, 0.0, 470.0},
-                {"PUR-12", 290.0, 0.0, 0.0, 290.0}},
-               "returns");
+    expectRows(
+        run(QDate(2025, 4, 1), {supplier(1, 10)}, bills, {}, kAll, returns, allocations),
+        {{"PUR-10", 800.0, 0.0, 0.0, 780.0}, {"PUR-11", 470.0, 0.0, 0.0, 470.0}, {"PUR-12", 290.0, 0.0, 0.0, 290.0}},
+        "returns");
 }
 
 TEST(SupplierDueRequirementTest, SuppliersInGivenOrderAndDuesByDate)
 {
     const QList<QVariantMap> suppliers = {supplier(2, 0), supplier(1, 0)};
-    const QList<QVariantMap> bills = {purchase(10, 1, txt("2025-03-05"), 100.0), purchase(11, 2, txt("2025-03-09"), 200.0),
-                                      purchase(12, 2, txt("2025-03-01"), 300.0), purchase(13, 2, txt("2025-03-09"), 400.0)};
+    const QList<QVariantMap> bills = {
+        purchase(10, 1, txt("2025-03-05"), 100.0), purchase(11, 2, txt("2025-03-09"), 200.0),
+        purchase(12, 2, txt("2025-03-01"), 300.0), purchase(13, 2, txt("2025-03-09"), 400.0)};
     const auto result = run(QDate(2025, 3, 1), suppliers, bills);
     QStringList order;
     for (const QVariantMap &r : result.rows())

@@ -20,7 +20,7 @@ TEST(QuotationDashboardRulesTest, FinancialYearLabelRunsFromApril)
         const char *expected;
     };
     const Case cases[] = {
-        {QDate(2025, 3, 31), "2024-25"}, {QDate(2025, 4, 1), "2025-26"}, {QDate(2026, 1, 15), "2025-26"},
+        {QDate(2025, 3, 31), "2024-25"}, {QDate(2025, 4, 1), "2025-26"},  {QDate(2026, 1, 15), "2025-26"},
         {QDate(2099, 5, 1), "2099-00"},  {QDate(2000, 1, 15), "1999-00"}, {QDate(2009, 6, 1), "2009-10"},
     };
     for (const Case &c : cases)

@@ -46,14 +46,9 @@ TEST(ServiceJobCardStatusRulesTest, CanonicalFoldsOlderNamesExactly)
 TEST(ServiceJobCardStatusRulesTest, LabelShowsCompletedAndDeliveredInTheirShortForms)
 {
     const TextCase cases[] = {
-        {"Complete", "Complete"},
-        {"Completed", "Complete"},
-        {"Delivery / Done", "Delivery / Done"},
-        {"Delivered", "Delivery / Done"},
-        {"  Site Visit  ", "Site Visit"},
-        {"Approved", "Work in Process"},
-        {"Invoiced", "Invoiced"},
-        {"Cancelled", "Cancelled"},
+        {"Complete", "Complete"},         {"Completed", "Complete"},        {"Delivery / Done", "Delivery / Done"},
+        {"Delivered", "Delivery / Done"}, {"  Site Visit  ", "Site Visit"}, {"Approved", "Work in Process"},
+        {"Invoiced", "Invoiced"},         {"Cancelled", "Cancelled"},
     };
     for (const TextCase &c : cases)
         EXPECT_EQ(ServiceJobCardStatusRules::label(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected))
@@ -163,16 +158,11 @@ TEST(ServiceJobCardActionRulesTest, InvoiceActionsCompareTheTextsUnchanged)
         bool locked;
     };
     const Case cases[] = {
-        {"Completed", "Not Invoiced", true, false, false},
-        {"Complete", "Not Invoiced", false, false, false},
-        {"Work in Process", "Cancelled", true, false, false},
-        {"Cancelled", "Cancelled", false, false, true},
-        {"Completed", "Invoiced", false, true, true},
-        {"Work in Process", "Invoiced", false, true, true},
-        {"Cancelled", "Not Invoiced", false, false, true},
-        {"", "Not Invoiced", false, false, false},
-        {"Completed", "invoiced", true, false, false},
-        {" Completed", "Not Invoiced", false, false, false},
+        {"Completed", "Not Invoiced", true, false, false},    {"Complete", "Not Invoiced", false, false, false},
+        {"Work in Process", "Cancelled", true, false, false}, {"Cancelled", "Cancelled", false, false, true},
+        {"Completed", "Invoiced", false, true, true},         {"Work in Process", "Invoiced", false, true, true},
+        {"Cancelled", "Not Invoiced", false, false, true},    {"", "Not Invoiced", false, false, false},
+        {"Completed", "invoiced", true, false, false},        {" Completed", "Not Invoiced", false, false, false},
     };
     for (const Case &c : cases) {
         const QString job = QString::fromUtf8(c.job);

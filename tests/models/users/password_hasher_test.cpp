@@ -9,8 +9,7 @@ namespace erp {
 namespace {
 
 // Sets or clears one environment variable for the life of a test.
-class ScopedEnv
-{
+class ScopedEnv {
 public:
     ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
     {
@@ -33,8 +32,7 @@ private:
     QByteArray m_old;
 };
 
-class PasswordHasherTest : public ::testing::Test
-{
+class PasswordHasherTest : public ::testing::Test {
 protected:
     // Low work factor so the suite stays fast; the stored text carries it.
     ScopedEnv m_iterations{"BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000"};

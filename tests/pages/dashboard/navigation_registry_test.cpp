@@ -1,8 +1,8 @@
 // The one table of navigation targets: what each target is called, which
 // permission opens it, which icon it shows and which screen it builds.
+#include "models/users/app_access_policy.h"
 #include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
-#include "models/users/app_access_policy.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 

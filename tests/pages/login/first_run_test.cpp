@@ -1,5 +1,5 @@
-#include "support/test_writes.h"
 #include "login_fixture.h"
+#include "support/test_writes.h"
 
 #include "pages/login/first_run_administrator.h"
 #include "pages/login/first_run_password_step.h"
@@ -93,9 +93,9 @@ TEST_F(FirstRunTest, AnAccountWithoutPasswordCannotBeClaimedOnceSomebodyCanSignI
     EXPECT_FALSE(page->isChoosingFirstPassword());
 
     // And the store itself refuses a second first password.
-    EXPECT_THROW(FirstRunAdministrator::setPassword(helper(), {second, QStringLiteral("second")},
-                                                    QStringLiteral("takeover")),
-                 StateError);
+    EXPECT_THROW(
+        FirstRunAdministrator::setPassword(helper(), {second, QStringLiteral("second")}, QStringLiteral("takeover")),
+        StateError);
     EXPECT_TRUE(session->login(helper(), QStringLiteral("second"), QStringLiteral("second-pass")));
 }
 

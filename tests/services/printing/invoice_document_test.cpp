@@ -1,8 +1,8 @@
-#include "support/test_writes.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "services/printing/invoice_print_service.h"
 #include "support/test_environment.h"
+#include "support/test_writes.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,16 @@ QString s(const char *text)
 
 QVariantMap gstBill(QVariantMap extra = {})
 {
-    QVariantMap bill{{s("bill_type"), s("GST")},         {s("bill_number"), s("GST-0007")},
-                     {s("bill_date"), s("2024-04-05")},  {s("customer_name"), s("Anitha Stores")},
-                     {s("subtotal"), 100.0},              {s("cgst"), 9.0},
-                     {s("sgst"), 9.0},                    {s("gst_total"), 18.0},
-                     {s("grand_total"), 118.0},           {s("advance_paid"), 50.0}};
+    QVariantMap bill{{s("bill_type"), s("GST")},
+                     {s("bill_number"), s("GST-0007")},
+                     {s("bill_date"), s("2024-04-05")},
+                     {s("customer_name"), s("Anitha Stores")},
+                     {s("subtotal"), 100.0},
+                     {s("cgst"), 9.0},
+                     {s("sgst"), 9.0},
+                     {s("gst_total"), 18.0},
+                     {s("grand_total"), 118.0},
+                     {s("advance_paid"), 50.0}};
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         bill.insert(it.key(), it.value());
     return bill;
@@ -57,9 +62,8 @@ TEST(InvoiceDocument, GstBillIsATaxInvoiceWithEightColumnsAndGstTotals)
         const InvoiceDocument doc = documentOf(gstBill({{s("bill_type"), s(type)}}));
         EXPECT_TRUE(doc.gst) << type;
         EXPECT_EQ(doc.title, s("TAX INVOICE"));
-        EXPECT_EQ(doc.columns,
-                  QStringList({s("S.No"), s("Product"), s("HSN"), s("Qty"), s("Rate"), s("Taxable"), s("GST"),
-                               s("Amount")}));
+        EXPECT_EQ(doc.columns, QStringList({s("S.No"), s("Product"), s("HSN"), s("Qty"), s("Rate"), s("Taxable"),
+                                            s("GST"), s("Amount")}));
         EXPECT_EQ(labels(doc.totals), QStringList({s("Subtotal"), s("CGST"), s("SGST"), s("GST Total")}));
         EXPECT_EQ(rowValue(doc.billInfo, "Type"), s("GST"));
     }
@@ -108,13 +112,22 @@ TEST(InvoiceDocument, LineValuesComeFromTheFirstPresentKey)
     };
     const QList<Case> cases{
         // Older key names.
-        {{{s("product"), s("Cable")}, {s("qty"), s("3")}, {s("price"), s("4.5")}, {s("amount"), s("13.5")},
-          {s("hsn"), s("8544")}, {s("serials"), s(" S-9 ")}},
+        {{{s("product"), s("Cable")},
+          {s("qty"), s("3")},
+          {s("price"), s("4.5")},
+          {s("amount"), s("13.5")},
+          {s("hsn"), s("8544")},
+          {s("serials"), s(" S-9 ")}},
          {s("1"), s("Cable\nSerial No: S-9"), s("8544"), s("3 NOS"), s("Rs. 4.50"), s("Rs. 0.00"), s("0.00%"),
           s("Rs. 13.50")}},
         // A null value counts as absent; the next key is used.
-        {{{s("product_name"), QVariant()}, {s("name"), s("Mouse")}, {s("quantity"), 1.5}, {s("unit"), s("meters")},
-          {s("rate"), 2}, {s("amount"), QVariant()}, {s("total"), 3}},
+        {{{s("product_name"), QVariant()},
+          {s("name"), s("Mouse")},
+          {s("quantity"), 1.5},
+          {s("unit"), s("meters")},
+          {s("rate"), 2},
+          {s("amount"), QVariant()},
+          {s("total"), 3}},
          {s("1"), s("Mouse"), s(""), s("1.50 METER"), s("Rs. 2.00"), s("Rs. 0.00"), s("0.00%"), s("Rs. 3.00")}},
         // An amount that is no number is quantity x rate; a missing one is 0.
         {{{s("product_name"), s("Labour")}, {s("quantity"), 4}, {s("rate"), 2.5}, {s("total"), s("n/a")}},
@@ -250,11 +263,13 @@ protected:
 TEST_F(PaymentDetailsTest, ReadsTheRowWithTheLowestId)
 {
     db->transaction([&](Transaction &txn) { CoreSchema::createPaymentSettingsTable(txn); });
-    erp::test::execute(*db, s("INSERT INTO payment_settings (id, upi_id, bank_name, account_holder_name, account_number, "
-                  "ifsc_code, upi_qr_path) VALUES (9, 'later@upi', 'B', 'H', 'N', 'I', '')"));
-    erp::test::execute(*db, s("INSERT INTO payment_settings (id, upi_id, bank_name, account_holder_name, account_number, "
-                  "ifsc_code, upi_qr_path) VALUES (4, 'shop@upi', 'Indian Bank', 'Brivane', '0011', 'IDIB000K001', "
-                  "'/qr.png')"));
+    erp::test::execute(*db,
+                       s("INSERT INTO payment_settings (id, upi_id, bank_name, account_holder_name, account_number, "
+                         "ifsc_code, upi_qr_path) VALUES (9, 'later@upi', 'B', 'H', 'N', 'I', '')"));
+    erp::test::execute(
+        *db, s("INSERT INTO payment_settings (id, upi_id, bank_name, account_holder_name, account_number, "
+               "ifsc_code, upi_qr_path) VALUES (4, 'shop@upi', 'Indian Bank', 'Brivane', '0011', 'IDIB000K001', "
+               "'/qr.png')"));
     const InvoicePaymentDetails details = InvoicePrintService::loadPaymentDetails(*db);
     EXPECT_EQ(details.upiId, s("shop@upi"));
     EXPECT_EQ(details.bankName, s("Indian Bank"));
@@ -274,7 +289,7 @@ TEST_F(PaymentDetailsTest, NoRowOrNullValuesGiveEmptyTexts)
     // A table from before the columns were NOT NULL, without the QR column.
     erp::test::execute(*db, s("DROP TABLE payment_settings"));
     erp::test::execute(*db, s("CREATE TABLE payment_settings (id INTEGER PRIMARY KEY, upi_id TEXT, bank_name TEXT, "
-                  "account_holder_name TEXT, account_number TEXT, ifsc_code TEXT)"));
+                              "account_holder_name TEXT, account_number TEXT, ifsc_code TEXT)"));
     erp::test::execute(*db, s("INSERT INTO payment_settings (id, upi_id, ifsc_code) VALUES (1, 'a@upi', NULL)"));
     const InvoicePaymentDetails partial = InvoicePrintService::loadPaymentDetails(*db);
     EXPECT_EQ(partial.upiId, s("a@upi"));

@@ -29,8 +29,8 @@ protected:
         company.phone = s("9443012345");
         company.email = s("accounts@brivane.example");
         company.gstin = s("33ABCDE1234F1Z5");
-        company.payment = {s("brivane@okbank"), s("Indian Bank"), s("Brivane Traders"), s("6001234567"),
-                           s("IDIB000K123"), s("")};
+        company.payment = {s("brivane@okbank"), s("Indian Bank"), s("Brivane Traders"),
+                           s("6001234567"),     s("IDIB000K123"), s("")};
     }
 
     static QVariantMap bill(const char *type)
@@ -120,15 +120,36 @@ TEST_F(InvoicePdfTest, GstInvoiceShowsTheBillCustomerTotalsAndWords)
     EXPECT_TRUE(text.contains(s("TAX INVOICE")));
     EXPECT_TRUE(kGstHeading.match(layout).hasMatch()) << layout.toStdString();
     for (const char *expected :
-         {"Brivane Traders", "Kelvanur", "12 Temple Street, Kelvanur, Tamil Nadu, 612001", "Mobile: 9443012345",
-          "Email: accounts@brivane.example", "GSTIN: 33ABCDE1234F1Z5", "BILL TO", "Ravi Kumar",
-          "Mobile: 9876543210", "Bill No. GST-0042", "Date 05-04-2024", "Type GST", "Subtotal Rs. 1987.86",
-          "CGST Rs. 178.90", "SGST Rs. 178.91", "GST Total Rs. 357.81", "GRAND TOTAL Rs. 2345.67",
-          "Payment Mode UPI", "Received Payment Rs. 1000.00", "Balance Amount Rs. 1345.67",
+         {"Brivane Traders",
+          "Kelvanur",
+          "12 Temple Street, Kelvanur, Tamil Nadu, 612001",
+          "Mobile: 9443012345",
+          "Email: accounts@brivane.example",
+          "GSTIN: 33ABCDE1234F1Z5",
+          "BILL TO",
+          "Ravi Kumar",
+          "Mobile: 9876543210",
+          "Bill No. GST-0042",
+          "Date 05-04-2024",
+          "Type GST",
+          "Subtotal Rs. 1987.86",
+          "CGST Rs. 178.90",
+          "SGST Rs. 178.91",
+          "GST Total Rs. 357.81",
+          "GRAND TOTAL Rs. 2345.67",
+          "Payment Mode UPI",
+          "Received Payment Rs. 1000.00",
+          "Balance Amount Rs. 1345.67",
           "Amount in Words: Two Thousand Three Hundred Forty Five Rupees and Sixty Seven Paise Only",
-          "PAYMENT DETAILS", "UPI ID : brivane@okbank", "Bank Name : Indian Bank",
-          "Account Holder : Brivane Traders", "Account Number : 6001234567", "IFSC Code : IDIB000K123",
-          "Authorized Signature", "For Brivane Traders", "Thank you for your business - Brivane Traders"}) {
+          "PAYMENT DETAILS",
+          "UPI ID : brivane@okbank",
+          "Bank Name : Indian Bank",
+          "Account Holder : Brivane Traders",
+          "Account Number : 6001234567",
+          "IFSC Code : IDIB000K123",
+          "Authorized Signature",
+          "For Brivane Traders",
+          "Thank you for your business - Brivane Traders"}) {
         EXPECT_TRUE(text.contains(s(expected))) << expected << "\n" << text.toStdString();
     }
     static const QRegularExpression firstRow(s("1\\s+Item 001\\s+8517\\s+1 NOS\\s+Rs\\. 10\\.00\\s+Rs\\. 10\\.00\\s+"

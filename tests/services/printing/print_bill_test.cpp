@@ -28,10 +28,8 @@ protected:
     {
         company.businessName = s("Brivane Traders");
         for (int i = 1; i <= 45; ++i) {
-            items << QVariantMap{{s("product_name"), s("Part %1").arg(i)},
-                                 {s("quantity"), 1},
-                                 {s("rate"), 100.0},
-                                 {s("total"), 100.0}};
+            items << QVariantMap{
+                {s("product_name"), s("Part %1").arg(i)}, {s("quantity"), 1}, {s("rate"), 100.0}, {s("total"), 100.0}};
         }
     }
 

@@ -16,20 +16,22 @@ protected:
     // A user written straight into the table, as an older build or backup left it.
     qint64 insertUser(const QString &username, const QString &hash, const QString &salt, int active = 1)
     {
-        return erp::test::insert(*db, QStringLiteral("app_users"), {{QStringLiteral("username"), username},
-                                                        {QStringLiteral("full_name"), QStringLiteral("Kavya R")},
-                                                        {QStringLiteral("role"), QStringLiteral("Sales")},
-                                                        {QStringLiteral("branch_scope"), QStringLiteral("All Branches")},
-                                                        {QStringLiteral("password_hash"), hash},
-                                                        {QStringLiteral("password_salt"), salt},
-                                                        {QStringLiteral("is_active"), active}});
+        return erp::test::insert(*db, QStringLiteral("app_users"),
+                                 {{QStringLiteral("username"), username},
+                                  {QStringLiteral("full_name"), QStringLiteral("Kavya R")},
+                                  {QStringLiteral("role"), QStringLiteral("Sales")},
+                                  {QStringLiteral("branch_scope"), QStringLiteral("All Branches")},
+                                  {QStringLiteral("password_hash"), hash},
+                                  {QStringLiteral("password_salt"), salt},
+                                  {QStringLiteral("is_active"), active}});
     }
 };
 
 TEST_F(SignInTest, RefusedAttemptsAreRecordedWithTheirReason)
 {
     const QString salt = PasswordHasher::generateSalt();
-    const qint64 kavya = insertUser(QStringLiteral("kavya"), PasswordHasher::hash(QStringLiteral("secret"), salt), salt);
+    const qint64 kavya =
+        insertUser(QStringLiteral("kavya"), PasswordHasher::hash(QStringLiteral("secret"), salt), salt);
     const qint64 ravi =
         insertUser(QStringLiteral("ravi"), PasswordHasher::hash(QStringLiteral("secret"), salt), salt, 0);
 
@@ -166,20 +168,21 @@ TEST_F(SignInTest, InitialPasswordIsSetOnceAndNeedsNoSecondChange)
     // The installer has just chosen it: no immediate second change.
     EXPECT_EQ(stored.value(QStringLiteral("must_change_password")).toLongLong(), 0);
     EXPECT_EQ(stored.value(QStringLiteral("is_active")).toLongLong(), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_user_permissions WHERE user_id = ? AND allowed = 1"),
-                    {admin}),
-              18);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM app_user_permissions WHERE user_id = ? AND allowed = 1"), {admin}),
+        18);
 
     EXPECT_EQ(refusal([&] { users().setInitialAppUserPassword(admin, QStringLiteral("takeover")); }),
               QStringLiteral("Bad state: This account already has a password."));
     // Once anyone can sign in, no other password-less account can be claimed this way.
-    const qint64 second = erp::test::rawInsert(
-        *db, QStringLiteral("INSERT INTO app_users (username, role, password_hash, password_salt) "
-                            "VALUES ('second', 'MD', '', '')"));
+    const qint64 second =
+        erp::test::rawInsert(*db, QStringLiteral("INSERT INTO app_users (username, role, password_hash, password_salt) "
+                                                 "VALUES ('second', 'MD', '', '')"));
     EXPECT_EQ(refusal([&] { users().setInitialAppUserPassword(second, QStringLiteral("claimed")); }),
               QStringLiteral("Bad state: An ERP user already has a password. Sign in with that account."));
     EXPECT_EQ(userRow(second).value(QStringLiteral("password_hash")).toString(), QString());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit WHERE action = 'SET_INITIAL_PASSWORD'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit WHERE action = 'SET_INITIAL_PASSWORD'")),
+              1);
     EXPECT_FALSE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("takeover")));
     ASSERT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("first-run")));
     EXPECT_FALSE(session->mustChangePassword());
