@@ -59,8 +59,8 @@ CompanyBranchCard::CompanyBranchCard(QWidget *parent) : QFrame(parent)
     top->addWidget(m_remove);
     column->addLayout(top);
 
-    for (const BranchField &spec : kBranchFields) {
-        auto *field = new CompanyFormField(QLatin1String(spec.label), QLatin1String(spec.key), this);
+    for (const BranchField &entry : kBranchFields) {
+        auto *field = new CompanyFormField(QLatin1String(entry.label), QLatin1String(entry.key), this);
         m_fields.append(field);
     }
     field(QStringLiteral("branch_name"))

@@ -154,8 +154,8 @@ void CompanySetupPage::buildForm()
     cardColumn->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceMedium, ThemePalette::kSpaceWide,
                                    ThemePalette::kSpaceMedium);
     cardColumn->addWidget(boldLabel(QStringLiteral("Main Company / Head Office"), ThemeFont::CardHeading, card));
-    for (const ProfileField &spec : kProfileFields)
-        m_fields.append(new CompanyFormField(QLatin1String(spec.label), QLatin1String(spec.key), card));
+    for (const ProfileField &entry : kProfileFields)
+        m_fields.append(new CompanyFormField(QLatin1String(entry.label), QLatin1String(entry.key), card));
     field(QStringLiteral("business_name"))
         ->setRule(CompanyFormField::required(QStringLiteral("Company / Business Name is required")));
     field(QStringLiteral("gstin"))

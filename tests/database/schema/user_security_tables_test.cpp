@@ -13,7 +13,7 @@
 namespace erp {
 namespace {
 
-struct ColumnSpec {
+struct ExpectedColumn {
     const char *name;
     const char *type;
     bool notNull;
@@ -24,19 +24,19 @@ class UserSecurityTablesTest : public ::testing::Test {
 protected:
     void SetUp() override { m_db = Database::open(test::testHome() + QStringLiteral("/users.db")); }
 
-    void expectLayout(const QString &table, const std::vector<ColumnSpec> &expected)
+    void expectLayout(const QString &table, const std::vector<ExpectedColumn> &expected)
     {
         const Rows info = m_db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(table));
         ASSERT_EQ(info.size(), static_cast<qsizetype>(expected.size())) << table.toStdString();
         for (size_t i = 0; i < expected.size(); ++i) {
             const Row &row = info.at(static_cast<qsizetype>(i));
-            const ColumnSpec &spec = expected[i];
-            SCOPED_TRACE(spec.name);
-            EXPECT_EQ(row.value(QStringLiteral("name")).toString(), QLatin1String(spec.name));
-            EXPECT_EQ(row.value(QStringLiteral("type")).toString(), QLatin1String(spec.type));
-            EXPECT_EQ(row.value(QStringLiteral("notnull")).toLongLong(), spec.notNull ? 1 : 0);
-            if (spec.defaultValue)
-                EXPECT_EQ(row.value(QStringLiteral("dflt_value")).toString(), QLatin1String(spec.defaultValue));
+            const ExpectedColumn &column = expected[i];
+            SCOPED_TRACE(column.name);
+            EXPECT_EQ(row.value(QStringLiteral("name")).toString(), QLatin1String(column.name));
+            EXPECT_EQ(row.value(QStringLiteral("type")).toString(), QLatin1String(column.type));
+            EXPECT_EQ(row.value(QStringLiteral("notnull")).toLongLong(), column.notNull ? 1 : 0);
+            if (column.defaultValue)
+                EXPECT_EQ(row.value(QStringLiteral("dflt_value")).toString(), QLatin1String(column.defaultValue));
             else
                 EXPECT_FALSE(row.value(QStringLiteral("dflt_value")).isValid());
         }
