@@ -28,18 +28,7 @@ json decideDocumentAnswer(const OstrelHttpResponse &response, const QByteArray &
 {
     const bool write = method != "GET";
     const int status = response.status;
-    if (response.isRedirectFor(method)) {
-        throw OstrelApiException(QStringLiteral("Server redirect blocked. Check the API address."));
-    }
-    if (status == 401) {
-        throw OstrelApiException(QStringLiteral("The server session expired or was rejected. Sign in again."), 401);
-    }
-    if (status == 403) {
-        throw OstrelApiException(QStringLiteral("This ERP user is not allowed to ") +
-                                     (write ? QStringLiteral("save") : QStringLiteral("view")) +
-                                     QStringLiteral(" server ") + label + QLatin1Char('.'),
-                                 403);
-    }
+    OstrelErrorDetail::refuseAccessAnswers(response, method, label);
     if (status == expectedStatus) {
         return OstrelJson::readObject(response.readableBody());
     }

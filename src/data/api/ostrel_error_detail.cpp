@@ -1,5 +1,7 @@
 #include "data/api/ostrel_error_detail.h"
 
+#include "data/api/ostrel_api_exception.h"
+#include "data/api/ostrel_http_response.h"
 #include "data/api/ostrel_json.h"
 
 #include <QStringList>
@@ -74,6 +76,23 @@ QString OstrelErrorDetail::validationLines(const nlohmann::ordered_json &detail)
         lines.append(location + QStringLiteral(": ") + text);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+void OstrelErrorDetail::refuseAccessAnswers(const OstrelHttpResponse &response, const QByteArray &method,
+                                            const QString &label)
+{
+    if (response.isRedirectFor(method)) {
+        throw OstrelApiException(QStringLiteral("Server redirect blocked. Check the API address."));
+    }
+    if (response.status == 401) {
+        throw OstrelApiException(QStringLiteral("The server session expired or was rejected. Sign in again."), 401);
+    }
+    if (response.status == 403) {
+        throw OstrelApiException(QStringLiteral("This ERP user is not allowed to ") +
+                                     (method != "GET" ? QStringLiteral("save") : QStringLiteral("view")) +
+                                     QStringLiteral(" server ") + label + QLatin1Char('.'),
+                                 403);
+    }
 }
 
 } // namespace erp

@@ -27,18 +27,7 @@ json decideMasterAnswer(const OstrelHttpResponse &answer, const QByteArray &meth
 {
     const bool write = method != "GET";
     const int status = answer.status;
-    if (answer.isRedirectFor(method)) {
-        throw OstrelApiException(QStringLiteral("Server redirect blocked. Check the API address."));
-    }
-    if (status == 401) {
-        throw OstrelApiException(QStringLiteral("The server session expired or was rejected. Sign in again."), 401);
-    }
-    if (status == 403) {
-        throw OstrelApiException(QStringLiteral("This ERP user is not allowed to ") +
-                                     (write ? QStringLiteral("save") : QStringLiteral("view")) +
-                                     QStringLiteral(" server ") + OstrelServerMaster::name(master) + QLatin1Char('.'),
-                                 403);
-    }
+    OstrelErrorDetail::refuseAccessAnswers(answer, method, OstrelServerMaster::name(master));
     if (status == 404 || status == 405) {
         throw OstrelApiException(QStringLiteral("The server record or operation is unavailable. Refresh the list."),
                                  status);
