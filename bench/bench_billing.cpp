@@ -52,14 +52,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 3);
-    useBenchFolder(argc, argv);
-    if (!QFileInfo::exists(DatabaseHelper::databaseFilePath())) {
-        std::fprintf(stderr, "No data set; run generate_dataset first.\n");
+    const std::unique_ptr<Database> file = openBenchDataSetReadOnly(argc, argv);
+    if (!file)
         return 1;
-    }
-    // Read only: other benchmarks may hold the program's own open of the file.
-    const std::unique_ptr<Database> file =
-        Database::open(DatabaseHelper::databaseFilePath(), Database::OpenMode::ReadOnly);
     Database &db = *file;
     SessionContext session(std::make_shared<MemorySecureStore>());
     NoPrint printer;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 // Points the per-user folders at a benchmark folder, so the program's own
@@ -46,6 +47,19 @@ inline QString benchDataSet()
 }
 
 // The value of "--runs N", or the fallback.
+// The generated data set opened read-only on a connection of the benchmark's
+// own (other benchmarks may hold the program's open of the same file); null,
+// after a message, when there is none.
+inline std::unique_ptr<erp::Database> openBenchDataSetReadOnly(int argc, char **argv)
+{
+    useBenchFolder(argc, argv);
+    if (!QFileInfo::exists(erp::DatabaseHelper::databaseFilePath())) {
+        std::fprintf(stderr, "No data set; run generate_dataset first.\n");
+        return nullptr;
+    }
+    return erp::Database::open(erp::DatabaseHelper::databaseFilePath(), erp::Database::OpenMode::ReadOnly);
+}
+
 inline int benchRuns(int argc, char **argv, int fallback)
 {
     for (int i = 1; i + 1 < argc; ++i) {
