@@ -297,14 +297,8 @@ void DashboardPage::showWorkspace(NavigationTarget target, QWidget *screen)
     stack->setObjectName(
         QStringLiteral("workspace-%1-%2").arg(NavigationRegistry::label(target)).arg(m_workspaceSerial + 1));
     if (!screen) {
-        NavigationContext context;
+        NavigationContext context = navigationContext();
         context.workspaceStack = stack;
-        context.appStack = m_stack;
-        QPointer<DashboardPage> self = this;
-        context.logout = [self] {
-            if (self)
-                self->logout();
-        };
         screen = NavigationRegistry::create(target, context);
     }
     stack->push(screen ? screen : new QWidget);
@@ -344,8 +338,7 @@ void DashboardPage::openTransient()
 {
     if (!isMounted() || !m_stack)
         return;
-    NavigationContext context;
-    context.appStack = m_stack;
+    NavigationContext context = navigationContext();
     QWidget *screen = NavigationRegistry::create(NavigationTarget::NewJobCard, context);
     // Back on the dashboard once the job card screen is gone.
     connect(screen, &QObject::destroyed, this, [this] {
@@ -359,6 +352,11 @@ void DashboardPage::openDefaultAccount()
 {
     if (!isMounted() || !m_stack)
         return;
+    m_stack->push(NavigationRegistry::create(NavigationTarget::DefaultAccount, navigationContext()));
+}
+
+NavigationContext DashboardPage::navigationContext()
+{
     NavigationContext context;
     context.appStack = m_stack;
     QPointer<DashboardPage> self = this;
@@ -366,7 +364,9 @@ void DashboardPage::openDefaultAccount()
         if (self)
             self->logout();
     };
-    m_stack->push(NavigationRegistry::create(NavigationTarget::DefaultAccount, context));
+    context.session = &m_session;
+    context.database = &DatabaseHelper::instance().database();
+    return context;
 }
 
 void DashboardPage::logout()

@@ -78,6 +78,8 @@ public:
     // The new job card screen over the whole window; reloads when it closes.
     void openTransient();
     void openDefaultAccount();
+    // What every screen the dashboard opens is handed.
+    NavigationContext navigationContext();
 
     // The top bar's three selectors.
     void chooseBranch(const QString &branch);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -10,7 +11,9 @@ class QWidget;
 
 namespace erp {
 
+class Database;
 class PageStack;
+class SessionContext;
 
 // Every place the dashboard can lead to: the sidebar's workspaces in sidebar
 // order, then the two screens that open over the whole window.
@@ -46,6 +49,12 @@ struct NavigationContext {
     PageStack *appStack = nullptr;
     // The dashboard's sign-out, for the settings screens.
     std::function<void()> logout;
+    // The signed-in session and the company file the screen works on; both
+    // set whenever the dashboard opens a screen.
+    SessionContext *session = nullptr;
+    Database *database = nullptr;
+    // What the opener hands the screen (a search text, a prefill map).
+    QVariantMap arguments;
 };
 
 // One entry of the registry.
