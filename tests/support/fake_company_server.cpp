@@ -183,6 +183,14 @@ FakeAnswer FakeCompanyServer::nextAnswer(const FakeRequest &request)
     if (m_masters && m_masters->handles(request)) {
         return m_masters->answer(request);
     }
+    if (request.method == "POST" && request.path.startsWith(QLatin1String("/api/v1/sync-import/")) &&
+        (found == m_routes.end() || !found->always)) {
+        // Imports create a record once; a replay of its key and body says
+        // the server already holds it.
+        const qint64 id = ++m_importedRecords;
+        return FakeAnswer::json(201, {{"id", id}, {"created", true}})
+            .storing(FakeAnswer::json(201, {{"id", id}, {"created", false}}));
+    }
     if (found == m_routes.end()) {
         return FakeAnswer::detail(404, "Not Found");
     }

@@ -35,7 +35,8 @@ struct FakeRequest {
 // (unscripted routes: 404 with a JSON detail). Keyed writes behave as the
 // real server's: the same Idempotency-Key with the same body replays the
 // first answer, another body gets 409, and an "offline-" or "return-" key
-// must be that prefix followed by the SHA-256 of the body received.
+// must be that prefix followed by the SHA-256 of the body received. The
+// "sync-import/..." routes create each keyed record once.
 class FakeCompanyServer : public QAbstractHttpServer {
 public:
     enum class Security { Plain, TrustedTls, UntrustedTls };
@@ -57,6 +58,8 @@ public:
     void serveMasters(FakeServerMasters *masters) { m_masters = masters; }
 
     const QList<FakeRequest> &requests() const { return m_requests; }
+    // Records created through the "sync-import/..." routes so far.
+    qint64 importedRecords() const { return m_importedRecords; }
     QList<FakeRequest> requestsTo(const QString &path) const;
 
 protected:
@@ -85,6 +88,7 @@ private:
     QList<FakeRequest> m_requests;
     QList<QPointer<QTcpSocket>> m_held;
     FakeServerMasters *m_masters = nullptr;
+    qint64 m_importedRecords = 0;
 };
 
 } // namespace erp::test

@@ -1,8 +1,11 @@
 #include "data/api/import/local_server_sync_service.h"
 
+#include "data/api/import/local_server_document_stage.h"
+#include "data/api/import/local_server_loan_stage.h"
 #include "data/api/import/local_server_master_list.h"
 #include "data/api/import/local_server_master_stage.h"
 #include "data/api/import/local_server_review_cleanup.h"
+#include "data/api/import/local_server_sale_record.h"
 #include "data/api/import/local_server_sync_keys.h"
 #include "data/api/import/local_server_sync_overrides.h"
 #include "data/api/ostrel_api_exception.h"
@@ -10,11 +13,14 @@
 #include "database/customers/customer_store.h"
 #include "database/products/product_identity_store.h"
 #include "database/products/product_store.h"
+#include "database/sales/sale_bill_return_projection.h"
+#include "database/sales/sales_store.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/statement.h"
 #include "models/customers/customer.h"
 #include "models/products/product.h"
 #include "models/products/product_entry_rules.h"
+#include "utils/json_writer.h"
 
 #include <QSet>
 
@@ -130,6 +136,167 @@ QFuture<LocalServerSyncResult> LocalServerSyncService::syncMissingMasters(const 
                                            ProductStore(m_database).getProducts(), LocalServerSyncOverrides::load(),
                                            progress);
     });
+}
+
+namespace {
+
+// The two refusals every document stage makes before it reads or sends.
+void requireV9(const OstrelServerSession &session, const QString &versionMessage)
+{
+    if (session.accessToken.isEmpty()) {
+        throw OstrelApiException(QStringLiteral("Sign in to the Ostrel Server first."));
+    }
+    if (session.capabilities.baseApiVersion < 9) {
+        throw OstrelApiException(versionMessage);
+    }
+}
+
+} // namespace
+
+QFuture<LocalServerTransactionSyncResult>
+LocalServerSyncService::syncSalesAndService(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                            const Progress &progress) const
+{
+    return OstrelFuture::guard<LocalServerTransactionSyncResult>([&]() {
+        requireV9(session, QStringLiteral("Stage 2 requires Ostrel Server API v9."));
+        return std::make_shared<LocalServerDocumentStage>(m_database, *this, config, session, m_client, progress)
+            ->start();
+    });
+}
+
+QFuture<LocalServerLoanSyncResult> LocalServerSyncService::syncLoans(const OstrelServerConfig &config,
+                                                                     const OstrelServerSession &session,
+                                                                     const Progress &progress) const
+{
+    return OstrelFuture::guard<LocalServerLoanSyncResult>([&]() {
+        requireV9(session, QStringLiteral("Stage 3 requires Ostrel Server API v9."));
+        return std::make_shared<LocalServerLoanStage>(m_database, *this, config, session, m_client, progress)->start();
+    });
+}
+
+QFuture<nlohmann::ordered_json>
+LocalServerSyncService::updateServerSaleFromLocal(const QString &invoiceNumber, const OstrelServerConfig &config,
+                                                  const OstrelServerSession &session) const
+{
+    using json = nlohmann::ordered_json;
+    using R = LocalServerSaleRecord;
+    return OstrelFuture::guard<json>([&]() {
+        requireV9(session, QStringLiteral("Edited invoice sync requires Ostrel Server API v9."));
+        const QString number = invoiceNumber.trimmed();
+        if (number.isEmpty()) {
+            throw OstrelApiException(QStringLiteral("Invalid invoice number."));
+        }
+        // The newest bill whose number matches ignoring case and blanks.
+        const Rows found = m_database.rawQuery(QStringLiteral("SELECT * FROM bills WHERE UPPER(TRIM(bill_number)) = ? "
+                                                              "ORDER BY id DESC LIMIT 1"),
+                                               {number.toUpper()});
+        if (found.isEmpty()) {
+            throw OstrelApiException(QStringLiteral("Local invoice ") + number + QStringLiteral(" was not found."));
+        }
+        const Row bill = SaleBillReturnProjection::project(m_database, found).first();
+        const qint64 id = R::integer(bill, QStringLiteral("id"));
+        if (_automaticSource(QStringLiteral("sale"), id)) {
+            throw OstrelApiException(QStringLiteral(
+                "This invoice is managed by Automatic Sync. Resolve its review there; historical update is blocked "
+                "to preserve stock and conflict protection."));
+        }
+        if (id < 1) {
+            throw OstrelApiException(QStringLiteral("Local invoice ID is invalid."));
+        }
+        const QList<Customer> customers = CustomerStore(m_database).getCustomers();
+        const QList<Product> products = ProductStore(m_database).getProducts();
+        const LocalServerSyncService self = *this;
+        return _customerServerIds(config, session, customers)
+            .then([self, config, session, products](QHash<qint64, qint64> customerMap) {
+                return self._productServerIds(config, session, products)
+                    .then([customerMap](QHash<qint64, qint64> productMap) {
+                        return std::make_pair(customerMap, productMap);
+                    });
+            })
+            .unwrap()
+            .then([self, config, session, customers, bill, id,
+                   number](std::pair<QHash<qint64, qint64>, QHash<qint64, qint64>> maps) {
+                const auto customer = R::_transactionCustomerServerId(
+                    R::indexCustomers(maps.first, customers), R::integer(bill, QStringLiteral("customer_id")),
+                    R::text(bill, QStringLiteral("customer_mobile")), R::text(bill, QStringLiteral("customer_name")));
+                if (!customer) {
+                    throw OstrelApiException(QStringLiteral(
+                        "Customer is not uniquely mapped on the server. Resolve Customer Review first."));
+                }
+                const Rows items = SalesStore(self.m_database).getBillItems(id);
+                if (items.isEmpty()) {
+                    throw OstrelApiException(QStringLiteral("Invoice has no items."));
+                }
+                const json record =
+                    R::build(bill, items, R::receiptsOf(self.m_database, id),
+                             R::_defaultSyncBranch(self.m_database, session), *customer, maps.second, number);
+                if (const auto field = R::nonFiniteField(record)) {
+                    throw OstrelApiException(number + QStringLiteral(": ") + *field +
+                                             QStringLiteral(" is not a finite number."));
+                }
+                OstrelRequestOptions options;
+                options.writtenBody = JsonWriter::write(record);
+                options.idempotencyKey =
+                    QStringLiteral("sync-sale-%1-u%2").arg(id).arg(R::_stableSyncPayloadToken(record));
+                return self.m_client.v9Request(config, QStringLiteral("sync-import/sales-update"), session,
+                                               QByteArrayLiteral("POST"), options);
+            })
+            .unwrap();
+    });
+}
+
+QHash<QString, QSet<qint64>> LocalServerSyncService::productNameIndex(const QList<Product> &products,
+                                                                      const QHash<qint64, qint64> &productMap)
+{
+    QHash<QString, QSet<qint64>> index;
+    for (const Product &product : products) {
+        const auto serverId = productMap.constFind(product.id.value_or(0));
+        const QString key = ProductEntryRules::nameKey(product.name);
+        if (serverId != productMap.constEnd() && !key.isEmpty()) {
+            index[key].insert(*serverId);
+        }
+    }
+    return index;
+}
+
+std::optional<qint64>
+LocalServerSyncService::_servicePartServerProductId(const QHash<QString, QSet<qint64>> &mappedByName,
+                                                    const QVariantMap &part, const QHash<qint64, qint64> &productMap)
+{
+    using R = LocalServerSaleRecord;
+    const auto mapped = productMap.constFind(R::integer(part, QStringLiteral("product_id")));
+    if (mapped != productMap.constEnd()) {
+        return *mapped;
+    }
+    const QString key = ProductEntryRules::nameKey(R::text(part, QStringLiteral("product_name")));
+    if (key.isEmpty()) {
+        return std::nullopt;
+    }
+    const QSet<qint64> ids = mappedByName.value(key);
+    return ids.size() == 1 ? std::optional<qint64>(*ids.constBegin()) : std::nullopt;
+}
+
+QString LocalServerSyncService::_jobPaymentBranch(const SqlReader &db, const QString &importBranch,
+                                                  const QVariantMap &jobCard,
+                                                  const QHash<qint64, QString> &billBranches)
+{
+    using R = LocalServerSaleRecord;
+    const qint64 customerId = R::integer(jobCard, QStringLiteral("customer_id"));
+    const QString number = R::text(jobCard, QStringLiteral("job_card_number"));
+    if (customerId >= 1 && !number.isEmpty()) {
+        const Rows advance = db.rawQuery(QStringLiteral("SELECT branch FROM customer_payments WHERE customer_id = ? "
+                                                        "AND bill_id IS NULL AND reference_number = ? "
+                                                        "ORDER BY id DESC LIMIT 1"),
+                                         {customerId, QStringLiteral("Job Card ") + number});
+        if (!advance.isEmpty()) {
+            const QString branch = R::text(advance.first(), QStringLiteral("branch"));
+            if (!branch.isEmpty()) {
+                return branch;
+            }
+        }
+    }
+    const QString billBranch = billBranches.value(R::integer(jobCard, QStringLiteral("id"))).trimmed();
+    return billBranch.isEmpty() ? importBranch : billBranch;
 }
 
 QFuture<LocalServerReviewSummary> LocalServerSyncService::loadReviewItems(const OstrelServerConfig &config,
