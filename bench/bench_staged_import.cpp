@@ -2,16 +2,22 @@
 // against a company server of its own (a small in-memory master server in a
 // child process, so the figures are the client's alone): the preview, the
 // missing-masters stage from an empty server (records per second and peak
-// resident memory) and the Review Cleanup load on the server it filled.
+// resident memory), the Review Cleanup load on the server it filled, then
+// Stage 2 (job cards and sales) and Stage 3 (loans) against it. Stage 2 runs
+// over the newest --documents bills and as many job cards of the copy (one
+// request each; the whole five-year set would take many minutes), which
+// keeps the figures per record while the stage still pages the tables.
 //
-// Usage: bench_staged_import [folder] [--runs N] [--work DIR]
+// Usage: bench_staged_import [folder] [--runs N] [--work DIR] [--documents N]
 #include "bench_common.h"
 
 #include "config/ostrel_server_config.h"
 #include "data/api/import/local_server_sync_service.h"
 #include "database/sqlite/database.h"
+#include "database/sqlite/transaction.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -87,7 +93,11 @@ private:
         std::vector<json> &rows = url.path().endsWith(QLatin1String("customers")) ? m_customers : m_products;
         json answer;
         int status = 200;
-        if (request.value(0) == "POST") {
+        if (url.path().contains(QLatin1String("/sync-import/"))) {
+            // Imported documents: a new id each, nothing kept.
+            answer = json{{"id", m_nextId++}, {"created", true}};
+            status = 201;
+        } else if (request.value(0) == "POST") {
             json row = json::parse(body.constBegin(), body.constEnd());
             json stored = json{{"id", m_nextId++}};
             for (auto &[key, value] : row.items())
@@ -145,10 +155,14 @@ pid_t startServer(int argc, char **argv, quint16 *port)
     return child;
 }
 
+// Waits in a running event loop, as the program does: objects the network
+// layer hands to deleteLater are only freed by a running loop.
 template <typename T> T await(QFuture<T> future)
 {
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QEventLoop loop;
+    future.then(&loop, [&loop](QFuture<T>) { loop.quit(); });
+    if (!future.isFinished())
+        loop.exec();
     return future.result();
 }
 
@@ -251,6 +265,42 @@ int main(int argc, char **argv)
     std::printf("  %lld customer items, %lld product items\n", qlonglong(summary.customerReview()),
                 qlonglong(summary.productReview()));
     reportMemory("after Review Cleanup");
+
+    // Stage 2 over the newest documents of the copy.
+    const int documents = option(argc, argv, "--documents", QStringLiteral("20000")).toInt();
+    db->transaction([documents](Transaction &txn) {
+        txn.execute(QStringLiteral("DELETE FROM bill_items WHERE bill_id NOT IN "
+                                   "(SELECT id FROM bills ORDER BY id DESC LIMIT ?)"),
+                    {documents});
+        txn.execute(QStringLiteral("DELETE FROM bills WHERE id NOT IN (SELECT id FROM bills ORDER BY id DESC LIMIT ?)"),
+                    {documents});
+        txn.execute(QStringLiteral("DELETE FROM service_job_cards WHERE id NOT IN "
+                                   "(SELECT id FROM service_job_cards ORDER BY id DESC LIMIT ?)"),
+                    {documents});
+        // Historical data: the automatic outbox does not own it.
+        txn.execute(QStringLiteral("UPDATE offline_sync_queue SET baseline = 1"));
+    });
+    session.capabilities.baseApiVersion = 9;
+    std::printf("  before stage 2: resident %.1f MB, anonymous %.1f MB\n", statusMb("VmRSS"), statusMb("RssAnon"));
+    resetPeakResident();
+    LocalServerTransactionSyncResult stage2;
+    const double stage2Ms = benchMillis([&]() { stage2 = await(service.syncSalesAndService(config, session, {})); });
+    const qint64 stage2Records = stage2.jobCardsCreated + stage2.jobCardsExisting + stage2.jobCardsReview +
+                                 stage2.salesCreated + stage2.salesExisting + stage2.salesReview;
+    std::printf("%-44s %10.0f ms   %lld records, %.0f records/s\n", "stage 2 (job cards + sales)", stage2Ms,
+                qlonglong(stage2Records), double(stage2Records) * 1000.0 / stage2Ms);
+    std::printf("  job cards %lld created / %lld review; sales %lld created / %lld review\n",
+                qlonglong(stage2.jobCardsCreated), qlonglong(stage2.jobCardsReview), qlonglong(stage2.salesCreated),
+                qlonglong(stage2.salesReview));
+    reportMemory("stage 2");
+
+    resetPeakResident();
+    LocalServerLoanSyncResult stage3;
+    const double stage3Ms = benchMillis([&]() { stage3 = await(service.syncLoans(config, session, {})); });
+    const qint64 loans = stage3.loansCreated + stage3.loansExisting + stage3.loansReview;
+    std::printf("%-44s %10.0f ms   %lld loans (%lld payment rows), %.0f loans/s\n", "stage 3 (loans)", stage3Ms,
+                qlonglong(loans), qlonglong(stage3.paymentRows), loans > 0 ? double(loans) * 1000.0 / stage3Ms : 0.0);
+    reportMemory("stage 3");
 
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);

@@ -1,12 +1,12 @@
 #include "data/api/import/local_server_document_stage.h"
 
-#include "database/customers/customer_store.h"
-#include "database/products/product_store.h"
+#include "database/products/product_identity_store.h"
 #include "database/sales/sale_bill_return_projection.h"
 #include "database/sales/sales_store.h"
 #include "database/service/service_job_card_labour_store.h"
 #include "database/service/service_job_card_part_store.h"
 #include "database/sqlite/database.h"
+#include "database/sqlite/statement.h"
 #include "models/customers/customer.h"
 #include "models/products/product.h"
 #include "utils/json_writer.h"
@@ -147,10 +147,41 @@ QHash<qint64, QString> LocalServerDocumentStage::jobCardBillBranches(const SqlRe
     return branches;
 }
 
+QList<Customer> LocalServerDocumentStage::matchingCustomers(Database &db)
+{
+    // Only what the maps match on: the stage keeps these for the whole run.
+    QList<Customer> customers;
+    Statement rows(db, QStringLiteral("SELECT id, name, mobile FROM customers"));
+    while (rows.next()) {
+        Customer customer;
+        customer.id = rows.integer(0).value_or(0);
+        customer.name = rows.text(1);
+        customer.mobile = rows.text(2);
+        customers.append(std::move(customer));
+    }
+    return customers;
+}
+
+QList<Product> LocalServerDocumentStage::matchingProducts(Database &db)
+{
+    QList<Product> products;
+    Statement rows(db, QStringLiteral("SELECT id, name, sku, barcode FROM products WHERE ") +
+                           ProductIdentityStore::visibleProducts(db));
+    while (rows.next()) {
+        Product product;
+        product.id = rows.integer(0).value_or(0);
+        product.name = rows.text(1);
+        product.sku = rows.text(2);
+        product.barcode = rows.text(3);
+        products.append(std::move(product));
+    }
+    return products;
+}
+
 void LocalServerDocumentStage::begin()
 {
-    m_customers = CustomerStore(m_database).getCustomers();
-    m_products = ProductStore(m_database).getProducts();
+    m_customers = matchingCustomers(m_database);
+    m_products = matchingProducts(m_database);
     report(QStringLiteral("Loading server Customer/Product mappings…"));
     await<QHash<qint64, qint64>>(
         m_service._customerServerIds(m_config, m_session, m_customers), [this](QHash<qint64, qint64> customers) {

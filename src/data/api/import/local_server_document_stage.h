@@ -27,6 +27,10 @@ public:
     // The idempotency message of a record sent earlier with another body.
     static bool changedSinceEarlierSync(const QString &failure, std::optional<int> status);
 
+    // The local masters with only the fields the server maps match on.
+    static QList<Customer> matchingCustomers(Database &db);
+    static QList<Product> matchingProducts(Database &db);
+
     // Local job card id -> the branch of its lowest-id bill.
     static QHash<qint64, QString> jobCardBillBranches(const SqlReader &db);
 

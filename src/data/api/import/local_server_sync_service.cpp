@@ -203,8 +203,8 @@ LocalServerSyncService::updateServerSaleFromLocal(const QString &invoiceNumber, 
         if (id < 1) {
             throw OstrelApiException(QStringLiteral("Local invoice ID is invalid."));
         }
-        const QList<Customer> customers = CustomerStore(m_database).getCustomers();
-        const QList<Product> products = ProductStore(m_database).getProducts();
+        const QList<Customer> customers = LocalServerDocumentStage::matchingCustomers(m_database);
+        const QList<Product> products = LocalServerDocumentStage::matchingProducts(m_database);
         const LocalServerSyncService self = *this;
         return _customerServerIds(config, session, customers)
             .then([self, config, session, products](QHash<qint64, qint64> customerMap) {

@@ -292,6 +292,22 @@ TEST_F(DocumentStage, PaymentBranchPrefersTheAdvanceReceipt)
               QStringLiteral("Import"));
 }
 
+TEST_F(DocumentStage, NonFiniteStoredFiguresAreNeverSent)
+{
+    const qint64 ravi = mappedCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
+    const qint64 id = bill(QStringLiteral("GST-1"), ravi);
+    item(id);
+    jobCard(QStringLiteral("JC-1"), ravi);
+    // SQLite keeps an overflowing literal as infinity.
+    execute(db(), QStringLiteral("UPDATE bills SET grand_total = 9e999"));
+    execute(db(), QStringLiteral("UPDATE service_job_cards SET advance_amount = -9e999"));
+    const LocalServerTransactionSyncResult result = runStage();
+    EXPECT_EQ(result.reviewDetails, (QStringList{QStringLiteral("JC-1: advance_amount is not a finite number."),
+                                                 QStringLiteral("GST-1: grand_total is not a finite number.")}));
+    EXPECT_TRUE(posts(QStringLiteral("sales")).isEmpty());
+    EXPECT_TRUE(posts(QStringLiteral("job-cards")).isEmpty());
+}
+
 class SaleUpdate : public DocumentStage {
 protected:
     ApiFailure update(const QString &number)
