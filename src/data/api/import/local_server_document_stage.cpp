@@ -124,8 +124,8 @@ json jobCardRecord(const Row &card, qint64 serverCustomerId, const QString &paym
 LocalServerDocumentStage::LocalServerDocumentStage(Database &database, const LocalServerSyncService &service,
                                                    const OstrelServerConfig &config, const OstrelServerSession &session,
                                                    OstrelApiClient client, Progress progress)
-    : LocalServerRecordRun(config, session, std::move(client)), m_database(database), m_service(service),
-      m_progress(std::move(progress))
+    : LocalServerRecordRun(config, session, std::move(client), std::move(progress)), m_database(database),
+      m_service(service)
 {}
 
 bool LocalServerDocumentStage::changedSinceEarlierSync(const QString &failure, std::optional<int> status)
@@ -267,37 +267,44 @@ LocalServerDocumentStage::Counts LocalServerDocumentStage::counts()
     return {&result.salesCreated, &result.salesExisting, &result.salesReview};
 }
 
-void LocalServerDocumentStage::report(const QString &line) const
-{
-    if (m_progress) {
-        m_progress(line);
-    }
-}
-
 void LocalServerDocumentStage::review(const QString &line, Counts tally)
 {
     m_result.reviewDetails.append(line);
     ++*tally.review;
 }
 
+std::optional<qint64> LocalServerDocumentStage::admit(const Row &row, const Document &document, Counts tally)
+{
+    const qint64 id = R::integer(row, QStringLiteral("id"));
+    const QString number = R::text(row, document.numberColumn);
+    if (m_service._automaticSource(document.entity, id)) {
+        review(number + QStringLiteral(": managed by Automatic Sync; see its status. Historical import skipped."),
+               tally);
+        return std::nullopt;
+    }
+    report(document.label + QStringLiteral(" %1/%2: %3").arg(m_position).arg(m_total).arg(number));
+    const auto customer = R::_transactionCustomerServerId(
+        m_customerIndex, R::integer(row, QStringLiteral("customer_id")), R::text(row, document.mobileColumn),
+        R::text(row, QStringLiteral("customer_name")));
+    if (id < 1 || number.isEmpty() || !customer) {
+        review(number + QStringLiteral(": Customer is not uniquely mapped on the server."), tally);
+        return std::nullopt;
+    }
+    return customer;
+}
+
 void LocalServerDocumentStage::jobCardStep(const Row &card)
 {
     const Counts tally = counts();
+    const auto customer = admit(card,
+                                {QStringLiteral("job"), QStringLiteral("job_card_number"),
+                                 QStringLiteral("mobile_number"), QStringLiteral("Service Job Cards")},
+                                tally);
+    if (!customer) {
+        return;
+    }
     const qint64 id = R::integer(card, QStringLiteral("id"));
     const QString number = R::text(card, QStringLiteral("job_card_number"));
-    if (m_service._automaticSource(QStringLiteral("job"), id)) {
-        review(number + QStringLiteral(": managed by Automatic Sync; see its status. Historical import skipped."),
-               tally);
-        return;
-    }
-    report(QStringLiteral("Service Job Cards %1/%2: %3").arg(m_position).arg(m_total).arg(number));
-    const auto customer = R::_transactionCustomerServerId(
-        m_customerIndex, R::integer(card, QStringLiteral("customer_id")),
-        R::text(card, QStringLiteral("mobile_number")), R::text(card, QStringLiteral("customer_name")));
-    if (id < 1 || number.isEmpty() || !customer) {
-        review(number + QStringLiteral(": Customer is not uniquely mapped on the server."), tally);
-        return;
-    }
     const Rows parts = ServiceJobCardPartStore(m_database).getServiceJobCardParts(id);
     QList<qint64> partProducts;
     for (const Row &part : parts) {
@@ -317,21 +324,15 @@ void LocalServerDocumentStage::jobCardStep(const Row &card)
 void LocalServerDocumentStage::saleStep(const Row &bill)
 {
     const Counts tally = counts();
+    const auto customer = admit(bill,
+                                {QStringLiteral("sale"), QStringLiteral("bill_number"),
+                                 QStringLiteral("customer_mobile"), QStringLiteral("Sales")},
+                                tally);
+    if (!customer) {
+        return;
+    }
     const qint64 id = R::integer(bill, QStringLiteral("id"));
     const QString number = R::text(bill, QStringLiteral("bill_number"));
-    if (m_service._automaticSource(QStringLiteral("sale"), id)) {
-        review(number + QStringLiteral(": managed by Automatic Sync; see its status. Historical import skipped."),
-               tally);
-        return;
-    }
-    report(QStringLiteral("Sales %1/%2: %3").arg(m_position).arg(m_total).arg(number));
-    const auto customer = R::_transactionCustomerServerId(
-        m_customerIndex, R::integer(bill, QStringLiteral("customer_id")),
-        R::text(bill, QStringLiteral("customer_mobile")), R::text(bill, QStringLiteral("customer_name")));
-    if (id < 1 || number.isEmpty() || !customer) {
-        review(number + QStringLiteral(": Customer is not uniquely mapped on the server."), tally);
-        return;
-    }
     const Rows items = SalesStore(m_database).getBillItems(id);
     if (items.isEmpty()) {
         review(number + QStringLiteral(": invoice has no items."), tally);

@@ -18,8 +18,6 @@ class Product;
 // Job cards and bills are read in pages by id, never as whole tables.
 class LocalServerDocumentStage : public LocalServerRecordRun<LocalServerTransactionSyncResult> {
 public:
-    using Progress = LocalServerSyncService::Progress;
-
     LocalServerDocumentStage(Database &database, const LocalServerSyncService &service,
                              const OstrelServerConfig &config, const OstrelServerSession &session,
                              OstrelApiClient client, Progress progress);
@@ -48,18 +46,27 @@ private:
         qint64 *review;
     };
 
+    // How one kind of document names its number, mobile and progress line.
+    struct Document {
+        QString entity;
+        QString numberColumn;
+        QString mobileColumn;
+        QString label;
+    };
+
     void mapsLoaded();
+    // The server customer of a document that may be sent; none (with its
+    // review line) for one owned by the automatic sync or not mapped.
+    std::optional<qint64> admit(const Row &row, const Document &document, Counts counts);
     bool fillPage();
     void jobCardStep(const Row &jobCard);
     void saleStep(const Row &bill);
     void send(const QString &number, const QString &path, const QString &key, const json &record, Counts counts);
     void review(const QString &line, Counts counts);
-    void report(const QString &line) const;
     Counts counts();
 
     Database &m_database;
     LocalServerSyncService m_service;
-    Progress m_progress;
 
     QList<Customer> m_customers;
     QList<Product> m_products;

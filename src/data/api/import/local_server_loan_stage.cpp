@@ -45,8 +45,8 @@ double number(const Row &row, const char *key)
 LocalServerLoanStage::LocalServerLoanStage(Database &database, const LocalServerSyncService &service,
                                            const OstrelServerConfig &config, const OstrelServerSession &session,
                                            OstrelApiClient client, Progress progress)
-    : LocalServerRecordRun(config, session, std::move(client)), m_database(database), m_service(service),
-      m_progress(std::move(progress))
+    : LocalServerRecordRun(config, session, std::move(client), std::move(progress)), m_database(database),
+      m_service(service)
 {}
 
 bool LocalServerLoanStage::validPayment(const Row &payment)
@@ -142,13 +142,6 @@ bool LocalServerLoanStage::hasNext()
 void LocalServerLoanStage::finishRun()
 {
     report(QStringLiteral("Stage 3 complete"));
-}
-
-void LocalServerLoanStage::report(const QString &line) const
-{
-    if (m_progress) {
-        m_progress(line);
-    }
 }
 
 void LocalServerLoanStage::review(const QString &line)

@@ -13,8 +13,6 @@ class Database;
 // request per loan under a key fixed by its local id.
 class LocalServerLoanStage : public LocalServerRecordRun<LocalServerLoanSyncResult> {
 public:
-    using Progress = LocalServerSyncService::Progress;
-
     LocalServerLoanStage(Database &database, const LocalServerSyncService &service, const OstrelServerConfig &config,
                          const OstrelServerSession &session, OstrelApiClient client, Progress progress);
 
@@ -31,11 +29,9 @@ protected:
 
 private:
     void review(const QString &line);
-    void report(const QString &line) const;
 
     Database &m_database;
     LocalServerSyncService m_service;
-    Progress m_progress;
     Rows m_loans;
     qsizetype m_index = 0;
 };

@@ -25,6 +25,7 @@ class LocalServerRecordRun : public std::enable_shared_from_this<LocalServerReco
 public:
     using json = nlohmann::ordered_json;
     using Settled = std::function<void(const QFuture<json> &answer)>;
+    using Progress = std::function<void(const QString &)>;
 
     virtual ~LocalServerRecordRun() = default;
 
@@ -37,9 +38,17 @@ public:
     }
 
 protected:
-    LocalServerRecordRun(const OstrelServerConfig &config, const OstrelServerSession &session, OstrelApiClient client)
-        : m_config(config), m_session(session), m_client(std::move(client))
+    LocalServerRecordRun(const OstrelServerConfig &config, const OstrelServerSession &session, OstrelApiClient client,
+                         Progress progress)
+        : m_config(config), m_session(session), m_client(std::move(client)), m_progress(std::move(progress))
     {}
+
+    void report(const QString &line) const
+    {
+        if (m_progress) {
+            m_progress(line);
+        }
+    }
 
     // Loads what the run needs, then calls loop(); may wait for requests.
     virtual void begin() = 0;
@@ -140,6 +149,7 @@ protected:
     OstrelServerConfig m_config;
     OstrelServerSession m_session;
     OstrelApiClient m_client;
+    Progress m_progress;
     Result m_result;
 
 private:
