@@ -71,6 +71,10 @@ protected:
     // receipts read and write.
     void createCounterTables()
     {
+        // Minimal counter tables in place of the current ones.
+        execute(*db, QStringLiteral("DROP TABLE esavai_bill_items"));
+        execute(*db, QStringLiteral("DROP TABLE esavai_bills"));
+        execute(*db, QStringLiteral("DROP TABLE developer_sales"));
         execute(*db, QStringLiteral("CREATE TABLE esavai_bills (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                     "customer_id INTEGER, bill_number TEXT, bill_date TEXT, bill_status TEXT, "
                                     "bill_type TEXT, grand_total REAL, received_amount REAL, balance_amount REAL, "

@@ -207,20 +207,25 @@ Rows runQuery(Connection &connection, const QString &sql, const QVariantList &ar
     statement.requireAccess(access);
     statement.bind(args);
     Rows rows;
-    const int columns = sqlite3_column_count(statement.get());
     // Columns in key order, so each row is built by appending at the end of
     // the map (a hinted insert) instead of searching the tree per value.
+    // Read after the first step: a cached statement is prepared again there
+    // when the schema changed, and "SELECT *" may then name other columns.
     std::vector<std::pair<QString, int>> order;
-    order.reserve(static_cast<std::size_t>(columns));
-    for (int c = 0; c < columns; ++c)
-        order.emplace_back(QString::fromUtf8(sqlite3_column_name(statement.get(), c)), c);
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (;;) {
         const int rc = sqlite3_step(statement.get());
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             raise(connection.db, rc);
+        if (rows.isEmpty()) {
+            const int columns = sqlite3_column_count(statement.get());
+            order.reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c)
+                order.emplace_back(QString::fromUtf8(sqlite3_column_name(statement.get(), c)), c);
+            std::stable_sort(order.begin(), order.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+        }
         Row row;
         for (const auto &[name, c] : order) {
             // A repeated name keeps its last value, as a plain insert would.

@@ -1,5 +1,6 @@
 #include "database/sync/offline_sync_store.h"
 
+#include "database/esavai/esavai_upload_store.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "database/sync/applying_download_scope.h"
@@ -222,8 +223,8 @@ void OfflineSyncStore::ensureSchema(SqlExecutor &db)
     ReceiptNumberStore::ensureSchema(db);
     ExtendedSyncStore::ensureSchema(db);
     const bool brvn = db.applicationId() == kBrvn;
-    // The E-Sevai upload triggers join here with their store; until then no
-    // "esavai" row can exist.
+    // E-Sevai bills have triggers of their own, made once both sides exist.
+    EsavaiUploadStore::ensureSchema(db);
     ServiceWorkStagingStore::ensureSchema(db);
 
     OfflineSyncTriggers::Existing existing = OfflineSyncTriggers::existing(db);

@@ -1,5 +1,6 @@
 #include "database/sync/upload_envelope_builder.h"
 
+#include "database/esavai/esavai_upload_store.h"
 #include "database/products/product_identity_store.h"
 #include "database/sqlite/transaction.h"
 #include "database/sync/historical_product_link_store.h"
@@ -88,12 +89,16 @@ Json UploadEnvelopeBuilder::build()
     const SyncEntity *entity = SyncEntityMap::find(m_entity);
     if (!entity)
         throw StateError(QStringLiteral("Unsupported outbox entity"));
-    if (m_entity == QStringLiteral("esavai"))
-        throw StateError(QStringLiteral("E-Sevai bill upload is not available; review required"));
-    const Rows rows = SyncRecordReader::byId(m_txn, entity->table, m_localId);
-    if (rows.isEmpty())
-        throw StateError(QStringLiteral("Deleted local record requires review"));
-    m_record = SyncRecordReader::record(m_txn, entity->table, rows.first());
+    if (m_entity == QStringLiteral("esavai")) {
+        // The whole bill travels: header, lines and receipts.
+        m_record = EsavaiUploadStore::contents(m_txn, m_localId);
+        addEsavaiReceiptProofs();
+    } else {
+        const Rows rows = SyncRecordReader::byId(m_txn, entity->table, m_localId);
+        if (rows.isEmpty())
+            throw StateError(QStringLiteral("Deleted local record requires review"));
+        m_record = SyncRecordReader::record(m_txn, entity->table, rows.first());
+    }
 
     if (m_entity == QStringLiteral("supplier") ||
         (m_entity == QStringLiteral("purchase") && !m_flags.siteFundPurchaseSync)) {
@@ -299,6 +304,21 @@ void UploadEnvelopeBuilder::dependencyProof(const QString &entity, const Json &i
     if (entity == QStringLiteral("product") && id.is_number_integer() && m_baseline) {
         if (const auto proof = HistoricalProductLinkStore::proof(m_txn, id.get<qint64>()))
             m_proofs[key.toStdString()] = proofObject(proof->serverId, proof->version, proof->historical, proof->proof);
+    }
+}
+
+void UploadEnvelopeBuilder::addEsavaiReceiptProofs()
+{
+    // Receipts the server already knows are proven; the others travel inside
+    // the bill.
+    for (const Json &receipt : m_record.at("_payments")) {
+        const QVariant id = bindable(receipt.value("id", Json()));
+        if (!id.isValid())
+            continue;
+        const QVariant serverId = m_txn.scalar(
+            QStringLiteral("SELECT server_id FROM offline_sync_queue WHERE entity = 'payment' AND local_id = ?"), {id});
+        if (!serverId.isNull() && serverId.isValid())
+            dependencyProof(QStringLiteral("payment"), receipt.at("id"));
     }
 }
 

@@ -33,6 +33,7 @@ private:
     void addEntityLinks();
     void addInternalReceipt();
     void dependencyProof(const QString &entity, const Json &id);
+    void addEsavaiReceiptProofs();
     Json envelope();
 
     Transaction &m_txn;

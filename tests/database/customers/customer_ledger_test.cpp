@@ -21,8 +21,10 @@ protected:
                                   {QStringLiteral("grand_total"), 100.0}});
     }
 
+    // The counter tables of an older layout, in place of the current ones.
     static void createCounterTables()
     {
+        dropCounterTables();
         erp::test::execute(db(), QStringLiteral("CREATE TABLE esavai_bills (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                                 "customer_id INTEGER, bill_number TEXT, "
                                                 "bill_date TEXT, bill_status TEXT, bill_type TEXT, branch TEXT, "
@@ -33,6 +35,13 @@ protected:
             QStringLiteral("CREATE TABLE developer_sales (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER, "
                            "sale_number TEXT, sale_date TEXT, sale_status TEXT, amount REAL, received_amount REAL, "
                            "balance_amount REAL, payment_status TEXT, payment_mode TEXT, branch TEXT)"));
+    }
+
+    static void dropCounterTables()
+    {
+        erp::test::execute(db(), QStringLiteral("DROP TABLE esavai_bill_items"));
+        erp::test::execute(db(), QStringLiteral("DROP TABLE esavai_bills"));
+        erp::test::execute(db(), QStringLiteral("DROP TABLE developer_sales"));
     }
 
     static QList<qint64> ids(const Rows &rows)
@@ -104,6 +113,7 @@ TEST_F(CustomerLedgerTest, CounterAndDeveloperSalesJoinTheBillsUnderNegativeIds)
 
 TEST_F(CustomerLedgerTest, WithoutCounterTablesOnlySalesBillsAreListed)
 {
+    dropCounterTables();
     ASSERT_FALSE(db().tableExists(QStringLiteral("esavai_bills")));
     ASSERT_FALSE(db().tableExists(QStringLiteral("developer_sales")));
     const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));

@@ -85,3 +85,35 @@ TEST_F(SchemaCacheTest, CachedStatementsAnswerTheirOwnSql)
 
 } // namespace
 } // namespace erp
+
+namespace erp {
+namespace {
+
+// A remembered "SELECT *" is prepared again by SQLite after the schema
+// changes; the rows carry the columns the table has now.
+TEST_F(SchemaCacheTest, RememberedStatementsReadTheColumnsTheTableHasNow)
+{
+    const QString select = QStringLiteral("SELECT * FROM notes WHERE id = 1");
+    db->transaction([](Transaction &txn) {
+        txn.execute(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)"));
+        txn.execute(QStringLiteral("INSERT INTO notes VALUES (1, 'a')"));
+    });
+    ASSERT_EQ(db->rawQuery(select).first().keys(), (QStringList{QStringLiteral("id"), QStringLiteral("text")}));
+
+    db->transaction(
+        [](Transaction &txn) { txn.execute(QStringLiteral("ALTER TABLE notes ADD COLUMN author TEXT DEFAULT 'me'")); });
+    EXPECT_EQ(db->rawQuery(select).first().value(QStringLiteral("author")), QStringLiteral("me"));
+
+    db->transaction([](Transaction &txn) {
+        txn.execute(QStringLiteral("DROP TABLE notes"));
+        txn.execute(QStringLiteral("CREATE TABLE notes (customer_id INTEGER, id INTEGER PRIMARY KEY)"));
+        txn.execute(QStringLiteral("INSERT INTO notes VALUES (42, 1)"));
+    });
+    const QVariantMap row = db->rawQuery(select).first();
+    EXPECT_EQ(row.value(QStringLiteral("customer_id")).toLongLong(), 42);
+    EXPECT_EQ(row.value(QStringLiteral("id")).toLongLong(), 1);
+    EXPECT_FALSE(row.contains(QStringLiteral("text")));
+}
+
+} // namespace
+} // namespace erp

@@ -203,6 +203,8 @@ TEST_F(DocumentItemStoreTest, HistoricalProofAndInternalLedgerReferences)
               QStringLiteral("Unsupported internal bill reference requires review"));
     EXPECT_EQ(failureOf([&] { EsavaiDownloadStore::localLedger(*db, -1000000005, 1); }),
               QStringLiteral("Waiting for proven E-Sevai bill mapping"));
+    exec(QStringLiteral("DROP TABLE esavai_bill_items"));
+    exec(QStringLiteral("DROP TABLE esavai_bills"));
     exec(QStringLiteral("CREATE TABLE esavai_bills (id INTEGER PRIMARY KEY, customer_id INTEGER)"));
     exec(QStringLiteral("CREATE TABLE esavai_download_map (server_id INTEGER PRIMARY KEY, local_id INTEGER UNIQUE)"));
     exec(QStringLiteral("INSERT INTO esavai_bills VALUES (8, 42)"));

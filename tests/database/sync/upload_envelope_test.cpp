@@ -261,3 +261,44 @@ TEST_F(UploadEnvelopeTest, RowsOutsideTheEntityMapFail)
 
 } // namespace
 } // namespace erp
+
+namespace erp {
+namespace {
+
+// An E-Sevai bill travels whole, with its customer and the receipts the
+// server already knows proven.
+TEST_F(UploadEnvelopeTest, EsavaiBillTravelsWithItsLinesAndReceipts)
+{
+    const qint64 customer = test::insertFilled(*db, QStringLiteral("customers"));
+    setProof(QStringLiteral("customer"), customer, 31);
+    const qint64 bill =
+        insert(QStringLiteral("esavai_bills"), {{QStringLiteral("bill_number"), QStringLiteral("ESV-1")},
+                                                {QStringLiteral("bill_type"), QStringLiteral("ESAVAI")},
+                                                {QStringLiteral("bill_date"), QStringLiteral("2026-05-02")},
+                                                {QStringLiteral("customer_id"), customer},
+                                                {QStringLiteral("received_amount"), 30.0}});
+    insert(QStringLiteral("esavai_bill_items"), {{QStringLiteral("bill_id"), bill},
+                                                 {QStringLiteral("item_name"), QStringLiteral("Print")},
+                                                 {QStringLiteral("total"), 30.0}});
+    const qint64 known = test::insertFilled(*db, QStringLiteral("customer_payments"),
+                                            values({{"customer_id", customer},
+                                                    {"bill_id", -1000000000 - bill},
+                                                    {"amount", 10.0},
+                                                    {"receipt_number", QStringLiteral("REC-1")}}));
+    test::insertFilled(*db, QStringLiteral("customer_payments"),
+                       values({{"customer_id", customer},
+                               {"bill_id", -1000000000 - bill},
+                               {"amount", 20.0},
+                               {"receipt_number", QStringLiteral("REC-2")}}));
+    setProof(QStringLiteral("payment"), known, 77);
+
+    const UploadEnvelope envelope = prepare(QStringLiteral("esavai"), bill);
+    const Json &data = envelope.json.at("data");
+    EXPECT_EQ(data.at("items").size(), 1u);
+    EXPECT_EQ(data.at("_payments").size(), 2u);
+    EXPECT_TRUE(envelope.text.contains(QByteArrayLiteral("\"customer:") + QByteArray::number(customer)));
+    EXPECT_TRUE(envelope.text.contains(QByteArrayLiteral("\"payment:") + QByteArray::number(known)));
+}
+
+} // namespace
+} // namespace erp
