@@ -3,7 +3,7 @@
 #include "database/crm/after_service_store.h"
 #include "database/crm/crm_lead_store.h"
 #include "database/customers/customer_entry_store.h"
-#include "database/esavai/internal_module_store.h"
+#include "database/esavai/esavai_download_store.h"
 #include "database/products/serial_stock_selection.h"
 #include "database/purchases/purchase_order_store.h"
 #include "database/sales/customer_document_store.h"
@@ -92,7 +92,8 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     ServiceJobCardWorkflowStore::ensureIndexes(db);
     AfterServiceStore::ensureIndexes(db);
     CrmLeadStore::ensureIndexes(db);
-    InternalModuleStore::ensureTables(db);
+    // The internal module tables, then the E-Sevai download map over them.
+    EsavaiDownloadStore::ensureSchema(db);
     // The outbox triggers go on every entity table, so all exist by now.
     OfflineSyncStore::ensureSchema(db);
     ensureReturnStores(db);

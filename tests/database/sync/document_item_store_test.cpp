@@ -202,6 +202,9 @@ TEST_F(DocumentItemStoreTest, HistoricalProofAndInternalLedgerReferences)
     EXPECT_EQ(failureOf([&] { EsavaiDownloadStore::localLedger(*db, -1000000000, 1); }),
               QStringLiteral("Unsupported internal bill reference requires review"));
     EXPECT_EQ(failureOf([&] { EsavaiDownloadStore::localLedger(*db, -1000000005, 1); }),
+              QStringLiteral("Waiting for proven E-Sevai bill/customer mapping"));
+    exec(QStringLiteral("DROP TABLE esavai_download_map"));
+    EXPECT_EQ(failureOf([&] { EsavaiDownloadStore::localLedger(*db, -1000000005, 1); }),
               QStringLiteral("Waiting for proven E-Sevai bill mapping"));
     exec(QStringLiteral("DROP TABLE esavai_bill_items"));
     exec(QStringLiteral("DROP TABLE esavai_bills"));
