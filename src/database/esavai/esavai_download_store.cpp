@@ -4,14 +4,12 @@
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
 #include "database/sync/applying_download_scope.h"
+#include "database/sync/download_binding.h"
 #include "database/sync/offline_document_item_store.h"
 #include "database/sync/sync_record_reader.h"
 #include "utils/erp_error.h"
 #include "utils/json_writer.h"
 
-#include <QRegularExpression>
-
-#include <cmath>
 #include <optional>
 
 namespace erp {
@@ -20,6 +18,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+using B = DownloadBinding;
 constexpr qint64 kOffset = 1000000000;
 
 const QStringList &headerFields()
@@ -41,31 +40,6 @@ const QStringList &lineFields()
     return fields;
 }
 
-// A JSON integer, or a real with no fraction (12.0 is 12).
-std::optional<qint64> integerOf(const Json &value)
-{
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e15)
-            return static_cast<qint64>(number);
-    }
-    return std::nullopt;
-}
-
-bool isHex64(const Json &value)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[a-f0-9]{64}$"));
-    return value.is_string() && pattern.match(QString::fromStdString(value.get<std::string>())).hasMatch();
-}
-
-Json at(const Json &object, const char *key)
-{
-    const auto found = object.find(key);
-    return found == object.end() ? Json() : *found;
-}
-
 [[noreturn]] void notBound()
 {
     throw StateError(QStringLiteral("E-Sevai download belongs to another company/device/user"));
@@ -75,25 +49,12 @@ bool pageRulesHold(const Json &page)
 {
     if (!page.is_object())
         return false;
-    const auto protocol = integerOf(at(page, "protocol"));
-    const auto next = integerOf(at(page, "next_id"));
-    const auto upper = integerOf(at(page, "upper_id"));
-    const Json items = at(page, "items");
-    return protocol == 1 && at(page, "entity") == "esavai" && items.is_array() && items.size() <= 100 && next &&
-           *next >= 0 && upper && *upper >= 0 && *upper >= *next && at(page, "complete").is_boolean();
-}
-
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DatabaseError &failure) {
-        return failure.message();
-    } catch (const ErpError &failure) {
-        return failure.toString();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    }
+    const auto protocol = B::integerOf(B::at(page, "protocol"));
+    const auto next = B::integerOf(B::at(page, "next_id"));
+    const auto upper = B::integerOf(B::at(page, "upper_id"));
+    const Json items = B::at(page, "items");
+    return protocol == 1 && B::at(page, "entity") == "esavai" && items.is_array() && items.size() <= 100 && next &&
+           *next >= 0 && upper && *upper >= 0 && *upper >= *next && B::at(page, "complete").is_boolean();
 }
 
 // One server bill applied inside its own transaction.
@@ -103,9 +64,9 @@ public:
 
     void run()
     {
-        const Json data = at(m_item, "data");
-        if (!data.is_object() || integerOf(at(data, "id")) != m_serverId || !at(data, "items").is_array() ||
-            at(data, "items").empty())
+        const Json data = B::at(m_item, "data");
+        if (!data.is_object() || B::integerOf(B::at(data, "id")) != m_serverId || !B::at(data, "items").is_array() ||
+            B::at(data, "items").empty())
             incomplete();
         for (const QString &field : headerFields()) {
             if (!data.contains(field.toStdString()))
@@ -113,8 +74,8 @@ public:
             m_header.insert(field, SyncRecordReader::scalar(data.at(field.toStdString())));
         }
         translateCustomer();
-        readLines(at(data, "items"));
-        m_live = at(data, "_live_source") == Json(true);
+        readLines(B::at(data, "items"));
+        m_live = B::at(data, "_live_source") == Json(true);
 
         std::optional<qint64> localId = mappedLocal();
         if (localId) {
@@ -154,11 +115,11 @@ private:
     void readLines(const Json &lines)
     {
         for (const Json &line : lines) {
-            const bool valid = line.is_object() && integerOf(at(line, "bill_id")) == m_serverId &&
+            const bool valid = line.is_object() && B::integerOf(B::at(line, "bill_id")) == m_serverId &&
                                line.contains("item_name") && line.contains("quantity") && line.contains("unit_price") &&
-                               line.contains("total") && at(line, "quantity").is_number() &&
-                               at(line, "quantity").get<double>() > 0 && at(line, "total").is_number() &&
-                               at(line, "total").get<double>() >= 0;
+                               line.contains("total") && B::at(line, "quantity").is_number() &&
+                               B::at(line, "quantity").get<double>() > 0 && B::at(line, "total").is_number() &&
+                               B::at(line, "total").get<double>() >= 0;
             if (!valid)
                 throw StateError(QStringLiteral("Invalid E-Sevai line snapshot"));
             Row row;
@@ -253,7 +214,7 @@ private:
             preventDuplicateIncome();
         Row row = m_header;
         for (const char *stamp : {"created_at", "updated_at"}) {
-            const Json value = at(data, stamp);
+            const Json value = B::at(data, stamp);
             if (!value.is_null())
                 row.insert(QLatin1String(stamp), SyncRecordReader::scalar(value));
         }
@@ -300,7 +261,7 @@ private:
     {
         const QString version = QString::fromStdString(m_item.at("version").get<std::string>());
         const QString proof = QString::fromStdString(m_item.at("proof").get<std::string>());
-        const int historical = at(m_item, "historical") == Json(false) ? 0 : 1;
+        const int historical = B::at(m_item, "historical") == Json(false) ? 0 : 1;
         const QString hash = EsavaiDownloadStore::_localHash(m_txn, localId);
         m_txn.rawUpdate(QStringLiteral("INSERT INTO esavai_download_map (server_id, local_id, source_version, "
                                        "download_proof, download_historical, local_hash) VALUES (?, ?, ?, ?, ?, ?) "
@@ -360,19 +321,7 @@ void EsavaiDownloadStore::ensureSchema(SqlExecutor &db)
 void EsavaiDownloadStore::_bound(const SqlReader &db, const Json &page, const QString &address, qint64 serverUserId,
                                  qint64 localUserId)
 {
-    if (!pageRulesHold(page) || address.isEmpty())
-        notBound();
-    const Rows meta = db.rawQuery(QStringLiteral("SELECT endpoint, device_id, download_user, download_local_user "
-                                                 "FROM offline_sync_meta WHERE id = 1"));
-    if (meta.isEmpty())
-        notBound();
-    const Row &row = meta.first();
-    const Json device = at(page, "device_id");
-    if (row.value(QStringLiteral("endpoint")).toString() != address ||
-        row.value(QStringLiteral("download_user")).toLongLong() != serverUserId ||
-        row.value(QStringLiteral("download_local_user")).toLongLong() != localUserId ||
-        integerOf(at(page, "server_user_id")) != serverUserId || !device.is_string() ||
-        QString::fromStdString(device.get<std::string>()) != row.value(QStringLiteral("device_id")).toString())
+    if (!pageRulesHold(page) || !B::holds(db, page, address, serverUserId, localUserId))
         notBound();
 }
 
@@ -410,9 +359,9 @@ void EsavaiDownloadStore::apply(Database &db, const Json &page, const std::funct
         if (!item.is_object()) {
             throw FormatError(QStringLiteral("E-Sevai download item %1 is not an object.").arg(position + 1));
         }
-        const auto serverId = integerOf(at(item, "server_id"));
-        if (!serverId || *serverId < 1 || !isHex64(at(item, "version")) || !isHex64(at(item, "content_hash")) ||
-            !isHex64(at(item, "proof")))
+        const auto serverId = B::integerOf(B::at(item, "server_id"));
+        if (!serverId || *serverId < 1 || !B::isHex64(B::at(item, "version")) ||
+            !B::isHex64(B::at(item, "content_hash")) || !B::isHex64(B::at(item, "proof")))
             throw StateError(QStringLiteral("Invalid E-Sevai source proof"));
         try {
             db.transaction([&](Transaction &txn) {
@@ -426,12 +375,7 @@ void EsavaiDownloadStore::apply(Database &db, const Json &page, const std::funct
                     {*serverId});
             });
         } catch (const ErpError &) {
-            const QString message = failureText(std::current_exception());
-            db.transaction([&](Transaction &txn) {
-                txn.rawUpdate(QStringLiteral("INSERT OR REPLACE INTO offline_download_issues (entity, server_id, "
-                                             "message) VALUES ('esavai', ?, ?)"),
-                              {*serverId, message});
-            });
+            B::recordIssue(db, QStringLiteral("esavai"), *serverId, B::issueText(std::current_exception()));
         }
     }
 }
