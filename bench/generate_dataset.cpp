@@ -9,6 +9,7 @@
 // Usage: generate_dataset [folder]   (default ./bench-data)
 #include "bench_common.h"
 #include "bench_crm_data.h"
+#include "bench_esavai_data.h"
 #include "bench_job_card_data.h"
 #include "bench_purchase_data.h"
 #include "bench_return_data.h"
@@ -293,6 +294,7 @@ int main(int argc, char **argv)
     bench::addJobCardWorkData(db);
     bench::addPurchasePaymentData(db);
     bench::addCrmData(db);
+    bench::addEsavaiData(db);
     DatabaseHelper::instance().closeDatabase();
     std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()),
                 double(timer.elapsed()) / 1000.0);

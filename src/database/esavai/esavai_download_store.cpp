@@ -10,6 +10,8 @@
 #include "utils/erp_error.h"
 #include "utils/json_writer.h"
 
+#include <QElapsedTimer>
+
 #include <optional>
 
 namespace erp {
@@ -296,6 +298,35 @@ private:
     bool m_live = false;
 };
 
+constexpr int kBatchItems = 50;
+constexpr qint64 kBatchMilliseconds = 20;
+
+// One bill under a savepoint of the batch: applied whole, or rolled back and
+// recorded as the bill's download issue.
+void applyItem(Transaction &txn, const Json &page, const Json &item, qint64 serverId, const QString &address,
+               qint64 serverUserId, qint64 localUserId)
+{
+    txn.execute(QStringLiteral("SAVEPOINT esavai_item"));
+    try {
+        EsavaiDownloadStore::_bound(txn, page, address, serverUserId, localUserId);
+        {
+            ApplyingDownloadScope silence(txn);
+            ItemApply(txn, serverId, item).run();
+        }
+        txn.rawUpdate(QStringLiteral("DELETE FROM offline_download_issues WHERE entity = 'esavai' AND server_id = ?"),
+                      {serverId});
+        txn.execute(QStringLiteral("RELEASE esavai_item"));
+        return;
+    } catch (const ErpError &) {
+        const QString message = B::issueText(std::current_exception());
+        txn.execute(QStringLiteral("ROLLBACK TO esavai_item"));
+        txn.execute(QStringLiteral("RELEASE esavai_item"));
+        txn.rawUpdate(QStringLiteral("INSERT OR REPLACE INTO offline_download_issues (entity, server_id, message) "
+                                     "VALUES ('esavai', ?, ?)"),
+                      {serverId, message});
+    }
+}
+
 } // namespace
 
 void EsavaiDownloadStore::ensureSchema(SqlExecutor &db)
@@ -352,31 +383,40 @@ void EsavaiDownloadStore::apply(Database &db, const Json &page, const std::funct
     _bound(db, page, address, serverUserId, localUserId);
     db.transaction([](Transaction &txn) { ensureSchema(txn); });
     const Json &items = page.at("items");
-    for (std::size_t position = 0; position < items.size(); ++position) {
-        if (stillCurrent && !stillCurrent())
-            return;
-        const Json &item = items.at(position);
-        if (!item.is_object()) {
-            throw FormatError(QStringLiteral("E-Sevai download item %1 is not an object.").arg(position + 1));
-        }
-        const auto serverId = B::integerOf(B::at(item, "server_id"));
-        if (!serverId || *serverId < 1 || !B::isHex64(B::at(item, "version")) ||
-            !B::isHex64(B::at(item, "content_hash")) || !B::isHex64(B::at(item, "proof")))
-            throw StateError(QStringLiteral("Invalid E-Sevai source proof"));
-        try {
-            db.transaction([&](Transaction &txn) {
-                if (stillCurrent && !stillCurrent())
+    std::size_t position = 0;
+    bool current = true;
+    // Bills go in short batches: one transaction (one disk sync) for several,
+    // each behind a savepoint of its own, so a refused bill rolls back alone
+    // and a stop leaves every bill wholly applied or untouched.
+    while (current && position < items.size()) {
+        std::exception_ptr callFailure;
+        db.transaction([&](Transaction &txn) {
+            QElapsedTimer batch;
+            batch.start();
+            for (int taken = 0;
+                 position < items.size() && taken < kBatchItems && (taken == 0 || batch.elapsed() < kBatchMilliseconds);
+                 ++taken, ++position) {
+                if (stillCurrent && !stillCurrent()) {
+                    current = false;
                     return;
-                _bound(txn, page, address, serverUserId, localUserId);
-                ApplyingDownloadScope silence(txn);
-                ItemApply(txn, *serverId, item).run();
-                txn.rawUpdate(
-                    QStringLiteral("DELETE FROM offline_download_issues WHERE entity = 'esavai' AND server_id = ?"),
-                    {*serverId});
-            });
-        } catch (const ErpError &) {
-            B::recordIssue(db, QStringLiteral("esavai"), *serverId, B::issueText(std::current_exception()));
-        }
+                }
+                const Json &item = items.at(position);
+                if (!item.is_object()) {
+                    callFailure = std::make_exception_ptr(
+                        FormatError(QStringLiteral("E-Sevai download item %1 is not an object.").arg(position + 1)));
+                    return;
+                }
+                const auto serverId = B::integerOf(B::at(item, "server_id"));
+                if (!serverId || *serverId < 1 || !B::isHex64(B::at(item, "version")) ||
+                    !B::isHex64(B::at(item, "content_hash")) || !B::isHex64(B::at(item, "proof"))) {
+                    callFailure = std::make_exception_ptr(StateError(QStringLiteral("Invalid E-Sevai source proof")));
+                    return;
+                }
+                applyItem(txn, page, item, *serverId, address, serverUserId, localUserId);
+            }
+        });
+        if (callFailure)
+            std::rethrow_exception(callFailure);
     }
 }
 

@@ -243,8 +243,8 @@ TEST_F(EsavaiDownloadTest, StopsQuietlyWhenTheCycleEnds)
     Json items = Json::array();
     for (int i = 1; i <= 5; ++i)
         items.push_back(item(i, QStringLiteral("ESV-%1").arg(i), Json{{"bill_date", "2026-06-0" + std::to_string(i)}}));
-    // Asked before each bill and again as its transaction begins.
-    apply(items, [&asked] { return ++asked <= 6; });
+    // Asked before each bill: false after the third.
+    apply(items, [&asked] { return ++asked <= 3; });
     EXPECT_EQ(bills(), 3);
     EXPECT_EQ(flag(), 0);
 }
