@@ -1,6 +1,7 @@
 #include "pages/services/service_labour_inline_entry.h"
 
 #include "database/service/service_job_card_labour_store.h"
+#include "pages/services/inline_entry_refresh.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -27,18 +28,6 @@ const QString kAmount = QStringLiteral("amount");
 const QString kTotal = QStringLiteral("total");
 const QString kDescription = QStringLiteral("description");
 const QString kGst = QStringLiteral("gst_percentage");
-
-QString rupees(double amount)
-{
-    return QStringLiteral("₹") + QString::number(amount, 'f', 2);
-}
-
-std::optional<double> decimal(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
 
 } // namespace
 
@@ -82,10 +71,10 @@ void ServiceLabourInlineEntry::add()
     const QString description = m_entryRow->description()->text().trimmed();
     bool quantityRead = false;
     const qint64 quantity = m_entryRow->quantity()->text().trimmed().toLongLong(&quantityRead);
-    const std::optional<double> rate = decimal(m_entryRow->rate()->text());
+    const std::optional<double> rate = InlineEntryRefresh::decimal(m_entryRow->rate()->text());
     const QString hsn = m_entryRow->hsn()->text().trimmed();
     const QString gstText = m_entryRow->gst()->text().trimmed();
-    const std::optional<double> gst = decimal(gstText);
+    const std::optional<double> gst = InlineEntryRefresh::decimal(gstText);
     const bool valid = !description.isEmpty() && quantityRead && quantity > 0 && rate && *rate >= 0 &&
                        (gstText.isEmpty() || (gst && *gst >= 0 && *gst <= 100));
     if (!valid) {
@@ -157,21 +146,7 @@ QList<qint64> ServiceLabourInlineEntry::labourIds() const
 
 bool ServiceLabourInlineEntry::afterCommit()
 {
-    QPointer<ServiceLabourInlineEntry> self(this);
-    std::exception_ptr failure;
-    if (m_refreshEntries) {
-        try {
-            m_refreshEntries();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (!self)
-        return false;
-    reload();
-    if (failure)
-        std::rethrow_exception(failure);
-    return true;
+    return InlineEntryRefresh::run(this, m_refreshEntries, [this] { reload(); });
 }
 
 void ServiceLabourInlineEntry::redraw()
@@ -188,8 +163,8 @@ void ServiceLabourInlineEntry::redraw()
         line.description = RowValue::text(row, kDescription);
         line.hsnCode = RowValue::text(row, QStringLiteral("hsn_code"));
         line.quantity = QString::number(quantity);
-        line.rate = rupees(rate);
-        line.amount = rupees(total);
+        line.rate = InlineEntryRefresh::rupees(rate);
+        line.amount = InlineEntryRefresh::rupees(total);
         line.gstPercentage = gst.isEmpty() ? QStringLiteral("0") : QString::number(RowValue::real(row, kGst), 'f', 0);
         // Run after the click has left the table: the removal redraws it.
         line.actions = {

@@ -3,6 +3,7 @@
 #include "database/products/serial_stock_selection.h"
 #include "database/service/service_job_card_part_store.h"
 #include "database/service/service_job_card_store.h"
+#include "pages/services/inline_entry_refresh.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -42,23 +43,11 @@ QString failureText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-QString rupees(double amount)
-{
-    return QStringLiteral("₹") + QString::number(amount, 'f', 2);
-}
-
 std::optional<qint64> wholeNumber(const QString &text)
 {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
-std::optional<double> decimal(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
 }
 
 QFuture<void> notAdded()
@@ -113,18 +102,22 @@ QStringList ServicePartInlineEntry::flushPendingEdits()
     for (qint64 partId : ids) {
         const Change change = m_pending.take(partId);
         try {
-            ServiceJobCardPartStore(m_database)
-                .updateServiceJobCardPartWithStock(
-                    partId,
-                    {{kQuantity, change.quantity},
-                     {kRate, change.rate},
-                     {QStringLiteral("amount"), Money::roundPaise(static_cast<double>(change.quantity) * change.rate)},
-                     {kProductName, change.productName}});
+            writeChange(partId, change);
         } catch (const std::exception &error) {
             failures.append(QStringLiteral("Could not update part quantity/rate: ") + failureText(error));
         }
     }
     return failures;
+}
+
+void ServicePartInlineEntry::writeChange(qint64 partId, const Change &change)
+{
+    ServiceJobCardPartStore(m_database)
+        .updateServiceJobCardPartWithStock(
+            partId, {{kQuantity, change.quantity},
+                     {kRate, change.rate},
+                     {QStringLiteral("amount"), Money::roundPaise(static_cast<double>(change.quantity) * change.rate)},
+                     {kProductName, change.productName}});
 }
 
 void ServicePartInlineEntry::reload()
@@ -299,21 +292,7 @@ void ServicePartInlineEntry::removePart(qint64 partId)
 
 bool ServicePartInlineEntry::afterCommit()
 {
-    QPointer<ServicePartInlineEntry> self(this);
-    std::exception_ptr failure;
-    if (m_refreshEntries) {
-        try {
-            m_refreshEntries();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (!self)
-        return false;
-    reload();
-    if (failure)
-        std::rethrow_exception(failure);
-    return true;
+    return InlineEntryRefresh::run(this, m_refreshEntries, [this] { reload(); });
 }
 
 void ServicePartInlineEntry::quantityTyped(qint64 partId, const QString &text)
@@ -328,7 +307,7 @@ void ServicePartInlineEntry::quantityTyped(qint64 partId, const QString &text)
 void ServicePartInlineEntry::rateTyped(qint64 partId, const QString &text)
 {
     const int index = indexOf(partId);
-    const std::optional<double> rate = decimal(text);
+    const std::optional<double> rate = InlineEntryRefresh::decimal(text);
     if (index < 0 || !rate || !std::isfinite(*rate) || *rate < 0)
         return;
     queueUpdate(partId, displayedQuantity(m_rows.at(index)), *rate);
@@ -362,13 +341,7 @@ void ServicePartInlineEntry::persistPart(qint64 partId, bool refresh)
     QPointer<ServicePartInlineEntry> self(this);
     bool refused = false;
     try {
-        ServiceJobCardPartStore(m_database)
-            .updateServiceJobCardPartWithStock(
-                partId,
-                {{kQuantity, change.quantity},
-                 {kRate, change.rate},
-                 {QStringLiteral("amount"), Money::roundPaise(static_cast<double>(change.quantity) * change.rate)},
-                 {kProductName, change.productName}});
+        writeChange(partId, change);
     } catch (const std::exception &error) {
         refused = true;
         showFailure(QStringLiteral("Could not update part quantity/rate: "), error);
@@ -483,7 +456,7 @@ void ServicePartInlineEntry::syncFields(bool force)
             fields.rate->setEnabled(active);
             const double shown = displayedRate(row);
             const bool settled = !m_displayedRates.contains(partId) && !fields.rate->hasFocus();
-            const std::optional<double> typed = decimal(fields.rate->text());
+            const std::optional<double> typed = InlineEntryRefresh::decimal(fields.rate->text());
             if ((force || settled) && (!typed || std::fabs(*typed - shown) >= 0.005))
                 fields.rate->setText(QString::number(shown, 'f', 2));
         }
@@ -582,7 +555,7 @@ FastItemExistingRow ServicePartInlineEntry::describe(const Row &row)
     line.productName = RowValue::text(row, kProductName, product ? product->name : QString());
     line.hsn = product ? product->hsnCode : QString();
     line.gst = product ? QString::number(product->gstPercentage, 'f', 0) : QStringLiteral("0");
-    line.amount = rupees(static_cast<double>(quantity) * rate);
+    line.amount = InlineEntryRefresh::rupees(static_cast<double>(quantity) * rate);
     if (quantity - reserved >= 1)
         line.warning = QStringLiteral("STOCK SHORTAGE • Required %1 • Reserved %2 • Pending %3")
                            .arg(quantity)

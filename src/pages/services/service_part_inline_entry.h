@@ -90,6 +90,7 @@ private:
     void rateTyped(qint64 partId, const QString &text);
     void queueUpdate(qint64 partId, qint64 quantity, double rate);
     void persistPart(qint64 partId, bool refresh);
+    void writeChange(qint64 partId, const Change &change);
     void stopTimer(qint64 partId);
     void redraw(bool linesChanged);
     void placeFields();
