@@ -326,6 +326,8 @@ void ServicePartInlineEntry::queueUpdate(qint64 partId, qint64 quantity, double 
     if (!timer) {
         timer = new QTimer(this);
         timer->setSingleShot(true);
+        // The pause is the user's: not shortened by timer coalescing.
+        timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(kWritePauseMs);
         connect(timer, &QTimer::timeout, this, [this, partId] { persistPart(partId, true); });
         m_timers.insert(partId, timer);
