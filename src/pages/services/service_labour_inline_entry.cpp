@@ -149,23 +149,29 @@ bool ServiceLabourInlineEntry::afterCommit()
     return InlineEntryRefresh::run(this, m_refreshEntries, [this] { reload(); });
 }
 
+FastLabourExistingRow ServiceLabourInlineEntry::describe(const Row &row)
+{
+    const qint64 quantity = RowValue::isPresent(row, kQuantity) ? RowValue::integer(row, kQuantity) : 1;
+    const double rate = RowValue::isPresent(row, kAmount) ? RowValue::real(row, kAmount) : 0.0;
+    const double total =
+        RowValue::isPresent(row, kTotal) ? RowValue::real(row, kTotal) : static_cast<double>(quantity) * rate;
+    const QString gst = RowValue::trimmedText(row, kGst);
+    FastLabourExistingRow line;
+    line.description = RowValue::text(row, kDescription);
+    line.hsnCode = RowValue::text(row, QStringLiteral("hsn_code"));
+    line.quantity = QString::number(quantity);
+    line.rate = InlineEntryRefresh::rupees(rate);
+    line.amount = InlineEntryRefresh::rupees(total);
+    line.gstPercentage = gst.isEmpty() ? QStringLiteral("0") : QString::number(RowValue::real(row, kGst), 'f', 0);
+    return line;
+}
+
 void ServiceLabourInlineEntry::redraw()
 {
     QList<FastLabourExistingRow> lines;
     for (const Row &row : std::as_const(m_rows)) {
         const qint64 labourId = RowValue::integer(row, kId);
-        const qint64 quantity = RowValue::isPresent(row, kQuantity) ? RowValue::integer(row, kQuantity) : 1;
-        const double rate = RowValue::isPresent(row, kAmount) ? RowValue::real(row, kAmount) : 0.0;
-        const double total =
-            RowValue::isPresent(row, kTotal) ? RowValue::real(row, kTotal) : static_cast<double>(quantity) * rate;
-        const QString gst = RowValue::trimmedText(row, kGst);
-        FastLabourExistingRow line;
-        line.description = RowValue::text(row, kDescription);
-        line.hsnCode = RowValue::text(row, QStringLiteral("hsn_code"));
-        line.quantity = QString::number(quantity);
-        line.rate = InlineEntryRefresh::rupees(rate);
-        line.amount = InlineEntryRefresh::rupees(total);
-        line.gstPercentage = gst.isEmpty() ? QStringLiteral("0") : QString::number(RowValue::real(row, kGst), 'f', 0);
+        FastLabourExistingRow line = describe(row);
         // Run after the click has left the table: the removal redraws it.
         line.actions = {
             {QStringLiteral("close"), QStringLiteral("Remove"),

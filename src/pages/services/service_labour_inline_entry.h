@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite/database.h"
+#include "widgets/entry/fast_labour_existing_row.h"
 
 #include <QWidget>
 
@@ -39,6 +40,10 @@ public:
     void add();
     // A line's close button: asks, then deletes it.
     void removeLabour(qint64 labourId);
+
+    // How one stored line reads (without its actions): a line without total
+    // shows quantity × rate, one without quantity 1, an empty GST "0".
+    static FastLabourExistingRow describe(const Row &row);
 
     FastLabourEntryRow *entryRow() const { return m_entryRow; }
     QList<qint64> labourIds() const;
