@@ -43,7 +43,7 @@ int main(int argc, char **argv)
                        "UPPER(TRIM(COALESCE(job_status, ''))) <> 'CANCELLED' ORDER BY id DESC LIMIT ?"),
         {runs});
     const Rows products = db.rawQuery(
-        QStringLiteral("SELECT p.id FROM products p WHERE p.stock > 1000 AND NOT EXISTS (SELECT 1 FROM "
+        QStringLiteral("SELECT p.id FROM products p WHERE p.stock > 10 AND NOT EXISTS (SELECT 1 FROM "
                        "product_serials s WHERE s.product_id = p.id AND s.status = 'AVAILABLE') ORDER BY p.id LIMIT ?"),
         {runs});
     if (cards.size() < runs || products.size() < runs) {
