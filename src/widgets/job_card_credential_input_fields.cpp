@@ -64,23 +64,19 @@ JobCardCredentialInputFields::JobCardCredentialInputFields(QWidget *parent) : QW
         m_rows[static_cast<int>(spec.field)] = row;
     }
     // Pattern fields sit after their category's text fields.
-    m_cctvPattern = new PatternLockField(QStringLiteral("CCTV Mobile App Pattern (Optional)"), this);
-    m_cctvPattern->setObjectName(QStringLiteral("credentialCctvPattern"));
-    m_mobilePattern = new PatternLockField(QStringLiteral("Mobile Pattern (Optional)"), this);
-    m_mobilePattern->setObjectName(QStringLiteral("credentialMobilePattern"));
-    for (PatternLockField *pattern : {m_cctvPattern, m_mobilePattern}) {
-        pattern->setChangeCallback([this](const QList<int> &points) {
-            if (m_onPattern)
-                m_onPattern(points);
-        });
-    }
+    m_cctvPattern = makePattern(QStringLiteral("CCTV Mobile App Pattern (Optional)"),
+                                QStringLiteral("credentialCctvPattern"), QStringLiteral("cctvPattern"));
+    m_mobilePattern = makePattern(QStringLiteral("Mobile Pattern (Optional)"),
+                                  QStringLiteral("credentialMobilePattern"), QStringLiteral("mobilePattern"));
     for (int i = 0; i < 5; ++i)
         m_layout->addWidget(m_rows.at(i));
-    m_layout->addWidget(m_cctvPattern);
+    m_layout->addWidget(m_cctvPattern.maskRow);
+    m_layout->addWidget(m_cctvPattern.field);
     m_layout->addWidget(m_rows.at(static_cast<int>(Field::ComputerLoginId)));
     m_layout->addWidget(m_rows.at(static_cast<int>(Field::ComputerPassword)));
     m_layout->addWidget(m_rows.at(static_cast<int>(Field::MobilePin)));
-    m_layout->addWidget(m_mobilePattern);
+    m_layout->addWidget(m_mobilePattern.maskRow);
+    m_layout->addWidget(m_mobilePattern.field);
     applyMasks();
     applyLayout();
 }
@@ -121,6 +117,53 @@ QWidget *JobCardCredentialInputFields::makeRow(const Spec &spec)
     return row;
 }
 
+JobCardCredentialInputFields::PatternSlot
+JobCardCredentialInputFields::makePattern(const QString &title, const QString &objectName, const QString &maskKey)
+{
+    PatternSlot slot;
+    slot.title = title;
+    slot.maskKey = maskKey;
+    m_masked.insert(maskKey, true);
+    slot.field = new PatternLockField(title, this);
+    slot.field->setObjectName(objectName);
+    slot.field->setChangeCallback([this](const QList<int> &points) {
+        m_points = points;
+        if (m_onPattern)
+            m_onPattern(points);
+    });
+    slot.maskRow = new QWidget(this);
+    auto *line = new QHBoxLayout(slot.maskRow);
+    line->setContentsMargins(0, 0, 0, 0);
+    slot.maskText = new QLabel(slot.maskRow);
+    slot.maskText->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    slot.reveal = new QToolButton(slot.maskRow);
+    slot.reveal->setObjectName(objectName + QStringLiteral("Reveal"));
+    slot.reveal->setAutoRaise(true);
+    connect(slot.reveal, &QToolButton::clicked, this, [this, maskKey] { toggle(maskKey); });
+    line->addWidget(slot.maskText, 1);
+    line->addWidget(slot.reveal);
+    return slot;
+}
+
+const JobCardCredentialInputFields::PatternSlot *JobCardCredentialInputFields::currentPattern() const
+{
+    if (!isShowingFields() || m_category == kComputer)
+        return nullptr;
+    return m_category == kCctv ? &m_cctvPattern : &m_mobilePattern;
+}
+
+QToolButton *JobCardCredentialInputFields::patternRevealButton() const
+{
+    const PatternSlot *slot = currentPattern();
+    return slot ? slot->reveal : nullptr;
+}
+
+QString JobCardCredentialInputFields::patternMaskText() const
+{
+    const PatternSlot *slot = currentPattern();
+    return slot ? slot->maskText->text() : QString();
+}
+
 void JobCardCredentialInputFields::setCategory(const QString &category)
 {
     m_category = category.trimmed();
@@ -150,15 +193,16 @@ void JobCardCredentialInputFields::clearTexts()
 
 void JobCardCredentialInputFields::setPattern(const QList<int> &points)
 {
-    m_cctvPattern->setPoints(points);
-    m_mobilePattern->setPoints(points);
+    m_points = points;
+    m_cctvPattern.field->setPoints(points);
+    m_mobilePattern.field->setPoints(points);
+    applyMasks();
 }
 
 PatternLockField *JobCardCredentialInputFields::patternField() const
 {
-    if (!isShowingFields() || m_category == kComputer)
-        return nullptr;
-    return m_category == kCctv ? m_cctvPattern : m_mobilePattern;
+    const PatternSlot *slot = currentPattern();
+    return slot ? slot->field : nullptr;
 }
 
 void JobCardCredentialInputFields::setInputEnabled(bool enabled)
@@ -168,8 +212,10 @@ void JobCardCredentialInputFields::setInputEnabled(bool enabled)
         edit->setEnabled(enabled);
     for (QToolButton *reveal : std::as_const(m_reveal))
         reveal->setEnabled(enabled);
-    m_cctvPattern->setEnabled(enabled);
-    m_mobilePattern->setEnabled(enabled);
+    for (const PatternSlot *slot : {&m_cctvPattern, &m_mobilePattern}) {
+        slot->field->setEnabled(enabled);
+        slot->reveal->setEnabled(enabled);
+    }
 }
 
 void JobCardCredentialInputFields::setCompact(bool compact)
@@ -204,6 +250,21 @@ void JobCardCredentialInputFields::applyMasks()
         MaterialIcons::setButtonIcon(reveal, icon, ThemePalette::color(ThemeColor::TextSecondary), tip);
         reveal->setToolTip(tip);
     }
+    // A pattern is drawn in the clear, so masked it shows only whether one
+    // is set.
+    for (const PatternSlot *slot : {&m_cctvPattern, &m_mobilePattern}) {
+        const bool masked = isMasked(slot->maskKey);
+        slot->maskText->setText(masked
+                                    ? slot->title + QStringLiteral(": ") +
+                                          (m_points.isEmpty() ? QStringLiteral("not set") : QString(6, QChar(0x2022)))
+                                    : slot->title);
+        const QString tip = masked ? QStringLiteral("Show") : QStringLiteral("Hide");
+        MaterialIcons::setButtonIcon(slot->reveal,
+                                     masked ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                                     ThemePalette::color(ThemeColor::TextSecondary), tip);
+        slot->reveal->setToolTip(tip);
+    }
+    applyLayout();
 }
 
 void JobCardCredentialInputFields::applyLayout()
@@ -219,11 +280,13 @@ void JobCardCredentialInputFields::applyLayout()
                            (mobile && which == Field::MobilePin);
         m_rows.at(i)->setVisible(shown);
     }
-    m_cctvPattern->setVisible(cctv);
-    m_mobilePattern->setVisible(mobile);
+    m_cctvPattern.maskRow->setVisible(cctv);
+    m_cctvPattern.field->setVisible(cctv && !isMasked(m_cctvPattern.maskKey));
+    m_mobilePattern.maskRow->setVisible(mobile);
+    m_mobilePattern.field->setVisible(mobile && !isMasked(m_mobilePattern.maskKey));
     const qreal side = m_compact ? 220 : 280;
-    m_cctvPattern->setSide(side);
-    m_mobilePattern->setSide(side);
+    m_cctvPattern.field->setSide(side);
+    m_mobilePattern.field->setSide(side);
     m_layout->setSpacing(m_compact ? ThemePalette::kSpaceSmall : ThemePalette::kSpaceMedium);
 }
 

@@ -56,14 +56,20 @@ public:
     // The owner's pattern, shown without calling the callback.
     void setPattern(const QList<int> &points);
     void setPatternCallback(PatternCallback callback) { m_onPattern = std::move(callback); }
-    // The pattern field of the category; null when it has none.
+    // The pattern field of the category (shown only while revealed); null
+    // when the category has none.
     PatternLockField *patternField() const;
+    // The Show / Hide button of the category's pattern; null without one.
+    QToolButton *patternRevealButton() const;
+    // What stands for the pattern while it is masked.
+    QString patternMaskText() const;
 
     void setInputEnabled(bool enabled);
     bool isInputEnabled() const { return m_enabled; }
     void setCompact(bool compact);
 
-    // Mask keys: "dvr", "video", "cctvMobile", "computer", "mobile".
+    // Mask keys: "dvr", "video", "cctvMobile", "computer", "mobile", and for
+    // the patterns "cctvPattern" and "mobilePattern".
     bool isMasked(const QString &maskKey) const { return m_masked.value(maskKey, true); }
     // The Show / Hide button of a secret field; null for a plain one.
     QToolButton *revealButton(Field field) const { return m_reveal.value(static_cast<int>(field)); }
@@ -76,7 +82,18 @@ private:
         QString maskKey;
     };
 
+    struct PatternSlot {
+        PatternLockField *field = nullptr;
+        QWidget *maskRow = nullptr;
+        QLabel *maskText = nullptr;
+        QToolButton *reveal = nullptr;
+        QString maskKey;
+        QString title;
+    };
+
     QWidget *makeRow(const Spec &spec);
+    PatternSlot makePattern(const QString &title, const QString &objectName, const QString &maskKey);
+    const PatternSlot *currentPattern() const;
     void toggle(const QString &maskKey);
     void applyMasks();
     void applyLayout();
@@ -89,8 +106,9 @@ private:
     std::array<QWidget *, kFieldCount> m_rows{};
     QHash<int, QToolButton *> m_reveal;
     QHash<QString, bool> m_masked;
-    PatternLockField *m_cctvPattern = nullptr;
-    PatternLockField *m_mobilePattern = nullptr;
+    PatternSlot m_cctvPattern;
+    PatternSlot m_mobilePattern;
+    QList<int> m_points;
     PatternCallback m_onPattern;
     QVBoxLayout *m_layout = nullptr;
 };

@@ -41,6 +41,12 @@ protected:
         return shown;
     }
 
+    void revealPattern()
+    {
+        if (fields->isMasked(QStringLiteral("mobilePattern")) && fields->category() == QLatin1String("Mobile"))
+            QTest::mouseClick(fields->patternRevealButton(), Qt::LeftButton);
+    }
+
     void tapPoint(int point)
     {
         PatternLockField *pattern = fields->patternField();
@@ -78,7 +84,9 @@ TEST_F(JobCardCredentialInputFieldsTest, TheCategoryDecidesTheFieldsAndThePatter
         PatternLockField *pattern = fields->patternField();
         EXPECT_EQ(pattern ? pattern->objectName() : QString(), item.patternName);
         if (pattern) {
-            EXPECT_FALSE(pattern->isHidden());
+            // Masked at first: only the Show button stands for it.
+            EXPECT_TRUE(pattern->isHidden());
+            EXPECT_FALSE(fields->patternRevealButton()->isHidden());
             EXPECT_EQ(pattern->side(), 280);
         }
     }
@@ -95,8 +103,8 @@ TEST_F(JobCardCredentialInputFieldsTest, SecretsStayMaskedUntilRevealedOneAtATim
     for (Field secret : {Field::DvrPassword, Field::VideoPassword, Field::CctvMobileLoginPassword,
                          Field::ComputerPassword, Field::MobilePin}) {
         EXPECT_EQ(fields->field(secret)->echoMode(), QLineEdit::Password);
-        EXPECT_TRUE(fields->field(secret)->inputMethodHints().testFlags(Qt::ImhSensitiveData |
-                                                                        Qt::ImhNoPredictiveText));
+        EXPECT_TRUE(
+            fields->field(secret)->inputMethodHints().testFlags(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText));
         EXPECT_EQ(fields->revealButton(secret)->toolTip(), QStringLiteral("Show"));
     }
     for (Field plain : {Field::DvrUserId, Field::CctvMobileLoginId, Field::ComputerLoginId}) {
@@ -125,6 +133,7 @@ TEST_F(JobCardCredentialInputFieldsTest, SecretsStayMaskedUntilRevealedOneAtATim
 TEST_F(JobCardCredentialInputFieldsTest, DisabledFieldsTakeNoInputAndShowHideDoNothing)
 {
     fields->setCategory(QStringLiteral("Mobile"));
+    revealPattern();
     fields->setInputEnabled(false);
     QTest::keyClicks(fields->field(Field::MobilePin), QStringLiteral("4321"));
     QTest::mouseClick(fields->revealButton(Field::MobilePin), Qt::LeftButton);
@@ -139,6 +148,31 @@ TEST_F(JobCardCredentialInputFieldsTest, DisabledFieldsTakeNoInputAndShowHideDoN
     tapPoint(1);
     tapPoint(2);
     EXPECT_EQ(reported.last(), (QList<int>{1, 2}));
+}
+
+TEST_F(JobCardCredentialInputFieldsTest, APatternIsMaskedUntilRevealedAndRevealedOnItsOwn)
+{
+    fields->setCategory(QStringLiteral("CCTV"));
+    EXPECT_EQ(fields->patternMaskText(), QStringLiteral("CCTV Mobile App Pattern (Optional): not set"));
+    fields->setPattern({2, 5, 8, 6});
+    EXPECT_EQ(fields->patternMaskText(),
+              QStringLiteral("CCTV Mobile App Pattern (Optional): ") + QString(6, QChar(0x2022)));
+    EXPECT_TRUE(fields->patternField()->isHidden());
+    EXPECT_EQ(fields->patternRevealButton()->toolTip(), QStringLiteral("Show"));
+
+    QTest::mouseClick(fields->patternRevealButton(), Qt::LeftButton);
+    EXPECT_FALSE(fields->patternField()->isHidden());
+    EXPECT_EQ(fields->patternField()->points(), (QList<int>{2, 5, 8, 6}));
+    EXPECT_EQ(fields->patternRevealButton()->toolTip(), QStringLiteral("Hide"));
+    EXPECT_EQ(fields->field(Field::DvrPassword)->echoMode(), QLineEdit::Password);
+
+    // The mobile pattern keeps its own mask.
+    fields->setCategory(QStringLiteral("Mobile"));
+    EXPECT_TRUE(fields->patternField()->isHidden());
+    QTest::mouseClick(fields->patternRevealButton(), Qt::LeftButton);
+    EXPECT_FALSE(fields->patternField()->isHidden());
+    QTest::mouseClick(fields->patternRevealButton(), Qt::LeftButton);
+    EXPECT_TRUE(fields->patternField()->isHidden());
 }
 
 } // namespace

@@ -83,6 +83,8 @@ protected:
     void tapPoints(const QList<int> &points)
     {
         PatternLockField *pattern = editor->fields()->patternField();
+        if (pattern->isHidden())
+            QTest::mouseClick(editor->fields()->patternRevealButton(), Qt::LeftButton);
         for (int point : points) {
             const QPointF centre = PatternLockGeometry(pattern->grid()->size(), pattern->isNarrow()).center(point);
             QTest::mouseClick(pattern->grid(), Qt::LeftButton, {}, centre.toPoint());
