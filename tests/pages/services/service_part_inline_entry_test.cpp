@@ -84,6 +84,8 @@ TEST_F(ServicePartInlineEntryTest, QuickRetypeWritesOnceWithTheLastQuantityWhile
     EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("amount")).toDouble(), 1200.0);
     EXPECT_EQ(stockOf(disk), 8);
     EXPECT_EQ(refreshes, 1);
+    // The line's field stayed through the write and the reload.
+    EXPECT_EQ(entry->quantityField(part), quantity);
     EXPECT_EQ(quantity->text(), QStringLiteral("12"));
     EXPECT_TRUE(quantity->hasFocus());
 }
@@ -317,6 +319,22 @@ TEST_F(ServicePartInlineEntryTest, ClosingTheSheetSoonAfterAKeystrokeStillWrites
         EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("amount")).toDouble(), 600.0);
         EXPECT_EQ(stockOf(disk), stockBefore - 3);
     }
+}
+
+TEST_F(ServicePartInlineEntryTest, ClosingHandsTheHostTheEditsThatCouldNotBeWritten)
+{
+    const qint64 part = bookPart(card, disk, QStringLiteral("Hard disk 1TB"), 2, 100.0);
+    open();
+    retype(entry->quantityField(part), QStringLiteral("5"));
+    lockCard(card);
+    EXPECT_EQ(entry->flushPendingEdits(),
+              QStringList{QStringLiteral("Could not update part quantity/rate: Bad state: Parts and Labour are locked "
+                                         "while the Service Invoice is active. Cancel the invoice to reopen this Job "
+                                         "Card.")});
+    EXPECT_FALSE(entry->hasPendingEdit(part));
+    delete entry;
+    EXPECT_EQ(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 2);
+    EXPECT_EQ(stockOf(disk), 18);
 }
 
 TEST_F(ServicePartInlineEntryTest, ALockedCardOffersNoChange)
