@@ -221,6 +221,25 @@ TEST_F(ServicePartInlineEntryTest, ChoosingAProductAlreadyOnTheCardRaisesItsLine
     EXPECT_EQ(refreshes, 2);
 }
 
+TEST_F(ServicePartInlineEntryTest, ANewLineTakesTheFocusAndTypingReplacesItsOne)
+{
+    open();
+    entry->entryRow()->searchField()->setFocus();
+    entry->entryRow()->select(*ProductSearchStore(*db).productById(disk));
+    QTest::qWait(20);
+    ASSERT_EQ(entry->partIds().size(), 1);
+    const qint64 part = entry->partIds().first();
+    QLineEdit *quantity = entry->quantityField(part);
+    EXPECT_TRUE(quantity->hasFocus());
+    EXPECT_TRUE(entry->entryRow()->searchField()->text().isEmpty());
+
+    QTest::keyClicks(quantity, QStringLiteral("3"));
+    EXPECT_EQ(quantity->text(), QStringLiteral("3"));
+    QTest::qWait(450);
+    EXPECT_EQ(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 3);
+    EXPECT_EQ(stockOf(disk), 17);
+}
+
 TEST_F(ServicePartInlineEntryTest, CancellingTheThirdPicksSerialsKeepsTheFirstTwoLines)
 {
     // The picker lists newest first: the router, the camera, then the disk,
