@@ -102,6 +102,11 @@ void ServiceJobCardCredentialEditor::setJobCard(qint64 jobCardId, const QString 
     refresh();
 }
 
+void ServiceJobCardCredentialEditor::setCompact(bool compact)
+{
+    m_fields->setCompact(compact);
+}
+
 void ServiceJobCardCredentialEditor::clear()
 {
     clearFields();

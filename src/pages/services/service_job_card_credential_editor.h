@@ -23,6 +23,8 @@ class ServiceJobCardCredentialEditor : public QWidget {
 
 public:
     static inline const QString kLoadFailed = QStringLiteral("Could not load login details: ");
+    // The sheet's heading over the editor, for the categories it serves.
+    static inline const QString kHeading = QStringLiteral("LOGIN / PASSWORD DETAILS (OPTIONAL)");
 
     ServiceJobCardCredentialEditor(SessionContext &session, Database &database, QWidget *parent = nullptr);
 
@@ -30,6 +32,8 @@ public:
     // id with another category only changes the fields shown. Not editable:
     // the fields and SAVE are disabled.
     void setJobCard(qint64 jobCardId, const QString &category, bool editable = true);
+    // Passed on to the login fields (smaller pattern, tighter spacing).
+    void setCompact(bool compact);
     // Empties the fields and forgets the job card (the sheet closed).
     void clear();
 

@@ -22,6 +22,9 @@ class ServiceJobCardCredentialSummary : public QWidget {
     Q_OBJECT
 
 public:
+    // The service history's heading over a summary.
+    static inline const QString kHeading = QStringLiteral("Login / Password Details");
+
     ServiceJobCardCredentialSummary(SessionContext &session, Database &database, qint64 jobCardId,
                                     const QString &category, QWidget *parent = nullptr);
 
