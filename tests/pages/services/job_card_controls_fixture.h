@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/job_card_fixture.h"
+#include "support/modal_dialog_driver.h"
 #include "support/session_fixture.h"
 #include "support/test_session.h"
 
@@ -104,17 +105,7 @@ protected:
     // Runs `act` on the next modal dialog of type T once it is shown.
     template <typename T> void onDialog(std::function<void(T *)> act)
     {
-        auto *timer = new QTimer(window.get());
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        });
-        timer->start();
+        onNextModalDialog<T>(window.get(), std::move(act), 5);
     }
 
     QString snack() const
