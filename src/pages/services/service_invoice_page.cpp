@@ -307,8 +307,8 @@ QWidget *ServiceInvoicePage::buildServiceDetails()
 
 QWidget *ServiceInvoicePage::buildBillItems()
 {
-    QFrame *frame = section(QStringLiteral("receipt_long"), installation()
-                                                               ? QStringLiteral("INSTALLATION MATERIALS + LABOUR")
+    QFrame *frame =
+        section(QStringLiteral("receipt_long"), installation() ? QStringLiteral("INSTALLATION MATERIALS + LABOUR")
                                                                : QStringLiteral("SPARE PARTS + LABOUR"));
     m_itemsBody = new QWidget(frame);
     m_itemsBody->setObjectName(QStringLiteral("billItems"));
@@ -405,9 +405,9 @@ QWidget *ServiceInvoicePage::buildTotal()
         m_totalNames.insert(name, label);
         m_totalValues.insert(name, amount);
     };
-    for (const QString &name : {QStringLiteral("Subtotal"), QStringLiteral("Discount"),
-                                QStringLiteral("Taxable Amount"), QStringLiteral("CGST"), QStringLiteral("SGST"),
-                                QStringLiteral("IGST")})
+    for (const QString &name :
+         {QStringLiteral("Subtotal"), QStringLiteral("Discount"), QStringLiteral("Taxable Amount"),
+          QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST")})
         row(name, false, false);
     layout->addWidget(divider(frame, 2));
     row(QStringLiteral("GRAND TOTAL"), true, true);
@@ -566,15 +566,14 @@ void ServiceInvoicePage::refreshTotals()
     put(QStringLiteral("BALANCE"), figures.balance());
     m_advanceBox->setVisible(hasAdvance);
     m_advanceNote->setText(QStringLiteral("Job Card Advance already received: ") +
-                           BillFigures::shown(m_jobCardAdvance) +
-                           QStringLiteral("\nApplied to this invoice: ") +
+                           BillFigures::shown(m_jobCardAdvance) + QStringLiteral("\nApplied to this invoice: ") +
                            BillFigures::shown(figures.advanceApplied()));
 }
 
 ServiceInvoiceFigures ServiceInvoicePage::figures() const
 {
-    return ServiceInvoiceFigures({m_lines, m_billType, m_gstType, m_pageRate, m_discount->text(), m_received->text(),
-                                  m_jobCardAdvance});
+    return ServiceInvoiceFigures(
+        {m_lines, m_billType, m_gstType, m_pageRate, m_discount->text(), m_received->text(), m_jobCardAdvance});
 }
 
 ServiceInvoiceHeader ServiceInvoicePage::header() const
@@ -630,9 +629,9 @@ QLabel *ServiceInvoicePage::totalAmount(const QString &name) const
 void ServiceInvoicePage::setSaving(bool saving)
 {
     m_saving = saving;
-    for (QWidget *control : std::initializer_list<QWidget *>{m_billTypeChoice, m_gstTypeChoice, m_rateChoice,
-                                                             m_statusChoice, m_modeChoice, m_dateField,
-                                                             m_previewButton, m_saveButton, m_savePrintButton})
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{m_billTypeChoice, m_gstTypeChoice, m_rateChoice, m_statusChoice, m_modeChoice,
+                                          m_dateField, m_previewButton, m_saveButton, m_savePrintButton})
         control->setEnabled(!saving);
     const bool gst = m_billType == ServiceInvoiceFigures::kGst;
     m_saveButton->setText(saving ? QStringLiteral("SAVING...")

@@ -127,10 +127,9 @@ void ServiceInvoicePage::editLineGst(int index)
     const QVariantMap line = m_lines.at(index);
     const QVariant rate = line.value(QStringLiteral("gst_percentage"));
     QPointer<ServiceInvoicePage> self(this);
-    const std::optional<QVariantMap> chosen =
-        showGstItemEditor(this, RowValue::text(line, QStringLiteral("description")),
-                          RowValue::text(line, QStringLiteral("hsn_code")),
-                          Lenient::isNumber(rate) ? std::optional<double>(rate.toDouble()) : std::nullopt);
+    const std::optional<QVariantMap> chosen = showGstItemEditor(
+        this, RowValue::text(line, QStringLiteral("description")), RowValue::text(line, QStringLiteral("hsn_code")),
+        Lenient::isNumber(rate) ? std::optional<double>(rate.toDouble()) : std::nullopt);
     if (!self || !chosen || index >= m_lines.size())
         return;
     m_lines[index].insert(QStringLiteral("hsn_code"), chosen->value(QStringLiteral("hsn_code")));
@@ -274,9 +273,8 @@ void ServiceInvoicePage::afterSave(const QString &billNumber, const ServiceInvoi
     const QList<QVariantMap> items = saved.pdfItems();
     if (print) {
         try {
-            InvoicePrintService::printBill(bill, m_branch, items,
-                                           BillPreviewPage::companyDetails(m_session, m_database, m_branch),
-                                           printDialog());
+            InvoicePrintService::printBill(
+                bill, m_branch, items, BillPreviewPage::companyDetails(m_session, m_database, m_branch), printDialog());
         } catch (const std::exception &error) {
             if (self)
                 showMessage(QStringLiteral("Invoice ") + billNumber + QStringLiteral(" saved, but printing failed: ") +

@@ -13,8 +13,8 @@ class ServiceInvoiceSavedDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ServiceInvoiceSavedDialog(bool gstInvoice, const QString &billNumber, double total, double received,
-                              double balance, QWidget *parent = nullptr);
+    ServiceInvoiceSavedDialog(bool gstInvoice, const QString &billNumber, double total, double received, double balance,
+                              QWidget *parent = nullptr);
 
     QPushButton *viewButton() const { return m_view; }
     // The texts shown, title first.
