@@ -599,6 +599,7 @@ QStringList ServiceInvoicePage::itemTexts() const
         if (!label->text().isEmpty())
             texts.append(label->text());
     }
+    texts.append(m_itemsTotal->text());
     return texts;
 }
 

@@ -283,10 +283,11 @@ void ServiceInvoicePage::afterSave(const QString &billNumber, const ServiceInvoi
         if (!self)
             return;
     }
-    auto *dialog = new ServiceInvoiceSavedDialog(saved.isGst(), billNumber, saved.grandTotal(), saved.paid(),
-                                                 saved.balance(), this);
+    // Owned by the window (a child of the disabled page would be disabled too).
+    QPointer<ServiceInvoiceSavedDialog> dialog = new ServiceInvoiceSavedDialog(
+        saved.isGst(), billNumber, saved.grandTotal(), saved.paid(), saved.balance(), window());
     const int answer = PageDialogRunner::run(dialog, this, true);
-    delete dialog;
+    delete dialog.data();
     if (!self)
         return;
     m_saving = false;
