@@ -55,14 +55,28 @@ QComboBox *choice(const QString &name, const QList<std::pair<QString, QString>> 
     return box;
 }
 
-QLineEdit *amountField(const QString &name, QWidget *parent)
+// A form inside a section card; rows added to it are parented at once.
+QFormLayout *formIn(QFrame *frame)
 {
-    auto *field = new QLineEdit(parent);
+    auto *holder = new QWidget(frame);
+    auto *form = new QFormLayout(holder);
+    form->setContentsMargins(0, 0, 0, 0);
+    frame->layout()->addWidget(holder);
+    return form;
+}
+
+// A rupee field with its "₹ " prefix, as one form row.
+QLineEdit *amountRow(QFormLayout *form, const QString &label, const QString &name)
+{
+    auto *row = new QWidget(form->parentWidget());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("₹ "), row));
+    auto *field = new QLineEdit(row);
     field->setObjectName(name);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto *prefix = new QLabel(QStringLiteral("₹ "), field);
-    prefix->setContentsMargins(6, 0, 0, 0);
-    field->setTextMargins(prefix->sizeHint().width() + 2, 0, 0, 0);
+    layout->addWidget(field, 1);
+    form->addRow(label, row);
     return field;
 }
 
@@ -210,7 +224,7 @@ QWidget *ServiceInvoicePage::buildDateField()
 QWidget *ServiceInvoicePage::buildTax()
 {
     QFrame *frame = section(QStringLiteral("receipt"), QStringLiteral("TAX"));
-    auto *form = new QFormLayout;
+    QFormLayout *form = formIn(frame);
     m_billTypeChoice = choice(QStringLiteral("billingType"),
                               {{QStringLiteral("Bill (No GST)"), ServiceInvoiceFigures::kNonGst},
                                {QStringLiteral("GST Invoice"), ServiceInvoiceFigures::kGst}},
@@ -241,7 +255,6 @@ QWidget *ServiceInvoicePage::buildTax()
         refresh();
     });
     gstForm->addRow(QStringLiteral("GST Rate"), m_rateChoice);
-    frame->layout()->addItem(form);
     frame->layout()->addWidget(m_gstChoices);
     return frame;
 }
@@ -249,15 +262,15 @@ QWidget *ServiceInvoicePage::buildTax()
 QWidget *ServiceInvoicePage::buildCustomerDetails()
 {
     QFrame *frame = section(QStringLiteral("person"), QStringLiteral("CUSTOMER DETAILS"));
-    auto *form = new QFormLayout;
+    QFormLayout *form = formIn(frame);
     const auto field = [&](const QString &name, const QString &label) {
-        auto *edit = new QLineEdit(frame);
+        auto *edit = new QLineEdit(form->parentWidget());
         edit->setObjectName(name);
         form->addRow(label, edit);
         return edit;
     };
     m_customerName = field(QStringLiteral("customerName"), QStringLiteral("Customer Name"));
-    m_nameError = new QLabel(frame);
+    m_nameError = new QLabel(form->parentWidget());
     m_nameError->setObjectName(QStringLiteral("customerNameError"));
     m_nameError->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_nameError->hide();
@@ -270,7 +283,6 @@ QWidget *ServiceInvoicePage::buildCustomerDetails()
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_address = field(QStringLiteral("address"), QStringLiteral("Address"));
     m_gstin = field(QStringLiteral("gstin"), QStringLiteral("GSTIN"));
-    frame->layout()->addItem(form);
     return frame;
 }
 
@@ -325,11 +337,8 @@ QWidget *ServiceInvoicePage::buildBillItems()
 QWidget *ServiceInvoicePage::buildDiscount()
 {
     QFrame *frame = section(QStringLiteral("discount"), QStringLiteral("DISCOUNT"));
-    auto *form = new QFormLayout;
-    m_discount = amountField(QStringLiteral("discountAmount"), frame);
+    m_discount = amountRow(formIn(frame), QStringLiteral("Discount Amount"), QStringLiteral("discountAmount"));
     connect(m_discount, &QLineEdit::textChanged, this, [this] { refreshTotals(); });
-    form->addRow(QStringLiteral("Discount Amount"), m_discount);
-    frame->layout()->addItem(form);
     return frame;
 }
 
@@ -348,7 +357,7 @@ QWidget *ServiceInvoicePage::buildPayment()
     advanceLayout->addWidget(m_advanceNote, 1);
     frame->layout()->addWidget(m_advanceBox);
 
-    auto *form = new QFormLayout;
+    QFormLayout *form = formIn(frame);
     m_statusChoice = choice(QStringLiteral("paymentStatus"),
                             {{QStringLiteral("PAID"), QStringLiteral("Paid")},
                              {QStringLiteral("PARTIALLY PAID"), QStringLiteral("Partially Paid")},
@@ -366,15 +375,14 @@ QWidget *ServiceInvoicePage::buildPayment()
     connect(m_modeChoice, &QComboBox::activated, this,
             [this](int index) { m_paymentMode = m_modeChoice->itemData(index).toString(); });
     form->addRow(QStringLiteral("Payment Mode"), m_modeChoice);
-    m_received = amountField(QStringLiteral("additionalReceived"), frame);
+    m_received = amountRow(form, QStringLiteral("Additional Received Now"), QStringLiteral("additionalReceived"));
     m_received->setPlaceholderText(QStringLiteral("0.00"));
     new DefaultNumberFocus(m_received, 0);
     connect(m_received, &QLineEdit::textChanged, this, [this] {
         updatePaymentStatusFromAmount();
         refreshTotals();
     });
-    form->addRow(QStringLiteral("Additional Received Now"), m_received);
-    frame->layout()->addItem(form);
+
     return frame;
 }
 
@@ -440,7 +448,8 @@ QWidget *ServiceInvoicePage::buildButtons()
     m_saveButton = button(QStringLiteral("saveInvoice"), QStringLiteral("save"), true);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveInvoice(false); });
     m_savePrintButton = button(QStringLiteral("saveAndPrint"), QStringLiteral("print"), false);
-    m_savePrintButton->setText(QStringLiteral("SAVE & PRINT"));
+    // "&&": a single "&" would mark a shortcut letter.
+    m_savePrintButton->setText(QStringLiteral("SAVE && PRINT"));
     connect(m_savePrintButton, &QPushButton::clicked, this, [this] { saveInvoice(true); });
     return box;
 }

@@ -217,6 +217,58 @@ TEST_F(ServiceInvoicePageTest, PreviewAndSaveRefuseWhatTheBillCannotCarry)
     open(cardRow(bare));
     EXPECT_EQ(invoice->itemTexts(), QStringList{QStringLiteral("No Job Card items found.")} +
                                         QStringList{QStringLiteral("Items Total: ₹0.00")});
+    // A blank name is shown under its field; nothing else is said.
+    stack->pop();
+    const qint64 unnamed = workedCard(0.0);
+    open(cardRow(unnamed));
+    // The line check comes first; then the name.
+    typeInto(invoice->customerNameField(), QStringLiteral("   "));
+    clearSnack();
+    clickSave();
+    EXPECT_EQ(snack(), QStringLiteral("Hard disk: Enter HSN/SAC for every GST invoice item."));
+    EXPECT_FALSE(invoice->customerNameError()->isVisible());
+    giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
+    for (QPushButton *button : {invoice->previewButton(), invoice->saveButton()}) {
+        clearSnack();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(stack->top(), invoice);
+        EXPECT_TRUE(invoice->customerNameError()->isVisible());
+        EXPECT_EQ(invoice->customerNameError()->text(), QStringLiteral("Enter customer name"));
+        EXPECT_EQ(snack(), QString());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
+}
+
+TEST_F(ServiceInvoicePageTest, AnInstallationCardSpeaksOfTheInstallation)
+{
+    struct Case {
+        const char *jobType;
+        const char *title;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"New Installation",
+         "Create Installation Invoice",
+         {QStringLiteral("INSTALLATION INVOICE"), QStringLiteral("INSTALLATION DETAILS"),
+          QStringLiteral("Project / Site"), QStringLiteral("Installation Notes"),
+          QStringLiteral("INSTALLATION MATERIALS + LABOUR"), QStringLiteral("Job Type: New Installation")}},
+        {"Service / Repair",
+         "Create Service Invoice",
+         {QStringLiteral("SERVICE INVOICE"), QStringLiteral("SERVICE DETAILS"), QStringLiteral("Product / Device"),
+          QStringLiteral("Complaint"), QStringLiteral("SPARE PARTS + LABOUR"), QStringLiteral("DVR-7781")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.jobType);
+        const qint64 card = newCard(0.0, QStringLiteral("Cash"), QString::fromUtf8(c.jobType));
+        open(cardRow(card));
+        EXPECT_EQ(invoice->title(), QString::fromUtf8(c.title));
+        QStringList shown;
+        for (const QLabel *label : invoice->findChildren<QLabel *>())
+            shown.append(label->text());
+        for (const QString &text : c.texts)
+            EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+        stack->pop();
+    }
 }
 
 TEST_F(ServiceInvoicePageTest, AGstSaveWritesEverythingShowsTheDialogAndClosesWithTrue)
