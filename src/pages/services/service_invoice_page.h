@@ -165,7 +165,6 @@ private:
     QList<QVariantMap> m_lines;
     bool m_loading = true;
     bool m_saving = false;
-    bool m_refreshing = false;
 
     QLineEdit *m_customerName = nullptr;
     QLineEdit *m_mobile = nullptr;

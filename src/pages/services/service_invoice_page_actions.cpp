@@ -301,9 +301,16 @@ void ServiceInvoicePage::afterSave(const QString &billNumber, const ServiceInvoi
         return;
     }
     // The saved invoice takes this page's place; the opener hears no result.
-    QWidget *preview = m_previewFactory
-                           ? m_previewFactory(bill, items, m_branch)
-                           : BillPreviewPage::withSystemDialogs(m_session, m_database, bill, items, m_branch);
+    QWidget *preview = nullptr;
+    try {
+        preview = m_previewFactory
+                      ? m_previewFactory(bill, items, m_branch)
+                      : BillPreviewPage::withSystemDialogs(m_session, m_database, bill, items, m_branch);
+    } catch (const std::exception &error) {
+        showMessage(QStringLiteral("Could not open preview: ") + errorText(error));
+        stack->finish(this, true);
+        return;
+    }
     stack->pop();
     stack->push(preview);
 }
