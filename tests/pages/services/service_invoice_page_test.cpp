@@ -3,6 +3,7 @@
 #include "pages/services/service_invoice_opener.h"
 #include "widgets/entry/gst_item_editor.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -237,6 +238,36 @@ TEST_F(ServiceInvoicePageTest, PreviewAndSaveRefuseWhatTheBillCannotCarry)
         EXPECT_EQ(snack(), QString());
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
+}
+
+TEST_F(ServiceInvoicePageTest, TheInvoiceDateIsPickedBetween2020And2100AndDatesTheBill)
+{
+    const qint64 card = workedCard(0.0);
+    open(cardRow(card));
+    EXPECT_EQ(invoice->invoiceDateField()->text(), session->now().toString(QStringLiteral("dd-MM-yyyy")));
+    QDate first;
+    QDate last;
+    onDialog<QDialog>([&](QDialog *dialog) {
+        auto *calendar = dialog->findChild<QCalendarWidget *>();
+        first = calendar->minimumDate();
+        last = calendar->maximumDate();
+        calendar->setSelectedDate(QDate(2019, 12, 31));
+        EXPECT_EQ(calendar->selectedDate(), first);
+        calendar->setSelectedDate(QDate(2027, 3, 31));
+        dialog->accept();
+    });
+    QTest::mouseClick(invoice->invoiceDateField(), Qt::LeftButton);
+    EXPECT_EQ(first, QDate(2020, 1, 1));
+    EXPECT_EQ(last, QDate(2100, 1, 1));
+    EXPECT_EQ(invoice->invoiceDateField()->text(), QStringLiteral("31-03-2027"));
+
+    giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
+    onSavedDialog([](ServiceInvoiceSavedDialog *dialog) { dialog->reject(); });
+    clickSave();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return results == 1; }));
+    const Row bill = db->rawQuery(QStringLiteral("SELECT bill_date, financial_year FROM bills")).value(0);
+    EXPECT_EQ(bill.value(QStringLiteral("bill_date")).toString(), QStringLiteral("2027-03-31T00:00:00.000"));
+    EXPECT_EQ(bill.value(QStringLiteral("financial_year")).toString(), QStringLiteral("2026-27"));
 }
 
 TEST_F(ServiceInvoicePageTest, AnInstallationCardSpeaksOfTheInstallation)
