@@ -8,6 +8,7 @@
 #include "utils/row_value.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/material_icons.h"
+#include "widgets/scrolling_form.h"
 #include "widgets/theme_palette.h"
 
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -145,28 +145,11 @@ void ServiceInvoicePage::applyJobCard()
 
 void ServiceInvoicePage::buildUi()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *bar = boldLabel(title(), this, ThemeFont::DialogTitle);
-    bar->setObjectName(QStringLiteral("pageTitle"));
-    bar->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
-    outer->addWidget(bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_form = new QWidget(scroll);
-    auto *layout = new QVBoxLayout(m_form);
-    layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
-                               ThemePalette::kPagePadding);
-    layout->setSpacing(ThemePalette::kSpaceWide);
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    QVBoxLayout *layout = ScrollingForm::build(this, title(), &m_form);
     for (QWidget *part : {buildHeader(), buildDateField(), buildTax(), buildCustomerDetails(), buildServiceDetails(),
                           buildBillItems(), buildDiscount(), buildPayment(), buildTotal(), buildButtons()})
         layout->addWidget(part);
     layout->addStretch(1);
-    scroll->setWidget(m_form);
-    outer->addWidget(scroll, 1);
 }
 
 QFrame *ServiceInvoicePage::section(const QString &icon, const QString &title)
