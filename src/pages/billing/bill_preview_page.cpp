@@ -34,9 +34,20 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-// The seller as the invoice prints it: the company identity of the session
-// and the payment settings, read fresh for every document.
-InvoiceCompanyDetails companyDetails(const SessionContext &session, Database &database, const QString &branch)
+QToolButton *action(const QString &icon, const QString &text, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIcon(MaterialIcons::icon(icon, ThemePalette::color(ThemeColor::Primary)));
+    return button;
+}
+
+} // namespace
+
+InvoiceCompanyDetails BillPreviewPage::companyDetails(const SessionContext &session, Database &database,
+                                                      const QString &branch)
 {
     const CompanyIdentity &company = session.company();
     InvoiceCompanyDetails details;
@@ -53,18 +64,6 @@ InvoiceCompanyDetails companyDetails(const SessionContext &session, Database &da
     details.payment = InvoicePrintService::loadPaymentDetails(database);
     return details;
 }
-
-QToolButton *action(const QString &icon, const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setToolTip(text);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(MaterialIcons::icon(icon, ThemePalette::color(ThemeColor::Primary)));
-    return button;
-}
-
-} // namespace
 
 BillPreviewPage::BillPreviewPage(SessionContext &session, Database &database, QVariantMap bill,
                                  QList<QVariantMap> items, QString branch, PrintDialogService &printDialog,

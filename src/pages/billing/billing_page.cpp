@@ -10,6 +10,7 @@
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/scrolling_form.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -26,7 +27,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -79,24 +79,7 @@ BillingPage::~BillingPage() = default;
 
 void BillingPage::buildUi()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(QStringLiteral("New Bill"), this);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    title->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
-    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
-    outer->addWidget(title);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_form = new QWidget(scroll);
-    auto *layout = new QVBoxLayout(m_form);
-    layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
-                               ThemePalette::kPagePadding);
-    layout->setSpacing(ThemePalette::kSpaceWide);
-    // The page scrolls; its sections keep their full height.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    QVBoxLayout *layout = ScrollingForm::build(this, QStringLiteral("New Bill"), &m_form);
     layout->addWidget(buildTypeCard());
     layout->addWidget(buildBranchCard());
 
@@ -128,9 +111,6 @@ void BillingPage::buildUi()
     connect(m_save, &QPushButton::clicked, this, [this] { saveBill(); });
     layout->addWidget(m_save);
     layout->addStretch(1);
-
-    scroll->setWidget(m_form);
-    outer->addWidget(scroll, 1);
     connect(m_customer, &CustomerEntryController::changed, this, [this] { refreshTotals(); });
 }
 
