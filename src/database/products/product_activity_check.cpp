@@ -53,7 +53,8 @@ bool ProductActivityCheck::hasUnsyncedLines(const SqlReader &db, const QList<qin
             QStringLiteral("SELECT 1 FROM %1 l JOIN offline_sync_queue q ON q.entity = ? AND q.local_id = l.%2 "
                            "WHERE l.product_id IN (%3) AND q.baseline = 0 "
                            "AND q.status NOT IN ('synced', 'consolidated') LIMIT 1")
-                .arg(SqlReader::quoteIdentifier(table), SqlReader::quoteIdentifier(QString::fromLatin1(lines.parentColumn)),
+                .arg(SqlReader::quoteIdentifier(table),
+                     SqlReader::quoteIdentifier(QString::fromLatin1(lines.parentColumn)),
                      placeholders(products.size()));
         if (!db.rawQuery(sql, args).isEmpty())
             return true;
@@ -66,9 +67,10 @@ bool ProductActivityCheck::hasUnsyncedReturns(const SqlReader &db, const QList<q
     if (products.isEmpty() || !db.tableExists(QStringLiteral("document_return_lines")) ||
         !db.tableExists(QStringLiteral("document_returns")))
         return false;
-    const QString sql = QStringLiteral("SELECT 1 FROM document_return_lines l JOIN document_returns r ON r.id = l.return_id "
-                                       "WHERE l.product_id IN (%1) AND r.sync_status IS NOT 'synced' LIMIT 1")
-                            .arg(placeholders(products.size()));
+    const QString sql =
+        QStringLiteral("SELECT 1 FROM document_return_lines l JOIN document_returns r ON r.id = l.return_id "
+                       "WHERE l.product_id IN (%1) AND r.sync_status IS NOT 'synced' LIMIT 1")
+            .arg(placeholders(products.size()));
     return !db.rawQuery(sql, bound(products)).isEmpty();
 }
 

@@ -88,8 +88,8 @@ ProductConsolidationStore::Hashes ProductConsolidationStore::ledgerHashes(const 
 {
     Hashes out;
     for (qint64 id : products) {
-        out.insert(id,
-                   hash(SyncRecordReader::children(db, QStringLiteral("stock_history"), QStringLiteral("product_id"), id)));
+        out.insert(id, hash(SyncRecordReader::children(db, QStringLiteral("stock_history"),
+                                                       QStringLiteral("product_id"), id)));
     }
     return out;
 }
@@ -183,14 +183,15 @@ void ProductConsolidationStore::apply(Transaction &txn, const Request &request)
         const qint64 stock = before.value(member);
         if (stock != 0) {
             txn.execute(QStringLiteral("UPDATE products SET stock = 0 WHERE id = ?"), {member});
-            txn.execute(QStringLiteral("INSERT INTO stock_history (product_id, entry_type, quantity_change, "
-                                       "stock_before, stock_after, unit_cost, reference_type, reference_id, "
-                                       "reference_number, entry_date, notes) "
-                                       "VALUES (?, 'RECONCILIATION', ?, ?, 0, 0, 'DUPLICATE_EXCLUSION', NULL, ?, ?, ?)"),
-                        {member, -stock, stock, request.key, now,
-                         QStringLiteral("Overlapping stock record excluded; physical stock retained in product %1. "
-                                        "Cost unknown; no purchase or cash movement.")
-                             .arg(request.canonical)});
+            txn.execute(
+                QStringLiteral("INSERT INTO stock_history (product_id, entry_type, quantity_change, "
+                               "stock_before, stock_after, unit_cost, reference_type, reference_id, "
+                               "reference_number, entry_date, notes) "
+                               "VALUES (?, 'RECONCILIATION', ?, ?, 0, 0, 'DUPLICATE_EXCLUSION', NULL, ?, ?, ?)"),
+                {member, -stock, stock, request.key, now,
+                 QStringLiteral("Overlapping stock record excluded; physical stock retained in product %1. "
+                                "Cost unknown; no purchase or cash movement.")
+                     .arg(request.canonical)});
         }
         txn.execute(QStringLiteral("INSERT INTO product_identity_aliases (source_product_id, canonical_product_id, "
                                    "reconciliation_key, identity_evidence_hash, created_at) "

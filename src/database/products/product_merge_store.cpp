@@ -47,7 +47,7 @@ QStringList reviewReasons(const Transaction &txn, const Rows &products, qint64 s
     QStringList reasons;
     const auto unit = [](const Row &row) {
         return RowValue::isPresent(row, QStringLiteral("unit")) ? row.value(QStringLiteral("unit")).toString()
-                                                                 : QStringLiteral("NOS");
+                                                                : QStringLiteral("NOS");
     };
     if (unit(products.at(0)) != unit(products.at(1)))
         reasons << QStringLiteral("Products use different measurement units");

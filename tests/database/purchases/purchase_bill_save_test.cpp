@@ -113,7 +113,8 @@ TEST_F(PurchaseBillSaveTest, AliasLineKeepsItsIdWhileStockGoesToTheOwner)
 {
     const qint64 owner = addProduct(QStringLiteral("Router"), 1);
     const qint64 alias = addProduct(QStringLiteral("Router old"), 0);
-    makeAlias(alias, owner);
+    // Serials of a merged product come in only where the guards are not yet.
+    makeLegacyAlias(alias, owner);
     const qint64 id =
         save(bill(200), {line(alias, 2, 100, {unit(QStringLiteral("R1")), unit({}, QStringLiteral("B2"))})});
     EXPECT_EQ(stockOf(owner), 3);
