@@ -1,7 +1,9 @@
 #include "database/products/product_consolidation_store.h"
 #include "database/products/product_identity_store.h"
 #include "database/schema/core_schema.h"
+#include "database/schema/schema_migration.h"
 #include "database/schema/schema_open_pass.h"
+#include "database/sync/sync_fixture.h"
 #include "support/sales_fixture.h"
 #include "support/test_environment.h"
 #include "support/test_writes.h"
@@ -189,6 +191,51 @@ TEST_F(ProductIdentityGuardTest, LeavesEveryOtherChangeAlone)
     for (const auto &[name, action] : allowed)
         EXPECT_EQ(test::failureOf(action), QStringLiteral("<no failure>")) << name;
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {canonical}).toLongLong(), 9);
+}
+
+class ProductIdentityOpenTest : public test::SyncFixture {
+protected:
+    // Takes the file back to a layout from before consolidation existed.
+    void forgetConsolidation()
+    {
+        for (const QString &name : kAll + QStringList{QStringLiteral("product_reconciliation_immutable_update"),
+                                                      QStringLiteral("product_reconciliation_immutable_delete")})
+            exec(QStringLiteral("DROP TRIGGER %1").arg(name));
+        for (const QString &name : kIndexes)
+            exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
+        exec(QStringLiteral("DROP TABLE product_reconciliations"));
+    }
+    void expectConsolidation(const char *when)
+    {
+        EXPECT_EQ(aliasTriggers(*db), sorted(kAll)) << when;
+        EXPECT_TRUE(db->tableExists(QStringLiteral("product_reconciliations"))) << when;
+        EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                                        "('product_reconciliation_immutable_update', "
+                                        "'product_reconciliation_immutable_delete')")),
+                  2)
+            << when;
+        for (const QString &name : kIndexes)
+            EXPECT_TRUE(db->indexExists(name)) << when << " " << name.toStdString();
+    }
+
+    const QStringList kIndexes{QStringLiteral("idx_bill_items_product"), QStringLiteral("idx_purchase_items_product"),
+                               QStringLiteral("idx_service_job_card_parts_product"),
+                               QStringLiteral("idx_document_return_lines_product"),
+                               QStringLiteral("idx_offline_sync_queue_server")};
+};
+
+TEST_F(ProductIdentityOpenTest, AnOlderFileGetsTheGuardsOnUpgradeAndOnTheNextOpen)
+{
+    expectConsolidation("new file");
+
+    forgetConsolidation();
+    db->transaction([](Transaction &txn) { SchemaMigration::runUpgradeSteps(txn, 54, 55); });
+    EXPECT_EQ(aliasTriggers(*db), sorted(kAll)) << "upgrade";
+    EXPECT_TRUE(db->tableExists(QStringLiteral("product_reconciliations"))) << "upgrade";
+
+    forgetConsolidation();
+    SchemaOpenPass::ensureSchemaOnOpen(*db);
+    expectConsolidation("next open");
 }
 
 } // namespace
