@@ -14,6 +14,7 @@
 #include "database/products/product_name_store.h"
 #include "database/sqlite/database.h"
 #include "models/users/actor.h"
+#include "utils/erp_error.h"
 
 #include <cstdio>
 #include <vector>
@@ -49,14 +50,15 @@ int main(int argc, char **argv)
 
     const int pages = std::max(1, runs / 4);
     const int aliasCount = 100 * pages;
-    // Products without serials, in id order: merge pairs, rename targets,
+    // Products without serials or returns, in id order: merge pairs, rename targets,
     // alias sources, alias targets.
     const QList<qint64> quiet =
         idsOf(db.rawQuery(QStringLiteral("SELECT id FROM products p WHERE NOT EXISTS (SELECT 1 FROM product_serials s "
-                                         "WHERE s.product_id = p.id) ORDER BY id LIMIT ?"),
+                                         "WHERE s.product_id = p.id) AND NOT EXISTS (SELECT 1 FROM "
+                                         "document_return_lines r WHERE r.product_id = p.id) ORDER BY id LIMIT ?"),
                           {4 * runs + runs + 2 * aliasCount}));
     if (quiet.size() < 4 * runs + runs + 2 * aliasCount) {
-        std::fprintf(stderr, "Not enough products without serials.\n");
+        std::fprintf(stderr, "Not enough products without serials or returns.\n");
         return 1;
     }
     const QList<qint64> mergePairs = quiet.mid(0, 2 * runs);
@@ -91,8 +93,14 @@ int main(int argc, char **argv)
     int unexpected = 0;
     for (int i = 0; i < runs; ++i) {
         QString status;
-        merged.push_back(benchMillis(
-            [&] { status = ProductMergeStore::request(db, actor, mergePairs.at(2 * i + 1), mergePairs.at(2 * i)); }));
+        merged.push_back(benchMillis([&] {
+            try {
+                status = ProductMergeStore::request(db, actor, mergePairs.at(2 * i + 1), mergePairs.at(2 * i));
+            } catch (const ErpError &failure) {
+                std::fprintf(stderr, "merge %lld into %lld: %s\n", static_cast<long long>(mergePairs.at(2 * i + 1)),
+                             static_cast<long long>(mergePairs.at(2 * i)), failure.what());
+            }
+        }));
         unexpected += status != ProductMergeStore::merged();
         review.push_back(benchMillis(
             [&] { status = ProductMergeStore::request(db, actor, reviewPairs.at(2 * i + 1), reviewPairs.at(2 * i)); }));

@@ -49,8 +49,10 @@ bool ProductActivityCheck::hasUnsyncedLines(const SqlReader &db, const QList<qin
             continue;
         QVariantList args{QString::fromLatin1(lines.entity)};
         args << bound(products);
+        // The lines of the product first (CROSS JOIN keeps that order): the
+        // other way round walks every outbox row of the entity.
         const QString sql =
-            QStringLiteral("SELECT 1 FROM %1 l JOIN offline_sync_queue q ON q.entity = ? AND q.local_id = l.%2 "
+            QStringLiteral("SELECT 1 FROM %1 l CROSS JOIN offline_sync_queue q ON q.entity = ? AND q.local_id = l.%2 "
                            "WHERE l.product_id IN (%3) AND q.baseline = 0 "
                            "AND q.status NOT IN ('synced', 'consolidated') LIMIT 1")
                 .arg(SqlReader::quoteIdentifier(table),
@@ -68,7 +70,7 @@ bool ProductActivityCheck::hasUnsyncedReturns(const SqlReader &db, const QList<q
         !db.tableExists(QStringLiteral("document_returns")))
         return false;
     const QString sql =
-        QStringLiteral("SELECT 1 FROM document_return_lines l JOIN document_returns r ON r.id = l.return_id "
+        QStringLiteral("SELECT 1 FROM document_return_lines l CROSS JOIN document_returns r ON r.id = l.return_id "
                        "WHERE l.product_id IN (%1) AND r.sync_status IS NOT 'synced' LIMIT 1")
             .arg(placeholders(products.size()));
     return !db.rawQuery(sql, bound(products)).isEmpty();
