@@ -34,11 +34,8 @@ QList<qint64> idsOf(const Rows &rows)
     return ids;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 20);
     const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-product-identity"));
     if (!copy)
@@ -83,6 +80,10 @@ int main(int argc, char **argv)
                                      "download_local_user = 1"),
                       {kEndpoint});
     });
+    // The setup rewrote the whole outbox; fold that into the file first, as
+    // a device that synced long ago has no such write-ahead log.
+    db.writeOutsideTransaction(
+        [](AutoCommitWrites &writes) { writes.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
     const QString deviceId = db.scalar(QStringLiteral("SELECT device_id FROM offline_sync_meta")).toString();
 
     Actor actor;
@@ -141,4 +142,18 @@ int main(int argc, char **argv)
                 static_cast<long long>(applied), aliasCount + runs, static_cast<long long>(issues), unexpected);
     DatabaseHelper::instance().closeDatabase();
     return applied == aliasCount + runs && issues == 0 && unexpected == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // A failure must still end the scope of the copy, which removes it.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
+    }
 }

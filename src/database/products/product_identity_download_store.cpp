@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <exception>
 #include <optional>
 
 namespace erp {
@@ -120,45 +122,76 @@ bool isAliasGuardRefusal(const DatabaseError &error)
     return refusals.contains(error.message());
 }
 
-void recordIssue(Database &db, qint64 serverSource, const QString &message)
+const QString kSavepoint = QStringLiteral("product_identity_alias");
+
+// Aliases per transaction: each commit costs a flush to disk, while a batch
+// of this size stays well under a frame's worth of work on a large file.
+constexpr size_t kBatch = 50;
+
+void recordIssue(Transaction &txn, qint64 serverSource, const QString &message)
 {
-    db.transaction([&](Transaction &txn) {
-        txn.execute(QStringLiteral("INSERT OR REPLACE INTO offline_download_issues (entity, server_id, message) "
-                                   "VALUES ('product', ?, ?)"),
-                    {serverSource, kIssuePrefix + message});
-    });
+    txn.execute(QStringLiteral("INSERT OR REPLACE INTO offline_download_issues (entity, server_id, message) "
+                               "VALUES ('product', ?, ?)"),
+                {serverSource, kIssuePrefix + message});
 }
 
-void applyOne(Database &db, const Alias &alias, const Binding &expected)
+void rollBackAlias(Transaction &txn)
 {
-    db.transaction([&](Transaction &txn) {
-        ApplyingDownloadScope silenced(txn);
-        const std::optional<Binding> now = readBinding(txn);
-        if (!now || now->endpoint != expected.endpoint || now->serverUserId != expected.serverUserId ||
-            now->localUserId != expected.localUserId || now->deviceId != expected.deviceId)
-            throw StateError(QStringLiteral("Company/user changed during identity download"));
+    txn.execute(QStringLiteral("ROLLBACK TO ") + kSavepoint);
+    txn.execute(QStringLiteral("RELEASE ") + kSavepoint);
+}
 
-        const qint64 source = localProduct(txn, alias.source);
-        const qint64 canonical = localProduct(txn, alias.canonical);
-        ProductIdentityStore::ensureSchema(txn);
+void applyOne(Transaction &txn, const Alias &alias, const Binding &expected)
+{
+    const std::optional<Binding> now = readBinding(txn);
+    if (!now || now->endpoint != expected.endpoint || now->serverUserId != expected.serverUserId ||
+        now->localUserId != expected.localUserId || now->deviceId != expected.deviceId)
+        throw StateError(QStringLiteral("Company/user changed during identity download"));
 
-        const QVariant existing = txn.scalar(
-            QStringLiteral("SELECT canonical_product_id FROM product_identity_aliases WHERE source_product_id = ?"),
-            {source});
-        if (existing.isValid() && !existing.isNull()) {
-            if (existing.toLongLong() != canonical)
-                throw StateError(QStringLiteral("Competing product identity requires review"));
-        } else {
-            requireQuietSource(txn, source, canonical);
-            txn.execute(QStringLiteral("INSERT INTO product_identity_aliases (source_product_id, "
-                                       "canonical_product_id, reconciliation_key, identity_evidence_hash, "
-                                       "created_at) VALUES (?, ?, ?, ?, ?)"),
-                        {source, canonical, alias.reconciliationKey, alias.evidenceHash, Timestamp::now()});
-        }
-        txn.execute(QStringLiteral("DELETE FROM offline_download_issues WHERE entity = 'product' AND server_id = ? "
-                                   "AND substr(message, 1, 17) = 'Product identity:'"),
-                    {alias.source});
-    });
+    const qint64 source = localProduct(txn, alias.source);
+    const qint64 canonical = localProduct(txn, alias.canonical);
+
+    const QVariant existing = txn.scalar(
+        QStringLiteral("SELECT canonical_product_id FROM product_identity_aliases WHERE source_product_id = ?"),
+        {source});
+    if (existing.isValid() && !existing.isNull()) {
+        if (existing.toLongLong() != canonical)
+            throw StateError(QStringLiteral("Competing product identity requires review"));
+    } else {
+        requireQuietSource(txn, source, canonical);
+        txn.execute(QStringLiteral("INSERT INTO product_identity_aliases (source_product_id, canonical_product_id, "
+                                   "reconciliation_key, identity_evidence_hash, created_at) VALUES (?, ?, ?, ?, ?)"),
+                    {source, canonical, alias.reconciliationKey, alias.evidenceHash, Timestamp::now()});
+    }
+    txn.execute(QStringLiteral("DELETE FROM offline_download_issues WHERE entity = 'product' AND server_id = ? "
+                               "AND substr(message, 1, 17) = 'Product identity:'"),
+                {alias.source});
+}
+
+// Applies one alias behind its savepoint. A rule failure or a guard's
+// refusal rolls back that alias alone and is recorded as its issue; any
+// other failure rolls it back and passes on.
+void applyBehindSavepoint(Transaction &txn, const Alias &alias, const Binding &expected)
+{
+    txn.execute(QStringLiteral("SAVEPOINT ") + kSavepoint);
+    std::exception_ptr failure;
+    try {
+        applyOne(txn, alias, expected);
+        txn.execute(QStringLiteral("RELEASE ") + kSavepoint);
+        return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rollBackAlias(txn);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StateError &refusal) {
+        recordIssue(txn, alias.source, refusal.message());
+    } catch (const DatabaseError &refusal) {
+        if (!isAliasGuardRefusal(refusal))
+            throw;
+        recordIssue(txn, alias.source, refusal.message());
+    }
 }
 
 } // namespace
@@ -177,18 +210,28 @@ void ProductIdentityDownloadStore::apply(Database &db, const nlohmann::ordered_j
         throw StateError(QStringLiteral("Product identity metadata belongs to another company/user"));
 
     const Binding expected{endpoint, serverUserId, localUserId, *pageDevice};
-    for (const nlohmann::ordered_json &object : page.at("aliases")) {
-        const Alias alias = validated(object);
-        try {
-            applyOne(db, alias, expected);
-        } catch (const StateError &failure) {
-            recordIssue(db, alias.source, failure.message());
-        } catch (const DatabaseError &failure) {
-            if (!isAliasGuardRefusal(failure))
-                throw;
-            recordIssue(db, alias.source, failure.message());
-        }
+    const nlohmann::ordered_json &aliases = page.at("aliases");
+    // Each alias stands or falls alone behind its savepoint; what ends the
+    // call (a malformed alias, an unexpected database error) leaves the
+    // aliases before it applied, as their own commits would have.
+    std::exception_ptr stop;
+    size_t next = 0;
+    while (next < aliases.size() && !stop) {
+        db.transaction([&](Transaction &txn) {
+            ApplyingDownloadScope silenced(txn);
+            ProductIdentityStore::ensureSchema(txn);
+            for (size_t end = std::min(aliases.size(), next + kBatch); next < end; ++next) {
+                try {
+                    applyBehindSavepoint(txn, validated(aliases.at(next)), expected);
+                } catch (...) {
+                    stop = std::current_exception();
+                    return;
+                }
+            }
+        });
     }
+    if (stop)
+        std::rethrow_exception(stop);
 }
 
 } // namespace erp

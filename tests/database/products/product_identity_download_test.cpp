@@ -310,5 +310,41 @@ TEST_F(ProductIdentityDownloadTest, APageForAnotherSignInWritesNothing)
                                                          "WHERE entity = 'product' AND server_id = 72")));
 }
 
+// Anything but a rule or a guard ends the call; the aliases before it stay.
+TEST_F(ProductIdentityDownloadTest, AnotherDatabaseErrorEndsThePageKeepingEarlierAliases)
+{
+    const qint64 first = product(81);
+    const qint64 failing = product(82);
+    const qint64 last = product(83);
+    const qint64 canonical = product(84);
+    exec(QStringLiteral("CREATE TRIGGER test_alias_failure BEFORE INSERT ON product_identity_aliases "
+                        "WHEN NEW.source_product_id = %1 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+             .arg(failing));
+    EXPECT_EQ(failureOf([&] {
+                  apply(page(Json::array({alias(81, 84), alias(82, 84), alias(83, 84)})));
+              }),
+              QStringLiteral("disk I/O error"));
+    EXPECT_EQ(canonicalOf(first), canonical);
+    EXPECT_EQ(canonicalOf(failing), 0);
+    EXPECT_EQ(canonicalOf(last), 0);
+    EXPECT_EQ(issueOf(82), QString());
+    EXPECT_EQ(number(QStringLiteral("SELECT applying_download FROM offline_sync_meta")), 0);
+}
+
+TEST_F(ProductIdentityDownloadTest, ALongPageAppliesEveryAliasAndStopsWhereItIsMalformed)
+{
+    Json aliases = Json::array();
+    QList<qint64> sources;
+    const qint64 canonical = product(1000);
+    for (qint64 server = 1001; server <= 1060; ++server) {
+        sources << product(server);
+        aliases.push_back(alias(server, 1000));
+    }
+    aliases[55] = alias(1056, 1056); // past the first batch
+    EXPECT_EQ(failureOf([&] { apply(page(aliases)); }), QStringLiteral("Invalid product identity metadata"));
+    for (int i = 0; i < sources.size(); ++i)
+        EXPECT_EQ(canonicalOf(sources[i]), i < 55 ? canonical : 0) << i;
+}
+
 } // namespace
 } // namespace erp::test
