@@ -9,11 +9,13 @@ namespace erp {
 class Database;
 
 // Applies the company server's decisions that one product is an alias of
-// another ("offline-sync/product-identities"). Each alias applies in its own
-// transaction and only while the local source product is quiet: no stock, no
-// unsent document line or return, no serial numbers. An alias that cannot
-// apply yet leaves a "Product identity: " issue under the source product's
-// server id and is tried again when the page next arrives.
+// another ("offline-sync/product-identities"), in list order, and only while
+// the local source product is quiet: no stock, no unsent document line or
+// return, no serial numbers. Each alias stands alone behind a savepoint
+// (batches of them share a transaction, one flush to disk per batch). An
+// alias that cannot apply yet, or that an alias guard refuses, leaves a
+// "Product identity: " issue under the source product's server id and is
+// tried again when the page next arrives.
 class ProductIdentityDownloadStore {
 public:
     // `endpoint`, `localUserId` and `serverUserId` are the sign-in the sync

@@ -1,6 +1,5 @@
 #include "database/products/product_consolidation_store.h"
-#include "database/sync/sync_rows.h"
-#include "models/users/actor.h"
+#include "support/product_identity_rows.h"
 #include "support/sales_fixture.h"
 #include "support/test_writes.h"
 
@@ -12,13 +11,6 @@ namespace {
 using Hashes = ProductConsolidationStore::Hashes;
 
 const QString kEvidence = QString(64, QLatin1Char('e'));
-
-Actor signedIn(qint64 userId = 5)
-{
-    Actor actor;
-    actor.userId = userId;
-    return actor;
-}
 
 class ProductConsolidationStoreTest : public SalesDatabaseTest {
 protected:
@@ -34,7 +26,7 @@ protected:
         });
     }
     void commit(qint64 canonical, const Confirmed &confirmed, const QString &key = QStringLiteral("rec-1"),
-                const QString &evidence = kEvidence, const Actor &actor = signedIn())
+                const QString &evidence = kEvidence, const Actor &actor = productActor())
     {
         db->transaction([&](Transaction &txn) {
             ProductConsolidationStore::commit(txn, actor, canonical, confirmed.ledgers, confirmed.products, evidence,
@@ -60,7 +52,7 @@ TEST_F(ProductConsolidationStoreTest, IncompleteEvidenceIsRefused)
     };
     const std::vector<Case> cases{
         {"blank key", [&] { commit(b, both, QStringLiteral("  ")); }},
-        {"nobody signed in", [&] { commit(b, both, QStringLiteral("rec-1"), kEvidence, signedIn(0)); }},
+        {"nobody signed in", [&] { commit(b, both, QStringLiteral("rec-1"), kEvidence, productActor(0)); }},
         {"one product", [&] { commit(a, onlyA); }},
         {"canonical not a member", [&] { commit(other, both); }},
         {"hash maps differ",
@@ -120,86 +112,46 @@ TEST_F(ProductConsolidationStoreTest, ExcludesMemberStockOnceAndRepeatsAsANoOp)
 
 TEST_F(ProductConsolidationStoreTest, RefusesMembersThatAreNotAsConfirmedOrNotQuiet)
 {
+    using Step = std::function<void(qint64 keep, qint64 merge)>;
+    const Step nothing = [](qint64, qint64) {};
     struct Case {
         const char *name;
-        // Makes canonical and member, answers them after the confirmation
-        // and any change made after it.
-        std::function<std::pair<qint64, qint64>(Confirmed &)> setUp;
+        qint64 keepStock;
+        qint64 mergeStock;
+        Step beforeConfirmation;
+        Step afterConfirmation;
         QString failure;
     };
-    const auto pair = [&](qint64 canonicalStock, qint64 memberStock) {
-        return std::pair{addProduct(QStringLiteral("Keep"), canonicalStock),
-                         addProduct(QStringLiteral("Merge"), memberStock)};
-    };
     const std::vector<Case> cases{
-        {"renamed after confirmation",
-         [&](Confirmed &confirmed) {
-             const auto [keep, merge] = pair(0, 0);
-             confirmed = confirm({keep, merge});
+        {"renamed after confirmation", 0, 0, nothing,
+         [&](qint64, qint64 merge) {
              execute(*db, QStringLiteral("UPDATE products SET name = 'Renamed' WHERE id = ?"), {merge});
-             return std::pair{keep, merge};
          },
          QStringLiteral("Product or movement history changed; rebuild reconciliation")},
-        {"moved after confirmation",
-         [&](Confirmed &confirmed) {
-             const auto [keep, merge] = pair(0, 0);
-             confirmed = confirm({keep, merge});
+        {"moved after confirmation", 0, 0, nothing,
+         [&](qint64 keep, qint64) {
              insertFilled(*db, QStringLiteral("stock_history"), map({{"product_id", keep}}));
-             return std::pair{keep, merge};
          },
          QStringLiteral("Product or movement history changed; rebuild reconciliation")},
-        {"negative member stock",
-         [&](Confirmed &confirmed) {
-             const auto [keep, merge] = pair(0, -2);
-             confirmed = confirm({keep, merge});
-             return std::pair{keep, merge};
-         },
-         QStringLiteral("Invalid inventory member")},
-        {"canonical stock",
-         [&](Confirmed &confirmed) {
-             const auto [keep, merge] = pair(4, 0);
-             confirmed = confirm({keep, merge});
-             return std::pair{keep, merge};
-         },
+        {"negative member stock", 0, -2, nothing, nothing, QStringLiteral("Invalid inventory member")},
+        {"canonical stock", 4, 0, nothing, nothing,
          QStringLiteral("Canonical stock differs from confirmed quantity; reconcile server first")},
-        {"serial of a member",
-         [&](Confirmed &confirmed) {
-             const auto [keep, merge] = pair(0, 1);
-             addSerial(merge, QStringLiteral("SN-%1").arg(merge));
-             confirmed = confirm({keep, merge});
-             return std::pair{keep, merge};
-         },
+        {"serial of a member", 0, 1,
+         [&](qint64, qint64 merge) { addSerial(merge, QStringLiteral("SN-%1").arg(merge)); }, nothing,
          QStringLiteral("Serialized stock requires separate reconciliation")},
-        {"member of another consolidation",
-         [&](Confirmed &confirmed) {
-             const auto [keep, merge] = pair(0, 0);
-             const qint64 elsewhere = addProduct(QStringLiteral("Elsewhere"), 0);
-             makeAlias(merge, elsewhere);
-             confirmed = confirm({keep, merge});
-             return std::pair{keep, merge};
-         },
+        {"member of another consolidation", 0, 0,
+         [&](qint64, qint64 merge) { makeAlias(merge, addProduct(QStringLiteral("Elsewhere"), 0)); }, nothing,
          QStringLiteral("Product already belongs to another reconciliation")},
-        {"unsent return",
-         [&](Confirmed &confirmed) {
-             const auto [keep, merge] = pair(0, 0);
-             const qint64 note = insertFilled(*db, QStringLiteral("document_returns"),
-                                              map({{"kind", QStringLiteral("sale")},
-                                                   {"settlement", QStringLiteral("credit")},
-                                                   {"total_paise", 100},
-                                                   {"due_reduction_paise", 100},
-                                                   {"credit_paise", 0},
-                                                   {"refund_paise", 0}}));
-             insertFilled(*db, QStringLiteral("document_return_lines"),
-                          map({{"return_id", note}, {"product_id", merge}, {"quantity", 1}}));
-             confirmed = confirm({keep, merge});
-             return std::pair{keep, merge};
-         },
+        {"unsent return", 0, 0, [&](qint64, qint64 merge) { addUnsyncedReturnLine(*db, merge); }, nothing,
          QStringLiteral("Stock return must sync before consolidation")},
     };
     int n = 0;
     for (const Case &c : cases) {
-        Confirmed confirmed;
-        const auto [keep, merge] = c.setUp(confirmed);
+        const qint64 keep = addProduct(QStringLiteral("Keep"), c.keepStock);
+        const qint64 merge = addProduct(QStringLiteral("Merge"), c.mergeStock);
+        c.beforeConfirmation(keep, merge);
+        const Confirmed confirmed = confirm({keep, merge});
+        c.afterConfirmation(keep, merge);
         const QString key = QStringLiteral("rec-%1").arg(++n);
         EXPECT_EQ(failureOf([&] { commit(keep, confirmed, key); }), c.failure) << c.name;
         EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM product_identity_aliases WHERE source_product_id = ? "

@@ -1,6 +1,7 @@
 #include "database/products/product_identity_download_store.h"
 #include "database/sync/sync_fixture.h"
 #include "database/sync/sync_rows.h"
+#include "support/product_identity_rows.h"
 #include "support/test_writes.h"
 
 #include <gtest/gtest.h>
@@ -135,15 +136,7 @@ TEST_F(ProductIdentityDownloadTest, EachAliasAppliesOnlyWhileItsSourceIsQuiet)
         {"unsynced return line",
          [&](qint64 s) {
              const qint64 id = product(s);
-             const qint64 note = insertFilled(*db, QStringLiteral("document_returns"),
-                                              values({{"kind", QStringLiteral("sale")},
-                                                      {"settlement", QStringLiteral("credit")},
-                                                      {"total_paise", 100},
-                                                      {"due_reduction_paise", 100},
-                                                      {"credit_paise", 0},
-                                                      {"refund_paise", 0}}));
-             insertFilled(*db, QStringLiteral("document_return_lines"),
-                          values({{"return_id", note}, {"product_id", id}, {"quantity", 1}}));
+             addUnsyncedReturnLine(*db, id);
              return id;
          },
          QStringLiteral("Product identity: Pending return needs synchronization first")},

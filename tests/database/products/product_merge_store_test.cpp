@@ -1,7 +1,6 @@
 #include "database/products/product_merge_store.h"
 #include "database/products/product_store.h"
-#include "database/sync/sync_rows.h"
-#include "models/users/actor.h"
+#include "support/product_identity_rows.h"
 #include "support/sales_fixture.h"
 #include "support/test_writes.h"
 #include "utils/json_writer.h"
@@ -13,17 +12,9 @@
 namespace erp::test {
 namespace {
 
-Actor signedIn(qint64 userId = 5)
-{
-    Actor actor;
-    actor.userId = userId;
-    actor.username = QStringLiteral("asha");
-    return actor;
-}
-
 class ProductMergeStoreTest : public SalesDatabaseTest {
 protected:
-    QString merge(qint64 source, qint64 target, const Actor &actor = signedIn())
+    QString merge(qint64 source, qint64 target, const Actor &actor = productActor())
     {
         return ProductMergeStore::request(*db, actor, source, target);
     }
@@ -58,7 +49,7 @@ TEST_F(ProductMergeStoreTest, RefusesAPairThatIsNotTwoProductsOrAnActorNotSigned
     const qint64 b = addProduct(QStringLiteral("Cable 2"), 0);
     const std::vector<std::tuple<qint64, qint64, qint64>> cases{{a, a, 5}, {0, b, 5}, {a, 0, 5}, {-a, b, 5}, {a, b, 0}};
     for (const auto &[source, target, user] : cases) {
-        EXPECT_EQ(failureOf([&] { merge(source, target, signedIn(user)); }),
+        EXPECT_EQ(failureOf([&] { merge(source, target, productActor(user)); }),
                   QStringLiteral("Confirm two different products before merging."))
             << source << " " << target << " " << user;
     }
@@ -120,7 +111,7 @@ TEST_F(ProductMergeStoreTest, TwoQuietDuplicatesMergeOnceWithTheirEvidence)
 
     // Decided once: the pair again answers from its row, the reverse pair
     // names a product that is now an alias.
-    EXPECT_EQ(merge(source, target, signedIn(9)), QStringLiteral("MERGED"));
+    EXPECT_EQ(merge(source, target, productActor(9)), QStringLiteral("MERGED"));
     EXPECT_EQ(reconciliationCount(), 1);
     EXPECT_EQ(requestCount(), 1);
     EXPECT_EQ(failureOf([&] { merge(target, source); }), QStringLiteral("Refresh the current merged products first."));

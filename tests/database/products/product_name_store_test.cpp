@@ -1,6 +1,6 @@
 #include "database/products/product_merge_store.h"
 #include "database/products/product_name_store.h"
-#include "models/users/actor.h"
+#include "support/product_identity_rows.h"
 #include "support/sales_fixture.h"
 #include "support/test_writes.h"
 
@@ -8,13 +8,6 @@
 
 namespace erp::test {
 namespace {
-
-Actor signedIn(qint64 userId = 5)
-{
-    Actor actor;
-    actor.userId = userId;
-    return actor;
-}
 
 class ProductNameStoreTest : public SalesDatabaseTest {
 protected:
@@ -43,7 +36,7 @@ TEST_F(ProductNameStoreTest, StoresTheTrimmedNameWithItsHistory)
 {
     const qint64 id = addProduct(QStringLiteral("Cable"), 1);
     const qint64 revision = pending(id);
-    ProductNameStore::rename(*db, signedIn(), QStringLiteral("Cable"), id, QStringLiteral("  Cable 2m  "));
+    ProductNameStore::rename(*db, productActor(), QStringLiteral("Cable"), id, QStringLiteral("  Cable 2m  "));
     EXPECT_EQ(nameOf(id), QStringLiteral("Cable 2m"));
     const Rows rows = history();
     ASSERT_EQ(rows.size(), 1);
@@ -55,7 +48,7 @@ TEST_F(ProductNameStoreTest, StoresTheTrimmedNameWithItsHistory)
 
     // The same name again writes nothing.
     const qint64 changes = db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
-    ProductNameStore::rename(*db, signedIn(), QStringLiteral("Cable 2m"), id, QStringLiteral(" Cable 2m"));
+    ProductNameStore::rename(*db, productActor(), QStringLiteral("Cable 2m"), id, QStringLiteral(" Cable 2m"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong(), changes);
     EXPECT_EQ(history().size(), 1);
 }
@@ -65,7 +58,7 @@ TEST_F(ProductNameStoreTest, RefusesBadNamesStaleScreensAndMergedProducts)
     const qint64 id = addProduct(QStringLiteral("Router"), 0);
     const qint64 canonical = addProduct(QStringLiteral("Router AC"), 0);
     const qint64 alias = addProduct(QStringLiteral("Router (dup)"), 0);
-    ASSERT_EQ(ProductMergeStore::request(*db, signedIn(), alias, canonical), QStringLiteral("MERGED"));
+    ASSERT_EQ(ProductMergeStore::request(*db, productActor(), alias, canonical), QStringLiteral("MERGED"));
     const QString badName = QStringLiteral("Enter a product name (1–200 characters).");
     // 200 code points outside the basic plane are 400 UTF-16 units and still fit.
     const QString twoHundredWide = QString::fromUcs4(std::u32string(200, U'\U0001F4F7').c_str());
@@ -91,8 +84,9 @@ TEST_F(ProductNameStoreTest, RefusesBadNamesStaleScreensAndMergedProducts)
          QStringLiteral("<no failure>")},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(failureOf([&] { ProductNameStore::rename(*db, signedIn(c.actor), c.seen, c.product, c.newName); }),
-                  c.failure)
+        EXPECT_EQ(
+            failureOf([&] { ProductNameStore::rename(*db, productActor(c.actor), c.seen, c.product, c.newName); }),
+            c.failure)
             << c.name;
     }
     EXPECT_EQ(nameOf(id), QStringLiteral("Router"));
