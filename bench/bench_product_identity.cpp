@@ -9,9 +9,11 @@
 #include "bench_data_copy.h"
 
 #include "database/database_helper.h"
+#include "database/products/product_consolidation_store.h"
 #include "database/products/product_identity_download_store.h"
 #include "database/products/product_merge_store.h"
 #include "database/products/product_name_store.h"
+#include "database/schema/product_identity_indexes.h"
 #include "database/sqlite/database.h"
 #include "models/users/actor.h"
 #include "utils/erp_error.h"
@@ -40,9 +42,22 @@ int run(int argc, char **argv)
     const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-product-identity"));
     if (!copy)
         return 1;
+    // The schema and indexes this work adds, once per file, on their own;
+    // then the program's open, which finds them in place.
+    std::vector<double> firstSchema;
+    {
+        auto file = Database::open(DatabaseHelper::databaseFilePath());
+        firstSchema.push_back(benchMillis([&] {
+            file->transaction([](Transaction &txn) {
+                ProductConsolidationStore::ensureSchema(txn);
+                ProductIdentityIndexes::ensure(txn);
+            });
+        }));
+    }
+    benchReport("consolidation schema and indexes (first)", firstSchema);
     std::vector<double> openPass;
     openPass.push_back(benchMillis([] { DatabaseHelper::instance().database(); }));
-    benchReport("open with the consolidation schema (first)", openPass);
+    benchReport("program open afterwards", openPass);
     Database &db = DatabaseHelper::instance().database();
 
     const int pages = std::max(1, runs / 4);
