@@ -159,6 +159,7 @@ void QuotationPage::buildUi()
     layout->addWidget(m_itemTable);
     m_labourTable = new FastLabourEntryRow(false, m_form, QStringLiteral("Labour / Service"));
     m_labourTable->setOnAdd([this] { addLabour(); });
+    m_labourTable->quantity()->setText(QStringLiteral("1"));
     layout->addWidget(m_labourTable);
 
     auto *totalsRow = new QHBoxLayout;
