@@ -117,6 +117,13 @@ protected:
         form->itemTable()->select(product(productId));
         QTRY_VERIFY(!form->itemTable()->isBusy());
     }
+    // Clicks the preview's control with this text or tooltip.
+    static void click(QuotationPreviewPage *shown, const QString &text)
+    {
+        QWidget *control = shown->control(text);
+        ASSERT_NE(control, nullptr) << text.toStdString();
+        QTest::mouseClick(control, Qt::LeftButton);
+    }
     static QString run(const QString &program, const QStringList &arguments)
     {
         QProcess process;
