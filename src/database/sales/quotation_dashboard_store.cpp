@@ -27,21 +27,23 @@ QString isService()
         .arg(kStatus, kType);
 }
 
-// The local day of the stored text: a text with a zone after its date is
-// moved to local time, one without is local already. A day that does not
-// exist (30 February) reads differently once normalised and is dropped.
-const QString kLocalDay =
-    QStringLiteral("(CASE WHEN substr(quotation_date, 11) GLOB '*[Zz+-]*' THEN date(quotation_date, 'localtime') "
-                   "ELSE date(quotation_date) END)");
-const QString kRealDay = QStringLiteral("date(quotation_date) = date(quotation_date, '+0 days')");
+// The text range keeps the date index in use (zones move a day by less than
+// one day either side). A text without a zone names its local day in its
+// first ten characters, so the range itself decides; a zoned text is moved
+// to local time first. A text that is not a date, or names a day that does
+// not exist (30 February reads differently once normalised), is in no period.
+const QString kInPeriod = QStringLiteral(
+    "quotation_date >= ?1 AND quotation_date < ?2 "
+    "AND (CASE WHEN substr(quotation_date, 11) GLOB '*[Zz+-]*' "
+    "THEN date(quotation_date, 'localtime') >= ?3 AND date(quotation_date, 'localtime') < ?4 "
+    "ELSE quotation_date >= ?3 AND quotation_date < ?4 END) "
+    "AND date(quotation_date) IS NOT NULL "
+    "AND (substr(quotation_date, 9, 2) <= '28' OR date(quotation_date) = date(quotation_date, '+0 days'))");
 
-// The text range keeps the date index in use; zones move a day by less than
-// one day either side.
 QString where(const QuotationDashboardStore::Filter &filter, QVariantList &args, bool withKindAndSearch)
 {
-    QString sql = QStringLiteral("quotation_date >= ? AND quotation_date < ? AND %1 >= ? AND %1 < ? AND %2")
-                      .arg(kLocalDay, kRealDay);
-    args << IsoDate::toIsoDate(filter.start.addDays(-1)) << IsoDate::toIsoDate(filter.endExclusive.addDays(2))
+    QString sql = kInPeriod;
+    args << IsoDate::toIsoDate(filter.start.addDays(-1)) << IsoDate::toIsoDate(filter.endExclusive.addDays(1))
          << IsoDate::toIsoDate(filter.start) << IsoDate::toIsoDate(filter.endExclusive);
     if (!AllBranches::is(filter.branchScope)) {
         sql += QStringLiteral(" AND COALESCE(branch, ?) = ?");
@@ -83,16 +85,20 @@ QuotationDashboardStore::Figures QuotationDashboardStore::figures(const Filter &
 {
     QVariantList args;
     const QString condition = where(filter, args, false);
-    const QString paise = QStringLiteral("CAST(ROUND(COALESCE(grand_total, 0) * 100) AS INTEGER)");
-    const Rows rows =
-        m_database.rawQuery(QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(%1), 0) AS paise, "
-                                           "COALESCE(SUM(CASE WHEN %2 THEN 1 ELSE 0 END), 0) AS service_n, "
-                                           "COALESCE(SUM(CASE WHEN %2 THEN %1 ELSE 0 END), 0) AS service_paise, "
-                                           "COALESCE(SUM(CASE WHEN %3 THEN 1 ELSE 0 END), 0) AS sale_n, "
-                                           "COALESCE(SUM(CASE WHEN %3 THEN %1 ELSE 0 END), 0) AS sale_paise "
-                                           "FROM quotations WHERE %4")
-                                .arg(paise, isService(), isSale(), condition),
-                            args);
+    // Each row's texts are trimmed and lowered once, then classified once.
+    const Rows rows = m_database.rawQuery(
+        QStringLiteral("WITH period AS MATERIALIZED (SELECT CAST(ROUND(COALESCE(grand_total, 0) * 100) AS INTEGER) "
+                       "AS paise, %1 AS s, %2 AS t FROM quotations WHERE %3), "
+                       "kinds AS MATERIALIZED (SELECT paise, CASE WHEN s IN ('sales', 'sale', 'invoice') THEN 2 "
+                       "WHEN s = 'service' OR t = 'service' THEN 1 WHEN t IN ('invoice', 'sales', 'sale') THEN 2 "
+                       "ELSE 0 END AS kind FROM period) "
+                       "SELECT COUNT(*) AS n, COALESCE(SUM(paise), 0) AS paise, "
+                       "COALESCE(SUM(kind = 1), 0) AS service_n, "
+                       "COALESCE(SUM(CASE WHEN kind = 1 THEN paise ELSE 0 END), 0) AS service_paise, "
+                       "COALESCE(SUM(kind = 2), 0) AS sale_n, "
+                       "COALESCE(SUM(CASE WHEN kind = 2 THEN paise ELSE 0 END), 0) AS sale_paise FROM kinds")
+            .arg(kStatus, kType, condition),
+        args);
     Figures result;
     if (rows.isEmpty())
         return result;
