@@ -11,7 +11,9 @@
 #include "bench_quotation_data.h"
 
 #include "database/database_helper.h"
+#include "database/sales/quotation_dashboard_store.h"
 #include "database/sales/sales_store.h"
+#include "models/sales/quotation_dashboard_rules.h"
 #include "pages/quotation/quotation_dashboard_model.h"
 #include "pages/quotation/quotation_history_page.h"
 #include "pages/quotation/quotation_page.h"
@@ -74,6 +76,27 @@ int main(int argc, char **argv)
             QApplication::processEvents();
         }));
     }
+    // The database's share of those: one page and the figures of the year.
+    QuotationDashboardStore store(db);
+    QuotationDashboardStore::Filter year;
+    const QDateTime now = session.now();
+    year.start = QuotationDashboardRules::start(QStringLiteral("Financial Year"), now);
+    year.endExclusive = QuotationDashboardRules::endExclusive(QStringLiteral("Financial Year"), now);
+    year.branchScope = session.branchScope();
+    year.defaultBranch = session.defaultBranch();
+    std::vector<double> pageRead;
+    std::vector<double> figuresRead;
+    std::vector<double> searchRead;
+    for (int run = 0; run < runs; ++run) {
+        pageRead.push_back(benchMillis([&] { store.page(year, 0, 200); }));
+        figuresRead.push_back(benchMillis([&] { store.figures(year); }));
+        QuotationDashboardStore::Filter searched = year;
+        searched.search = QStringLiteral("cus");
+        searchRead.push_back(benchMillis([&] { store.page(searched, 0, 200); }));
+    }
+    benchReport("read: first page of the year", pageRead);
+    benchReport("read: the year's figures", figuresRead);
+    benchReport("read: first page of a search", searchRead);
     benchReport("open the quotation dashboard", open);
     benchReport("next page of the list (FY)", pages);
     benchReport("period change to the financial year", period);

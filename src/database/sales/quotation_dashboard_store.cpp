@@ -73,10 +73,12 @@ Rows QuotationDashboardStore::page(const Filter &filter, int offset, int limit)
     QVariantList args;
     const QString condition = where(filter, args, true);
     args << limit << offset;
+    // The page's ids are found and sorted on their own (the date index covers
+    // the period test), then only those rows are read.
     return m_database.rawQuery(
         QStringLiteral("SELECT id, quotation_number, quotation_date, customer_name, customer_mobile, branch, "
-                       "grand_total, status, conversion_type, conversion_reference FROM quotations WHERE %1 "
-                       "ORDER BY id DESC LIMIT ? OFFSET ?")
+                       "grand_total, status, conversion_type, conversion_reference FROM quotations WHERE id IN "
+                       "(SELECT id FROM quotations WHERE %1 ORDER BY id DESC LIMIT ? OFFSET ?) ORDER BY id DESC")
             .arg(condition),
         args);
 }

@@ -172,8 +172,8 @@ void QuotationHistoryPage::buildUi()
     });
     m_cards = new QListView(m_results);
     m_cards->setObjectName(QStringLiteral("quotationCards"));
-    m_cards->setModel(m_model);
-    m_cards->setModelColumn(0);
+    // The list gets the model when it is the view shown: a hidden view would
+    // keep asking for further pages.
     m_cards->setSpacing(4);
     m_cards->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_cards->setWordWrap(true);
@@ -344,6 +344,10 @@ void QuotationHistoryPage::refreshSummary()
             m_cardShares.value(kind)->setText(share(count, m_figures.count));
         QWidget *card = m_cardsByKind.value(kind);
         const bool chosen = m_kind == kind;
+        // Restyling is costly: only when the choice changed.
+        if (card->property("chosen").isValid() && card->property("chosen").toBool() == chosen)
+            return;
+        card->setProperty("chosen", chosen);
         card->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: %1px solid %2; "
                                            "border-radius: 10px; }")
                                 .arg(chosen ? QStringLiteral("2.2") : QStringLiteral("1"),
@@ -355,7 +359,9 @@ void QuotationHistoryPage::refreshSummary()
     const QDateTime now = m_session.now();
     for (const QString &period : kPeriods) {
         QPushButton *chip = m_chips.value(period);
-        chip->setText(QuotationDashboardRules::displayLabel(period, now));
+        const QString label = QuotationDashboardRules::displayLabel(period, now);
+        if (chip->text() != label)
+            chip->setText(label);
         chip->setChecked(period == m_period);
     }
 }
@@ -381,7 +387,16 @@ void QuotationHistoryPage::refreshResults()
         m_results->setCurrentWidget(m_empty);
         return;
     }
-    m_results->setCurrentWidget(compact ? static_cast<QWidget *>(m_cards) : m_table);
+    QAbstractItemView *shownView = compact ? static_cast<QAbstractItemView *>(m_cards) : m_table;
+    QAbstractItemView *hiddenView = compact ? static_cast<QAbstractItemView *>(m_table) : m_cards;
+    if (hiddenView->model() != nullptr)
+        hiddenView->setModel(nullptr);
+    if (shownView->model() != m_model) {
+        shownView->setModel(m_model);
+        if (compact)
+            m_cards->setModelColumn(0);
+    }
+    m_results->setCurrentWidget(shownView);
 }
 
 void QuotationHistoryPage::becameCurrent()
