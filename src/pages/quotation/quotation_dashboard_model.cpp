@@ -2,8 +2,11 @@
 
 #include "models/sales/quotation_conversion_rules.h"
 #include "utils/money.h"
+#include "widgets/material_icons.h"
 
+#include <QColor>
 #include <QFont>
+#include <QIcon>
 
 namespace erp {
 
@@ -33,8 +36,24 @@ QVariant QuotationDashboardModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (role == Qt::DisplayRole && index.column() == 0)
+    if (role == Qt::DisplayRole && index.column() == 0 && !m_cardText)
         return QString::number(index.row() + 1);
+    if (role == Qt::DisplayRole && index.column() == 0)
+        return data(index, CardTextRole);
+    if ((role == Qt::ForegroundRole || role == Qt::DecorationRole) &&
+        (index.column() == kStatusColumn || (m_cardText && index.column() == 0))) {
+        // Invoice green, Service blue, Draft orange, as the badges read.
+        const QString badge = Rules::badge(rowAt(index.row()));
+        const QColor colour = badge == QLatin1String("Invoice")   ? QColor(0x2E, 0x7D, 0x32)
+                              : badge == QLatin1String("Service") ? QColor(0x15, 0x65, 0xC0)
+                                                                  : QColor(0xEF, 0x6C, 0x00);
+        if (role == Qt::ForegroundRole)
+            return index.column() == kStatusColumn ? QVariant(colour) : QVariant();
+        const QString icon = badge == QLatin1String("Invoice")   ? QStringLiteral("receipt")
+                             : badge == QLatin1String("Service") ? QStringLiteral("build")
+                                                                 : QStringLiteral("edit_note");
+        return MaterialIcons::icon(icon, colour);
+    }
     if (role == Qt::FontRole && (index.column() == 1 || index.column() == 5)) {
         QFont bold;
         bold.setBold(true);
@@ -50,6 +69,15 @@ QVariant QuotationDashboardModel::data(const QModelIndex &index, int role) const
                  Rules::money(row.value(QStringLiteral("grand_total"))));
     }
     return PagedTableModel::data(index, role);
+}
+
+void QuotationDashboardModel::setCardText(bool cardText)
+{
+    if (m_cardText == cardText)
+        return;
+    m_cardText = cardText;
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0));
 }
 
 QVariant QuotationDashboardModel::displayValue(const QVariantMap &row, int column) const

@@ -18,6 +18,12 @@ public:
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // The compact layout's list shows the card text in the first column.
+    void setCardText(bool cardText);
+
+private:
+    bool m_cardText = false;
+
 protected:
     QVariant displayValue(const QVariantMap &row, int column) const override;
 };

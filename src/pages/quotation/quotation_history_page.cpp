@@ -180,10 +180,10 @@ void QuotationHistoryPage::buildUi()
     m_cards->setStyleSheet(
         QStringLiteral("QListView::item { border: 1px solid #D1C4E9; border-radius: 8px; padding: 8px; }"));
     connect(m_cards, &QListView::clicked, this, [this](const QModelIndex &index) {
-        // The badge sits at the card's right end.
+        // The badge is the card's icon at its left end.
         const QRect rect = m_cards->visualRect(index);
         const QPoint at = m_cards->viewport()->mapFromGlobal(QCursor::pos());
-        if (at.x() > rect.right() - 100 && Rules::badge(m_model->rowAt(index.row())) != QLatin1String("Draft"))
+        if (at.x() < rect.left() + 48 && Rules::badge(m_model->rowAt(index.row())) != QLatin1String("Draft"))
             openConversion(index.row());
         else
             openQuotation(index.row());
@@ -391,6 +391,7 @@ void QuotationHistoryPage::refreshResults()
     QAbstractItemView *hiddenView = compact ? static_cast<QAbstractItemView *>(m_table) : m_cards;
     if (hiddenView->model() != nullptr)
         hiddenView->setModel(nullptr);
+    m_model->setCardText(compact);
     if (shownView->model() != m_model) {
         shownView->setModel(m_model);
         if (compact)

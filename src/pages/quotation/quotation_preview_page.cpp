@@ -2,11 +2,11 @@
 
 #include "database/sales/quotation_edit_store.h"
 #include "database/sales/sales_store.h"
+#include "models/company/company_identity.h"
 #include "models/sales/quotation_conversion_rules.h"
 #include "pages/quotation/quotation_document_opener.h"
 #include "pages/quotation/quotation_page.h"
 #include "platform/file_dialogs.h"
-#include "models/company/company_identity.h"
 #include "services/printing/quotation_print_service.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
