@@ -8,6 +8,7 @@
 #include "utils/money.h"
 #include "widgets/entry/customer_entry_controller.h"
 #include "widgets/entry/customer_entry_fields.h"
+#include "widgets/entry/document_form.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/material_icons.h"
@@ -175,17 +176,8 @@ void QuotationPage::buildUi()
     layout->addWidget(notesLabel);
     layout->addWidget(m_notes);
 
-    m_save = new QPushButton(QStringLiteral("SAVE QUOTATION"), m_form);
-    m_save->setObjectName(QStringLiteral("saveQuotation"));
-    m_save->setMinimumHeight(44);
-    m_save->setStyleSheet(QStringLiteral("QPushButton#saveQuotation { background: %1; color: %2; font-weight: bold; "
-                                         "border: none; border-radius: 6px; }"
-                                         "QPushButton#saveQuotation:disabled { background: %3; }")
-                              .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary),
-                                   ThemePalette::css(ThemeColor::TextMuted)));
-    MaterialIcons::setButtonIcon(m_save, QStringLiteral("save"), ThemePalette::color(ThemeColor::OnPrimary),
-                                 QStringLiteral("SAVE QUOTATION"));
-    m_save->setText(QStringLiteral("SAVE QUOTATION"));
+    m_save = DocumentForm::saveButton(QStringLiteral("saveQuotation"), QStringLiteral("SAVE QUOTATION"),
+                                      QStringLiteral("save"), m_form);
     connect(m_save, &QPushButton::clicked, this, [this] { saveQuotation(); });
     layout->addWidget(m_save);
     layout->addStretch(1);

@@ -11,6 +11,7 @@
 #include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/customer_entry_controller.h"
 #include "widgets/entry/customer_entry_fields.h"
+#include "widgets/entry/document_form.h"
 #include "widgets/entry/entry_lines_table.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
@@ -191,15 +192,7 @@ void QuotationPage::refreshLines()
     }
     m_itemTable->setRows(products);
     m_labourTable->setRows(labour);
-    for (QWidget *table : std::initializer_list<QWidget *>{m_itemTable, m_labourTable}) {
-        for (QScrollArea *area : table->findChildren<QScrollArea *>()) {
-            if (area->widget() != nullptr) {
-                area->widget()->adjustSize();
-                area->setMinimumHeight(area->widget()->sizeHint().height() +
-                                       area->horizontalScrollBar()->sizeHint().height());
-            }
-        }
-    }
+    DocumentForm::fitTablesToRows({m_itemTable, m_labourTable});
 }
 
 QVariantMap QuotationPage::quotationValues() const

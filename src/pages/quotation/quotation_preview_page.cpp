@@ -12,6 +12,7 @@
 #include "utils/money.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/pdf_file_save.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_file_dialogs.h"
 #include "widgets/system_print_dialog_service.h"
@@ -311,15 +312,9 @@ void QuotationPreviewPage::savePdf()
     setSaving(true);
     QPointer<QuotationPreviewPage> self(this);
     try {
-        const std::optional<QString> path = m_fileDialogs.saveFile(QStringLiteral("Save PDF"), suggestedFileName(),
-                                                                   {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}});
-        if (self && path) {
-            const QByteArray pdf = buildPdf();
-            QSaveFile file(*path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-                throw GeneralError(file.errorString());
+        if (PdfFileSave::save(
+                m_fileDialogs, suggestedFileName(), [this] { return buildPdf(); }, [self] { return !self.isNull(); }))
             showMessage(QStringLiteral("Quotation PDF saved successfully."));
-        }
     } catch (const std::exception &error) {
         if (self)
             showMessage(QStringLiteral("Could not save PDF: ") + errorText(error));
