@@ -50,10 +50,13 @@ QToolButton *barAction(const QString &icon, const QString &tooltip, QWidget *par
     return button;
 }
 
-QuotationPageInputs readInputs(Database &database, std::optional<qint64> quotationId, const QString &reference)
+QuotationPageInputs readInputs(Database &database, std::optional<qint64> quotationId, const QString &reference,
+                               std::optional<qint64> customerId)
 {
     QuotationPageInputs inputs;
     inputs.serviceReference = reference;
+    if (customerId)
+        inputs.customer = CustomerSearchStore(database).customerById(*customerId);
     if (!quotationId)
         return inputs;
     SalesStore store(database);
@@ -93,8 +96,9 @@ QuotationPage::QuotationPage(SessionContext &session, Database &database, PageSt
 }
 
 QuotationPage::QuotationPage(SessionContext &session, Database &database, PageStack *stack,
-                             std::optional<qint64> quotationId, const QString &serviceReference, QWidget *parent)
-    : QuotationPage(session, database, stack, readInputs(database, quotationId, serviceReference), parent)
+                             std::optional<qint64> quotationId, const QString &serviceReference,
+                             std::optional<qint64> customerId, QWidget *parent)
+    : QuotationPage(session, database, stack, readInputs(database, quotationId, serviceReference, customerId), parent)
 {}
 
 QuotationPage::~QuotationPage() = default;

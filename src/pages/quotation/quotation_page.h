@@ -49,9 +49,11 @@ public:
     QuotationPage(SessionContext &session, Database &database, PageStack *stack, QuotationPageInputs inputs = {},
                   QWidget *parent = nullptr);
     // The quotation with this id is read and edited (none: a new one);
-    // `serviceReference` links a new quotation to that job card.
+    // `serviceReference` links a new quotation to that job card, whose
+    // customer (`customerId`, when it is still stored) prefills the page.
     QuotationPage(SessionContext &session, Database &database, PageStack *stack, std::optional<qint64> quotationId,
-                  const QString &serviceReference, QWidget *parent = nullptr);
+                  const QString &serviceReference, std::optional<qint64> customerId = std::nullopt,
+                  QWidget *parent = nullptr);
     ~QuotationPage() override;
 
     void setPreviewFactory(PreviewFactory factory) { m_previewFactory = std::move(factory); }

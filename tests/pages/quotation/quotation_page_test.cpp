@@ -65,10 +65,10 @@ TEST_F(QuotationPageTest, FromAJobCardTheFirstQuotationIsLinkedAndTheNextIsADraf
 {
     const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 10, 118, 18);
     const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9000000002"));
-    auto *form = new QuotationPage(*session, *db, stack, std::nullopt, QStringLiteral("  JC-CCTV-004 "));
+    auto *form = new QuotationPage(*session, *db, stack, std::nullopt, QStringLiteral("  JC-CCTV-004 "), customer);
     usePreviewDoubles(form);
     stack->push(form);
-    form->customerController()->prefill(*CustomerSearchStore(*db).customerById(customer));
+    EXPECT_EQ(form->customerChip()->text(), QStringLiteral("Ravi"));
 
     QStringList states;
     for (int round = 0; round < 2; ++round) {
