@@ -125,7 +125,11 @@ void QuotationDocumentOpener::openInvoice(const QString &reference, const QStrin
 
 void QuotationDocumentOpener::openService(const QString &reference)
 {
-    push(m_targetOpener(NavigationTarget::ServiceJobCards, {{QStringLiteral("initialSearch"), reference}}), {});
+    try {
+        push(m_targetOpener(NavigationTarget::ServiceJobCards, {{QStringLiteral("initialSearch"), reference}}), {});
+    } catch (const std::exception &error) {
+        showMessage(QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace erp

@@ -1,6 +1,7 @@
 #include "quotation_fixture.h"
 
 #include "database/sales/customer_document_store.h"
+#include "widgets/entry/customer_entry_controller.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -337,6 +338,43 @@ TEST_F(QuotationPreviewPageTest, MissingLinksAndCustomersHaveTheirSentences)
         EXPECT_TRUE(opened.isEmpty());
         stack->back();
     }
+}
+
+} // namespace
+} // namespace erp::test
+
+namespace erp::test {
+namespace {
+
+class QuotationToBillTest : public QuotationFixture {};
+
+TEST_F(QuotationToBillTest, AQuotationWithoutTaxOpensAPlainBillAndLeavingItChangesNothing)
+{
+    const qint64 customer = addCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876500001"));
+    const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 10, 118, 18);
+    const qint64 id = addQuotation(QStringLiteral("QUO-00095"),
+                                   map({{"customer_id", customer}, {"gst_type", QStringLiteral("WITHOUT TAX")}}));
+    db->transaction([&](Transaction &txn) {
+        txn.update(QStringLiteral("quotation_items"), {{QStringLiteral("product_id"), camera}},
+                   QStringLiteral("quotation_id = ?"), {id});
+    });
+    auto *shown = previewOf(quotationRow(id), itemRows(id));
+    stack->push(shown);
+    click(shown, QStringLiteral("SALES INVOICE"));
+    auto *billing = qobject_cast<BillingPage *>(stack->top());
+    ASSERT_NE(billing, nullptr);
+    EXPECT_EQ(billing->billType(), BillFigures::kNonGst);
+    ASSERT_EQ(billing->items().size(), 1);
+    EXPECT_EQ(billing->items().first().quantity, 2);
+    EXPECT_EQ(billing->customerController()->selected()->id, customer);
+
+    clearSnack();
+    ASSERT_TRUE(stack->back());
+    EXPECT_EQ(stack->top(), shown);
+    EXPECT_EQ(snack(), QString());
+    EXPECT_NE(shown->control(QStringLiteral("SALES INVOICE")), nullptr);
+    EXPECT_EQ(quotationRow(id).value(QStringLiteral("status")).toString(), QStringLiteral("Draft"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
 }
 
 } // namespace
