@@ -1,5 +1,6 @@
 #include "quotation_fixture.h"
 
+#include "pages/quotation/quotation_dashboard_model.h"
 #include "utils/timestamp.h"
 #include "widgets/entry/customer_choice_dialog.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -59,6 +60,14 @@ TEST_F(QuotationPageTest, ANewQuotationFromTheDashboardSavesADraftAndClearsForTh
     EXPECT_EQ(form->customerFields()->nameField()->text(), QString());
     EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("QUO-00002"));
     EXPECT_EQ(form->discountField()->text(), QString());
+
+    // Back on the dashboard, the list has been read again.
+    ASSERT_TRUE(stack->back());
+    EXPECT_EQ(stack->top(), dashboard);
+    ASSERT_EQ(dashboard->model()->rowCount(), 1);
+    EXPECT_EQ(dashboard->model()->rowAt(0).value(QStringLiteral("quotation_number")).toString(),
+              QStringLiteral("QUO-00001"));
+    EXPECT_EQ(dashboard->cardText(QStringLiteral("All")), QStringLiteral("1 ₹186.00"));
 }
 
 TEST_F(QuotationPageTest, FromAJobCardTheFirstQuotationIsLinkedAndTheNextIsADraft)
