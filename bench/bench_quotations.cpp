@@ -47,6 +47,7 @@ int main(int argc, char **argv)
     std::vector<double> pages;
     std::vector<double> period;
     std::vector<double> search;
+    std::vector<double> firstSearch;
     std::vector<double> entry;
     for (int run = 0; run < runs; ++run) {
         std::unique_ptr<QuotationHistoryPage> dashboard;
@@ -63,8 +64,10 @@ int main(int argc, char **argv)
         QuotationDashboardModel *model = dashboard->model();
         while (model->canFetchMore({}))
             pages.push_back(benchMillis([&] { model->fetchMore({}); }));
+        // The first keystroke drops the whole year fetched above.
         for (const char *typed : {"c", "cu", "cus", "9"}) {
-            search.push_back(benchMillis([&] {
+            std::vector<double> &into = *typed == 'c' && typed[1] == '\0' ? firstSearch : search;
+            into.push_back(benchMillis([&] {
                 dashboard->setSearch(QString::fromLatin1(typed));
                 QApplication::processEvents();
             }));
@@ -100,6 +103,7 @@ int main(int argc, char **argv)
     benchReport("open the quotation dashboard", open);
     benchReport("next page of the list (FY)", pages);
     benchReport("period change to the financial year", period);
+    benchReport("search keystroke after the whole year", firstSearch);
     benchReport("search keystroke", search);
     benchReport("open the quotation entry page", entry);
 

@@ -161,6 +161,9 @@ void QuotationHistoryPage::buildUi()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
+    // Rows of one height: dropping or adding thousands of rows never measures them.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(30);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { background: #EDE7F6; }"));
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
@@ -175,6 +178,7 @@ void QuotationHistoryPage::buildUi()
     // The list gets the model when it is the view shown: a hidden view would
     // keep asking for further pages.
     m_cards->setSpacing(4);
+    m_cards->setUniformItemSizes(true);
     m_cards->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_cards->setWordWrap(true);
     m_cards->setStyleSheet(
