@@ -53,6 +53,17 @@ protected:
     QDateTime clock{QDate(2026, 4, 6), QTime(12, 0)};
 };
 
+TEST_F(QuotationHistoryPageTest, TheDashboardOpensItAsItsQuotationWorkspace)
+{
+    NavigationContext context;
+    context.workspaceStack = stack;
+    context.session = session.get();
+    context.database = db;
+    std::unique_ptr<QWidget> built(NavigationRegistry::create(NavigationTarget::Quotation, context));
+    ASSERT_NE(qobject_cast<QuotationHistoryPage *>(built.get()), nullptr);
+    EXPECT_EQ(NavigationRegistry::label(NavigationTarget::Quotation), QStringLiteral("Quotation"));
+}
+
 TEST_F(QuotationHistoryPageTest, ChipsNameThePeriodsOfToday)
 {
     struct Case {
