@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -375,6 +376,52 @@ TEST_F(QuotationToBillTest, AQuotationWithoutTaxOpensAPlainBillAndLeavingItChang
     EXPECT_NE(shown->control(QStringLiteral("SALES INVOICE")), nullptr);
     EXPECT_EQ(quotationRow(id).value(QStringLiteral("status")).toString(), QStringLiteral("Draft"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
+}
+
+} // namespace
+} // namespace erp::test
+
+namespace erp::test {
+namespace {
+
+class QuotationPreviewEditTest : public QuotationFixture {};
+
+TEST_F(QuotationPreviewEditTest, ASavedEditReloadsThePreviewAndARefusedOneOpensNothing)
+{
+    const qint64 customer = addCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876500001"));
+    const qint64 id = addQuotation(QStringLiteral("QUO-00120"), map({{"customer_id", customer}}));
+    auto *shown = previewOf(quotationRow(id), itemRows(id));
+    stack->push(shown);
+    click(shown, QStringLiteral("EDIT QUOTATION"));
+    auto *editor = qobject_cast<QuotationPage *>(stack->top());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isEditing());
+    usePreviewDoubles(editor);
+    typeInto(editor->discountField(), QStringLiteral("36"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(stack->top(), quotationPreview);
+    // Closing the editor's own preview closes the editor with true.
+    ASSERT_TRUE(stack->back());
+    EXPECT_EQ(stack->top(), shown);
+    EXPECT_EQ(snack(), QStringLiteral("Quotation updated successfully."));
+    EXPECT_EQ(shown->quotation().value(QStringLiteral("grand_total")).toDouble(), 200.0);
+    EXPECT_EQ(shown->document().totals.last().second, QStringLiteral("₹200.00"));
+
+    // Closing the editor without saving changes nothing and says nothing.
+    click(shown, QStringLiteral("EDIT QUOTATION"));
+    clearSnack();
+    ASSERT_TRUE(stack->back());
+    EXPECT_EQ(stack->top(), shown);
+    EXPECT_EQ(snack(), QString());
+
+    db->transaction([&](Transaction &txn) {
+        txn.update(QStringLiteral("quotations"), {{QStringLiteral("status"), QStringLiteral("Sales")}},
+                   QStringLiteral("id = ?"), {id});
+    });
+    shown->reloadQuotation();
+    click(shown, QStringLiteral("EDIT QUOTATION"));
+    EXPECT_EQ(stack->top(), shown);
+    EXPECT_EQ(snack(), QStringLiteral("This quotation has already been converted to Invoice and cannot be edited."));
 }
 
 } // namespace
