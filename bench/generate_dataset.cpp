@@ -2,7 +2,8 @@
 // 50,000 customers, 10,000 products, 250,000 sales bills with 1,000,000 lines,
 // 300,000 receipts, 100,000 job cards and 50,000 purchases, then 5,000 sales and
 // 500 purchase returns with return credit, and the staff, accounts and loan
-// rows of bench_staff_data.h and the supplier money of bench_purchase_data.h.
+// rows of bench_staff_data.h, the supplier money of bench_purchase_data.h and
+// the quotations of bench_quotation_data.h.
 // The generator is deterministic (fixed seed), so every run writes the same
 // rows.
 //
@@ -11,6 +12,7 @@
 #include "bench_crm_data.h"
 #include "bench_job_card_data.h"
 #include "bench_purchase_data.h"
+#include "bench_quotation_data.h"
 #include "bench_return_data.h"
 #include "bench_staff_data.h"
 
@@ -293,6 +295,7 @@ int main(int argc, char **argv)
     bench::addJobCardWorkData(db);
     bench::addPurchasePaymentData(db);
     bench::addCrmData(db);
+    bench::addQuotationData(db);
     DatabaseHelper::instance().closeDatabase();
     std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()),
                 double(timer.elapsed()) / 1000.0);

@@ -7,6 +7,7 @@
 #include "database/products/serial_stock_selection.h"
 #include "database/purchases/purchase_order_store.h"
 #include "database/sales/customer_document_store.h"
+#include "database/sales/quotation_dashboard_store.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/dashboard_indexes.h"
 #include "database/schema/migration_steps.h"
@@ -88,6 +89,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     DashboardIndexes::ensureDashboardIndexes(db);
     CustomerDocumentStore::ensureNumberIndexes(db);
     SalesLookupIndexes::ensure(db);
+    QuotationDashboardStore::ensureIndexes(db);
     PurchaseLookupIndexes::ensure(db);
     SerialStockSelection::ensureIndexes(db);
     ServiceJobCardWorkflowStore::ensureIndexes(db);

@@ -8,6 +8,7 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "widgets/material_icons.h"
+#include "widgets/pdf_file_save.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_file_dialogs.h"
 #include "widgets/system_print_dialog_service.h"
@@ -218,15 +219,9 @@ void BillPreviewPage::savePdf()
     setSavingPdf(true);
     QPointer<BillPreviewPage> self(this);
     try {
-        const std::optional<QString> path = m_fileDialogs.saveFile(QStringLiteral("Save PDF"), suggestedFileName(),
-                                                                   {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}});
-        if (self && path) {
-            const QByteArray pdf = buildPdf();
-            QSaveFile file(*path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-                throw GeneralError(file.errorString());
+        if (PdfFileSave::save(
+                m_fileDialogs, suggestedFileName(), [this] { return buildPdf(); }, [self] { return !self.isNull(); }))
             SnackBar::showSuccess(this, QStringLiteral("PDF saved successfully."), QString(), {});
-        }
     } catch (const std::exception &error) {
         if (self)
             SnackBar::showError(this, QStringLiteral("Could not save PDF: ") + errorText(error));

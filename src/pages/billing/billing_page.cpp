@@ -6,6 +6,7 @@
 #include "widgets/entry/customer_entry_controller.h"
 #include "widgets/entry/customer_entry_fields.h"
 #include "widgets/entry/default_number_focus.h"
+#include "widgets/entry/document_form.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/material_icons.h"
@@ -97,17 +98,8 @@ void BillingPage::buildUi()
     layout->addWidget(m_labourTable);
 
     layout->addWidget(buildTotalsCard());
-    m_save = new QPushButton(QStringLiteral("SAVE BILL"), m_form);
-    m_save->setObjectName(QStringLiteral("saveBill"));
-    m_save->setMinimumHeight(44);
-    m_save->setStyleSheet(QStringLiteral("QPushButton#saveBill { background: %1; color: %2; font-weight: bold; "
-                                         "border: none; border-radius: 6px; }"
-                                         "QPushButton#saveBill:disabled { background: %3; }")
-                              .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary),
-                                   ThemePalette::css(ThemeColor::TextMuted)));
-    MaterialIcons::setButtonIcon(m_save, QStringLiteral("receipt"), ThemePalette::color(ThemeColor::OnPrimary),
-                                 QStringLiteral("SAVE BILL"));
-    m_save->setText(QStringLiteral("SAVE BILL"));
+    m_save = DocumentForm::saveButton(QStringLiteral("saveBill"), QStringLiteral("SAVE BILL"),
+                                      QStringLiteral("receipt"), m_form);
     connect(m_save, &QPushButton::clicked, this, [this] { saveBill(); });
     layout->addWidget(m_save);
     layout->addStretch(1);

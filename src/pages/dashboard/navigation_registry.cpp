@@ -2,6 +2,7 @@
 
 #include "models/users/app_access_policy.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/quotation/quotation_history_page.h"
 #include "widgets/page_stack.h"
 
 #include <QPointer>
@@ -26,6 +27,13 @@ QWidget *placeholder(NavigationTarget target, const NavigationContext &context)
         });
     }
     return page;
+}
+
+QWidget *quotationDashboard(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return placeholder(target, context);
+    return new QuotationHistoryPage(*context.session, *context.database, context.workspaceStack);
 }
 
 struct Row {
@@ -71,6 +79,9 @@ NavigationEntry entryOf(NavigationTarget target)
         entry.label = QStringLiteral("Default Account");
         entry.inSidebar = false;
         break;
+    case T::Quotation:
+        entry.factory = quotationDashboard;
+        [[fallthrough]];
     default:
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
