@@ -2,6 +2,7 @@
 
 #include "models/users/app_access_policy.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/services/service_job_card_management_page.h"
 #include "widgets/page_stack.h"
 
 #include <QPointer>
@@ -26,6 +27,16 @@ QWidget *placeholder(NavigationTarget target, const NavigationContext &context)
         });
     }
     return page;
+}
+
+// The job card workspace, opened on the search text it is handed.
+QWidget *serviceJobCards(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return placeholder(target, context);
+    return new ServiceJobCardManagementPage(
+        *context.session, *context.database, context.workspaceStack ? context.workspaceStack : context.appStack,
+        context.arguments.value(ServiceJobCardManagementPage::kInitialSearch).toString());
 }
 
 struct Row {
@@ -66,6 +77,11 @@ NavigationEntry entryOf(NavigationTarget target)
         entry.label = QStringLiteral("New Job Card");
         entry.permissionKey = QStringLiteral("service");
         entry.inSidebar = false;
+        break;
+    case T::ServiceJobCards:
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        entry.factory = serviceJobCards;
         break;
     case T::DefaultAccount:
         entry.label = QStringLiteral("Default Account");
