@@ -175,8 +175,12 @@ void ServiceJobCardCompletionDialog::setSaving(bool saving)
 void ServiceJobCardCompletionDialog::rebuildItems()
 {
     while (QLayoutItem *item = m_itemLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            // The button being handled may be inside: it goes once its click is done.
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
+        }
         delete item;
     }
     if (m_items.isEmpty()) {

@@ -56,6 +56,8 @@ protected:
 
     void TearDown() override
     {
+        // A watcher whose dialog never came must not act in a later test.
+        dialogWatchers.reset();
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
                 dialog->reject();
@@ -71,20 +73,11 @@ protected:
     qint64 jobCard(const QString &number, const QString &status,
                    const QString &createdAt = QStringLiteral("2026-05-06T09:00:00.000"), const QVariantMap &more = {})
     {
-        QVariantMap values = map({{"job_card_number", number},
-                                  {"customer_id", customer},
-                                  {"customer_name", QStringLiteral("Ravi Kumar")},
-                                  {"mobile_number", QStringLiteral("9876543210")},
-                                  {"service_category", QStringLiteral("CCTV")},
-                                  {"product_or_project", QStringLiteral("DVR")},
-                                  {"estimate_date", QStringLiteral("2026-05-02")},
-                                  {"delivery_date", QStringLiteral("2026-05-09")},
-                                  {"delivery_time", QStringLiteral("17:00")},
-                                  {"job_status", status},
-                                  {"created_at", createdAt}});
-        for (auto it = more.cbegin(); it != more.cend(); ++it)
-            values.insert(it.key(), it.value());
-        return insert(*db, QStringLiteral("service_job_cards"), values);
+        const qint64 id = addCard(number, status);
+        QVariantMap values = more;
+        values.insert(QStringLiteral("created_at"), createdAt);
+        update(*db, QStringLiteral("service_job_cards"), values, QStringLiteral("id = ?"), {id});
+        return id;
     }
     Row cardRow(qint64 id) const
     {
@@ -131,7 +124,7 @@ protected:
     // a dialog the act leaves open is closed so that a failing test never hangs.
     template <typename T = QDialog> void onDialog(std::function<void(T *)> act)
     {
-        auto *timer = new QTimer;
+        auto *timer = new QTimer(dialogWatchers.get());
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, [timer, act] {
             auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
@@ -177,6 +170,7 @@ protected:
     // Outlives the window, so pages stop listening before it goes.
     ScriptedSyncController sync;
     std::unique_ptr<SessionContext> session;
+    std::unique_ptr<QObject> dialogWatchers = std::make_unique<QObject>();
     std::unique_ptr<QWidget> window;
     PageStack *stack = nullptr;
     QPointer<ServiceJobCardManagementPage> page;
