@@ -1,3 +1,5 @@
+#include "pages/dashboard/navigation_registry.h"
+#include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/services/job_card_page_fixture.h"
 #include "pages/services/service_job_card_card_delegate.h"
 #include "pages/services/service_job_card_stage_card.h"
@@ -224,6 +226,39 @@ TEST_F(JobCardWorkspaceTest, ATappedRowOpensItsSheet)
     ASSERT_NE(page->openSheet(), nullptr);
     EXPECT_EQ(page->openSheet()->findChild<QLabel *>(QStringLiteral("jobCardNumber"))->text(),
               QStringLiteral("JC-TAP"));
+}
+
+TEST_F(JobCardWorkspaceTest, TheRegistryOpensTheWorkspaceOnItsSearchText)
+{
+    jobCard(QStringLiteral("JC-CCTV-042"), QStringLiteral("Delivered"));
+    NavigationContext context;
+    context.workspaceStack = stack;
+    context.session = session.get();
+    context.database = db;
+    context.arguments.insert(ServiceJobCardManagementPage::kInitialSearch, QStringLiteral("JC-CCTV-042"));
+    QWidget *created = NavigationRegistry::create(NavigationTarget::ServiceJobCards, context);
+    page = qobject_cast<ServiceJobCardManagementPage *>(created);
+    ASSERT_NE(page, nullptr);
+    stack->push(page);
+    settle();
+    EXPECT_EQ(NavigationRegistry::label(NavigationTarget::ServiceJobCards), QStringLiteral("Service/Install JC"));
+    EXPECT_EQ(page->searchText(), QStringLiteral("JC-CCTV-042"));
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-CCTV-042")}));
+}
+
+TEST_F(JobCardWorkspaceTest, TheAddButtonOpensTheNewJobCardScreenAndReloadsAfterIt)
+{
+    open();
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("newJobCardButton")), Qt::LeftButton);
+    auto *placeholder = qobject_cast<WorkspacePlaceholderPage *>(stack->top());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(labelTexts(placeholder, QString()).contains(QStringLiteral("New Job Card")));
+    jobCard(QStringLiteral("JC-NEW"), QStringLiteral("New / Received"));
+    QSignalSpy loaded(page.data(), &ServiceJobCardManagementPage::jobCardsLoaded);
+    stack->back();
+    EXPECT_EQ(stack->top(), page.data());
+    EXPECT_TRUE(loaded.wait(2000));
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-NEW")}));
 }
 
 } // namespace
