@@ -93,6 +93,7 @@ int main(int argc, char **argv)
 
     std::vector<double> first;
     std::vector<double> search;
+    std::vector<double> category;
     std::vector<double> categoryMonth;
     std::vector<double> nextPage;
     std::vector<double> sheet;
@@ -112,8 +113,11 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
         }));
         page.setSearchText(QString());
-        categoryMonth.push_back(benchMillis([&] {
+        category.push_back(benchMillis([&] {
             page.setCategory(QStringLiteral("CCTV"));
+            QCoreApplication::processEvents();
+        }));
+        categoryMonth.push_back(benchMillis([&] {
             page.setDateFilter(QStringLiteral("Month"));
             QCoreApplication::processEvents();
         }));
@@ -134,7 +138,8 @@ int main(int argc, char **argv)
     benchReport("first page with stage figures (load)", first);
     benchReport("next page (200 rows)", nextPage);
     benchReport("mobile fragment search \"600003\"", search);
-    benchReport("category CCTV + \"Month\"", categoryMonth);
+    benchReport("category CCTV", category);
+    benchReport("then \"Month\" (CCTV this month)", categoryMonth);
     benchReport("open a details sheet", sheet);
     return 0;
 }

@@ -1,37 +1,81 @@
 #include "database/service/service_job_card_list_store.h"
 
 #include "database/sqlite/sql_text_function.h"
+#include "database/sqlite/statement.h"
 #include "models/service/service_job_card_filter_rules.h"
 #include "utils/calendar_period.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace erp {
 
 namespace {
 
-const char *const kFold = "erp_job_card_fold";
+const char *const kSearch = "erp_job_card_search";
 const char *const kLocalDay = "erp_job_card_local_day";
 
-// Lower case as QString folds it; plain ASCII, the usual case, without the
-// round trip through UTF-16.
-std::optional<QByteArray> fold(QByteArrayView utf8)
+bool isAscii(QByteArrayView text)
 {
-    bool ascii = true;
-    for (const char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the text, lower-cased as QString does it, contains the already
+// lower-cased needle. Plain ASCII, the usual case, is compared in place.
+bool containsFolded(QByteArrayView text, QByteArrayView needle)
+{
+    if (needle.isEmpty())
+        return true;
+    if (!isAscii(text))
+        return QString::fromUtf8(text).toLower().contains(QString::fromUtf8(needle));
+    // Lower-casing ASCII text gives ASCII, which never holds other characters.
+    if (!isAscii(needle))
+        return false;
+    const qsizetype last = text.size() - needle.size();
+    for (qsizetype i = 0; i <= last; ++i) {
+        qsizetype k = 0;
+        while (k < needle.size() && lowerAscii(text.at(i + k)) == needle.at(k))
+            ++k;
+        if (k == needle.size())
+            return true;
+    }
+    return false;
+}
+
+// The search of the workspace: the needle within the seven texts joined by
+// single spaces. A needle without a space cannot reach across a joint, so
+// each text is searched on its own then.
+bool searchMatches(const QByteArrayView *texts, int count)
+{
+    const QByteArrayView needle = texts[0];
+    if (!needle.contains(' ')) {
+        for (int i = 1; i < count; ++i) {
+            if (containsFolded(texts[i], needle))
+                return true;
         }
+        return false;
     }
-    if (!ascii)
-        return QString::fromUtf8(utf8).toLower().toUtf8();
-    QByteArray lowered(utf8.data(), utf8.size());
-    for (char &c : lowered) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    QByteArray joined;
+    for (int i = 1; i < count; ++i) {
+        if (i > 1)
+            joined += ' ';
+        joined += texts[i];
     }
-    return lowered;
+    return containsFolded(joined, needle);
 }
 
 int digitsAt(QByteArrayView text, qsizetype from, qsizetype count)
@@ -93,16 +137,44 @@ std::optional<QByteArray> localDay(QByteArrayView utf8)
     return QByteArray::number(day->toJulianDay());
 }
 
-const QString kSearchText = QStringLiteral(
-    "COALESCE(job_card_number, '') || ' ' || COALESCE(customer_name, '') || ' ' || COALESCE(mobile_number, '') || ' ' "
-    "|| COALESCE(product_or_project, '') || ' ' || COALESCE(serial_number, '') || ' ' || COALESCE(complaint, '') || "
-    "' ' || COALESCE(job_type, '')");
+const QString kSearchColumns = QStringLiteral(
+    "job_card_number, customer_name, mobile_number, product_or_project, serial_number, complaint, job_type");
+
+// What one stored status counts towards, decided once per distinct text.
+struct StatusCount {
+    QByteArray status;
+    bool workInProcess = false;
+    bool waiting = false;
+    bool ready = false;
+    bool delivery = false;
+    bool approval = false;
+    bool parts = false;
+    bool warranty = false;
+    bool listed = false;
+};
+
+StatusCount classify(QByteArrayView stored, const QString &workflow)
+{
+    const QString status = QString::fromUtf8(stored);
+    auto in = [&status](const char *stage) {
+        return ServiceJobCardFilterRules::matchesWorkflow(QLatin1String(stage), status);
+    };
+    return {stored.toByteArray(),
+            in("Work in Process"),
+            in("Waiting"),
+            in("Ready"),
+            in("Delivery"),
+            status == QLatin1String("Waiting for Customer Approval"),
+            status == QLatin1String("Waiting for Parts"),
+            status == QLatin1String("Waiting for Warranty"),
+            ServiceJobCardFilterRules::matchesWorkflow(workflow, status)};
+}
 
 } // namespace
 
 ServiceJobCardListStore::ServiceJobCardListStore(const SqlReader &database) : m_database(database)
 {
-    SqlTextFunction::install(m_database, kFold, fold);
+    SqlTextFunction::installPredicate(m_database, kSearch, 8, searchMatches);
     SqlTextFunction::install(m_database, kLocalDay, localDay);
 }
 
@@ -116,7 +188,7 @@ ServiceJobCardListStore::Where ServiceJobCardListStore::baseFilter(const Service
     }
     const QString search = query.search.trimmed().toLower();
     if (!search.isEmpty()) {
-        parts.append(QStringLiteral("instr(%1(%2), ?) > 0").arg(QLatin1String(kFold), kSearchText));
+        parts.append(QStringLiteral("%1(?, %2)").arg(QLatin1String(kSearch), kSearchColumns));
         where.args.append(search);
     }
     using Span = CalendarPeriod::Span;
@@ -136,71 +208,67 @@ ServiceJobCardListStore::Where ServiceJobCardListStore::baseFilter(const Service
     return where;
 }
 
-ServiceJobCardStageCounts
-ServiceJobCardListStore::getServiceJobCardStageCounts(const ServiceJobCardListQuery &query) const
+ServiceJobCardListing ServiceJobCardListStore::getServiceJobCardListing(const ServiceJobCardListQuery &query) const
 {
     const Where where = baseFilter(query);
-    const Rows groups = m_database.rawQuery(
-        QStringLiteral("SELECT job_status, COUNT(*) AS n FROM service_job_cards WHERE %1 GROUP BY job_status")
-            .arg(where.sql),
-        where.args);
-    ServiceJobCardStageCounts counts;
-    for (const Row &group : groups) {
-        const QString status = Lenient::toText(group.value(QStringLiteral("job_status")));
-        const int n = static_cast<int>(Lenient::toInt(group.value(QStringLiteral("n"))));
-        auto in = [&status](const char *stage) {
-            return ServiceJobCardFilterRules::matchesWorkflow(QLatin1String(stage), status);
-        };
-        counts.workInProcess += in("Work in Process") ? n : 0;
-        counts.waiting += in("Waiting") ? n : 0;
-        counts.ready += in("Ready") ? n : 0;
-        counts.delivery += in("Delivery") ? n : 0;
-        counts.waitingApproval += status == QLatin1String("Waiting for Customer Approval") ? n : 0;
-        counts.waitingParts += status == QLatin1String("Waiting for Parts") ? n : 0;
-        counts.waitingWarranty += status == QLatin1String("Waiting for Warranty") ? n : 0;
-        counts.listed += ServiceJobCardFilterRules::matchesWorkflow(query.workflow, status) ? n : 0;
+    Statement rows(m_database,
+                   // No ORDER BY: without filters the scan can run over the narrow status
+                   // index, and sorting the kept ids here is cheaper than sorting in SQL.
+                   QStringLiteral("SELECT id, job_status FROM service_job_cards WHERE %1").arg(where.sql));
+    for (int i = 0; i < where.args.size(); ++i)
+        rows.bind(i + 1, where.args.at(i));
+    ServiceJobCardListing listing;
+    ServiceJobCardStageCounts &counts = listing.counts;
+    std::vector<StatusCount> seen;
+    while (rows.next()) {
+        const QByteArrayView stored = rows.utf8(1);
+        auto known = std::find_if(seen.begin(), seen.end(),
+                                  [stored](const StatusCount &entry) { return entry.status == stored; });
+        if (known == seen.end()) {
+            seen.push_back(classify(stored, query.workflow));
+            known = seen.end() - 1;
+        }
+        const StatusCount &status = *known;
+        counts.workInProcess += status.workInProcess;
+        counts.waiting += status.waiting;
+        counts.ready += status.ready;
+        counts.delivery += status.delivery;
+        counts.waitingApproval += status.approval;
+        counts.waitingParts += status.parts;
+        counts.waitingWarranty += status.warranty;
+        if (status.listed)
+            listing.ids.append(rows.integer(0).value_or(0));
     }
-    return counts;
+    std::sort(listing.ids.begin(), listing.ids.end(), std::greater<qint64>());
+    counts.listed = static_cast<int>(listing.ids.size());
+    return listing;
+}
+
+Rows ServiceJobCardListStore::getServiceJobCardsByIds(const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return {};
+    QVariantList args;
+    for (const qint64 id : ids)
+        args.append(id);
+    const QStringList marks(ids.size(), QStringLiteral("?"));
+    const Rows found = m_database.rawQuery(
+        QStringLiteral("SELECT * FROM service_job_cards WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), args);
+    QHash<qint64, qsizetype> at;
+    for (qsizetype i = 0; i < found.size(); ++i)
+        at.insert(Lenient::toInt(found.at(i).value(QStringLiteral("id"))), i);
+    Rows ordered;
+    ordered.reserve(found.size());
+    for (const qint64 id : ids) {
+        if (const auto it = at.constFind(id); it != at.cend())
+            ordered.append(found.at(*it));
+    }
+    return ordered;
 }
 
 Rows ServiceJobCardListStore::getServiceJobCardPage(const ServiceJobCardListQuery &query, int offset, int limit) const
 {
-    Where where = baseFilter(query);
-    // The stored statuses the workflow filter keeps, decided by the rules.
-    const Rows statuses = m_database.rawQuery(QStringLiteral("SELECT DISTINCT job_status FROM service_job_cards"));
-    QStringList kept;
-    bool keepNull = false;
-    bool keepsAll = true;
-    for (const Row &row : statuses) {
-        const QVariant value = row.value(QStringLiteral("job_status"));
-        const bool keep = ServiceJobCardFilterRules::matchesWorkflow(query.workflow, Lenient::toText(value));
-        keepsAll = keepsAll && keep;
-        if (!keep)
-            continue;
-        if (value.isNull())
-            keepNull = true;
-        else
-            kept.append(value.toString());
-    }
-    if (!keepsAll) {
-        if (kept.isEmpty() && !keepNull)
-            return {};
-        QStringList alternatives;
-        if (!kept.isEmpty()) {
-            QStringList marks(kept.size(), QStringLiteral("?"));
-            alternatives.append(QStringLiteral("job_status IN (%1)").arg(marks.join(QLatin1Char(','))));
-            for (const QString &status : kept)
-                where.args.append(status);
-        }
-        if (keepNull)
-            alternatives.append(QStringLiteral("job_status IS NULL"));
-        where.sql += QStringLiteral(" AND (%1)").arg(alternatives.join(QStringLiteral(" OR ")));
-    }
-    where.args.append(limit);
-    where.args.append(offset);
-    return m_database.rawQuery(
-        QStringLiteral("SELECT * FROM service_job_cards WHERE %1 ORDER BY id DESC LIMIT ? OFFSET ?").arg(where.sql),
-        where.args);
+    return getServiceJobCardsByIds(getServiceJobCardListing(query).ids.mid(offset, limit));
 }
 
 } // namespace erp

@@ -35,18 +35,29 @@ struct ServiceJobCardStageCounts {
     bool operator==(const ServiceJobCardStageCounts &) const = default;
 };
 
-// The job card list a page at a time. Status groups come from
-// ServiceJobCardFilterRules over the distinct stored statuses, dates from
-// IsoDate and case folding from QString, called from SQL, so the list and
-// the figures mean exactly what the rules mean: canonical status, exact
-// category, the seven-column substring search, created_at read leniently as
-// local time, half-open windows. Newest id first.
+// One reading of the list: the stage figures and the ids of the rows the
+// workflow filter keeps, newest first, from the same scan.
+struct ServiceJobCardListing {
+    ServiceJobCardStageCounts counts;
+    QList<qint64> ids;
+};
+
+// The job card list and its figures. Status groups come from
+// ServiceJobCardFilterRules, dates from IsoDate and case folding from
+// QString, called from SQL, so the list and the figures mean exactly what the
+// rules mean: canonical status, exact category, the seven-column substring
+// search, created_at read leniently as local time, half-open windows. One
+// scan of (id, status) answers both; the rows themselves are read a page at a
+// time by id.
 class ServiceJobCardListStore {
 public:
     explicit ServiceJobCardListStore(const SqlReader &database);
 
-    ServiceJobCardStageCounts getServiceJobCardStageCounts(const ServiceJobCardListQuery &query) const;
-    // Whole service_job_cards rows.
+    ServiceJobCardListing getServiceJobCardListing(const ServiceJobCardListQuery &query) const;
+    // Whole service_job_cards rows of these ids, in the order given; ids
+    // whose row is gone are left out.
+    Rows getServiceJobCardsByIds(const QList<qint64> &ids) const;
+    // One page of the listing's rows.
     Rows getServiceJobCardPage(const ServiceJobCardListQuery &query, int offset, int limit) const;
 
 private:

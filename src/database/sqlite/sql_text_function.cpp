@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace erp {
@@ -32,22 +34,52 @@ void call(sqlite3_context *context, int, sqlite3_value **arguments)
     }
 }
 
+void test(sqlite3_context *context, int count, sqlite3_value **arguments)
+{
+    constexpr int kMost = 16;
+    QByteArrayView texts[kMost];
+    const int used = std::min(count, kMost);
+    for (int i = 0; i < used; ++i) {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(arguments[i]));
+        texts[i] = bytes ? QByteArrayView(bytes, sqlite3_value_bytes(arguments[i])) : QByteArrayView();
+    }
+    auto predicate = reinterpret_cast<SqlTextFunction::Predicate>(sqlite3_user_data(context));
+    try {
+        sqlite3_result_int(context, predicate(texts, used) ? 1 : 0);
+    } catch (...) {
+        sqlite3_result_error(context, "text test failed", -1);
+    }
+}
+
+void installOnce(sqlite3 *db, quint64 connectionId, const char *name, int argumentCount, void *body,
+                 void (*entry)(sqlite3_context *, int, sqlite3_value **))
+{
+    static QMutex mutex;
+    static QSet<QByteArray> installed;
+    const QByteArray key = QByteArray::number(connectionId) + '/' + name;
+    const QMutexLocker lock(&mutex);
+    if (installed.contains(key))
+        return;
+    const int rc = sqlite3_create_function_v2(db, name, argumentCount, SQLITE_UTF8 | SQLITE_DETERMINISTIC, body, entry,
+                                              nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        detail::raise(db, rc);
+    installed.insert(key);
+}
+
 } // namespace
 
 void SqlTextFunction::install(const SqlReader &reader, const char *name, Body body)
 {
-    static QMutex mutex;
-    static QSet<QByteArray> installed;
     detail::Connection &connection = reader.connection();
-    const QByteArray key = QByteArray::number(connection.id) + '/' + name;
-    const QMutexLocker lock(&mutex);
-    if (installed.contains(key))
-        return;
-    const int rc = sqlite3_create_function_v2(connection.db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                              reinterpret_cast<void *>(body), call, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        detail::raise(connection.db, rc);
-    installed.insert(key);
+    installOnce(connection.db, connection.id, name, 1, reinterpret_cast<void *>(body), call);
+}
+
+void SqlTextFunction::installPredicate(const SqlReader &reader, const char *name, int argumentCount,
+                                       Predicate predicate)
+{
+    detail::Connection &connection = reader.connection();
+    installOnce(connection.db, connection.id, name, argumentCount, reinterpret_cast<void *>(predicate), test);
 }
 
 } // namespace erp

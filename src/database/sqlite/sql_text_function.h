@@ -21,6 +21,11 @@ public:
     // Makes `name` callable on the reader's connection; once per connection
     // and name, later calls do nothing.
     static void install(const SqlReader &reader, const char *name, Body body);
+
+    // A deterministic test over `argumentCount` texts (NULL reads as empty),
+    // answering 1 or 0.
+    using Predicate = bool (*)(const QByteArrayView *utf8, int count);
+    static void installPredicate(const SqlReader &reader, const char *name, int argumentCount, Predicate predicate);
 };
 
 } // namespace erp

@@ -5,14 +5,14 @@ namespace erp {
 ServiceJobCardListModel::ServiceJobCardListModel(const SqlReader &database, QObject *parent)
     : PagedTableModel(
           {{QStringLiteral("job_card_number"), QStringLiteral("Job Card")}},
-          [this](int offset, int limit) { return m_store.getServiceJobCardPage(m_query, offset, limit); },
+          [this](int offset, int limit) { return m_store.getServiceJobCardsByIds(m_ids.mid(offset, limit)); },
           kDefaultPageSize, parent),
       m_store(database)
 {}
 
-void ServiceJobCardListModel::setQuery(const ServiceJobCardListQuery &query)
+void ServiceJobCardListModel::setIds(QList<qint64> ids)
 {
-    m_query = query;
+    m_ids = std::move(ids);
     reload();
 }
 

@@ -5,21 +5,22 @@
 
 namespace erp {
 
-// The workspace's job cards, a page at a time, for the query last set;
-// each row is the whole service_job_cards row (PagedTableModel::RowRole).
+// The workspace's job cards, a page at a time, over the ids of the listing
+// last set; each row is the whole service_job_cards row
+// (PagedTableModel::RowRole).
 class ServiceJobCardListModel : public PagedTableModel {
     Q_OBJECT
 
 public:
     explicit ServiceJobCardListModel(const SqlReader &database, QObject *parent = nullptr);
 
-    // Lists the rows of `query` from the first page again.
-    void setQuery(const ServiceJobCardListQuery &query);
-    const ServiceJobCardListQuery &query() const { return m_query; }
+    // Lists these ids from the first page again.
+    void setIds(QList<qint64> ids);
+    qsizetype totalRows() const { return m_ids.size(); }
 
 private:
     ServiceJobCardListStore m_store;
-    ServiceJobCardListQuery m_query;
+    QList<qint64> m_ids;
 };
 
 } // namespace erp

@@ -369,9 +369,11 @@ bool ServiceJobCardManagementPage::readList()
 {
     const ServiceJobCardListQuery query = currentQuery();
     try {
-        // The figures first: a failure keeps the rows on screen as they were.
-        m_counts = ServiceJobCardListStore(m_database).getServiceJobCardStageCounts(query);
-        m_model->setQuery(query);
+        // One scan gives the figures and the ids; a failure keeps the rows on
+        // screen as they were.
+        ServiceJobCardListing listing = ServiceJobCardListStore(m_database).getServiceJobCardListing(query);
+        m_counts = listing.counts;
+        m_model->setIds(std::move(listing.ids));
         if (m_model->canFetchMore({}))
             m_model->fetchMore({});
     } catch (const std::exception &error) {

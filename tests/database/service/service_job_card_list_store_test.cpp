@@ -170,8 +170,9 @@ TEST_F(ServiceJobCardListStoreTest, PagesAndCountsMeanWhatTheRulesMeanOverOddRow
                     const std::string label =
                         (search + QLatin1Char('|') + date + QLatin1Char('|') + category + QLatin1Char('|') + workflow)
                             .toStdString();
-                    EXPECT_EQ(store.getServiceJobCardStageCounts(query), expected.counts) << label;
-                    EXPECT_EQ(pagedIds(query, 4), expected.ids) << label;
+                    const ServiceJobCardListing listing = store.getServiceJobCardListing(query);
+                    EXPECT_EQ(listing.counts, expected.counts) << label;
+                    EXPECT_EQ(listing.ids, expected.ids) << label;
                     nonEmpty += expected.ids.isEmpty() ? 0 : 1;
                 }
             }
@@ -198,7 +199,7 @@ TEST_F(ServiceJobCardListStoreTest, TheWeekOfAWednesdayRunsFromMondayToTheNextMo
                                        QStringLiteral("Week"), kNow};
     const QList<qint64> listed = pagedIds(week, 50);
     EXPECT_EQ(QSet<qint64>(listed.begin(), listed.end()), in);
-    const ServiceJobCardStageCounts counts = ServiceJobCardListStore(*db).getServiceJobCardStageCounts(week);
+    const ServiceJobCardStageCounts counts = ServiceJobCardListStore(*db).getServiceJobCardListing(week).counts;
     EXPECT_EQ(counts.workInProcess, inside.size());
     EXPECT_EQ(counts.listed, inside.size());
     // "All" lists the unreadable stamps too.
@@ -207,13 +208,33 @@ TEST_F(ServiceJobCardListStoreTest, TheWeekOfAWednesdayRunsFromMondayToTheNextMo
         inside.size() + outside.size());
 }
 
+TEST_F(ServiceJobCardListStoreTest, PagesReadTheListingsRowsInItsOrder)
+{
+    addOddRows();
+    const ServiceJobCardListQuery query{QStringLiteral("ravi"), QStringLiteral("All"), QStringLiteral("All"),
+                                        QStringLiteral("All"), kNow};
+    const QList<qint64> ids = ServiceJobCardListStore(*db).getServiceJobCardListing(query).ids;
+    ASSERT_GT(ids.size(), 8);
+    EXPECT_EQ(pagedIds(query, 4), ids);
+    EXPECT_EQ(pagedIds(query, 1000), ids);
+    // A row gone since the listing is left out of its page.
+    test::execute(*db, QStringLiteral("DELETE FROM service_job_cards WHERE id = ?"), {ids.at(1)});
+    const Rows page = ServiceJobCardListStore(*db).getServiceJobCardsByIds(ids.mid(0, 3));
+    ASSERT_EQ(page.size(), 2);
+    EXPECT_EQ(RowValue::integer(page.at(0), QStringLiteral("id")), ids.at(0));
+    EXPECT_EQ(RowValue::integer(page.at(1), QStringLiteral("id")), ids.at(2));
+}
+
 TEST_F(ServiceJobCardListStoreTest, ALeadingSpaceKeepsAWaitingCardOutOfItsExactFigure)
 {
     card(QStringLiteral("JC-1"), QStringLiteral(" Waiting for Parts"), QStringLiteral("2026-05-06T10:00:00.000"));
     card(QStringLiteral("JC-2"), QStringLiteral("Waiting for Parts"), QStringLiteral("2026-05-06T10:00:00.000"));
     card(QStringLiteral("JC-3"), QStringLiteral("Waiting for Warranty"), QStringLiteral("2026-05-06T10:00:00.000"));
-    const ServiceJobCardStageCounts counts = ServiceJobCardListStore(*db).getServiceJobCardStageCounts(
-        {QString(), QStringLiteral("All"), QStringLiteral("Waiting"), QStringLiteral("All"), kNow});
+    const ServiceJobCardStageCounts counts =
+        ServiceJobCardListStore(*db)
+            .getServiceJobCardListing(
+                {QString(), QStringLiteral("All"), QStringLiteral("Waiting"), QStringLiteral("All"), kNow})
+            .counts;
     EXPECT_EQ(counts.waiting, 3);
     EXPECT_EQ(counts.waitingParts, 1);
     EXPECT_EQ(counts.waitingWarranty, 1);
