@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 using namespace erp;
@@ -47,7 +49,13 @@ void saveSheet(ServiceJobCardManagementPage &page, Database &db, const QString &
     page.showJobCardDetails(rows.first());
     QCoreApplication::processEvents();
     if (ServiceJobCardDetailsSheet *sheet = page.openSheet()) {
-        sheet->grab().save(file);
+        sheet->grab().save(file + QStringLiteral(".png"));
+        // And scrolled to its end: parts, labour, totals and the actions.
+        if (auto *scroller = sheet->findChild<QScrollArea *>()) {
+            scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            sheet->grab().save(file + QStringLiteral("_end.png"));
+        }
         sheet->close();
     }
     QCoreApplication::processEvents();
@@ -64,18 +72,20 @@ void saveScreenshots(Database &db, SessionContext &session, const QString &folde
     saveSheet(page, db,
               QStringLiteral("invoice_status = 'Invoiced' AND id IN (SELECT job_card_id FROM "
                              "service_job_card_parts)"),
-              folder + QStringLiteral("/job_card_sheet_invoiced.png"));
+              folder + QStringLiteral("/job_card_sheet_invoiced"));
     saveSheet(page, db,
               QStringLiteral("job_status = 'Work in Process' AND id IN (SELECT job_card_id FROM "
                              "service_job_card_parts)"),
-              folder + QStringLiteral("/job_card_sheet_in_progress.png"));
+              folder + QStringLiteral("/job_card_sheet_in_progress"));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a display was chosen (screenshots under Xvfb).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 7);
     const std::unique_ptr<Database> file = openBenchDataSetReadOnly(argc, argv);

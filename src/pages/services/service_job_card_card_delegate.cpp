@@ -8,6 +8,7 @@
 #include "widgets/paged_table_model.h"
 #include "widgets/theme_palette.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -58,7 +59,9 @@ QSize ServiceJobCardCardDelegate::sizeHint(const QStyleOptionViewItem &option, c
     const int line = option.fontMetrics.height();
     const int height = kCardMargin * 2 + ThemePalette::kSpaceMedium * 2 + line * 3 + kBadgeHeight +
                        ThemePalette::kSpaceSmall * 3 + (hasSerial(row) ? line + ThemePalette::kSpaceTight : 0);
-    return {option.rect.width() > 0 ? option.rect.width() : 600, height};
+    // As wide as the list shows it; the view gives each card its full width.
+    const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+    return {view ? view->viewport()->width() : option.rect.width(), height};
 }
 
 void ServiceJobCardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

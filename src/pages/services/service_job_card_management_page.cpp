@@ -50,7 +50,8 @@ QString chipStyle()
              ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary));
 }
 
-// A row of chips that scrolls sideways when the window is narrow.
+// A row of chips or cards that scrolls sideways when the window is narrow,
+// as tall as its content.
 QScrollArea *sidewaysScroller(QWidget *content)
 {
     auto *scroller = new QScrollArea;
@@ -60,7 +61,15 @@ QScrollArea *sidewaysScroller(QWidget *content)
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    scroller->setFixedHeight(content->sizeHint().height() + ThemePalette::kSpaceSmall);
     return scroller;
+}
+
+// Button texts take "&" as a shortcut mark; a category name keeps its own.
+QString buttonText(const QString &text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace
@@ -172,6 +181,7 @@ void ServiceJobCardManagementPage::buildUi(const QString &initialSearch)
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_list, &QListView::clicked, this, &ServiceJobCardManagementPage::openRow);
     m_empty = new QLabel(QStringLiteral("No Job Cards Found"), m_body);
     m_empty->setObjectName(QStringLiteral("emptyList"));
@@ -196,8 +206,9 @@ QWidget *ServiceJobCardManagementPage::buildFilterRow()
     chipLayout->setContentsMargins(0, 0, 0, 0);
     m_categoryChips = new QButtonGroup(this);
     for (const QString &category : categories()) {
-        auto *chip = new QPushButton(category, chips);
+        auto *chip = new QPushButton(buttonText(category), chips);
         chip->setObjectName(QStringLiteral("categoryChip"));
+        chip->setProperty("category", category);
         chip->setCheckable(true);
         chip->setStyleSheet(chipStyle());
         m_categoryChips->addButton(chip);
@@ -252,9 +263,7 @@ QWidget *ServiceJobCardManagementPage::buildStageCards()
     m_stageCards.at(2)->setSubtitle(QStringLiteral("Completed / Invoiced"));
     m_stageCards.at(3)->setSubtitle(QStringLiteral("Delivered / Done"));
     layout->addStretch();
-    QScrollArea *scroller = sidewaysScroller(row);
-    scroller->setMinimumHeight(row->sizeHint().height() + ThemePalette::kSpaceWide);
-    return scroller;
+    return sidewaysScroller(row);
 }
 
 QWidget *ServiceJobCardManagementPage::buildWorkflowChips()
@@ -386,12 +395,12 @@ bool ServiceJobCardManagementPage::readList()
 void ServiceJobCardManagementPage::syncFilterControls()
 {
     for (QAbstractButton *chip : m_categoryChips->buttons())
-        chip->setChecked(chip->text() == m_category);
+        chip->setChecked(chip->property("category").toString() == m_category);
     for (QAbstractButton *chip : m_workflowChips->buttons())
         chip->setChecked(chip->property("workflow").toString() == m_workflow);
     for (ServiceJobCardStageCard *card : m_stageCards)
         card->setSelected(card->property("workflow").toString() == m_workflow);
-    m_dateMenu->setText(m_dateFilter + QStringLiteral(" \u25BE"));
+    m_dateMenu->setText(m_dateFilter);
 }
 
 void ServiceJobCardManagementPage::showResult()

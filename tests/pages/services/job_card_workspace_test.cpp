@@ -29,7 +29,7 @@ protected:
     QPushButton *chip(const QString &name, const QString &text) const
     {
         for (QPushButton *candidate : page->findChildren<QPushButton *>(name)) {
-            if (candidate->text() == text)
+            if (candidate->text().replace(QStringLiteral("&&"), QStringLiteral("&")) == text)
                 return candidate;
         }
         return nullptr;
