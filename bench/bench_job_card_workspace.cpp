@@ -145,6 +145,20 @@ int main(int argc, char **argv)
             open->close();
         QCoreApplication::processEvents();
     }
+    // The store's part of each: the one scan for figures and ids.
+    ServiceJobCardListStore store(db);
+    auto storeTime = [&](const ServiceJobCardListQuery &query) {
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run)
+            times.push_back(benchMillis([&] { store.getServiceJobCardListing(query); }));
+        return times;
+    };
+    benchReport("store: default listing",
+                storeTime({QString(), QStringLiteral("All"), QStringLiteral("Pending"), QStringLiteral("All"), now}));
+    benchReport("store: search \"600003\"", storeTime({QStringLiteral("600003"), QStringLiteral("All"),
+                                                       QStringLiteral("Pending"), QStringLiteral("All"), now}));
+    benchReport("store: CCTV + \"Month\"", storeTime({QString(), QStringLiteral("CCTV"), QStringLiteral("Pending"),
+                                                      QStringLiteral("Month"), now}));
     benchReport("first page with stage figures (load)", first);
     benchReport("next page (200 rows)", nextPage);
     benchReport("mobile fragment search \"600003\"", search);
