@@ -36,6 +36,8 @@ public:
         return m_lastListener;
     }
     void removeChangeListener(int key) { m_listeners.erase(key); }
+    // How many screens listen now.
+    std::size_t changeListenerCount() const { return m_listeners.size(); }
 
 protected:
     // Tells every listener; a listener may remove itself meanwhile.
