@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
 #include "services/sync/offline_sync_controller.h"
+#include "services/sync/sync_store_registry.h"
 #include "utils/row.h"
 
 #include <QDateTime>
@@ -87,6 +88,11 @@ public:
 
     static QString idempotencyKey(const QString &prefix, const QByteArray &body);
 
+    // The download and return stores the cycle uses; their owners register
+    // them here. Read at every step, so a store registered between cycles is
+    // used from the next cycle on.
+    SyncStoreRegistry &stores() { return m_stores; }
+
 Q_SIGNALS:
     void changed();
 
@@ -115,6 +121,7 @@ private:
     DatabaseHelper &m_helper;
     SessionContext &m_session;
     Options m_options;
+    SyncStoreRegistry m_stores;
 
     std::optional<OstrelServerConfig> m_connectedConfig;
     std::optional<OstrelServerSession> m_connectedSession;
