@@ -113,6 +113,9 @@ private:
     // Handles one row's failure; false when the upload stops.
     bool handleUploadFailure(const std::shared_ptr<Cycle> &cycle, const Row &row, std::exception_ptr error);
     void finishUpload(const std::shared_ptr<Cycle> &cycle);
+    void runDownloads(const std::shared_ptr<Cycle> &cycle);
+    void runReturnDownload(const std::shared_ptr<Cycle> &cycle);
+    void finishCycle(const std::shared_ptr<Cycle> &cycle);
     void fail(const std::shared_ptr<Cycle> &cycle, std::exception_ptr error);
     void end(const std::shared_ptr<Cycle> &cycle);
 
