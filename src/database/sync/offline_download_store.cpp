@@ -97,6 +97,40 @@ void OfflineDownloadStore::pageCommitted(Transaction &txn, const QString &name, 
                   {name, cursor, upper, lastCompleted});
 }
 
+DownloadItemResult OfflineDownloadStore::apply(const QString &entity, const json &item)
+{
+    return m_database.transaction([&](Transaction &txn) { return m_applier.apply(txn, entity, item); });
+}
+
+DownloadItemResult OfflineDownloadStore::apply(Transaction &txn, const QString &entity, const json &item)
+{
+    return m_applier.apply(txn, entity, item);
+}
+
+Row OfflineDownloadStore::columns(Transaction &txn, const QString &table, const Row &row)
+{
+    return m_applier.columns(txn, table, row);
+}
+
+std::optional<qint64> OfflineDownloadStore::local(Transaction &txn, const QString &entity,
+                                                  std::optional<qint64> serverId)
+{
+    return DownloadItemApplier::local(txn, entity, serverId);
+}
+
+void OfflineDownloadStore::identityCollision(Transaction &txn, const QString &entity, const Row &data,
+                                             qint64 serverId)
+{
+    DownloadItemApplier::identityCollision(txn, entity, data, serverId);
+}
+
+void OfflineDownloadStore::rememberUnchangedDocument(Transaction &txn, const QString &entity, qint64 localId,
+                                                     qint64 serverId, const Row &data, const json &item,
+                                                     bool allowHistoricalProducts)
+{
+    m_applier.rememberUnchangedDocument(txn, entity, localId, serverId, data, item, allowHistoricalProducts);
+}
+
 qint64 OfflineDownloadStore::issueCount() const
 {
     return m_database.scalar(QStringLiteral("SELECT COUNT(*) FROM offline_download_issues")).toLongLong();

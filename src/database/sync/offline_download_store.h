@@ -1,10 +1,13 @@
 #pragma once
 
+#include "database/sync/download_item_applier.h"
 #include "utils/row.h"
 
 #include <QString>
 
 #include <nlohmann/json.hpp>
+
+#include <optional>
 
 namespace erp {
 
@@ -38,6 +41,21 @@ public:
     // The same inside the caller's transaction (the last batch of a page).
     static void pageCommitted(Transaction &txn, const QString &name, const nlohmann::ordered_json &page);
 
+    // Applies one downloaded snapshot in a transaction of its own; see
+    // DownloadItemApplier for what it writes and what it refuses.
+    DownloadItemResult apply(const QString &entity, const nlohmann::ordered_json &item);
+    // The same as one item of the caller's batch transaction.
+    DownloadItemResult apply(Transaction &txn, const QString &entity, const nlohmann::ordered_json &item);
+
+    // The pieces of apply, for the stores that download beside it. Table and
+    // foreign key lists are read once for the life of this store.
+    Row columns(Transaction &txn, const QString &table, const Row &row);
+    static std::optional<qint64> local(Transaction &txn, const QString &entity, std::optional<qint64> serverId);
+    static void identityCollision(Transaction &txn, const QString &entity, const Row &data, qint64 serverId);
+    void rememberUnchangedDocument(Transaction &txn, const QString &entity, qint64 localId, qint64 serverId,
+                                   const Row &data, const nlohmann::ordered_json &item,
+                                   bool allowHistoricalProducts = false);
+
     // Rows of offline_download_issues.
     qint64 issueCount() const;
     // The newest non-empty last_completed of all streams, "" when none.
@@ -45,6 +63,7 @@ public:
 
 private:
     Database &m_database;
+    DownloadItemApplier m_applier;
 };
 
 } // namespace erp
