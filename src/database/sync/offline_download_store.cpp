@@ -118,8 +118,7 @@ std::optional<qint64> OfflineDownloadStore::local(Transaction &txn, const QStrin
     return DownloadItemApplier::local(txn, entity, serverId);
 }
 
-void OfflineDownloadStore::identityCollision(Transaction &txn, const QString &entity, const Row &data,
-                                             qint64 serverId)
+void OfflineDownloadStore::identityCollision(Transaction &txn, const QString &entity, const Row &data, qint64 serverId)
 {
     DownloadItemApplier::identityCollision(txn, entity, data, serverId);
 }

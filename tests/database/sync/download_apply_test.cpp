@@ -131,7 +131,9 @@ TEST_F(DownloadApplyTest, UnchangedSnapshotsWithPendingLocalEdits)
 {
     apply(QStringLiteral("customer"), item(12, customer("Anu", "9000000001")));
     const qint64 customerId = mappedLocal(QStringLiteral("customer"), 12);
-    const Json sale = Json{{"bill_number", "S-1"}, {"bill_type", "GST"}, {"bill_date", "2026-04-02"},
+    const Json sale = Json{{"bill_number", "S-1"},
+                           {"bill_type", "GST"},
+                           {"bill_date", "2026-04-02"},
                            {"bill_items", Json::array({Json{{"id", 1}, {"product_name", "Fan"}, {"quantity", 1}}})}};
     apply(QStringLiteral("sale"), item(300, sale));
     const qint64 saleId = mappedLocal(QStringLiteral("sale"), 300);
@@ -165,15 +167,17 @@ TEST_F(DownloadApplyTest, UnchangedSnapshotsWithPendingLocalEdits)
 
 TEST_F(DownloadApplyTest, AcknowledgedJobCardKeepsCardPartsAndLabour)
 {
-    const qint64 jobId = syncedRow(QStringLiteral("job"), QStringLiteral("service_job_cards"),
-                                   values({{"job_card_number", QStringLiteral("JC-1")}, {"technician", QStringLiteral("Local")}}), 40, 'a');
+    const qint64 jobId = syncedRow(
+        QStringLiteral("job"), QStringLiteral("service_job_cards"),
+        values({{"job_card_number", QStringLiteral("JC-1")}, {"technician", QStringLiteral("Local")}}), 40, 'a');
     insertFilled(*db, QStringLiteral("service_job_card_parts"), values({{"job_card_id", jobId}}));
     insertFilled(*db, QStringLiteral("service_job_card_labour"), values({{"job_card_id", jobId}}));
     acknowledge(QStringLiteral("job"), jobId, 40, 'a');
     const QString before = dump({QStringLiteral("service_job_cards"), QStringLiteral("service_job_card_parts"),
                                  QStringLiteral("service_job_card_labour")});
-    apply(QStringLiteral("job"), item(40, Json{{"job_card_number", "JC-1"}, {"technician", "Server"},
-                                               {"service_job_card_parts", Json::array()}}));
+    apply(QStringLiteral("job"),
+          item(40,
+               Json{{"job_card_number", "JC-1"}, {"technician", "Server"}, {"service_job_card_parts", Json::array()}}));
     EXPECT_EQ(rowOf(QStringLiteral("service_job_cards"), jobId).value(QStringLiteral("technician")).toString(),
               QStringLiteral("Local"));
     EXPECT_EQ(count(QStringLiteral("service_job_card_parts")), 1);
@@ -211,10 +215,10 @@ TEST_F(DownloadApplyTest, ProductStockFollowsTheServerOnlyWhileLocalStockDidNotM
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         ++serverId;
-        const qint64 productId =
-            syncedRow(QStringLiteral("product"), QStringLiteral("products"),
-                      values({{"name", QStringLiteral("Old")}, {"stock", c.localStock}, {"barcode", QString::number(serverId)}}),
-                      serverId);
+        const qint64 productId = syncedRow(
+            QStringLiteral("product"), QStringLiteral("products"),
+            values({{"name", QStringLiteral("Old")}, {"stock", c.localStock}, {"barcode", QString::number(serverId)}}),
+            serverId);
         if (c.previousSnapshot.isValid()) {
             exec(QStringLiteral("INSERT INTO offline_download_map (entity, server_id, local_id, content_hash, "
                                 "stock_snapshot) VALUES ('product', ?, ?, ?, ?)"),
@@ -226,7 +230,8 @@ TEST_F(DownloadApplyTest, ProductStockFollowsTheServerOnlyWhileLocalStockDidNotM
         EXPECT_EQ(product.value(QStringLiteral("name")).toString(), QStringLiteral("New"));
         EXPECT_EQ(product.value(QStringLiteral("stock")).toLongLong(), c.expectedStock);
         const QVariant snapshot = db->scalar(
-            QStringLiteral("SELECT stock_snapshot FROM offline_download_map WHERE entity = 'product' AND server_id = ?"),
+            QStringLiteral(
+                "SELECT stock_snapshot FROM offline_download_map WHERE entity = 'product' AND server_id = ?"),
             {serverId});
         EXPECT_EQ(snapshot.isNull(), c.expectedSnapshot.isNull());
         if (!c.expectedSnapshot.isNull()) {
@@ -261,10 +266,14 @@ TEST_F(DownloadApplyTest, ReferencesAreTranslatedOrRefused)
         QString message; // empty: applied
     };
     const QList<Case> cases = {
-        {"mapped customer", QStringLiteral("sale"),
-         Json{{"bill_number", "S-1"}, {"bill_type", "GST"}, {"bill_date", "2026-04-01"}, {"customer_id", 12}}, {}},
-        {"reference 0 becomes null", QStringLiteral("sale"),
-         Json{{"bill_number", "S-2"}, {"bill_type", "GST"}, {"bill_date", "2026-04-01"}, {"customer_id", 0}}, {}},
+        {"mapped customer",
+         QStringLiteral("sale"),
+         Json{{"bill_number", "S-1"}, {"bill_type", "GST"}, {"bill_date", "2026-04-01"}, {"customer_id", 12}},
+         {}},
+        {"reference 0 becomes null",
+         QStringLiteral("sale"),
+         Json{{"bill_number", "S-2"}, {"bill_type", "GST"}, {"bill_date", "2026-04-01"}, {"customer_id", 0}},
+         {}},
         {"unmapped customer", QStringLiteral("sale"),
          Json{{"bill_number", "S-3"}, {"bill_type", "GST"}, {"bill_date", "2026-04-01"}, {"customer_id", 99}},
          QStringLiteral("Bad state: Waiting for proven customer server #99 mapping")},
@@ -342,11 +351,21 @@ TEST_F(DownloadApplyTest, UnsentDependantsKeepTheirBalances)
     };
     const qint64 staffId = syncedRow(QStringLiteral("staff"), QStringLiteral("staff_members"), {}, 1);
     const QList<Case> cases = {
-        {"sale with a pending receipt", QStringLiteral("sale"), QStringLiteral("bills"), {},
-         QStringLiteral("payment"), QStringLiteral("customer_payments"), QStringLiteral("bill_id"),
+        {"sale with a pending receipt",
+         QStringLiteral("sale"),
+         QStringLiteral("bills"),
+         {},
+         QStringLiteral("payment"),
+         QStringLiteral("customer_payments"),
+         QStringLiteral("bill_id"),
          QStringLiteral("Bad state: Local payment is pending; invoice balances retained")},
-        {"purchase with a pending supplier payment", QStringLiteral("purchase"), QStringLiteral("purchase_bills"), {},
-         QStringLiteral("supplier-payment"), QStringLiteral("supplier_payments"), QStringLiteral("purchase_bill_id"),
+        {"purchase with a pending supplier payment",
+         QStringLiteral("purchase"),
+         QStringLiteral("purchase_bills"),
+         {},
+         QStringLiteral("supplier-payment"),
+         QStringLiteral("supplier_payments"),
+         QStringLiteral("purchase_bill_id"),
          QStringLiteral("Bad state: Local supplier payment is pending; purchase balances retained")},
         {"advance with a pending payroll", QStringLiteral("staff-advance"), QStringLiteral("staff_advances"),
          values({{"staff_id", staffId}}), QStringLiteral("payroll"), QStringLiteral("staff_payroll_advance_links"),
@@ -358,8 +377,7 @@ TEST_F(DownloadApplyTest, UnsentDependantsKeepTheirBalances)
         ++serverId;
         const qint64 parentId = syncedRow(c.entity, c.table, c.parentValues, serverId);
         if (c.dependantTable == QStringLiteral("staff_payroll_advance_links")) {
-            const qint64 payroll =
-                insertFilled(*db, QStringLiteral("staff_payrolls"), values({{"staff_id", staffId}}));
+            const qint64 payroll = insertFilled(*db, QStringLiteral("staff_payrolls"), values({{"staff_id", staffId}}));
             insertFilled(*db, c.dependantTable, values({{"advance_id", parentId}, {"payroll_id", payroll}}));
         } else {
             insertFilled(*db, c.dependantTable, values({{c.linkColumn.toUtf8().constData(), parentId}}));

@@ -27,7 +27,7 @@ protected:
     {
         if (data.is_object() && !data.contains("id"))
             data["id"] = serverId;
-        return Json{{"server_id", serverId}, {"version", hex(version)}, {"proof", hex(proof)},
+        return Json{{"server_id", serverId},     {"version", hex(version)},  {"proof", hex(proof)},
                     {"content_hash", hex(hash)}, {"historical", historical}, {"data", data}};
     }
 
@@ -83,12 +83,10 @@ protected:
     QString dump(const QStringList &tables) const
     {
         QString out;
-        for (const QString &table : tables + QStringList{QStringLiteral("offline_sync_queue"),
-                                                         QStringLiteral("offline_download_map"),
-                                                         QStringLiteral("offline_download_issues"),
-                                                         QStringLiteral("offline_document_items"),
-                                                         QStringLiteral("offline_receipt_numbers"),
-                                                         QStringLiteral("offline_sync_meta")}) {
+        for (const QString &table :
+             tables + QStringList{QStringLiteral("offline_sync_queue"), QStringLiteral("offline_download_map"),
+                                  QStringLiteral("offline_download_issues"), QStringLiteral("offline_document_items"),
+                                  QStringLiteral("offline_receipt_numbers"), QStringLiteral("offline_sync_meta")}) {
             for (const Row &row : db->rawQuery(
                      QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3").arg(SqlReader::quoteIdentifier(table)))) {
                 out += table + QLatin1Char(':');

@@ -24,37 +24,44 @@ TEST_F(IdentityCollisionTest, NewRecordsCollidingWithLocalHistoryAreRefused)
     const QList<Case> cases = {
         {"mobile with blanks against a synced customer",
          [&] {
-             syncedRow(QStringLiteral("customer"), QStringLiteral("customers"),
-                       values({{"mobile", str("9876543210")}}), 5);
+             syncedRow(QStringLiteral("customer"), QStringLiteral("customers"), values({{"mobile", str("9876543210")}}),
+                       5);
          },
          QStringLiteral("customer"), Json{{"name", "A"}, {"mobile", " 9876543210 "}},
          QStringLiteral("Bad state: Existing local customer has this identity but no proven server mapping; "
                         "reconcile first")},
         {"SKU in another case, barcode empty",
          [&] {
-             insertFilled(*db, QStringLiteral("products"),
-                          values({{"sku", str("ABC")}, {"barcode", str("8901")}}));
+             insertFilled(*db, QStringLiteral("products"), values({{"sku", str("ABC")}, {"barcode", str("8901")}}));
          },
          QStringLiteral("product"), Json{{"name", "P"}, {"sku", "abc"}, {"barcode", ""}},
          QStringLiteral("Bad state: Existing local product has this identity but no proven server mapping; "
                         "reconcile first")},
         {"barcode and SKU both empty",
-         [&] { insertFilled(*db, QStringLiteral("products"), values({{"sku", str("")}, {"barcode", str("")}})); },
-         QStringLiteral("product"), Json{{"name", "P"}, {"sku", ""}, {"barcode", ""}}, {}},
+         [&] {
+             insertFilled(*db, QStringLiteral("products"), values({{"sku", str("")}, {"barcode", str("")}}));
+         },
+         QStringLiteral("product"),
+         Json{{"name", "P"}, {"sku", ""}, {"barcode", ""}},
+         {}},
         {"staff with all three matching",
          [&] {
-             insertFilled(*db, QStringLiteral("staff_members"),
-                          values({{"staff_name", str("Ravi")}, {"mobile", str("1")}, {"join_date", str("2026-01-01")}}));
+             insertFilled(
+                 *db, QStringLiteral("staff_members"),
+                 values({{"staff_name", str("Ravi")}, {"mobile", str("1")}, {"join_date", str("2026-01-01")}}));
          },
          QStringLiteral("staff"), Json{{"staff_name", "ravi"}, {"mobile", "1"}, {"join_date", "2026-01-01"}},
          QStringLiteral("Bad state: Existing local staff has this identity but no proven server mapping; "
                         "reconcile first")},
         {"staff with another joining date",
          [&] {
-             insertFilled(*db, QStringLiteral("staff_members"),
-                          values({{"staff_name", str("Ravi")}, {"mobile", str("1")}, {"join_date", str("2026-01-01")}}));
+             insertFilled(
+                 *db, QStringLiteral("staff_members"),
+                 values({{"staff_name", str("Ravi")}, {"mobile", str("1")}, {"join_date", str("2026-01-01")}}));
          },
-         QStringLiteral("staff"), Json{{"staff_name", "Ravi"}, {"mobile", "1"}, {"join_date", "2026-02-01"}}, {}},
+         QStringLiteral("staff"),
+         Json{{"staff_name", "Ravi"}, {"mobile", "1"}, {"join_date", "2026-02-01"}},
+         {}},
         {"attendance of an unmapped staff member", [] {}, QStringLiteral("attendance"),
          Json{{"staff_id", 31}, {"attendance_date", "2026-04-01"}},
          QStringLiteral("Bad state: Waiting for proven staff server #31 mapping")},
@@ -80,13 +87,17 @@ TEST_F(IdentityCollisionTest, NewRecordsCollidingWithLocalHistoryAreRefused)
              insertFilled(*db, QStringLiteral("expenses"),
                           values({{"expense_date", str("2026-04-01")}, {"branch", str("")}}));
          },
-         QStringLiteral("expense"), Json{{"expense_date", "2026-04-01T10:30:00"}, {"branch", ""}}, {}},
+         QStringLiteral("expense"),
+         Json{{"expense_date", "2026-04-01T10:30:00"}, {"branch", ""}},
+         {}},
         {"expense of the same day already synced",
          [&] {
              syncedRow(QStringLiteral("expense"), QStringLiteral("expenses"),
                        values({{"expense_date", str("2026-04-01")}, {"branch", str("Head Office")}}), 77);
          },
-         QStringLiteral("expense"), Json{{"expense_date", "2026-04-01"}, {"branch", "Head Office"}}, {}},
+         QStringLiteral("expense"),
+         Json{{"expense_date", "2026-04-01"}, {"branch", "Head Office"}},
+         {}},
         {"site fund entry without a fund", [] {}, QStringLiteral("fund-entry"),
          Json{{"site_fund_id", 0}, {"expense_date", "2026-04-01"}}, kNoParent},
         {"site fund entry beside an unsent entry of the fund",
@@ -116,7 +127,9 @@ TEST_F(IdentityCollisionTest, NewRecordsCollidingWithLocalHistoryAreRefused)
              insertFilled(*db, QStringLiteral("crm_lead_followups"),
                           values({{"lead_id", lead}, {"note", str("Call back")}}));
          },
-         QStringLiteral("crm-followup"), Json{{"lead_id", 60}, {"note", "Call back"}}, {}},
+         QStringLiteral("crm-followup"),
+         Json{{"lead_id", 60}, {"note", "Call back"}},
+         {}},
     };
     qint64 serverId = 1000;
     for (const Case &c : cases) {

@@ -32,10 +32,11 @@ protected:
 
     static Json serverPayment(const Json &number, double amount = 100.0)
     {
-        return Json{{"receipt_number", number}, {"customer_id", 20},           {"bill_id", nullptr},
-                    {"payment_date", "2026-04-01"}, {"branch", "Head Office"}, {"financial_year", "2026-27"},
-                    {"amount", amount},           {"payment_mode", "Cash"},    {"reference_number", ""},
-                    {"notes", ""}};
+        return Json{{"receipt_number", number}, {"customer_id", 20},
+                    {"bill_id", nullptr},       {"payment_date", "2026-04-01"},
+                    {"branch", "Head Office"},  {"financial_year", "2026-27"},
+                    {"amount", amount},         {"payment_mode", "Cash"},
+                    {"reference_number", ""},   {"notes", ""}};
     }
 
     QString number(qint64 id) const
@@ -60,8 +61,7 @@ TEST_F(ReceiptNumberTest, MappedReceiptKeepsItsNumberOnlyWhenTheDetailsMatch)
     missingField.erase("notes");
     const QList<Case> cases = {
         {"same number: the server's columns win", serverPayment("REC-1", 250.0), {}, QStringLiteral("REC-1"), 0},
-        {"other number, same details: local kept, pair recorded", serverPayment("R-9"), {}, QStringLiteral("REC-1"),
-         1},
+        {"other number, same details: local kept, pair recorded", serverPayment("R-9"), {}, QStringLiteral("REC-1"), 1},
         {"other number, other amount", serverPayment("R-9", 120.0),
          QStringLiteral("Bad state: Receipt numbers differ and payment details changed; original receipt retained "
                         "for review"),
@@ -71,8 +71,7 @@ TEST_F(ReceiptNumberTest, MappedReceiptKeepsItsNumberOnlyWhenTheDetailsMatch)
                         "for review"),
          QStringLiteral("REC-1"), 0},
         {"empty server number", serverPayment(""),
-         QStringLiteral("Bad state: Receipt number is missing; original payment retained"), QStringLiteral("REC-1"),
-         0},
+         QStringLiteral("Bad state: Receipt number is missing; original payment retained"), QStringLiteral("REC-1"), 0},
     };
     qint64 round = 0;
     for (const Case &c : cases) {
@@ -86,8 +85,8 @@ TEST_F(ReceiptNumberTest, MappedReceiptKeepsItsNumberOnlyWhenTheDetailsMatch)
         EXPECT_EQ(issue(QStringLiteral("payment"), 57), c.issue);
         EXPECT_EQ(number(local), c.keptNumber);
         EXPECT_EQ(count(QStringLiteral("offline_receipt_numbers")), c.pairs);
-        const double amount = db->scalar(QStringLiteral("SELECT amount FROM customer_payments WHERE id = ?"), {local})
-                                  .toDouble();
+        const double amount =
+            db->scalar(QStringLiteral("SELECT amount FROM customer_payments WHERE id = ?"), {local}).toDouble();
         EXPECT_DOUBLE_EQ(amount, c.issue.isEmpty() && c.pairs == 0 ? 250.0 : 100.0);
         if (c.pairs == 1) {
             // The same download again: still one pair, still the local number.
@@ -136,13 +135,15 @@ TEST_F(ReceiptNumberTest, InternalBillReceiptStaysWhenItsBillBelongsToTheCustome
         const qint64 bill = insertFilled(*db, QStringLiteral("esavai_bills"),
                                          values({{"customer_id", c.billCustomer == 0 ? customer : otherCustomer}}));
         const qint64 local = localPayment(QStringLiteral("REC-1"), -(bill + 1000000000));
-        exec(QStringLiteral("UPDATE offline_sync_queue SET server_id = NULL WHERE entity = 'payment' AND local_id <> ?"),
-             {local});
+        exec(
+            QStringLiteral("UPDATE offline_sync_queue SET server_id = NULL WHERE entity = 'payment' AND local_id <> ?"),
+            {local});
         exec(QStringLiteral("DELETE FROM offline_download_map"));
         apply(QStringLiteral("payment"), item(57, serverPayment(c.serverNumber), 'd'));
         EXPECT_EQ(issue(QStringLiteral("payment"), 57), c.issue);
-        EXPECT_EQ(db->scalar(QStringLiteral("SELECT bill_id FROM customer_payments WHERE id = ?"), {local}).toLongLong(),
-                  -(bill + 1000000000));
+        EXPECT_EQ(
+            db->scalar(QStringLiteral("SELECT bill_id FROM customer_payments WHERE id = ?"), {local}).toLongLong(),
+            -(bill + 1000000000));
         EXPECT_EQ(number(local), QStringLiteral("REC-1"));
         exec(QStringLiteral("UPDATE customer_payments SET receipt_number = 'old-' || id WHERE id = ?"), {local});
     }
@@ -152,9 +153,8 @@ TEST_F(ReceiptNumberTest, AcknowledgedCollisionAnswersOnlyForOneAcknowledgedPaym
 {
     const qint64 local = localPayment(QStringLiteral("REC-00012"));
     const auto ask = [&](const QString &entity, qint64 serverId, const QString &number) {
-        return db->transaction([&](Transaction &txn) {
-            return ReceiptNumberStore::acknowledgedCollision(txn, entity, serverId, number);
-        });
+        return db->transaction(
+            [&](Transaction &txn) { return ReceiptNumberStore::acknowledgedCollision(txn, entity, serverId, number); });
     };
     EXPECT_EQ(ask(QStringLiteral("payment"), 60, QStringLiteral("  rec-00012 ")), std::optional<qint64>(local));
     EXPECT_EQ(ask(QStringLiteral("payment"), 57, QStringLiteral("REC-00012")), std::nullopt);
