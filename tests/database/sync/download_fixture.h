@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sync/download_item_applier.h"
+#include "database/sync/offline_document_item_store.h"
 #include "sync_fixture.h"
 #include "sync_rows.h"
 
