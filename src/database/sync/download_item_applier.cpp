@@ -38,32 +38,10 @@ constexpr ChildTable kChildTables[] = {
     {"purchase-order", "purchase_order_items", "purchase_order_id"},
 };
 
-// Reference columns of downloaded rows and the entity whose mapping
-// translates each, in translation order.
-constexpr std::pair<const char *, const char *> kReferences[] = {
-    {"customer_id", "customer"},
-    {"supplier_id", "supplier"},
-    {"purchase_bill_id", "purchase"},
-    {"service_job_card_id", "job"},
-    {"bill_id", "sale"},
-    {"loan_id", "loan"},
-    {"staff_id", "staff"},
-    {"site_fund_id", "fund"},
-    {"supplier_payment_id", "supplier-payment"},
-    {"quotation_id", "quotation"},
-    {"purchase_order_id", "purchase-order"},
-    {"lead_id", "crm"},
-    {"job_card_id", "job"},
-    {"converted_crm_lead_id", "crm"},
-    {"crm_lead_id", "crm"},
-    {"after_service_lead_id", "after"},
-    {"reminder_id", "after-reminder"},
-};
-
 bool isReferenceColumn(const QString &column)
 {
-    for (const auto &[name, entity] : kReferences) {
-        if (column == QLatin1String(name))
+    for (const auto &reference : SyncEntityMap::referenceColumns()) {
+        if (column == reference.first)
             return true;
     }
     return false;
@@ -153,17 +131,6 @@ QString DownloadItemApplier::tableOf(const QString &entity)
 Row DownloadItemApplier::columns(Transaction &txn, const QString &table, const Row &row)
 {
     return m_shape.writable(txn, table, row);
-}
-
-std::optional<qint64> DownloadItemApplier::local(Transaction &txn, const QString &entity,
-                                                 std::optional<qint64> serverId)
-{
-    return DownloadMapping::local(txn, entity, serverId);
-}
-
-void DownloadItemApplier::identityCollision(Transaction &txn, const QString &entity, const Row &data, qint64 serverId)
-{
-    IdentityCollisionCheck::check(txn, entity, data, serverId);
 }
 
 void DownloadItemApplier::rememberUnchangedDocument(Transaction &txn, const QString &entity, qint64 localId,
@@ -344,7 +311,7 @@ DownloadItemResult DownloadItemApplier::applySteps(Transaction &txn, Run &run)
         Row checked = data;
         if (!changedReceipt.isEmpty())
             checked.insert(QStringLiteral("receipt_number"), changedReceipt);
-        identityCollision(txn, entity, checked, serverId);
+        IdentityCollisionCheck::check(txn, entity, checked, serverId);
     }
 
     if (document && hasLocal) {
@@ -364,8 +331,9 @@ DownloadItemResult DownloadItemApplier::applySteps(Transaction &txn, Run &run)
                     const QString key = QString::fromLatin1(column);
                     if (!compared.contains(key))
                         continue;
-                    const auto localRef = local(txn, QString::fromLatin1(through),
-                                                DownloadValue::reference(compared.value(key), key, entity, serverId));
+                    const auto localRef =
+                        DownloadMapping::local(txn, QString::fromLatin1(through),
+                                               DownloadValue::reference(compared.value(key), key, entity, serverId));
                     compared.insert(key, localRef ? QVariant(*localRef) : DownloadValue::null());
                 }
                 const Rows localRows =
@@ -403,8 +371,7 @@ DownloadItemResult DownloadItemApplier::applySteps(Transaction &txn, Run &run)
             throw StateError(QStringLiteral("Unmapped %1 reference requires review").arg(key.table));
     }
 
-    for (const auto &[columnName, through] : kReferences) {
-        const QString column = QString::fromLatin1(columnName);
+    for (const auto &[column, through] : SyncEntityMap::referenceColumns()) {
         const QVariant value = data.value(column);
         if (DownloadValue::isNull(value))
             continue;
@@ -415,7 +382,7 @@ DownloadItemResult DownloadItemApplier::applySteps(Transaction &txn, Run &run)
             continue;
         }
         const auto localRef =
-            local(txn, QString::fromLatin1(through), DownloadValue::reference(value, column, entity, serverId));
+            DownloadMapping::local(txn, through, DownloadValue::reference(value, column, entity, serverId));
         data.insert(column, localRef ? QVariant(*localRef) : DownloadValue::null());
     }
 
@@ -443,8 +410,8 @@ DownloadItemResult DownloadItemApplier::applySteps(Transaction &txn, Run &run)
                     continue;
                 if (DownloadValue::isNull(row.value(key)))
                     continue;
-                const auto localRef = local(txn, QString::fromLatin1(through),
-                                            DownloadValue::reference(row.value(key), key, entity, serverId));
+                const auto localRef = DownloadMapping::local(
+                    txn, QString::fromLatin1(through), DownloadValue::reference(row.value(key), key, entity, serverId));
                 row.insert(key, localRef ? QVariant(*localRef) : DownloadValue::null());
             }
             rows.rows.append(row);

@@ -35,10 +35,6 @@ public:
 
     // The row reduced to the table's writable columns.
     Row columns(Transaction &txn, const QString &table, const Row &row);
-    // The proven local id of a server record; none for no server id.
-    static std::optional<qint64> local(Transaction &txn, const QString &entity, std::optional<qint64> serverId);
-    // Fails when the record would duplicate local history.
-    static void identityCollision(Transaction &txn, const QString &entity, const Row &data, qint64 serverId);
     // Proves and remembers the line identities of an unchanged document.
     void rememberUnchangedDocument(Transaction &txn, const QString &entity, qint64 localId, qint64 serverId,
                                    const Row &data, const nlohmann::ordered_json &item,

@@ -2,6 +2,8 @@
 
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
+#include "database/sync/download_mapping.h"
+#include "database/sync/identity_collision_check.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
 
@@ -115,12 +117,12 @@ Row OfflineDownloadStore::columns(Transaction &txn, const QString &table, const 
 std::optional<qint64> OfflineDownloadStore::local(Transaction &txn, const QString &entity,
                                                   std::optional<qint64> serverId)
 {
-    return DownloadItemApplier::local(txn, entity, serverId);
+    return DownloadMapping::local(txn, entity, serverId);
 }
 
 void OfflineDownloadStore::identityCollision(Transaction &txn, const QString &entity, const Row &data, qint64 serverId)
 {
-    DownloadItemApplier::identityCollision(txn, entity, data, serverId);
+    IdentityCollisionCheck::check(txn, entity, data, serverId);
 }
 
 void OfflineDownloadStore::rememberUnchangedDocument(Transaction &txn, const QString &entity, qint64 localId,
