@@ -1,3 +1,4 @@
+#include "database/sqlite/full_scan_counter.h"
 #include "download_fixture.h"
 
 namespace erp::test {
@@ -388,6 +389,78 @@ TEST_F(DownloadApplyTest, UnsentDependantsKeepTheirBalances)
         EXPECT_EQ(issue(c.entity, serverId), c.message);
         EXPECT_EQ(rowOf(c.table, parentId), withDependant);
         EXPECT_EQ(applyingFlag(), 0);
+    }
+}
+
+} // namespace
+} // namespace erp::test
+
+namespace erp::test {
+namespace {
+
+TEST_F(DownloadApplyTest, OpeningTheFilePutsARaisedDownloadFlagBack)
+{
+    exec(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1"));
+    SchemaOpenPass::ensureSchemaOnOpen(*db);
+    EXPECT_EQ(applyingFlag(), 0);
+    const qint64 id = insertFilled(*db, QStringLiteral("customers"));
+    EXPECT_EQ(queueRow(QStringLiteral("customer"), id).value(QStringLiteral("status")).toString(),
+              QStringLiteral("pending"));
+}
+
+TEST_F(DownloadApplyTest, ItemsOfEveryKindAvoidScanningLargeTables)
+{
+    constexpr int kRows = 3000;
+    db->transaction([&](Transaction &txn) {
+        for (int i = 1; i <= kRows; ++i) {
+            const QString n = QString::number(i);
+            txn.execute(QStringLiteral("INSERT INTO customers (name, mobile) VALUES (?, ?)"),
+                        {QStringLiteral("C") + n, QStringLiteral("8%1").arg(i, 9, 10, QLatin1Char('0'))});
+            txn.execute(QStringLiteral("INSERT INTO products (name, sku, barcode) VALUES (?, ?, ?)"),
+                        {QStringLiteral("P") + n, QStringLiteral("SKU") + n, QStringLiteral("B") + n});
+            txn.execute(QStringLiteral("INSERT INTO expenses (expense_date, branch) VALUES (?, 'Head Office')"),
+                        {QStringLiteral("2020-01-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))});
+            txn.execute(QStringLiteral("INSERT INTO customer_payments (receipt_number, customer_id, payment_date) "
+                                       "VALUES (?, ?, '2020-01-01')"),
+                        {QStringLiteral("REC-") + n, i});
+        }
+        txn.execute(QStringLiteral("UPDATE offline_sync_queue SET status = 'synced', server_id = 100000 + local_id"));
+    });
+    // Each kind twice: the first of a kind may read the schema once per
+    // connection, the second shows what every later item costs.
+    const auto sale = [](int serverId, int customer) {
+        return item(serverId,
+                    Json{{"bill_number", "S-" + std::to_string(serverId)},
+                         {"bill_type", "GST"},
+                         {"bill_date", "2026-05-01"},
+                         {"customer_id", customer},
+                         {"bill_items",
+                          Json::array({Json{
+                              {"id", serverId}, {"product_id", 100003}, {"product_name", "P3"}, {"quantity", 1}}})}});
+    };
+    const QList<std::pair<QString, Json>> items = {
+        {QStringLiteral("customer"), item(1, Json{{"name", "New"}, {"mobile", "7000000001"}})},
+        {QStringLiteral("customer"), item(100005, Json{{"name", "Changed"}, {"mobile", "8000000005"}})},
+        {QStringLiteral("product"), item(2, Json{{"name", "New"}, {"sku", "x1"}, {"barcode", "y1"}})},
+        {QStringLiteral("product"), item(100006, Json{{"name", "Changed"}, {"sku", "x2"}, {"barcode", "y2"}})},
+        {QStringLiteral("expense"), item(3, Json{{"expense_date", "2026-05-01"}, {"branch", "Head Office"}})},
+        {QStringLiteral("expense"), item(13, Json{{"expense_date", "2026-05-02"}, {"branch", "Head Office"}})},
+        {QStringLiteral("payment"),
+         item(4, Json{{"receipt_number", "REC-7"}, {"customer_id", 100007}, {"payment_date", "2026-05-01"}})},
+        {QStringLiteral("payment"),
+         item(14, Json{{"receipt_number", "R-14"}, {"customer_id", 100008}, {"payment_date", "2026-05-01"}})},
+        {QStringLiteral("sale"), sale(5, 100009)},
+        {QStringLiteral("sale"), sale(15, 100010)},
+    };
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto &[entity, downloadItem] = items.at(i);
+        SCOPED_TRACE(entity.toStdString());
+        FullScanCounter scans(*db);
+        const DownloadItemResult result = apply(entity, downloadItem);
+        EXPECT_NE(result.kind, DownloadItemResult::Kind::Issue) << result.issue.toStdString();
+        if (i % 2 == 1) {
+            EXPECT_LT(scans.steps(), 20);
+        }
     }
 }
 
