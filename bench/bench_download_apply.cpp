@@ -59,14 +59,14 @@ Json downloadItem(qint64 serverId, Json data, int revision)
             out[i] = "0123456789abcdef"[(std::hash<std::string>{}(seed + std::to_string(i))) % 16];
         return out;
     };
-    return Json{{"server_id", serverId}, {"version", hex('v')}, {"proof", hex('p')},
-                {"content_hash", hex('h')}, {"historical", false},  {"data", data}};
+    return Json{{"server_id", serverId},    {"version", hex('v')}, {"proof", hex('p')},
+                {"content_hash", hex('h')}, {"historical", false}, {"data", data}};
 }
 
 Json page(const char *entity, const Json &items)
 {
-    return Json{{"entity", entity}, {"protocol", 2}, {"items", items}, {"complete", false}, {"next_id", 1},
-                {"upper_id", 2}};
+    return Json{{"entity", entity},  {"protocol", 2}, {"items", items},
+                {"complete", false}, {"next_id", 1},  {"upper_id", 2}};
 }
 
 struct Figures {
@@ -100,9 +100,8 @@ Figures run(Database &db, const char *entity, const Json &downloadPage)
 
 Rows lastRows(Database &db, const QString &table, int count)
 {
-    return db.rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id DESC LIMIT %2")
-                           .arg(SqlReader::quoteIdentifier(table))
-                           .arg(count));
+    return db.rawQuery(
+        QStringLiteral("SELECT * FROM %1 ORDER BY id DESC LIMIT %2").arg(SqlReader::quoteIdentifier(table)).arg(count));
 }
 
 void report(const char *name, const Figures &figures)
@@ -120,20 +119,31 @@ int main(int argc, char **argv)
         return 1;
     auto db = Database::open(DatabaseHelper::databaseFilePath());
     SchemaOpenPass::ensureSchemaOnOpen(*db);
+    // Journal and flush as the program runs its live file.
+    db->writeOutsideTransaction([](AutoCommitWrites &writes) {
+        writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+        writes.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    });
     db->transaction([](Transaction &txn) {
         txn.execute(QStringLiteral("UPDATE offline_sync_queue SET status = 'synced', server_id = local_id, "
                                    "server_version = 'bench', baseline = 0, inflight = NULL"));
     });
+    // Existing rows, read before any download adds its own.
+    const Rows customers = lastRows(*db, QStringLiteral("customers"), kPage);
+    const Rows productRows = lastRows(*db, QStringLiteral("products"), kPage);
+    const Rows billRows = lastRows(*db, QStringLiteral("bills"), kPage);
+    const Rows paymentRows = lastRows(*db, QStringLiteral("customer_payments"), kPage);
+    const Rows products = productRows.mid(0, 4);
+    const qint64 customer = customers.first().value(QStringLiteral("id")).toLongLong();
 
     // Customers.
     Json fresh = Json::array(), changed = Json::array();
     for (int i = 0; i < kPage; ++i) {
-        fresh.push_back(downloadItem(kNewServerIds + i,
-                                     Json{{"name", "Bench new " + std::to_string(i)},
-                                          {"mobile", "60" + std::to_string(10000000 + i)}},
-                                     1));
+        fresh.push_back(downloadItem(
+            kNewServerIds + i,
+            Json{{"name", "Bench new " + std::to_string(i)}, {"mobile", "60" + std::to_string(10000000 + i)}}, 1));
     }
-    for (const Row &row : lastRows(*db, QStringLiteral("customers"), kPage)) {
+    for (const Row &row : customers) {
         Json data = rowJson(row);
         data["name"] = data["name"].get<std::string>() + " (server)";
         changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
@@ -153,7 +163,7 @@ int main(int argc, char **argv)
                                           {"stock", 5}},
                                      1));
     }
-    for (const Row &row : lastRows(*db, QStringLiteral("products"), kPage)) {
+    for (const Row &row : productRows) {
         Json data = rowJson(row);
         data["sale_price"] = row.value(QStringLiteral("sale_price")).toDouble() + 1;
         changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
@@ -163,7 +173,6 @@ int main(int argc, char **argv)
     report("products unchanged", run(*db, "product", page("product", changed)));
 
     // Four-line sales.
-    const Rows products = lastRows(*db, QStringLiteral("products"), 4);
     const auto lines = [&](qint64 firstLineId) {
         Json out = Json::array();
         for (int l = 0; l < 4; ++l) {
@@ -176,7 +185,6 @@ int main(int argc, char **argv)
         }
         return out;
     };
-    const qint64 customer = lastRows(*db, QStringLiteral("customers"), 1).first().value(QStringLiteral("id")).toLongLong();
     fresh = Json::array();
     changed = Json::array();
     for (int i = 0; i < kPage; ++i) {
@@ -189,7 +197,7 @@ int main(int argc, char **argv)
                                           {"bill_items", lines(kNewServerIds * 4 + i * 4)}},
                                      1));
     }
-    for (const Row &row : lastRows(*db, QStringLiteral("bills"), kPage)) {
+    for (const Row &row : billRows) {
         Json data = rowJson(row);
         data["bill_items"] = lines(kNewServerIds * 8 + row.value(QStringLiteral("id")).toLongLong() * 4);
         changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
@@ -209,7 +217,7 @@ int main(int argc, char **argv)
                                           {"amount", 250.0}},
                                      1));
     }
-    for (const Row &row : lastRows(*db, QStringLiteral("customer_payments"), kPage)) {
+    for (const Row &row : paymentRows) {
         Json data = rowJson(row);
         data["notes"] = "server note";
         changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));

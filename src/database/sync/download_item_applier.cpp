@@ -95,10 +95,12 @@ void refusePendingDependants(const SqlReader &txn, const QString &entity, qint64
         const QString table = QString::fromLatin1(dependant.table);
         if (entity != QLatin1String(dependant.entity) || !txn.tableExists(table))
             continue;
+        // The dependants come from the link column's index and are then
+        // looked up by the queue's key; a join could walk the queue instead.
         const QString sql =
-            QStringLiteral("SELECT 1 FROM %1 d JOIN offline_sync_queue q ON q.entity = ? AND q.local_id = d.%2 "
-                           "WHERE d.%3 = ? AND (q.status <> 'synced' OR (q.inflight IS NOT NULL AND q.inflight <> '')) "
-                           "LIMIT 1")
+            QStringLiteral("SELECT 1 FROM offline_sync_queue WHERE entity = ? AND local_id IN "
+                           "(SELECT %2 FROM %1 WHERE %3 = ?) "
+                           "AND (status <> 'synced' OR (inflight IS NOT NULL AND inflight <> '')) LIMIT 1")
                 .arg(SqlReader::quoteIdentifier(table),
                      SqlReader::quoteIdentifier(QString::fromLatin1(dependant.ownerColumn)),
                      SqlReader::quoteIdentifier(QString::fromLatin1(dependant.linkColumn)));
