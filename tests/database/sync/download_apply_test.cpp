@@ -1,4 +1,6 @@
 #include "database/sqlite/full_scan_counter.h"
+#include "database/sync/download_value.h"
+#include "database/sync/offline_download_store.h"
 #include "download_fixture.h"
 
 namespace erp::test {
@@ -461,6 +463,59 @@ TEST_F(DownloadApplyTest, ItemsOfEveryKindAvoidScanningLargeTables)
         if (i % 2 == 1) {
             EXPECT_LT(scans.steps(), 20);
         }
+    }
+}
+
+TEST_F(DownloadApplyTest, WritableColumnsAndProvenLocalIds)
+{
+    OfflineDownloadStore store(*db);
+    const Row columns = db->transaction([&](Transaction &txn) {
+        return store.columns(txn, QStringLiteral("products"),
+                             Row{{QStringLiteral("id"), 5},
+                                 {QStringLiteral("name"), DownloadValue::null()},
+                                 {QStringLiteral("sku"), DownloadValue::null()},
+                                 {QStringLiteral("stock"), true},
+                                 {QStringLiteral("minimum_stock"), false},
+                                 {QStringLiteral("category"), QVariantMap{{QStringLiteral("a"), 1}}},
+                                 {QStringLiteral("supplier"), QVariantList{1}},
+                                 {QStringLiteral("sale_price"), 12.5},
+                                 {QStringLiteral("not_a_column"), 1}});
+    });
+    // id, a null for NOT NULL name, nested values and unknown keys are left out.
+    EXPECT_EQ(columns, (Row{{QStringLiteral("sku"), DownloadValue::null()},
+                            {QStringLiteral("stock"), 1},
+                            {QStringLiteral("minimum_stock"), 0},
+                            {QStringLiteral("sale_price"), 12.5}}));
+
+    syncedRow(QStringLiteral("customer"), QStringLiteral("customers"), {}, 30);
+    const qint64 pending = insertFilled(*db, QStringLiteral("customers"));
+    exec(QStringLiteral("UPDATE offline_sync_queue SET server_id = 31 WHERE entity = 'customer' AND local_id = ?"),
+         {pending});
+    const qint64 twin = insertFilled(*db, QStringLiteral("customers"));
+    exec(QStringLiteral("UPDATE offline_sync_queue SET server_id = 30 WHERE entity = 'customer' AND local_id = ?"),
+         {twin});
+    struct Case {
+        std::optional<qint64> serverId;
+        std::optional<qint64> local;
+        QString failure;
+    };
+    const QList<Case> cases = {
+        {std::nullopt, std::nullopt, {}},
+        {0, std::nullopt, {}},
+        {31, pending, {}}, // a pending row maps as well
+        {30, std::nullopt, QStringLiteral("Waiting for proven customer server #30 mapping")},
+        {32, std::nullopt, QStringLiteral("Waiting for proven customer server #32 mapping")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.serverId.value_or(-1));
+        std::optional<qint64> local;
+        const QString failure = failureOf([&] {
+            local = db->transaction([&](Transaction &txn) {
+                return OfflineDownloadStore::local(txn, QStringLiteral("customer"), c.serverId);
+            });
+        });
+        EXPECT_EQ(failure, c.failure.isEmpty() ? QStringLiteral("<no failure>") : c.failure);
+        EXPECT_EQ(local, c.local);
     }
 }
 
