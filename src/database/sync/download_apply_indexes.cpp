@@ -24,11 +24,10 @@ void DownloadApplyIndexes::ensure(SqlExecutor &db)
 {
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_offline_sync_server ON offline_sync_queue(entity, "
                               "server_id)"));
-    // Natural identities are compared trimmed and lower-cased; the first
-    // column narrows an AND of several, every column serves an OR.
+    // Natural identities (receipt numbers among them) are compared trimmed
+    // and lower-cased, each column on its own index.
     for (const auto &identity : IdentityCollisionCheck::naturalIdentities()) {
-        const QStringList columns = identity.anyColumn ? identity.columns : identity.columns.mid(0, 1);
-        for (const QString &column : columns) {
+        for (const QString &column : identity.columns) {
             createIndex(db, QStringLiteral("idx_download_identity_%1_%2").arg(identity.table, column), identity.table,
                         column, QStringLiteral("lower(trim(%1))").arg(SqlReader::quoteIdentifier(column)));
         }
