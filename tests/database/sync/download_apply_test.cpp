@@ -115,9 +115,45 @@ TEST_F(DownloadApplyTest, TheSamePageTwiceLeavesEveryTableAsAfterTheFirst)
                          Json::array({Json{{"id", 901}, {"product_id", 70}, {"product_name", "Fan"}, {"quantity", 2}},
                                       Json{{"id", 902}, {"product_name", "Fitting"}, {"quantity", 1}}})}})},
         {QStringLiteral("customer"), item(14, customer("Dup", " 9000000001 "))},
+        {QStringLiteral("supplier"), item(40, Json{{"name", "Volt Traders"}})},
+        {QStringLiteral("purchase"), item(41, Json{{"purchase_number", "P-41"},
+                                                   {"purchase_date", "2026-04-03"},
+                                                   {"supplier_id", 40},
+                                                   {"paid_amount", 50},
+                                                   {"purchase_items",
+                                                    Json::array({Json{{"id", 77},
+                                                                      {"product_id", 70},
+                                                                      {"product_name", "Fan"},
+                                                                      {"quantity", 3},
+                                                                      {"purchase_rate", 900.25}}})}})},
+        {QStringLiteral("payment"), item(42, Json{{"receipt_number", "REC-42"},
+                                                  {"customer_id", 12},
+                                                  {"payment_date", "2026-04-04"},
+                                                  {"amount", 99.5}})},
+        {QStringLiteral("job"),
+         item(43, Json{{"job_card_number", "JC-43"},
+                       {"service_category", "Inverter"},
+                       {"customer_id", 13},
+                       {"customer_name", "Bala"},
+                       {"product_or_project", "UPS"},
+                       {"estimate_date", "2026-04-05"},
+                       {"delivery_date", "2026-04-06"},
+                       {"delivery_time", "10:00"},
+                       {"service_job_card_parts",
+                        Json::array({Json{{"id", 5}, {"product_id", 70}, {"product_name", "Battery"}}})}})},
+        {QStringLiteral("expense"), item(44, Json{{"expense_date", "2026-04-05"}, {"branch", "Head Office"}})},
     };
-    const QStringList tables = {QStringLiteral("customers"), QStringLiteral("products"), QStringLiteral("bills"),
-                                QStringLiteral("bill_items")};
+    const QStringList tables = {QStringLiteral("customers"),
+                                QStringLiteral("products"),
+                                QStringLiteral("bills"),
+                                QStringLiteral("bill_items"),
+                                QStringLiteral("suppliers"),
+                                QStringLiteral("purchase_bills"),
+                                QStringLiteral("purchase_items"),
+                                QStringLiteral("customer_payments"),
+                                QStringLiteral("service_job_cards"),
+                                QStringLiteral("service_job_card_parts"),
+                                QStringLiteral("expenses")};
     for (const auto &[entity, downloadItem] : page)
         apply(entity, downloadItem);
     const QString first = dump(tables);
@@ -125,6 +161,8 @@ TEST_F(DownloadApplyTest, TheSamePageTwiceLeavesEveryTableAsAfterTheFirst)
               QStringLiteral("Ceiling fan"));
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM offline_document_items WHERE entity = 'sale'")), 2);
     EXPECT_TRUE(issue(QStringLiteral("customer"), 14).contains(QStringLiteral("has this identity")));
+    EXPECT_EQ(count(QStringLiteral("offline_download_issues")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM offline_download_map")), page.size() - 1);
     for (const auto &[entity, downloadItem] : page)
         apply(entity, downloadItem);
     EXPECT_EQ(dump(tables), first);
