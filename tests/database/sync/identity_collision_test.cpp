@@ -118,6 +118,24 @@ TEST_F(IdentityCollisionTest, NewRecordsCollidingWithLocalHistoryAreRefused)
          QStringLiteral("supplier-payment"),
          Json{{"supplier_id", 50}, {"receipt_number", "SP-9"}, {"payment_date", "2026-04-01"}},
          QStringLiteral("Bad state: Existing supplier payment needs reconciliation; duplicate download prevented")},
+        {"receipt of an E-Sevai bill beside an unsent receipt of it",
+         [&] {
+             // The E-Sevai tables come with their own module; the receipt
+             // rule reads only these columns.
+             exec(QStringLiteral("CREATE TABLE esavai_bills (id INTEGER PRIMARY KEY, customer_id INTEGER)"));
+             exec(QStringLiteral("CREATE TABLE esavai_download_map (server_id INTEGER PRIMARY KEY, local_id INTEGER)"));
+             const qint64 customer = syncedRow(QStringLiteral("customer"), QStringLiteral("customers"), {}, 20);
+             exec(QStringLiteral("INSERT INTO esavai_bills (id, customer_id) VALUES (3, ?)"), {customer});
+             exec(QStringLiteral("INSERT INTO esavai_download_map (server_id, local_id) VALUES (8, 3)"));
+             insertFilled(*db, QStringLiteral("customer_payments"),
+                          values({{"customer_id", customer}, {"bill_id", -1000000003LL}}));
+         },
+         QStringLiteral("payment"),
+         Json{{"receipt_number", "ES-1"},
+              {"customer_id", 20},
+              {"bill_id", -1000000008LL},
+              {"payment_date", "2026-04-01"}},
+         QStringLiteral("Bad state: Existing E-Sevai receipt needs reconciliation; duplicate download prevented")},
         {"loan payment without a loan", [] {}, QStringLiteral("loan-payment"),
          Json{{"loan_id", nullptr}, {"payment_date", "2026-04-01"}},
          QStringLiteral("Bad state: Loan payment has no proven parent")},

@@ -164,5 +164,19 @@ TEST_F(ReceiptNumberTest, AcknowledgedCollisionAnswersOnlyForOneAcknowledgedPaym
     EXPECT_THROW(ask(QStringLiteral("customer"), 60, QStringLiteral("REC-00012")), ArgumentError);
 }
 
+TEST_F(ReceiptNumberTest, MappedSupplierPaymentKeepsItsOwnReceiptNumber)
+{
+    const qint64 supplier = syncedRow(QStringLiteral("supplier"), QStringLiteral("suppliers"), {}, 30);
+    const qint64 local = syncedRow(
+        QStringLiteral("supplier-payment"), QStringLiteral("supplier_payments"),
+        values({{"supplier_id", supplier}, {"receipt_number", QStringLiteral("SP-LOCAL")}, {"amount", 100}}), 31);
+    apply(QStringLiteral("supplier-payment"),
+          item(31, Json{{"supplier_id", 30}, {"receipt_number", "SP-SERVER"}, {"amount", 150}}, 'd'));
+    EXPECT_EQ(issue(QStringLiteral("supplier-payment"), 31), QString());
+    const Row row = rowOf(QStringLiteral("supplier_payments"), local);
+    EXPECT_EQ(row.value(QStringLiteral("receipt_number")).toString(), QStringLiteral("SP-LOCAL"));
+    EXPECT_DOUBLE_EQ(row.value(QStringLiteral("amount")).toDouble(), 150.0);
+}
+
 } // namespace
 } // namespace erp::test
