@@ -557,5 +557,35 @@ TEST_F(DownloadApplyTest, WritableColumnsAndProvenLocalIds)
     }
 }
 
+TEST_F(DownloadApplyTest, AfterEveryOutcomeTheNextLocalEditIsQueued)
+{
+    const qint64 mapped = syncedRow(QStringLiteral("customer"), QStringLiteral("customers"), {}, 90);
+    Json callFailure = item(91, customer("X", "9000000091"));
+    callFailure["server_id"] = "91";
+    struct Case {
+        const char *label;
+        Json item;
+        bool callFails;
+    };
+    const QList<Case> cases = {
+        {"applied", item(92, customer("Applied", "9000000092")), false},
+        {"refused as an issue", item(93, Json{{"id", 94}}), false},
+        {"failing the call", callFailure, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        acknowledge(QStringLiteral("customer"), mapped, 90);
+        if (c.callFails) {
+            EXPECT_THROW(apply(QStringLiteral("customer"), c.item), FormatError);
+        } else {
+            apply(QStringLiteral("customer"), c.item);
+        }
+        EXPECT_EQ(applyingFlag(), 0);
+        exec(QStringLiteral("UPDATE customers SET city = ? WHERE id = ?"), {QString::fromUtf8(c.label), mapped});
+        EXPECT_EQ(queueRow(QStringLiteral("customer"), mapped).value(QStringLiteral("status")).toString(),
+                  QStringLiteral("pending"));
+    }
+}
+
 } // namespace
 } // namespace erp::test

@@ -210,6 +210,11 @@ TEST_F(DownloadPageRunnerTest, KilledWhileApplyingLeavesWholeItemsAndTheNextRunM
 
     ASSERT_TRUE(waitFor(runPage(*db, page, smallBatches(4))));
     const QString resumed = dumpWithoutDevice();
+    // The triggers still record local edits after the kill.
+    const qint64 edited = mappedLocal(QStringLiteral("customer"), 1);
+    exec(QStringLiteral("UPDATE customers SET city = 'Edited' WHERE id = ?"), {edited});
+    EXPECT_EQ(queueRow(QStringLiteral("customer"), edited).value(QStringLiteral("status")).toString(),
+              QStringLiteral("pending"));
     db.reset();
     db = openFresh(QStringLiteral("uninterrupted.db"));
     ASSERT_TRUE(waitFor(runPage(*db, page, smallBatches(4))));
