@@ -39,7 +39,7 @@ protected:
                     {"reference_number", ""},   {"notes", ""}};
     }
 
-    QString number(qint64 id) const
+    QString receiptOf(qint64 id) const
     {
         return text(QStringLiteral("SELECT receipt_number FROM customer_payments WHERE id = ?"), {id});
     }
@@ -83,7 +83,7 @@ TEST_F(ReceiptNumberTest, MappedReceiptKeepsItsNumberOnlyWhenTheDetailsMatch)
         const qint64 local = localPayment(QStringLiteral("REC-1"));
         apply(QStringLiteral("payment"), item(57, c.data, 'd'));
         EXPECT_EQ(issue(QStringLiteral("payment"), 57), c.issue);
-        EXPECT_EQ(number(local), c.keptNumber);
+        EXPECT_EQ(receiptOf(local), c.keptNumber);
         EXPECT_EQ(count(QStringLiteral("offline_receipt_numbers")), c.pairs);
         const double amount =
             db->scalar(QStringLiteral("SELECT amount FROM customer_payments WHERE id = ?"), {local}).toDouble();
@@ -101,10 +101,29 @@ TEST_F(ReceiptNumberTest, MappedReceiptKeepsItsNumberOnlyWhenTheDetailsMatch)
 TEST_F(ReceiptNumberTest, PairsAreNeverRewrittenOrTiedToAnotherPayment)
 {
     const qint64 local = localPayment(QStringLiteral("REC-1"));
-    exec(QStringLiteral("INSERT INTO offline_receipt_numbers VALUES (?, 58, 'REC-1', 'R-8')"), {local});
-    apply(QStringLiteral("payment"), item(57, serverPayment("R-9"), 'd'));
-    EXPECT_EQ(issue(QStringLiteral("payment"), 57),
-              QStringLiteral("Bad state: Receipt number mapping changed; review required"));
+    struct Case {
+        const char *label;
+        qint64 pairedLocal;
+        qint64 pairedServer;
+    };
+    const QList<Case> cases = {
+        {"local receipt paired with another server payment", local, 58},
+        {"server payment paired with another local receipt", local + 100, 57},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        exec(QStringLiteral("DROP TRIGGER receipt_number_identity_retained"));
+        exec(QStringLiteral("DELETE FROM offline_receipt_numbers"));
+        exec(QStringLiteral("DELETE FROM offline_download_issues"));
+        SchemaOpenPass::ensureSchemaOnOpen(*db);
+        exec(QStringLiteral("INSERT INTO offline_receipt_numbers VALUES (?, ?, 'REC-1', 'R-8')"),
+             {c.pairedLocal, c.pairedServer});
+        apply(QStringLiteral("payment"), item(57, serverPayment("R-9"), 'd'));
+        EXPECT_EQ(issue(QStringLiteral("payment"), 57),
+                  QStringLiteral("Bad state: Receipt number mapping changed; review required"));
+        EXPECT_EQ(receiptOf(local), QStringLiteral("REC-1"));
+        EXPECT_EQ(count(QStringLiteral("offline_receipt_numbers")), 1);
+    }
     EXPECT_EQ(failureOf([&] { exec(QStringLiteral("UPDATE offline_receipt_numbers SET server_number = 'x'")); }),
               QStringLiteral("Receipt number identity cannot be rewritten"));
     EXPECT_EQ(failureOf([&] { exec(QStringLiteral("DELETE FROM offline_receipt_numbers")); }),
@@ -144,7 +163,7 @@ TEST_F(ReceiptNumberTest, InternalBillReceiptStaysWhenItsBillBelongsToTheCustome
         EXPECT_EQ(
             db->scalar(QStringLiteral("SELECT bill_id FROM customer_payments WHERE id = ?"), {local}).toLongLong(),
             -(bill + 1000000000));
-        EXPECT_EQ(number(local), QStringLiteral("REC-1"));
+        EXPECT_EQ(receiptOf(local), QStringLiteral("REC-1"));
         exec(QStringLiteral("UPDATE customer_payments SET receipt_number = 'old-' || id WHERE id = ?"), {local});
     }
 }
