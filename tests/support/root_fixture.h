@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -38,16 +39,25 @@ public:
     void start() override { calls << QStringLiteral("start"); }
     void pause() override { calls << QStringLiteral("pause"); }
     void resume() override { calls << QStringLiteral("resume"); }
-    void pauseAndWait(bool forShutdown) override
+    // Idle at once, unless the test holds the cycle with `holdCycle`.
+    QFuture<void> pauseAndWait(bool forShutdown) override
     {
         calls << (forShutdown ? QStringLiteral("pauseAndWait(shutdown)") : QStringLiteral("pauseAndWait"));
         if (onPauseAndWait)
             onPauseAndWait();
+        if (holdCycle)
+            return holdCycle->future();
+        QPromise<void> idle;
+        idle.start();
+        idle.finish();
+        return idle.future();
     }
     void disconnect() override { calls << QStringLiteral("disconnect"); }
 
     QStringList calls;
     std::function<void()> onPauseAndWait;
+    // A running cycle: pauseAndWait completes when the test finishes it.
+    std::shared_ptr<QPromise<void>> holdCycle;
 };
 
 // The runner's window and bridge with the root object started in it, on the

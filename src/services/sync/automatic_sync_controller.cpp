@@ -136,11 +136,6 @@ void AutomaticSyncController::resume()
     tick();
 }
 
-void AutomaticSyncController::pauseAndWait(bool forShutdown)
-{
-    static_cast<void>(pauseUntilIdle(forShutdown));
-}
-
 QFuture<void> AutomaticSyncController::pauseUntilIdle(bool forShutdown)
 {
     pause();
