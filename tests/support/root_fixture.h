@@ -72,8 +72,13 @@ protected:
         bridge = std::make_unique<HostWindowBridge>(*window);
         bridge->setPreventClose(true);
         sync = std::make_shared<RecordingSync>();
-        app = std::make_unique<BrivaneZuriApp>(*bridge, sync, nullptr, DatabaseHelper::instance(),
-                                               std::make_shared<MemorySecureStore>());
+        if (syncFactory) {
+            app = std::make_unique<BrivaneZuriApp>(*bridge, syncFactory, nullptr, DatabaseHelper::instance(),
+                                                   std::make_shared<MemorySecureStore>());
+        } else {
+            app = std::make_unique<BrivaneZuriApp>(*bridge, sync, nullptr, DatabaseHelper::instance(),
+                                                   std::make_shared<MemorySecureStore>());
+        }
         app->makeDashboard = [this](PageStack *stack, SessionContext &session,
                                     std::function<void()> onSignOut) -> QWidget * {
             EXPECT_EQ(&session, &app->session());
@@ -160,6 +165,8 @@ protected:
 
     std::unique_ptr<HostWindow> window;
     std::unique_ptr<HostWindowBridge> bridge;
+    // Set before SetUp to run the root object with another sync cycle.
+    BrivaneZuriApp::SyncFactory syncFactory;
     std::shared_ptr<RecordingSync> sync;
     std::unique_ptr<BrivaneZuriApp> app;
 
