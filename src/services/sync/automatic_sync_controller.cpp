@@ -90,6 +90,11 @@ AutomaticSyncController::AutomaticSyncController(DatabaseHelper &helper, Session
 
 AutomaticSyncController::~AutomaticSyncController()
 {
+    // Cancelling may end the running cycle right here: it must end quietly,
+    // telling no listener of an object that is going away.
+    m_paused = true;
+    ++m_generation;
+    blockSignals(true);
     if (m_cycleClient) {
         m_cycleClient->cancelSyncNetwork();
     }

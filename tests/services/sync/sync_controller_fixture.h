@@ -93,6 +93,20 @@ protected:
         ASSERT_FALSE(controller->running());
     }
 
+    // Connected, with the first cycle hanging on its capabilities request.
+    void startHangingCycle()
+    {
+        server->answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"), FakeAnswer::noAnswer());
+        DataConnectionMode(modePath).write(true);
+        ASSERT_TRUE(controller->loadConnectionMode());
+        controller->connect(config(), serverSession());
+        QDeadlineTimer deadline(5000);
+        while (server->requestsTo(QStringLiteral("api/v1/offline-sync/capabilities")).isEmpty() &&
+               !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(controller->running());
+    }
+
     void runCycle()
     {
         ASSERT_TRUE(waitFor(controller->runCycle()));

@@ -14,23 +14,17 @@ class SyncCycleEdgeTest : public SyncControllerFixture {};
 
 TEST_F(SyncCycleEdgeTest, ACycleRequestedWhileOneRunsDoesNothingAndTellsNobody)
 {
-    server->answer("GET", kCapabilities, FakeAnswer::noAnswer());
-    DataConnectionMode(modePath).write(true);
-    ASSERT_TRUE(controller->loadConnectionMode());
-    controller->connect(config(), serverSession());
-    QDeadlineTimer deadline(5000);
-    while (server->requestsTo(kCapabilities).isEmpty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(controller->running());
+    startHangingCycle();
 
     int notified = 0;
-    controller->addChangeListener([&notified] { ++notified; });
+    const int listener = controller->addChangeListener([&notified] { ++notified; });
     const QFuture<void> skipped = controller->runCycle();
     EXPECT_TRUE(skipped.isFinished());
     controller->tick();
     QCoreApplication::processEvents();
     EXPECT_EQ(notified, 0);
     EXPECT_EQ(server->requestsTo(kCapabilities).size(), 1);
+    controller->removeChangeListener(listener);
 }
 
 TEST_F(SyncCycleEdgeTest, ThePauseOfAnIdleControllerCompletesAtOnce)

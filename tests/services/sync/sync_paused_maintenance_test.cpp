@@ -8,22 +8,7 @@
 namespace erp::test {
 namespace {
 
-class SyncPausedMaintenanceTest : public SyncControllerFixture {
-protected:
-    // Connected, with the cycle hanging on its capabilities request.
-    void startHangingCycle()
-    {
-        server->answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"), FakeAnswer::noAnswer());
-        DataConnectionMode(modePath).write(true);
-        ASSERT_TRUE(controller->loadConnectionMode());
-        controller->connect(config(), serverSession());
-        QDeadlineTimer deadline(5000);
-        while (server->requestsTo(QStringLiteral("api/v1/offline-sync/capabilities")).isEmpty() &&
-               !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(controller->running());
-    }
-};
+class SyncPausedMaintenanceTest : public SyncControllerFixture {};
 
 TEST_F(SyncPausedMaintenanceTest, ABackupWaitsForTheRunningCycleThenResumesSync)
 {
