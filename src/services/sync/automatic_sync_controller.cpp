@@ -90,6 +90,11 @@ AutomaticSyncController::AutomaticSyncController(DatabaseHelper &helper, Session
 
 AutomaticSyncController::~AutomaticSyncController()
 {
+    // Cancelling may end the running cycle right here: it must end quietly,
+    // telling no listener of an object that is going away.
+    m_paused = true;
+    ++m_generation;
+    blockSignals(true);
     if (m_cycleClient) {
         m_cycleClient->cancelSyncNetwork();
     }
@@ -134,11 +139,6 @@ void AutomaticSyncController::resume()
 {
     m_paused = false;
     tick();
-}
-
-void AutomaticSyncController::pauseAndWait(bool forShutdown)
-{
-    static_cast<void>(pauseUntilIdle(forShutdown));
 }
 
 QFuture<void> AutomaticSyncController::pauseUntilIdle(bool forShutdown)

@@ -53,9 +53,7 @@ public:
     void start() override;
     void pause() override;
     void resume() override;
-    // Pauses and cancels the network for shutdown; does not wait (see
-    // pauseUntilIdle for the waiting form).
-    void pauseAndWait(bool forShutdown) override;
+    QFuture<void> pauseAndWait(bool forShutdown) override { return pauseUntilIdle(forShutdown); }
     void disconnect() override;
 
     // Pauses (cancelling the network for shutdown) and completes once the
