@@ -587,5 +587,30 @@ TEST_F(DownloadApplyTest, AfterEveryOutcomeTheNextLocalEditIsQueued)
     }
 }
 
+TEST_F(DownloadApplyTest, ForeignKeysOutsideTheTranslatedColumnsNeedReview)
+{
+    // A column an older or newer layout may carry, pointing at products.
+    exec(QStringLiteral("ALTER TABLE expenses ADD COLUMN product_ref INTEGER REFERENCES products(id)"));
+    struct Case {
+        const char *label;
+        Json value;
+        QString issue;
+    };
+    const QList<Case> cases = {
+        {"a server id", 5, QStringLiteral("Bad state: Unmapped products reference requires review")},
+        {"0", 0, {}},
+        {"null", nullptr, {}},
+    };
+    qint64 serverId = 700;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ++serverId;
+        apply(QStringLiteral("expense"),
+              item(serverId, Json{{"expense_date", "2026-04-01"}, {"branch", ""}, {"product_ref", c.value}}));
+        EXPECT_EQ(issue(QStringLiteral("expense"), serverId), c.issue);
+        EXPECT_EQ(mappedLocal(QStringLiteral("expense"), serverId) > 0, c.issue.isEmpty());
+    }
+}
+
 } // namespace
 } // namespace erp::test
