@@ -2,6 +2,9 @@
 
 #include "services/sync/offline_sync_controller.h"
 
+#include <QFuture>
+#include <QPromise>
+
 namespace erp::test {
 
 // A sync controller whose change notices the test sends; it counts the
@@ -11,7 +14,13 @@ public:
     void start() override {}
     void pause() override {}
     void resume() override {}
-    void pauseAndWait(bool) override {}
+    QFuture<void> pauseAndWait(bool) override
+    {
+        QPromise<void> idle;
+        idle.start();
+        idle.finish();
+        return idle.future();
+    }
     void disconnect() override {}
     void tick() override { ++ticks; }
     void announce() { notifyChanged(); }
