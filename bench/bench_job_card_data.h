@@ -15,12 +15,8 @@ inline void addJobCardWorkData(Database &db)
     if (!db.rawQuery(QStringLiteral("SELECT 1 FROM service_job_card_parts LIMIT 1")).isEmpty())
         return;
     db.transaction([](Transaction &txn) {
-        txn.execute(QStringLiteral(
-            "UPDATE service_job_cards SET "
-            "service_category = CASE id % 5 WHEN 0 THEN 'CCTV' WHEN 1 THEN 'Computer & Laptop' WHEN 2 THEN 'Mobile' "
-            "WHEN 3 THEN 'App & Web Development' ELSE 'Networking' END, "
-            "created_at = date(delivery_date, '-3 days') || 'T10:00:00.000', "
-            "advance_amount = CASE WHEN id % 3 = 0 THEN 500 ELSE 0 END"));
+        txn.execute(
+            QStringLiteral("UPDATE service_job_cards SET advance_amount = CASE WHEN id % 3 = 0 THEN 500 ELSE 0 END"));
         txn.execute(QStringLiteral(
             "INSERT INTO service_job_card_parts (job_card_id, product_id, product_name, quantity, reserved_quantity, "
             "rate, amount, cost_price, unit, serial_number, created_at) "

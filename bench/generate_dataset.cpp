@@ -2,7 +2,8 @@
 // 50,000 customers, 10,000 products, 250,000 sales bills with 1,000,000 lines,
 // 300,000 receipts, 100,000 job cards and 50,000 purchases, then 5,000 sales and
 // 500 purchase returns with return credit, and the staff, accounts and loan
-// rows of bench_staff_data.h and the supplier money of bench_purchase_data.h.
+// rows of bench_staff_data.h, the supplier money of bench_purchase_data.h and
+// the quotations of bench_quotation_data.h.
 // The generator is deterministic (fixed seed), so every run writes the same
 // rows.
 //
@@ -12,6 +13,7 @@
 #include "bench_esavai_data.h"
 #include "bench_job_card_data.h"
 #include "bench_purchase_data.h"
+#include "bench_quotation_data.h"
 #include "bench_return_data.h"
 #include "bench_staff_data.h"
 
@@ -59,9 +61,39 @@ const char *const kCategories[] = {"CCTV", "Computer", "Mobile", "Networking", "
 const char *const kItems[] = {"Camera",  "DVR",     "Hard Disk", "Router", "Cable", "Adapter", "Keyboard", "Mouse",
                               "Monitor", "Charger", "Battery",   "Switch", "Toner", "SSD",     "RAM"};
 const char *const kModes[] = {"Cash", "UPI", "Card", "Bank Transfer", "Cash", "UPI"};
-const char *const kJobStatuses[] = {"Delivered",       "Delivered",         "Delivered", "Completed",
-                                    "Work in Process", "Waiting for Parts", "Ready",     "Cancelled"};
-const char *const kJobCategories[] = {"CCTV", "Computer", "Mobile", "Application"};
+// Job cards older than two months are mostly closed; recent ones are spread
+// over the workflow. Older texts and stray spaces stand as later devices and
+// older versions left them.
+const char *const kClosedJobStatuses[] = {"Delivered",       "Delivered", "Delivered", "Delivered", "Delivered",
+                                          "Delivered",       "Invoiced",  "Invoiced",  "Cancelled", "Completed",
+                                          "Delivery / Done", "Complete",  "Delivered", "Invoiced"};
+const char *const kOpenJobStatuses[] = {"New / Received",
+                                        "Site Visit",
+                                        "Work in Process",
+                                        "Work in Process",
+                                        "Checking",
+                                        "WORK ON PROCESS",
+                                        "Waiting for Parts",
+                                        " Waiting for Parts",
+                                        "Waiting for Customer Approval",
+                                        "Waiting for Warranty",
+                                        "Out Source",
+                                        "Completed",
+                                        "Invoiced",
+                                        "Delivered",
+                                        "Cancelled"};
+struct JobCategory {
+    const char *name;
+    const char *prefix;
+};
+const JobCategory kJobCategories[] = {{"CCTV", "JC-CCTV"},  {"Computer & Laptop", "JC-COM"},
+                                      {"Mobile", "JC-MOB"}, {"App & Web Development", "JC-APP"},
+                                      {"CCTV", "JC-CCTV"},  {"Networking", "JC"}};
+const char *const kJobProducts[] = {"Hikvision 4ch DVR",   "Dell Inspiron 15", "Redmi Note 12",
+                                    "Billing web app",     "HP LaserJet 1020", "Lenovo ThinkPad E14",
+                                    "CP Plus 8 camera kit"};
+const char *const kJobComplaints[] = {"No video on camera 2", "Not powering on",       "Display broken",
+                                      "Slow, needs service",  "New site installation", "Charging port loose"};
 
 QString text(const char *value)
 {
@@ -243,21 +275,69 @@ int main(int argc, char **argv)
         }
 
         RowWriter jobs(txn, QStringLiteral("service_job_cards"));
+        const QDate lastDay = first.addDays(days);
+        QHash<QString, int> jobSequence;
         for (int i = 1; i <= kJobCards; ++i) {
             const QDate date = first.addDays(qint64(i) * days / kJobCards);
             const qint64 customer = random.between(1, kCustomers);
-            jobs.write({{QStringLiteral("job_card_number"), QStringLiteral("JC-%1").arg(i, 3, 10, QLatin1Char('0'))},
-                        {QStringLiteral("job_number"), QStringLiteral("JC-%1").arg(i, 3, 10, QLatin1Char('0'))},
-                        {QStringLiteral("customer_id"), customer},
-                        {QStringLiteral("customer_name"), QStringLiteral("Customer %1").arg(customer)},
-                        {QStringLiteral("customer_mobile"), QString::number(6000000000LL + customer * 79LL)},
-                        {QStringLiteral("device_category"), text(random.pick(kJobCategories))},
-                        {QStringLiteral("job_status"), text(random.pick(kJobStatuses))},
-                        {QStringLiteral("branch"), QStringLiteral("Head Office")},
-                        {QStringLiteral("received_date"), date.toString(Qt::ISODate)},
-                        {QStringLiteral("job_date"), date.toString(Qt::ISODate)},
-                        {QStringLiteral("delivery_date"), date.addDays(3).toString(Qt::ISODate)},
-                        {QStringLiteral("estimated_amount"), double(random.between(300, 8000))}});
+            // One in ten cards comes from a family member's phone.
+            const qint64 phoneOwner = i % 10 == 0 ? (customer / 10) * 10 + 1 : customer;
+            const JobCategory &category = random.pick(kJobCategories);
+            const QString prefix = QString::fromLatin1(category.prefix);
+            const int sequence = ++jobSequence[prefix];
+            const QString status =
+                text(date.daysTo(lastDay) > 60 ? random.pick(kClosedJobStatuses) : random.pick(kOpenJobStatuses));
+            const bool invoiced = status == QLatin1String("Invoiced") || status == QLatin1String("Delivered") ||
+                                  status == QLatin1String("Delivery / Done");
+            const QTime time(9 + int(random.between(0, 9)), int(random.between(0, 59)), int(random.between(0, 59)),
+                             int(random.between(0, 999)));
+            // Mostly the stamp the screens write; a few of every older shape.
+            QString createdAt =
+                date.toString(Qt::ISODate) + QLatin1Char('T') + time.toString(QStringLiteral("HH:mm:ss.zzz"));
+            switch (i % 1000) {
+            case 1:
+                createdAt = QString();
+                break;
+            case 2:
+                createdAt = QStringLiteral("not recorded");
+                break;
+            case 3:
+                createdAt = date.toString(Qt::ISODate);
+                break;
+            case 4:
+                createdAt = date.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+                break;
+            case 5:
+                createdAt = date.toString(Qt::ISODate) + QLatin1Char('T') + time.toString(QStringLiteral("HH:mm:ss")) +
+                            QStringLiteral("+05:30");
+                break;
+            default:
+                break;
+            }
+            jobs.write(
+                {{QStringLiteral("job_card_number"),
+                  QStringLiteral("%1-%2").arg(prefix).arg(sequence, 3, 10, QLatin1Char('0'))},
+                 {QStringLiteral("service_category"), text(category.name)},
+                 {QStringLiteral("job_type"),
+                  i % 5 == 0 ? QStringLiteral("New Installation") : QStringLiteral("Service / Repair")},
+                 {QStringLiteral("customer_id"), customer},
+                 {QStringLiteral("customer_name"), QStringLiteral("Customer %1").arg(customer)},
+                 {QStringLiteral("mobile_number"), QString::number(6000000000LL + phoneOwner * 79LL)},
+                 {QStringLiteral("product_or_project"), text(random.pick(kJobProducts))},
+                 {QStringLiteral("serial_number"), i % 3 == 0 ? QString() : QStringLiteral("SN%1").arg(i * 7919)},
+                 {QStringLiteral("complaint"), text(random.pick(kJobComplaints))},
+                 {QStringLiteral("job_status"), status},
+                 {QStringLiteral("invoice_status"),
+                  invoiced ? QStringLiteral("Invoiced") : QStringLiteral("Not Invoiced")},
+                 {QStringLiteral("invoice_number"),
+                  invoiced ? QStringLiteral("GST-J%1").arg(i, 6, 10, QLatin1Char('0')) : QString()},
+                 {QStringLiteral("branch"), QStringLiteral("Head Office")},
+                 {QStringLiteral("estimate_date"), date.toString(Qt::ISODate)},
+                 {QStringLiteral("delivery_date"), date.addDays(3).toString(Qt::ISODate)},
+                 {QStringLiteral("delivery_time"), QStringLiteral("17:00")},
+                 {QStringLiteral("estimate_amount"), double(random.between(300, 8000))},
+                 {QStringLiteral("created_at"), createdAt},
+                 {QStringLiteral("updated_at"), createdAt}});
         }
 
         RowWriter suppliers(txn, QStringLiteral("suppliers"));
@@ -295,6 +375,7 @@ int main(int argc, char **argv)
     bench::addPurchasePaymentData(db);
     bench::addCrmData(db);
     bench::addEsavaiData(db);
+    bench::addQuotationData(db);
     DatabaseHelper::instance().closeDatabase();
     std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()),
                 double(timer.elapsed()) / 1000.0);

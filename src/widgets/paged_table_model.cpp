@@ -108,6 +108,14 @@ void PagedTableModel::reload()
     m_announcing = false;
 }
 
+void PagedTableModel::replaceRow(int row, QVariantMap values)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row] = std::move(values);
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 QVariant PagedTableModel::displayValue(const QVariantMap &row, int column) const
 {
     return row.value(m_columns.at(column).key);

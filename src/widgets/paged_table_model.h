@@ -61,6 +61,9 @@ Q_SIGNALS:
     void fetchFailed(const QString &text);
 
 protected:
+    // Replaces a fetched row in place (views keep their cell widgets).
+    void replaceRow(int row, QVariantMap values);
+
     // The text shown for a cell; by default the stored value as it is.
     virtual QVariant displayValue(const QVariantMap &row, int column) const;
 

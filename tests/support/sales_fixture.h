@@ -5,6 +5,7 @@
 #include "database/sales/customer_document_store.h"
 #include "database/sqlite/database.h"
 #include "models/customers/customer.h"
+#include "support/legacy_alias.h"
 #include "support/test_writes.h"
 #include "utils/erp_error.h"
 
@@ -69,6 +70,9 @@ protected:
                                {"identity_evidence_hash", QString(64, QLatin1Char('a'))},
                                {"created_at", QStringLiteral("2026-04-01T10:00:00.000")}}));
     }
+    // An alias as a file from before the alias guards may hold it, with
+    // serials or stock on its products.
+    void makeLegacyAlias(qint64 source, qint64 canonical) { insertLegacyAlias(*db, source, canonical); }
     qint64 addCustomer(const QString &name, const QString &mobile)
     {
         return erp::test::insert(*db, QStringLiteral("customers"), map({{"name", name}, {"mobile", mobile}}));

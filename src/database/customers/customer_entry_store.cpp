@@ -133,20 +133,23 @@ Customer CustomerEntryStore::resolve(Transaction &txn, const Customer &entered)
 
 qint64 CustomerEntryStore::saveMaster(Database &db, const Customer &customer, bool update)
 {
-    return db.transaction([&](Transaction &txn) -> qint64 {
-        QList<Customer> candidates = duplicateCandidates(txn, customer.mobile);
-        if (update) {
-            candidates.removeIf([&](const Customer &candidate) { return candidate.id == customer.id; });
-        }
-        if (!candidates.isEmpty())
-            return -1;
-        const QVariantMap row = storedRow(txn, customer);
-        if (update) {
-            return txn.update(kCustomers, row, QStringLiteral("id = ?"),
-                              {customer.id ? QVariant(*customer.id) : QVariant()});
-        }
-        return txn.insert(kCustomers, row, ConflictAlgorithm::Abort);
-    });
+    return db.transaction([&](Transaction &txn) -> qint64 { return saveMaster(txn, customer, update); });
+}
+
+qint64 CustomerEntryStore::saveMaster(Transaction &txn, const Customer &customer, bool update)
+{
+    QList<Customer> candidates = duplicateCandidates(txn, customer.mobile);
+    if (update) {
+        candidates.removeIf([&](const Customer &candidate) { return candidate.id == customer.id; });
+    }
+    if (!candidates.isEmpty())
+        return -1;
+    const QVariantMap row = storedRow(txn, customer);
+    if (update) {
+        return txn.update(kCustomers, row, QStringLiteral("id = ?"),
+                          {customer.id ? QVariant(*customer.id) : QVariant()});
+    }
+    return txn.insert(kCustomers, row, ConflictAlgorithm::Abort);
 }
 
 bool CustomerEntryStore::deleteIfUnused(Database &db, qint64 customerId)

@@ -24,6 +24,8 @@ public:
     // (update), or -1 when another customer has the same mobile. The values
     // are stored as given.
     static qint64 saveMaster(Database &db, const Customer &customer, bool update = false);
+    // The same inside the caller's transaction.
+    static qint64 saveMaster(Transaction &txn, const Customer &customer, bool update = false);
 
     // In a transaction of its own; true when the row was deleted.
     static bool deleteIfUnused(Database &db, qint64 customerId);

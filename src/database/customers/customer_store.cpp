@@ -8,6 +8,7 @@
 #include "models/customers/customer.h"
 #include "models/customers/customer_account_summary_financial_year.h"
 #include "utils/iso_date.h"
+#include "utils/money.h"
 
 #include <QHash>
 
@@ -80,6 +81,15 @@ std::optional<Customer> CustomerStore::getCustomer(qint64 customerId)
     if (rows.isEmpty())
         return std::nullopt;
     return Customer::fromMap(rows.first());
+}
+
+std::optional<qint64> CustomerStore::getNewestCustomerIdByMobile(const QString &mobile)
+{
+    const QVariant id = m_database.scalar(
+        QStringLiteral("SELECT id FROM customers WHERE TRIM(mobile) = ? ORDER BY id DESC LIMIT 1"), {mobile});
+    if (!Lenient::isPresent(id))
+        return std::nullopt;
+    return id.toLongLong();
 }
 
 qint64 CustomerStore::updateCustomer(const Customer &customer)

@@ -18,6 +18,8 @@ public:
     // Every customer, newest first.
     QList<Customer> getCustomers();
     std::optional<Customer> getCustomer(qint64 customerId);
+    // The newest customer whose trimmed mobile is exactly this text.
+    std::optional<qint64> getNewestCustomerIdByMobile(const QString &mobile);
     // The new id / rows changed, or -1 when another customer has the mobile.
     qint64 insertCustomer(const Customer &customer);
     qint64 updateCustomer(const Customer &customer);

@@ -1,5 +1,6 @@
 #include "database/sales/quotation_edit_store.h"
 
+#include "database/customers/customer_entry_store.h"
 #include "database/service/service_job_card_stock.h"
 #include "models/service/service_job_card_status_rules.h"
 #include "utils/erp_error.h"
@@ -59,66 +60,96 @@ std::optional<QString> QuotationEditStore::quotationEditBlockReason(const SqlRea
 int QuotationEditStore::updateQuotationWithItems(qint64 quotationId, const QVariantMap &header,
                                                  const QList<QVariantMap> &lines)
 {
+    return m_database.transaction(
+        [&](Transaction &txn) { return updateQuotationWithItems(txn, quotationId, header, lines); });
+}
+
+QuotationEditStore::EditResult QuotationEditStore::saveEdit(qint64 quotationId, const Customer &customer,
+                                                            const QVariantMap &header, const QList<QVariantMap> &lines)
+{
     return m_database.transaction([&](Transaction &txn) {
-        // Checked inside the rewrite, so a card completed meanwhile still blocks it.
-        if (const std::optional<QString> reason = quotationEditBlockReason(txn, quotationId))
-            throw StateError(*reason);
-        const std::optional<Row> quotation = RowValue::first(
-            txn.rawQuery(QStringLiteral("SELECT * FROM quotations WHERE id = ? LIMIT 1"), {quotationId}));
-        if (!quotation)
-            throw StateError(QStringLiteral("Quotation not found."));
-        const bool serviceLink = isServiceLink(*quotation);
-        const QString cardNumber = RowValue::trimmedText(*quotation, QStringLiteral("conversion_reference"));
-
-        QVariantMap values = header;
-        for (const char *key :
-             {"id", "quotation_number", "status", "conversion_type", "conversion_reference", "created_at"})
-            values.remove(QString::fromLatin1(key));
-        values = txn.knownColumnsOnly(QStringLiteral("quotations"), values);
-        if (!values.isEmpty() &&
-            txn.update(QStringLiteral("quotations"), values, QStringLiteral("id = ?"), {quotationId}) != 1)
-            throw StateError(QStringLiteral("Quotation not found."));
-
-        const QSet<QString> &itemColumns = txn.columnSet(QStringLiteral("quotation_items"));
-        txn.remove(QStringLiteral("quotation_items"), QStringLiteral("quotation_id = ?"), {quotationId});
-        for (const QVariantMap &line : lines) {
-            QVariantMap item = line;
-            item.remove(QStringLiteral("id"));
-            item.insert(QStringLiteral("quotation_id"), quotationId);
-            for (auto it = item.cbegin(); it != item.cend(); ++it) {
-                if (!itemColumns.contains(it.key()))
-                    throw DatabaseError(QStringLiteral("table quotation_items has no column named %1").arg(it.key()),
-                                        SQLITE_ERROR);
+        EditResult result;
+        result.customer = customer;
+        if (!customer.id) {
+            const qint64 id = CustomerEntryStore::saveMaster(txn, customer);
+            if (id < 0) {
+                result.mobileTaken = true;
+                return result;
             }
-            txn.insert(QStringLiteral("quotation_items"), item, ConflictAlgorithm::Abort);
+            result.customer.id = id;
         }
-        if (!serviceLink || cardNumber.isEmpty())
-            return 1;
-
-        const std::optional<Row> card = RowValue::first(txn.rawQuery(
-            QStringLiteral("SELECT id FROM service_job_cards WHERE job_card_number = ? LIMIT 1"), {cardNumber}));
-        if (!card)
-            throw StateError(QStringLiteral("Linked Service Job Card %1 could not be found.").arg(cardNumber));
-        const ServiceJobCardStock::CardRef ref{RowValue::integer(*card, QStringLiteral("id")), cardNumber};
-        const QString now = Timestamp::now();
-        ServiceJobCardStock::returnReservations(
-            txn, ref, now, QStringLiteral("Reservation returned before Service quotation edit sync"), true);
-        // The old parts go, and with them the card's hold on their serials.
-        ServiceJobCardStock::freeAllCardSerials(txn, ref.id);
-        txn.remove(QStringLiteral("service_job_card_parts"), QStringLiteral("job_card_id = ?"), {ref.id});
-        txn.remove(QStringLiteral("service_job_card_labour"), QStringLiteral("job_card_id = ?"), {ref.id});
-        ServiceJobCardStock::copyQuotationLines(
-            txn, ref, lines,
-            {now, QStringLiteral("Reserved from edited Service quotation"),
-             QStringLiteral("Partially reserved from edited Service quotation; stock shortage pending"), true});
-        const QVariant total = RowValue::isPresent(header, QStringLiteral("grand_total"))
-                                   ? header.value(QStringLiteral("grand_total"))
-                                   : quotation->value(QStringLiteral("grand_total"));
-        txn.update(QStringLiteral("service_job_cards"),
-                   {{QStringLiteral("estimate_amount"), Lenient::toDouble(total)}, {QStringLiteral("updated_at"), now}},
-                   QStringLiteral("id = ?"), {ref.id});
-        return 1;
+        result.header = header;
+        result.header.insert(QStringLiteral("customer_id"), *result.customer.id);
+        result.header.insert(QStringLiteral("customer_name"), result.customer.name);
+        result.header.insert(QStringLiteral("customer_mobile"), result.customer.mobile);
+        result.header.insert(QStringLiteral("customer_address"), result.customer.address);
+        result.header.insert(QStringLiteral("customer_gst"), result.customer.gst);
+        updateQuotationWithItems(txn, quotationId, result.header, lines);
+        return result;
     });
+}
+
+int QuotationEditStore::updateQuotationWithItems(Transaction &txn, qint64 quotationId, const QVariantMap &header,
+                                                 const QList<QVariantMap> &lines)
+{
+    // Checked inside the rewrite, so a card completed meanwhile still blocks it.
+    if (const std::optional<QString> reason = quotationEditBlockReason(txn, quotationId))
+        throw StateError(*reason);
+    const std::optional<Row> quotation =
+        RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM quotations WHERE id = ? LIMIT 1"), {quotationId}));
+    if (!quotation)
+        throw StateError(QStringLiteral("Quotation not found."));
+    const bool serviceLink = isServiceLink(*quotation);
+    const QString cardNumber = RowValue::trimmedText(*quotation, QStringLiteral("conversion_reference"));
+
+    QVariantMap values = header;
+    for (const char *key :
+         {"id", "quotation_number", "status", "conversion_type", "conversion_reference", "created_at"})
+        values.remove(QString::fromLatin1(key));
+    values = txn.knownColumnsOnly(QStringLiteral("quotations"), values);
+    if (!values.isEmpty() &&
+        txn.update(QStringLiteral("quotations"), values, QStringLiteral("id = ?"), {quotationId}) != 1)
+        throw StateError(QStringLiteral("Quotation not found."));
+
+    const QSet<QString> &itemColumns = txn.columnSet(QStringLiteral("quotation_items"));
+    txn.remove(QStringLiteral("quotation_items"), QStringLiteral("quotation_id = ?"), {quotationId});
+    for (const QVariantMap &line : lines) {
+        QVariantMap item = line;
+        item.remove(QStringLiteral("id"));
+        item.insert(QStringLiteral("quotation_id"), quotationId);
+        for (auto it = item.cbegin(); it != item.cend(); ++it) {
+            if (!itemColumns.contains(it.key()))
+                throw DatabaseError(QStringLiteral("table quotation_items has no column named %1").arg(it.key()),
+                                    SQLITE_ERROR);
+        }
+        txn.insert(QStringLiteral("quotation_items"), item, ConflictAlgorithm::Abort);
+    }
+    if (!serviceLink || cardNumber.isEmpty())
+        return 1;
+
+    const std::optional<Row> card = RowValue::first(txn.rawQuery(
+        QStringLiteral("SELECT id FROM service_job_cards WHERE job_card_number = ? LIMIT 1"), {cardNumber}));
+    if (!card)
+        throw StateError(QStringLiteral("Linked Service Job Card %1 could not be found.").arg(cardNumber));
+    const ServiceJobCardStock::CardRef ref{RowValue::integer(*card, QStringLiteral("id")), cardNumber};
+    const QString now = Timestamp::now();
+    ServiceJobCardStock::returnReservations(
+        txn, ref, now, QStringLiteral("Reservation returned before Service quotation edit sync"), true);
+    // The old parts go, and with them the card's hold on their serials.
+    ServiceJobCardStock::freeAllCardSerials(txn, ref.id);
+    txn.remove(QStringLiteral("service_job_card_parts"), QStringLiteral("job_card_id = ?"), {ref.id});
+    txn.remove(QStringLiteral("service_job_card_labour"), QStringLiteral("job_card_id = ?"), {ref.id});
+    ServiceJobCardStock::copyQuotationLines(
+        txn, ref, lines,
+        {now, QStringLiteral("Reserved from edited Service quotation"),
+         QStringLiteral("Partially reserved from edited Service quotation; stock shortage pending"), true});
+    const QVariant total = RowValue::isPresent(header, QStringLiteral("grand_total"))
+                               ? header.value(QStringLiteral("grand_total"))
+                               : quotation->value(QStringLiteral("grand_total"));
+    txn.update(QStringLiteral("service_job_cards"),
+               {{QStringLiteral("estimate_amount"), Lenient::toDouble(total)}, {QStringLiteral("updated_at"), now}},
+               QStringLiteral("id = ?"), {ref.id});
+    return 1;
 }
 
 } // namespace erp

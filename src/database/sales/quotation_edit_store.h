@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite/database.h"
+#include "models/customers/customer.h"
 
 #include <optional>
 
@@ -21,6 +22,23 @@ public:
     // Header keys that `quotations` lacks are dropped; line keys that
     // `quotation_items` lacks fail. Answers 1.
     int updateQuotationWithItems(qint64 quotationId, const QVariantMap &header, const QList<QVariantMap> &lines);
+    // The same inside the caller's transaction.
+    static int updateQuotationWithItems(Transaction &txn, qint64 quotationId, const QVariantMap &header,
+                                        const QList<QVariantMap> &lines);
+
+    // What saving an edit gave: the quotation's customer as stored, or that
+    // the new customer's mobile belongs to another customer (nothing written).
+    struct EditResult {
+        bool mobileTaken = false;
+        Customer customer;
+        // The header as written, with the customer columns.
+        QVariantMap header;
+    };
+    // One transaction: a customer without an id is stored first, then the
+    // quotation is rewritten with that customer's columns, so a refused
+    // rewrite leaves no new customer behind.
+    EditResult saveEdit(qint64 quotationId, const Customer &customer, const QVariantMap &header,
+                        const QList<QVariantMap> &lines);
 
 private:
     Database &m_database;

@@ -1,5 +1,6 @@
 #include "database/schema/core_schema.h"
 
+#include "database/products/product_identity_store.h"
 #include "database/sqlite/database.h"
 
 namespace erp {
@@ -101,9 +102,15 @@ QStringList CoreSchema::ensureProductSerialAllowsBarcodeOnly(Database &db)
                 "COALESCE(s.warranty_end_date, ''), COALESCE(s.created_at, CURRENT_TIMESTAMP) "
                 "FROM product_serials s LEFT JOIN (%2) c ON c.trimmed = TRIM(s.serial_number)")
                 .arg(kRebuildTable, collisions));
+        // A trigger of another table that reads product_serials would make
+        // the rename fail while the table is gone; it comes back below with
+        // the alias guards that went with the old table.
+        txn.execute(QStringLiteral("DROP TRIGGER IF EXISTS product_alias_serial_guard"));
         txn.execute(QStringLiteral("DROP TABLE product_serials"));
         txn.execute(QStringLiteral("ALTER TABLE %1 RENAME TO product_serials").arg(kRebuildTable));
         createSerialIndexes(txn);
+        if (txn.tableExists(QStringLiteral("product_identity_aliases")))
+            ProductIdentityStore::ensureSchema(txn);
         return clashing;
     });
 }

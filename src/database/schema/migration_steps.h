@@ -66,9 +66,8 @@ void migrateToV56(SqlExecutor &db);
 void ensureReturnStores(SqlExecutor &db);
 // 51 and 54 each bring the sync outbox and its triggers up to date.
 void migrateSyncOutbox(SqlExecutor &db);
-// Stores of subsystems that are not in this build yet (55);
-// their schema steps join here as they arrive.
-void migratePendingStores(SqlExecutor &db);
+// Product consolidation: the alias guards and reconciliation history (55).
+void migrateProductConsolidation(SqlExecutor &db);
 
 // Columns every upgrade adds when missing, whatever the file's version.
 void addJobCardCustomerColumn(SqlExecutor &db);

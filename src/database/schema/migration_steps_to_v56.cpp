@@ -1,6 +1,7 @@
 #include "database/schema/migration_steps.h"
 
 #include "database/accounts/account_journal_store.h"
+#include "database/products/product_consolidation_store.h"
 #include "database/purchases/purchase_order_store.h"
 #include "database/schema/core_schema.h"
 #include "database/sync/offline_sync_store.h"
@@ -49,6 +50,9 @@ void migrateSyncOutbox(SqlExecutor &db)
     OfflineSyncStore::ensureSchema(db);
 }
 
-void migratePendingStores(SqlExecutor &) {}
+void migrateProductConsolidation(SqlExecutor &db)
+{
+    ProductConsolidationStore::ensureSchema(db);
+}
 
 } // namespace erp

@@ -86,7 +86,7 @@ const QList<MigrationStep> &stepsInOrder()
         {52, migrateToV52},
         {53, ensureReturnStores}, // return notes and their outboxes
         {54, migrateSyncOutbox},
-        {55, migratePendingStores}, // product consolidation
+        {55, migrateProductConsolidation},
         {56, migrateToV56},
     };
     return steps;

@@ -4,12 +4,15 @@
 #include "database/crm/crm_lead_store.h"
 #include "database/customers/customer_entry_store.h"
 #include "database/esavai/esavai_download_store.h"
+#include "database/products/product_consolidation_store.h"
 #include "database/products/serial_stock_selection.h"
 #include "database/purchases/purchase_order_store.h"
 #include "database/sales/customer_document_store.h"
+#include "database/sales/quotation_dashboard_store.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/dashboard_indexes.h"
 #include "database/schema/migration_steps.h"
+#include "database/schema/product_identity_indexes.h"
 #include "database/schema/purchase_lookup_indexes.h"
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
@@ -87,6 +90,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     DashboardIndexes::ensureDashboardIndexes(db);
     CustomerDocumentStore::ensureNumberIndexes(db);
     SalesLookupIndexes::ensure(db);
+    QuotationDashboardStore::ensureIndexes(db);
     PurchaseLookupIndexes::ensure(db);
     SerialStockSelection::ensureIndexes(db);
     ServiceJobCardWorkflowStore::ensureIndexes(db);
@@ -97,7 +101,9 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     // The outbox triggers go on every entity table, so all exist by now.
     OfflineSyncStore::ensureSchema(db);
     ensureReturnStores(db);
-    // Still to join as its store arrives: product consolidation.
+    // After the serial rebuild, so the serial guards sit on the new table.
+    ProductConsolidationStore::ensureSchema(db);
+    ProductIdentityIndexes::ensure(db);
 }
 
 // The rebuild runs once per file, so the log line alone would be gone by

@@ -179,6 +179,33 @@ int ServiceJobCardWorkflowStore::changeStatus(Transaction &txn, qint64 jobCardId
     return changed;
 }
 
+int ServiceJobCardWorkflowStore::completeServiceJobCard(qint64 jobCardId, const QString &completionNote,
+                                                        const QList<ServiceJobCardChecklistItem> &checklist)
+{
+    if (const std::optional<QString> problem = ServiceJobCardNotes::firstCompletionProblem(checklist))
+        throw ArgumentError(*problem);
+    const QDateTime moment = m_clock();
+    return m_database.transaction([&](Transaction &txn) {
+        const std::optional<Row> card = RowValue::first(txn.rawQuery(
+            QStringLiteral("SELECT job_card_number, job_status, notes FROM service_job_cards WHERE id = ? LIMIT 1"),
+            {jobCardId}));
+        if (!card)
+            throw GeneralError(QStringLiteral("Service Job Card not found."));
+        if (RowValue::trimmedText(*card, QStringLiteral("job_status")).toUpper() == QLatin1String("COMPLETED"))
+            throw StateError(RowValue::text(*card, QStringLiteral("job_card_number")) +
+                             QStringLiteral(" is already Completed. The saved service checklist will not be opened "
+                                            "again."));
+        const QString note = completionNote.trimmed();
+        updateServiceJobCard(
+            txn, jobCardId,
+            {{QStringLiteral("notes"),
+              ServiceJobCardNotes::appendCompletion(RowValue::text(*card, QStringLiteral("notes")), note, checklist)},
+             {QStringLiteral("updated_at"), stampOf(moment)}});
+        return changeStatus(txn, jobCardId, QStringLiteral("Completed"),
+                            note.isEmpty() ? QStringLiteral("Job Card completed") : note, true, moment);
+    });
+}
+
 int ServiceJobCardWorkflowStore::cancelServiceJobCard(qint64 jobCardId)
 {
     const QDateTime moment = m_clock();

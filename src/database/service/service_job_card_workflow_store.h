@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite/database.h"
+#include "models/service/service_job_card_notes.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -32,6 +33,14 @@ public:
     // 1 when changed, 0 when the card already had the status.
     int updateServiceJobCardStatus(qint64 jobCardId, const QString &status, const QString &notes = {},
                                    bool createAfterServiceCrm = true);
+    // Completion in one transaction: the completion section appended to the
+    // notes as stored now (not as a screen last saw them), updated_at, and
+    // the change to "Completed" whose history row carries the completion note
+    // or "Job Card completed". Refuses a checklist with a problem
+    // (ServiceJobCardNotes::firstCompletionProblem) and a card that is
+    // already completed; any refusal leaves the card as it was.
+    int completeServiceJobCard(qint64 jobCardId, const QString &completionNote,
+                               const QList<ServiceJobCardChecklistItem> &checklist);
     // One transaction: the status, the CRM conversions, the linked sales bill
     // and the card's reservations and serials given back.
     int cancelServiceJobCard(qint64 jobCardId);

@@ -82,6 +82,7 @@ private:
 
     friend class Statement;
     friend class FullScanCounter;
+    friend class SqlTextFunction;
 };
 
 } // namespace erp

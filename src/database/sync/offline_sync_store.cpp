@@ -4,6 +4,7 @@
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "database/sync/applying_download_scope.h"
+#include "database/sync/download_apply_indexes.h"
 #include "database/sync/extended_sync_store.h"
 #include "database/sync/offline_document_item_store.h"
 #include "database/sync/offline_sync_triggers.h"
@@ -240,6 +241,7 @@ void OfflineSyncStore::ensureSchema(SqlExecutor &db)
             OfflineSyncTriggers::ensureChild(db, existing, child, metaUpgraded);
     }
     createEnvelopeReadIndexes(db);
+    DownloadApplyIndexes::ensure(db);
 }
 
 QString OfflineSyncStore::newDeviceId()

@@ -112,6 +112,36 @@ int SyncEntityMap::priority(const QString &name)
     return priorities.value(name, 17);
 }
 
+const QList<std::pair<QString, QString>> &SyncEntityMap::referenceColumns()
+{
+    static const QList<std::pair<QString, QString>> references = [] {
+        const std::pair<const char *, const char *> names[] = {
+            {"customer_id", "customer"},
+            {"supplier_id", "supplier"},
+            {"purchase_bill_id", "purchase"},
+            {"service_job_card_id", "job"},
+            {"bill_id", "sale"},
+            {"loan_id", "loan"},
+            {"staff_id", "staff"},
+            {"site_fund_id", "fund"},
+            {"supplier_payment_id", "supplier-payment"},
+            {"quotation_id", "quotation"},
+            {"purchase_order_id", "purchase-order"},
+            {"lead_id", "crm"},
+            {"job_card_id", "job"},
+            {"converted_crm_lead_id", "crm"},
+            {"crm_lead_id", "crm"},
+            {"after_service_lead_id", "after"},
+            {"reminder_id", "after-reminder"},
+        };
+        QList<std::pair<QString, QString>> out;
+        for (const auto &[column, entity] : names)
+            out.append({QString::fromLatin1(column), QString::fromLatin1(entity)});
+        return out;
+    }();
+    return references;
+}
+
 QString SyncEntityMap::triggerStem(const QString &name)
 {
     QString stem = name;

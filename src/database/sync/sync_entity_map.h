@@ -34,6 +34,9 @@ public:
     static const SyncEntity *find(const QString &name);
     // Upload order of pending rows (lower first); 17 for the rest.
     static int priority(const QString &name);
+    // Reference columns of records and the entity whose server ids they hold,
+    // in the order references are proven and translated.
+    static const QList<std::pair<QString, QString>> &referenceColumns();
     // The entity name as it appears in trigger names ("-" becomes "_").
     static QString triggerStem(const QString &name);
 };

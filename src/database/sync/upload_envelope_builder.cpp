@@ -324,28 +324,9 @@ void UploadEnvelopeBuilder::addEsavaiReceiptProofs()
 
 void UploadEnvelopeBuilder::addReferenceProofs()
 {
-    static const std::pair<const char *, const char *> references[] = {
-        {"customer_id", "customer"},
-        {"supplier_id", "supplier"},
-        {"purchase_bill_id", "purchase"},
-        {"service_job_card_id", "job"},
-        {"bill_id", "sale"},
-        {"loan_id", "loan"},
-        {"staff_id", "staff"},
-        {"site_fund_id", "fund"},
-        {"supplier_payment_id", "supplier-payment"},
-        {"quotation_id", "quotation"},
-        {"purchase_order_id", "purchase-order"},
-        {"lead_id", "crm"},
-        {"job_card_id", "job"},
-        {"converted_crm_lead_id", "crm"},
-        {"crm_lead_id", "crm"},
-        {"after_service_lead_id", "after"},
-        {"reminder_id", "after-reminder"},
-    };
-    for (const auto &[column, entity] : references) {
-        if (m_record.contains(column))
-            dependencyProof(QString::fromLatin1(entity), m_record.at(column));
+    for (const auto &[column, entity] : SyncEntityMap::referenceColumns()) {
+        if (m_record.contains(column.toStdString()))
+            dependencyProof(entity, m_record.at(column.toStdString()));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "widgets/material_icons.h"
+#include "widgets/pdf_file_save.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_file_dialogs.h"
 #include "widgets/system_print_dialog_service.h"
@@ -34,9 +35,20 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-// The seller as the invoice prints it: the company identity of the session
-// and the payment settings, read fresh for every document.
-InvoiceCompanyDetails companyDetails(const SessionContext &session, Database &database, const QString &branch)
+QToolButton *action(const QString &icon, const QString &text, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIcon(MaterialIcons::icon(icon, ThemePalette::color(ThemeColor::Primary)));
+    return button;
+}
+
+} // namespace
+
+InvoiceCompanyDetails BillPreviewPage::companyDetails(const SessionContext &session, Database &database,
+                                                      const QString &branch)
 {
     const CompanyIdentity &company = session.company();
     InvoiceCompanyDetails details;
@@ -53,18 +65,6 @@ InvoiceCompanyDetails companyDetails(const SessionContext &session, Database &da
     details.payment = InvoicePrintService::loadPaymentDetails(database);
     return details;
 }
-
-QToolButton *action(const QString &icon, const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setToolTip(text);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(MaterialIcons::icon(icon, ThemePalette::color(ThemeColor::Primary)));
-    return button;
-}
-
-} // namespace
 
 BillPreviewPage::BillPreviewPage(SessionContext &session, Database &database, QVariantMap bill,
                                  QList<QVariantMap> items, QString branch, PrintDialogService &printDialog,
@@ -219,15 +219,9 @@ void BillPreviewPage::savePdf()
     setSavingPdf(true);
     QPointer<BillPreviewPage> self(this);
     try {
-        const std::optional<QString> path = m_fileDialogs.saveFile(QStringLiteral("Save PDF"), suggestedFileName(),
-                                                                   {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}});
-        if (self && path) {
-            const QByteArray pdf = buildPdf();
-            QSaveFile file(*path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-                throw GeneralError(file.errorString());
+        if (PdfFileSave::save(
+                m_fileDialogs, suggestedFileName(), [this] { return buildPdf(); }, [self] { return !self.isNull(); }))
             SnackBar::showSuccess(this, QStringLiteral("PDF saved successfully."), QString(), {});
-        }
     } catch (const std::exception &error) {
         if (self)
             SnackBar::showError(this, QStringLiteral("Could not save PDF: ") + errorText(error));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/printing/invoice_company_details.h"
 #include "widgets/stacked_page.h"
 
 #include <QList>
@@ -35,6 +36,11 @@ public:
     // The page with the system's own print and save dialogs.
     static BillPreviewPage *withSystemDialogs(SessionContext &session, Database &database, QVariantMap bill,
                                               QList<QVariantMap> items, QString branch);
+
+    // The seller as the invoice prints it: the company identity of the session
+    // and the payment settings, read fresh for every document.
+    static InvoiceCompanyDetails companyDetails(const SessionContext &session, Database &database,
+                                                const QString &branch);
 
     // The item rows as printed (copies; the inputs never change).
     QList<QVariantMap> itemsForPdf() const;

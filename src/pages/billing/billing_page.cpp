@@ -6,10 +6,12 @@
 #include "widgets/entry/customer_entry_controller.h"
 #include "widgets/entry/customer_entry_fields.h"
 #include "widgets/entry/default_number_focus.h"
+#include "widgets/entry/document_form.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/scrolling_form.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -26,7 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -79,24 +80,7 @@ BillingPage::~BillingPage() = default;
 
 void BillingPage::buildUi()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(QStringLiteral("New Bill"), this);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    title->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
-    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
-    outer->addWidget(title);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_form = new QWidget(scroll);
-    auto *layout = new QVBoxLayout(m_form);
-    layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
-                               ThemePalette::kPagePadding);
-    layout->setSpacing(ThemePalette::kSpaceWide);
-    // The page scrolls; its sections keep their full height.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    QVBoxLayout *layout = ScrollingForm::build(this, QStringLiteral("New Bill"), &m_form);
     layout->addWidget(buildTypeCard());
     layout->addWidget(buildBranchCard());
 
@@ -114,23 +98,11 @@ void BillingPage::buildUi()
     layout->addWidget(m_labourTable);
 
     layout->addWidget(buildTotalsCard());
-    m_save = new QPushButton(QStringLiteral("SAVE BILL"), m_form);
-    m_save->setObjectName(QStringLiteral("saveBill"));
-    m_save->setMinimumHeight(44);
-    m_save->setStyleSheet(QStringLiteral("QPushButton#saveBill { background: %1; color: %2; font-weight: bold; "
-                                         "border: none; border-radius: 6px; }"
-                                         "QPushButton#saveBill:disabled { background: %3; }")
-                              .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary),
-                                   ThemePalette::css(ThemeColor::TextMuted)));
-    MaterialIcons::setButtonIcon(m_save, QStringLiteral("receipt"), ThemePalette::color(ThemeColor::OnPrimary),
-                                 QStringLiteral("SAVE BILL"));
-    m_save->setText(QStringLiteral("SAVE BILL"));
+    m_save = DocumentForm::saveButton(QStringLiteral("saveBill"), QStringLiteral("SAVE BILL"),
+                                      QStringLiteral("receipt"), m_form);
     connect(m_save, &QPushButton::clicked, this, [this] { saveBill(); });
     layout->addWidget(m_save);
     layout->addStretch(1);
-
-    scroll->setWidget(m_form);
-    outer->addWidget(scroll, 1);
     connect(m_customer, &CustomerEntryController::changed, this, [this] { refreshTotals(); });
 }
 

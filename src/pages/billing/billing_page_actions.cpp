@@ -10,6 +10,7 @@
 #include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/customer_entry_controller.h"
 #include "widgets/entry/customer_entry_fields.h"
+#include "widgets/entry/document_form.h"
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/entry_lines_table.h"
 #include "widgets/entry/fast_item_entry_row.h"
@@ -385,17 +386,7 @@ void BillingPage::refreshLines()
         labourRows.append(row);
     }
     m_labourTable->setRows(labourRows);
-    // Each table scrolls sideways inside the page, which scrolls down: keep
-    // every line and the entry row in view however many lines there are.
-    for (QWidget *table : std::initializer_list<QWidget *>{m_itemTable, m_labourTable}) {
-        for (QScrollArea *area : table->findChildren<QScrollArea *>()) {
-            if (area->widget() != nullptr) {
-                area->widget()->adjustSize();
-                area->setMinimumHeight(area->widget()->sizeHint().height() +
-                                       area->horizontalScrollBar()->sizeHint().height());
-            }
-        }
-    }
+    DocumentForm::fitTablesToRows({m_itemTable, m_labourTable});
 }
 
 void BillingPage::saveBill()

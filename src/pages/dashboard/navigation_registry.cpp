@@ -2,6 +2,8 @@
 
 #include "models/users/app_access_policy.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/quotation/quotation_history_page.h"
+#include "pages/services/service_job_card_management_page.h"
 #include "widgets/page_stack.h"
 
 #include <QPointer>
@@ -26,6 +28,23 @@ QWidget *placeholder(NavigationTarget target, const NavigationContext &context)
         });
     }
     return page;
+}
+
+QWidget *quotationDashboard(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return placeholder(target, context);
+    return new QuotationHistoryPage(*context.session, *context.database, context.workspaceStack);
+}
+
+// The job card workspace, opened on the search text it is handed.
+QWidget *serviceJobCards(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return placeholder(target, context);
+    return new ServiceJobCardManagementPage(
+        *context.session, *context.database, context.workspaceStack ? context.workspaceStack : context.appStack,
+        context.arguments.value(ServiceJobCardManagementPage::kInitialSearch).toString());
 }
 
 struct Row {
@@ -67,10 +86,18 @@ NavigationEntry entryOf(NavigationTarget target)
         entry.permissionKey = QStringLiteral("service");
         entry.inSidebar = false;
         break;
+    case T::ServiceJobCards:
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        entry.factory = serviceJobCards;
+        break;
     case T::DefaultAccount:
         entry.label = QStringLiteral("Default Account");
         entry.inSidebar = false;
         break;
+    case T::Quotation:
+        entry.factory = quotationDashboard;
+        [[fallthrough]];
     default:
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;

@@ -25,6 +25,17 @@ void EntryLinesModel::setLines(QList<QVariantMap> lines)
         fetchMore(QModelIndex());
 }
 
+void EntryLinesModel::updateLine(int row, QVariantMap line)
+{
+    if (row < 0 || row >= m_lines.size())
+        return;
+    m_lines[row] = line;
+    if (row < rowCount()) {
+        line.insert(kPositionKey, QString::number(row + 1));
+        replaceRow(row, std::move(line));
+    }
+}
+
 void EntryLinesModel::setEditable(QSet<QString> keys, EditLine edit)
 {
     m_editableKeys = std::move(keys);

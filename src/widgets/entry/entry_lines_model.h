@@ -23,6 +23,9 @@ public:
     explicit EntryLinesModel(QList<Column> columns, QObject *parent = nullptr);
 
     void setLines(QList<QVariantMap> lines);
+    // One line's new texts without a reset, so widgets placed in the
+    // table's cells (and their focus) stay.
+    void updateLine(int row, QVariantMap line);
     int lineCount() const { return static_cast<int>(m_lines.size()); }
     void setBoldKey(const QString &key) { m_boldKey = key; }
     void setEditable(QSet<QString> keys, EditLine edit);

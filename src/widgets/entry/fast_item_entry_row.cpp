@@ -40,6 +40,20 @@ QString matchText(const QVariantMap &row)
                .arg(product.gstPercentage, 0, 'f', 0);
 }
 
+QVariantMap lineOf(const FastItemExistingRow &row)
+{
+    return {{QStringLiteral("product"), row.productName},
+            {QStringLiteral("unit"), row.unit},
+            {QStringLiteral("unit_editable"), static_cast<bool>(row.onUnitChosen)},
+            {QStringLiteral("warning"), row.warning},
+            {QStringLiteral("hsn"), row.hsn},
+            {QStringLiteral("quantity"), row.quantity},
+            {QStringLiteral("rate"), row.rate},
+            {QStringLiteral("gst"), row.gst},
+            {QStringLiteral("amount"), row.amount},
+            {QStringLiteral("actions"), QString()}};
+}
+
 QLabel *placeholder(const QString &text, int width, Qt::Alignment alignment, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -185,20 +199,18 @@ void FastItemEntryRow::setRows(QList<FastItemExistingRow> rows)
 {
     m_rows = std::move(rows);
     QList<QVariantMap> lines;
-    for (const FastItemExistingRow &row : m_rows) {
-        lines.append({{QStringLiteral("product"), row.productName},
-                      {QStringLiteral("unit"), row.unit},
-                      {QStringLiteral("unit_editable"), static_cast<bool>(row.onUnitChosen)},
-                      {QStringLiteral("warning"), row.warning},
-                      {QStringLiteral("hsn"), row.hsn},
-                      {QStringLiteral("quantity"), row.quantity},
-                      {QStringLiteral("rate"), row.rate},
-                      {QStringLiteral("gst"), row.gst},
-                      {QStringLiteral("amount"), row.amount},
-                      {QStringLiteral("actions"), QString()}});
-    }
+    for (const FastItemExistingRow &row : m_rows)
+        lines.append(lineOf(row));
     m_lines->setLines(lines);
     m_position->setText(QString::number(m_rows.size() + 1));
+}
+
+void FastItemEntryRow::updateRow(int index, FastItemExistingRow row)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    m_rows[index] = std::move(row);
+    m_lines->updateLine(index, lineOf(m_rows.at(index)));
 }
 
 void FastItemEntryRow::setEntryEnabled(bool enabled)

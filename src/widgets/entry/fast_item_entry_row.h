@@ -36,6 +36,9 @@ public:
     static inline const QString kHint = QStringLiteral(
         "Type 2 letters in the last Product row → choose a product → that row stays filled. The next empty row is "
         "ready automatically; leave it blank to skip.");
+    // Columns of the lines table where a page may place its own fields.
+    static constexpr int kQuantityColumn = 3;
+    static constexpr int kRateColumn = 4;
     static constexpr int kPopupWidth = 640;
     static constexpr int kPopupHeight = 320;
 
@@ -50,6 +53,9 @@ public:
     // Without it there is no bulk button.
     void setOnBulkAdd(std::function<void()> onBulkAdd);
     void setRows(QList<FastItemExistingRow> rows);
+    // New texts for one line already shown; fields the page placed in its
+    // cells keep their focus.
+    void updateRow(int index, FastItemExistingRow row);
     void setEntryEnabled(bool enabled);
 
     bool isBusy() const { return m_busy; }

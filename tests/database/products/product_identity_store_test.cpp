@@ -1,6 +1,7 @@
 #include "database/products/product_identity_store.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
+#include "support/legacy_alias.h"
 #include "support/test_environment.h"
 #include "support/test_writes.h"
 #include "utils/erp_error.h"
@@ -97,7 +98,7 @@ TEST_F(ProductIdentityStoreTest, BrokenAliasesNeedReview)
 
     // A chained alias (written around the usual guards) is refused as well.
     erp::test::execute(*db, QStringLiteral("INSERT INTO products (id, name) VALUES (9, 'Back')"));
-    addAlias(9, 7);
+    test::insertLegacyAlias(*db, 9, 7);
     EXPECT_EQ(failureOf([&] { ProductIdentityStore::stockOwner(*db, 5); }),
               QStringLiteral("Invalid product identity mapping; review required"));
     EXPECT_EQ(failureOf([&] {

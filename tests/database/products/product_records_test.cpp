@@ -1,4 +1,5 @@
 #include "database/products/product_store.h"
+#include "support/legacy_alias.h"
 #include "support/masters_fixture.h"
 #include "support/test_writes.h"
 
@@ -29,13 +30,8 @@ protected:
     }
     static void mergeInto(qint64 alias, qint64 canonical)
     {
-        db().transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
-        erp::test::insert(db(), QStringLiteral("product_identity_aliases"),
-                          {{QStringLiteral("source_product_id"), alias},
-                           {QStringLiteral("canonical_product_id"), canonical},
-                           {QStringLiteral("reconciliation_key"), QStringLiteral("merge-1")},
-                           {QStringLiteral("identity_evidence_hash"), QString(64, QLatin1Char('a'))},
-                           {QStringLiteral("created_at"), QStringLiteral("2026-04-01T10:00:00.000")}});
+        // The alias still holds stock, as only a file from before the guards can.
+        erp::test::insertLegacyAlias(db(), alias, canonical);
     }
     static qint64 historyCount() { return count(QStringLiteral("SELECT COUNT(*) FROM stock_history")); }
     template <typename Error> static QString refusal(const std::function<void()> &action)

@@ -63,7 +63,7 @@ TEST_F(SerialStockSelectionLoadTest, ListsFreeIdentifiableSerialsOfTheStockOwner
     addSerial(canonical, QStringLiteral("SN-SOLD"), QString(), QStringLiteral("SOLD"));
     const qint64 ofAlias = addSerial(alias, QStringLiteral("OLD-1"));
     addSerial(other, QStringLiteral("DVR-1"));
-    makeAlias(alias, canonical);
+    makeLegacyAlias(alias, canonical);
 
     for (const qint64 asked : {canonical, alias}) {
         const SerialStockSelection selection =
@@ -99,7 +99,7 @@ TEST_F(SerialStockSelectionLoadTest, TargetedCheckDecidesAsTheLoadedRows)
     const qint64 sold = addSerial(camera, QStringLiteral("SN-SOLD"), QString(), QStringLiteral("SOLD"));
     const qint64 merged = addSerial(oldCode, QStringLiteral("OLD-1"));
     const qint64 foreign = addSerial(dvr, QStringLiteral("DVR-1"));
-    makeAlias(oldCode, camera);
+    makeLegacyAlias(oldCode, camera);
 
     const QList<QList<qint64>> choices{{},      {a},    {b},       {merged},   {a, b},      {a, b, merged}, {a, a},
                                        {blank}, {sold}, {foreign}, {a, blank}, {merged, b}, {404}};

@@ -113,7 +113,8 @@ TEST_F(PurchaseBillSaveTest, AliasLineKeepsItsIdWhileStockGoesToTheOwner)
 {
     const qint64 owner = addProduct(QStringLiteral("Router"), 1);
     const qint64 alias = addProduct(QStringLiteral("Router old"), 0);
-    makeAlias(alias, owner);
+    // Serials of a merged product come in only where the guards are not yet.
+    makeLegacyAlias(alias, owner);
     const qint64 id =
         save(bill(200), {line(alias, 2, 100, {unit(QStringLiteral("R1")), unit({}, QStringLiteral("B2"))})});
     EXPECT_EQ(stockOf(owner), 3);
@@ -135,6 +136,26 @@ TEST_F(PurchaseBillSaveTest, AliasLineKeepsItsIdWhileStockGoesToTheOwner)
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[1].toMap().value(QStringLiteral("serial_number")).toString(), QString());
     EXPECT_EQ(entries[1].toMap().value(QStringLiteral("barcode")).toString(), QStringLiteral("B2"));
+}
+
+// Where the alias guards are in place, serials never join a merged product;
+// its plain stock still goes to the owner.
+TEST_F(PurchaseBillSaveTest, SerialsOfAMergedProductAreRefusedWhilePlainStockReachesTheOwner)
+{
+    const qint64 owner = addProduct(QStringLiteral("Switch"), 1);
+    const qint64 alias = addProduct(QStringLiteral("Switch old"), 0);
+    makeAlias(alias, owner);
+    const qint64 bills = count(QStringLiteral("purchase_bills"));
+    for (const qint64 product : {alias, owner}) {
+        EXPECT_EQ(failureOf([&] { save(bill(100), {line(product, 1, 100, {unit(QStringLiteral("S1"))})}); }),
+                  QStringLiteral("Consolidated stock cannot add unreviewed serial identities"));
+    }
+    EXPECT_EQ(count(QStringLiteral("purchase_bills")), bills);
+    EXPECT_EQ(stockOf(owner), 1);
+
+    save(bill(200), {line(alias, 2, 100)});
+    EXPECT_EQ(stockOf(owner), 3);
+    EXPECT_EQ(stockOf(alias), 0);
 }
 
 TEST_F(PurchaseBillSaveTest, SerialEntryFailuresNameTheProblemAndStoreNothing)

@@ -1,5 +1,6 @@
 #include "database/sales/quotation_edit_store.h"
 #include "support/job_card_fixture.h"
+#include "utils/erp_error.h"
 
 namespace erp {
 namespace {
@@ -118,6 +119,84 @@ TEST_F(QuotationEditTest, EditCarriesOverToTheOpenJobCard)
                   store.updateQuotationWithItems(quotation + 1, {}, {map({{"no_such_column", 1}})});
               }),
               QStringLiteral("<no failure>"));
+}
+
+} // namespace
+} // namespace erp
+
+namespace erp {
+namespace {
+
+class QuotationEditSaveTest : public test::JobCardTest {
+protected:
+    qint64 addQuotation(const QString &status)
+    {
+        return test::insert(*db, QStringLiteral("quotations"),
+                            test::map({{"quotation_number", QStringLiteral("QUO-00007")},
+                                       {"customer_name", QStringLiteral("Gone Customer")},
+                                       {"quotation_date", QStringLiteral("2026-05-01")},
+                                       {"grand_total", 1000.0},
+                                       {"status", status}}));
+    }
+    static QList<QVariantMap> lines()
+    {
+        return {test::map({{"product_name", QStringLiteral("Installation")},
+                           {"quantity", 1},
+                           {"rate", 500.0},
+                           {"total", 500.0},
+                           {"item_type", QStringLiteral("Labour")}})};
+    }
+};
+
+TEST_F(QuotationEditSaveTest, ANewCustomerAndTheQuotationAreWrittenTogetherOrNotAtAll)
+{
+    struct Case {
+        const char *status;
+        const char *mobile;
+        bool written;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"Draft", "9000000001", true, false},
+        // The rewrite is refused: the customer stored before it goes too.
+        {"Sales", "9000000002", false, false},
+        // Another customer holds the mobile: nothing is written.
+        {"Draft", "9876543210", false, true},
+    };
+    for (const Case &c : cases) {
+        const qint64 id = addQuotation(QString::fromLatin1(c.status));
+        const auto customers = [this] {
+            return db->scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toLongLong();
+        };
+        const qint64 customersBefore = customers();
+        Customer fresh(QStringLiteral("Meena"), QString::fromLatin1(c.mobile), QStringLiteral("Salem"), QString(),
+                       QString());
+        QuotationEditStore store(*db);
+        std::optional<QuotationEditStore::EditResult> result;
+        QString refusal;
+        try {
+            result = store.saveEdit(id, fresh, {{QStringLiteral("grand_total"), 500.0}}, lines());
+        } catch (const ErpError &error) {
+            refusal = error.message();
+        }
+        const qint64 customersAfter = customers();
+        EXPECT_EQ(customersAfter - customersBefore, c.written ? 1 : 0) << c.mobile;
+        const Row row = db->rawQuery(QStringLiteral("SELECT * FROM quotations WHERE id = ?"), {id}).value(0);
+        EXPECT_EQ(row.value(QStringLiteral("customer_name")).toString(),
+                  c.written ? QStringLiteral("Meena") : QStringLiteral("Gone Customer"));
+        EXPECT_EQ(row.value(QStringLiteral("grand_total")).toDouble(), c.written ? 500.0 : 1000.0);
+        if (c.written || c.taken) {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(result->mobileTaken, c.taken);
+        } else {
+            EXPECT_EQ(refusal, QStringLiteral("This quotation has already been converted to Invoice and cannot be "
+                                              "edited."));
+        }
+        db->transaction([](Transaction &txn) {
+            txn.remove(QStringLiteral("quotation_items"), QStringLiteral("1"), {});
+            txn.remove(QStringLiteral("quotations"), QStringLiteral("1"), {});
+        });
+    }
 }
 
 } // namespace

@@ -339,7 +339,7 @@ TEST_F(SalePostingTest, MergedProductSellsFromItsOwnerWithTheSerialsThePickerOff
     const qint64 alias = addProduct(QStringLiteral("2MP Camera (old)"), 0, 500.0);
     const qint64 ownSerial = addSerial(canonical, QStringLiteral("C-1"));
     const qint64 aliasSerial = addSerial(alias, QStringLiteral("OLD-1"));
-    makeAlias(alias, canonical);
+    makeLegacyAlias(alias, canonical);
 
     const auto result = sell({productLine(alias, QStringLiteral("2MP Camera (old)"), 2)},
                              billValues(QStringLiteral("GST"), 200.0), {{alias, {ownSerial, aliasSerial}}});

@@ -1,4 +1,5 @@
 #include "database/products/product_identity_store.h"
+#include "support/legacy_alias.h"
 #include "sync_fixture.h"
 #include "sync_rows.h"
 
@@ -134,10 +135,9 @@ TEST_F(UploadEnvelopeTest, MergedProductLinesGoToTheirOwnerUnlessSerialised)
 {
     const qint64 alias = test::insertFilled(*db, QStringLiteral("products"));
     const qint64 owner = test::insertFilled(*db, QStringLiteral("products"));
-    db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
-    exec(QStringLiteral("INSERT INTO product_identity_aliases (source_product_id, canonical_product_id, "
-                        "reconciliation_key, identity_evidence_hash, created_at) VALUES (?, ?, 'k', ?, '2026-04-01')"),
-         {alias, owner, QString(64, QLatin1Char('c'))});
+    // A serial of the alias appears below, as only a file from before the
+    // alias guards can hold it.
+    test::insertLegacyAlias(*db, alias, owner);
     ASSERT_EQ(db->transaction([&](Transaction &txn) { return ProductIdentityStore::stockOwner(txn, alias); }), owner);
 
     const qint64 plain = test::insertFilled(*db, QStringLiteral("bills"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/modal_dialog_driver.h"
 #include "support/sales_fixture.h"
 #include "support/session_fixture.h"
 
@@ -118,17 +119,7 @@ protected:
     // Runs `act` on the next modal dialog of type T once it is shown.
     template <typename T> void onDialog(std::function<void(T *)> act)
     {
-        auto *timer = new QTimer(window.get());
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        });
-        timer->start();
+        onNextModalDialog<T>(window.get(), std::move(act));
     }
 
     QString snack() const

@@ -1,0 +1,230 @@
+// Measures the download apply on a private copy of the five-year data set
+// with its outbox acknowledged (every row synced under server id = local id):
+// pages of 1,000 new, changed and unchanged customers, products, four-line
+// sales and customer payments, applied as the sync cycle applies them, in
+// batches. Reports ms per item and the longest batch of each page.
+//
+// Usage: bench_download_apply [folder]
+#include "bench_data_copy.h"
+
+#include "database/schema/schema_open_pass.h"
+#include "database/sqlite/database.h"
+#include "services/sync/offline_entity_downloads.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+using namespace erp;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kPage = 1000;
+constexpr qint64 kNewServerIds = 50000000;
+
+Json value(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return v.toLongLong();
+    case QMetaType::Double:
+        return v.toDouble();
+    case QMetaType::QString:
+        return v.toString().toStdString();
+    default:
+        return nullptr;
+    }
+}
+
+Json rowJson(const Row &row)
+{
+    Json out = Json::object();
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        out[it.key().toStdString()] = value(it.value());
+    return out;
+}
+
+Json downloadItem(qint64 serverId, Json data, int revision)
+{
+    data["id"] = serverId;
+    const auto hex = [&](char salt) {
+        const std::string seed = std::to_string(serverId * 31 + revision) + salt;
+        std::string out(64, '0');
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = "0123456789abcdef"[(std::hash<std::string>{}(seed + std::to_string(i))) % 16];
+        return out;
+    };
+    return Json{{"server_id", serverId},    {"version", hex('v')}, {"proof", hex('p')},
+                {"content_hash", hex('h')}, {"historical", false}, {"data", data}};
+}
+
+Json page(const char *entity, const Json &items)
+{
+    return Json{{"entity", entity},  {"protocol", 2}, {"items", items},
+                {"complete", false}, {"next_id", 1},  {"upper_id", 2}};
+}
+
+struct Figures {
+    double perItem = 0;
+    double longestBatch = 0;
+};
+
+Figures run(Database &db, const char *entity, const Json &downloadPage)
+{
+    DownloadPageRunner::Options options;
+    qint64 longest = 0;
+    options.batchFinished = [&](qint64 ms) { longest = std::max(longest, ms); };
+    OfflineEntityDownloads store(options);
+    const double total = benchMillis([&] {
+        auto future = store.applyPage(db, QString::fromLatin1(entity), downloadPage, DownloadContext());
+        while (!future.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        future.waitForFinished();
+    });
+    const qint64 issues = db.scalar(QStringLiteral("SELECT COUNT(*) FROM offline_download_issues WHERE entity = ?"),
+                                    {QString::fromLatin1(entity)})
+                              .toLongLong();
+    if (issues > 0) {
+        std::printf("  (%lld issues for %s, e.g. %s)\n", static_cast<long long>(issues), entity,
+                    qPrintable(db.scalar(QStringLiteral("SELECT message FROM offline_download_issues WHERE entity = ?"),
+                                         {QString::fromLatin1(entity)})
+                                   .toString()));
+    }
+    return {total / double(downloadPage.at("items").size()), double(longest)};
+}
+
+Rows lastRows(Database &db, const QString &table, int count)
+{
+    return db.rawQuery(
+        QStringLiteral("SELECT * FROM %1 ORDER BY id DESC LIMIT %2").arg(SqlReader::quoteIdentifier(table)).arg(count));
+}
+
+void report(const char *name, const Figures &figures)
+{
+    std::printf("%-34s %8.3f ms/item   longest batch %6.1f ms\n", name, figures.perItem, figures.longestBatch);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench_download_apply"));
+    if (!copy)
+        return 1;
+    auto db = Database::open(DatabaseHelper::databaseFilePath());
+    SchemaOpenPass::ensureSchemaOnOpen(*db);
+    // Journal and flush as the program runs its live file.
+    db->writeOutsideTransaction([](AutoCommitWrites &writes) {
+        writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+        writes.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    });
+    db->transaction([](Transaction &txn) {
+        txn.execute(QStringLiteral("UPDATE offline_sync_queue SET status = 'synced', server_id = local_id, "
+                                   "server_version = 'bench', baseline = 0, inflight = NULL"));
+    });
+    // Existing rows, read before any download adds its own.
+    const Rows customers = lastRows(*db, QStringLiteral("customers"), kPage);
+    const Rows productRows = lastRows(*db, QStringLiteral("products"), kPage);
+    const Rows billRows = lastRows(*db, QStringLiteral("bills"), kPage);
+    const Rows paymentRows = lastRows(*db, QStringLiteral("customer_payments"), kPage);
+    const Rows products = productRows.mid(0, 4);
+    const qint64 customer = customers.first().value(QStringLiteral("id")).toLongLong();
+
+    // Customers.
+    Json fresh = Json::array(), changed = Json::array();
+    for (int i = 0; i < kPage; ++i) {
+        fresh.push_back(downloadItem(
+            kNewServerIds + i,
+            Json{{"name", "Bench new " + std::to_string(i)}, {"mobile", "60" + std::to_string(10000000 + i)}}, 1));
+    }
+    for (const Row &row : customers) {
+        Json data = rowJson(row);
+        data["name"] = data["name"].get<std::string>() + " (server)";
+        changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
+    }
+    report("customers new", run(*db, "customer", page("customer", fresh)));
+    report("customers changed", run(*db, "customer", page("customer", changed)));
+    report("customers unchanged", run(*db, "customer", page("customer", changed)));
+
+    // Products.
+    fresh = Json::array();
+    changed = Json::array();
+    for (int i = 0; i < kPage; ++i) {
+        fresh.push_back(downloadItem(kNewServerIds + i,
+                                     Json{{"name", "Bench product " + std::to_string(i)},
+                                          {"sku", "BENCH-" + std::to_string(i)},
+                                          {"barcode", "BENCH-BC-" + std::to_string(i)},
+                                          {"stock", 5}},
+                                     1));
+    }
+    for (const Row &row : productRows) {
+        Json data = rowJson(row);
+        data["sale_price"] = row.value(QStringLiteral("sale_price")).toDouble() + 1;
+        changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
+    }
+    report("products new", run(*db, "product", page("product", fresh)));
+    report("products changed", run(*db, "product", page("product", changed)));
+    report("products unchanged", run(*db, "product", page("product", changed)));
+
+    // Four-line sales.
+    const auto lines = [&](qint64 firstLineId) {
+        Json out = Json::array();
+        for (int l = 0; l < 4; ++l) {
+            out.push_back(Json{{"id", firstLineId + l},
+                               {"product_id", products.at(l).value(QStringLiteral("id")).toLongLong()},
+                               {"product_name", "Line " + std::to_string(l)},
+                               {"quantity", 1 + l},
+                               {"rate", 100.0},
+                               {"total", 100.0 * (1 + l)}});
+        }
+        return out;
+    };
+    fresh = Json::array();
+    changed = Json::array();
+    for (int i = 0; i < kPage; ++i) {
+        fresh.push_back(downloadItem(kNewServerIds + i,
+                                     Json{{"bill_number", "BENCH-S-" + std::to_string(i)},
+                                          {"bill_type", "GST"},
+                                          {"bill_date", "2026-05-01"},
+                                          {"customer_id", customer},
+                                          {"grand_total", 1000},
+                                          {"bill_items", lines(kNewServerIds * 4 + i * 4)}},
+                                     1));
+    }
+    for (const Row &row : billRows) {
+        Json data = rowJson(row);
+        data["bill_items"] = lines(kNewServerIds * 8 + row.value(QStringLiteral("id")).toLongLong() * 4);
+        changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
+    }
+    report("sales (4 lines) new", run(*db, "sale", page("sale", fresh)));
+    report("sales (4 lines) changed", run(*db, "sale", page("sale", changed)));
+    report("sales (4 lines) unchanged", run(*db, "sale", page("sale", changed)));
+
+    // Customer payments.
+    fresh = Json::array();
+    changed = Json::array();
+    for (int i = 0; i < kPage; ++i) {
+        fresh.push_back(downloadItem(kNewServerIds + i,
+                                     Json{{"receipt_number", "BENCH-R-" + std::to_string(i)},
+                                          {"customer_id", customer},
+                                          {"payment_date", "2026-05-01"},
+                                          {"amount", 250.0}},
+                                     1));
+    }
+    for (const Row &row : paymentRows) {
+        Json data = rowJson(row);
+        data["notes"] = "server note";
+        changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
+    }
+    report("payments new", run(*db, "payment", page("payment", fresh)));
+    report("payments changed", run(*db, "payment", page("payment", changed)));
+    report("payments unchanged", run(*db, "payment", page("payment", changed)));
+    db.reset();
+    return 0;
+}

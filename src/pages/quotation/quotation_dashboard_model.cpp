@@ -1,0 +1,97 @@
+#include "pages/quotation/quotation_dashboard_model.h"
+
+#include "models/sales/quotation_conversion_rules.h"
+#include "utils/money.h"
+#include "widgets/material_icons.h"
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+
+namespace erp {
+
+namespace {
+
+using Rules = QuotationConversionRules;
+
+QList<PagedTableModel::Column> columnList()
+{
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    return {{QStringLiteral("id"), QStringLiteral("#")},
+            {QStringLiteral("quotation_number"), QStringLiteral("Quotation No")},
+            {QStringLiteral("quotation_date"), QStringLiteral("Date")},
+            {QStringLiteral("customer_name"), QStringLiteral("Customer")},
+            {QStringLiteral("branch"), QStringLiteral("Branch")},
+            {QStringLiteral("grand_total"), QStringLiteral("Amount"), right},
+            {QStringLiteral("status"), QStringLiteral("Status")}};
+}
+
+} // namespace
+
+QuotationDashboardModel::QuotationDashboardModel(FetchPage fetch, QObject *parent)
+    : PagedTableModel(columnList(), std::move(fetch), kDefaultPageSize, parent)
+{}
+
+QVariant QuotationDashboardModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole && index.column() == 0 && !m_cardText)
+        return QString::number(index.row() + 1);
+    if (role == Qt::DisplayRole && index.column() == 0)
+        return data(index, CardTextRole);
+    if ((role == Qt::ForegroundRole || role == Qt::DecorationRole) &&
+        (index.column() == kStatusColumn || (m_cardText && index.column() == 0))) {
+        // Invoice green, Service blue, Draft orange, as the badges read.
+        const QString badge = Rules::badge(rowAt(index.row()));
+        const QColor colour = badge == QLatin1String("Invoice")   ? QColor(0x2E, 0x7D, 0x32)
+                              : badge == QLatin1String("Service") ? QColor(0x15, 0x65, 0xC0)
+                                                                  : QColor(0xEF, 0x6C, 0x00);
+        if (role == Qt::ForegroundRole)
+            return index.column() == kStatusColumn ? QVariant(colour) : QVariant();
+        const QString icon = badge == QLatin1String("Invoice")   ? QStringLiteral("receipt")
+                             : badge == QLatin1String("Service") ? QStringLiteral("build")
+                                                                 : QStringLiteral("edit_note");
+        return MaterialIcons::icon(icon, colour);
+    }
+    if (role == Qt::FontRole && (index.column() == 1 || index.column() == 5)) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    if (role == CardTextRole) {
+        const QVariantMap &row = rowAt(index.row());
+        return QStringLiteral("%1. %2   [%3]\n%4\n%5 • %6 • %7")
+            .arg(QString::number(index.row() + 1), Lenient::toText(row.value(QStringLiteral("quotation_number"))),
+                 Rules::badge(row), Lenient::toText(row.value(QStringLiteral("customer_name"))),
+                 Rules::displayDate(row.value(QStringLiteral("quotation_date"))),
+                 Lenient::toText(row.value(QStringLiteral("branch"))),
+                 Rules::money(row.value(QStringLiteral("grand_total"))));
+    }
+    return PagedTableModel::data(index, role);
+}
+
+void QuotationDashboardModel::setCardText(bool cardText)
+{
+    if (m_cardText == cardText)
+        return;
+    m_cardText = cardText;
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0));
+}
+
+QVariant QuotationDashboardModel::displayValue(const QVariantMap &row, int column) const
+{
+    switch (column) {
+    case 2:
+        return Rules::displayDate(row.value(QStringLiteral("quotation_date")));
+    case 5:
+        return Rules::money(row.value(QStringLiteral("grand_total")));
+    case kStatusColumn:
+        return Rules::badge(row);
+    default:
+        return PagedTableModel::displayValue(row, column);
+    }
+}
+
+} // namespace erp

@@ -1,0 +1,390 @@
+#include "pages/quotation/quotation_page.h"
+
+#include "database/sales/sales_store.h"
+#include "models/sales/quotation_conversion_rules.h"
+#include "pages/quotation/quotation_preview_page.h"
+#include "services/session/session_context.h"
+#include "utils/iso_date.h"
+#include "utils/money.h"
+#include "widgets/entry/customer_entry_controller.h"
+#include "widgets/entry/customer_entry_fields.h"
+#include "widgets/entry/document_form.h"
+#include "widgets/entry/fast_item_entry_row.h"
+#include "widgets/entry/fast_labour_entry_row.h"
+#include "widgets/material_icons.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace erp {
+
+namespace {
+
+QFrame *card(const QString &name, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(ThemePalette::cardStyle(name));
+    return frame;
+}
+
+QToolButton *barAction(const QString &icon, const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setToolTip(tooltip);
+    button->setIcon(MaterialIcons::icon(icon, ThemePalette::color(ThemeColor::Primary)));
+    button->setAutoRaise(true);
+    return button;
+}
+
+QuotationPageInputs readInputs(Database &database, std::optional<qint64> quotationId, const QString &reference,
+                               std::optional<qint64> customerId)
+{
+    QuotationPageInputs inputs;
+    inputs.serviceReference = reference;
+    if (customerId)
+        inputs.customer = CustomerSearchStore(database).customerById(*customerId);
+    if (!quotationId)
+        return inputs;
+    SalesStore store(database);
+    if (const std::optional<Row> row = store.getQuotation(*quotationId)) {
+        inputs.existingQuotation = *row;
+        inputs.initialItems = store.getQuotationItems(*quotationId);
+    }
+    return inputs;
+}
+
+} // namespace
+
+QuotationPage::QuotationPage(SessionContext &session, Database &database, PageStack *stack, QuotationPageInputs inputs,
+                             QWidget *parent)
+    : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_inputs(std::move(inputs)),
+      m_serviceReference(m_inputs.serviceReference.trimmed()), m_customerLookup(database), m_productLookup(database),
+      m_date(session.now())
+{
+    setObjectName(QStringLiteral("quotationPage"));
+    m_branch = m_session.defaultBranch();
+    m_customer = new CustomerEntryController(this);
+    m_previewFactory = [this](const QVariantMap &quotation, const QList<QVariantMap> &items) {
+        return QuotationPreviewPage::withSystemDialogs(m_session, m_database, m_stack, quotation, items, false);
+    };
+    buildUi();
+    try {
+        if (m_inputs.customer)
+            m_customer->prefill(*m_inputs.customer);
+        if (isEditing())
+            loadExistingQuotation();
+        else
+            loadQuotationNumber();
+    } catch (const std::exception &error) {
+        showMessage(QStringLiteral("Could not load customers: ") + QString::fromUtf8(error.what()));
+    }
+    refresh();
+}
+
+QuotationPage::QuotationPage(SessionContext &session, Database &database, PageStack *stack,
+                             std::optional<qint64> quotationId, const QString &serviceReference,
+                             std::optional<qint64> customerId, QWidget *parent)
+    : QuotationPage(session, database, stack, readInputs(database, quotationId, serviceReference, customerId), parent)
+{}
+
+QuotationPage::~QuotationPage() = default;
+
+QString QuotationPage::title() const
+{
+    return isEditing() ? QStringLiteral("Edit Quotation") : QStringLiteral("New Quotation");
+}
+
+void QuotationPage::buildUi()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QWidget(this);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                                  0);
+    m_titleLabel = new QLabel(title(), bar);
+    m_titleLabel->setObjectName(QStringLiteral("pageTitle"));
+    ThemePalette::applyFont(m_titleLabel, ThemeFont::DialogTitle, true);
+    barLayout->addWidget(m_titleLabel, 1);
+    m_historyAction = barAction(QStringLiteral("history"), QStringLiteral("Quotation History"), bar);
+    m_saveAction = barAction(QStringLiteral("save"), QStringLiteral("Save Quotation"), bar);
+    barLayout->addWidget(m_historyAction);
+    barLayout->addWidget(m_saveAction);
+    connect(m_historyAction, &QToolButton::clicked, this, [this] { openHistory(); });
+    connect(m_saveAction, &QToolButton::clicked, this, [this] { saveQuotation(); });
+    outer->addWidget(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_form = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(m_form);
+    layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                               ThemePalette::kPagePadding);
+    layout->setSpacing(ThemePalette::kSpaceWide);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->addWidget(buildHeaderCard());
+
+    QFrame *customerCard = card(QStringLiteral("quotationCustomerCard"), m_form);
+    auto *customerLayout = new QVBoxLayout(customerCard);
+    auto *customerTitle = new QLabel(QStringLiteral("Customer Details"), customerCard);
+    ThemePalette::applyFont(customerTitle, ThemeFont::CardHeading, true);
+    customerLayout->addWidget(customerTitle);
+    m_customerFields =
+        new CustomerEntryFields(m_customer, &m_customerLookup, QStringLiteral("quotation"), customerCard);
+    customerLayout->addWidget(m_customerFields);
+    layout->addWidget(customerCard);
+
+    FastItemEntryRow::Options options;
+    options.title = QStringLiteral("Item Table");
+    options.hint = QStringLiteral("Type 2 letters to select an item");
+    options.bulkLabel = QStringLiteral("ADD ITEMS IN BULK");
+    m_itemTable = new FastItemEntryRow(
+        &m_productLookup,
+        [this](const Product &product) {
+            quickAddProduct(product);
+            return QtFuture::makeReadyFuture();
+        },
+        options, m_form);
+    m_itemTable->setOnBulkAdd([this] { addProductsInBulk(); });
+    layout->addWidget(m_itemTable);
+    m_labourTable = new FastLabourEntryRow(false, m_form, QStringLiteral("Labour / Service"));
+    m_labourTable->setOnAdd([this] { addLabour(); });
+    m_labourTable->quantity()->setText(QStringLiteral("1"));
+    layout->addWidget(m_labourTable);
+
+    auto *totalsRow = new QHBoxLayout;
+    totalsRow->addStretch(1);
+    totalsRow->addWidget(buildTotalsCard());
+    layout->addLayout(totalsRow);
+
+    m_notes = new QPlainTextEdit(m_form);
+    m_notes->setObjectName(QStringLiteral("notes"));
+    m_notes->setPlaceholderText(QStringLiteral("Notes / Terms"));
+    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 16);
+    auto *notesLabel = new QLabel(QStringLiteral("Notes / Terms"), m_form);
+    layout->addWidget(notesLabel);
+    layout->addWidget(m_notes);
+
+    m_save = DocumentForm::saveButton(QStringLiteral("saveQuotation"), QStringLiteral("SAVE QUOTATION"),
+                                      QStringLiteral("save"), m_form);
+    connect(m_save, &QPushButton::clicked, this, [this] { saveQuotation(); });
+    layout->addWidget(m_save);
+    layout->addStretch(1);
+
+    scroll->setWidget(m_form);
+    outer->addWidget(scroll, 1);
+    connect(m_customer, &CustomerEntryController::changed, this, [this] { refresh(); });
+}
+
+QWidget *QuotationPage::buildHeaderCard()
+{
+    QFrame *frame = card(QStringLiteral("quotationHeaderCard"), m_form);
+    auto *layout = new QHBoxLayout(frame);
+    layout->setSpacing(ThemePalette::kSpaceWide);
+    m_number = new QLabel(kNumberPending, frame);
+    m_number->setObjectName(QStringLiteral("quotationNumber"));
+    ThemePalette::applyFont(m_number, ThemeFont::MetricValue, true);
+    layout->addWidget(m_number);
+    m_customerChip = new QLabel(frame);
+    m_customerChip->setObjectName(QStringLiteral("customerChip"));
+    m_customerChip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; padding: 4px 10px; }")
+                                      .arg(ThemePalette::css(ThemeColor::Border)));
+    layout->addWidget(m_customerChip);
+    m_dateLabel = new QLabel(frame);
+    m_dateLabel->setObjectName(QStringLiteral("quotationDate"));
+    layout->addWidget(m_dateLabel);
+
+    auto *branchBox = new QVBoxLayout;
+    m_branchChoice = new QComboBox(frame);
+    m_branchChoice->setObjectName(QStringLiteral("branch"));
+    m_branchChoice->addItems(m_session.allowedBranches());
+    connect(m_branchChoice, &QComboBox::textActivated, this, [this](const QString &name) { setBranch(name); });
+    m_branchAddress = new QLabel(frame);
+    m_branchAddress->setObjectName(QStringLiteral("branchAddress"));
+    m_branchAddress->setWordWrap(true);
+    m_branchAddress->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    branchBox->addWidget(m_branchChoice);
+    branchBox->addWidget(m_branchAddress);
+    layout->addLayout(branchBox, 1);
+
+    m_gstChoice = new QComboBox(frame);
+    m_gstChoice->setObjectName(QStringLiteral("gstType"));
+    m_gstChoice->addItem(QStringLiteral("WITH GST (CGST + SGST)"), QuotationLines::kCgstSgst);
+    m_gstChoice->addItem(QStringLiteral("WITH GST (IGST)"), QuotationLines::kIgst);
+    m_gstChoice->addItem(QStringLiteral("WITHOUT GST"), QuotationLines::kWithoutTax);
+    connect(m_gstChoice, &QComboBox::activated, this,
+            [this](int index) { setGstType(m_gstChoice->itemData(index).toString()); });
+    layout->addWidget(m_gstChoice);
+    return frame;
+}
+
+QWidget *QuotationPage::buildTotalsCard()
+{
+    QFrame *frame = card(QStringLiteral("quotationTotalsCard"), m_form);
+    frame->setFixedWidth(360);
+    auto *layout = new QVBoxLayout(frame);
+    const auto row = [&](const QString &name, bool strong) {
+        auto *line = new QHBoxLayout;
+        auto *label = new QLabel(name, frame);
+        auto *value = new QLabel(QuotationConversionRules::money(0), frame);
+        value->setObjectName(name);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (strong) {
+            ThemePalette::applyFont(label, ThemeFont::CardHeading, true);
+            ThemePalette::applyFont(value, ThemeFont::CardHeading, true);
+        }
+        line->addWidget(label);
+        line->addStretch(1);
+        line->addWidget(value);
+        layout->addLayout(line);
+        m_totals.insert(name, value);
+    };
+    row(QStringLiteral("Subtotal"), false);
+    row(QStringLiteral("Taxable Amount"), false);
+    row(QStringLiteral("GST"), false);
+    auto *form = new QFormLayout;
+    m_discount = new QLineEdit(frame);
+    m_discount->setObjectName(QStringLiteral("discount"));
+    m_discount->setPlaceholderText(QStringLiteral("0.00"));
+    m_discount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(m_discount, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_lines.setDiscountText(text);
+        refreshTotals();
+    });
+    form->addRow(QStringLiteral("Discount"), m_discount);
+    layout->addLayout(form);
+    m_discountError = new QLabel(frame);
+    m_discountError->setObjectName(QStringLiteral("discountError"));
+    m_discountError->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    m_discountError->hide();
+    layout->addWidget(m_discountError);
+    auto *line = new QFrame(frame);
+    line->setFrameShape(QFrame::HLine);
+    layout->addWidget(line);
+    row(QStringLiteral("Grand Total"), true);
+    return frame;
+}
+
+void QuotationPage::loadExistingQuotation()
+{
+    const QVariantMap &quotation = *m_inputs.existingQuotation;
+    m_numberText = Lenient::toText(quotation.value(QStringLiteral("quotation_number")));
+    m_date = IsoDate::parseDateTime(quotation.value(QStringLiteral("quotation_date"))).value_or(m_session.now());
+    const QVariant gstType = quotation.value(QStringLiteral("gst_type"));
+    m_lines.setGstType(Lenient::isPresent(gstType) ? Lenient::toText(gstType) : QuotationLines::kCgstSgst);
+    const QVariant branch = quotation.value(QStringLiteral("branch"));
+    m_branch =
+        m_session.normalizeBranch(Lenient::isPresent(branch) ? Lenient::toText(branch) : m_session.defaultBranch());
+    const double discount = Lenient::toDouble(quotation.value(QStringLiteral("discount")));
+    m_lines.setLoadedDiscount(discount);
+    m_discount->setText(QString::number(discount, 'f', 2));
+    m_notes->setPlainText(Lenient::toText(quotation.value(QStringLiteral("notes"))));
+    QList<QuotationLine> loaded;
+    for (const QVariantMap &item : std::as_const(m_inputs.initialItems))
+        loaded.append(QuotationLine::fromItemMap(item));
+    m_lines.setLines(loaded);
+
+    if (m_customer->isChosen())
+        return;
+    // The stored customer when it still exists; otherwise its copy without an
+    // id, which the save stores anew.
+    const QVariant idValue = quotation.value(QStringLiteral("customer_id"));
+    const std::optional<Customer> stored =
+        Lenient::isPresent(idValue) ? m_customerLookup.customerById(Lenient::toInt(idValue)) : std::nullopt;
+    if (stored) {
+        m_customer->prefill(*stored);
+        m_customerFields->setLocked(true);
+        return;
+    }
+    Customer copy;
+    copy.name = Lenient::toText(quotation.value(QStringLiteral("customer_name")));
+    copy.mobile = Lenient::toText(quotation.value(QStringLiteral("customer_mobile")));
+    copy.address = Lenient::toText(quotation.value(QStringLiteral("customer_address")));
+    copy.gst = Lenient::toText(quotation.value(QStringLiteral("customer_gst")));
+    m_customer->prefill(copy);
+}
+
+void QuotationPage::loadQuotationNumber()
+{
+    try {
+        m_numberText = SalesStore(m_database).getNextQuotationNumber();
+    } catch (const std::exception &error) {
+        m_numberText.clear();
+        showMessage(QStringLiteral("Could not load quotation number: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void QuotationPage::setGstType(const QString &gstType)
+{
+    m_lines.setGstType(gstType);
+    refresh();
+}
+
+void QuotationPage::setBranch(const QString &branch)
+{
+    m_branch = branch;
+    refresh();
+}
+
+void QuotationPage::refresh()
+{
+    m_titleLabel->setText(title());
+    m_number->setText(m_numberText.isEmpty() ? kNumberPending : m_numberText);
+    m_customerChip->setText(m_customer->isChosen() ? m_customer->selected()->name
+                                                   : QStringLiteral("Enter customer details below"));
+    m_dateLabel->setText(QStringLiteral("Date: ") + m_date.toString(QStringLiteral("dd-MM-yyyy")));
+    if (m_branchChoice->currentText() != m_branch)
+        m_branchChoice->setCurrentIndex(m_branchChoice->findText(m_branch));
+    m_branchAddress->setText(m_session.company().branchAddress(m_branch));
+    const int gstIndex = m_gstChoice->findData(m_lines.gstType());
+    if (gstIndex >= 0)
+        m_gstChoice->setCurrentIndex(gstIndex);
+    refreshLines();
+    refreshTotals();
+}
+
+void QuotationPage::refreshTotals()
+{
+    using Rules = QuotationConversionRules;
+    m_totals.value(QStringLiteral("Subtotal"))->setText(Rules::money(m_lines.grossSubtotal()));
+    m_totals.value(QStringLiteral("Taxable Amount"))->setText(Rules::money(m_lines.taxableAmount()));
+    m_totals.value(QStringLiteral("GST"))->setText(Rules::money(m_lines.gstTotal()));
+    m_totals.value(QStringLiteral("Grand Total"))->setText(Rules::money(m_lines.grandTotal()));
+    const std::optional<QString> error = m_lines.discountError();
+    m_discountError->setText(error.value_or(QString()));
+    m_discountError->setVisible(error.has_value());
+}
+
+void QuotationPage::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+    m_saveAction->setEnabled(!saving);
+    m_customerFields->setEntryEnabled(!saving);
+    m_itemTable->setEntryEnabled(!saving);
+    m_labourTable->setEntryEnabled(!saving);
+    for (QWidget *input : std::initializer_list<QWidget *>{m_branchChoice, m_gstChoice, m_discount, m_notes})
+        input->setEnabled(!saving);
+}
+
+void QuotationPage::showMessage(const QString &text)
+{
+    SnackBar::showMessage(this, text);
+}
+
+} // namespace erp

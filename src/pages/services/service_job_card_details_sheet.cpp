@@ -1,0 +1,610 @@
+#include "pages/services/service_job_card_details_sheet.h"
+
+#include "database/service/service_job_card_labour_store.h"
+#include "database/service/service_job_card_part_store.h"
+#include "database/service/service_job_card_store.h"
+#include "models/service/job_card_credential_rules.h"
+#include "models/service/service_job_card_display.h"
+#include "models/service/service_job_card_notes.h"
+#include "models/service/service_job_card_status_rules.h"
+#include "utils/money.h"
+#include "utils/row_value.h"
+#include "widgets/job_card_colors.h"
+#include "widgets/material_icons.h"
+#include "widgets/theme_palette.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace erp {
+
+namespace {
+
+QLabel *badge(const QString &text, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("badge"));
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; padding: 3px 10px; "
+                                        "font-weight: bold; }")
+                             .arg(color.name(), JobCardColors::tint(color, 12).name()));
+    return label;
+}
+
+QWidget *sectionHeader(const QString &title, const QString &icon, const QColor &color)
+{
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("sectionHeader"));
+    box->setStyleSheet(QStringLiteral("QFrame#sectionHeader { background: %1; border: 1px solid %2; border-radius: "
+                                      "10px; }")
+                           .arg(JobCardColors::tint(color, 10).name(), JobCardColors::tint(color, 35).name()));
+    auto *layout = new QHBoxLayout(box);
+    layout->addWidget(MaterialIcons::label(icon, color, 20, QString(), box));
+    auto *label = new QLabel(title, box);
+    label->setObjectName(QStringLiteral("sectionTitle"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color.name()));
+    ThemePalette::applyFont(label, ThemeFont::CardHeading, true);
+    layout->addWidget(label, 1);
+    return box;
+}
+
+QWidget *totalRow(const QString &label, double amount, const QString &name)
+{
+    auto *row = new QWidget;
+    row->setObjectName(name);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(label, row);
+    caption->setObjectName(QStringLiteral("totalLabel"));
+    caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    auto *value = new QLabel(ServiceJobCardDisplay::amountText(amount), row);
+    value->setObjectName(QStringLiteral("totalValue"));
+    value->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    layout->addWidget(caption);
+    layout->addStretch();
+    layout->addWidget(value);
+    return row;
+}
+
+QPushButton *fullWidthButton(const QString &text, const QString &icon, const QColor &color, bool filled)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("sheetAction"));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumHeight(38);
+    MaterialIcons::setButtonIcon(button, icon, filled ? QColor(Qt::white) : color, QString());
+    button->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
+                                                  "font-weight: bold; }")
+                                       .arg(color.name())
+                                 : QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 6px; "
+                                                  "font-weight: bold; }")
+                                       .arg(color.name()));
+    return button;
+}
+
+// Label and value lines: the label bold in a column 170 wide, the value
+// beside it, wrapping; "-" for an empty value.
+QWidget *detailGrid(const QList<QPair<QString, QString>> &rows)
+{
+    auto *box = new QWidget;
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnMinimumWidth(0, 170);
+    grid->setColumnStretch(1, 1);
+    int line = 0;
+    for (const auto &[label, value] : rows) {
+        auto *caption = new QLabel(label, box);
+        caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        auto *shown = new QLabel(value.isEmpty() ? QStringLiteral("-") : value, box);
+        shown->setObjectName(QStringLiteral("detail:") + label);
+        shown->setWordWrap(true);
+        shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(caption, line, 0, Qt::AlignTop);
+        grid->addWidget(shown, line, 1);
+        ++line;
+    }
+    return box;
+}
+
+double sumOf(const Rows &rows, const QString &key)
+{
+    double total = 0.0;
+    for (const Row &row : rows)
+        total += Lenient::toDouble(row.value(key));
+    return total;
+}
+
+} // namespace
+
+ServiceJobCardDetailsSheet::ServiceJobCardDetailsSheet(Database &database, QVariantMap jobCard, Contents contents,
+                                                       QWidget *parent)
+    : QDialog(parent), m_database(database), m_jobCard(std::move(jobCard)), m_contents(std::move(contents))
+{
+    setObjectName(QStringLiteral("jobCardDetailsSheet"));
+    setWindowTitle(RowValue::text(m_jobCard, QStringLiteral("job_card_number")));
+    setModal(true);
+    const QWidget *window = parent ? parent->window() : nullptr;
+    const QSize area = window ? window->size() : QSize(1366, 768);
+    resize(std::min(area.width(), area.width() >= 1000 ? 980 : 760), std::max(360, area.height() * 92 / 100));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 20, 20, 20);
+    auto *header = new QWidget(this);
+    m_headerLayout = new QVBoxLayout(header);
+    m_headerLayout->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(header);
+    auto *scroller = new QScrollArea(this);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    m_body = new QWidget;
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setSpacing(ThemePalette::kSpaceMedium);
+    scroller->setWidget(m_body);
+    outer->addWidget(scroller, 1);
+    deriveState();
+    build();
+}
+
+void ServiceJobCardDetailsSheet::deriveState()
+{
+    m_status = RowValue::text(m_jobCard, QStringLiteral("job_status"));
+    m_invoiceStatus = ServiceJobCardDisplay::invoiceStatus(m_jobCard);
+    m_locked = ServiceJobCardDisplay::isLocked(m_jobCard);
+    m_installation = ServiceJobCardDisplay::isInstallation(m_jobCard);
+}
+
+void ServiceJobCardDetailsSheet::build()
+{
+    for (QVBoxLayout *layout : {m_headerLayout, m_bodyLayout}) {
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *widget = item->widget())
+                delete widget;
+            delete item;
+        }
+    }
+    m_headerLayout->addWidget(buildHeader());
+    if (m_locked)
+        m_bodyLayout->addWidget(buildLockBanner());
+    m_bodyLayout->addWidget(buildInvoiceActions());
+    m_bodyLayout->addWidget(buildDetailRows());
+    if (QWidget *button = buildTechnicianNoteButton())
+        m_bodyLayout->addWidget(button);
+    if (QWidget *notes = buildTechnicianNotes())
+        m_bodyLayout->addWidget(notes);
+    if (QWidget *login = buildLoginSection())
+        m_bodyLayout->addWidget(login);
+    m_bodyLayout->addWidget(buildNotesRows());
+    m_bodyLayout->addWidget(buildHistory());
+    m_entries = new QWidget;
+    m_entries->setObjectName(QStringLiteral("entries"));
+    new QVBoxLayout(m_entries);
+    m_entries->layout()->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->addWidget(m_entries);
+    rebuildEntries();
+    m_bodyLayout->addWidget(buildActionButtons());
+    m_bodyLayout->addStretch();
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildHeader()
+{
+    auto *header = new QWidget;
+    auto *layout = new QVBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *number = new QLabel(RowValue::text(m_jobCard, QStringLiteral("job_card_number")), header);
+    number->setObjectName(QStringLiteral("jobCardNumber"));
+    QFont font = number->font();
+    font.setPixelSize(25);
+    font.setBold(true);
+    number->setFont(font);
+    layout->addWidget(number);
+
+    auto *badges = new QHBoxLayout;
+    const QString category = RowValue::text(m_jobCard, QStringLiteral("service_category"));
+    badges->addWidget(badge(ServiceJobCardDisplay::jobType(m_jobCard), JobCardColors::jobType(), header));
+    badges->addWidget(badge(category, JobCardColors::category(category), header));
+    auto *chip = new QPushButton(QStringLiteral("Status: ") + ServiceJobCardStatusRules::label(m_status), header);
+    chip->setObjectName(QStringLiteral("statusChip"));
+    MaterialIcons::setButtonIcon(chip, QStringLiteral("swap_horiz"), JobCardColors::status(m_status), QString());
+    chip->setEnabled(m_status != QLatin1String("Cancelled"));
+    connect(chip, &QPushButton::clicked, this, [this] { closeThen(&ServiceJobCardDetailsSheet::statusMenuRequested); });
+    badges->addWidget(chip);
+    badges->addStretch();
+    layout->addLayout(badges);
+    auto *divider = new QFrame(header);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+    return header;
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildLockBanner()
+{
+    auto *banner = new QFrame;
+    banner->setObjectName(QStringLiteral("lockBanner"));
+    banner->setStyleSheet(
+        QStringLiteral("QFrame#lockBanner { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(JobCardColors::lockBackground().name(), JobCardColors::lockBorder().name()));
+    auto *layout = new QHBoxLayout(banner);
+    layout->addWidget(MaterialIcons::label(QStringLiteral("lock"), JobCardColors::lockBorder(), 20, QString(), banner));
+    const QString text =
+        m_invoiceStatus.trimmed() == QLatin1String("Invoiced")
+            ? QStringLiteral("Service Invoice %1 is active. Parts/Materials and Labour are locked. Cancel the invoice "
+                             "to reopen this Job Card.")
+                  .arg(RowValue::text(m_jobCard, QStringLiteral("invoice_number")))
+            : QStringLiteral("Cancelled Job Cards are locked.");
+    auto *label = new QLabel(text, banner);
+    label->setObjectName(QStringLiteral("lockText"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    layout->addWidget(label, 1);
+    return banner;
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildInvoiceActions()
+{
+    auto *area = new QWidget;
+    area->setObjectName(QStringLiteral("invoiceActions"));
+    auto *layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_invoiceStatus == QLatin1String("Cancelled")) {
+        auto *note = new QLabel(QStringLiteral("The cancelled invoice remains in history. You can create a new Service "
+                                               "Invoice for this Job Card; it will receive a new invoice number."),
+                                area);
+        note->setObjectName(QStringLiteral("cancelledInvoiceNote"));
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: %1;").arg(JobCardColors::deepOrange().name()));
+        layout->addWidget(note);
+    }
+    return area;
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildDetailRows()
+{
+    auto text = [this](const char *key) { return RowValue::text(m_jobCard, QString::fromUtf8(key)); };
+    const QList<QPair<QString, QString>> rows{
+        {QStringLiteral("Job Type"), ServiceJobCardDisplay::jobType(m_jobCard)},
+        {QStringLiteral("Customer"), text("customer_name")},
+        {QStringLiteral("Mobile"), text("mobile_number")},
+        {m_installation ? QStringLiteral("Project") : QStringLiteral("Product"), text("product_or_project")},
+        {QStringLiteral("Serial Number"), text("serial_number")},
+        {m_installation ? QStringLiteral("Installation Checklist") : QStringLiteral("Service Complaint Checklist"),
+         text("complaint")},
+        {QStringLiteral("Estimate Amount"),
+         ServiceJobCardDisplay::estimateText(m_jobCard.value(QStringLiteral("estimate_amount")))},
+        {QStringLiteral("Expected Delivery"), text("delivery_date")},
+        {QStringLiteral("Delivery Time"), text("delivery_time")},
+        {QStringLiteral("Warranty"), text("warranty_status")},
+        {QStringLiteral("Service Location"), text("service_location")},
+        {m_installation ? QStringLiteral("Technician / Installation Team") : QStringLiteral("Technician"),
+         text("technician")},
+    };
+    return detailGrid(rows);
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildTechnicianNoteButton()
+{
+    if (!ServiceJobCardDisplay::isWorkInProcessStatus(m_status) || m_locked)
+        return nullptr;
+    QPushButton *button =
+        fullWidthButton(QStringLiteral("ADD TECHNICIAN NOTE"), QStringLiteral("comment"), JobCardColors::teal(), false);
+    connect(button, &QPushButton::clicked, this,
+            [this] { closeThen(&ServiceJobCardDetailsSheet::technicianNoteRequested); });
+    return button;
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildTechnicianNotes()
+{
+    QList<Row> notes;
+    for (const Row &row : m_contents.history) {
+        if (ServiceJobCardNotes::isTechnicianWorkNote(RowValue::text(row, QStringLiteral("notes"))))
+            notes.prepend(row);
+    }
+    if (notes.isEmpty())
+        return nullptr;
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        sectionHeader(QStringLiteral("TECHNICIAN WORK NOTES"), QStringLiteral("engineering"), JobCardColors::teal()));
+    for (const Row &row : notes) {
+        auto *card = new QFrame(section);
+        card->setObjectName(QStringLiteral("technicianNote"));
+        card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("technicianNote")));
+        auto *column = new QVBoxLayout(card);
+        const QString by = RowValue::trimmedText(row, QStringLiteral("changed_by"));
+        auto *who = new QLabel(by.isEmpty() ? QStringLiteral("Technician") : by, card);
+        who->setObjectName(QStringLiteral("noteBy"));
+        who->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        column->addWidget(who);
+        const QString when = ServiceJobCardNotes::technicianNoteTime(row.value(QStringLiteral("changed_at")));
+        if (!when.isEmpty()) {
+            auto *time = new QLabel(when, card);
+            time->setObjectName(QStringLiteral("noteTime"));
+            time->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+            column->addWidget(time);
+        }
+        auto *body =
+            new QLabel(ServiceJobCardNotes::technicianNoteBody(RowValue::text(row, QStringLiteral("notes"))), card);
+        body->setObjectName(QStringLiteral("noteBody"));
+        body->setWordWrap(true);
+        column->addWidget(body);
+        layout->addWidget(card);
+    }
+    return section;
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildLoginSection()
+{
+    if (!JobCardCredentialRules::supports(RowValue::text(m_jobCard, QStringLiteral("service_category"))))
+        return nullptr;
+    auto *section = new QWidget;
+    section->setObjectName(QStringLiteral("loginSection"));
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sectionHeader(QStringLiteral("LOGIN / PASSWORD DETAILS (OPTIONAL)"), QStringLiteral("lock"),
+                                    JobCardColors::jobType()));
+    auto *editorSlot = new QWidget(section);
+    editorSlot->setObjectName(QStringLiteral("loginDetails"));
+    new QVBoxLayout(editorSlot);
+    layout->addWidget(editorSlot);
+    return section;
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildNotesRows()
+{
+    const QList<QPair<QString, QString>> rows{
+        {m_installation ? QStringLiteral("Accessories / Existing Items") : QStringLiteral("Accessories"),
+         RowValue::text(m_jobCard, QStringLiteral("accessories"))},
+        {QStringLiteral("Notes"), RowValue::text(m_jobCard, QStringLiteral("notes"))}};
+    return detailGrid(rows);
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildHistory()
+{
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        sectionHeader(QStringLiteral("SERVICE HISTORY"), QStringLiteral("timeline"), JobCardColors::jobType()));
+    auto *box = new QFrame(section);
+    box->setObjectName(QStringLiteral("historyBox"));
+    const bool empty = m_contents.history.isEmpty();
+    box->setStyleSheet(QStringLiteral("QFrame#historyBox { border: 1px solid %1; border-radius: 10px; }")
+                           .arg(empty ? ThemePalette::css(ThemeColor::Border)
+                                      : JobCardColors::tint(JobCardColors::workInProcess(), 40).name()));
+    auto *column = new QVBoxLayout(box);
+    if (empty) {
+        auto *none = new QLabel(QStringLiteral("No status history recorded yet."), box);
+        none->setObjectName(QStringLiteral("emptyHistory"));
+        none->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+        column->addWidget(none);
+    }
+    for (qsizetype i = 0; i < m_contents.history.size(); ++i) {
+        const Row &row = m_contents.history.at(i);
+        const bool last = i + 1 == m_contents.history.size();
+        auto *entry = new QWidget(box);
+        entry->setObjectName(QStringLiteral("historyEntry"));
+        auto *line = new QHBoxLayout(entry);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto *rail = new QVBoxLayout;
+        const QString next = RowValue::trimmedText(row, QStringLiteral("new_status"));
+        auto *dot = new QLabel(entry);
+        dot->setFixedSize(16, 16);
+        dot->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 8px;").arg(JobCardColors::status(next).name()));
+        rail->addWidget(dot, 0, Qt::AlignHCenter);
+        if (!last) {
+            auto *connector = new QFrame(entry);
+            connector->setFixedSize(2, 52);
+            connector->setStyleSheet(QStringLiteral("background: %1;").arg(ThemePalette::css(ThemeColor::Border)));
+            rail->addWidget(connector, 0, Qt::AlignHCenter);
+        }
+        rail->addStretch();
+        line->addLayout(rail);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(ThemePalette::kSpaceHairline);
+        auto *title = new QLabel(next.isEmpty() ? QStringLiteral("-") : ServiceJobCardStatusRules::label(next), entry);
+        title->setObjectName(QStringLiteral("historyStatus"));
+        title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        texts->addWidget(title);
+        auto addLine = [&](const QString &text, const QString &name) {
+            auto *label = new QLabel(text, entry);
+            label->setObjectName(name);
+            label->setWordWrap(true);
+            label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+            texts->addWidget(label);
+        };
+        const QString old = RowValue::trimmedText(row, QStringLiteral("old_status"));
+        if (!old.isEmpty() && old != next)
+            addLine(ServiceJobCardStatusRules::label(old) + QStringLiteral("  \u2192  ") +
+                        ServiceJobCardStatusRules::label(next),
+                    QStringLiteral("historyTransition"));
+        const QString when = ServiceJobCardDisplay::historyTime(row.value(QStringLiteral("changed_at")));
+        if (!when.isEmpty())
+            addLine(when, QStringLiteral("historyTime"));
+        if (const QString by = RowValue::trimmedText(row, QStringLiteral("changed_by")); !by.isEmpty())
+            addLine(QStringLiteral("Changed by: ") + by, QStringLiteral("historyChangedBy"));
+        if (const QString note = RowValue::trimmedText(row, QStringLiteral("notes")); !note.isEmpty())
+            addLine(QStringLiteral("Note: ") + note, QStringLiteral("historyNote"));
+        texts->addStretch();
+        line->addLayout(texts, 1);
+        column->addWidget(entry);
+    }
+    layout->addWidget(box);
+    return section;
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildPartsList()
+{
+    auto *section = new QWidget;
+    section->setObjectName(QStringLiteral("partsSection"));
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        sectionHeader(m_installation ? QStringLiteral("INSTALLATION MATERIALS") : QStringLiteral("SPARE PARTS"),
+                      m_installation ? QStringLiteral("inventory") : QStringLiteral("build"), JobCardColors::teal()));
+    for (const Row &part : m_contents.parts) {
+        QString text = RowValue::text(part, QStringLiteral("product_name"), QStringLiteral("Product")) +
+                       QStringLiteral("  \u00D7 ") + Lenient::toText(part.value(QStringLiteral("quantity")));
+        if (const QString serials = RowValue::trimmedText(part, QStringLiteral("serial_number")); !serials.isEmpty())
+            text += QStringLiteral("  (") + serials + QLatin1Char(')');
+        auto *row = new QWidget(section);
+        row->setObjectName(QStringLiteral("partRow"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(ThemePalette::kSpaceSmall, 0, 0, 0);
+        line->addWidget(new QLabel(text, row), 1);
+        line->addWidget(new QLabel(
+            ServiceJobCardDisplay::amountText(Lenient::toDouble(part.value(QStringLiteral("amount")))), row));
+        layout->addWidget(row);
+    }
+    layout->addWidget(totalRow(m_installation ? QStringLiteral("Materials Total") : QStringLiteral("Spare Parts Total"),
+                               partsTotal(), QStringLiteral("partsTotal")));
+    return section;
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildLabourList()
+{
+    auto *section = new QWidget;
+    section->setObjectName(QStringLiteral("labourSection"));
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        sectionHeader(QStringLiteral("LABOUR"), QStringLiteral("engineering"), JobCardColors::deepOrange()));
+    for (const Row &labour : m_contents.labour) {
+        auto *row = new QWidget(section);
+        row->setObjectName(QStringLiteral("labourRow"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(ThemePalette::kSpaceSmall, 0, 0, 0);
+        line->addWidget(new QLabel(RowValue::text(labour, QStringLiteral("description")) + QStringLiteral("  \u00D7 ") +
+                                       Lenient::toText(labour.value(QStringLiteral("quantity"))),
+                                   row),
+                        1);
+        line->addWidget(new QLabel(
+            ServiceJobCardDisplay::amountText(Lenient::toDouble(labour.value(QStringLiteral("total")))), row));
+        layout->addWidget(row);
+    }
+    layout->addWidget(totalRow(QStringLiteral("Labour Total"), labourTotal(), QStringLiteral("labourTotal")));
+    return section;
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildGrandTotal()
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("grandTotal"));
+    card->setStyleSheet(
+        ThemePalette::cardStyle(QStringLiteral("grandTotal"), ThemeColor::SuccessTint, ThemeColor::SuccessBorder));
+    auto *layout = new QHBoxLayout(card);
+    auto *caption =
+        new QLabel(m_installation ? QStringLiteral("INSTALLATION TOTAL") : QStringLiteral("SERVICE TOTAL"), card);
+    caption->setObjectName(QStringLiteral("grandTotalLabel"));
+    QFont captionFont = caption->font();
+    captionFont.setPixelSize(19);
+    captionFont.setBold(true);
+    caption->setFont(captionFont);
+    auto *value = new QLabel(ServiceJobCardDisplay::amountText(partsTotal() + labourTotal()), card);
+    value->setObjectName(QStringLiteral("grandTotalValue"));
+    QFont valueFont = value->font();
+    valueFont.setPixelSize(21);
+    valueFont.setBold(true);
+    value->setFont(valueFont);
+    layout->addWidget(caption);
+    layout->addStretch();
+    layout->addWidget(value);
+    return card;
+}
+
+QWidget *ServiceJobCardDetailsSheet::buildActionButtons()
+{
+    auto *area = new QWidget;
+    area->setObjectName(QStringLiteral("actionButtons"));
+    auto *layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!m_locked) {
+        QPushButton *cancel = fullWidthButton(QStringLiteral("CANCEL SERVICE"), QStringLiteral("cancel"),
+                                              ThemePalette::color(ThemeColor::Error), false);
+        connect(cancel, &QPushButton::clicked, this,
+                [this] { closeThen(&ServiceJobCardDetailsSheet::cancelServiceRequested); });
+        layout->addWidget(cancel);
+    }
+    return area;
+}
+
+void ServiceJobCardDetailsSheet::rebuildEntries()
+{
+    QLayout *layout = m_entries->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            delete widget;
+        delete item;
+    }
+    layout->addWidget(buildPartsList());
+    layout->addWidget(buildLabourList());
+    layout->addWidget(buildGrandTotal());
+}
+
+double ServiceJobCardDetailsSheet::partsTotal() const
+{
+    return sumOf(m_contents.parts, QStringLiteral("amount"));
+}
+
+double ServiceJobCardDetailsSheet::labourTotal() const
+{
+    return sumOf(m_contents.labour, QStringLiteral("total"));
+}
+
+void ServiceJobCardDetailsSheet::refreshEntries()
+{
+    const qint64 id = Lenient::toInt(m_jobCard.value(QStringLiteral("id")));
+    Rows parts = ServiceJobCardPartStore(m_database).getServiceJobCardParts(id);
+    Rows labour = ServiceJobCardLabourStore(m_database).getServiceJobCardLabour(id);
+    m_contents.parts = std::move(parts);
+    m_contents.labour = std::move(labour);
+    rebuildEntries();
+}
+
+void ServiceJobCardDetailsSheet::reload()
+{
+    const qint64 id = Lenient::toInt(m_jobCard.value(QStringLiteral("id")));
+    ServiceJobCardStore cards(m_database);
+    std::optional<Row> card = cards.getServiceJobCard(id);
+    Contents contents{ServiceJobCardPartStore(m_database).getServiceJobCardParts(id),
+                      ServiceJobCardLabourStore(m_database).getServiceJobCardLabour(id),
+                      cards.getServiceJobCardStatusHistory(id)};
+    if (card)
+        m_jobCard = std::move(*card);
+    m_contents = std::move(contents);
+    deriveState();
+    build();
+}
+
+QStringList ServiceJobCardDetailsSheet::buttonTexts() const
+{
+    QStringList texts;
+    for (QPushButton *candidate : findChildren<QPushButton *>()) {
+        if (candidate->isVisibleTo(this))
+            texts.append(candidate->text());
+    }
+    return texts;
+}
+
+QPushButton *ServiceJobCardDetailsSheet::button(const QString &text) const
+{
+    for (QPushButton *candidate : findChildren<QPushButton *>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+void ServiceJobCardDetailsSheet::closeThen(void (ServiceJobCardDetailsSheet::*signal)(const QVariantMap &))
+{
+    const QVariantMap card = m_jobCard;
+    close();
+    Q_EMIT(this->*signal)(card);
+}
+
+} // namespace erp

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "utils/row.h"
+
+#include <QDialog>
+#include <QVariantMap>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace erp {
+
+class Database;
+
+// The working view of one job card over the workspace: header with the job
+// type, category and status chip, the lock banner, the detail rows, the
+// technician work notes, the login section, notes, the status history, the
+// spare parts and labour with their totals, and the actions. It shows the
+// card as the list loaded it; only parts and labour are read again while it
+// is open (refreshEntries). Actions that run over the workspace close the
+// sheet first and are announced by the signals.
+class ServiceJobCardDetailsSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    struct Contents {
+        Rows parts;
+        Rows labour;
+        Rows history;
+    };
+
+    ServiceJobCardDetailsSheet(Database &database, QVariantMap jobCard, Contents contents, QWidget *parent = nullptr);
+
+    const QVariantMap &jobCard() const { return m_jobCard; }
+    bool isLocked() const { return m_locked; }
+    double partsTotal() const;
+    double labourTotal() const;
+
+    // Reads the parts and labour again and shows them with their totals; a
+    // failed read throws to the caller and the sheet keeps its lists.
+    void refreshEntries();
+    // Reads the job card, its parts, labour and history again and builds the
+    // whole sheet anew (after a change that may lock or unlock the card).
+    void reload();
+
+    // The texts of the buttons the sheet shows now, top to bottom.
+    QStringList buttonTexts() const;
+    QPushButton *button(const QString &text) const;
+
+Q_SIGNALS:
+    void statusMenuRequested(const QVariantMap &jobCard);
+    void cancelServiceRequested(const QVariantMap &jobCard);
+    void technicianNoteRequested(const QVariantMap &jobCard);
+
+private:
+    void deriveState();
+    void build();
+    QWidget *buildHeader();
+    QWidget *buildLockBanner();
+    // The quotation and invoice buttons and the cancelled-invoice note.
+    QWidget *buildInvoiceActions();
+    QWidget *buildDetailRows();
+    QWidget *buildTechnicianNoteButton();
+    QWidget *buildTechnicianNotes();
+    // The device login details of categories that have them; the credential
+    // editor goes into its container.
+    QWidget *buildLoginSection();
+    QWidget *buildNotesRows();
+    QWidget *buildHistory();
+    // Parts and labour are listed read-only here; the inline entries take
+    // their place where the sheet can change them.
+    QWidget *buildPartsList();
+    QWidget *buildLabourList();
+    QWidget *buildGrandTotal();
+    // Buttons from "CUSTOMER COMMUNICATION HISTORY" to "CANCEL SERVICE".
+    QWidget *buildActionButtons();
+    void rebuildEntries();
+    // Closes the sheet, then tells the workspace.
+    void closeThen(void (ServiceJobCardDetailsSheet::*signal)(const QVariantMap &));
+
+    Database &m_database;
+    QVariantMap m_jobCard;
+    Contents m_contents;
+    QString m_status;
+    QString m_invoiceStatus;
+    bool m_locked = false;
+    bool m_installation = false;
+    QVBoxLayout *m_headerLayout = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_entries = nullptr;
+};
+
+} // namespace erp

@@ -1,0 +1,513 @@
+#include "pages/services/service_job_card_management_page.h"
+
+#include "database/service/service_job_card_labour_store.h"
+#include "database/service/service_job_card_part_store.h"
+#include "database/service/service_job_card_store.h"
+#include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/services/service_job_card_card_delegate.h"
+#include "pages/services/service_job_card_details_sheet.h"
+#include "pages/services/service_job_card_list_model.h"
+#include "pages/services/service_job_card_stage_card.h"
+#include "pages/services/service_job_card_workflow_actions.h"
+#include "services/session/session_context.h"
+#include "utils/money.h"
+#include "widgets/job_card_colors.h"
+#include "widgets/live_data_refresh_state.h"
+#include "widgets/load_state_views.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace erp {
+
+namespace {
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+QString chipStyle()
+{
+    return QStringLiteral(
+               "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 14px; background: %2; }"
+               "QPushButton:checked { background: %3; color: %4; border-color: %3; }")
+        .arg(ThemePalette::css(ThemeColor::Border), ThemePalette::css(ThemeColor::Surface),
+             ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary));
+}
+
+// A row of chips or cards that scrolls sideways when the window is narrow,
+// as tall as its content.
+QScrollArea *sidewaysScroller(QWidget *content)
+{
+    auto *scroller = new QScrollArea;
+    scroller->setWidget(content);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    scroller->setFixedHeight(content->sizeHint().height() + ThemePalette::kSpaceSmall);
+    return scroller;
+}
+
+// Button texts take "&" as a shortcut mark; a category name keeps its own.
+QString buttonText(const QString &text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+const QStringList &ServiceJobCardManagementPage::categories()
+{
+    static const QStringList values{QStringLiteral("All"), QStringLiteral("CCTV"), QStringLiteral("Computer & Laptop"),
+                                    QStringLiteral("Mobile"), QStringLiteral("App & Web Development")};
+    return values;
+}
+
+const QStringList &ServiceJobCardManagementPage::workflows()
+{
+    static const QStringList values{QStringLiteral("Pending"),  QStringLiteral("Work in Process"),
+                                    QStringLiteral("Waiting"),  QStringLiteral("Ready"),
+                                    QStringLiteral("Delivery"), QStringLiteral("Cancelled"),
+                                    QStringLiteral("All")};
+    return values;
+}
+
+const QStringList &ServiceJobCardManagementPage::dateFilters()
+{
+    static const QStringList values{QStringLiteral("Today"), QStringLiteral("Week"), QStringLiteral("Month"),
+                                    QStringLiteral("Year"), QStringLiteral("All")};
+    return values;
+}
+
+ServiceJobCardManagementPage::ServiceJobCardManagementPage(SessionContext &session, Database &database,
+                                                           PageStack *stack, const QString &initialSearch,
+                                                           OfflineSyncController *sync, QWidget *parent)
+    : QWidget(parent), m_session(session), m_database(database), m_stack(stack)
+{
+    setObjectName(QStringLiteral("serviceJobCardManagementPage"));
+    m_live = new LiveDataRefreshState(this, sync, [this] { return startLoad(true); });
+    m_actions = new ServiceJobCardWorkflowActions(
+        this, session, database,
+        {[this](const QString &text, bool error) { showMessage(text, error); }, [this] { loadJobCards(); },
+         [this](const QVariantMap &card) { showJobCardDetails(card); }});
+    const QString search = initialSearch.trimmed();
+    if (!search.isEmpty()) {
+        // Opened on one job card: whatever its stage and date.
+        m_workflow = QStringLiteral("All");
+        m_dateFilter = QStringLiteral("All");
+    }
+    buildUi(search);
+    loadJobCards();
+}
+
+ServiceJobCardManagementPage::~ServiceJobCardManagementPage() = default;
+
+void ServiceJobCardManagementPage::buildUi(const QString &initialSearch)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                               ThemePalette::kSpaceMedium);
+    layout->setSpacing(ThemePalette::kSpaceMedium);
+
+    // Title bar with the add and refresh actions.
+    auto *bar = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("Service/Install JC"), this);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    ThemePalette::applyFont(title, ThemeFont::WorkspaceTitle, true);
+    bar->addWidget(title);
+    bar->addStretch();
+    auto *add = new QToolButton(this);
+    add->setObjectName(QStringLiteral("newJobCardButton"));
+    add->setToolTip(QStringLiteral("New Service/Install JC"));
+    MaterialIcons::setButtonIcon(add, QStringLiteral("add"), ThemePalette::color(ThemeColor::Primary),
+                                 QStringLiteral("+"));
+    connect(add, &QToolButton::clicked, this, &ServiceJobCardManagementPage::openNewJobCard);
+    auto *refresh = new QToolButton(this);
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
+                                 QStringLiteral("Refresh"));
+    connect(refresh, &QToolButton::clicked, this, &ServiceJobCardManagementPage::loadJobCards);
+    bar->addWidget(add);
+    bar->addWidget(refresh);
+    layout->addLayout(bar);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search Job Card, customer, mobile, serial..."));
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextMuted)),
+                        QLineEdit::LeadingPosition);
+    m_search->setText(initialSearch);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { applyFilters(); });
+    layout->addWidget(m_search);
+
+    layout->addWidget(buildFilterRow());
+    layout->addWidget(buildStageCards());
+    layout->addWidget(buildWorkflowChips());
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(ThemePalette::css(ThemeColor::Border)));
+    layout->addWidget(divider);
+
+    m_body = new QStackedWidget(this);
+    m_spinner = LoadStateViews::createLoadingView(m_body);
+    m_model = new ServiceJobCardListModel(m_database, this);
+    connect(m_model, &ServiceJobCardListModel::fetchFailed, this,
+            [this](const QString &text) { showMessage(QStringLiteral("Unable to load Job Cards: ") + text, true); });
+    m_list = new QListView(m_body);
+    m_list->setObjectName(QStringLiteral("jobCardList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ServiceJobCardCardDelegate(m_list));
+    m_list->setMouseTracking(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_list, &QListView::clicked, this, &ServiceJobCardManagementPage::openRow);
+    m_empty = new QLabel(QStringLiteral("No Job Cards Found"), m_body);
+    m_empty->setObjectName(QStringLiteral("emptyList"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    ThemePalette::applyFont(m_empty, ThemeFont::FormHeading, false);
+    m_body->addWidget(m_spinner);
+    m_body->addWidget(m_list);
+    m_body->addWidget(m_empty);
+    layout->addWidget(m_body, 1);
+    syncFilterControls();
+    showResult();
+}
+
+QWidget *ServiceJobCardManagementPage::buildFilterRow()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *chips = new QWidget;
+    auto *chipLayout = new QHBoxLayout(chips);
+    chipLayout->setContentsMargins(0, 0, 0, 0);
+    m_categoryChips = new QButtonGroup(this);
+    for (const QString &category : categories()) {
+        auto *chip = new QPushButton(buttonText(category), chips);
+        chip->setObjectName(QStringLiteral("categoryChip"));
+        chip->setProperty("category", category);
+        chip->setCheckable(true);
+        chip->setStyleSheet(chipStyle());
+        m_categoryChips->addButton(chip);
+        chipLayout->addWidget(chip);
+        connect(chip, &QPushButton::clicked, this, [this, category] { setCategory(category); });
+    }
+    chipLayout->addStretch();
+    layout->addWidget(sidewaysScroller(chips), 1);
+
+    m_dateMenu = new QToolButton(row);
+    m_dateMenu->setObjectName(QStringLiteral("dateFilterButton"));
+    m_dateMenu->setToolTip(QStringLiteral("Filter by Job Card date"));
+    m_dateMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_dateMenu->setPopupMode(QToolButton::InstantPopup);
+    m_dateMenu->setIcon(
+        MaterialIcons::icon(QStringLiteral("calendar_month"), ThemePalette::color(ThemeColor::Primary)));
+    auto *menu = new QMenu(m_dateMenu);
+    for (const QString &filter : dateFilters())
+        menu->addAction(filter, this, [this, filter] { setDateFilter(filter); });
+    m_dateMenu->setMenu(menu);
+    layout->addWidget(m_dateMenu);
+    return row;
+}
+
+QWidget *ServiceJobCardManagementPage::buildStageCards()
+{
+    struct Stage {
+        const char *title;
+        const char *icon;
+        QColor color;
+        const char *value;
+    };
+    const Stage stages[] = {
+        {"Work in Process", "engineering", JobCardColors::workInProcess(), "Work in Process"},
+        {"Waiting", "hourglass_top", JobCardColors::waiting(), "Waiting"},
+        {"Ready", "task_alt", JobCardColors::ready(), "Ready"},
+        {"Delivery / Done", "local_shipping", JobCardColors::delivery(), "Delivery"},
+    };
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const Stage &stage : stages) {
+        auto *card = new ServiceJobCardStageCard(QString::fromUtf8(stage.title), QString::fromUtf8(stage.icon),
+                                                 stage.color, row);
+        const QString value = QString::fromUtf8(stage.value);
+        card->setProperty("workflow", value);
+        connect(card, &ServiceJobCardStageCard::clicked, this, [this, value] { setWorkflowFilter(value); });
+        m_stageCards.append(card);
+        layout->addWidget(card);
+    }
+    m_stageCards.at(0)->setSubtitle(QStringLiteral("Active service / installation"));
+    m_stageCards.at(2)->setSubtitle(QStringLiteral("Completed / Invoiced"));
+    m_stageCards.at(3)->setSubtitle(QStringLiteral("Delivered / Done"));
+    layout->addStretch();
+    return sidewaysScroller(row);
+}
+
+QWidget *ServiceJobCardManagementPage::buildWorkflowChips()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_workflowChips = new QButtonGroup(this);
+    for (const QString &workflow : workflows()) {
+        const QString label = workflow == QLatin1String("Delivery") ? QStringLiteral("Delivery / Done") : workflow;
+        auto *chip = new QPushButton(label, row);
+        chip->setObjectName(QStringLiteral("workflowChip"));
+        chip->setCheckable(true);
+        chip->setProperty("workflow", workflow);
+        chip->setStyleSheet(chipStyle());
+        m_workflowChips->addButton(chip);
+        layout->addWidget(chip);
+        connect(chip, &QPushButton::clicked, this, [this, workflow] { setWorkflowFilter(workflow); });
+    }
+    layout->addStretch();
+    return sidewaysScroller(row);
+}
+
+QString ServiceJobCardManagementPage::searchText() const
+{
+    return m_search->text();
+}
+
+void ServiceJobCardManagementPage::setSearchText(const QString &text)
+{
+    m_search->setText(text);
+}
+
+void ServiceJobCardManagementPage::setCategory(const QString &category)
+{
+    m_category = category;
+    applyFilters();
+}
+
+void ServiceJobCardManagementPage::setWorkflowFilter(const QString &workflow)
+{
+    m_workflow = workflow;
+    applyFilters();
+}
+
+void ServiceJobCardManagementPage::setDateFilter(const QString &filter)
+{
+    m_dateFilter = filter;
+    applyFilters();
+}
+
+ServiceJobCardListQuery ServiceJobCardManagementPage::currentQuery() const
+{
+    return {m_search->text(), m_category, m_workflow, m_dateFilter, m_session.now()};
+}
+
+void ServiceJobCardManagementPage::loadJobCards()
+{
+    startLoad(false);
+}
+
+void ServiceJobCardManagementPage::reloadLiveData()
+{
+    startLoad(true);
+}
+
+QFuture<void> ServiceJobCardManagementPage::startLoad(bool live)
+{
+    const int load = m_live->beginLiveLoad();
+    if (!live)
+        m_live->requestBackgroundSync();
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    if (!live) {
+        m_loading = true;
+        showResult();
+    }
+    // The read runs after the spinner has been painted; a newer load started
+    // meanwhile makes this one drop its result.
+    QPointer<ServiceJobCardManagementPage> self(this);
+    QTimer::singleShot(0, this, [self, load, done] {
+        if (self)
+            self->finishLoad(load, done);
+    });
+    return done->future();
+}
+
+void ServiceJobCardManagementPage::finishLoad(int load, const std::shared_ptr<QPromise<void>> &done)
+{
+    if (!m_live->isLatestLiveLoad(load)) {
+        done->finish();
+        return;
+    }
+    const bool loaded = readList();
+    m_loading = false;
+    showResult();
+    if (loaded)
+        Q_EMIT jobCardsLoaded();
+    done->finish();
+}
+
+void ServiceJobCardManagementPage::applyFilters()
+{
+    syncFilterControls();
+    if (!m_model)
+        return;
+    readList();
+    showResult();
+}
+
+bool ServiceJobCardManagementPage::readList()
+{
+    const ServiceJobCardListQuery query = currentQuery();
+    try {
+        // One scan gives the figures and the ids; a failure keeps the rows on
+        // screen as they were.
+        ServiceJobCardListing listing = ServiceJobCardListStore(m_database).getServiceJobCardListing(query);
+        m_counts = listing.counts;
+        m_model->setIds(std::move(listing.ids));
+        if (m_model->canFetchMore({}))
+            m_model->fetchMore({});
+    } catch (const std::exception &error) {
+        showMessage(QStringLiteral("Unable to load Job Cards: ") + errorText(error), true);
+        return false;
+    }
+    return true;
+}
+
+void ServiceJobCardManagementPage::syncFilterControls()
+{
+    for (QAbstractButton *chip : m_categoryChips->buttons())
+        chip->setChecked(chip->property("category").toString() == m_category);
+    for (QAbstractButton *chip : m_workflowChips->buttons())
+        chip->setChecked(chip->property("workflow").toString() == m_workflow);
+    for (ServiceJobCardStageCard *card : m_stageCards)
+        card->setSelected(card->property("workflow").toString() == m_workflow);
+    m_dateMenu->setText(m_dateFilter);
+}
+
+void ServiceJobCardManagementPage::showResult()
+{
+    if (m_stageCards.size() == 4) {
+        m_stageCards.at(0)->setCount(m_counts.workInProcess);
+        m_stageCards.at(1)->setCount(m_counts.waiting);
+        m_stageCards.at(1)->setSubtitle(QStringLiteral("Approval %1 \u2022 Parts %2 \u2022 Warranty %3")
+                                            .arg(m_counts.waitingApproval)
+                                            .arg(m_counts.waitingParts)
+                                            .arg(m_counts.waitingWarranty));
+        m_stageCards.at(2)->setCount(m_counts.ready);
+        m_stageCards.at(3)->setCount(m_counts.delivery);
+    }
+    if (m_loading)
+        m_body->setCurrentWidget(m_spinner);
+    else if (m_model->rowCount() > 0)
+        m_body->setCurrentWidget(m_list);
+    else
+        m_body->setCurrentWidget(m_empty);
+}
+
+void ServiceJobCardManagementPage::showMessage(const QString &text, bool error)
+{
+    if (error)
+        SnackBar::showError(this, text);
+    else
+        SnackBar::showSuccess(this, text);
+}
+
+void ServiceJobCardManagementPage::becameCurrent()
+{
+    m_live->routeBecameCurrent();
+}
+
+void ServiceJobCardManagementPage::openNewJobCard()
+{
+    if (!m_stack)
+        return;
+    QWidget *form = m_newJobCard ? m_newJobCard() : nullptr;
+    if (!form) {
+        auto *placeholder = new WorkspacePlaceholderPage(QStringLiteral("New Job Card"));
+        QPointer<PageStack> stack = m_stack;
+        QPointer<QWidget> self = placeholder;
+        placeholder->setBackAction([stack, self] {
+            if (stack && self && stack->top() == self)
+                stack->back();
+        });
+        form = placeholder;
+    }
+    QPointer<ServiceJobCardManagementPage> self(this);
+    m_stack->push(form, [self](const std::optional<QVariant> &) {
+        if (self)
+            self->loadJobCards();
+    });
+}
+
+void ServiceJobCardManagementPage::openRow(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    showJobCardDetails(index.data(PagedTableModel::RowRole).toMap());
+}
+
+void ServiceJobCardManagementPage::showJobCardDetails(const QVariantMap &jobCard)
+{
+    const QVariant idValue = jobCard.value(QStringLiteral("id"));
+    if (!Lenient::isPresent(idValue)) {
+        showMessage(QStringLiteral("Job Card ID is missing."), true);
+        return;
+    }
+    qint64 id = 0;
+    if (Lenient::isNumber(idValue)) {
+        id = Lenient::toInt(idValue);
+    } else {
+        bool ok = false;
+        id = idValue.toString().trimmed().toLongLong(&ok);
+        if (!ok) {
+            showMessage(QStringLiteral("Invalid Job Card ID."), true);
+            return;
+        }
+    }
+    ServiceJobCardDetailsSheet::Contents contents;
+    try {
+        contents.parts = ServiceJobCardPartStore(m_database).getServiceJobCardParts(id);
+        contents.labour = ServiceJobCardLabourStore(m_database).getServiceJobCardLabour(id);
+        contents.history = ServiceJobCardStore(m_database).getServiceJobCardStatusHistory(id);
+    } catch (const std::exception &error) {
+        showMessage(QStringLiteral("Could not load Job Card details: ") + errorText(error), true);
+        return;
+    }
+    if (m_sheet)
+        m_sheet->close();
+    auto *sheet = new ServiceJobCardDetailsSheet(m_database, jobCard, std::move(contents), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Each of these closes the sheet first and then runs over the workspace.
+    connect(sheet, &ServiceJobCardDetailsSheet::statusMenuRequested, m_actions,
+            &ServiceJobCardWorkflowActions::showStatusMenu, Qt::QueuedConnection);
+    connect(
+        sheet, &ServiceJobCardDetailsSheet::cancelServiceRequested, m_actions,
+        [this](const QVariantMap &card) { m_actions->updateStatus(card, QStringLiteral("Cancelled")); },
+        Qt::QueuedConnection);
+    connect(sheet, &ServiceJobCardDetailsSheet::technicianNoteRequested, m_actions,
+            &ServiceJobCardWorkflowActions::addTechnicianWorkNote, Qt::QueuedConnection);
+    m_sheet = sheet;
+    sheet->open();
+    Q_EMIT detailsOpened(sheet);
+}
+
+} // namespace erp

@@ -1,0 +1,41 @@
+#include "widgets/entry/document_form.h"
+
+#include "widgets/material_icons.h"
+#include "widgets/theme_palette.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace erp {
+
+QPushButton *DocumentForm::saveButton(const QString &objectName, const QString &text, const QString &iconName,
+                                      QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setMinimumHeight(44);
+    button->setStyleSheet(QStringLiteral("QPushButton#%1 { background: %2; color: %3; font-weight: bold; "
+                                         "border: none; border-radius: 6px; }"
+                                         "QPushButton#%1:disabled { background: %4; }")
+                              .arg(objectName, ThemePalette::css(ThemeColor::Primary),
+                                   ThemePalette::css(ThemeColor::OnPrimary), ThemePalette::css(ThemeColor::TextMuted)));
+    MaterialIcons::setButtonIcon(button, iconName, ThemePalette::color(ThemeColor::OnPrimary), text);
+    button->setText(text);
+    return button;
+}
+
+void DocumentForm::fitTablesToRows(std::initializer_list<QWidget *> tables)
+{
+    for (QWidget *table : tables) {
+        for (QScrollArea *area : table->findChildren<QScrollArea *>()) {
+            if (area->widget() != nullptr) {
+                area->widget()->adjustSize();
+                area->setMinimumHeight(area->widget()->sizeHint().height() +
+                                       area->horizontalScrollBar()->sizeHint().height());
+            }
+        }
+    }
+}
+
+} // namespace erp

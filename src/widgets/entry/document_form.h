@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+
+class QPushButton;
+class QWidget;
+
+namespace erp {
+
+// Pieces every document entry page (bill, quotation) lays out the same way.
+class DocumentForm {
+public:
+    // The full-width filled save button at the foot of the form.
+    static QPushButton *saveButton(const QString &objectName, const QString &text, const QString &iconName,
+                                   QWidget *parent);
+    // Each line table scrolls sideways inside the page, which scrolls down:
+    // keeps every line and the entry row of these tables in view however many
+    // lines there are.
+    static void fitTablesToRows(std::initializer_list<QWidget *> tables);
+};
+
+} // namespace erp

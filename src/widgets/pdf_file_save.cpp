@@ -1,0 +1,24 @@
+#include "widgets/pdf_file_save.h"
+
+#include "platform/file_dialogs.h"
+#include "utils/erp_error.h"
+
+#include <QSaveFile>
+
+namespace erp {
+
+bool PdfFileSave::save(FileDialogs &fileDialogs, const QString &suggestedName, const std::function<QByteArray()> &build,
+                       const std::function<bool()> &stillShown)
+{
+    const std::optional<QString> path = fileDialogs.saveFile(QStringLiteral("Save PDF"), suggestedName,
+                                                             {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}});
+    if (!path || !stillShown())
+        return false;
+    const QByteArray pdf = build();
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+        throw GeneralError(file.errorString());
+    return true;
+}
+
+} // namespace erp

@@ -1,0 +1,36 @@
+#include "widgets/scrolling_form.h"
+
+#include "widgets/theme_palette.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace erp {
+
+QVBoxLayout *ScrollingForm::build(QWidget *page, const QString &title, QWidget **form)
+{
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *heading = new QLabel(title, page);
+    heading->setObjectName(QStringLiteral("pageTitle"));
+    heading->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
+    ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
+    outer->addWidget(heading);
+
+    auto *scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    *form = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(*form);
+    layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                               ThemePalette::kPagePadding);
+    layout->setSpacing(ThemePalette::kSpaceWide);
+    // The page scrolls; its sections keep their full height.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    scroll->setWidget(*form);
+    outer->addWidget(scroll, 1);
+    return layout;
+}
+
+} // namespace erp

@@ -1,0 +1,270 @@
+#include "quotation_fixture.h"
+
+#include "pages/quotation/quotation_dashboard_model.h"
+#include "utils/timestamp.h"
+#include "widgets/entry/customer_choice_dialog.h"
+#include "widgets/entry/customer_entry_controller.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+class QuotationPageTest : public QuotationFixture {};
+
+TEST_F(QuotationPageTest, ANewQuotationFromTheDashboardSavesADraftAndClearsForTheNext)
+{
+    const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 10, 118, 18);
+    auto *dashboard = new QuotationHistoryPage(*session, *db, stack);
+    stack->push(dashboard);
+    QTest::mouseClick(dashboard->newQuotationButton(), Qt::LeftButton);
+    auto *form = qobject_cast<QuotationPage *>(stack->top());
+    ASSERT_NE(form, nullptr);
+    usePreviewDoubles(form);
+    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("QUO-00001"));
+    const QDateTime openedAt = form->quotationDate();
+
+    typeCustomer(form, QStringLiteral("Meena"), QStringLiteral("9000000001"));
+    pick(form, camera);
+    pick(form, camera);
+    typeInto(form->discountField(), QStringLiteral("50"));
+    EXPECT_EQ(form->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹186.00"));
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+
+    ASSERT_EQ(stack->top(), quotationPreview);
+    const Rows saved = db->rawQuery(QStringLiteral("SELECT * FROM quotations"));
+    ASSERT_EQ(saved.size(), 1);
+    const Row &row = saved.first();
+    EXPECT_EQ(row.value(QStringLiteral("quotation_number")).toString(), QStringLiteral("QUO-00001"));
+    EXPECT_EQ(row.value(QStringLiteral("status")).toString(), QStringLiteral("Draft"));
+    EXPECT_EQ(row.value(QStringLiteral("conversion_type")).toString(), QString());
+    EXPECT_EQ(row.value(QStringLiteral("customer_name")).toString(), QStringLiteral("Meena"));
+    EXPECT_EQ(row.value(QStringLiteral("grand_total")).toDouble(), 186.0);
+    EXPECT_EQ(row.value(QStringLiteral("discount")).toDouble(), 50.0);
+    // The date is the moment the form opened.
+    EXPECT_EQ(row.value(QStringLiteral("quotation_date")).toString(), Timestamp::of(openedAt));
+    const Rows items = itemRows(row.value(QStringLiteral("id")).toLongLong());
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().value(QStringLiteral("quantity")).toLongLong(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE mobile = '9000000001'")), 1);
+    // No message before the preview closes.
+    EXPECT_EQ(snack(), QString());
+
+    ASSERT_TRUE(stack->back());
+    EXPECT_EQ(stack->top(), form);
+    EXPECT_EQ(snack(), QStringLiteral("Quotation QUO-00001 saved successfully."));
+    EXPECT_TRUE(form->lines().isEmpty());
+    EXPECT_EQ(form->customerFields()->nameField()->text(), QString());
+    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("QUO-00002"));
+    EXPECT_EQ(form->discountField()->text(), QString());
+
+    // Back on the dashboard, the list has been read again.
+    ASSERT_TRUE(stack->back());
+    EXPECT_EQ(stack->top(), dashboard);
+    ASSERT_EQ(dashboard->model()->rowCount(), 1);
+    EXPECT_EQ(dashboard->model()->rowAt(0).value(QStringLiteral("quotation_number")).toString(),
+              QStringLiteral("QUO-00001"));
+    EXPECT_EQ(dashboard->cardText(QStringLiteral("All")), QStringLiteral("1 ₹186.00"));
+}
+
+TEST_F(QuotationPageTest, FromAJobCardTheFirstQuotationIsLinkedAndTheNextIsADraft)
+{
+    const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 10, 118, 18);
+    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9000000002"));
+    auto *form = new QuotationPage(*session, *db, stack, std::nullopt, QStringLiteral("  JC-CCTV-004 "), customer);
+    usePreviewDoubles(form);
+    stack->push(form);
+    EXPECT_EQ(form->customerChip()->text(), QStringLiteral("Ravi"));
+
+    QStringList states;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            form->customerController()->prefill(*CustomerSearchStore(*db).customerById(customer));
+        pick(form, camera);
+        QTest::mouseClick(form->saveAction(), Qt::LeftButton);
+        ASSERT_EQ(stack->top(), quotationPreview) << round << snack().toStdString();
+        ASSERT_TRUE(stack->back());
+    }
+    const Rows rows = db->rawQuery(QStringLiteral("SELECT * FROM quotations ORDER BY id"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).value(QStringLiteral("status")).toString(), QStringLiteral("Service"));
+    EXPECT_EQ(rows.at(0).value(QStringLiteral("conversion_type")).toString(), QStringLiteral("Service"));
+    EXPECT_EQ(rows.at(0).value(QStringLiteral("conversion_reference")).toString(), QStringLiteral("JC-CCTV-004"));
+    EXPECT_EQ(rows.at(1).value(QStringLiteral("status")).toString(), QStringLiteral("Draft"));
+    EXPECT_EQ(rows.at(1).value(QStringLiteral("conversion_reference")).toString(), QString());
+    EXPECT_EQ(rows.at(0).value(QStringLiteral("customer_id")).toLongLong(), customer);
+}
+
+TEST_F(QuotationPageTest, TheCrmOpenerGetsTheSavedQuotation)
+{
+    QuotationPageInputs inputs;
+    inputs.customer =
+        Customer(QStringLiteral("Lead Person"), QStringLiteral("9000000003"), QString(), QString(), QString());
+    inputs.returnSavedQuotation = true;
+    QuotationPage *form = openEntry(inputs);
+    typeInto(form->labourTable()->description(), QStringLiteral("Site survey"));
+    typeInto(form->labourTable()->rate(), QStringLiteral("500"));
+    // Typed but not added: Save adds it.
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(stack->top(), quotationPreview);
+    ASSERT_TRUE(stack->back());
+    ASSERT_EQ(results, 1);
+    ASSERT_TRUE(lastResult.has_value());
+    const QVariantMap saved = lastResult->toMap();
+    EXPECT_EQ(saved.value(QStringLiteral("quotation_number")).toString(), QStringLiteral("QUO-00001"));
+    const qint64 id = saved.value(QStringLiteral("id")).toLongLong();
+    ASSERT_EQ(itemRows(id).size(), 1);
+    EXPECT_EQ(itemRows(id).first().value(QStringLiteral("item_type")).toString(), QStringLiteral("Labour"));
+    EXPECT_EQ(quotationRow(id).value(QStringLiteral("customer_name")).toString(), QStringLiteral("Lead Person"));
+}
+
+TEST_F(QuotationPageTest, ChecksStopTheSaveWithTheirSentenceAndWriteNothing)
+{
+    const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 10, 118, 18);
+    struct Case {
+        const char *name;
+        const char *mobile;
+        bool withLine;
+        const char *labourGst;
+        const char *discount;
+        QString message;
+    };
+    const Case cases[] = {
+        {"Meena", "9000000001", false, "", "", QStringLiteral("Please add at least one product or labour item.")},
+        {"Meena", "9000000001", true, "101", "", QuotationLines::kLabourGstRange},
+        {"Meena", "9000000001", true, "", "-10", QuotationLines::kNegativeDiscount},
+    };
+    for (const Case &c : cases) {
+        QuotationPage *form = openEntry();
+        typeCustomer(form, QString::fromUtf8(c.name), QString::fromUtf8(c.mobile));
+        if (c.withLine)
+            pick(form, camera);
+        if (*c.labourGst != '\0') {
+            typeInto(form->labourTable()->description(), QStringLiteral("Fitting"));
+            typeInto(form->labourTable()->rate(), QStringLiteral("100"));
+            typeInto(form->labourTable()->gst(), QString::fromUtf8(c.labourGst));
+        }
+        typeInto(form->discountField(), QString::fromUtf8(c.discount));
+        clearSnack();
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(snack(), c.message);
+        EXPECT_EQ(stack->top(), form);
+        EXPECT_FALSE(form->isSaving());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM quotations")), 0);
+        if (c.message == QuotationLines::kNegativeDiscount) {
+            EXPECT_TRUE(form->discountError()->isVisible());
+            EXPECT_EQ(form->discountError()->text(), QuotationLines::kNegativeDiscount);
+            // Meanwhile the totals count no discount.
+            EXPECT_EQ(form->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹118.00"));
+        }
+        stack->back();
+    }
+}
+
+TEST_F(QuotationPageTest, ATakenMobileOpensTheChooserAndWritesNothing)
+{
+    addCustomer(QStringLiteral("Ravi"), QStringLiteral("9000000009"));
+    // A new quotation for a new customer with that mobile.
+    QuotationPage *form = openEntry();
+    typeCustomer(form, QStringLiteral("Someone Else"), QStringLiteral("9000000009"));
+    typeInto(form->labourTable()->description(), QStringLiteral("Survey"));
+    typeInto(form->labourTable()->rate(), QStringLiteral("100"));
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    EXPECT_NE(form->findChild<CustomerChoiceDialog *>(), nullptr);
+    EXPECT_EQ(stack->top(), form);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM quotations")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), 1);
+    delete form->findChild<CustomerChoiceDialog *>();
+    stack->back();
+
+    // An edit whose customer was deleted, typed anew with the taken mobile.
+    const qint64 id = addQuotation(QStringLiteral("QUO-00009"),
+                                   map({{"customer_id", 777}, {"customer_mobile", QStringLiteral("9000000009")}}));
+    QuotationPageInputs inputs;
+    inputs.existingQuotation = quotationRow(id);
+    inputs.initialItems = itemRows(id);
+    QuotationPage *edit = openEntry(inputs);
+    EXPECT_FALSE(edit->customerController()->isChosen());
+    EXPECT_EQ(edit->customerFields()->nameField()->text(), QStringLiteral("Asha Devi"));
+    QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+    EXPECT_NE(edit->findChild<CustomerChoiceDialog *>(), nullptr);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), 1);
+    EXPECT_EQ(quotationRow(id).value(QStringLiteral("customer_id")).toLongLong(), 777);
+}
+
+TEST_F(QuotationPageTest, EditsOfConvertedOrLockedQuotationsShowTheStoresSentence)
+{
+    insert(*db, QStringLiteral("service_job_cards"),
+           map({{"job_card_number", QStringLiteral("JC-CCTV-001")},
+                {"customer_name", QStringLiteral("Asha Devi")},
+                {"mobile_number", QStringLiteral("9876500001")},
+                {"service_category", QStringLiteral("CCTV")},
+                {"product_or_project", QStringLiteral("DVR")},
+                {"estimate_date", QStringLiteral("2026-04-05")},
+                {"delivery_date", QStringLiteral("2026-04-09")},
+                {"delivery_time", QStringLiteral("17:00")},
+                {"job_status", QStringLiteral("Completed")}}));
+    struct Case {
+        QVariantMap extra;
+        QString message;
+    };
+    const Case cases[] = {
+        {map({{"status", QStringLiteral("Sales")}, {"conversion_type", QStringLiteral("Invoice")}}),
+         QStringLiteral("This quotation has already been converted to Invoice and cannot be edited.")},
+        {map({{"status", QStringLiteral("Service")},
+              {"conversion_type", QStringLiteral("Service")},
+              {"conversion_reference", QStringLiteral("JC-CCTV-001")}}),
+         QStringLiteral("Quotation editing is locked because Job Card JC-CCTV-001 is Complete.")},
+    };
+    int sequence = 20;
+    for (const Case &c : cases) {
+        const qint64 id = addQuotation(QStringLiteral("QUO-000%1").arg(++sequence), c.extra);
+        const Row before = quotationRow(id);
+        QuotationPageInputs inputs;
+        inputs.existingQuotation = before;
+        inputs.initialItems = itemRows(id);
+        QuotationPage *form = openEntry(inputs);
+        EXPECT_EQ(form->title(), QStringLiteral("Edit Quotation"));
+        typeInto(form->discountField(), QStringLiteral("10"));
+        clearSnack();
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(snack(), c.message);
+        EXPECT_EQ(stack->top(), form);
+        EXPECT_EQ(quotationRow(id), before);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), 0);
+        stack->back();
+    }
+}
+
+TEST_F(QuotationPageTest, ASavedEditClosesWithTrueAndKeepsNumberAndStatus)
+{
+    const qint64 customer = addCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876500001"));
+    const qint64 id = addQuotation(QStringLiteral("QUO-00031"), map({{"customer_id", customer}, {"discount", 30.0}}));
+    QuotationPageInputs inputs;
+    inputs.existingQuotation = quotationRow(id);
+    inputs.initialItems = itemRows(id);
+    QuotationPage *form = openEntry(inputs);
+    EXPECT_TRUE(form->customerController()->isChosen());
+    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("QUO-00031"));
+    // Emptied, the loaded discount still applies.
+    typeInto(form->discountField(), QString());
+    EXPECT_EQ(form->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹206.00"));
+    form->notesField()->setPlainText(QStringLiteral("  Valid for 7 days  "));
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(stack->top(), quotationPreview);
+    ASSERT_TRUE(stack->back());
+    EXPECT_EQ(snack(), QStringLiteral("Quotation QUO-00031 updated successfully."));
+    ASSERT_TRUE(lastResult.has_value());
+    EXPECT_TRUE(lastResult->toBool());
+    const Row row = quotationRow(id);
+    EXPECT_EQ(row.value(QStringLiteral("quotation_number")).toString(), QStringLiteral("QUO-00031"));
+    EXPECT_EQ(row.value(QStringLiteral("status")).toString(), QStringLiteral("Draft"));
+    EXPECT_EQ(row.value(QStringLiteral("notes")).toString(), QStringLiteral("Valid for 7 days"));
+    EXPECT_EQ(row.value(QStringLiteral("grand_total")).toDouble(), 206.0);
+}
+
+} // namespace
+} // namespace erp::test

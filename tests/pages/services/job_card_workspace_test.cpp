@@ -1,0 +1,265 @@
+#include "pages/dashboard/navigation_registry.h"
+#include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/services/job_card_page_fixture.h"
+#include "pages/services/service_job_card_card_delegate.h"
+#include "pages/services/service_job_card_stage_card.h"
+#include "widgets/live_data_refresh_state.h"
+
+#include <QAbstractItemModelTester>
+#include <QListView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace erp {
+namespace {
+
+class JobCardWorkspaceTest : public test::JobCardPageTest {
+protected:
+    ServiceJobCardStageCard *stageCard(const QString &title) const
+    {
+        for (ServiceJobCardStageCard *card : page->findChildren<ServiceJobCardStageCard *>()) {
+            if (card->title() == title)
+                return card;
+        }
+        return nullptr;
+    }
+    QString bodyShown() const { return page->findChild<QStackedWidget *>()->currentWidget()->objectName(); }
+    QPushButton *chip(const QString &name, const QString &text) const
+    {
+        for (QPushButton *candidate : page->findChildren<QPushButton *>(name)) {
+            if (candidate->text().replace(QStringLiteral("&&"), QStringLiteral("&")) == text)
+                return candidate;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(JobCardWorkspaceTest, AnInitialSearchOpensOnEveryStageAndDate)
+{
+    jobCard(QStringLiteral("JC-CCTV-007"), QStringLiteral("Delivered"), QStringLiteral("2021-01-03T10:00:00.000"));
+    jobCard(QStringLiteral("JC-CCTV-0071"), QStringLiteral("Cancelled"), QString());
+    jobCard(QStringLiteral("JC-CCTV-008"), QStringLiteral("Work in Process"));
+    struct Case {
+        const char *search;
+        const char *field;
+        const char *workflow;
+        const char *date;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {" JC-CCTV-007 ", "JC-CCTV-007", "All", "All", {QStringLiteral("JC-CCTV-0071"), QStringLiteral("JC-CCTV-007")}},
+        {"   ", "", "Pending", "All", {QStringLiteral("JC-CCTV-008")}},
+    };
+    for (const Case &c : cases) {
+        open(QString::fromUtf8(c.search));
+        EXPECT_EQ(page->searchText(), QString::fromUtf8(c.field)) << c.search;
+        EXPECT_EQ(page->workflowFilter(), QString::fromUtf8(c.workflow)) << c.search;
+        EXPECT_EQ(page->dateFilter(), QString::fromUtf8(c.date)) << c.search;
+        EXPECT_TRUE(chip(QStringLiteral("workflowChip"), QString::fromUtf8(c.workflow))->isChecked()) << c.search;
+        EXPECT_TRUE(page->findChild<QToolButton *>(QStringLiteral("dateFilterButton"))
+                        ->text()
+                        .startsWith(QString::fromUtf8(c.date)));
+        EXPECT_EQ(listedNumbers(), c.listed) << c.search;
+        stack->pop();
+    }
+}
+
+TEST_F(JobCardWorkspaceTest, DefaultsListWorkStillOpenAndFoldOlderStatuses)
+{
+    jobCard(QStringLiteral("JC-1"), QStringLiteral("Completed"));
+    jobCard(QStringLiteral("JC-2"), QStringLiteral("Invoiced"));
+    jobCard(QStringLiteral("JC-3"), QStringLiteral("Delivered"));
+    jobCard(QStringLiteral("JC-4"), QStringLiteral("Cancelled"));
+    const qint64 checking = jobCard(QStringLiteral("JC-5"), QStringLiteral("Checking"));
+    open();
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(bodyShown(), QStringLiteral("jobCardList"));
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-5"), QStringLiteral("JC-1")}));
+    EXPECT_EQ(stageCard(QStringLiteral("Work in Process"))->countText(), QStringLiteral("1"));
+    EXPECT_EQ(stageCard(QStringLiteral("Ready"))->countText(), QStringLiteral("2"));
+    EXPECT_EQ(stageCard(QStringLiteral("Delivery / Done"))->countText(), QStringLiteral("1"));
+    EXPECT_EQ(
+        ServiceJobCardCardDelegate::badgeTexts(cardRow(checking)),
+        QStringList({QStringLiteral("Service / Repair"), QStringLiteral("CCTV"), QStringLiteral("Work in Process")}));
+
+    // The stage card selects its stage.
+    QTest::mouseClick(stageCard(QStringLiteral("Work in Process")), Qt::LeftButton);
+    EXPECT_EQ(page->workflowFilter(), QStringLiteral("Work in Process"));
+    EXPECT_TRUE(stageCard(QStringLiteral("Work in Process"))->isSelected());
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-5")}));
+}
+
+TEST_F(JobCardWorkspaceTest, OnAWednesdayTheWeekRunsFromMondayToTheNextMonday)
+{
+    jobCard(QStringLiteral("JC-MON"), QStringLiteral("Site Visit"), QStringLiteral("2026-05-04T00:00:00.000"));
+    jobCard(QStringLiteral("JC-SUN"), QStringLiteral("Site Visit"), QStringLiteral("2026-05-10T23:59:59.999"));
+    jobCard(QStringLiteral("JC-PREV"), QStringLiteral("Site Visit"), QStringLiteral("2026-05-03T23:59:59.999"));
+    jobCard(QStringLiteral("JC-NEXT"), QStringLiteral("Site Visit"), QStringLiteral("2026-05-11T00:00:00.000"));
+    jobCard(QStringLiteral("JC-BAD"), QStringLiteral("Site Visit"), QStringLiteral("someday"));
+    open();
+    auto *button = page->findChild<QToolButton *>(QStringLiteral("dateFilterButton"));
+    for (QAction *action : button->menu()->actions()) {
+        if (action->text() == QLatin1String("Week"))
+            action->trigger();
+    }
+    EXPECT_EQ(page->dateFilter(), QStringLiteral("Week"));
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-SUN"), QStringLiteral("JC-MON")}));
+    EXPECT_EQ(stageCard(QStringLiteral("Work in Process"))->countText(), QStringLiteral("2"));
+}
+
+TEST_F(JobCardWorkspaceTest, TypedSearchIsTrimmedAndCaseBlind)
+{
+    jobCard(QStringLiteral("JC-1"), QStringLiteral("Site Visit"));
+    jobCard(QStringLiteral("JC-2"), QStringLiteral("Site Visit"), QStringLiteral("2026-05-06T09:00:00.000"),
+            {{QStringLiteral("customer_name"), QStringLiteral("Meena")},
+             {QStringLiteral("mobile_number"), QStringLiteral("9000000000")}});
+    open();
+    QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("searchField")), QStringLiteral(" rAVi "));
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-1")}));
+}
+
+TEST_F(JobCardWorkspaceTest, TheWaitingFigureCountsExactTextsOnly)
+{
+    jobCard(QStringLiteral("JC-1"), QStringLiteral(" Waiting for Parts"));
+    jobCard(QStringLiteral("JC-2"), QStringLiteral("Waiting for Customer Approval"));
+    open();
+    ServiceJobCardStageCard *waiting = stageCard(QStringLiteral("Waiting"));
+    EXPECT_EQ(waiting->countText(), QStringLiteral("2"));
+    EXPECT_EQ(waiting->subtitle(), QStringLiteral("Approval 1 \u2022 Parts 0 \u2022 Warranty 0"));
+}
+
+TEST_F(JobCardWorkspaceTest, AnEmptyListStillShowsTheFigures)
+{
+    jobCard(QStringLiteral("JC-1"), QStringLiteral("Site Visit"));
+    jobCard(QStringLiteral("JC-2"), QStringLiteral("Completed"));
+    open();
+    QTest::mouseClick(chip(QStringLiteral("workflowChip"), QStringLiteral("Cancelled")), Qt::LeftButton);
+    EXPECT_EQ(page->workflowFilter(), QStringLiteral("Cancelled"));
+    EXPECT_EQ(bodyShown(), QStringLiteral("emptyList"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("emptyList"))->text(), QStringLiteral("No Job Cards Found"));
+    EXPECT_EQ(stageCard(QStringLiteral("Work in Process"))->countText(), QStringLiteral("1"));
+    EXPECT_EQ(stageCard(QStringLiteral("Ready"))->countText(), QStringLiteral("1"));
+
+    // A category chip narrows the figures too.
+    QTest::mouseClick(chip(QStringLiteral("categoryChip"), QStringLiteral("Mobile")), Qt::LeftButton);
+    EXPECT_EQ(page->category(), QStringLiteral("Mobile"));
+    EXPECT_EQ(stageCard(QStringLiteral("Work in Process"))->countText(), QStringLiteral("0"));
+}
+
+TEST_F(JobCardWorkspaceTest, ALiveRefreshDuringAUserLoadAddsNoSpinnerAndTheOlderResultIsDropped)
+{
+    jobCard(QStringLiteral("JC-1"), QStringLiteral("Site Visit"));
+    open(QString(), &sync);
+    const int ticksBefore = sync.ticks;
+    QSignalSpy loaded(page.data(), &ServiceJobCardManagementPage::jobCardsLoaded);
+
+    page->loadJobCards();
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_EQ(sync.ticks, ticksBefore + 1);
+    jobCard(QStringLiteral("JC-2"), QStringLiteral("Site Visit"));
+    page->reloadLiveData();
+    // The live load asks for no sync of its own.
+    EXPECT_EQ(sync.ticks, ticksBefore + 1);
+    settle();
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-2"), QStringLiteral("JC-1")}));
+
+    // A live refresh alone never shows the spinner.
+    page->reloadLiveData();
+    EXPECT_FALSE(page->isLoading());
+    settle();
+    EXPECT_EQ(loaded.count(), 2);
+}
+
+TEST_F(JobCardWorkspaceTest, ASyncNoticeReloadsTheVisibleList)
+{
+    open(QString(), &sync);
+    jobCard(QStringLiteral("JC-LATE"), QStringLiteral("Site Visit"));
+    QSignalSpy loaded(page.data(), &ServiceJobCardManagementPage::jobCardsLoaded);
+    sync.announce();
+    EXPECT_TRUE(loaded.wait(2000));
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-LATE")}));
+}
+
+TEST_F(JobCardWorkspaceTest, ClosingDuringTheFirstLoadLeavesNoListener)
+{
+    auto *early = new ServiceJobCardManagementPage(*session, *db, stack, QString(), &sync);
+    stack->push(early);
+    EXPECT_TRUE(early->isLoading());
+    EXPECT_EQ(sync.changeListenerCount(), 1u);
+    stack->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sync.changeListenerCount(), 0u);
+    settle();
+    sync.announce();
+    settle();
+}
+
+TEST_F(JobCardWorkspaceTest, TheListModelPagesAndPassesTheModelTester)
+{
+    for (int i = 1; i <= 450; ++i)
+        jobCard(QStringLiteral("JC-%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Site Visit"));
+    open();
+    ServiceJobCardListModel *model = page->listModel();
+    // The view asked for the first page only.
+    EXPECT_EQ(model->rowCount(), model->pageSize());
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model->rowAt(0).value(QStringLiteral("job_card_number")).toString(), QStringLiteral("JC-0450"));
+    const QStringList numbers = listedNumbers();
+    ASSERT_EQ(numbers.size(), 450);
+    EXPECT_EQ(numbers.last(), QStringLiteral("JC-0001"));
+    page->setSearchText(QStringLiteral("jc-01"));
+    EXPECT_EQ(listedNumbers().size(), 100);
+}
+
+TEST_F(JobCardWorkspaceTest, ATappedRowOpensItsSheet)
+{
+    jobCard(QStringLiteral("JC-TAP"), QStringLiteral("Site Visit"));
+    open();
+    auto *list = page->findChild<QListView *>(QStringLiteral("jobCardList"));
+    const QRect cell = list->visualRect(page->listModel()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    settle();
+    ASSERT_NE(page->openSheet(), nullptr);
+    EXPECT_EQ(page->openSheet()->findChild<QLabel *>(QStringLiteral("jobCardNumber"))->text(),
+              QStringLiteral("JC-TAP"));
+}
+
+TEST_F(JobCardWorkspaceTest, TheRegistryOpensTheWorkspaceOnItsSearchText)
+{
+    jobCard(QStringLiteral("JC-CCTV-042"), QStringLiteral("Delivered"));
+    NavigationContext context;
+    context.workspaceStack = stack;
+    context.session = session.get();
+    context.database = db;
+    context.arguments.insert(ServiceJobCardManagementPage::kInitialSearch, QStringLiteral("JC-CCTV-042"));
+    QWidget *created = NavigationRegistry::create(NavigationTarget::ServiceJobCards, context);
+    page = qobject_cast<ServiceJobCardManagementPage *>(created);
+    ASSERT_NE(page, nullptr);
+    stack->push(page);
+    settle();
+    EXPECT_EQ(NavigationRegistry::label(NavigationTarget::ServiceJobCards), QStringLiteral("Service/Install JC"));
+    EXPECT_EQ(page->searchText(), QStringLiteral("JC-CCTV-042"));
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-CCTV-042")}));
+}
+
+TEST_F(JobCardWorkspaceTest, TheAddButtonOpensTheNewJobCardScreenAndReloadsAfterIt)
+{
+    open();
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("newJobCardButton")), Qt::LeftButton);
+    auto *placeholder = qobject_cast<WorkspacePlaceholderPage *>(stack->top());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(labelTexts(placeholder, QString()).contains(QStringLiteral("New Job Card")));
+    jobCard(QStringLiteral("JC-NEW"), QStringLiteral("New / Received"));
+    QSignalSpy loaded(page.data(), &ServiceJobCardManagementPage::jobCardsLoaded);
+    stack->back();
+    EXPECT_EQ(stack->top(), page.data());
+    EXPECT_TRUE(loaded.wait(2000));
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-NEW")}));
+}
+
+} // namespace
+} // namespace erp

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
+
+namespace erp::test {
+
+// Runs `act` on the next modal dialog of type T once it is shown, as the
+// user answers it; `owner` keeps the watch alive (and ends it when it goes).
+template <typename T> void onNextModalDialog(QObject *owner, std::function<void(T *)> act, int pollMs = 10)
+{
+    auto *timer = new QTimer(owner);
+    timer->setInterval(pollMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
+} // namespace erp::test
