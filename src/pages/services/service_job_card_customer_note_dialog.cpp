@@ -4,13 +4,12 @@
 #include "services/session/session_context.h"
 #include "utils/app_date.h"
 #include "utils/timestamp.h"
+#include "widgets/date_picker_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +33,7 @@ ServiceJobCardCustomerNoteDialog::ServiceJobCardCustomerNoteDialog(SessionContex
     setWindowTitle(kTitle);
     setModal(true);
     m_datePicker = [this](const QDate &first, const QDate &last, const QDate &initial) {
-        return pickDate(this, first, last, initial);
+        return DatePickerDialog::pick(this, QStringLiteral("Follow-up Date"), initial, first, last);
     };
 
     auto *title = new QLabel(kTitle, this);
@@ -89,27 +88,6 @@ ServiceJobCardCustomerNoteDialog::ServiceJobCardCustomerNoteDialog(SessionContex
     layout->addWidget(title);
     layout->addWidget(scroll);
     layout->addLayout(buttons);
-}
-
-std::optional<QDate> ServiceJobCardCustomerNoteDialog::pickDate(QWidget *parent, const QDate &first, const QDate &last,
-                                                                const QDate &initial)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Follow-up Date"));
-    auto *calendar = new QCalendarWidget(&dialog);
-    calendar->setObjectName(QStringLiteral("follow-up-calendar"));
-    calendar->setDateRange(first, last);
-    calendar->setSelectedDate(initial);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(calendar);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return calendar->selectedDate();
 }
 
 void ServiceJobCardCustomerNoteDialog::chooseFollowUp()

@@ -35,7 +35,7 @@ public:
     ServiceJobCardCustomerNoteDialog(SessionContext &session, Database &database, qint64 jobCardId,
                                      QWidget *parent = nullptr);
 
-    // Replaces the calendar dialog (tests answer it themselves).
+    // Replaces the calendar (tests answer it themselves).
     void setDatePicker(DatePicker picker) { m_datePicker = std::move(picker); }
 
     QComboBox *typeBox() const { return m_type; }
@@ -45,9 +45,6 @@ public:
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
     const std::optional<QDate> &followUpDate() const { return m_followUpDate; }
-
-    // The calendar dialog the follow-up field opens by default.
-    static std::optional<QDate> pickDate(QWidget *parent, const QDate &first, const QDate &last, const QDate &initial);
 
 private:
     void chooseFollowUp();

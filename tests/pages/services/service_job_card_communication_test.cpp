@@ -159,19 +159,23 @@ TEST_F(CommunicationTest, FollowUpIsPickedWithinAYearAndStoredAtMidnight)
               QStringList({s("WhatsApp"), s("Will collect on Wednesday"), s("Staff: Arun"),
                            s("Follow-up: 2026-05-13T00:00:00.000"), s("Created: 2026-05-10T10:15:30.123")}));
 
-    // The calendar itself offers nothing before today or after a year.
+    // The calendar the field opens by default offers nothing before today
+    // or after a year.
     QDate first;
     QDate last;
-    onNextModalDialog<QDialog>(screen.get(), [&](QDialog *picker) {
-        auto *calendar = picker->findChild<QCalendarWidget *>();
-        ASSERT_NE(calendar, nullptr);
-        first = calendar->minimumDate();
-        last = calendar->maximumDate();
-        picker->reject();
+    onNextModalDialog<ServiceJobCardCustomerNoteDialog>(screen.get(), [&](ServiceJobCardCustomerNoteDialog *dialog) {
+        onNextModalDialog<QDialog>(screen.get(), [&](QDialog *picker) {
+            auto *calendar = picker->findChild<QCalendarWidget *>();
+            ASSERT_NE(calendar, nullptr);
+            first = calendar->minimumDate();
+            last = calendar->maximumDate();
+            picker->reject();
+        });
+        dialog->followUpButton()->click();
+        EXPECT_EQ(dialog->followUpButton()->text(), s("Select date"));
+        dialog->cancelButton()->click();
     });
-    EXPECT_FALSE(ServiceJobCardCustomerNoteDialog::pickDate(screen.get(), QDate(2026, 5, 10), QDate(2027, 5, 10),
-                                                            QDate(2026, 5, 13))
-                     .has_value());
+    communication->addCustomerCommunicationNote(row(id));
     EXPECT_EQ(first, QDate(2026, 5, 10));
     EXPECT_EQ(last, QDate(2027, 5, 10));
 }
