@@ -70,9 +70,10 @@ ServiceJobCardCustomerNoteDialog::ServiceJobCardCustomerNoteDialog(SessionContex
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
+    scroll->setMinimumSize(content->sizeHint().expandedTo(QSize(570, 0)) + QSize(20, 10));
 
     m_cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    m_save = new QPushButton(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::OnPrimary)),
+    m_save = new QPushButton(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::Primary)),
                              QStringLiteral("SAVE NOTE"), this);
     m_save->setDefault(false);
     m_save->setAutoDefault(false);

@@ -14,6 +14,11 @@ PdfTextBlock::PdfTextBlock(const QString &text, const QFont &font, Qt::Alignment
     m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
+qreal PdfTextBlock::lineStep(const QTextLine &line) const
+{
+    return m_lineSpacing > 0 ? m_font.pixelSize() * m_lineSpacing : line.height();
+}
+
 qreal PdfTextBlock::layOut(QTextLayout &layout, qreal width) const
 {
     QTextOption option(m_alignment);
@@ -25,7 +30,7 @@ qreal PdfTextBlock::layOut(QTextLayout &layout, qreal width) const
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
-        y += line.height();
+        y += lineStep(line);
     }
     layout.endLayout();
     return y;
@@ -54,7 +59,7 @@ qsizetype PdfTextBlock::fittingLength(qreal width, qreal maxHeight) const
     qsizetype length = 0;
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
-        if (i > 0 && line.y() + line.height() > maxHeight)
+        if (i > 0 && line.y() + lineStep(line) > maxHeight)
             break;
         length = line.textStart() + line.textLength();
     }

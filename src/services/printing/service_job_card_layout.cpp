@@ -18,15 +18,27 @@ constexpr qreal kPageWidth = 595.28;
 constexpr qreal kPageHeight = 841.89;
 constexpr qreal kMargin = 28;
 constexpr qreal kWidth = kPageWidth - 2 * kMargin;
-constexpr qreal kBoxPad = 7;
-constexpr qreal kSectionPad = 6;
-constexpr qreal kLargeMin = 55;
-constexpr qreal kSignatureHeight = 70;
+// The design's spacing, tightened so that an ordinary card (completion
+// checklist and note included) fits one page in the document fonts, whose
+// lines stand taller than the design assumed.
+constexpr qreal kBoxPad = 5;
+constexpr qreal kSectionPad = 4;
+constexpr qreal kLabelGap = 4;
+constexpr qreal kLargeMin = 45;
+constexpr qreal kSignatureHeight = 60;
+constexpr qreal kLineSpacing = 1.2;
 constexpr qreal kSignatureGap = 15;
 constexpr qreal kFooterGap = 8;
 // A section title moves to the next page unless this much of what follows
 // fits below it.
 constexpr qreal kKeepWithNext = 60;
+
+PdfTextBlock textBlock(const QString &text, const QFont &font, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    PdfTextBlock result(text, font, alignment);
+    result.setLineSpacing(kLineSpacing);
+    return result;
+}
 
 // Sizes are whole points (the document fonts come in whole points); the
 // half-point sizes of the design round down.
@@ -42,8 +54,8 @@ struct LabelledValue {
     qreal labelWidth;
 
     LabelledValue(const QString &name, const QString &text, int points)
-        : label(name + QStringLiteral(": "), labelFont(points)), value(text, PdfFonts::font(points)),
-          labelWidth(label.naturalWidth())
+        : label(textBlock(name + QStringLiteral(": "), labelFont(points))),
+          value(textBlock(text, PdfFonts::font(points))), labelWidth(label.naturalWidth())
     {}
 
     qreal height(qreal width) const
@@ -63,18 +75,18 @@ constexpr qreal kHalf = kWidth / 2;
 
 PdfTextBlock largeLabel(const QString &label)
 {
-    return PdfTextBlock(label, labelFont(8));
+    return textBlock(label, labelFont(8));
 }
 
 PdfTextBlock largeValue(const QString &value)
 {
-    return PdfTextBlock(value, PdfFonts::font(9));
+    return textBlock(value, PdfFonts::font(9));
 }
 
 // The room a large box takes besides its value.
 qreal largeFrame(const QString &label)
 {
-    return kBoxPad + largeLabel(label).height(kWidth - 2 * kBoxPad) + kBoxPad + kBoxPad;
+    return kBoxPad + largeLabel(label).height(kWidth - 2 * kBoxPad) + kLabelGap + kBoxPad;
 }
 
 } // namespace
@@ -96,7 +108,7 @@ void ServiceJobCardLayout::addRule(qreal gapAfter)
 
 void ServiceJobCardLayout::addSectionTitle(const QString &title)
 {
-    m_blocks.append({Kind::section, {title}, labelFont(10), 10, 5});
+    m_blocks.append({Kind::section, {title}, labelFont(10), 6, 3});
 }
 
 void ServiceJobCardLayout::addSingleBox(const QString &label, const QString &value)
@@ -129,20 +141,20 @@ qreal ServiceJobCardLayout::height(const Block &block, const QString &largeValue
 {
     switch (block.kind) {
     case Kind::line:
-        return PdfTextBlock(block.texts[0], block.font, Qt::AlignHCenter).height(kWidth);
+        return textBlock(block.texts[0], block.font, Qt::AlignHCenter).height(kWidth);
     case Kind::title:
-        return PdfTextBlock(block.texts[0], block.font).height(kWidth) + 16;
+        return textBlock(block.texts[0], block.font).height(kWidth) + 16;
     case Kind::rule:
         return 1.2;
     case Kind::section:
-        return PdfTextBlock(block.texts[0], block.font).height(kWidth) + 2 * kSectionPad;
+        return textBlock(block.texts[0], block.font).height(kWidth) + 2 * kSectionPad;
     case Kind::single:
         return LabelledValue(block.texts[0], block.texts[1], 9).height(kWidth - 2 * kBoxPad) + 2 * kBoxPad;
     case Kind::twoColumn: {
         const qreal inner = kHalf - 2 * kBoxPad;
         const qreal left = LabelledValue(block.texts[0], block.texts[1], 8).height(inner);
         const qreal right = LabelledValue(block.texts[2], block.texts[3], 8).height(inner);
-        return std::max<qreal>(std::max(left, right) + 2 * kBoxPad, 30);
+        return std::max(left, right) + 2 * kBoxPad;
     }
     case Kind::large:
         return std::max(kLargeMin,
@@ -155,7 +167,7 @@ qreal ServiceJobCardLayout::height(const Block &block, const QString &largeValue
 
 QList<QList<ServiceJobCardLayout::Placed>> ServiceJobCardLayout::plan() const
 {
-    const qreal footerHeight = PdfTextBlock(m_footer, PdfFonts::font(8)).height(kWidth);
+    const qreal footerHeight = textBlock(m_footer, PdfFonts::font(8)).height(kWidth);
     const qreal bottom = kPageHeight - kMargin - footerHeight - kFooterGap;
     QList<QList<Placed>> pages(1);
     qreal y = kMargin;
@@ -168,7 +180,7 @@ QList<QList<ServiceJobCardLayout::Placed>> ServiceJobCardLayout::plan() const
         if (block.kind == Kind::large) {
             QString rest = block.texts[1];
             const qreal frame = largeFrame(block.texts[0]);
-            const PdfTextBlock oneLine(QStringLiteral("X"), PdfFonts::font(9));
+            const PdfTextBlock oneLine = textBlock(QStringLiteral("X"), PdfFonts::font(9));
             for (;;) {
                 const qreal whole = height(block, rest);
                 if (y + whole <= bottom) {
@@ -212,10 +224,10 @@ void ServiceJobCardLayout::draw(QPainter &painter, const Block &block, const Pla
     painter.setBrush(Qt::NoBrush);
     switch (block.kind) {
     case Kind::line:
-        PdfTextBlock(block.texts[0], block.font, Qt::AlignHCenter).draw(painter, box);
+        textBlock(block.texts[0], block.font, Qt::AlignHCenter).draw(painter, box);
         return;
     case Kind::title: {
-        const PdfTextBlock title(block.texts[0], block.font);
+        const PdfTextBlock title = textBlock(block.texts[0], block.font);
         const qreal width = title.naturalWidth() + 44;
         const QRectF frame(kMargin + (kWidth - width) / 2, placed.top, width, placed.height);
         painter.setPen(QPen(Qt::black, 1.2));
@@ -229,7 +241,7 @@ void ServiceJobCardLayout::draw(QPainter &painter, const Block &block, const Pla
     case Kind::section:
         painter.setPen(QPen(Qt::black, 0.8));
         painter.drawRect(box);
-        PdfTextBlock(block.texts[0], block.font).draw(painter, box.adjusted(kSectionPad, kSectionPad, 0, 0));
+        textBlock(block.texts[0], block.font).draw(painter, box.adjusted(kSectionPad, kSectionPad, 0, 0));
         return;
     case Kind::single:
         painter.setPen(thin);
@@ -246,8 +258,7 @@ void ServiceJobCardLayout::draw(QPainter &painter, const Block &block, const Pla
             .draw(painter, left.adjusted(kBoxPad, kBoxPad, -kBoxPad, -kBoxPad));
         LabelledValue(block.texts[2], block.texts[3], 8)
             .draw(painter, right.adjusted(kBoxPad, kBoxPad, -kBoxPad, -kBoxPad));
-        const qreal divider = std::max<qreal>(30, placed.height);
-        painter.drawLine(QPointF(kMargin + kHalf, placed.top), QPointF(kMargin + kHalf, placed.top + divider));
+        painter.drawLine(QPointF(kMargin + kHalf, placed.top), QPointF(kMargin + kHalf, placed.top + placed.height));
         return;
     }
     case Kind::large: {
@@ -257,7 +268,7 @@ void ServiceJobCardLayout::draw(QPainter &painter, const Block &block, const Pla
         const PdfTextBlock label = largeLabel(block.texts[0]);
         const qreal labelHeight = label.height(inner.width());
         label.draw(painter, inner);
-        largeValue(placed.value).draw(painter, inner.adjusted(0, labelHeight + kBoxPad, 0, 0));
+        largeValue(placed.value).draw(painter, inner.adjusted(0, labelHeight + kLabelGap, 0, 0));
         return;
     }
     case Kind::signatures: {
@@ -266,7 +277,7 @@ void ServiceJobCardLayout::draw(QPainter &painter, const Block &block, const Pla
             const QRectF frame(kMargin + side * (width + kSignatureGap), placed.top, width, placed.height);
             painter.setPen(QPen(Qt::black, 0.8));
             painter.drawRect(frame);
-            const PdfTextBlock label(block.texts[side], block.font, Qt::AlignHCenter);
+            const PdfTextBlock label = textBlock(block.texts[side], block.font, Qt::AlignHCenter);
             const qreal labelHeight = label.height(width - 16);
             const qreal labelTop = frame.bottom() - 8 - labelHeight;
             const qreal lineY = labelTop - 5;
@@ -294,7 +305,7 @@ int ServiceJobCardLayout::render(QPagedPaintDevice &device) const
         for (const Placed &placed : pages[p])
             draw(painter, m_blocks[placed.block], placed);
     }
-    const PdfTextBlock footer(m_footer, PdfFonts::font(8), Qt::AlignHCenter);
+    const PdfTextBlock footer = textBlock(m_footer, PdfFonts::font(8), Qt::AlignHCenter);
     const qreal footerHeight = footer.height(kWidth);
     footer.draw(painter, QRectF(kMargin, kPageHeight - kMargin - footerHeight, kWidth, footerHeight));
     painter.end();

@@ -101,8 +101,8 @@ ServiceJobCardLayout ServiceJobCardPrintService::layout(const QVariantMap &jobCa
         page.addCentredLine(QStringLiteral("Email: ") + letterhead.email, PdfFonts::font(8));
     if (!letterhead.gstin.trimmed().isEmpty())
         page.addCentredLine(QStringLiteral("GSTIN: ") + letterhead.gstin, PdfFonts::font(8, true));
-    page.addTitleBox(QStringLiteral("SERVICE JOB CARD"), 12, 12);
-    page.addRule(10);
+    page.addTitleBox(QStringLiteral("SERVICE JOB CARD"), 8, 8);
+    page.addRule(6);
 
     const QString number = value(jobCard, "job_card_number");
     const QString status = value(jobCard, "job_status");
@@ -140,7 +140,7 @@ ServiceJobCardLayout ServiceJobCardPrintService::layout(const QVariantMap &jobCa
                          QStringLiteral("Warranty Details"), shown(QString()));
 
     page.addSignatureRow(QStringLiteral("Customer Signature"),
-                         QStringLiteral("Authorized Signature\nFor ") + letterhead.businessName, 18);
+                         QStringLiteral("Authorized Signature\nFor ") + letterhead.businessName, 12);
     page.setFooter(QStringLiteral("Thank you for your business - ") + letterhead.businessName);
     return page;
 }

@@ -137,7 +137,7 @@ TEST_F(JobCardPdfTest, LetterheadComesFromTheCompanyOfTheCardsBranch)
 TEST_F(JobCardPdfTest, LongComplaintFlowsOntoASecondPage)
 {
     QStringList words;
-    for (int i = 1; i <= 400; ++i)
+    for (int i = 1; i <= 700; ++i)
         words.append(QStringLiteral("word%1").arg(i));
     QVariantMap jobCard = card("Completed", kCompletionNotes);
     jobCard.insert(s("complaint"), words.join(QLatin1Char(' ')));
@@ -152,9 +152,11 @@ TEST_F(JobCardPdfTest, LongComplaintFlowsOntoASecondPage)
         from = at + word.size();
     }
     const QString second = PdfProbe::flat(PdfProbe::text(path, 2));
-    EXPECT_TRUE(second.contains(s("word400"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(s("word700"))) << second.toStdString();
     EXPECT_TRUE(second.contains(s("Thank you for your business - Brivane Traders")));
-    EXPECT_FALSE(PdfProbe::text(path, 1).contains(s("Thank you for your business")));
+    const QString first = PdfProbe::flat(PdfProbe::text(path, 1));
+    EXPECT_TRUE(first.contains(s("Service Complaint Checklist word1 word2 "))) << first.toStdString();
+    EXPECT_FALSE(first.contains(s("Thank you for your business")));
 }
 
 TEST_F(JobCardPdfTest, SavedFilesAreNamedFromTheNumberAndNeverOverwritten)
