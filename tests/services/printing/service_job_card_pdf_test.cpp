@@ -140,6 +140,11 @@ TEST_F(JobCardPdfTest, LongComplaintFlowsOntoASecondPage)
     for (int i = 1; i <= 700; ++i)
         words.append(QStringLiteral("word%1").arg(i));
     QVariantMap jobCard = card("Completed", kCompletionNotes);
+    // With an ordinary complaint the completed card, checklist and note
+    // included, is one sheet.
+    EXPECT_EQ(PdfProbe::pageCount(
+                  PdfProbe::save(ServiceJobCardPrintService::buildJobCardPdf(jobCard, kFull), s("short.pdf"))),
+              1);
     jobCard.insert(s("complaint"), words.join(QLatin1Char(' ')));
     const QString path = PdfProbe::save(ServiceJobCardPrintService::buildJobCardPdf(jobCard, kFull));
     EXPECT_EQ(PdfProbe::pageCount(path), 2);
