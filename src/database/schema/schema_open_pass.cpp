@@ -16,6 +16,7 @@
 #include "database/schema/purchase_lookup_indexes.h"
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
+#include "database/service/service_job_card_link_store.h"
 #include "database/service/service_job_card_workflow_store.h"
 #include "database/sqlite/database.h"
 #include "database/sync/offline_sync_store.h"
@@ -94,6 +95,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     PurchaseLookupIndexes::ensure(db);
     SerialStockSelection::ensureIndexes(db);
     ServiceJobCardWorkflowStore::ensureIndexes(db);
+    ServiceJobCardLinkStore::ensureIndexes(db);
     AfterServiceStore::ensureIndexes(db);
     CrmLeadStore::ensureIndexes(db);
     // The internal module tables, then the E-Sevai download map over them.

@@ -14,6 +14,11 @@ PdfTextBlock::PdfTextBlock(const QString &text, const QFont &font, Qt::Alignment
     m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
+qreal PdfTextBlock::lineStep(const QTextLine &line) const
+{
+    return m_lineSpacing > 0 ? m_font.pixelSize() * m_lineSpacing : line.height();
+}
+
 qreal PdfTextBlock::layOut(QTextLayout &layout, qreal width) const
 {
     QTextOption option(m_alignment);
@@ -25,7 +30,7 @@ qreal PdfTextBlock::layOut(QTextLayout &layout, qreal width) const
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
-        y += line.height();
+        y += lineStep(line);
     }
     layout.endLayout();
     return y;
@@ -45,6 +50,20 @@ qreal PdfTextBlock::height(qreal width) const
 {
     QTextLayout layout(m_text, m_font);
     return layOut(layout, std::max<qreal>(width, 1));
+}
+
+qsizetype PdfTextBlock::fittingLength(qreal width, qreal maxHeight) const
+{
+    QTextLayout layout(m_text, m_font);
+    layOut(layout, std::max<qreal>(width, 1));
+    qsizetype length = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (i > 0 && line.y() + lineStep(line) > maxHeight)
+            break;
+        length = line.textStart() + line.textLength();
+    }
+    return length;
 }
 
 void PdfTextBlock::draw(QPainter &painter, const QRectF &rect) const

@@ -6,6 +6,7 @@
 
 class QPainter;
 class QTextLayout;
+class QTextLine;
 
 namespace erp {
 
@@ -18,18 +19,27 @@ public:
     PdfTextBlock(const QString &text, const QFont &font, Qt::Alignment alignment = Qt::AlignLeft);
 
     const QString &text() const { return m_text; }
+    // Lines `factor` times the font's size apart instead of the font's own
+    // line height (Noto's is generous); 0 goes back to the font's.
+    void setLineSpacing(qreal factor) { m_lineSpacing = factor; }
     // Width of the widest line when nothing wraps.
     qreal naturalWidth() const;
     qreal height(qreal width) const;
+    // How many characters of the text fill whole lines within maxHeight at
+    // this width, at least one line's worth, so a block taller than a page
+    // can continue on the next one.
+    qsizetype fittingLength(qreal width, qreal maxHeight) const;
     // Draws the text at the top of the rectangle, aligned within its width.
     void draw(QPainter &painter, const QRectF &rect) const;
 
 private:
     qreal layOut(QTextLayout &layout, qreal width) const;
+    qreal lineStep(const QTextLine &line) const;
 
     QString m_text;
     QFont m_font;
     Qt::Alignment m_alignment = Qt::AlignLeft;
+    qreal m_lineSpacing = 0;
 };
 
 } // namespace erp
