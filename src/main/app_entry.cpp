@@ -1,12 +1,16 @@
 // The application library's one entry point: the runner hands over its
 // window bridge and the application takes it from there.
 #include "database/database_helper.h"
+#include "database/esavai/esavai_download_store.h"
+#include "database/products/product_identity_download_store.h"
 #include "database/sqlite/database.h"
+#include "database/sync/loan_identity_store.h"
 #include "main/brivane_zuri_app.h"
 #include "pages/dashboard/dashboard_page.h"
 #include "pages/settings/company_setup_page.h"
 #include "platform/window_bridge.h"
 #include "services/sync/automatic_sync_controller.h"
+#include "services/sync/function_page_applier.h"
 #include "services/sync/offline_entity_downloads.h"
 
 #include <QApplication>
@@ -39,6 +43,22 @@ extern "C" Q_DECL_EXPORT int erp_app_start(erp::WindowBridge *bridge, int argc, 
         const erp::BrivaneZuriApp::SyncFactory makeSync = [](erp::SessionContext &session) {
             auto controller = std::make_shared<erp::AutomaticSyncController>(erp::DatabaseHelper::instance(), session);
             controller->stores().setEntityDownloads(std::make_shared<erp::OfflineEntityDownloads>());
+            erp::SyncStoreRegistry &stores = controller->stores();
+            stores.setLoanIdentities(std::make_shared<erp::FunctionPageApplier>(
+                [](erp::Database &db, const nlohmann::ordered_json &page, const erp::DownloadContext &context) {
+                    erp::LoanIdentityStore::apply(db, page, context.stillCurrent, context.address,
+                                                  context.connectedUserId, context.sessionUserId);
+                }));
+            stores.setEsavaiBills(std::make_shared<erp::FunctionPageApplier>(
+                [](erp::Database &db, const nlohmann::ordered_json &page, const erp::DownloadContext &context) {
+                    erp::EsavaiDownloadStore::apply(db, page, context.stillCurrent, context.address,
+                                                    context.connectedUserId, context.sessionUserId);
+                }));
+            stores.setProductIdentities(std::make_shared<erp::FunctionPageApplier>(
+                [](erp::Database &db, const nlohmann::ordered_json &page, const erp::DownloadContext &context) {
+                    erp::ProductIdentityDownloadStore::apply(db, page, context.address, context.connectedUserId,
+                                                             context.sessionUserId);
+                }));
             return controller;
         };
         auto app = std::make_unique<erp::BrivaneZuriApp>(*bridge, makeSync, erp::LoginPage::StaffReconnect(),
