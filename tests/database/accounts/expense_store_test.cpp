@@ -21,6 +21,8 @@ protected:
     }
     void createEsavaiExpenses(int rows)
     {
+        // The columns the expense list reads, in place of the module's table.
+        execute(*db, QStringLiteral("DROP TABLE esavai_expenses"));
         execute(*db, QStringLiteral("CREATE TABLE esavai_expenses (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                     "expense_date TEXT, branch TEXT, category TEXT, description TEXT, amount REAL, "
                                     "payment_mode TEXT, reference_number TEXT, remarks TEXT, expense_status TEXT)"));

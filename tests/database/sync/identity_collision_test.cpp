@@ -120,8 +120,11 @@ TEST_F(IdentityCollisionTest, NewRecordsCollidingWithLocalHistoryAreRefused)
          QStringLiteral("Bad state: Existing supplier payment needs reconciliation; duplicate download prevented")},
         {"receipt of an E-Sevai bill beside an unsent receipt of it",
          [&] {
-             // The E-Sevai tables come with their own module; the receipt
-             // rule reads only these columns.
+             // The receipt rule reads only these columns: minimal tables in
+             // place of the module's own.
+             exec(QStringLiteral("DROP TABLE esavai_download_map"));
+             exec(QStringLiteral("DROP TABLE esavai_bill_items"));
+             exec(QStringLiteral("DROP TABLE esavai_bills"));
              exec(QStringLiteral("CREATE TABLE esavai_bills (id INTEGER PRIMARY KEY, customer_id INTEGER)"));
              exec(QStringLiteral("CREATE TABLE esavai_download_map (server_id INTEGER PRIMARY KEY, local_id INTEGER)"));
              const qint64 customer = syncedRow(QStringLiteral("customer"), QStringLiteral("customers"), {}, 20);

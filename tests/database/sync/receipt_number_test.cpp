@@ -145,8 +145,11 @@ TEST_F(ReceiptNumberTest, InternalBillReceiptStaysWhenItsBillBelongsToTheCustome
          QStringLiteral("Bad state: Receipt numbers differ and payment details changed; original receipt retained "
                         "for review")},
     };
-    // Only the bill's owner matters to the receipt; the table comes with the
-    // E-Sevai module, which this file does not have.
+    // Only the bill's owner matters to the receipt: a minimal bill table in
+    // place of the module's own.
+    exec(QStringLiteral("DROP TABLE esavai_download_map"));
+    exec(QStringLiteral("DROP TABLE esavai_bill_items"));
+    exec(QStringLiteral("DROP TABLE esavai_bills"));
     exec(QStringLiteral("CREATE TABLE esavai_bills (id INTEGER PRIMARY KEY, customer_id INTEGER)"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
