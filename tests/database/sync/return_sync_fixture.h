@@ -1,0 +1,162 @@
+#pragma once
+
+#include "database/returns/return_fixture.h"
+#include "database/sync/offline_document_item_store.h"
+#include "database/sync/return_credit_sync_store.h"
+#include "database/sync/return_download_store.h"
+#include "database/sync/return_sync_store.h"
+#include "utils/json_writer.h"
+
+#include <nlohmann/json.hpp>
+
+namespace erp::test {
+
+// A live database bound to one server and account, with Ravi's sale bill of
+// two camera lines (2 units, 500.00 each) known to the server as bill 501
+// with lines 9001 and 9002, and Ravi known as customer 301.
+class ReturnSyncTest : public ReturnsDatabaseTest {
+protected:
+    using Json = nlohmann::ordered_json;
+
+    static constexpr qint64 kServerUser = 7;
+    static constexpr qint64 kLocalUser = 1;
+    static constexpr qint64 kServerBill = 501;
+    static constexpr qint64 kServerCustomer = 301;
+    static inline const QString kAddress = QStringLiteral("https://erp.example.test/");
+    static inline const QString kDevice = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef");
+    static inline const QString kProof = QString(64, QLatin1Char('a'));
+    static inline const QString kBillVersion = QString(64, QLatin1Char('c'));
+
+    void SetUp() override
+    {
+        ReturnsDatabaseTest::SetUp();
+        execute(*db, QStringLiteral("UPDATE offline_sync_meta SET device_id = ?"), {kDevice});
+        bind(kAddress, kServerUser, kLocalUser);
+        customer = addCustomer(QStringLiteral("Ravi Kumar"), QStringLiteral("9876543210"));
+        product = addProduct(QStringLiteral("Camera"), 10);
+        bill = addSaleBill(customer, 1000.0, 600.0,
+                           {{product, 2, 500.0, 423.73, 38.14, 38.13}, {product, 2, 500.0, 423.73, 38.14, 38.13}});
+        markSynced(QStringLiteral("customer"), customer, kServerCustomer);
+        proveBill(bill, kServerBill, {9001, 9002});
+    }
+
+    // Another bill of Ravi's like the first, known to the server under new ids.
+    Bill freshBill(double grandTotal = 1000.0, double received = 600.0)
+    {
+        static qint64 serverIds = 1000;
+        const Bill made = addSaleBill(
+            customer, grandTotal, received,
+            {{product, 2, grandTotal / 2, 423.73, 38.14, 38.13}, {product, 2, grandTotal / 2, 423.73, 38.14, 38.13}});
+        serverIds += 10;
+        proveBill(made, serverIds, {serverIds * 100 + 1, serverIds * 100 + 2});
+        return made;
+    }
+
+    void bind(const QString &address, qint64 serverUser, qint64 localUser)
+    {
+        execute(*db,
+                QStringLiteral("UPDATE offline_sync_meta SET endpoint = ?, download_user = ?, "
+                               "download_local_user = ? WHERE id = 1"),
+                {address, serverUser, localUser});
+    }
+
+    void markSynced(const QString &entity, qint64 localId, qint64 serverId, const QVariant &proof = QVariant())
+    {
+        execute(*db,
+                QStringLiteral("INSERT INTO offline_sync_queue (entity, local_id, status, server_id, server_version, "
+                               "download_proof) VALUES (?, ?, 'synced', ?, ?, ?) ON CONFLICT(entity, local_id) DO "
+                               "UPDATE SET status = 'synced', server_id = excluded.server_id, server_version = "
+                               "excluded.server_version, download_proof = excluded.download_proof, inflight = NULL"),
+                {entity, localId, serverId, kBillVersion, proof});
+    }
+
+    // The bill synced with a download proof and each line paired with its server line.
+    void proveBill(const Bill &proven, qint64 serverBill, const QList<qint64> &serverLines,
+                   const QString &entity = QStringLiteral("sale"))
+    {
+        markSynced(entity, proven.id, serverBill, kProof);
+        db->transaction([&](Transaction &txn) {
+            OfflineDocumentItemStore::clear(txn, entity, proven.id);
+            for (int i = 0; i < serverLines.size(); ++i) {
+                OfflineDocumentItemStore::remember(txn, entity, proven.lineIds.at(i), serverLines.at(i), proven.id,
+                                                   serverBill, kProof, kBillVersion);
+            }
+        });
+    }
+
+    static ReturnLineRequest line(qint64 sourceItemId, qint64 quantity) { return {sourceItemId, quantity, {}}; }
+
+    qint64 postReturn(const QList<ReturnLineRequest> &lines, qint64 actor = kLocalUser)
+    {
+        ReturnPostRequest posted = request(bill.id, lines);
+        posted.actor.userId = actor;
+        return post(posted);
+    }
+
+    Json prepareReturn(qint64 returnId)
+    {
+        return ReturnSyncStore(*db).prepare(returnId, kAddress, kLocalUser, kServerUser);
+    }
+    Json prepareCredit(qint64 allocationId)
+    {
+        return ReturnCreditSyncStore(*db).prepare(allocationId, kAddress, kLocalUser, kServerUser);
+    }
+    void acknowledgeReturn(qint64 returnId, const Json &receipt)
+    {
+        ReturnSyncStore(*db).acknowledge(returnId, receipt, kAddress, kLocalUser, kServerUser);
+    }
+    void acknowledgeCredit(qint64 allocationId, const Json &receipt)
+    {
+        ReturnCreditSyncStore(*db).acknowledge(allocationId, receipt, kAddress, kLocalUser, kServerUser);
+    }
+
+    QString frozenText(qint64 returnId) const
+    {
+        return db
+            ->scalar(QStringLiteral("SELECT request_json FROM return_sync_outbox WHERE local_return_id = ?"),
+                     {returnId})
+            .toString();
+    }
+    // Rows changed on this connection so far: equal before and after a call
+    // that wrote nothing.
+    qint64 changesSoFar() const { return count(QStringLiteral("SELECT total_changes()")); }
+    qint64 count(const QString &sql, const QVariantList &args = {}) const { return db->scalar(sql, args).toLongLong(); }
+    QString text(const QString &sql, const QVariantList &args = {}) const { return db->scalar(sql, args).toString(); }
+
+    // The receipt the server gives for a frozen return request.
+    static Json receiptFor(const Json &request, qint64 serverId, const QString &version = QString(64, QLatin1Char('d')))
+    {
+        Json items = Json::array();
+        for (const Json &line : request.at("items")) {
+            items.push_back(Json{{"source_item_id", line.at("item_server_id")},
+                                 {"quantity", line.at("quantity")},
+                                 {"total_paise", line.at("expected_total_paise")},
+                                 {"taxable_paise", line.at("expected_taxable_paise")},
+                                 {"cgst_paise", line.at("expected_cgst_paise")},
+                                 {"sgst_paise", line.at("expected_sgst_paise")},
+                                 {"igst_paise", line.at("expected_igst_paise")},
+                                 {"cost_paise", 16000},
+                                 {"cost_basis", "original_stock_history"}});
+        }
+        return Json{{"server_return_id", serverId},         {"receipt_version", version.toStdString()},
+                    {"device_id", request.at("device_id")}, {"request_key", request.at("request_key")},
+                    {"kind", request.at("kind")},           {"source_server_id", request.at("source_server_id")},
+                    {"amounts", request.at("expected")},    {"note", Json{{"items", items}}}};
+    }
+
+    static QString failureOf(const std::function<void()> &action)
+    {
+        try {
+            action();
+        } catch (const ErpError &error) {
+            return error.message();
+        }
+        return QStringLiteral("<no failure>");
+    }
+
+    qint64 customer = 0;
+    qint64 product = 0;
+    Bill bill;
+};
+
+} // namespace erp::test
