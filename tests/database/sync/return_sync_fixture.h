@@ -7,6 +7,8 @@
 #include "database/sync/return_sync_store.h"
 #include "utils/json_writer.h"
 
+#include <QByteArray>
+
 #include <nlohmann/json.hpp>
 
 namespace erp::test {
@@ -154,9 +156,62 @@ protected:
         return QStringLiteral("<no failure>");
     }
 
+    // A posted note on a new bill, whose receipt the server has given.
+    qint64 syncedNote(qint64 serverId, qint64 quantity = 1)
+    {
+        bill = freshBill();
+        const qint64 id = postReturn({line(bill.lineIds.at(0), quantity)});
+        acknowledgeReturn(id, receiptFor(prepareReturn(id), serverId));
+        return id;
+    }
+
+    qint64 allocate(qint64 returnId, qint64 targetId, qint64 amountPaise, qint64 actor = kLocalUser)
+    {
+        return test::insert(*db, QStringLiteral("return_credit_allocations"),
+                            map({{"request_key", QStringLiteral("credit-key-%1").arg(++m_creditKeys)},
+                                 {"request_body", QStringLiteral("{}")},
+                                 {"return_id", returnId},
+                                 {"kind", QStringLiteral("sale")},
+                                 {"target_id", targetId},
+                                 {"party_id", customer},
+                                 {"branch", QStringLiteral("Head Office")},
+                                 {"amount_paise", amountPaise},
+                                 {"allocation_date", QStringLiteral("2026-05-10")},
+                                 {"actor_id", actor}}));
+    }
+
+    // A receipt of the bill, already uploaded.
+    void receive(qint64 billId, double amount)
+    {
+        static qint64 serverIds = 80000;
+        const qint64 id = test::insert(*db, QStringLiteral("customer_payments"),
+                                       map({{"bill_id", billId},
+                                            {"customer_id", customer},
+                                            {"amount", amount},
+                                            {"payment_date", QStringLiteral("2026-05-04")},
+                                            {"payment_mode", QStringLiteral("Cash")},
+                                            {"receipt_number", QStringLiteral("RCPT-%1").arg(++serverIds)}}));
+        markSynced(QStringLiteral("payment"), id, serverIds);
+    }
+
+    static Json creditReceiptFor(const Json &request, qint64 serverId,
+                                 const QString &version = QString(64, QLatin1Char('e')))
+    {
+        Json receipt = request;
+        receipt.erase("protocol");
+        receipt["server_allocation_id"] = serverId;
+        receipt["receipt_version"] = version.toStdString();
+        receipt["remaining_due_paise"] =
+            request.at("expected_due_paise").get<qint64>() - request.at("amount_paise").get<qint64>();
+        return receipt;
+    }
+
     qint64 customer = 0;
     qint64 product = 0;
     Bill bill;
+
+private:
+    int m_creditKeys = 0;
 };
 
 } // namespace erp::test
