@@ -8,6 +8,7 @@
 #include "utils/json_writer.h"
 
 #include <QByteArray>
+#include <QHash>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +41,7 @@ protected:
                            {{product, 2, 500.0, 423.73, 38.14, 38.13}, {product, 2, 500.0, 423.73, 38.14, 38.13}});
         markSynced(QStringLiteral("customer"), customer, kServerCustomer);
         proveBill(bill, kServerBill, {9001, 9002});
+        serverIdsOf.insert(bill.id, {kServerBill, 9001, 9002});
     }
 
     // Another bill of Ravi's like the first, known to the server under new ids.
@@ -51,6 +53,7 @@ protected:
             {{product, 2, grandTotal / 2, 423.73, 38.14, 38.13}, {product, 2, grandTotal / 2, 423.73, 38.14, 38.13}});
         serverIds += 10;
         proveBill(made, serverIds, {serverIds * 100 + 1, serverIds * 100 + 2});
+        serverIdsOf.insert(made.id, {serverIds, serverIds * 100 + 1, serverIds * 100 + 2});
         return made;
     }
 
@@ -206,9 +209,78 @@ protected:
         return receipt;
     }
 
+    // Another device's return note of units of server lines, 250.00 a unit,
+    // all of it kept as credit.
+    static Json serverNote(qint64 serverId, qint64 serverBill, const QList<std::pair<qint64, qint64>> &lines,
+                           const QString &version = QString(64, QLatin1Char('1')))
+    {
+        Json items = Json::array();
+        qint64 total = 0;
+        for (const auto &[serverLine, quantity] : lines) {
+            items.push_back(Json{{"source_item_id", serverLine},
+                                 {"serial_ids", Json::array()},
+                                 {"quantity", quantity},
+                                 {"total_paise", 25000 * quantity},
+                                 {"taxable_paise", 21187 * quantity},
+                                 {"cgst_paise", 1907 * quantity},
+                                 {"sgst_paise", 1906 * quantity},
+                                 {"igst_paise", 0},
+                                 {"cost_basis", "unknown"}});
+            total += 25000 * quantity;
+        }
+        const Json amounts{
+            {"total_paise", total}, {"due_reduction_paise", 0}, {"credit_paise", total}, {"refund_paise", 0}};
+        Json note{{"id", serverId},
+                  {"kind", "sale"},
+                  {"source_id", serverBill},
+                  {"party_id", kServerCustomer},
+                  {"branch", "Head Office"},
+                  {"source_number", "GST-1"},
+                  {"return_date", "2026-05-05"},
+                  {"financial_year", "2026-27"},
+                  {"reason", "Faulty"},
+                  {"settlement", "credit"},
+                  {"payment_mode", "Cash"},
+                  {"reference", ""},
+                  {"items", items}};
+        for (const auto &[key, value] : amounts.items())
+            note[key] = value;
+        return Json{{"server_return_id", serverId},
+                    {"kind", "sale"},
+                    {"receipt_version", version.toStdString()},
+                    {"device_id", std::string(48, 'b')},
+                    {"request_key", QStringLiteral("other-%1").arg(serverId).toStdString()},
+                    {"source_server_id", serverBill},
+                    {"amounts", amounts},
+                    {"note", note}};
+    }
+
+    static Json serverCredit(qint64 serverId, qint64 returnServerId, qint64 serverBill, qint64 amountPaise)
+    {
+        return Json{{"server_allocation_id", serverId},
+                    {"kind", "sale"},
+                    {"receipt_version", std::string(64, '2')},
+                    {"device_id", std::string(48, 'b')},
+                    {"request_key", QStringLiteral("other-credit-%1").arg(serverId).toStdString()},
+                    {"return_server_id", returnServerId},
+                    {"source_server_id", serverBill},
+                    {"party_id", kServerCustomer},
+                    {"branch", "Head Office"},
+                    {"allocation_date", "2026-05-12"},
+                    {"amount_paise", amountPaise}};
+    }
+
+    void applyNote(const Json &item) { ReturnDownloadStore(*db).apply(item, kAddress, kLocalUser, kServerUser); }
+    void applyCredit(const Json &item)
+    {
+        ReturnDownloadStore(*db).applyCredit(item, kAddress, kLocalUser, kServerUser);
+    }
+
     qint64 customer = 0;
     qint64 product = 0;
     Bill bill;
+    // Server bill id, then server line ids, of each local bill made here.
+    QHash<qint64, QList<qint64>> serverIdsOf;
 
 private:
     int m_creditKeys = 0;
