@@ -7,6 +7,7 @@
 #include "pages/settings/company_setup_page.h"
 #include "platform/window_bridge.h"
 #include "services/sync/automatic_sync_controller.h"
+#include "services/sync/local_return_sync_stores.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -36,7 +37,9 @@ extern "C" Q_DECL_EXPORT int erp_app_start(erp::WindowBridge *bridge, int argc, 
         // The download and return stores register with the controller's
         // stores() as they are built; until then those steps do not run.
         const erp::BrivaneZuriApp::SyncFactory makeSync = [](erp::SessionContext &session) {
-            return std::make_shared<erp::AutomaticSyncController>(erp::DatabaseHelper::instance(), session);
+            auto controller = std::make_shared<erp::AutomaticSyncController>(erp::DatabaseHelper::instance(), session);
+            controller->stores().setReturnStores(std::make_shared<erp::LocalReturnSyncStores>());
+            return controller;
         };
         auto app = std::make_unique<erp::BrivaneZuriApp>(*bridge, makeSync, erp::LoginPage::StaffReconnect(),
                                                          erp::DatabaseHelper::instance());
