@@ -1,6 +1,7 @@
 #include "database/returns/return_store.h"
 #include "database/sync/offline_document_item_store.h"
 #include "services/sync/local_return_sync_stores.h"
+#include "support/child_process.h"
 #include "sync_controller_fixture.h"
 #include "utils/all_branches.h"
 #include "utils/money.h"
@@ -44,6 +45,73 @@ json receiptOf(const json &request, qint64 serverId)
             {"device_id", request.at("device_id")}, {"request_key", request.at("request_key")},
             {"kind", request.at("kind")},           {"source_server_id", request.at("source_server_id")},
             {"amounts", request.at("expected")},    {"note", {{"items", items}}}};
+}
+
+// A second program instance that signs in, connects with the real return
+// stores and applies downloads until it is killed.
+int downloadUntilKilled()
+{
+    auto session = makeSession();
+    if (!session->login(DatabaseHelper::instance(), QStringLiteral("admin"), qEnvironmentVariable("ERP_TEST_PASSWORD")))
+        return 2;
+    AutomaticSyncController::Options options;
+    options.connectionModePath = qEnvironmentVariable("ERP_TEST_MODE");
+    options.supportFolder = qEnvironmentVariable("ERP_TEST_SUPPORT");
+    AutomaticSyncController controller(DatabaseHelper::instance(), *session, options);
+    controller.stores().setReturnStores(std::make_shared<LocalReturnSyncStores>());
+    if (!controller.loadConnectionMode())
+        return 3;
+    OstrelServerSession serverSession;
+    serverSession.accessToken = QStringLiteral("token-1");
+    serverSession.user.id = 7;
+    serverSession.capabilities.baseApiVersion = 9;
+    serverSession.signedInAt = QDateTime::currentDateTime();
+    controller.connect(OstrelServerConfig::parse(qEnvironmentVariable("ERP_TEST_SERVER"), true), serverSession);
+    QEventLoop loop;
+    return loop.exec();
+}
+const bool kDownloaderRole = ChildProcess::addRole("return-download-until-killed", downloadUntilKilled);
+
+// Another device's note of units of server line 9002, 250.00 a unit, all of
+// it reducing the bill's due.
+json otherDeviceNote(qint64 serverId, qint64 units = 1)
+{
+    json items = json::array({{{"source_item_id", 9002},
+                               {"serial_ids", json::array()},
+                               {"quantity", units},
+                               {"total_paise", 25000 * units},
+                               {"taxable_paise", 21187 * units},
+                               {"cgst_paise", 1907 * units},
+                               {"sgst_paise", 1906 * units},
+                               {"igst_paise", 0},
+                               {"cost_basis", "unknown"}}});
+    const json amounts{{"total_paise", 25000 * units},
+                       {"due_reduction_paise", 25000 * units},
+                       {"credit_paise", 0},
+                       {"refund_paise", 0}};
+    json note{{"id", serverId},
+              {"kind", "sale"},
+              {"source_id", kServerBill},
+              {"party_id", kServerCustomer},
+              {"branch", "Head Office"},
+              {"source_number", "GST-1"},
+              {"return_date", "2026-05-05"},
+              {"financial_year", "2026-27"},
+              {"reason", "Faulty"},
+              {"settlement", "credit"},
+              {"payment_mode", "Cash"},
+              {"reference", ""},
+              {"items", items}};
+    for (const auto &[key, value] : amounts.items())
+        note[key] = value;
+    return {{"server_return_id", serverId},
+            {"kind", "sale"},
+            {"receipt_version", std::string(64, '1')},
+            {"device_id", std::string(48, 'b')},
+            {"request_key", QStringLiteral("other-%1").arg(serverId).toStdString()},
+            {"source_server_id", kServerBill},
+            {"amounts", amounts},
+            {"note", note}};
 }
 
 // Ravi's bill of two camera lines (2 units, 500.00 each, 600.00 received),
@@ -156,6 +224,20 @@ protected:
             .toString();
     }
 
+    void setLineQuantity(qint64 lineId, qint64 quantity)
+    {
+        execute(*db, QStringLiteral("UPDATE bill_items SET quantity = ? WHERE id = ?"), {quantity, lineId});
+        db->transaction([&](Transaction &txn) {
+            OfflineDocumentItemStore::clear(txn, QStringLiteral("sale"), bill);
+            for (int i = 0; i < lines.size(); ++i) {
+                OfflineDocumentItemStore::remember(txn, QStringLiteral("sale"), lines.at(i), 9001 + i, bill,
+                                                   kServerBill, QString(64, QLatin1Char('a')),
+                                                   QString(64, QLatin1Char('c')));
+            }
+        });
+        settleOutbox();
+    }
+
     qint64 customer = 0;
     qint64 product = 0;
     qint64 bill = 0;
@@ -198,40 +280,7 @@ TEST_F(ReturnRoundTripTest, ANoteWhoseAnswerIsLostIsResentWithTheSameBytesAndSet
 
 TEST_F(ReturnRoundTripTest, AnotherDevicesNoteImportsAndTheBillsBalanceIncludesIt)
 {
-    json items = json::array({{{"source_item_id", 9002},
-                               {"serial_ids", json::array()},
-                               {"quantity", 1},
-                               {"total_paise", 25000},
-                               {"taxable_paise", 21187},
-                               {"cgst_paise", 1907},
-                               {"sgst_paise", 1906},
-                               {"igst_paise", 0},
-                               {"cost_basis", "unknown"}}});
-    const json amounts{
-        {"total_paise", 25000}, {"due_reduction_paise", 25000}, {"credit_paise", 0}, {"refund_paise", 0}};
-    json note{{"id", 6001},
-              {"kind", "sale"},
-              {"source_id", kServerBill},
-              {"party_id", kServerCustomer},
-              {"branch", "Head Office"},
-              {"source_number", "GST-1"},
-              {"return_date", "2026-05-05"},
-              {"financial_year", "2026-27"},
-              {"reason", "Faulty"},
-              {"settlement", "credit"},
-              {"payment_mode", "Cash"},
-              {"reference", ""},
-              {"items", items}};
-    for (const auto &[key, value] : amounts.items())
-        note[key] = value;
-    const json item{{"server_return_id", 6001},
-                    {"kind", "sale"},
-                    {"receipt_version", std::string(64, '1')},
-                    {"device_id", std::string(48, 'b')},
-                    {"request_key", "other-6001"},
-                    {"source_server_id", kServerBill},
-                    {"amounts", amounts},
-                    {"note", note}};
+    const json item = otherDeviceNote(6001);
     notePages << json{
         {"protocol", 1}, {"kind", "sale"}, {"items", json::array({item})}, {"complete", true}, {"next_id", 6001}};
     const Rows before = ReturnStore(*db).projectBills(
@@ -251,6 +300,67 @@ TEST_F(ReturnRoundTripTest, AnotherDevicesNoteImportsAndTheBillsBalanceIncludesI
     EXPECT_EQ(Money::toPaise(after.first().value(QStringLiteral("balance_amount")).toDouble()),
               Money::toPaise(before.first().value(QStringLiteral("balance_amount")).toDouble()) - 25000);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM return_download_issues")).toLongLong(), 0);
+}
+
+TEST_F(ReturnRoundTripTest, AProgramKilledInsideAReturnPageLeavesEachNoteWholeAndTheCursorUnmoved)
+{
+    constexpr int kNotes = 600;
+    setLineQuantity(lines.at(1), 1000);
+    json items = json::array();
+    for (int i = 1; i <= kNotes; ++i)
+        items.push_back(otherDeviceNote(6000 + i));
+    const json pageOfNotes{
+        {"protocol", 1}, {"kind", "sale"}, {"items", items}, {"complete", false}, {"next_id", 6000 + kNotes}};
+    server->answerWith("GET", kReturnDownload, [&pageOfNotes](const FakeRequest &request) {
+        const QString kind = request.queryItems().queryItemValue(QStringLiteral("kind"));
+        return FakeAnswer::json(200, kind == QStringLiteral("sale") ? pageOfNotes : emptyPage(kind));
+    });
+    DataConnectionMode(modePath).write(true);
+    const QString path = DatabaseHelper::databaseFilePath();
+    helper().closeDatabase();
+    qint64 seenImported = 0;
+    {
+        ChildProcess downloader(QStringLiteral("return-download-until-killed"), testHome(),
+                                {{"ERP_TEST_PASSWORD", "admin-pass"},
+                                 {"ERP_TEST_MODE", modePath.toUtf8()},
+                                 {"ERP_TEST_SUPPORT", folder.toUtf8()},
+                                 {"ERP_TEST_SERVER", server->address().toUtf8()}});
+        ASSERT_TRUE(downloader.started());
+        auto watcher = Database::open(path, Database::OpenMode::ReadOnly);
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            try {
+                seenImported = watcher->scalar(QStringLiteral("SELECT COUNT(*) FROM return_download_map")).toLongLong();
+            } catch (const ErpError &) {
+                continue; // the writer holds the file for a moment
+            }
+            if (seenImported >= 5)
+                break;
+        }
+        watcher->close();
+        downloader.kill();
+    }
+    ASSERT_GE(seenImported, 5);
+    db = &helper().database();
+    const qint64 mapped = db->scalar(QStringLiteral("SELECT COUNT(*) FROM return_download_map")).toLongLong();
+    EXPECT_LT(mapped, kNotes) << "the page was applied to its end before the kill";
+    EXPECT_GE(mapped, seenImported);
+    // Every imported note is whole: posted, synced, its one line and its map row.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM document_returns WHERE request_key LIKE "
+                                        "'server-return-%'"))
+                  .toLongLong(),
+              mapped);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM document_returns r JOIN return_download_map m ON "
+                                        "m.local_return_id = r.id WHERE r.state = 'posted' AND r.sync_status = "
+                                        "'synced' AND (SELECT COUNT(*) FROM document_return_lines l WHERE "
+                                        "l.return_id = r.id) = 1"))
+                  .toLongLong(),
+              mapped);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT IFNULL(MAX(cursor), 0) FROM return_download_state WHERE stream = "
+                                        "'return-sale'"))
+                  .toLongLong(),
+              0);
 }
 
 } // namespace
