@@ -152,7 +152,7 @@ int main(int argc, char **argv)
                        "t.customer_id = b.customer_id AND t.id > b.id AND t.branch = b.branch AND t.bill_status = "
                        "'ACTIVE' AND t.id NOT IN (SELECT source_id FROM document_returns WHERE kind = 'sale') AND "
                        "t.id NOT IN (SELECT target_id FROM return_credit_allocations)) AS target FROM bills b WHERE "
-                       "b.bill_status = 'ACTIVE' AND b.id % 53 = 11 AND b.customer_id IS NOT NULL AND b.id NOT IN "
+                       "b.bill_status = 'ACTIVE' AND COALESCE(b.service_job_card_id, 0) = 0 AND b.id % 53 = 11 AND b.customer_id IS NOT NULL AND b.id NOT IN "
                        "(SELECT source_id FROM document_returns WHERE kind = 'sale') AND NOT EXISTS (SELECT 1 FROM "
                        "product_serials s WHERE s.sale_bill_id = b.id) ORDER BY b.id LIMIT ?"),
         {runs * 3});
@@ -162,12 +162,18 @@ int main(int argc, char **argv)
     for (const Row &pair : pairs) {
         if (used >= runs || pair.value(QStringLiteral("target")).isNull())
             continue;
-        ++used;
         const qint64 source = RowValue::integer(pair, QStringLiteral("source"));
         const qint64 target = RowValue::integer(pair, QStringLiteral("target"));
         markKnown(db, QStringLiteral("customer"), RowValue::integer(pair, QStringLiteral("customer")));
         markKnown(db, QStringLiteral("sale"), source);
-        const qint64 note = bench::postSaleReturn(db, source, QStringLiteral("bench-sync-return"));
+        qint64 note = 0;
+        try {
+            note = bench::postSaleReturn(db, source, QStringLiteral("bench-sync-return"));
+        } catch (const ErpError &error) {
+            std::printf("bill %lld takes no return: %s\n", static_cast<long long>(source), error.what());
+            continue;
+        }
+        ++used;
         settleOutbox(db);
         markKnown(db, QStringLiteral("sale"), source);
         markKnown(db, QStringLiteral("sale"), target);

@@ -27,24 +27,6 @@ std::optional<Row> outboxRow(const SqlReader &db, qint64 allocationId)
         QStringLiteral("SELECT * FROM return_credit_outbox WHERE local_allocation_id = ?"), {allocationId}));
 }
 
-bool sameIdentity(const Row &outbox, const Row &meta, const QString &address, qint64 localUserId, qint64 serverUserId)
-{
-    return RowValue::text(outbox, QStringLiteral("endpoint")) == address &&
-           RowValue::integer(outbox, QStringLiteral("server_user_id")) == serverUserId &&
-           RowValue::integer(outbox, QStringLiteral("local_user_id")) == localUserId &&
-           RowValue::text(outbox, QStringLiteral("device_id")) == RowValue::text(meta, QStringLiteral("device_id"));
-}
-
-bool receiptPendingFor(const SqlReader &db, qint64 billId)
-{
-    return db
-        .scalar(QStringLiteral("SELECT 1 FROM customer_payments p JOIN offline_sync_queue q "
-                               "ON q.entity = 'payment' AND q.local_id = p.id WHERE p.bill_id = ? "
-                               "AND (q.status <> 'synced' OR COALESCE(q.inflight, '') <> '') LIMIT 1"),
-                {billId})
-        .isValid();
-}
-
 // Each payment taken to paise on its own, so a long list of small receipts
 // cannot drift by a paisa through a sum of doubles.
 qint64 paidSoFarPaise(const SqlReader &db, const ReturnSourceTables &tables, qint64 billId, const Row &bill)
@@ -154,7 +136,7 @@ json ReturnCreditSyncStore::prepare(Transaction &txn, qint64 allocationId, const
 {
     const Row meta = _binding(txn, address, serverUserId, localUserId);
     if (const std::optional<Row> frozen = outboxRow(txn, allocationId)) {
-        if (!sameIdentity(*frozen, meta, address, localUserId, serverUserId) ||
+        if (!ReturnSyncStore::frozenUnder(*frozen, meta, address, localUserId, serverUserId) ||
             RowValue::text(*frozen, QStringLiteral("status")) == QStringLiteral("review")) {
             throw StateError(QStringLiteral("Frozen credit request requires review"));
         }
@@ -194,7 +176,7 @@ json ReturnCreditSyncStore::prepare(Transaction &txn, qint64 allocationId, const
             .isValid()) {
         throw StateError(QStringLiteral("Resolve earlier target credit allocation first"));
     }
-    if (kind == ReturnKind::sale && receiptPendingFor(txn, targetId))
+    if (kind == ReturnKind::sale && ReturnSyncStore::receiptUploadPending(txn, targetId))
         throw StateError(QStringLiteral("Waiting for target bill receipt upload"));
     const ReturnSourceTables tables = ReturnSourceTables::of(kind);
     const std::optional<Row> bill = RowValue::first(txn.rawQuery(
@@ -233,7 +215,8 @@ void ReturnCreditSyncStore::acknowledge(qint64 allocationId, const json &receipt
         if (!frozen)
             throw StateError(QStringLiteral("Frozen credit request was not found"));
         const json request = ReturnSyncJson::parse(RowValue::text(*frozen, QStringLiteral("request_json")));
-        if (!sameIdentity(*frozen, meta, address, localUserId, serverUserId) || !receiptMatches(receipt, request))
+        if (!ReturnSyncStore::frozenUnder(*frozen, meta, address, localUserId, serverUserId) ||
+            !receiptMatches(receipt, request))
             throw StateError(kRefused);
         const qint64 serverId = receipt.at("server_allocation_id").get<qint64>();
         const QString version = ReturnSyncJson::text(receipt.at("receipt_version"));

@@ -19,14 +19,6 @@ namespace {
 
 const QString kBindingRefused = QStringLiteral("Return sync is bound to another device, server or account");
 
-bool sameIdentity(const Row &outbox, const Row &meta, const QString &address, qint64 localUserId, qint64 serverUserId)
-{
-    return RowValue::text(outbox, QStringLiteral("endpoint")) == address &&
-           RowValue::integer(outbox, QStringLiteral("server_user_id")) == serverUserId &&
-           RowValue::integer(outbox, QStringLiteral("local_user_id")) == localUserId &&
-           RowValue::text(outbox, QStringLiteral("device_id")) == RowValue::text(meta, QStringLiteral("device_id"));
-}
-
 std::optional<Row> outboxRow(const SqlReader &db, qint64 returnId)
 {
     return RowValue::first(
@@ -180,6 +172,25 @@ void ReturnSyncStore::ensureSchema(SqlExecutor &db)
     ensureMessageTable(db);
 }
 
+bool ReturnSyncStore::frozenUnder(const Row &outbox, const Row &meta, const QString &address, qint64 localUserId,
+                                  qint64 serverUserId)
+{
+    return RowValue::text(outbox, QStringLiteral("endpoint")) == address &&
+           RowValue::integer(outbox, QStringLiteral("server_user_id")) == serverUserId &&
+           RowValue::integer(outbox, QStringLiteral("local_user_id")) == localUserId &&
+           RowValue::text(outbox, QStringLiteral("device_id")) == RowValue::text(meta, QStringLiteral("device_id"));
+}
+
+bool ReturnSyncStore::receiptUploadPending(const SqlReader &db, qint64 billId)
+{
+    return db
+        .scalar(QStringLiteral("SELECT 1 FROM customer_payments p JOIN offline_sync_queue q "
+                               "ON q.entity = 'payment' AND q.local_id = p.id WHERE p.bill_id = ? "
+                               "AND (q.status <> 'synced' OR COALESCE(q.inflight, '') <> '') LIMIT 1"),
+                {billId})
+        .isValid();
+}
+
 Row ReturnSyncStore::_binding(Transaction &txn, const QString &address, qint64 serverUserId, qint64 localUserId)
 {
     const Rows meta = txn.rawQuery(QStringLiteral(
@@ -207,7 +218,7 @@ json ReturnSyncStore::prepare(Transaction &txn, qint64 returnId, const QString &
 {
     const Row meta = _binding(txn, address, serverUserId, localUserId);
     if (const std::optional<Row> frozen = outboxRow(txn, returnId)) {
-        if (!sameIdentity(*frozen, meta, address, localUserId, serverUserId))
+        if (!frozenUnder(*frozen, meta, address, localUserId, serverUserId))
             throw StateError(QStringLiteral("Frozen return request belongs to another sync identity"));
         if (RowValue::text(*frozen, QStringLiteral("status")) == QStringLiteral("review"))
             throw StateError(QStringLiteral("Return needs review; retry cannot rebase it"));
@@ -224,12 +235,7 @@ json ReturnSyncStore::prepare(Transaction &txn, qint64 returnId, const QString &
     if (kind != QStringLiteral("sale") && kind != QStringLiteral("purchase"))
         throw StateError(QStringLiteral("Unsupported return kind"));
     const qint64 sourceId = RowValue::integer(*note, QStringLiteral("source_id"));
-    if (kind == QStringLiteral("sale") &&
-        txn.scalar(QStringLiteral("SELECT 1 FROM customer_payments p JOIN offline_sync_queue q "
-                                  "ON q.entity = 'payment' AND q.local_id = p.id WHERE p.bill_id = ? "
-                                  "AND (q.status <> 'synced' OR COALESCE(q.inflight, '') <> '') LIMIT 1"),
-                   {sourceId})
-            .isValid()) {
+    if (kind == QStringLiteral("sale") && receiptUploadPending(txn, sourceId)) {
         throw StateError(QStringLiteral("Original bill has an unresolved receipt upload"));
     }
     if (txn.scalar(QStringLiteral("SELECT 1 FROM return_credit_allocations WHERE kind = ? AND target_id = ? "
@@ -302,7 +308,7 @@ void ReturnSyncStore::requireReview(qint64 returnId, const QString &message, con
         const std::optional<Row> frozen = outboxRow(txn, returnId);
         if (!frozen || RowValue::text(*frozen, QStringLiteral("status")) == QStringLiteral("synced"))
             throw StateError(QStringLiteral("Return is not awaiting sync"));
-        if (!sameIdentity(*frozen, meta, address, localUserId, serverUserId))
+        if (!frozenUnder(*frozen, meta, address, localUserId, serverUserId))
             throw StateError(QStringLiteral("Return review belongs to another sync identity"));
         txn.rawUpdate(QStringLiteral("UPDATE return_sync_outbox SET status = 'review', message = ? "
                                      "WHERE local_return_id = ?"),
@@ -319,7 +325,7 @@ void ReturnSyncStore::acknowledge(qint64 returnId, const json &receipt, const QS
         const std::optional<Row> frozen = outboxRow(txn, returnId);
         if (!frozen)
             throw StateError(QStringLiteral("Frozen return request was not found"));
-        if (!sameIdentity(*frozen, meta, address, localUserId, serverUserId))
+        if (!frozenUnder(*frozen, meta, address, localUserId, serverUserId))
             throw StateError(QStringLiteral("Return receipt belongs to another sync identity"));
         const json request = ReturnSyncJson::parse(RowValue::text(*frozen, QStringLiteral("request_json")));
         if (!receiptMatches(receipt, request))

@@ -27,6 +27,12 @@ public:
     // the device id is well formed.
     static Row _binding(Transaction &txn, const QString &address, qint64 serverUserId, qint64 localUserId);
 
+    // Whether an outbox row (of either outbox) was frozen under this sync identity.
+    static bool frozenUnder(const Row &outbox, const Row &meta, const QString &address, qint64 localUserId,
+                            qint64 serverUserId);
+    // Whether a receipt of the sales bill still waits for its upload.
+    static bool receiptUploadPending(const SqlReader &db, qint64 billId);
+
     // The note's frozen request, inside the caller's transaction: built and
     // stored on the first call, the stored request on every later one.
     static nlohmann::ordered_json prepare(Transaction &txn, qint64 returnId, const QString &address, qint64 localUserId,

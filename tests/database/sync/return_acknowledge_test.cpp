@@ -3,7 +3,6 @@
 namespace erp {
 namespace {
 
-using test::map;
 
 class ReturnAcknowledgeTest : public test::ReturnSyncTest {
 protected:
@@ -101,39 +100,7 @@ TEST_F(ReturnAcknowledgeTest, ANoteStillPostingKeepsNothing)
 {
     const auto [id, request] = frozenNote();
     // The same request, frozen for a note whose posting never finished.
-    const qint64 posting = test::insert(*db, QStringLiteral("document_returns"),
-                                        map({{"request_key", QStringLiteral("posting-1")},
-                                             {"request_body", QStringLiteral("{}")},
-                                             {"kind", QStringLiteral("sale")},
-                                             {"source_id", bill.id},
-                                             {"source_number", QStringLiteral("GST-1")},
-                                             {"party_id", customer},
-                                             {"branch", QStringLiteral("Head Office")},
-                                             {"return_date", QStringLiteral("2026-05-03")},
-                                             {"financial_year", QStringLiteral("2026-27")},
-                                             {"reason", QStringLiteral("Damaged")},
-                                             {"actor_id", kLocalUser},
-                                             {"settlement", QStringLiteral("credit")},
-                                             {"payment_mode", QStringLiteral("Cash")},
-                                             {"reference", QString(QStringLiteral(""))},
-                                             {"total_paise", 1},
-                                             {"due_reduction_paise", 0},
-                                             {"credit_paise", 1},
-                                             {"refund_paise", 0}}));
-    for (const qint64 lineId : bill.lineIds) {
-        test::insert(*db, QStringLiteral("document_return_lines"),
-                     map({{"return_id", posting},
-                          {"source_item_id", lineId},
-                          {"product_id", product},
-                          {"quantity", 1},
-                          {"snapshot", QStringLiteral("{}")},
-                          {"taxable_paise", 0},
-                          {"cgst_paise", 0},
-                          {"sgst_paise", 0},
-                          {"igst_paise", 0},
-                          {"total_paise", 0},
-                          {"serial_ids", QStringLiteral("[]")}}));
-    }
+    const qint64 posting = rawNote(QStringLiteral("posting"), bill.lineIds);
     test::execute(*db,
                   QStringLiteral("INSERT INTO return_sync_outbox (local_return_id, endpoint, server_user_id, "
                                  "local_user_id, device_id, request_json) VALUES (?, ?, ?, ?, ?, ?)"),

@@ -5,6 +5,7 @@
 #include "database/sync/return_credit_sync_store.h"
 #include "database/sync/return_download_store.h"
 #include "database/sync/return_sync_store.h"
+#include "support/return_sync_payloads.h"
 #include "utils/json_writer.h"
 
 #include <QByteArray>
@@ -98,6 +99,51 @@ protected:
         return post(posted);
     }
 
+    // A note of one unit of each line, 250.00 a unit, written straight into
+    // the tables, for states posting cannot make.
+    qint64 rawNote(const QString &state, const QList<qint64> &sourceLines,
+                   const QString &serialIds = QStringLiteral("[]"), qint64 actor = kLocalUser)
+    {
+        const qint64 total = 25000 * sourceLines.size();
+        const qint64 id = test::insert(*db, QStringLiteral("document_returns"),
+                                       map({{"request_key", QStringLiteral("raw-%1").arg(++m_rawKeys)},
+                                            {"request_body", QStringLiteral("{}")},
+                                            {"kind", QStringLiteral("sale")},
+                                            {"source_id", bill.id},
+                                            {"source_number", QStringLiteral("GST-1")},
+                                            {"party_id", customer},
+                                            {"branch", QStringLiteral("Head Office")},
+                                            {"return_date", QStringLiteral("2026-05-03")},
+                                            {"financial_year", QStringLiteral("2026-27")},
+                                            {"reason", QStringLiteral("Damaged")},
+                                            {"actor_id", actor},
+                                            {"settlement", QStringLiteral("credit")},
+                                            {"payment_mode", QStringLiteral("Cash")},
+                                            {"reference", QString(QStringLiteral(""))},
+                                            {"total_paise", total},
+                                            {"due_reduction_paise", 0},
+                                            {"credit_paise", total},
+                                            {"refund_paise", 0},
+                                            {"state", QStringLiteral("posting")}}));
+        for (const qint64 sourceLine : sourceLines) {
+            test::insert(*db, QStringLiteral("document_return_lines"),
+                         map({{"return_id", id},
+                              {"source_item_id", sourceLine},
+                              {"product_id", product},
+                              {"quantity", 1},
+                              {"snapshot", QStringLiteral("{}")},
+                              {"taxable_paise", 21187},
+                              {"cgst_paise", 1907},
+                              {"sgst_paise", 1906},
+                              {"igst_paise", 0},
+                              {"total_paise", 25000},
+                              {"serial_ids", serialIds}}));
+        }
+        if (state == QStringLiteral("posted"))
+            test::execute(*db, QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {id});
+        return id;
+    }
+
     Json prepareReturn(qint64 returnId)
     {
         return ReturnSyncStore(*db).prepare(returnId, kAddress, kLocalUser, kServerUser);
@@ -128,25 +174,9 @@ protected:
     qint64 count(const QString &sql, const QVariantList &args = {}) const { return db->scalar(sql, args).toLongLong(); }
     QString text(const QString &sql, const QVariantList &args = {}) const { return db->scalar(sql, args).toString(); }
 
-    // The receipt the server gives for a frozen return request.
     static Json receiptFor(const Json &request, qint64 serverId, const QString &version = QString(64, QLatin1Char('d')))
     {
-        Json items = Json::array();
-        for (const Json &line : request.at("items")) {
-            items.push_back(Json{{"source_item_id", line.at("item_server_id")},
-                                 {"quantity", line.at("quantity")},
-                                 {"total_paise", line.at("expected_total_paise")},
-                                 {"taxable_paise", line.at("expected_taxable_paise")},
-                                 {"cgst_paise", line.at("expected_cgst_paise")},
-                                 {"sgst_paise", line.at("expected_sgst_paise")},
-                                 {"igst_paise", line.at("expected_igst_paise")},
-                                 {"cost_paise", 16000},
-                                 {"cost_basis", "original_stock_history"}});
-        }
-        return Json{{"server_return_id", serverId},         {"receipt_version", version.toStdString()},
-                    {"device_id", request.at("device_id")}, {"request_key", request.at("request_key")},
-                    {"kind", request.at("kind")},           {"source_server_id", request.at("source_server_id")},
-                    {"amounts", request.at("expected")},    {"note", Json{{"items", items}}}};
+        return returnReceiptOf(request, serverId, version);
     }
 
     static QString failureOf(const std::function<void()> &action)
@@ -209,50 +239,10 @@ protected:
         return receipt;
     }
 
-    // Another device's return note of units of server lines, 250.00 a unit,
-    // all of it kept as credit.
     static Json serverNote(qint64 serverId, qint64 serverBill, const QList<std::pair<qint64, qint64>> &lines,
                            const QString &version = QString(64, QLatin1Char('1')))
     {
-        Json items = Json::array();
-        qint64 total = 0;
-        for (const auto &[serverLine, quantity] : lines) {
-            items.push_back(Json{{"source_item_id", serverLine},
-                                 {"serial_ids", Json::array()},
-                                 {"quantity", quantity},
-                                 {"total_paise", 25000 * quantity},
-                                 {"taxable_paise", 21187 * quantity},
-                                 {"cgst_paise", 1907 * quantity},
-                                 {"sgst_paise", 1906 * quantity},
-                                 {"igst_paise", 0},
-                                 {"cost_basis", "unknown"}});
-            total += 25000 * quantity;
-        }
-        const Json amounts{
-            {"total_paise", total}, {"due_reduction_paise", 0}, {"credit_paise", total}, {"refund_paise", 0}};
-        Json note{{"id", serverId},
-                  {"kind", "sale"},
-                  {"source_id", serverBill},
-                  {"party_id", kServerCustomer},
-                  {"branch", "Head Office"},
-                  {"source_number", "GST-1"},
-                  {"return_date", "2026-05-05"},
-                  {"financial_year", "2026-27"},
-                  {"reason", "Faulty"},
-                  {"settlement", "credit"},
-                  {"payment_mode", "Cash"},
-                  {"reference", ""},
-                  {"items", items}};
-        for (const auto &[key, value] : amounts.items())
-            note[key] = value;
-        return Json{{"server_return_id", serverId},
-                    {"kind", "sale"},
-                    {"receipt_version", version.toStdString()},
-                    {"device_id", std::string(48, 'b')},
-                    {"request_key", QStringLiteral("other-%1").arg(serverId).toStdString()},
-                    {"source_server_id", serverBill},
-                    {"amounts", amounts},
-                    {"note", note}};
+        return otherDeviceReturn(serverId, serverBill, kServerCustomer, lines, version);
     }
 
     static Json serverCredit(qint64 serverId, qint64 returnServerId, qint64 serverBill, qint64 amountPaise)
@@ -284,6 +274,7 @@ protected:
 
 private:
     int m_creditKeys = 0;
+    int m_rawKeys = 0;
 };
 
 } // namespace erp::test

@@ -3,51 +3,8 @@
 namespace erp {
 namespace {
 
-using test::map;
 
-class ReturnPrepareTest : public test::ReturnSyncTest {
-protected:
-    // A note written straight into the tables, for states posting cannot make.
-    qint64 rawNote(const QString &state, const QString &serialIds, qint64 actor = kLocalUser)
-    {
-        static int keys = 0;
-        const qint64 id = test::insert(*db, QStringLiteral("document_returns"),
-                                       map({{"request_key", QStringLiteral("raw-%1").arg(++keys)},
-                                            {"request_body", QStringLiteral("{}")},
-                                            {"kind", QStringLiteral("sale")},
-                                            {"source_id", bill.id},
-                                            {"source_number", QStringLiteral("GST-1")},
-                                            {"party_id", customer},
-                                            {"branch", QStringLiteral("Head Office")},
-                                            {"return_date", QStringLiteral("2026-05-03")},
-                                            {"financial_year", QStringLiteral("2026-27")},
-                                            {"reason", QStringLiteral("Damaged")},
-                                            {"actor_id", actor},
-                                            {"settlement", QStringLiteral("credit")},
-                                            {"payment_mode", QStringLiteral("Cash")},
-                                            {"reference", QString(QStringLiteral(""))},
-                                            {"total_paise", 25000},
-                                            {"due_reduction_paise", 0},
-                                            {"credit_paise", 25000},
-                                            {"refund_paise", 0},
-                                            {"state", QStringLiteral("posting")}}));
-        test::insert(*db, QStringLiteral("document_return_lines"),
-                     map({{"return_id", id},
-                          {"source_item_id", bill.lineIds.at(0)},
-                          {"product_id", product},
-                          {"quantity", 1},
-                          {"snapshot", QStringLiteral("{}")},
-                          {"taxable_paise", 21187},
-                          {"cgst_paise", 1907},
-                          {"sgst_paise", 1906},
-                          {"igst_paise", 0},
-                          {"total_paise", 25000},
-                          {"serial_ids", serialIds}}));
-        if (state == QStringLiteral("posted"))
-            test::execute(*db, QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {id});
-        return id;
-    }
-};
+class ReturnPrepareTest : public test::ReturnSyncTest {};
 
 TEST_F(ReturnPrepareTest, FreezesOnceInLineOrderAndAnswersTheStoredTextAfterwards)
 {
@@ -101,11 +58,12 @@ TEST_F(ReturnPrepareTest, RefusalsFreezeNothing)
              return id;
          },
          "Original item changed since its server identity was proven"},
-        {"serialised line", [this] { return rawNote(QStringLiteral("posted"), QStringLiteral("[12]")); },
+        {"serialised line",
+         [this] { return rawNote(QStringLiteral("posted"), {bill.lineIds.at(0)}, QStringLiteral("[12]")); },
          "Serialized return sync needs proven server serial identities"},
         {"another user's note", [this] { return postReturn({line(bill.lineIds.at(0), 1)}, 2); },
          "Return creator account must be reviewed before upload"},
-        {"note still posting", [this] { return rawNote(QStringLiteral("posting"), QStringLiteral("[]")); },
+        {"note still posting", [this] { return rawNote(QStringLiteral("posting"), {bill.lineIds.at(0)}); },
          "Posted return was not found"},
         {"receipt of the bill not uploaded",
          [this] {

@@ -2,6 +2,7 @@
 #include "database/sync/offline_document_item_store.h"
 #include "services/sync/local_return_sync_stores.h"
 #include "support/child_process.h"
+#include "support/return_sync_payloads.h"
 #include "sync_controller_fixture.h"
 #include "utils/all_branches.h"
 #include "utils/money.h"
@@ -24,27 +25,6 @@ json emptyPage(const QString &kind)
 {
     return {
         {"protocol", 1}, {"kind", kind.toStdString()}, {"items", json::array()}, {"complete", true}, {"next_id", 0}};
-}
-
-// The server's receipt of a frozen return request, as its apply route gives it.
-json receiptOf(const json &request, qint64 serverId)
-{
-    json items = json::array();
-    for (const json &line : request.at("items")) {
-        items.push_back({{"source_item_id", line.at("item_server_id")},
-                         {"quantity", line.at("quantity")},
-                         {"total_paise", line.at("expected_total_paise")},
-                         {"taxable_paise", line.at("expected_taxable_paise")},
-                         {"cgst_paise", line.at("expected_cgst_paise")},
-                         {"sgst_paise", line.at("expected_sgst_paise")},
-                         {"igst_paise", line.at("expected_igst_paise")},
-                         {"cost_paise", 16000},
-                         {"cost_basis", "original_stock_history"}});
-    }
-    return {{"server_return_id", serverId},         {"receipt_version", std::string(64, 'd')},
-            {"device_id", request.at("device_id")}, {"request_key", request.at("request_key")},
-            {"kind", request.at("kind")},           {"source_server_id", request.at("source_server_id")},
-            {"amounts", request.at("expected")},    {"note", {{"items", items}}}};
 }
 
 // A second program instance that signs in, connects with the real return
@@ -72,46 +52,10 @@ int downloadUntilKilled()
 }
 const bool kDownloaderRole = ChildProcess::addRole("return-download-until-killed", downloadUntilKilled);
 
-// Another device's note of units of server line 9002, 250.00 a unit, all of
-// it reducing the bill's due.
-json otherDeviceNote(qint64 serverId, qint64 units = 1)
+// Another device's note of one unit of server line 9002, reducing the bill's due.
+json otherDeviceNote(qint64 serverId)
 {
-    json items = json::array({{{"source_item_id", 9002},
-                               {"serial_ids", json::array()},
-                               {"quantity", units},
-                               {"total_paise", 25000 * units},
-                               {"taxable_paise", 21187 * units},
-                               {"cgst_paise", 1907 * units},
-                               {"sgst_paise", 1906 * units},
-                               {"igst_paise", 0},
-                               {"cost_basis", "unknown"}}});
-    const json amounts{{"total_paise", 25000 * units},
-                       {"due_reduction_paise", 25000 * units},
-                       {"credit_paise", 0},
-                       {"refund_paise", 0}};
-    json note{{"id", serverId},
-              {"kind", "sale"},
-              {"source_id", kServerBill},
-              {"party_id", kServerCustomer},
-              {"branch", "Head Office"},
-              {"source_number", "GST-1"},
-              {"return_date", "2026-05-05"},
-              {"financial_year", "2026-27"},
-              {"reason", "Faulty"},
-              {"settlement", "credit"},
-              {"payment_mode", "Cash"},
-              {"reference", ""},
-              {"items", items}};
-    for (const auto &[key, value] : amounts.items())
-        note[key] = value;
-    return {{"server_return_id", serverId},
-            {"kind", "sale"},
-            {"receipt_version", std::string(64, '1')},
-            {"device_id", std::string(48, 'b')},
-            {"request_key", QStringLiteral("other-%1").arg(serverId).toStdString()},
-            {"source_server_id", kServerBill},
-            {"amounts", amounts},
-            {"note", note}};
+    return otherDeviceReturn(serverId, kServerBill, kServerCustomer, {{9002, 1}}, QString(64, QLatin1Char('1')), true);
 }
 
 // Ravi's bill of two camera lines (2 units, 500.00 each, 600.00 received),
@@ -252,7 +196,7 @@ TEST_F(ReturnRoundTripTest, ANoteWhoseAnswerIsLostIsResentWithTheSameBytesAndSet
     server->answerWith("POST", kReturnApply, [&records](const FakeRequest &request) {
         // The server keeps the note but the connection drops before its answer.
         const FakeAnswer stored =
-            FakeAnswer::json(200, receiptOf(json::parse(request.body.toStdString()), 900 + ++records));
+            FakeAnswer::json(200, returnReceiptOf(json::parse(request.body.toStdString()), 900 + ++records));
         return FakeAnswer::closeMidBody(200).storing(stored);
     });
     connect();
