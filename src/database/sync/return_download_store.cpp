@@ -42,6 +42,11 @@ void ReturnDownloadStore::ensureSchema(SqlExecutor &db)
                               "server_id INTEGER NOT NULL, message TEXT NOT NULL, PRIMARY KEY(kind, server_id))"));
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS return_download_state (stream TEXT PRIMARY KEY, "
                               "cursor INTEGER NOT NULL DEFAULT 0)"));
+    // Downloaded returns find the local bill and party by their server ids.
+    if (db.tableExists(QStringLiteral("offline_sync_queue"))) {
+        db.execute(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_offline_sync_server ON offline_sync_queue(entity, server_id)"));
+    }
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS return_credit_download_map ("
                               "server_allocation_id INTEGER PRIMARY KEY, local_allocation_id INTEGER NOT NULL UNIQUE, "
                               "receipt_version TEXT NOT NULL, receipt_json TEXT NOT NULL)"));

@@ -184,9 +184,10 @@ bool ReturnSyncStore::frozenUnder(const Row &outbox, const Row &meta, const QStr
 bool ReturnSyncStore::receiptUploadPending(const SqlReader &db, qint64 billId)
 {
     return db
-        .scalar(QStringLiteral("SELECT 1 FROM customer_payments p JOIN offline_sync_queue q "
-                               "ON q.entity = 'payment' AND q.local_id = p.id WHERE p.bill_id = ? "
-                               "AND (q.status <> 'synced' OR COALESCE(q.inflight, '') <> '') LIMIT 1"),
+        // From the bill's few receipts to their queue rows, never the other way round.
+        .scalar(QStringLiteral("SELECT 1 FROM customer_payments p WHERE p.bill_id = ? AND EXISTS (SELECT 1 FROM "
+                               "offline_sync_queue q WHERE q.entity = 'payment' AND q.local_id = p.id AND "
+                               "(q.status <> 'synced' OR COALESCE(q.inflight, '') <> '')) LIMIT 1"),
                 {billId})
         .isValid();
 }

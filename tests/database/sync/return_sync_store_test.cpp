@@ -3,6 +3,7 @@
 namespace erp {
 namespace {
 
+using test::map;
 
 class ReturnPrepareTest : public test::ReturnSyncTest {};
 
