@@ -3,7 +3,6 @@
 namespace erp {
 namespace {
 
-
 class ReturnAcknowledgeTest : public test::ReturnSyncTest {
 protected:
     // A fresh note on a new bill and its frozen request.

@@ -209,6 +209,43 @@ TEST_F(ReturnDownloadTest, CreditsImportWithinTheNotesCredit)
               QStringLiteral("An immutable credit allocation changed"));
 }
 
+TEST_F(ReturnDownloadTest, APurchaseReturnOfAnotherDeviceImportsAgainstThePurchaseBill)
+{
+    const qint64 supplier = addSupplier(QStringLiteral("Kovai Traders"));
+    markSynced(QStringLiteral("supplier"), supplier, 401);
+    const Bill purchase = addPurchaseBill(
+        supplier, 1000.0, 0.0, {{product, 2, 500.0, 423.73, 38.14, 38.13}, {product, 2, 500.0, 423.73, 38.14, 38.13}});
+    proveBill(purchase, 801, {8801, 8802}, QStringLiteral("purchase"));
+    Json item = serverNote(6001, 801, {{8802, 2}});
+    item["kind"] = "purchase";
+    item["note"]["kind"] = "purchase";
+    item["note"]["party_id"] = 401;
+    const qint64 stockBefore = stock();
+
+    // A sales customer's server id does not stand for the supplier.
+    Json wrongParty = item;
+    wrongParty["note"]["party_id"] = kServerCustomer;
+    EXPECT_EQ(failureOf([&] { applyNote(wrongParty); }),
+              QStringLiteral("Waiting for synchronized original supplier #301"));
+
+    applyNote(item);
+    const qint64 local = localNoteOf(6001);
+    EXPECT_EQ(text(QStringLiteral("SELECT kind || '/' || source_id || '/' || party_id || '/' || state FROM "
+                                  "document_returns WHERE id = ?"),
+                   {local}),
+              QStringLiteral("purchase/%1/%2/posted").arg(purchase.id).arg(supplier));
+    EXPECT_EQ(count(QStringLiteral("SELECT source_item_id FROM document_return_lines WHERE return_id = ?"), {local}),
+              purchase.lineIds.at(1));
+    EXPECT_EQ(stock(), stockBefore);
+
+    // The line had two units; both are back now.
+    Json more = serverNote(6002, 801, {{8802, 1}});
+    more["kind"] = "purchase";
+    more["note"]["kind"] = "purchase";
+    more["note"]["party_id"] = 401;
+    EXPECT_EQ(failureOf([&] { applyNote(more); }), QStringLiteral("Return quantity conflicts with local history"));
+}
+
 TEST_F(ReturnDownloadTest, OwnCreditComingBackIsAcknowledgedAndMapped)
 {
     const qint64 note = syncedNote(7001);

@@ -136,13 +136,22 @@ TEST_F(ReturnPrepareTest, OutboxRowsAreGuarded)
         const char *failure;
     };
     const Case cases[] = {
-        {"UPDATE return_sync_outbox SET request_json = '{}'", "Frozen return requests and receipts cannot be rebound"},
+        {"UPDATE return_sync_outbox SET request_json = '{}' WHERE server_return_id IS NOT 7001",
+         "Frozen return requests and receipts cannot be rebound"},
         {"DELETE FROM return_sync_outbox", "Frozen return requests cannot be discarded"},
-        {"UPDATE return_sync_outbox SET status = 'review'", ""},
-        {"UPDATE return_sync_outbox SET status = 'synced', server_return_id = 1", ""},
-        {"UPDATE return_sync_outbox SET status = 'review'", "Frozen return requests and receipts cannot be rebound"},
+        {"UPDATE return_sync_outbox SET status = 'review' WHERE server_return_id IS NOT 7001", ""},
+        {"UPDATE return_sync_outbox SET status = 'synced', server_return_id = 1 WHERE server_return_id IS NOT 7001",
+         ""},
+        {"UPDATE return_sync_outbox SET status = 'review' WHERE server_return_id IS NOT 7001",
+         "Frozen return requests and receipts cannot be rebound"},
+        {"UPDATE return_credit_outbox SET endpoint = 'x'", "Frozen credit request cannot be rebound"},
+        {"DELETE FROM return_credit_outbox", "Frozen credit request cannot be discarded"},
+        {"UPDATE return_credit_outbox SET status = 'synced', server_allocation_id = 1", ""},
+        {"UPDATE return_credit_outbox SET receipt_version = 'x'", "Frozen credit request cannot be rebound"},
     };
+    // The note under test, and the credit of another, acknowledged (7001).
     prepareReturn(postReturn({line(bill.lineIds.at(0), 1)}));
+    prepareCredit(allocate(syncedNote(7001), freshBill(1700.0, 0.0).id, 100));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);
         const QString failure = failureOf([&] { test::execute(*db, QString::fromUtf8(c.sql)); });
