@@ -152,7 +152,8 @@ int main(int argc, char **argv)
                        "t.customer_id = b.customer_id AND t.id > b.id AND t.branch = b.branch AND t.bill_status = "
                        "'ACTIVE' AND t.id NOT IN (SELECT source_id FROM document_returns WHERE kind = 'sale') AND "
                        "t.id NOT IN (SELECT target_id FROM return_credit_allocations)) AS target FROM bills b WHERE "
-                       "b.bill_status = 'ACTIVE' AND COALESCE(b.service_job_card_id, 0) = 0 AND b.id % 53 = 11 AND b.customer_id IS NOT NULL AND b.id NOT IN "
+                       "b.bill_status = 'ACTIVE' AND COALESCE(b.service_job_card_id, 0) = 0 AND b.id % 53 = 11 AND "
+                       "b.customer_id IS NOT NULL AND b.id NOT IN "
                        "(SELECT source_id FROM document_returns WHERE kind = 'sale') AND NOT EXISTS (SELECT 1 FROM "
                        "product_serials s WHERE s.sale_bill_id = b.id) ORDER BY b.id LIMIT ?"),
         {runs * 3});
