@@ -1,5 +1,7 @@
 #include "database/sync/return_sync_json.h"
 
+#include "utils/erp_error.h"
+
 #include <QRegularExpression>
 
 #include <limits>
@@ -46,7 +48,10 @@ QString ReturnSyncJson::text(const json &value)
 
 ReturnSyncJson::json ReturnSyncJson::parse(const QString &text)
 {
-    return json::parse(text.toStdString());
+    json decoded = json::parse(text.toStdString(), nullptr, false);
+    if (decoded.is_discarded())
+        throw GeneralError(QStringLiteral("A stored return sync request is not valid JSON"));
+    return decoded;
 }
 
 } // namespace erp
