@@ -126,6 +126,30 @@ TEST_F(ReturnDownloadTest, RefusedNotesWriteNothing)
     }
 }
 
+TEST_F(ReturnDownloadTest, AnItemOfTheWrongShapeIsNoRefusalOfOneItem)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Json &)> alter;
+    };
+    const Case cases[] = {
+        {"note as a list", [](Json &item) { item["note"] = Json::array(); }},
+        {"amounts missing", [](Json &item) { item.erase("amounts"); }},
+        {"items as an object", [](Json &item) { item["note"]["items"] = Json::object(); }},
+        {"serials as text", [](Json &item) { item["note"]["items"][0]["serial_ids"] = "[]"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json item = serverNote(6001, kServerBill, {{9001, 1}});
+        c.alter(item);
+        const qint64 before = changesSoFar();
+        // The worker records refusals (StateError) as issues; anything else
+        // ends the return download of the cycle.
+        EXPECT_THROW(applyNote(item), FormatError);
+        EXPECT_EQ(changesSoFar(), before);
+    }
+}
+
 TEST_F(ReturnDownloadTest, ANoteOfAnUnsyncedBillWaitsAndImportsOnALaterPass)
 {
     test::execute(*db,
