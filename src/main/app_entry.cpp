@@ -11,6 +11,7 @@
 #include "platform/window_bridge.h"
 #include "services/sync/automatic_sync_controller.h"
 #include "services/sync/function_page_applier.h"
+#include "services/sync/local_return_sync_stores.h"
 #include "services/sync/offline_entity_downloads.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ extern "C" Q_DECL_EXPORT int erp_app_start(erp::WindowBridge *bridge, int argc, 
                     erp::ProductIdentityDownloadStore::apply(db, page, context.address, context.connectedUserId,
                                                              context.sessionUserId);
                 }));
+            stores.setReturnStores(std::make_shared<erp::LocalReturnSyncStores>());
             return controller;
         };
         auto app = std::make_unique<erp::BrivaneZuriApp>(*bridge, makeSync, erp::LoginPage::StaffReconnect(),

@@ -16,7 +16,7 @@ constexpr IdentityIndex kIndexes[] = {
     {"idx_purchase_items_product", "purchase_items", "product_id, purchase_bill_id"},
     {"idx_service_job_card_parts_product", "service_job_card_parts", "product_id, job_card_id"},
     {"idx_document_return_lines_product", "document_return_lines", "product_id, return_id"},
-    {"idx_offline_sync_queue_server", "offline_sync_queue", "entity, server_id"},
+    {"idx_offline_sync_server", "offline_sync_queue", "entity, server_id"},
 };
 
 } // namespace

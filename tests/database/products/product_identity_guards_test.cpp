@@ -221,7 +221,7 @@ protected:
     const QStringList kIndexes{QStringLiteral("idx_bill_items_product"), QStringLiteral("idx_purchase_items_product"),
                                QStringLiteral("idx_service_job_card_parts_product"),
                                QStringLiteral("idx_document_return_lines_product"),
-                               QStringLiteral("idx_offline_sync_queue_server")};
+                               QStringLiteral("idx_offline_sync_server")};
 };
 
 TEST_F(ProductIdentityOpenTest, AnOlderFileGetsTheGuardsOnUpgradeAndOnTheNextOpen)
