@@ -407,8 +407,6 @@ void BillDetailsPage::reloadBill()
     m_bill = *row;
     m_items = items;
     rebuild();
-    if (m_editor)
-        m_editor->billReloaded();
 }
 
 void BillDetailsPage::addPayment()

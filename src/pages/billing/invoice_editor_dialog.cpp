@@ -463,6 +463,7 @@ void InvoiceEditorDialog::save(const std::function<void()> &change, const QStrin
         m_page.reloadBill();
         if (!self)
             return;
+        billReloaded();
         refreshProducts();
         setBusy(false);
         SnackBar::showSuccess(this, successMessage);

@@ -114,12 +114,12 @@ protected:
         stack->push(details);
         return details;
     }
-    void prepare(BillDetailsPage *page)
+    void prepare(BillDetailsPage *shown)
     {
-        page->setPrintDialog(&printer);
-        page->setFileDialogs(&files);
-        page->setUrlLauncher(&launcher);
-        page->setClickToChatHost(QStringLiteral("chat.example"));
+        shown->setPrintDialog(&printer);
+        shown->setFileDialogs(&files);
+        shown->setUrlLauncher(&launcher);
+        shown->setClickToChatHost(QStringLiteral("chat.example"));
     }
 
     QStringList listedNumbers() const
