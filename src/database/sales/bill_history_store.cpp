@@ -14,16 +14,15 @@ namespace erp {
 
 namespace {
 
-const QString kPaymentHistorySql = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS payment_history ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "bill_id INTEGER NOT NULL, "
-    "bill_number TEXT NOT NULL, "
-    "payment_date TEXT NOT NULL, "
-    "payment_amount REAL NOT NULL DEFAULT 0, "
-    "payment_mode TEXT NOT NULL DEFAULT 'Cash', "
-    "notes TEXT, "
-    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+const QString kPaymentHistorySql = QStringLiteral("CREATE TABLE IF NOT EXISTS payment_history ("
+                                                  "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                  "bill_id INTEGER NOT NULL, "
+                                                  "bill_number TEXT NOT NULL, "
+                                                  "payment_date TEXT NOT NULL, "
+                                                  "payment_amount REAL NOT NULL DEFAULT 0, "
+                                                  "payment_mode TEXT NOT NULL DEFAULT 'Cash', "
+                                                  "notes TEXT, "
+                                                  "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
 
 // A stored amount as a number; text that is no number reads as 0.
 QString num(const QString &column)
@@ -100,10 +99,11 @@ void BillHistoryStore::ensurePaymentHistoryTable() noexcept
 // keeps its stored figures.
 QString BillHistoryStore::figuresSql(const SqlReader &reader) const
 {
-    const QString returned = reader.tableExists(QStringLiteral("document_returns"))
-                                 ? QStringLiteral("(SELECT COALESCE(SUM(total_paise), 0) FROM document_returns r "
-                                                  "WHERE r.state = 'posted' AND r.kind = 'sale' AND r.source_id = b.id)")
-                                 : QStringLiteral("0");
+    const QString returned =
+        reader.tableExists(QStringLiteral("document_returns"))
+            ? QStringLiteral("(SELECT COALESCE(SUM(total_paise), 0) FROM document_returns r "
+                             "WHERE r.state = 'posted' AND r.kind = 'sale' AND r.source_id = b.id)")
+            : QStringLiteral("0");
     const QString credited = reader.tableExists(QStringLiteral("return_credit_allocations"))
                                  ? QStringLiteral("(SELECT COALESCE(SUM(amount_paise), 0) FROM "
                                                   "return_credit_allocations c WHERE c.kind = 'sale' AND "
@@ -114,23 +114,20 @@ QString BillHistoryStore::figuresSql(const SqlReader &reader) const
                        "(SELECT SUM(p.amount) FROM customer_payments p WHERE p.bill_id = b.id) AS receipts_, "
                        "%1 AS returned_paise_, %2 AS credit_paise_ FROM bills b")
             .arg(returned, credited);
-    const QString received =
-        QStringLiteral("MAX(COALESCE(receipts_, 0), %1, %2)").arg(num(QStringLiteral("advance_paid")),
-                                                                  num(QStringLiteral("received_amount")));
+    const QString received = QStringLiteral("MAX(COALESCE(receipts_, 0), %1, %2)")
+                                 .arg(num(QStringLiteral("advance_paid")), num(QStringLiteral("received_amount")));
     const QString withReceived =
         QStringLiteral("SELECT q.*, %1 AS received_, (NOT is_cancelled_ AND id >= 1 AND (receipts_ IS NOT NULL "
                        "OR %1 > 0 OR returned_paise_ > 0 OR credit_paise_ > 0)) AS recomputed_ FROM (%2) q")
             .arg(received, base);
-    const QString storedBalance =
-        QStringLiteral("CASE WHEN balance_amount IS NOT NULL AND TRIM(balance_amount) <> '' "
-                       "THEN CAST(balance_amount AS REAL) ELSE MAX(0, %1 - %2) END")
-            .arg(num(QStringLiteral("grand_total")), num(QStringLiteral("advance_paid")));
+    const QString storedBalance = QStringLiteral("CASE WHEN balance_amount IS NOT NULL AND TRIM(balance_amount) <> '' "
+                                                 "THEN CAST(balance_amount AS REAL) ELSE MAX(0, %1 - %2) END")
+                                      .arg(num(QStringLiteral("grand_total")), num(QStringLiteral("advance_paid")));
     const QString shown =
-        QStringLiteral(
-            "SELECT m.*, CASE WHEN recomputed_ THEN received_ ELSE %1 END AS shown_paid_, "
-            "CASE WHEN recomputed_ THEN received_ ELSE %2 END AS shown_received_, "
-            "CASE WHEN recomputed_ THEN MAX(0, %3 - returned_paise_ - credit_paise_ - %4) ELSE %5 END "
-            "AS balance_paise_ FROM (%6) m")
+        QStringLiteral("SELECT m.*, CASE WHEN recomputed_ THEN received_ ELSE %1 END AS shown_paid_, "
+                       "CASE WHEN recomputed_ THEN received_ ELSE %2 END AS shown_received_, "
+                       "CASE WHEN recomputed_ THEN MAX(0, %3 - returned_paise_ - credit_paise_ - %4) ELSE %5 END "
+                       "AS balance_paise_ FROM (%6) m")
             .arg(num(QStringLiteral("advance_paid")), num(QStringLiteral("received_amount")),
                  paise(num(QStringLiteral("grand_total"))), paise(QStringLiteral("received_")), paise(storedBalance),
                  withReceived);
@@ -148,8 +145,9 @@ Rows BillHistoryStore::getBillHistory(const BillHistoryQuery &query, std::option
                 args << *beforeId;
             }
             args << limit;
-            const QString sql = QStringLiteral("SELECT * FROM (%1) f%2 ORDER BY id DESC LIMIT ?")
-                                    .arg(figuresSql(txn), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+            const QString sql =
+                QStringLiteral("SELECT * FROM (%1) f%2 ORDER BY id DESC LIMIT ?")
+                    .arg(figuresSql(txn), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
             Rows rows = SaleBillReturnProjection::project(txn, txn.rawQuery(sql, args));
             for (Row &row : rows) {
                 const bool cancelled = RowValue::integer(row, QStringLiteral("is_cancelled_")) != 0;
@@ -174,9 +172,9 @@ Rows BillHistoryStore::getBillHistory(const BillHistoryQuery &query, std::option
                     row.insert(QStringLiteral("balance_amount"), static_cast<double>(balancePaise) / 100.0);
                     row.insert(QStringLiteral("payment_status"), status);
                 }
-                for (const char *helper : {"is_cancelled_", "receipts_", "returned_paise_", "credit_paise_",
-                                           "received_", "recomputed_", "shown_paid_", "shown_received_",
-                                           "balance_paise_"})
+                for (const char *helper :
+                     {"is_cancelled_", "receipts_", "returned_paise_", "credit_paise_", "received_", "recomputed_",
+                      "shown_paid_", "shown_received_", "balance_paise_"})
                     row.remove(QString::fromLatin1(helper));
             }
             return rows;
@@ -196,8 +194,8 @@ BillHistorySummary BillHistoryStore::summarize(const BillHistoryQuery &query, qi
             QVariantList args;
             const QString scope = conditions(query, args, false);
             QVariantList matchArgs;
-            QString match = conditions(BillHistoryQuery{query.filter, query.search, AllBranches::kName, {}},
-                                       matchArgs, true);
+            QString match =
+                conditions(BillHistoryQuery{query.filter, query.search, AllBranches::kName, {}}, matchArgs, true);
             if (match.isEmpty())
                 match = QStringLiteral("1");
             QVariantList all = matchArgs;
@@ -217,9 +215,7 @@ BillHistorySummary BillHistoryStore::summarize(const BillHistoryQuery &query, qi
                          paise(QStringLiteral("shown_paid_")), match, figuresSql(txn),
                          scope.isEmpty() ? QString() : QStringLiteral(" AND ") + scope);
             const Row totals = txn.rawQuery(sql, all).value(0);
-            const auto at = [&](int column) {
-                return RowValue::integer(totals, QStringLiteral("s%1").arg(column));
-            };
+            const auto at = [&](int column) { return RowValue::integer(totals, QStringLiteral("s%1").arg(column)); };
             BillHistorySummary summary;
             summary.activeCount = at(0);
             summary.cancelledCount = at(1);

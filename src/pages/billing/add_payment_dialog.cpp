@@ -22,8 +22,8 @@
 
 namespace erp {
 
-AddPaymentDialog::AddPaymentDialog(const QString &billNumber, double total, double received, double balance,
-                                   Save save, QWidget *parent)
+AddPaymentDialog::AddPaymentDialog(const QString &billNumber, double total, double received, double balance, Save save,
+                                   QWidget *parent)
     : QDialog(parent), m_balance(balance), m_saveCall(std::move(save))
 {
     setObjectName(QStringLiteral("addPaymentDialog"));
@@ -38,8 +38,8 @@ AddPaymentDialog::AddPaymentDialog(const QString &billNumber, double total, doub
 
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("paymentFigures"));
-    box->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("paymentFigures"), ThemeColor::InfoTint,
-                                               ThemeColor::InfoBorder));
+    box->setStyleSheet(
+        ThemePalette::cardStyle(QStringLiteral("paymentFigures"), ThemeColor::InfoTint, ThemeColor::InfoBorder));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(new QLabel(QStringLiteral("Bill Total: ") + BillFigures::shown(total), box));
     boxLayout->addWidget(new QLabel(QStringLiteral("Already Received: ") + BillFigures::shown(received), box));

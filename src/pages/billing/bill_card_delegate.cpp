@@ -102,8 +102,7 @@ QRect BillCardDelegate::actionRect(const QRect &cardRect, const QVariantMap &bil
     return {};
 }
 
-BillCardDelegate::Action BillCardDelegate::actionAt(const QRect &cardRect, const QVariantMap &bill,
-                                                    const QPoint &point)
+BillCardDelegate::Action BillCardDelegate::actionAt(const QRect &cardRect, const QVariantMap &bill, const QPoint &point)
 {
     if (actionRect(cardRect, bill, Action::Cancel).contains(point))
         return Action::Cancel;
@@ -162,8 +161,8 @@ void BillCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     text(RowValue::text(bill, QStringLiteral("customer_name")), plain, base);
     text(RowValue::text(bill, QStringLiteral("customer_mobile")), muted, base);
     const QVariant branch = bill.value(QStringLiteral("branch"));
-    text(QString(QChar(0x2302)) + QLatin1Char(' ') +
-             (branch.isNull() ? m_defaultBranch : Lenient::toText(branch)) + QStringLiteral(" Branch"),
+    text(QString(QChar(0x2302)) + QLatin1Char(' ') + (branch.isNull() ? m_defaultBranch : Lenient::toText(branch)) +
+             QStringLiteral(" Branch"),
          muted, base);
     const bool cancelled = isCancelled(bill);
     const bool gst = RowValue::text(bill, QStringLiteral("bill_type")) == QLatin1String("GST");
@@ -177,8 +176,7 @@ void BillCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QString received = QStringLiteral("Received: ") + BillFigures::shown(receivedShown(bill));
     painter->drawText(QRect(left, y, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, received);
     const int balanceLeft = left + metrics.horizontalAdvance(received) + 16;
-    painter->setPen(balance > 0 ? ThemePalette::color(ThemeColor::Danger)
-                                : ThemePalette::color(ThemeColor::Success));
+    painter->setPen(balance > 0 ? ThemePalette::color(ThemeColor::Danger) : ThemePalette::color(ThemeColor::Success));
     painter->drawText(QRect(balanceLeft, y, std::max(0, left + textWidth - balanceLeft), line),
                       Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Balance: ") + BillFigures::shown(balance));
 
@@ -214,8 +212,8 @@ void BillCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     };
     icon(actionRect(option.rect, bill, Action::Cancel), QStringLiteral("cancel"), red);
     icon(actionRect(option.rect, bill, Action::Delete), QStringLiteral("delete"), red);
-    icon(QRect(card.right() - 12 - kIcon, card.bottom() - kIcon - 10, kIcon, kIcon), QStringLiteral("arrow_forward_ios"),
-         muted);
+    icon(QRect(card.right() - 12 - kIcon, card.bottom() - kIcon - 10, kIcon, kIcon),
+         QStringLiteral("arrow_forward_ios"), muted);
     painter->restore();
 }
 
@@ -228,7 +226,8 @@ bool BillCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
             const Action action = actionAt(option.rect, rowOf(index), mouse->position().toPoint());
             // Queued: the action may open dialogs or reload the list.
             QMetaObject::invokeMethod(
-                this, [this, index = QPersistentModelIndex(index), action] {
+                this,
+                [this, index = QPersistentModelIndex(index), action] {
                     if (index.isValid())
                         Q_EMIT actionRequested(index, action);
                 },

@@ -1,17 +1,16 @@
 #include "pages/billing/bill_details_page.h"
 
-#include "database/database_helper.h"
 #include "database/customers/customer_payment_store.h"
+#include "database/database_helper.h"
 #include "database/sales/bill_history_store.h"
 #include "database/sales/invoice_edit_store.h"
-#include "database/sales/sales_bill_cancellation_store.h"
 #include "database/sales/sales_store.h"
-#include "database/service/service_invoice_store.h"
 #include "models/sales/bill_figures.h"
 #include "models/sales/whatsapp_invoice_message.h"
 #include "pages/billing/add_payment_dialog.h"
 #include "pages/billing/invoice_editor_dialog.h"
 #include "pages/billing/payment_history_dialog.h"
+#include "pages/billing/sales_bill_cancel_flow.h"
 #include "platform/desktop_url_launcher.h"
 #include "platform/file_dialogs.h"
 #include "services/printing/invoice_print_service.h"
@@ -20,8 +19,6 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
-#include "widgets/cancellation_guard.h"
-#include "widgets/cancelled_payment_settlement_dialog.h"
 #include "widgets/invoice_edit_guard.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
@@ -100,15 +97,6 @@ QWidget *detailTotalRow(const QString &label, const QString &value, bool bold, b
     layout->addWidget(left, 1);
     layout->addWidget(right);
     return row;
-}
-
-QString linkedPaymentMessage(double amount)
-{
-    if (amount <= Money::kTolerance)
-        return {};
-    return QStringLiteral("Linked payment ₹") + QString::number(amount, 'f', 2) +
-           QStringLiteral(" will NOT be deleted. After authorization choose Customer Advance or Customer Refund. "
-                          "(Legacy behavior: will move to Customer On-Account Credit.)");
 }
 
 } // namespace
@@ -296,8 +284,8 @@ QWidget *BillDetailsPage::buildBody()
         if (gst)
             left->addWidget(text(QStringLiteral("HSN: ") + RowValue::text(item, QStringLiteral("hsn_code")), line));
         const QVariant quantity = item.value(QStringLiteral("quantity"));
-        left->addWidget(text(QStringLiteral("Qty: ") + (quantity.isNull() ? QStringLiteral("0") : Lenient::toText(quantity)),
-                             line));
+        left->addWidget(text(
+            QStringLiteral("Qty: ") + (quantity.isNull() ? QStringLiteral("0") : Lenient::toText(quantity)), line));
         left->addWidget(text(QStringLiteral("Rate: ") + money(item, "rate"), line));
         if (gst)
             left->addWidget(text(QStringLiteral("GST: ") + QString::number(toDouble(item, "gst_percentage"), 'f', 2) +
@@ -311,7 +299,8 @@ QWidget *BillDetailsPage::buildBody()
 
     QFrame *totals = card(body);
     auto *totalsLayout = static_cast<QVBoxLayout *>(totals->layout());
-    totalsLayout->addWidget(detailTotalRow(QStringLiteral("Subtotal"), money(m_bill, "subtotal"), false, false, totals));
+    totalsLayout->addWidget(
+        detailTotalRow(QStringLiteral("Subtotal"), money(m_bill, "subtotal"), false, false, totals));
     if (gst) {
         totalsLayout->addWidget(detailTotalRow(QStringLiteral("CGST"), money(m_bill, "cgst"), false, false, totals));
         totalsLayout->addWidget(detailTotalRow(QStringLiteral("SGST"), money(m_bill, "sgst"), false, false, totals));
@@ -328,8 +317,8 @@ QWidget *BillDetailsPage::buildBody()
     QFrame *payment = card(body);
     auto *paymentLayout = static_cast<QVBoxLayout *>(payment->layout());
     const QString mode = RowValue::text(m_bill, QStringLiteral("payment_mode"));
-    paymentLayout->addWidget(detailTotalRow(QStringLiteral("Payment Mode"), mode.isEmpty() ? QStringLiteral("Cash") : mode,
-                                            false, false, payment));
+    paymentLayout->addWidget(detailTotalRow(QStringLiteral("Payment Mode"),
+                                            mode.isEmpty() ? QStringLiteral("Cash") : mode, false, false, payment));
     paymentLayout->addWidget(
         detailTotalRow(QStringLiteral("Received Payment"), money(m_bill, "advance_paid"), false, false, payment));
     paymentLayout->addWidget(
@@ -354,8 +343,9 @@ QWidget *BillDetailsPage::buildBody()
         button(QStringLiteral("ADD PAYMENT"), [this] { addPayment(); });
     button(QStringLiteral("PAYMENT HISTORY"), [this] { showPaymentHistory(); });
     if (!cancelled) {
-        QPushButton *cancel = button(isServiceInvoice() ? QStringLiteral("CANCEL SERVICE") : QStringLiteral("CANCEL SALE"),
-                                     [this] { cancelBill(); });
+        QPushButton *cancel =
+            button(isServiceInvoice() ? QStringLiteral("CANCEL SERVICE") : QStringLiteral("CANCEL SALE"),
+                   [this] { cancelBill(); });
         cancel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     }
     button(QStringLiteral("SAVE BILL AS PDF"), [this] { savePdf(); })->setEnabled(!m_busy);
@@ -422,15 +412,16 @@ void BillDetailsPage::addPayment()
             return;
         }
         const qint64 id = Lenient::toInt(m_bill.value(QStringLiteral("id")));
-        AddPaymentDialog dialog(RowValue::text(m_bill, QStringLiteral("bill_number")), toDouble(m_bill, "grand_total"),
-                                toDouble(m_bill, "advance_paid"), balance,
-                                [this, id](const QString &mode, double amount) {
-                                    if (id <= 0)
-                                        throw StateError(QStringLiteral("Invalid bill ID."));
-                                    CustomerPaymentStore(m_database, &m_session.customerLedgerSync())
-                                        .recordInvoicePayment(id, mode, amount);
-                                },
-                                this);
+        AddPaymentDialog dialog(
+            RowValue::text(m_bill, QStringLiteral("bill_number")), toDouble(m_bill, "grand_total"),
+            toDouble(m_bill, "advance_paid"), balance,
+            [this, id](const QString &mode, double amount) {
+                if (id <= 0)
+                    throw StateError(QStringLiteral("Invalid bill ID."));
+                CustomerPaymentStore(m_database, &m_session.customerLedgerSync())
+                    .recordInvoicePayment(id, mode, amount);
+            },
+            this);
         QPointer<BillDetailsPage> self = this;
         if (dialog.exec() != QDialog::Accepted || !self)
             return;
@@ -454,32 +445,19 @@ void BillDetailsPage::cancelBill()
             isServiceInvoice() ||
             (!number.isEmpty() && BillHistoryStore(m_database).serviceJobCardIdForBillNumber(number) > 0);
         const qint64 id = Lenient::toInt(m_bill.value(QStringLiteral("id")));
-        const double amount = SalesBillCancellationStore(m_database).getBillCancellationPaymentTotal(id);
-        const QString shownNumber = RowValue::text(m_bill, QStringLiteral("bill_number"));
-        if (!CancellationGuard::confirmAndAuthorize(
-                m_session, this,
-                (service ? QStringLiteral("Service Invoice ") : QStringLiteral("Sales Bill ")) + shownNumber,
-                service ? QStringLiteral("Cancel Service") : QStringLiteral("Cancel Sale"), linkedPaymentMessage(amount)))
+        const std::optional<SalesBillCancelFlow::Outcome> outcome = SalesBillCancelFlow::run(
+            m_session, m_database, this, id, RowValue::text(m_bill, QStringLiteral("bill_number")), service);
+        if (!outcome || !self)
             return;
-        if (!self)
-            return;
-        const auto answer = showCancelledPaymentSettlementDialog(this, true, shownNumber, amount);
-        if (!self || !answer)
-            return;
-        const CancelledPaymentSettlement settlement = answer->toSettlement();
-        const int changed =
-            service ? ServiceInvoiceStore(m_database, &m_session.customerLedgerSync()).cancelServiceInvoice(id, settlement)
-                    : SalesBillCancellationStore(m_database, &m_session.customerLedgerSync())
-                          .cancelSalesBill(id, settlement);
-        if (changed == 0) {
+        if (outcome->changed == 0) {
             showMessage(QStringLiteral("This bill is already cancelled."));
             return;
         }
         reloadBill();
-        if (amount <= Money::kTolerance)
-            showMessage(service ? QStringLiteral("Service Invoice cancelled.") : QStringLiteral("Sales Bill cancelled."),
-                        true);
-        else if (answer->settlement == CancelledPaymentSettlementResult::Settlement::refund)
+        if (outcome->nothingReceived)
+            showMessage(
+                service ? QStringLiteral("Service Invoice cancelled.") : QStringLiteral("Sales Bill cancelled."), true);
+        else if (outcome->refunded)
             showMessage(QStringLiteral("Invoice cancelled. Customer Refund recorded."), true);
         else
             showMessage(QStringLiteral("Invoice cancelled. Payment kept as Customer Advance."), true);
@@ -520,8 +498,8 @@ void BillDetailsPage::savePdf()
             m_systemFiles = std::make_unique<SystemFileDialogs>(this);
             m_fileDialogs = m_systemFiles.get();
         }
-        const std::optional<QString> path = m_fileDialogs->saveFile(
-            QStringLiteral("Save PDF"), suggestedFileName(), {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}});
+        const std::optional<QString> path = m_fileDialogs->saveFile(QStringLiteral("Save PDF"), suggestedFileName(),
+                                                                    {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}});
         if (path && self) {
             const QByteArray pdf =
                 InvoicePrintService::buildPdf(m_bill, branch(), m_items, m_session, DatabaseHelper::instance());
@@ -559,10 +537,10 @@ void BillDetailsPage::shareInvoicePdfAndText()
         const qint64 customerId = Lenient::toInt(m_bill.value(QStringLiteral("customer_id")));
         if (customerId > 0) {
             try {
-                const Row customer = m_database
-                                         .rawQuery(QStringLiteral("SELECT mobile, whatsapp FROM customers WHERE id = ?"),
-                                                   {customerId})
-                                         .value(0);
+                const Row customer =
+                    m_database
+                        .rawQuery(QStringLiteral("SELECT mobile, whatsapp FROM customers WHERE id = ?"), {customerId})
+                        .value(0);
                 const QString whatsapp = RowValue::text(customer, QStringLiteral("whatsapp")).trimmed();
                 const QString mobile = RowValue::text(customer, QStringLiteral("mobile")).trimmed();
                 if (!whatsapp.isEmpty())
@@ -608,8 +586,7 @@ void BillDetailsPage::showPaymentHistory()
     try {
         BillHistoryStore store(m_database);
         store.ensurePaymentHistoryTable();
-        const QList<QVariantMap> rows =
-            store.getBillPaymentHistory(Lenient::toInt(m_bill.value(QStringLiteral("id"))));
+        const QList<QVariantMap> rows = store.getBillPaymentHistory(Lenient::toInt(m_bill.value(QStringLiteral("id"))));
         PaymentHistoryDialog dialog(toDouble(m_bill, "advance_paid"), rows, this);
         dialog.exec();
     } catch (const std::exception &error) {
@@ -650,7 +627,8 @@ void BillDetailsPage::removeInvoiceLine(const QVariantMap &line)
         return;
     try {
         InvoiceEditStore(m_database, m_session.actor(), &m_session.customerLedgerSync())
-            .removeItem(Lenient::toInt(m_bill.value(QStringLiteral("id"))), Lenient::toInt(line.value(QStringLiteral("id"))));
+            .removeItem(Lenient::toInt(m_bill.value(QStringLiteral("id"))),
+                        Lenient::toInt(line.value(QStringLiteral("id"))));
         if (!self)
             return;
         reloadBill();

@@ -1,19 +1,18 @@
 #include "pages/billing/bill_history_page.h"
 
-#include "database/sales/sales_bill_cancellation_store.h"
 #include "database/sales/sales_store.h"
 #include "database/service/service_invoice_store.h"
 #include "models/sales/bill_figures.h"
 #include "pages/billing/bill_card_delegate.h"
 #include "pages/billing/bill_details_page.h"
 #include "pages/billing/billing_page.h"
+#include "pages/billing/sales_bill_cancel_flow.h"
 #include "pages/dashboard/navigation_registry.h"
+#include "pages/dashboard/workspace_placeholder_page.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
-#include "widgets/cancellation_guard.h"
-#include "widgets/cancelled_payment_settlement_dialog.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
@@ -82,15 +81,6 @@ bool isCancelledBill(const QVariantMap &bill)
     return RowValue::text(bill, QStringLiteral("bill_status")).trimmed().toUpper() == QLatin1String("CANCELLED");
 }
 
-QString linkedPaymentMessage(double amount)
-{
-    if (amount <= Money::kTolerance)
-        return {};
-    return QStringLiteral("Linked payment ₹") + QString::number(amount, 'f', 2) +
-           QStringLiteral(" will NOT be deleted. After authorization choose Customer Advance or Customer Refund. "
-                          "(Legacy behavior: will move to Customer On-Account Credit.)");
-}
-
 struct TileSpec {
     const char *label;
     const char *icon;
@@ -125,8 +115,8 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
     m_salesReturn = new QToolButton(bar);
     m_salesReturn->setText(QStringLiteral("Sales Return"));
     m_salesReturn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_salesReturn->setIcon(MaterialIcons::icon(QStringLiteral("assignment_return"),
-                                               ThemePalette::color(ThemeColor::Primary)));
+    m_salesReturn->setIcon(
+        MaterialIcons::icon(QStringLiteral("assignment_return"), ThemePalette::color(ThemeColor::Primary)));
     m_salesReturn->hide();
     m_refresh = new QToolButton(bar);
     m_refresh->setToolTip(QStringLiteral("Refresh"));
@@ -157,9 +147,9 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
     m_count->setObjectName(QStringLiteral("countLine"));
     ThemePalette::applyFont(m_count, ThemeFont::CardHeading, true);
 
-    m_model = new PagedTableModel({{QStringLiteral("bill_number"), QStringLiteral("Bill")}},
-                                  [this](int offset, int limit) { return fetch(offset, limit); },
-                                  PagedTableModel::kDefaultPageSize, this);
+    m_model = new PagedTableModel(
+        {{QStringLiteral("bill_number"), QStringLiteral("Bill")}},
+        [this](int offset, int limit) { return fetch(offset, limit); }, PagedTableModel::kDefaultPageSize, this);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("billList"));
     m_list->setModel(m_model);
@@ -173,8 +163,9 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
             [this](const QModelIndex &index, BillCardDelegate::Action action) {
                 onCardAction(index, static_cast<int>(action));
             });
-    connect(m_model, &PagedTableModel::fetchFailed, this,
-            [this](const QString &text) { SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + text); });
+    connect(m_model, &PagedTableModel::fetchFailed, this, [this](const QString &text) {
+        SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + text);
+    });
     // Narrow windows: the blocks above the list give way once the user
     // scrolls into the cards.
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { applyLayoutWidth(); });
@@ -221,8 +212,11 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
 
 BillHistoryPage::~BillHistoryPage() = default;
 
-QWidget *BillHistoryPage::create(NavigationTarget, const NavigationContext &context)
+QWidget *BillHistoryPage::create(NavigationTarget target, const NavigationContext &context)
 {
+    // The list needs the signed-in session and the company file.
+    if (!context.session || !context.database)
+        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
     return new BillHistoryPage(*context.session, *context.database, context.workspaceStack);
 }
 
@@ -242,7 +236,8 @@ QWidget *BillHistoryPage::buildHeader()
     texts->addWidget(line);
     top->addLayout(texts, 1);
     m_addInvoice = new QPushButton(QStringLiteral("ADD INVOICE"), block);
-    MaterialIcons::setButtonIcon(m_addInvoice, QStringLiteral("add"), ThemePalette::color(ThemeColor::OnPrimary), QString());
+    MaterialIcons::setButtonIcon(m_addInvoice, QStringLiteral("add"), ThemePalette::color(ThemeColor::OnPrimary),
+                                 QString());
     connect(m_addInvoice, &QPushButton::clicked, this, [this] {
         openPage(m_billingFactory ? m_billingFactory() : new BillingPage(m_session, m_database, m_stack));
     });
@@ -516,7 +511,8 @@ void BillHistoryPage::onCardAction(const QModelIndex &index, int action)
 void BillHistoryPage::viewBill(const QVariantMap &bill)
 {
     try {
-        const QList<QVariantMap> items = SalesStore(m_database).getBillItems(RowValue::integer(bill, QStringLiteral("id")));
+        const QList<QVariantMap> items =
+            SalesStore(m_database).getBillItems(RowValue::integer(bill, QStringLiteral("id")));
         QWidget *page = m_detailsFactory ? m_detailsFactory(bill, items)
                                          : new BillDetailsPage(m_session, m_database, bill, items, false);
         openPage(page);
@@ -540,28 +536,16 @@ void BillHistoryPage::cancelBillFromHistory(const QVariantMap &bill)
         qint64 jobCardId = Lenient::toInt(bill.value(QStringLiteral("service_job_card_id")));
         if (jobCardId < 1)
             jobCardId = m_store.serviceJobCardIdForBillNumber(number);
-        const bool service = jobCardId > 0;
-        const double amount = SalesBillCancellationStore(m_database).getBillCancellationPaymentTotal(id);
-        if (!CancellationGuard::confirmAndAuthorize(
-                m_session, this, (service ? QStringLiteral("Service Invoice ") : QStringLiteral("Sales Bill ")) + number,
-                service ? QStringLiteral("Cancel Service") : QStringLiteral("Cancel Sale"), linkedPaymentMessage(amount)))
+        const std::optional<SalesBillCancelFlow::Outcome> outcome =
+            SalesBillCancelFlow::run(m_session, m_database, this, id, number, jobCardId > 0);
+        if (!outcome || !self)
             return;
-        if (!self)
-            return;
-        const auto answer = showCancelledPaymentSettlementDialog(this, true, number, amount);
-        if (!self || !answer)
-            return;
-        const CancelledPaymentSettlement settlement = answer->toSettlement();
-        const int changed =
-            service ? ServiceInvoiceStore(m_database, &m_session.customerLedgerSync()).cancelServiceInvoice(id, settlement)
-                    : SalesBillCancellationStore(m_database, &m_session.customerLedgerSync())
-                          .cancelSalesBill(id, settlement);
         loadBills();
-        if (changed == 0) {
+        if (outcome->changed == 0) {
             SnackBar::showMessage(this, QStringLiteral("This bill is already cancelled."));
-        } else if (amount <= Money::kTolerance) {
+        } else if (outcome->nothingReceived) {
             SnackBar::showSuccess(this, QStringLiteral("Bill cancelled."));
-        } else if (answer->settlement == CancelledPaymentSettlementResult::Settlement::refund) {
+        } else if (outcome->refunded) {
             SnackBar::showSuccess(this, QStringLiteral("Bill cancelled. Customer Refund recorded."));
         } else {
             SnackBar::showSuccess(this, QStringLiteral("Bill cancelled. Payment kept as Customer Advance."));
@@ -580,7 +564,8 @@ void BillHistoryPage::deleteServiceInvoiceFromHistory(const QVariantMap &bill)
     QPointer<BillHistoryPage> self = this;
     try {
         QMessageBox confirm(QMessageBox::Warning, QStringLiteral("Delete Service Invoice?"),
-                            QStringLiteral("Permanently delete ") + RowValue::text(bill, QStringLiteral("bill_number")) +
+                            QStringLiteral("Permanently delete ") +
+                                RowValue::text(bill, QStringLiteral("bill_number")) +
                                 QStringLiteral("? You can then delete the linked Job Card."),
                             QMessageBox::NoButton, this);
         confirm.setObjectName(QStringLiteral("deleteServiceInvoiceConfirm"));

@@ -188,11 +188,11 @@ InvoiceEditorDialog::LineBuffer *InvoiceEditorDialog::buffer(qint64 lineId)
         for (const QVariantMap &line : m_page.items()) {
             if (RowValue::integer(line, QStringLiteral("id")) != lineId)
                 continue;
-            m_buffers.insert(lineId, LineBuffer{textOf(line, "product_name", QString()),
-                                                textOf(line, "quantity", QStringLiteral("1")),
-                                                textOf(line, "rate", QStringLiteral("0")),
-                                                textOf(line, "hsn_code", QString()),
-                                                textOf(line, "gst_percentage", QStringLiteral("0"))});
+            m_buffers.insert(lineId,
+                             LineBuffer{textOf(line, "product_name", QString()),
+                                        textOf(line, "quantity", QStringLiteral("1")),
+                                        textOf(line, "rate", QStringLiteral("0")), textOf(line, "hsn_code", QString()),
+                                        textOf(line, "gst_percentage", QStringLiteral("0"))});
         }
     }
     auto found = m_buffers.find(lineId);
@@ -234,8 +234,8 @@ QWidget *InvoiceEditorDialog::buildAddPart()
             chooseProduct(*product);
     });
     int column = 0;
-    for (const QString &label : {QStringLiteral("Qty"), QStringLiteral("Rate"), QStringLiteral("HSN"),
-                                 QStringLiteral("GST %")}) {
+    for (const QString &label :
+         {QStringLiteral("Qty"), QStringLiteral("Rate"), QStringLiteral("HSN"), QStringLiteral("GST %")}) {
         auto *field = new QLineEdit(frame);
         field->setPlaceholderText(label == QLatin1String("Rate") ? QStringLiteral("0.00") : label);
         field->setToolTip(label);
@@ -324,7 +324,9 @@ void InvoiceEditorDialog::billReloaded()
                        QStringLiteral("  •  ") + RowValue::text(bill, QStringLiteral("customer_name")));
     for (QWidget *widget : m_gstOnly)
         widget->setVisible(isGstBill());
-    const auto money = [&](const char *key) { return BillFigures::shown(Lenient::toDouble(bill.value(QString::fromLatin1(key)))); };
+    const auto money = [&](const char *key) {
+        return BillFigures::shown(Lenient::toDouble(bill.value(QString::fromLatin1(key))));
+    };
     m_summary[0]->setText(QStringLiteral("Subtotal: ") + money("subtotal"));
     m_summary[1]->setText(QStringLiteral("GST: ") + money("gst_total"));
     m_summary[2]->setText(QStringLiteral("Grand Total: ") + money("grand_total"));
@@ -478,8 +480,11 @@ void InvoiceEditorDialog::save(const std::function<void()> &change, const QStrin
 void InvoiceEditorDialog::saveDate()
 {
     const QDate day = m_invoiceDate.date();
-    save([this, day] { InvoiceEditStore(m_database, m_session.actor(), &m_session.customerLedgerSync()).editDate(billId(), day); },
-         QStringLiteral("Invoice date saved."));
+    save(
+        [this, day] {
+            InvoiceEditStore(m_database, m_session.actor(), &m_session.customerLedgerSync()).editDate(billId(), day);
+        },
+        QStringLiteral("Invoice date saved."));
 }
 
 void InvoiceEditorDialog::saveLine(qint64 lineId)

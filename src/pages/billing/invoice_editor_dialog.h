@@ -40,8 +40,7 @@ public:
         QString gst;
     };
 
-    InvoiceEditorDialog(SessionContext &session, Database &database, BillDetailsPage &page,
-                        QWidget *parent = nullptr);
+    InvoiceEditorDialog(SessionContext &session, Database &database, BillDetailsPage &page, QWidget *parent = nullptr);
 
     // The page read the bill again: lines and figures are redrawn.
     void billReloaded();

@@ -54,13 +54,13 @@ PaymentHistoryDialog::PaymentHistoryDialog(double advancePaid, const QList<QVari
             itemised += Money::toPaise(RowValue::real(row, QStringLiteral("payment_amount")));
         auto *summary = new QFrame(this);
         summary->setObjectName(QStringLiteral("historySummary"));
-        summary->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("historySummary"), ThemeColor::InfoTint,
-                                                       ThemeColor::InfoBorder));
+        summary->setStyleSheet(
+            ThemePalette::cardStyle(QStringLiteral("historySummary"), ThemeColor::InfoTint, ThemeColor::InfoBorder));
         auto *summaryLayout = new QHBoxLayout(summary);
-        summaryLayout->addWidget(new QLabel(
-            QStringLiteral("Unitemized Received\n") +
-                BillFigures::shown(Money::fromPaise(Money::toPaise(advancePaid) - itemised)),
-            summary));
+        summaryLayout->addWidget(
+            new QLabel(QStringLiteral("Unitemized Received\n") +
+                           BillFigures::shown(Money::fromPaise(Money::toPaise(advancePaid) - itemised)),
+                       summary));
         auto *total = new QLabel(QStringLiteral("Total Received\n") + BillFigures::shown(advancePaid), summary);
         total->setAlignment(Qt::AlignRight);
         total->setStyleSheet(ThemePalette::textStyle(ThemeColor::Success));
@@ -73,8 +73,7 @@ PaymentHistoryDialog::PaymentHistoryDialog(double advancePaid, const QList<QVari
             line->addWidget(MaterialIcons::label(QStringLiteral("payments"), ThemePalette::color(ThemeColor::Success),
                                                  20, QString(), list));
             auto *texts = new QVBoxLayout;
-            auto *amount =
-                new QLabel(BillFigures::shown(RowValue::real(row, QStringLiteral("payment_amount"))), list);
+            auto *amount = new QLabel(BillFigures::shown(RowValue::real(row, QStringLiteral("payment_amount"))), list);
             ThemePalette::applyFont(amount, ThemeFont::CardHeading, true);
             const QString mode = RowValue::text(row, QStringLiteral("payment_mode"));
             texts->addWidget(amount);

@@ -128,8 +128,8 @@ TEST_F(BillHistoryStoreTest, CancelledBillsKeepTheirFiguresAndShowOnlyUnderTypeF
     addReceipt(cancelled, 300.0);
     addBill({.number = "GST-1", .advance = 1000.0, .received = 1000.0, .balance = 0.0});
     addBill({.number = "BILL-1", .type = "NON_GST", .total = 500.0});
-    addBill({.number = "BILL-2", .type = "Non-GST", .total = 800.0, .advance = 300.0, .received = 300.0,
-             .balance = 500.0});
+    addBill(
+        {.number = "BILL-2", .type = "Non-GST", .total = 800.0, .advance = 300.0, .received = 300.0, .balance = 500.0});
 
     const Row row = byNumber(QStringLiteral("GST-9"));
     EXPECT_EQ(row.value(BillHistoryStore::kStatus).toString(), QStringLiteral("CANCELLED"));
@@ -218,8 +218,8 @@ TEST_F(BillHistoryStoreTest, PagesFollowEachOtherWithoutOverlap)
     BillHistoryStore store(*db);
     for (const auto &[filter, expected] :
          QList<std::pair<const char *, std::vector<const char *>>>{{"ALL", {"P7", "P6", "P5", "P4", "P3", "P2", "P1"}},
-                                                     {"PAID", {"P7", "P5", "P3", "P1"}},
-                                                     {"DUE", {"P6", "P4", "P2"}}}) {
+                                                                   {"PAID", {"P7", "P5", "P3", "P1"}},
+                                                                   {"DUE", {"P6", "P4", "P2"}}}) {
         SCOPED_TRACE(filter);
         QStringList seen;
         std::optional<qint64> before;
@@ -241,7 +241,7 @@ TEST_F(BillHistoryStoreTest, PaymentHistoryReadsOneBillsReceiptsAndOlderRows)
     store.ensurePaymentHistoryTable();
     EXPECT_EQ(db->tableColumns(QStringLiteral("payment_history")),
               texts({"id", "bill_id", "bill_number", "payment_date", "payment_amount", "payment_mode", "notes",
-                           "created_at"}));
+                     "created_at"}));
     const qint64 billId = addBill({.number = "GST-5", .advance = 700.0, .received = 700.0, .balance = 300.0});
     const qint64 other = addBill({.number = "GST-6"});
     addReceipt(billId, 200.0, QStringLiteral("2026-04-20T10:00:00.000"));
@@ -265,8 +265,8 @@ TEST_F(CameraSaleTest, AReceiptNeverBringsTheReturnedValueBackAsDue)
 {
     post(request(bill.id, {{bill.lineIds[0], 2, {}}}));
     // 600.00 received of 1000.00, then 500.00 returned: 0 due, not 400.00.
-    Row row = BillHistoryStore(*db).getBillHistory(BillHistoryQuery{QStringLiteral("ALL"), {}, AllBranches::kName, {}},
-                                                   std::nullopt, 10)
+    Row row = BillHistoryStore(*db)
+                  .getBillHistory(BillHistoryQuery{QStringLiteral("ALL"), {}, AllBranches::kName, {}}, std::nullopt, 10)
                   .value(0);
     EXPECT_DOUBLE_EQ(row.value(QStringLiteral("balance_amount")).toDouble(), 0.0);
     EXPECT_EQ(row.value(BillHistoryStore::kStatus).toString(), QStringLiteral("PAID"));

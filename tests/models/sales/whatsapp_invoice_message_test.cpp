@@ -10,14 +10,10 @@ namespace {
 TEST(WhatsAppInvoiceMessageTest, NumbersBecomeCountryDigitsOrAreRefused)
 {
     const QList<std::pair<const char *, const char *>> cases = {
-        {"+91 98765 43210", "919876543210"},
-        {"0091 9876543210", "919876543210"},
-        {"09876543210", "919876543210"},
-        {"9876543210", "919876543210"},
-        {"(971) 50-123-4567", "971501234567"},
-        {"12345678", nullptr},
-        {"1234567890123456", nullptr},
-        {"", nullptr},
+        {"+91 98765 43210", "919876543210"},   {"0091 9876543210", "919876543210"},
+        {"09876543210", "919876543210"},       {"9876543210", "919876543210"},
+        {"(971) 50-123-4567", "971501234567"}, {"12345678", nullptr},
+        {"1234567890123456", nullptr},         {"", nullptr},
     };
     for (const auto &[typed, expected] : cases) {
         SCOPED_TRACE(typed);
@@ -42,9 +38,11 @@ TEST(WhatsAppInvoiceMessageTest, TheMessageAndBothLinksCarryTheTextWhole)
     const QUrlQuery appQuery(app);
     EXPECT_EQ(appQuery.queryItemValue(QStringLiteral("phone"), QUrl::FullyDecoded), QStringLiteral("919876543210"));
     EXPECT_EQ(appQuery.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded), text);
-    EXPECT_TRUE(app.toString(QUrl::FullyEncoded).startsWith(QStringLiteral("whatsapp://send?phone=919876543210&text=")));
+    EXPECT_TRUE(
+        app.toString(QUrl::FullyEncoded).startsWith(QStringLiteral("whatsapp://send?phone=919876543210&text=")));
 
-    const QUrl web = WhatsAppInvoiceMessage::webLink(QStringLiteral("chat.example"), QStringLiteral("919876543210"), text);
+    const QUrl web =
+        WhatsAppInvoiceMessage::webLink(QStringLiteral("chat.example"), QStringLiteral("919876543210"), text);
     EXPECT_EQ(web.toString(QUrl::FullyEncoded).section(QLatin1Char('?'), 0, 0),
               QStringLiteral("https://chat.example/919876543210"));
     EXPECT_EQ(QUrlQuery(web).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded), text);

@@ -60,10 +60,11 @@ TEST_F(BillDetailsPageTest, PaymentsAreCheckedAgainstTheBalanceThenRecorded)
     QTRY_COMPARE(snack(), QStringLiteral("Payment saved successfully."));
     EXPECT_TRUE(openAfterRefusals);
     EXPECT_EQ(seen.size(), 3);
-    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?"), {id})
-                         .toDouble(),
-                     40.0);
-    EXPECT_TRUE(details->texts().contains(BillFigures::shown(billRow(id).value(QStringLiteral("balance_amount")).toDouble())));
+    EXPECT_DOUBLE_EQ(
+        db->scalar(QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?"), {id}).toDouble(),
+        40.0);
+    EXPECT_TRUE(
+        details->texts().contains(BillFigures::shown(billRow(id).value(QStringLiteral("balance_amount")).toDouble())));
 }
 
 TEST_F(BillDetailsPageTest, ABalanceOfOnePaisaIsPaidAndOffersNoPayment)

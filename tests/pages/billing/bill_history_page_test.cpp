@@ -1,6 +1,7 @@
 #include "bill_pages_fixture.h"
 
 #include "pages/billing/bill_card_delegate.h"
+#include "pages/dashboard/navigation_registry.h"
 #include "widgets/entry/customer_entry_fields.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/password_prompt_dialog.h"
@@ -133,9 +134,9 @@ TEST_F(BillHistoryPageTest, CancellingABillWithNothingReceivedSkipsTheSettlement
     EXPECT_EQ(billRow(id).value(QStringLiteral("bill_status")).toString().toUpper(), QStringLiteral("CANCELLED"));
     waitForList();
     EXPECT_EQ(history->cancelledLine(), QStringLiteral("1 cancelled invoice kept in history"));
-    EXPECT_TRUE(BillCardDelegate::actionRect(history->cardRect(0), history->model()->rowAt(0),
-                                             BillCardDelegate::Action::Cancel)
-                    .isEmpty());
+    EXPECT_TRUE(
+        BillCardDelegate::actionRect(history->cardRect(0), history->model()->rowAt(0), BillCardDelegate::Action::Cancel)
+            .isEmpty());
     history->cancelBillFromHistory(history->model()->rowAt(0));
     EXPECT_EQ(snack(), QStringLiteral("This bill is already cancelled."));
 }
@@ -218,6 +219,19 @@ TEST_F(BillHistoryPageTest, TappingACardOpensItsDetailsAndTheListReloadsAfter)
     stack->back();
     waitForList();
     EXPECT_EQ(history->tileValue(1), QStringLiteral("₹700.00"));
+}
+
+TEST_F(BillHistoryPageTest, TheDashboardsInvoiceEntryOpensTheList)
+{
+    NavigationContext context;
+    context.workspaceStack = stack;
+    context.session = session.get();
+    context.database = db;
+    std::unique_ptr<QWidget> screen(NavigationRegistry::create(NavigationTarget::Invoice, context));
+    auto *list = qobject_cast<BillHistoryPage *>(screen.get());
+    ASSERT_NE(list, nullptr);
+    QTRY_VERIFY(!list->isLoading());
+    EXPECT_EQ(list->searchField()->placeholderText(), QStringLiteral("Search Invoice / Customer / Mobile"));
 }
 
 } // namespace

@@ -47,23 +47,23 @@ protected:
 
     qint64 addBill(const Spec &spec)
     {
-        const qint64 id = insert(*db, QStringLiteral("bills"),
-                                 map({{"bill_number", QString::fromUtf8(spec.number)},
-                                      {"bill_type", QString::fromUtf8(spec.type)},
-                                      {"bill_date", QStringLiteral("2026-04-10T10:00:00.000")},
-                                      {"customer_id", spec.customer},
-                                      {"customer_name", QStringLiteral("Ravi Kumar")},
-                                      {"customer_mobile", QString::fromUtf8(spec.mobile)},
-                                      {"branch", QStringLiteral("Head Office")},
-                                      {"subtotal", spec.total},
-                                      {"grand_total", spec.total},
-                                      {"advance_paid", spec.advance},
-                                      {"received_amount", spec.advance},
-                                      {"balance_amount",
-                                       spec.balance.isValid() ? spec.balance : QVariant(spec.total - spec.advance)},
-                                      {"payment_mode", QStringLiteral("Cash")},
-                                      {"bill_status", QString::fromUtf8(spec.status)},
-                                      {"service_job_card_id", spec.jobCard}}));
+        const qint64 id =
+            insert(*db, QStringLiteral("bills"),
+                   map({{"bill_number", QString::fromUtf8(spec.number)},
+                        {"bill_type", QString::fromUtf8(spec.type)},
+                        {"bill_date", QStringLiteral("2026-04-10T10:00:00.000")},
+                        {"customer_id", spec.customer},
+                        {"customer_name", QStringLiteral("Ravi Kumar")},
+                        {"customer_mobile", QString::fromUtf8(spec.mobile)},
+                        {"branch", QStringLiteral("Head Office")},
+                        {"subtotal", spec.total},
+                        {"grand_total", spec.total},
+                        {"advance_paid", spec.advance},
+                        {"received_amount", spec.advance},
+                        {"balance_amount", spec.balance.isValid() ? spec.balance : QVariant(spec.total - spec.advance)},
+                        {"payment_mode", QStringLiteral("Cash")},
+                        {"bill_status", QString::fromUtf8(spec.status)},
+                        {"service_job_card_id", spec.jobCard}}));
         insert(*db, QStringLiteral("bill_items"),
                map({{"bill_id", id},
                     {"product_name", QStringLiteral("Wiring")},
@@ -133,10 +133,9 @@ protected:
     void clickCard(int row, BillCardDelegate::Action action)
     {
         const QRect card = history->cardRect(row);
-        const QRect target =
-            action == BillCardDelegate::Action::Open
-                ? QRect(card.center(), QSize(1, 1))
-                : BillCardDelegate::actionRect(card, history->model()->rowAt(row), action);
+        const QRect target = action == BillCardDelegate::Action::Open
+                                 ? QRect(card.center(), QSize(1, 1))
+                                 : BillCardDelegate::actionRect(card, history->model()->rowAt(row), action);
         ASSERT_FALSE(target.isEmpty());
         QTest::mouseClick(history->list()->viewport(), Qt::LeftButton, {}, target.center());
     }

@@ -17,8 +17,8 @@ protected:
     // open, as after the password step.
     InvoiceEditorDialog *openEditor(const char *type)
     {
-        billId = addBill({.number = std::string_view(type) == "GST" ? "GST-00001" : "BILL-00001", .type = type,
-                          .total = 500.0});
+        billId = addBill(
+            {.number = std::string_view(type) == "GST" ? "GST-00001" : "BILL-00001", .type = type, .total = 500.0});
         openDetails(billId);
         editor = new InvoiceEditorDialog(*session, *db, *details, details);
         editor->setAttribute(Qt::WA_DeleteOnClose);
@@ -87,8 +87,8 @@ TEST_F(InvoiceEditorDialogTest, PlainBillsHaveNoGstFieldsAndSaveGstZero)
     typeInto(editor->lineField(line, QStringLiteral("rate-")), QStringLiteral("650"));
     clickInEditor(editor->lineAction(line, QStringLiteral("Save this line")));
     EXPECT_EQ(editorSnack(), QStringLiteral("Invoice line saved."));
-    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT gst_percentage FROM bill_items WHERE id = ?"), {line}).toDouble(),
-                     0.0);
+    EXPECT_DOUBLE_EQ(
+        db->scalar(QStringLiteral("SELECT gst_percentage FROM bill_items WHERE id = ?"), {line}).toDouble(), 0.0);
     EXPECT_TRUE(editor->summaryTexts().contains(QStringLiteral("Grand Total: ₹650.00")));
     EXPECT_DOUBLE_EQ(details->bill().value(QStringLiteral("grand_total")).toDouble(), 650.0);
 }
