@@ -35,38 +35,58 @@ QString paise(const QString &rupees)
     return QStringLiteral("CAST(ROUND((%1) * 100) AS INTEGER)").arg(rupees);
 }
 
-// The scope and the query's filter and search as a WHERE text over the
-// figures' columns, with its arguments appended.
-QString conditions(const BillHistoryQuery &query, QVariantList &args, bool withFilter)
+// The branch scope over the bills table, with its arguments appended.
+QStringList scopeConditions(const BillHistoryQuery &query, QVariantList &args)
 {
     QStringList where;
     if (!AllBranches::is(query.branchScope)) {
-        where << QStringLiteral("CAST(COALESCE(branch, ?) AS TEXT) = ?");
+        where << QStringLiteral("CAST(COALESCE(b.branch, ?) AS TEXT) = ?");
         args << query.defaultBranch << query.branchScope;
     }
-    if (!withFilter)
-        return where.join(QStringLiteral(" AND "));
+    return where;
+}
 
-    const QString &filter = query.filter;
-    if (filter == QLatin1String("GST"))
-        where << QStringLiteral("bill_type IS 'GST'");
-    else if (filter == QLatin1String("NON_GST"))
-        where << QStringLiteral("bill_type IS NOT 'GST'");
-    else if (filter == QLatin1String("PAID"))
-        where << QStringLiteral("NOT is_cancelled_ AND balance_paise_ <= 1");
-    else if (filter == QLatin1String("PARTIAL"))
-        where << QStringLiteral("NOT is_cancelled_ AND shown_paid_ > 0 AND balance_paise_ > 1");
-    else if (filter == QLatin1String("DUE"))
-        where << QStringLiteral("NOT is_cancelled_ AND shown_paid_ <= 0 AND balance_paise_ > 1");
-
+// The type filter and the search over the bill's own columns (`prefix` is
+// "b." inside the figures, empty over them).
+QStringList textConditions(const BillHistoryQuery &query, QVariantList &args, const QString &prefix)
+{
+    QStringList where;
+    if (query.filter == QLatin1String("GST"))
+        where << prefix + QStringLiteral("bill_type IS 'GST'");
+    else if (query.filter == QLatin1String("NON_GST"))
+        where << prefix + QStringLiteral("bill_type IS NOT 'GST'");
     const QString search = query.search.trimmed().toLower();
     if (!search.isEmpty()) {
-        where << QStringLiteral("(instr(lower(COALESCE(bill_number, '')), ?) > 0 "
-                                "OR instr(lower(COALESCE(customer_name, '')), ?) > 0 "
-                                "OR instr(lower(COALESCE(customer_mobile, '')), ?) > 0)");
-        args << search << search << search;
+        // LIKE ignores the case of ASCII letters and is the fastest scan
+        // SQLite has; the text's own wildcards are escaped.
+        QString pattern = search;
+        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+        where << QStringLiteral("(%1bill_number LIKE ? ESCAPE '\\' OR %1customer_name LIKE ? ESCAPE '\\' "
+                                "OR %1customer_mobile LIKE ? ESCAPE '\\')")
+                     .arg(prefix);
+        args << pattern << pattern << pattern;
     }
-    return where.join(QStringLiteral(" AND "));
+    return where;
+}
+
+// The payment filters over the worked-out figures.
+QStringList paymentConditions(const BillHistoryQuery &query)
+{
+    if (query.filter == QLatin1String("PAID"))
+        return {QStringLiteral("NOT is_cancelled_ AND balance_paise_ <= 1")};
+    if (query.filter == QLatin1String("PARTIAL"))
+        return {QStringLiteral("NOT is_cancelled_ AND shown_paid_ > 0 AND balance_paise_ > 1")};
+    if (query.filter == QLatin1String("DUE"))
+        return {QStringLiteral("NOT is_cancelled_ AND shown_paid_ <= 0 AND balance_paise_ > 1")};
+    return {};
+}
+
+QString whereOf(const QStringList &conditions)
+{
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 } // namespace
@@ -97,23 +117,33 @@ void BillHistoryStore::ensurePaymentHistoryTable() noexcept
 // index, returns and credit in paise, then the shown received, balance and
 // status. A bill with neither receipts, received money, returns nor credit
 // keeps its stored figures.
-QString BillHistoryStore::figuresSql(const SqlReader &reader) const
+QString BillHistoryStore::figuresSql(const SqlReader &reader, const QString &where, bool ranged) const
 {
-    const QString returned =
-        reader.tableExists(QStringLiteral("document_returns"))
-            ? QStringLiteral("(SELECT COALESCE(SUM(total_paise), 0) FROM document_returns r "
-                             "WHERE r.state = 'posted' AND r.kind = 'sale' AND r.source_id = b.id)")
-            : QStringLiteral("0");
-    const QString credited = reader.tableExists(QStringLiteral("return_credit_allocations"))
-                                 ? QStringLiteral("(SELECT COALESCE(SUM(amount_paise), 0) FROM "
-                                                  "return_credit_allocations c WHERE c.kind = 'sale' AND "
-                                                  "c.target_id = b.id)")
-                                 : QStringLiteral("0");
-    const QString base =
-        QStringLiteral("SELECT b.*, UPPER(TRIM(COALESCE(b.bill_status, ''))) = 'CANCELLED' AS is_cancelled_, "
-                       "(SELECT SUM(p.amount) FROM customer_payments p WHERE p.bill_id = b.id) AS receipts_, "
-                       "%1 AS returned_paise_, %2 AS credit_paise_ FROM bills b")
-            .arg(returned, credited);
+    const bool returns = reader.tableExists(QStringLiteral("document_returns"));
+    const bool credits = reader.tableExists(QStringLiteral("return_credit_allocations"));
+    QString base;
+    {
+        // Each bill looks up its own receipts, returns and credit through
+        // their indexes; a page does so only for the rows it reads.
+        const QString returned = returns
+                                     ? QStringLiteral("(SELECT COALESCE(SUM(total_paise), 0) FROM document_returns r "
+                                                      "WHERE r.state = 'posted' AND r.kind = 'sale' AND "
+                                                      "r.source_id = b.id)")
+                                     : QStringLiteral("0");
+        const QString credited = credits ? QStringLiteral("(SELECT COALESCE(SUM(amount_paise), 0) FROM "
+                                                          "return_credit_allocations c WHERE c.kind = 'sale' AND "
+                                                          "c.target_id = b.id)")
+                                         : QStringLiteral("0");
+        base = QStringLiteral("SELECT b.*, UPPER(TRIM(COALESCE(b.bill_status, ''))) = 'CANCELLED' AS is_cancelled_, "
+                              "(SELECT SUM(p.amount) FROM customer_payments p WHERE p.bill_id = b.id) AS receipts_, "
+                              "%1 AS returned_paise_, %2 AS credit_paise_ FROM bills b%3")
+                   .arg(returned, credited, where);
+        if (ranged) {
+            // Read once per bill: without the fence the figures below would
+            // repeat the look-ups for every use.
+            base += QStringLiteral(" ORDER BY b.id DESC LIMIT -1 OFFSET 0");
+        }
+    }
     const QString received = QStringLiteral("MAX(COALESCE(receipts_, 0), %1, %2)")
                                  .arg(num(QStringLiteral("advance_paid")), num(QStringLiteral("received_amount")));
     const QString withReceived =
@@ -139,15 +169,15 @@ Rows BillHistoryStore::getBillHistory(const BillHistoryQuery &query, std::option
     return m_database.transaction(
         [&](Transaction &txn) {
             QVariantList args;
-            QString where = conditions(query, args, true);
+            QStringList base = scopeConditions(query, args);
+            base << textConditions(query, args, QStringLiteral("b."));
             if (beforeId) {
-                where = where.isEmpty() ? QStringLiteral("id < ?") : where + QStringLiteral(" AND id < ?");
+                base << QStringLiteral("b.id < ?");
                 args << *beforeId;
             }
             args << limit;
-            const QString sql =
-                QStringLiteral("SELECT * FROM (%1) f%2 ORDER BY id DESC LIMIT ?")
-                    .arg(figuresSql(txn), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+            const QString sql = QStringLiteral("SELECT * FROM (%1) f%2 ORDER BY id DESC LIMIT ?")
+                                    .arg(figuresSql(txn, whereOf(base), false), whereOf(paymentConditions(query)));
             Rows rows = SaleBillReturnProjection::project(txn, txn.rawQuery(sql, args));
             for (Row &row : rows) {
                 const bool cancelled = RowValue::integer(row, QStringLiteral("is_cancelled_")) != 0;
@@ -191,16 +221,14 @@ BillHistorySummary BillHistoryStore::summarize(const BillHistoryQuery &query, qi
 {
     return m_database.transaction(
         [&](Transaction &txn) {
-            QVariantList args;
-            const QString scope = conditions(query, args, false);
-            QVariantList matchArgs;
-            QString match =
-                conditions(BillHistoryQuery{query.filter, query.search, AllBranches::kName, {}}, matchArgs, true);
-            if (match.isEmpty())
-                match = QStringLiteral("1");
-            QVariantList all = matchArgs;
-            all << fromId << toId;
-            all.append(args);
+            QVariantList all;
+            QStringList match = textConditions(query, all, QString());
+            match << paymentConditions(query);
+            QVariantList baseArgs;
+            QStringList base = scopeConditions(query, baseArgs);
+            base << QStringLiteral("b.id BETWEEN ? AND ?");
+            baseArgs << fromId << toId;
+            all.append(baseArgs);
             // The tiles count only bills that are not cancelled: the money
             // each shows (received_amount above 0, else advance_paid), and
             // its balance never below 0.
@@ -210,10 +238,11 @@ BillHistorySummary BillHistoryStore::summarize(const BillHistoryQuery &query, qi
                     "SUM(CASE WHEN is_cancelled_ THEN 0 ELSE %1 END) AS s2, "
                     "SUM(CASE WHEN is_cancelled_ THEN 0 WHEN shown_received_ > 0 THEN %2 ELSE %3 END) AS s3, "
                     "SUM(CASE WHEN is_cancelled_ THEN 0 ELSE MAX(0, balance_paise_) END) AS s4, "
-                    "SUM(CASE WHEN %4 THEN 1 ELSE 0 END) AS s5 FROM (%5) f WHERE id BETWEEN ? AND ?%6")
+                    "SUM(CASE WHEN %4 THEN 1 ELSE 0 END) AS s5 FROM (%5) f")
                     .arg(paise(num(QStringLiteral("grand_total"))), paise(QStringLiteral("shown_received_")),
-                         paise(QStringLiteral("shown_paid_")), match, figuresSql(txn),
-                         scope.isEmpty() ? QString() : QStringLiteral(" AND ") + scope);
+                         paise(QStringLiteral("shown_paid_")),
+                         match.isEmpty() ? QStringLiteral("1") : match.join(QStringLiteral(" AND ")),
+                         figuresSql(txn, whereOf(base), true));
             const Row totals = txn.rawQuery(sql, all).value(0);
             const auto at = [&](int column) { return RowValue::integer(totals, QStringLiteral("s%1").arg(column)); };
             BillHistorySummary summary;

@@ -77,7 +77,8 @@ public:
     QString firstReceiptReference(qint64 billId) const;
 
 private:
-    QString figuresSql(const SqlReader &reader) const;
+    // `where` limits the bills; `ranged` sums a whole slice of ids.
+    QString figuresSql(const SqlReader &reader, const QString &where, bool ranged) const;
 
     Database &m_database;
 };

@@ -125,7 +125,7 @@ private:
     BillHistorySummary m_summary;
     BillHistorySummary m_pending;
     qint64 m_nextTo = 0;
-    qint64 m_stepSize = 20000;
+    qint64 m_stepSize = 2000;
 
     QLabel *m_tiles[4] = {};
     QLabel *m_cancelled = nullptr;

@@ -1,0 +1,96 @@
+// Times the database reads of the invoice list and the bill details page on
+// the five-year data set: opening the list (its first page), each following
+// page, a filter change, a search, one step of the figures, a bill with its
+// lines, and one bill's payment history. Each answers on the UI thread.
+//
+// Usage: bench_invoice_workspace [folder] [--runs N]   (run generate_dataset
+// first; the data set is opened read-only)
+#include "bench_common.h"
+
+#include "database/sales/bill_history_store.h"
+#include "database/sales/sales_store.h"
+#include "utils/all_branches.h"
+#include "utils/row_value.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <vector>
+
+using namespace erp;
+
+namespace {
+
+constexpr int kPage = 200;
+
+BillHistoryQuery query(const char *filter, const QString &search = QString())
+{
+    return BillHistoryQuery{QString::fromLatin1(filter), search, AllBranches::kName, QStringLiteral("Head Office")};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::unique_ptr<Database> db = openBenchDataSetReadOnly(argc, argv);
+    if (!db)
+        return 1;
+    const int runs = benchRuns(argc, argv, 5);
+    BillHistoryStore store(*db);
+
+    std::vector<double> first, pages, filters, searches, rareSearches, steps, wholeSummary, details, history;
+    qint64 stepCount = 0;
+    for (int run = 0; run < runs; ++run) {
+        Rows rows;
+        first.push_back(benchMillis([&] { rows = store.getBillHistory(query("ALL"), std::nullopt, kPage); }));
+        // Ten pages down, as a user scrolling.
+        for (int page = 0; page < 10 && !rows.isEmpty(); ++page) {
+            const qint64 before = RowValue::integer(rows.last(), QStringLiteral("id"));
+            pages.push_back(benchMillis([&] { rows = store.getBillHistory(query("ALL"), before, kPage); }));
+        }
+        for (const char *filter : {"GST", "NON_GST", "PAID", "PARTIAL", "DUE"})
+            filters.push_back(benchMillis([&] { store.getBillHistory(query(filter), std::nullopt, kPage); }));
+        for (const char *text : {"ravi", "98765", "GST-0024"})
+            searches.push_back(benchMillis(
+                [&] { store.getBillHistory(query("ALL", QString::fromLatin1(text)), std::nullopt, kPage); }));
+        // A text almost no bill has: the whole list is read for one page.
+        rareSearches.push_back(
+            benchMillis([&] { store.getBillHistory(query("ALL", QStringLiteral("GST-00000")), std::nullopt, kPage); }));
+
+        // The figures in the steps the page takes: each slice sized from the
+        // time the last one took, as the page does.
+        qint64 to = store.maxBillId();
+        qint64 size = 2000;
+        stepCount = 0;
+        wholeSummary.push_back(benchMillis([&] {
+            BillHistorySummary sum;
+            while (to >= 1) {
+                const qint64 from = std::max<qint64>(1, to - size + 1);
+                const double took = benchMillis([&] { sum += store.summarize(query("DUE"), from, to); });
+                steps.push_back(took);
+                ++stepCount;
+                to = from - 1;
+                size = std::clamp<qint64>(qint64(double(size) * 40.0 / std::max(1.0, took)), 500, 200000);
+            }
+        }));
+
+        const qint64 bill = RowValue::integer(rows.isEmpty() ? Row() : rows.first(), QStringLiteral("id"));
+        details.push_back(benchMillis([&] {
+            store.getBill(bill);
+            SalesStore(*db).getBillItems(bill);
+        }));
+        history.push_back(benchMillis([&] { store.getBillPaymentHistory(bill); }));
+    }
+    benchReport("open the list (first page)", first);
+    benchReport("each following page", pages);
+    benchReport("filter change (first page)", filters);
+    benchReport("search (first page)", searches);
+    benchReport("search matching almost nothing", rareSearches);
+    benchReport("one step of the figures", steps);
+    benchReport("all steps of the figures (not blocking)", wholeSummary);
+    std::printf("steps per summary: %lld\n", static_cast<long long>(stepCount));
+    benchReport("bill details (bill and lines)", details);
+    benchReport("payment history of one bill", history);
+    return 0;
+}
