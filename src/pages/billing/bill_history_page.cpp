@@ -9,6 +9,7 @@
 #include "pages/billing/sales_bill_cancel_flow.h"
 #include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/returns/return_history_page.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -202,6 +203,7 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
     layout->addWidget(bar);
     layout->addWidget(content, 1);
 
+    setSalesReturnFactory([this] { return new ReturnHistoryPage(m_session, m_database, ReturnKind::sale, m_stack); });
     m_live = new LiveDataRefreshState(this, sync, [this] {
         loadBills();
         return QtFuture::makeReadyFuture();

@@ -57,7 +57,7 @@ public:
 
     void setBillingPageFactory(PageFactory factory) { m_billingFactory = std::move(factory); }
     void setDetailsPageFactory(DetailsFactory factory) { m_detailsFactory = std::move(factory); }
-    // The sales return list; the button is hidden until one is given.
+    // What "Sales Return" opens (the sales return list unless replaced).
     void setSalesReturnFactory(PageFactory factory);
 
     void becameCurrent() override;

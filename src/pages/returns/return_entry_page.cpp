@@ -2,6 +2,7 @@
 
 #include "database/sync/offline_sync_store.h"
 #include "models/returns/return_rules.h"
+#include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/material_icons.h"
@@ -311,7 +312,9 @@ void ReturnEntryPage::save()
     } catch (const std::exception &error) {
         if (!self)
             return;
-        showError(m_error, QString::fromUtf8(error.what()));
+        // A refusal of ours shows its sentence alone.
+        const auto *known = dynamic_cast<const ErpError *>(&error);
+        showError(m_error, known ? known->message() : QString::fromUtf8(error.what()));
         setSaving(false);
         return;
     }

@@ -138,7 +138,7 @@ TEST_F(ReturnEntryPageTest, ARetryAfterAFailureSendsTheSameKeyAndPostsOnce)
     type(page->quantityField(lineId(0)), QStringLiteral("1"));
     type(page->reasonField(), QStringLiteral("Damaged"));
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-    EXPECT_EQ(page->errorText(), QStringLiteral("Bad state: Connection lost"));
+    EXPECT_EQ(page->errorText(), QStringLiteral("Connection lost"));
     EXPECT_FALSE(page->isSaving());
     EXPECT_EQ(page->quantityField(lineId(0))->text(), QStringLiteral("1"));
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
