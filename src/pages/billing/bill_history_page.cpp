@@ -158,6 +158,9 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
+    // Cards take the list's width; they never scroll sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_delegate = new BillCardDelegate(session.defaultBranch(), m_list);
     m_list->setItemDelegate(m_delegate);
     connect(m_delegate, &BillCardDelegate::actionRequested, this,
@@ -296,7 +299,8 @@ QWidget *BillHistoryPage::buildFilters()
         m_filters.append(button);
     }
     scroll->setWidget(strip);
-    scroll->setFixedHeight(strip->sizeHint().height() + 6);
+    // Room for the strip and, on a narrow window, its scroll bar.
+    scroll->setFixedHeight(strip->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height() + 6);
     changeFilter(m_query.filter);
     return scroll;
 }
