@@ -51,12 +51,29 @@ int main(int argc, char **argv)
         }
         for (const char *filter : {"GST", "NON_GST", "PAID", "PARTIAL", "DUE"})
             filters.push_back(benchMillis([&] { store.getBillHistory(query(filter), std::nullopt, kPage); }));
-        for (const char *text : {"ravi", "98765", "GST-0024"})
-            searches.push_back(benchMillis(
-                [&] { store.getBillHistory(query("ALL", QString::fromLatin1(text)), std::nullopt, kPage); }));
-        // A text almost no bill has: the whole list is read for one page.
-        rareSearches.push_back(
-            benchMillis([&] { store.getBillHistory(query("ALL", QStringLiteral("GST-00000")), std::nullopt, kPage); }));
+        // A search reads the list in slices as the page does, each sized
+        // from the time the last took, until a page is found; a text almost
+        // no bill has ("GST-00000") reads every slice.
+        for (const char *text : {"ravi", "98765", "GST-0024", "GST-00000"}) {
+            const BillHistoryQuery q = query("ALL", QString::fromLatin1(text));
+            qint64 sliceTo = store.maxBillId();
+            qint64 slice = 2000;
+            qsizetype found = 0;
+            rareSearches.push_back(benchMillis([&] {
+                while (found < kPage && sliceTo >= 1) {
+                    const qint64 from = std::max<qint64>(1, sliceTo - slice + 1);
+                    const double took = benchMillis([&] {
+                        found += store
+                                     .getBillHistory(q, sliceTo + 1, int(kPage - found),
+                                                     from == 1 ? std::optional<qint64>() : from)
+                                     .size();
+                    });
+                    searches.push_back(took);
+                    sliceTo = from - 1;
+                    slice = std::clamp<qint64>(qint64(double(slice) * 40.0 / std::max(1.0, took)), 500, 200000);
+                }
+            }));
+        }
 
         // The figures in the steps the page takes: each slice sized from the
         // time the last one took, as the page does.
@@ -85,8 +102,8 @@ int main(int argc, char **argv)
     benchReport("open the list (first page)", first);
     benchReport("each following page", pages);
     benchReport("filter change (first page)", filters);
-    benchReport("search (first page)", searches);
-    benchReport("search matching almost nothing", rareSearches);
+    benchReport("one slice of a search", searches);
+    benchReport("a search's first page, all slices (not blocking)", rareSearches);
     benchReport("one step of the figures", steps);
     benchReport("all steps of the figures (not blocking)", wholeSummary);
     std::printf("steps per summary: %lld\n", static_cast<long long>(stepCount));

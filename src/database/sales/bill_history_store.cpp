@@ -164,7 +164,8 @@ QString BillHistoryStore::figuresSql(const SqlReader &reader, const QString &whe
     return shown;
 }
 
-Rows BillHistoryStore::getBillHistory(const BillHistoryQuery &query, std::optional<qint64> beforeId, int limit) const
+Rows BillHistoryStore::getBillHistory(const BillHistoryQuery &query, std::optional<qint64> beforeId, int limit,
+                                      std::optional<qint64> fromId) const
 {
     return m_database.transaction(
         [&](Transaction &txn) {
@@ -174,6 +175,10 @@ Rows BillHistoryStore::getBillHistory(const BillHistoryQuery &query, std::option
             if (beforeId) {
                 base << QStringLiteral("b.id < ?");
                 args << *beforeId;
+            }
+            if (fromId) {
+                base << QStringLiteral("b.id >= ?");
+                args << *fromId;
             }
             args << limit;
             const QString sql = QStringLiteral("SELECT * FROM (%1) f%2 ORDER BY id DESC LIMIT ?")

@@ -56,7 +56,10 @@ public:
     // newest first, carrying the recomputed advance_paid, received_amount,
     // balance_amount and payment_status, display_status and the return
     // projection's keys.
-    Rows getBillHistory(const BillHistoryQuery &query, std::optional<qint64> beforeId, int limit) const;
+    // `fromId` keeps the read to ids from it up: a search reads the list in
+    // slices.
+    Rows getBillHistory(const BillHistoryQuery &query, std::optional<qint64> beforeId, int limit,
+                        std::optional<qint64> fromId = std::nullopt) const;
 
     // The largest bill id (0 for none): where a summary starts.
     qint64 maxBillId() const;

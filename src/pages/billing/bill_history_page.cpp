@@ -336,6 +336,9 @@ void BillHistoryPage::changeFilter(const QString &filter)
 
 QList<QVariantMap> BillHistoryPage::fetch(int offset, int limit)
 {
+    // The first page of a search was read in slices already.
+    if (offset == 0 && m_searchReady)
+        return m_searchRows.mid(0, limit);
     std::optional<qint64> before;
     if (offset > 0 && offset <= m_model->rowCount())
         before = RowValue::integer(m_model->rowAt(offset - 1), QStringLiteral("id"));
@@ -349,6 +352,50 @@ void BillHistoryPage::loadBills()
     if (!m_live->isRefreshing())
         m_live->requestBackgroundSync();
     m_store.ensurePaymentHistoryTable();
+    m_searchReady = false;
+    m_searchRows.clear();
+    if (!m_query.search.trimmed().isEmpty()) {
+        m_searchTo = m_store.maxBillId();
+        QTimer::singleShot(0, this, [this, generation] { searchStep(generation); });
+        return;
+    }
+    showLoaded();
+}
+
+void BillHistoryPage::searchStep(int generation)
+{
+    if (!m_live->isLatestLiveLoad(generation))
+        return;
+    const int wanted = m_model->pageSize();
+    try {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 from = std::max<qint64>(1, m_searchTo - m_searchStep + 1);
+        const Rows found =
+            m_store.getBillHistory(m_query, m_searchTo + 1, wanted - static_cast<int>(m_searchRows.size()),
+                                   from == 1 ? std::optional<qint64>() : std::optional<qint64>(from));
+        m_searchRows.append(found);
+        m_searchTo = from - 1;
+        const qint64 elapsed = std::max<qint64>(1, clock.elapsed());
+        m_searchStep = std::clamp<qint64>(m_searchStep * kStepBudgetMs / elapsed, 500, 200000);
+    } catch (const std::exception &error) {
+        m_isLoading = false;
+        showListState();
+        SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + errorText(error));
+        return;
+    }
+    if (m_searchRows.size() < wanted && m_searchTo >= 1) {
+        QTimer::singleShot(0, this, [this, generation] { searchStep(generation); });
+        return;
+    }
+    m_searchReady = true;
+    showLoaded();
+    m_searchReady = false;
+}
+
+void BillHistoryPage::showLoaded()
+{
+    const int generation = m_loadGeneration;
     try {
         m_model->reload();
         if (m_model->canFetchMore({}))

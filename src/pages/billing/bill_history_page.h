@@ -102,6 +102,10 @@ private:
     QWidget *buildFilters();
     void applyLayoutWidth();
     void startSummary();
+    // A search reads the list in slices between events until the first
+    // page is found, then shows it.
+    void searchStep(int generation);
+    void showLoaded();
     void summaryStep(int generation);
     void showSummary();
     void showListState();
@@ -126,6 +130,11 @@ private:
     BillHistorySummary m_pending;
     qint64 m_nextTo = 0;
     qint64 m_stepSize = 2000;
+    // The first page of the search being read, and where its next slice ends.
+    QList<QVariantMap> m_searchRows;
+    bool m_searchReady = false;
+    qint64 m_searchTo = 0;
+    qint64 m_searchStep = 2000;
 
     QLabel *m_tiles[4] = {};
     QLabel *m_cancelled = nullptr;
