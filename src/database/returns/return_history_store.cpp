@@ -1,6 +1,7 @@
 #include "database/returns/return_history_store.h"
 
 #include "database/returns/return_store.h"
+#include "database/sqlite/like_pattern.h"
 #include "utils/all_branches.h"
 #include "utils/row_value.h"
 
@@ -66,11 +67,7 @@ Rows ReturnHistoryStore::eligibleBills(ReturnKind kind, const BillChoice &choice
     }
     const QString search = choice.search.trimmed();
     if (!search.isEmpty()) {
-        QString pattern = search;
-        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+        const QString pattern = LikePattern::contains(search);
         where << QStringLiteral("(%1 LIKE ? ESCAPE '\\' OR %2 LIKE ? ESCAPE '\\')").arg(number, partyName);
         args << pattern << pattern;
     }

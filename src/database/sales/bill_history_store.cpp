@@ -1,6 +1,7 @@
 #include "database/sales/bill_history_store.h"
 
 #include "database/sales/sale_bill_return_projection.h"
+#include "database/sqlite/like_pattern.h"
 #include "models/customers/customer_receipt_view.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
@@ -59,11 +60,7 @@ QStringList textConditions(const BillHistoryQuery &query, QVariantList &args, co
     if (!search.isEmpty()) {
         // LIKE ignores the case of ASCII letters and is the fastest scan
         // SQLite has; the text's own wildcards are escaped.
-        QString pattern = search;
-        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+        const QString pattern = LikePattern::contains(search);
         where << QStringLiteral("(%1bill_number LIKE ? ESCAPE '\\' OR %1customer_name LIKE ? ESCAPE '\\' "
                                 "OR %1customer_mobile LIKE ? ESCAPE '\\')")
                      .arg(prefix);

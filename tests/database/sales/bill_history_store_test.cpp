@@ -161,6 +161,9 @@ TEST_F(BillHistoryStoreTest, SearchIsTrimmedCaseInsensitiveAndCoversNumberNameAn
         {"43210", {"BILL-00007"}},
         {"0", {"BILL-00007", "GST-00012"}},
         {"nobody", {}},
+        // The user's text is matched as typed, wildcards included.
+        {"%", {}},
+        {"gst_0", {}},
     };
     for (const auto &[text, expected] : cases) {
         SCOPED_TRACE(text);
