@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -26,6 +27,13 @@ constexpr int kPage = 200;
 BillHistoryQuery query(const char *filter, const QString &search = QString())
 {
     return BillHistoryQuery{QString::fromLatin1(filter), search, AllBranches::kName, QStringLiteral("Head Office")};
+}
+
+// As the page sizes its slices: aimed at 30 ms, at most twice the last.
+qint64 nextSlice(qint64 size, double tookMs)
+{
+    const qint64 fitted = qint64(double(size) * 30.0 / std::max(1.0, tookMs));
+    return std::clamp<qint64>(std::min(fitted, size * 2), 500, 200000);
 }
 
 } // namespace
@@ -70,7 +78,7 @@ int main(int argc, char **argv)
                     });
                     searches.push_back(took);
                     sliceTo = from - 1;
-                    slice = std::clamp<qint64>(qint64(double(slice) * 40.0 / std::max(1.0, took)), 500, 200000);
+                    slice = nextSlice(slice, took);
                 }
             }));
         }
@@ -88,7 +96,7 @@ int main(int argc, char **argv)
                 steps.push_back(took);
                 ++stepCount;
                 to = from - 1;
-                size = std::clamp<qint64>(qint64(double(size) * 40.0 / std::max(1.0, took)), 500, 200000);
+                size = nextSlice(size, took);
             }
         }));
 
@@ -107,6 +115,11 @@ int main(int argc, char **argv)
     benchReport("one step of the figures", steps);
     benchReport("all steps of the figures (not blocking)", wholeSummary);
     std::printf("steps per summary: %lld\n", static_cast<long long>(stepCount));
+    for (const auto &[name, values] : {std::pair{"search slices", &searches}, std::pair{"figure steps", &steps}})
+        std::printf(
+            "%s over 50 ms: %lld of %lld\n", name,
+            static_cast<long long>(std::count_if(values->begin(), values->end(), [](double v) { return v > 50; })),
+            static_cast<long long>(values->size()));
     benchReport("bill details (bill and lines)", details);
     benchReport("payment history of one bill", history);
     return 0;

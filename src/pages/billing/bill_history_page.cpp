@@ -82,6 +82,14 @@ bool isCancelledBill(const QVariantMap &bill)
     return RowValue::text(bill, QStringLiteral("bill_status")).trimmed().toUpper() == QLatin1String("CANCELLED");
 }
 
+// The next slice of ids, sized from the time the last one took: at most
+// twice as large, so one quick slice of sparse ids never leads to a long one.
+qint64 nextSliceSize(qint64 size, qint64 elapsedMs)
+{
+    const qint64 fitted = size * BillHistoryPage::kStepBudgetMs / std::max<qint64>(1, elapsedMs);
+    return std::clamp<qint64>(std::min(fitted, size * 2), 500, 200000);
+}
+
 struct TileSpec {
     const char *label;
     const char *icon;
@@ -377,7 +385,7 @@ void BillHistoryPage::searchStep(int generation)
         m_searchRows.append(found);
         m_searchTo = from - 1;
         const qint64 elapsed = std::max<qint64>(1, clock.elapsed());
-        m_searchStep = std::clamp<qint64>(m_searchStep * kStepBudgetMs / elapsed, 500, 200000);
+        m_searchStep = nextSliceSize(m_searchStep, elapsed);
     } catch (const std::exception &error) {
         m_isLoading = false;
         showListState();
@@ -448,7 +456,7 @@ void BillHistoryPage::summaryStep(int generation)
         const qint64 elapsed = std::max<qint64>(1, clock.elapsed());
         // Keep each step inside the budget: the slice follows the time the
         // last one took.
-        m_stepSize = std::clamp<qint64>(m_stepSize * kStepBudgetMs / elapsed, 500, 200000);
+        m_stepSize = nextSliceSize(m_stepSize, elapsed);
     } catch (const std::exception &error) {
         m_summarizing = false;
         SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + errorText(error));
