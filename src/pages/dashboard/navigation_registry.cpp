@@ -1,6 +1,7 @@
 #include "pages/dashboard/navigation_registry.h"
 
 #include "models/users/app_access_policy.h"
+#include "pages/billing/bill_history_page.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/quotation/quotation_history_page.h"
 #include "pages/services/service_job_card_management_page.h"
@@ -90,6 +91,11 @@ NavigationEntry entryOf(NavigationTarget target)
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         entry.factory = serviceJobCards;
+        break;
+    case T::Invoice:
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        entry.factory = BillHistoryPage::create;
         break;
     case T::DefaultAccount:
         entry.label = QStringLiteral("Default Account");

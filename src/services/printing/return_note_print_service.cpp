@@ -1,5 +1,7 @@
 #include "services/printing/return_note_print_service.h"
 
+#include "services/printing/print_dialog_service.h"
+
 #include "models/reports/business_report_rules.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
@@ -58,9 +60,12 @@ QStringList lineCells(const Row &line)
 
 } // namespace
 
-QByteArray ReturnNotePrintService::build(const QString &branchAddress, const QString &businessName,
-                                         const QString &branchGstin, const Rows &lines, const Row &returnRow,
-                                         const std::optional<QString> &noteNumber, const Row &source, const Row &party)
+namespace {
+
+// The note's pages; `title` receives the document title.
+ReturnNoteLayout noteLayout(const QString &branchAddress, const QString &businessName, const QString &branchGstin,
+                            const Rows &lines, const Row &returnRow, const std::optional<QString> &noteNumber,
+                            const Row &source, const Row &party, QString &documentTitle)
 {
     const bool sale = RowValue::text(returnRow, QStringLiteral("kind")) == QLatin1String("sale");
     const QString title = sale ? (noteNumber ? QStringLiteral("Credit note") : QStringLiteral("Sales return statement"))
@@ -116,8 +121,33 @@ QByteArray ReturnNotePrintService::build(const QString &branchAddress, const QSt
         layout.addLine(QStringLiteral("Payment reference: ") + RowValue::text(returnRow, QStringLiteral("reference")),
                        base);
     layout.setFooter(QStringLiteral("Original bill remains unchanged"));
+    documentTitle = title;
+    return layout;
+}
 
+} // namespace
+
+QByteArray ReturnNotePrintService::build(const QString &branchAddress, const QString &businessName,
+                                         const QString &branchGstin, const Rows &lines, const Row &returnRow,
+                                         const std::optional<QString> &noteNumber, const Row &source, const Row &party)
+{
+    QString title;
+    const ReturnNoteLayout layout =
+        noteLayout(branchAddress, businessName, branchGstin, lines, returnRow, noteNumber, source, party, title);
     return A4PdfWriter::write(title, [&](QPagedPaintDevice &device) { layout.render(device); });
+}
+
+void ReturnNotePrintService::print(const QString &branchAddress, const QString &businessName,
+                                   const QString &branchGstin, const Rows &lines, const Row &returnRow,
+                                   const std::optional<QString> &noteNumber, const Row &source, const Row &party,
+                                   PrintDialogService &printDialog)
+{
+    QString title;
+    const ReturnNoteLayout layout =
+        noteLayout(branchAddress, businessName, branchGstin, lines, returnRow, noteNumber, source, party, title);
+    const QByteArray pdf = A4PdfWriter::write(title, [&](QPagedPaintDevice &device) { layout.render(device); });
+    printDialog.printDocument(QStringLiteral("Document"), pdf,
+                              [layout](QPagedPaintDevice &device) { layout.render(device); });
 }
 
 } // namespace erp

@@ -9,6 +9,8 @@
 
 namespace erp {
 
+class PrintDialogService;
+
 // The printed return note of one posted sales or purchase return: an A4 PDF
 // with the note's lines and its split into due reduction, credit and refund.
 class ReturnNotePrintService {
@@ -21,6 +23,10 @@ public:
     static QByteArray build(const QString &branchAddress, const QString &businessName, const QString &branchGstin,
                             const Rows &lines, const Row &returnRow, const std::optional<QString> &noteNumber,
                             const Row &source, const Row &party);
+    // The same note handed to the print dialog as the A4 job "Document".
+    static void print(const QString &branchAddress, const QString &businessName, const QString &branchGstin,
+                      const Rows &lines, const Row &returnRow, const std::optional<QString> &noteNumber,
+                      const Row &source, const Row &party, PrintDialogService &printDialog);
 };
 
 } // namespace erp

@@ -82,12 +82,12 @@ TEST(NavigationRegistryTest, EachCallBuildsANewScreenForTheTarget)
     PageStack workspace;
     NavigationContext inside;
     inside.workspaceStack = &workspace;
-    std::unique_ptr<QWidget> first(NavigationRegistry::create(NavigationTarget::Invoice, inside));
-    std::unique_ptr<QWidget> second(NavigationRegistry::create(NavigationTarget::Invoice, inside));
+    std::unique_ptr<QWidget> first(NavigationRegistry::create(NavigationTarget::Reports, inside));
+    std::unique_ptr<QWidget> second(NavigationRegistry::create(NavigationTarget::Reports, inside));
     auto *page = qobject_cast<WorkspacePlaceholderPage *>(first.get());
     ASSERT_NE(page, nullptr);
     EXPECT_NE(first.get(), second.get());
-    EXPECT_EQ(page->title(), QStringLiteral("Invoice"));
+    EXPECT_EQ(page->title(), QStringLiteral("Reports"));
 
     // A full-window screen closes back to what it covers.
     PageStack window;

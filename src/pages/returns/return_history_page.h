@@ -1,0 +1,103 @@
+#pragma once
+
+#include "database/returns/return_history_store.h"
+#include "models/returns/return_kind.h"
+#include "widgets/stacked_page.h"
+
+#include <QList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace erp {
+
+class Database;
+class PageStack;
+class PrintDialogService;
+class SessionContext;
+
+// "Sales Return" / "Purchase Return": the posted return notes of one kind in
+// the user's branch scope, newest first, with their money effect and sync
+// state; a new return against an original bill, a note's unused credit
+// applied to another bill of the same party, and a note printed. Every read
+// and write first checks that the user, scope and permission the page was
+// opened with still hold; the stores check again inside their transactions.
+class ReturnHistoryPage : public QWidget, public StackedPage {
+    Q_OBJECT
+
+public:
+    static inline const QString kAccessChanged =
+        QStringLiteral("Your access changed. Reopen Returns after signing in.");
+
+    // Chooses an original bill; none when the user cancelled. Tests answer
+    // in the user's place.
+    using BillChooser =
+        std::function<std::optional<QVariantMap>(const QString &title, const ReturnHistoryStore::BillChoice &choice)>;
+
+    ReturnHistoryPage(SessionContext &session, Database &database, ReturnKind kind, PageStack *stack,
+                      QWidget *parent = nullptr);
+    ~ReturnHistoryPage() override;
+
+    void setBillChooser(BillChooser chooser) { m_chooser = std::move(chooser); }
+    void setPrintDialog(PrintDialogService *printDialog) { m_printDialog = printDialog; }
+
+    // Throws kAccessChanged when the user, scope or permission changed.
+    void authorize();
+    void load();
+    void newReturn();
+    void useCredit(const QVariantMap &note);
+    void printNote(const QVariantMap &note);
+    // The note's PDF as it prints.
+    QByteArray notePdf(const QVariantMap &note);
+
+    QString title() const;
+    const QList<QVariantMap> &notes() const { return m_notes; }
+    QString loadError() const { return m_error; }
+    bool isLoading() const { return m_loading; }
+    // Every text the list shows, top to bottom.
+    QStringList texts() const;
+    QToolButton *newReturnAction() const { return m_newAction; }
+    QToolButton *refreshAction() const { return m_refreshAction; }
+
+private:
+    using NoteDocumentUse = std::function<void(
+        const QString &branchAddress, const QString &businessName, const QString &branchGstin, const Rows &lines,
+        const std::optional<QString> &noteNumber, const Row &source, const Row &party)>;
+    // Reads what a printed note needs, between two access checks.
+    void withNoteDocument(const QVariantMap &note, const NoteDocumentUse &use);
+    std::optional<QVariantMap> chooseBill(const QString &title, const ReturnHistoryStore::BillChoice &choice);
+    void showError(const std::exception &error);
+    void rebuild();
+    QWidget *noteCard(const QVariantMap &note, QWidget *parent);
+
+    SessionContext &m_session;
+    Database &m_database;
+    ReturnKind m_kind;
+    PageStack *m_stack;
+    ReturnHistoryStore m_store;
+    BillChooser m_chooser;
+    PrintDialogService *m_printDialog = nullptr;
+    std::unique_ptr<PrintDialogService> m_systemPrint;
+    std::optional<qint64> m_user;
+    std::optional<QString> m_scope;
+    QList<QVariantMap> m_notes;
+    QString m_error;
+    bool m_loading = true;
+
+    QToolButton *m_refreshAction = nullptr;
+    QToolButton *m_newAction = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    QPushButton *m_emptyButton = nullptr;
+    QVBoxLayout *m_cards = nullptr;
+};
+
+} // namespace erp

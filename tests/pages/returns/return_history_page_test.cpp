@@ -1,0 +1,163 @@
+#include "../billing/bill_pages_fixture.h"
+
+#include "database/returns/return_history_store.h"
+#include "pages/returns/return_bill_chooser.h"
+#include "pages/returns/return_entry_page.h"
+#include "pages/returns/return_history_page.h"
+#include "utils/all_branches.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+class ReturnHistoryPageTest : public BillPagesFixture {
+protected:
+    // A product bill of `quantity` units for `total`, as a sale leaves it.
+    qint64 addProductBill(const char *number, double total, qint64 quantity = 2, const char *status = "ACTIVE",
+                          QVariant jobCard = QVariant())
+    {
+        const qint64 product = addProduct(QStringLiteral("Camera"), 10, total / quantity, 0.0);
+        const qint64 id = insert(*db, QStringLiteral("bills"),
+                                 map({{"bill_number", QString::fromUtf8(number)},
+                                      {"bill_type", QStringLiteral("NON_GST")},
+                                      {"bill_date", QStringLiteral("2026-04-10T10:00:00.000")},
+                                      {"customer_id", customer},
+                                      {"customer_name", QStringLiteral("Ravi Kumar")},
+                                      {"branch", QStringLiteral("Head Office")},
+                                      {"subtotal", total},
+                                      {"grand_total", total},
+                                      {"balance_amount", total},
+                                      {"bill_status", QString::fromUtf8(status)},
+                                      {"service_job_card_id", jobCard}}));
+        insert(*db, QStringLiteral("bill_items"),
+               map({{"bill_id", id},
+                    {"product_id", product},
+                    {"product_name", QStringLiteral("Camera")},
+                    {"quantity", quantity},
+                    {"rate", total / quantity},
+                    {"taxable_amount", total},
+                    {"total", total}}));
+        return id;
+    }
+    ReturnHistoryPage *openReturns()
+    {
+        returns = new ReturnHistoryPage(*session, *db, ReturnKind::sale, stack);
+        returns->setPrintDialog(&printer);
+        returns->setBillChooser([this](const QString &title, const ReturnHistoryStore::BillChoice &choice) {
+            chooserTitles << title;
+            const Rows bills = ReturnHistoryStore(*db).eligibleBills(ReturnKind::sale, choice, std::nullopt, 50);
+            return bills.isEmpty() ? std::optional<QVariantMap>() : std::optional<QVariantMap>(bills.first());
+        });
+        stack->push(returns);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !returns->isLoading(); }));
+        return returns;
+    }
+    void SetUp() override
+    {
+        BillPagesFixture::SetUp();
+        customer = addCustomer(QStringLiteral("Ravi Kumar"), QStringLiteral("9876543210"));
+    }
+
+    qint64 customer = 0;
+    ReturnHistoryPage *returns = nullptr;
+    QStringList chooserTitles;
+};
+
+TEST_F(ReturnHistoryPageTest, ANewReturnIsPostedFromTheChosenBillAndListed)
+{
+    addProductBill("BILL-00001", 300.0, 3);
+    openReturns();
+    EXPECT_TRUE(returns->texts().contains(QStringLiteral("New Sales Return")));
+    QTest::mouseClick(returns->newReturnAction(), Qt::LeftButton);
+    EXPECT_EQ(chooserTitles, QStringList({QStringLiteral("Choose original bill")}));
+    auto *entry = qobject_cast<ReturnEntryPage *>(stack->top());
+    ASSERT_NE(entry, nullptr);
+    const qint64 line = db->scalar(QStringLiteral("SELECT id FROM bill_items")).toLongLong();
+    typeInto(entry->quantityField(line), QStringLiteral("1"));
+    typeInto(entry->reasonField(), QStringLiteral("Damaged"));
+    QTest::mouseClick(entry->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(stack->top(), static_cast<QWidget *>(returns));
+    QTRY_VERIFY(!returns->isLoading());
+    ASSERT_EQ(returns->notes().size(), 1);
+    const QStringList texts = returns->texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("BILL-00001 • ₹100.00")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Damaged")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Due reduced ₹100.00 • Credit ₹0.00 • Refund ₹0.00")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Use credit")));
+
+    // The note prints through the print dialog.
+    QAbstractButton *print = buttonIn(returns, QStringLiteral("Print note"));
+    ASSERT_NE(print, nullptr);
+    QTest::mouseClick(print, Qt::LeftButton);
+    ASSERT_EQ(printer.jobs.size(), 1);
+    EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+}
+
+TEST_F(ReturnHistoryPageTest, CancelledBillsAndServiceInvoicesAreNeverOffered)
+{
+    addProductBill("BILL-1", 100.0, 1, "CANCELLED");
+    addProductBill("BILL-2", 100.0, 1, "ACTIVE", 7);
+    ReturnHistoryStore reads(*db);
+    ReturnHistoryStore::BillChoice choice;
+    choice.branchScope = AllBranches::kName;
+    ReturnBillChooser chooser(reads, ReturnKind::sale, choice, QStringLiteral("Choose original bill"));
+    EXPECT_TRUE(chooser.isEmptyShown());
+    addProductBill("BILL-3", 100.0, 1);
+    ReturnBillChooser offered(reads, ReturnKind::sale, choice, QStringLiteral("Choose original bill"));
+    EXPECT_FALSE(offered.isEmptyShown());
+    ASSERT_EQ(offered.model()->rowCount(), 1);
+    EXPECT_EQ(offered.model()->data(offered.model()->index(0, 0)).toString(),
+              QStringLiteral("BILL-3\nRavi Kumar • Head Office"));
+}
+
+TEST_F(ReturnHistoryPageTest, AChangeOfUserOrScopeStopsEveryAction)
+{
+    addProductBill("BILL-00001", 300.0, 3);
+    openReturns();
+    ASSERT_TRUE(returns->loadError().isEmpty());
+    insert(*db, QStringLiteral("company_branches"), map({{"branch_name", QStringLiteral("Tiruppur")}}));
+    session->reloadCompanyConfiguration(helper());
+    createUser(QStringLiteral("clerk"), QStringLiteral("Sales"), QStringLiteral("pass1"), QStringLiteral("Tiruppur"),
+               {QStringLiteral("invoice")});
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("clerk"), QStringLiteral("pass1")));
+    returns->newReturn();
+    EXPECT_EQ(snack(), ReturnHistoryPage::kAccessChanged);
+    EXPECT_TRUE(chooserTitles.isEmpty());
+    returns->load();
+    EXPECT_EQ(returns->loadError(), ReturnHistoryPage::kAccessChanged);
+    EXPECT_FALSE(returns->newReturnAction()->isEnabled());
+}
+
+TEST_F(ReturnHistoryPageTest, ASyncedNotePrintsTheServersNumber)
+{
+    const qint64 bill = addProductBill("BILL-00001", 300.0, 3);
+    openReturns();
+    returns->newReturn();
+    auto *entry = qobject_cast<ReturnEntryPage *>(stack->top());
+    ASSERT_NE(entry, nullptr);
+    typeInto(entry->quantityField(
+                 db->scalar(QStringLiteral("SELECT id FROM bill_items WHERE bill_id = ?"), {bill}).toLongLong()),
+             QStringLiteral("1"));
+    typeInto(entry->reasonField(), QStringLiteral("Damaged"));
+    entry->save();
+    QTRY_VERIFY(!returns->isLoading());
+    const qint64 note = db->scalar(QStringLiteral("SELECT id FROM document_returns")).toLongLong();
+    ReturnHistoryStore reads(*db);
+    EXPECT_EQ(reads.serverNoteNumber(note), std::nullopt);
+    insert(*db, QStringLiteral("return_sync_outbox"),
+           map({{"local_return_id", note},
+                {"endpoint", QStringLiteral("/returns")},
+                {"server_user_id", 1},
+                {"local_user_id", 1},
+                {"device_id", QStringLiteral("device")},
+                {"request_json", QStringLiteral("{}")},
+                {"status", QStringLiteral("synced")},
+                {"receipt_json", QStringLiteral("{\"note\":{\"note_number\":\"CN-2026-7\"}}")}}));
+    EXPECT_EQ(reads.serverNoteNumber(note), std::optional<QString>(QStringLiteral("CN-2026-7")));
+    EXPECT_FALSE(returns->notePdf(returns->notes().first()).isEmpty());
+}
+
+} // namespace
+} // namespace erp::test
