@@ -303,9 +303,8 @@ void ServiceInvoicePage::afterSave(const QString &billNumber, const ServiceInvoi
     // The saved invoice takes this page's place; the opener hears no result.
     QWidget *preview = nullptr;
     try {
-        preview = m_previewFactory
-                      ? m_previewFactory(bill, items, m_branch)
-                      : BillPreviewPage::withSystemDialogs(m_session, m_database, bill, items, m_branch);
+        preview = m_previewFactory ? m_previewFactory(bill, items, m_branch)
+                                   : BillPreviewPage::withSystemDialogs(m_session, m_database, bill, items, m_branch);
     } catch (const std::exception &error) {
         showMessage(QStringLiteral("Could not open preview: ") + errorText(error));
         stack->finish(this, true);
