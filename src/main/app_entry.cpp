@@ -6,7 +6,7 @@
 #include "pages/dashboard/dashboard_page.h"
 #include "pages/settings/company_setup_page.h"
 #include "platform/window_bridge.h"
-#include "services/sync/no_op_offline_sync_controller.h"
+#include "services/sync/automatic_sync_controller.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -33,9 +33,13 @@ extern "C" Q_DECL_EXPORT int erp_app_start(erp::WindowBridge *bridge, int argc, 
         // Close requests come to the application, which asks and backs up first.
         bridge->setPreventClose(true);
 
-        auto app =
-            std::make_unique<erp::BrivaneZuriApp>(*bridge, std::make_shared<erp::NoOpOfflineSyncController>(),
-                                                  erp::LoginPage::StaffReconnect(), erp::DatabaseHelper::instance());
+        // The download and return stores register with the controller's
+        // stores() as they are built; until then those steps do not run.
+        const erp::BrivaneZuriApp::SyncFactory makeSync = [](erp::SessionContext &session) {
+            return std::make_shared<erp::AutomaticSyncController>(erp::DatabaseHelper::instance(), session);
+        };
+        auto app = std::make_unique<erp::BrivaneZuriApp>(*bridge, makeSync, erp::LoginPage::StaffReconnect(),
+                                                         erp::DatabaseHelper::instance());
         app->makeDashboard = [](erp::PageStack *stack, erp::SessionContext &session,
                                 std::function<void()> onSignOut) -> QWidget * {
             return new erp::DashboardPage(stack, session, std::move(onSignOut));

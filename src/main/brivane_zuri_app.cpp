@@ -51,11 +51,21 @@ BrivaneZuriApp::Lifecycle lifecycleOf(Qt::ApplicationState state)
 BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, std::shared_ptr<OfflineSyncController> sync,
                                LoginPage::StaffReconnect showStaffReconnect, DatabaseHelper &helper,
                                std::shared_ptr<SecureStore> secureStore)
+    : BrivaneZuriApp(
+          bridge, [sync](SessionContext &) { return sync; }, std::move(showStaffReconnect), helper,
+          std::move(secureStore))
+{}
+
+BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync,
+                               LoginPage::StaffReconnect showStaffReconnect, DatabaseHelper &helper,
+                               std::shared_ptr<SecureStore> secureStore)
     : m_bridge(bridge), m_helper(helper), m_session(std::make_unique<SessionContext>(std::move(secureStore))),
-      m_sync(std::move(sync)), m_showStaffReconnect(std::move(showStaffReconnect))
+      m_showStaffReconnect(std::move(showStaffReconnect))
 {
+    m_sync = makeSync ? makeSync(*m_session) : nullptr;
     if (!m_sync)
         throw ArgumentError(QStringLiteral("The sync controller is required."));
+    m_session->setSyncController(m_sync.get());
     m_staffAccess = ManagedStaffAccess::forSession(*m_session);
     m_session->setStaffAccess(m_staffAccess.get());
 
@@ -84,11 +94,11 @@ BrivaneZuriApp::~BrivaneZuriApp()
     *m_alive = false;
     m_alive.reset();
     m_session->setStaffAccess(nullptr);
+    m_session->setSyncController(nullptr);
     if (m_started) {
         QObject::disconnect(m_lifecycleConnection);
         m_bridge.setCloseHandler({});
         m_session->setSignOutHandler({});
-        m_helper.setSyncPauseHooks({}, {});
         m_helper.setOpenNoticeHandler({});
     }
 }
@@ -106,10 +116,10 @@ void BrivaneZuriApp::start()
     }
 
     // Signing out drops the server connection (the session clears the staff
-    // lease itself); a manual backup or restore holds the cycle while it copies.
+    // lease itself). A manual backup or restore holds the cycle through
+    // SyncPausedMaintenance, which waits for a running cycle first.
     const std::shared_ptr<OfflineSyncController> sync = m_sync;
     m_session->setSignOutHandler([sync] { sync->disconnect(); });
-    m_helper.setSyncPauseHooks([sync] { sync->pause(); }, [sync] { sync->resume(); });
     // Shown after the step that opened the file has finished with the screen.
     const QPointer<QWidget> root = m_root;
     m_helper.setOpenNoticeHandler([root](const QString &text) {
@@ -169,32 +179,57 @@ void BrivaneZuriApp::onWindowClose()
         return;
     }
 
-    const QPointer<PageStack> messageContext = m_stack;
+    QFuture<void> idle;
     try {
         m_bridge.hide();
-        m_sync->pauseAndWait(true);
+        idle = m_sync->pauseAndWait(true);
+    } catch (const std::exception &error) {
+        recoverFromFailedClose(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (idle.isFinished()) {
+        backUpAndDestroy(idle);
+        return;
+    }
+    // The window stays hidden until the running cycle has ended; nothing
+    // copies the file while a cycle may still write it.
+    const std::weak_ptr<bool> alive = m_alive;
+    idle.then(m_root.data(), [this, alive](QFuture<void> done) {
+        if (!alive.expired())
+            backUpAndDestroy(done);
+    });
+}
+
+void BrivaneZuriApp::backUpAndDestroy(QFuture<void> syncIdle)
+{
+    try {
+        syncIdle.waitForFinished();
         const qint64 userId = m_session->currentUserId();
         m_helper.autoBackupOnExit(userId > 0 ? std::optional<qint64>(userId) : std::nullopt,
                                   userId > 0 ? m_session->username() : QString());
         m_bridge.destroy();
     } catch (const std::exception &error) {
-        // The user, the pages and every unsaved screen stay; closing again
-        // starts over from the question.
-        try {
-            m_helper.database();
-        } catch (const std::exception &) {
-        }
-        m_bridge.show();
-        if (messageContext && messageContext->isVisible())
-            SnackBar::showError(messageContext,
-                                QStringLiteral("Automatic exit backup failed. ERP remains open. ") +
-                                    QString::fromUtf8(error.what()),
-                                kExitFailureMessageMs);
-        m_closing = false;
-        try {
-            m_sync->resume();
-        } catch (const std::exception &) {
-        }
+        recoverFromFailedClose(QString::fromUtf8(error.what()));
+    }
+}
+
+void BrivaneZuriApp::recoverFromFailedClose(const QString &reason)
+{
+    // The user, the pages and every unsaved screen stay; closing again
+    // starts over from the question.
+    const QPointer<PageStack> messageContext = m_stack;
+    try {
+        m_helper.database();
+    } catch (const std::exception &) {
+    }
+    m_bridge.show();
+    if (messageContext && messageContext->isVisible())
+        SnackBar::showError(messageContext, QStringLiteral("Automatic exit backup failed. ERP remains open. ") + reason,
+                            kExitFailureMessageMs);
+    m_closing = false;
+    try {
+        m_sync->resume();
+    } catch (const std::exception &) {
     }
 }
 

@@ -3,6 +3,7 @@
 #include "pages/login/login_page.h"
 #include "widgets/page_stack.h"
 
+#include <QFuture>
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
@@ -38,6 +39,8 @@ public:
         std::function<QWidget *(SessionContext &session, bool firstRun, std::function<void()> onCompleted)>;
     // Asks whether to close; true only for "close".
     using ConfirmClose = std::function<bool(QWidget *context)>;
+    // Builds the sync cycle for the application's session.
+    using SyncFactory = std::function<std::shared_ptr<OfflineSyncController>(SessionContext &session)>;
 
     static inline const char *const kTitle = "BRIVANE ZURI ERP";
     static inline const char *const kLoginRoute = "/login";
@@ -51,6 +54,9 @@ public:
     BrivaneZuriApp(WindowBridge &bridge, std::shared_ptr<OfflineSyncController> sync,
                    LoginPage::StaffReconnect showStaffReconnect, DatabaseHelper &helper,
                    std::shared_ptr<SecureStore> secureStore = nullptr);
+    // The same with a sync cycle that needs the session the root object makes.
+    BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync, LoginPage::StaffReconnect showStaffReconnect,
+                   DatabaseHelper &helper, std::shared_ptr<SecureStore> secureStore = nullptr);
     ~BrivaneZuriApp();
     BrivaneZuriApp(const BrivaneZuriApp &) = delete;
     BrivaneZuriApp &operator=(const BrivaneZuriApp &) = delete;
@@ -73,7 +79,9 @@ public:
     bool isClosing() const { return m_closing; }
 
     void handleLifecycle(Lifecycle state);
-    // The window's close button.
+    // The window's close button. After the confirmation the window hides,
+    // the sync cycle is paused with its network cancelled, and the exit
+    // backup follows once a running cycle has ended.
     void onWindowClose();
     // Ends the session and shows a fresh sign-in page alone.
     void signOut();
@@ -83,6 +91,8 @@ public:
     static bool confirmAppClose(QWidget *context);
 
 private:
+    void backUpAndDestroy(QFuture<void> syncIdle);
+    void recoverFromFailedClose(const QString &reason);
     QWidget *newLoginPage();
     QWidget *newDashboard();
     QWidget *newCompanySetup(bool firstRun, std::function<void()> onCompleted);

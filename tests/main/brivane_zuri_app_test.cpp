@@ -231,6 +231,30 @@ TEST_F(RootAppTest, AFailingSyncPauseIsRecoveredLikeAFailedBackup)
     EXPECT_TRUE(exitBackups().isEmpty());
 }
 
+TEST_F(RootAppTest, ClosingDuringACycleWaitsForItThenBacksUp)
+{
+    signInThroughThePage();
+    sync->holdCycle = std::make_shared<QPromise<void>>();
+    sync->holdCycle->start();
+    confirmAnswer = true;
+    app->onWindowClose();
+    settle();
+
+    // Hidden at once, but nothing is copied while the cycle still runs.
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isDestroyed());
+    EXPECT_TRUE(exitBackups().isEmpty());
+    EXPECT_TRUE(app->isClosing());
+
+    sync->holdCycle->finish();
+    QDeadlineTimer deadline(5000);
+    while (!window->isDestroyed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(window->isDestroyed());
+    EXPECT_EQ(exitBackups().size(), 2);
+    EXPECT_EQ(sync->calls.count(QStringLiteral("pauseAndWait(shutdown)")), 1);
+}
+
 // The real question, answered as a user would.
 class CloseQuestionTest : public RootAppTest {
 protected:

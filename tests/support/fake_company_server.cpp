@@ -139,6 +139,12 @@ void FakeCompanyServer::answerOnce(const QByteArray &method, const QString &path
     m_routes[routeKey(method, path)].once.append(answer);
 }
 
+void FakeCompanyServer::answerWith(const QByteArray &method, const QString &path,
+                                   std::function<FakeAnswer(const FakeRequest &)> responder)
+{
+    m_routes[routeKey(method, path)].responder = std::move(responder);
+}
+
 QList<FakeRequest> FakeCompanyServer::requestsTo(const QString &path) const
 {
     QList<FakeRequest> found;
@@ -193,6 +199,9 @@ FakeAnswer FakeCompanyServer::nextAnswer(const FakeRequest &request)
     }
     if (found == m_routes.end()) {
         return FakeAnswer::detail(404, "Not Found");
+    }
+    if (found->responder) {
+        return found->responder(request);
     }
     if (found->always) {
         return *found->always;

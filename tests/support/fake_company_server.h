@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <functional>
+
 namespace erp::test {
 
 // A request as the fake company server received it.
@@ -52,6 +54,11 @@ public:
     // this answer, after any answers queued with answerOnce.
     void answer(const QByteArray &method, const QString &path, const FakeAnswer &answer);
     void answerOnce(const QByteArray &method, const QString &path, const FakeAnswer &answer);
+    // Answers every request to the route by asking the function (after any
+    // answers queued with answerOnce), for routes whose answer depends on
+    // the query: a download page that echoes the entity asked for.
+    void answerWith(const QByteArray &method, const QString &path,
+                    std::function<FakeAnswer(const FakeRequest &)> responder);
 
     // Serves the master list, search and create routes from these lists;
     // answers queued with answerOnce still come first.
@@ -70,6 +77,7 @@ private:
     struct Route {
         QList<FakeAnswer> once;
         std::optional<FakeAnswer> always;
+        std::function<FakeAnswer(const FakeRequest &)> responder;
     };
     struct StoredWrite {
         QByteArray bodyHash;

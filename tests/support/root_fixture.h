@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -38,16 +39,25 @@ public:
     void start() override { calls << QStringLiteral("start"); }
     void pause() override { calls << QStringLiteral("pause"); }
     void resume() override { calls << QStringLiteral("resume"); }
-    void pauseAndWait(bool forShutdown) override
+    // Idle at once, unless the test holds the cycle with `holdCycle`.
+    QFuture<void> pauseAndWait(bool forShutdown) override
     {
         calls << (forShutdown ? QStringLiteral("pauseAndWait(shutdown)") : QStringLiteral("pauseAndWait"));
         if (onPauseAndWait)
             onPauseAndWait();
+        if (holdCycle)
+            return holdCycle->future();
+        QPromise<void> idle;
+        idle.start();
+        idle.finish();
+        return idle.future();
     }
     void disconnect() override { calls << QStringLiteral("disconnect"); }
 
     QStringList calls;
     std::function<void()> onPauseAndWait;
+    // A running cycle: pauseAndWait completes when the test finishes it.
+    std::shared_ptr<QPromise<void>> holdCycle;
 };
 
 // The runner's window and bridge with the root object started in it, on the
@@ -62,8 +72,13 @@ protected:
         bridge = std::make_unique<HostWindowBridge>(*window);
         bridge->setPreventClose(true);
         sync = std::make_shared<RecordingSync>();
-        app = std::make_unique<BrivaneZuriApp>(*bridge, sync, nullptr, DatabaseHelper::instance(),
-                                               std::make_shared<MemorySecureStore>());
+        if (syncFactory) {
+            app = std::make_unique<BrivaneZuriApp>(*bridge, syncFactory, nullptr, DatabaseHelper::instance(),
+                                                   std::make_shared<MemorySecureStore>());
+        } else {
+            app = std::make_unique<BrivaneZuriApp>(*bridge, sync, nullptr, DatabaseHelper::instance(),
+                                                   std::make_shared<MemorySecureStore>());
+        }
         app->makeDashboard = [this](PageStack *stack, SessionContext &session,
                                     std::function<void()> onSignOut) -> QWidget * {
             EXPECT_EQ(&session, &app->session());
@@ -150,6 +165,8 @@ protected:
 
     std::unique_ptr<HostWindow> window;
     std::unique_ptr<HostWindowBridge> bridge;
+    // Set before SetUp to run the root object with another sync cycle.
+    BrivaneZuriApp::SyncFactory syncFactory;
     std::shared_ptr<RecordingSync> sync;
     std::unique_ptr<BrivaneZuriApp> app;
 

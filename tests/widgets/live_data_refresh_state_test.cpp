@@ -21,7 +21,13 @@ public:
     void start() override {}
     void pause() override {}
     void resume() override {}
-    void pauseAndWait(bool) override {}
+    QFuture<void> pauseAndWait(bool) override
+    {
+        QPromise<void> idle;
+        idle.start();
+        idle.finish();
+        return idle.future();
+    }
     void disconnect() override {}
     void tick() override { ++ticks; }
     void announce() { notifyChanged(); }

@@ -16,4 +16,9 @@ void ReturnDownloadStore::ensureSchema(SqlExecutor &db)
                               "receipt_version TEXT NOT NULL, receipt_json TEXT NOT NULL)"));
 }
 
+qint64 ReturnDownloadStore::issueCount(const SqlReader &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM return_download_issues")).toLongLong();
+}
+
 } // namespace erp

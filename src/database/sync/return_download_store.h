@@ -8,6 +8,8 @@ namespace erp {
 class ReturnDownloadStore {
 public:
     static void ensureSchema(SqlExecutor &db);
+    // Downloaded notes and allocations refused locally (return_download_issues).
+    static qint64 issueCount(const SqlReader &db);
 };
 
 } // namespace erp

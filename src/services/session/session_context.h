@@ -18,6 +18,7 @@ namespace erp {
 
 class DatabaseHelper;
 class ManagedStaffAccess;
+class OfflineSyncController;
 class SecureStore;
 
 // The one signed-in session of the running program: the account row, the
@@ -125,6 +126,10 @@ public:
     void setStaffAccess(ManagedStaffAccess *staffAccess);
     ManagedStaffAccess *staffAccess() const { return m_staffAccess; }
     void setSignOutHandler(std::function<void()> handler);
+    // The application's sync cycle, for screens that show its state or must
+    // hold it (backup, restore); not owned, null until the shell sets it.
+    void setSyncController(OfflineSyncController *controller) { m_syncController = controller; }
+    OfflineSyncController *syncController() const { return m_syncController; }
 
 private:
     SecureStore &secureStore();
@@ -145,6 +150,7 @@ private:
     Clock m_clock;
     ManagedStaffAccess *m_staffAccess = nullptr;
     std::function<void()> m_signOutHandler;
+    OfflineSyncController *m_syncController = nullptr;
 };
 
 } // namespace erp

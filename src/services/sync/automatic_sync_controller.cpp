@@ -7,14 +7,19 @@
 #include "database/database_helper.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
+#include "database/sync/offline_download_store.h"
 #include "database/sync/offline_sync_store.h"
+#include "database/sync/return_download_store.h"
 #include "database/sync/sync_dependency_pending.h"
 #include "services/session/managed_staff_access.h"
 #include "services/session/session_context.h"
 #include "services/sync/data_connection_mode.h"
 #include "services/sync/remembered_server.h"
+#include "services/sync/return_sync_worker.h"
+#include "services/sync/sync_download_phase.h"
 #include "services/sync/sync_failure_diagnostic.h"
 #include "utils/erp_error.h"
+#include "utils/json_writer.h"
 
 #include <QCryptographicHash>
 #include <QLoggingCategory>
@@ -68,6 +73,8 @@ struct AutomaticSyncController::Cycle {
     std::optional<QStringList> entities;
     Rows batch;
     int next = 0;
+    std::shared_ptr<ReturnSyncWorker> returns;
+    bool returnsAvailable = false;
 };
 
 AutomaticSyncController::AutomaticSyncController(DatabaseHelper &helper, SessionContext &session, Options options)
@@ -83,6 +90,11 @@ AutomaticSyncController::AutomaticSyncController(DatabaseHelper &helper, Session
 
 AutomaticSyncController::~AutomaticSyncController()
 {
+    // Cancelling may end the running cycle right here: it must end quietly,
+    // telling no listener of an object that is going away.
+    m_paused = true;
+    ++m_generation;
+    blockSignals(true);
     if (m_cycleClient) {
         m_cycleClient->cancelSyncNetwork();
     }
@@ -127,11 +139,6 @@ void AutomaticSyncController::resume()
 {
     m_paused = false;
     tick();
-}
-
-void AutomaticSyncController::pauseAndWait(bool forShutdown)
-{
-    static_cast<void>(pauseUntilIdle(forShutdown));
 }
 
 QFuture<void> AutomaticSyncController::pauseUntilIdle(bool forShutdown)
@@ -538,6 +545,7 @@ void AutomaticSyncController::runReady(const std::shared_ptr<Cycle> &cycle)
         txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET endpoint = ? WHERE id = 1"), {address});
     });
     m_statusText = QStringLiteral("Automatic sync ready");
+    OfflineDownloadStore(m_helper.database()).bindUser(m_connectedSession->user.id, m_connectedUserId);
     const json &entities = cycle->capabilities.is_object() && cycle->capabilities.contains("entities")
                                ? cycle->capabilities.at("entities")
                                : json();
@@ -667,9 +675,110 @@ bool AutomaticSyncController::handleUploadFailure(const std::shared_ptr<Cycle> &
 
 void AutomaticSyncController::finishUpload(const std::shared_ptr<Cycle> &cycle)
 {
+    if (!m_ready || m_generation != cycle->generation || m_paused || !m_connectedConfig || !m_connectedSession) {
+        runDownloads(cycle);
+        return;
+    }
+    const OstrelServerConfig config = *m_connectedConfig;
+    const OstrelServerSession session = *m_connectedSession;
+    ReturnSyncWorker::Send send = [this, config, session](const QString &path, const ReturnSyncWorker::Query &query,
+                                                          const std::optional<json> &body) {
+        OstrelRequestOptions options;
+        options.query = query;
+        if (!body) {
+            return clientForCycle().v9Request(config, path, session, "GET", options);
+        }
+        // The key names the bytes that are sent, so a retry of the frozen
+        // request is recognised by the server.
+        const QByteArray bytes = JsonWriter::write(*body);
+        options.writtenBody = bytes;
+        options.idempotencyKey = idempotencyKey(QStringLiteral("return-"), bytes);
+        return clientForCycle().v9Request(config, path, session, "POST", options);
+    };
+    cycle->returns = ReturnSyncWorker::create(
+        this, m_helper.database(), ReturnSyncIdentity{config.endpointText(), m_connectedUserId, session.user.id},
+        m_stores.returnStores(), std::move(send), [this, cycle] { return stillCurrent(*cycle, true); });
+    whenDone(this, cycle->returns->available(), [this, cycle](QFuture<bool> answered) {
+        try {
+            cycle->returnsAvailable = answered.result();
+            if (!cycle->returnsAvailable || !stillCurrent(*cycle, true)) {
+                runDownloads(cycle);
+                return;
+            }
+            cycle->stage = QStringLiteral("return-upload");
+            whenDone(this, cycle->returns->upload(), [this, cycle](QFuture<void> uploaded) {
+                try {
+                    uploaded.waitForFinished();
+                    runDownloads(cycle);
+                } catch (...) {
+                    fail(cycle, std::current_exception());
+                }
+            });
+        } catch (...) {
+            fail(cycle, std::current_exception());
+        }
+    });
+}
+
+void AutomaticSyncController::runDownloads(const std::shared_ptr<Cycle> &cycle)
+{
+    // Without a store that applies entity pages nothing is fetched: a cursor
+    // must never move over items nobody applied.
+    if (!isTrue(cycle->capabilities, "download") || !m_ready || m_generation != cycle->generation || m_paused ||
+        !m_stores.entityDownloads() || !m_connectedConfig || !m_connectedSession) {
+        runReturnDownload(cycle);
+        return;
+    }
+    DownloadContext context{m_connectedConfig->endpointText(), m_connectedUserId, m_connectedSession->user.id,
+                            [this, cycle] { return stillCurrent(*cycle, false); }};
+    SyncDownloadPhase::Inputs inputs{
+        .database = &m_helper.database(),
+        .client = clientForCycle(),
+        .config = *m_connectedConfig,
+        .session = *m_connectedSession,
+        .capabilities = cycle->capabilities,
+        .deviceId = cycle->deviceId,
+        .stores = m_stores,
+        .context = std::move(context),
+        .sameUserCurrent = [this, cycle] { return stillCurrent(*cycle, true); },
+        .sameGeneration = [this, cycle] { return m_generation == cycle->generation && !m_paused; },
+        .setStage = [cycle](const QString &stage) { cycle->stage = stage; },
+    };
+    whenDone(this, SyncDownloadPhase::run(this, std::move(inputs)), [this, cycle](QFuture<void> downloaded) {
+        try {
+            downloaded.waitForFinished();
+            const OfflineDownloadStore store(m_helper.database());
+            m_downloadIssueCount = int(store.issueCount());
+            m_lastDownloadCompleted = store.lastCompleted();
+            runReturnDownload(cycle);
+        } catch (...) {
+            fail(cycle, std::current_exception());
+        }
+    });
+}
+
+void AutomaticSyncController::runReturnDownload(const std::shared_ptr<Cycle> &cycle)
+{
+    if (!cycle->returnsAvailable || !m_ready || m_generation != cycle->generation || m_paused) {
+        finishCycle(cycle);
+        return;
+    }
+    cycle->stage = QStringLiteral("return-download");
+    whenDone(this, cycle->returns->download(), [this, cycle](QFuture<void> downloaded) {
+        try {
+            downloaded.waitForFinished();
+            const qint64 returnIssues = ReturnDownloadStore::issueCount(m_helper.database());
+            m_downloadIssueCount = int(OfflineDownloadStore(m_helper.database()).issueCount() + returnIssues);
+            finishCycle(cycle);
+        } catch (...) {
+            fail(cycle, std::current_exception());
+        }
+    });
+}
+
+void AutomaticSyncController::finishCycle(const std::shared_ptr<Cycle> &cycle)
+{
     try {
-        // Returns and downloads join here once their stores are registered;
-        // until then nothing is fetched that nobody would apply.
         m_queueCounts = OfflineSyncStore(m_helper.database()).counts();
     } catch (...) {
         fail(cycle, std::current_exception());

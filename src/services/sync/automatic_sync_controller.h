@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
 #include "services/sync/offline_sync_controller.h"
+#include "services/sync/sync_store_registry.h"
 #include "utils/row.h"
 
 #include <QDateTime>
@@ -52,9 +53,7 @@ public:
     void start() override;
     void pause() override;
     void resume() override;
-    // Pauses and cancels the network for shutdown; does not wait (see
-    // pauseUntilIdle for the waiting form).
-    void pauseAndWait(bool forShutdown) override;
+    QFuture<void> pauseAndWait(bool forShutdown) override { return pauseUntilIdle(forShutdown); }
     void disconnect() override;
 
     // Pauses (cancelling the network for shutdown) and completes once the
@@ -87,6 +86,11 @@ public:
 
     static QString idempotencyKey(const QString &prefix, const QByteArray &body);
 
+    // The download and return stores the cycle uses; their owners register
+    // them here. Read at every step, so a store registered between cycles is
+    // used from the next cycle on.
+    SyncStoreRegistry &stores() { return m_stores; }
+
 Q_SIGNALS:
     void changed();
 
@@ -107,6 +111,9 @@ private:
     // Handles one row's failure; false when the upload stops.
     bool handleUploadFailure(const std::shared_ptr<Cycle> &cycle, const Row &row, std::exception_ptr error);
     void finishUpload(const std::shared_ptr<Cycle> &cycle);
+    void runDownloads(const std::shared_ptr<Cycle> &cycle);
+    void runReturnDownload(const std::shared_ptr<Cycle> &cycle);
+    void finishCycle(const std::shared_ptr<Cycle> &cycle);
     void fail(const std::shared_ptr<Cycle> &cycle, std::exception_ptr error);
     void end(const std::shared_ptr<Cycle> &cycle);
 
@@ -115,6 +122,7 @@ private:
     DatabaseHelper &m_helper;
     SessionContext &m_session;
     Options m_options;
+    SyncStoreRegistry m_stores;
 
     std::optional<OstrelServerConfig> m_connectedConfig;
     std::optional<OstrelServerSession> m_connectedSession;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFuture>
+
 #include <functional>
 #include <map>
 
@@ -9,7 +11,7 @@ namespace erp {
 // the application, pause it while the application is in the background,
 // resume it (one cycle at once) when it returns, stop it for good before the
 // exit backup, and drop the server connection at sign-out. The sync subsystem
-// supplies the real cycle; until then NoOpOfflineSyncController stands in.
+// supplies the real cycle (AutomaticSyncController).
 class OfflineSyncController {
 public:
     virtual ~OfflineSyncController() = default;
@@ -20,9 +22,11 @@ public:
     virtual void pause() = 0;
     // Clears the pause and runs one cycle at once.
     virtual void resume() = 0;
-    // Pauses, cancels the network calls in flight and returns once a running
-    // cycle has ended; `forShutdown` says no cycle will follow.
-    virtual void pauseAndWait(bool forShutdown) = 0;
+    // Pauses and completes once a running cycle has ended (at once when none
+    // runs); with `forShutdown` the network calls in flight are cancelled
+    // first. Callers continue when the future completes, never in a nested
+    // event loop.
+    virtual QFuture<void> pauseAndWait(bool forShutdown) = 0;
     // Forgets the server session of the signed-out user.
     virtual void disconnect() = 0;
     // One cycle now, unless one runs or sync is paused; returns at once.
