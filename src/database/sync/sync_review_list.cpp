@@ -8,6 +8,8 @@ namespace erp {
 
 namespace {
 
+constexpr const char *kReviewIndex = "idx_offline_sync_review";
+
 struct Source {
     const char *table;
     // Each part reads at most `limit` rows in list order through an index
@@ -49,9 +51,19 @@ QList<SyncReviewRow> SyncReviewList::reviews(int limit) const
     QStringList parts;
     QVariantList args;
     for (const Source &source : kSources) {
-        if (!m_db.tableExists(QString::fromLatin1(source.table)))
+        const QString table = QString::fromLatin1(source.table);
+        if (!m_db.tableExists(table))
             continue;
-        parts << QStringLiteral("SELECT * FROM (%1)").arg(QString::fromLatin1(source.select));
+        QString select = QString::fromLatin1(source.select);
+        // The planner would rather take the status index and sort every row
+        // in review; the partial index hands them over already in order.
+        if (table == QLatin1String("offline_sync_queue") &&
+            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                        {QString::fromLatin1(kReviewIndex)})
+                    .toLongLong() > 0)
+            select.replace(QStringLiteral("FROM offline_sync_queue "),
+                           QStringLiteral("FROM offline_sync_queue INDEXED BY %1 ").arg(QString::fromLatin1(kReviewIndex)));
+        parts << QStringLiteral("SELECT * FROM (%1)").arg(select);
         args << limit;
     }
     QList<SyncReviewRow> rows;
