@@ -29,7 +29,8 @@ public:
     // Opens the reconnect dialog for a local user; true when access came back.
     using Reconnect = std::function<bool(QWidget *context, qint64 localUserId)>;
 
-    static inline const QString kRetained = QStringLiteral("Your invoices and pending transactions have been retained.");
+    static inline const QString kRetained =
+        QStringLiteral("Your invoices and pending transactions have been retained.");
 
     ManagedStaffGate(QWidget *child, PageStack *navigator, SessionContext &session, DatabaseHelper &helper,
                      Reconnect openReconnect, QWidget *parent = nullptr);

@@ -2,12 +2,12 @@
 
 #include "database/database_helper.h"
 #include "database/sync/offline_sync_store.h"
+#include "database/sync/sync_review_list.h"
 #include "services/session/session_context.h"
 #include "services/sync/automatic_sync_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
-#include "database/sync/sync_review_list.h"
 #include "widgets/sync_details_dialog.h"
 #include "widgets/theme_palette.h"
 
@@ -44,9 +44,8 @@ OfflineSyncStatus::OfflineSyncStatus(QWidget *child, PageStack *navigator, Sessi
 
     m_band = new QFrame(this);
     m_band->setObjectName(QStringLiteral("syncStatusBand"));
-    m_band->setStyleSheet(
-        QStringLiteral("QFrame#syncStatusBand { background: %1; border-top: 1px solid %2; }")
-            .arg(ThemePalette::css(ThemeColor::Surface), ThemePalette::css(ThemeColor::Border)));
+    m_band->setStyleSheet(QStringLiteral("QFrame#syncStatusBand { background: %1; border-top: 1px solid %2; }")
+                              .arg(ThemePalette::css(ThemeColor::Surface), ThemePalette::css(ThemeColor::Border)));
     m_band->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *row = new QHBoxLayout(m_band);
     row->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceTight, ThemePalette::kSpaceSmall,
@@ -71,8 +70,8 @@ OfflineSyncStatus::OfflineSyncStatus(QWidget *child, PageStack *navigator, Sessi
     m_retry = new QPushButton(m_band);
     m_retry->setObjectName(QStringLiteral("syncRetryButton"));
     m_retry->setFlat(true);
-    m_retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 2px 10px; }")
-                               .arg(ThemePalette::css(ThemeColor::Primary)));
+    m_retry->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; padding: 2px 10px; }").arg(ThemePalette::css(ThemeColor::Primary)));
     row->addWidget(m_retry);
     layout->addWidget(m_band);
 

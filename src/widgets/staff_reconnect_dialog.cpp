@@ -19,11 +19,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace erp {
 
 namespace {
 
 using json = nlohmann::ordered_json;
+
+constexpr int kMaximumContentHeight = 480;
 
 // Runs `next` with the future's result on the dialog, or hands the failure
 // to the dialog; nothing runs once the dialog is gone.
@@ -63,6 +67,7 @@ StaffReconnectDialog::StaffReconnectDialog(SessionContext &session, qint64 local
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     outer->addWidget(title);
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
@@ -98,6 +103,7 @@ StaffReconnectDialog::StaffReconnectDialog(SessionContext &session, qint64 local
     column->addWidget(m_error);
     scroll->setWidget(content);
     scroll->setMinimumWidth(ThemePalette::kNarrowDialogWidth + ThemePalette::kSpaceWide);
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), kMaximumContentHeight));
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -108,9 +114,9 @@ StaffReconnectDialog::StaffReconnectDialog(SessionContext &session, qint64 local
     m_reconnect = new QPushButton(QStringLiteral("Reconnect"), this);
     m_reconnect->setObjectName(QStringLiteral("reconnectRun"));
     m_reconnect->setDefault(true);
-    m_reconnect->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 14px; }")
-                                   .arg(ThemePalette::css(ThemeColor::Primary),
-                                        ThemePalette::css(ThemeColor::OnPrimary)));
+    m_reconnect->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 14px; }")
+            .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_reconnect);
     outer->addLayout(buttons);
@@ -198,7 +204,8 @@ void StaffReconnectDialog::afterIdentity(const OstrelServerConfig &config, const
 
 void StaffReconnectDialog::afterEnrolment(const OstrelServerConfig &config, const QString &deviceId)
 {
-    const std::optional<json> entry = RememberedServer(m_session.sharedSecureStore(), m_supportFolder).read(m_localUserId);
+    const std::optional<json> entry =
+        RememberedServer(m_session.sharedSecureStore(), m_supportFolder).read(m_localUserId);
     if (!entry || !entry->contains("credential"))
         throw StateError(QStringLiteral("The remembered company device is missing."));
     continueWith(
@@ -241,6 +248,9 @@ void StaffReconnectDialog::fail(std::exception_ptr error)
     setBusy(false);
     m_error->setText(text);
     m_error->show();
+    // The whole sentence stays in view below the fields.
+    m_scroll->setMinimumHeight(std::min(m_scroll->widget()->sizeHint().height(), kMaximumContentHeight));
+    adjustSize();
 }
 
 void StaffReconnectDialog::succeed()

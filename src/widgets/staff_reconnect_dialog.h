@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/api/ostrel_server_session.h"
 #include "config/ostrel_server_config.h"
+#include "data/api/ostrel_server_session.h"
 
 #include <QDialog>
 
@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace erp {
 
@@ -66,6 +67,7 @@ private:
     QString m_supportFolder;
     bool m_busy = false;
 
+    QScrollArea *m_scroll = nullptr;
     QLineEdit *m_address = nullptr;
     QLineEdit *m_username = nullptr;
     QLineEdit *m_password = nullptr;

@@ -16,7 +16,8 @@ namespace erp {
 namespace {
 
 constexpr int kMinimumWidth = ThemePalette::kNarrowDialogWidth;
-constexpr int kMaximumListHeight = 420;
+constexpr int kMinimumListHeight = 320;
+constexpr int kMaximumListHeight = 480;
 
 QLabel *textLine(const QString &text, QWidget *parent)
 {
@@ -43,17 +44,18 @@ SyncDetailsDialog::SyncDetailsDialog(const Summary &summary, QWidget *parent) : 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Wide enough for a review line on one or two lines, tall enough to
+    // show several of them without scrolling.
+    scroll->setMinimumSize(ThemePalette::kNoticeMaxWidth, kMinimumListHeight);
     scroll->setMaximumHeight(kMaximumListHeight);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
-    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     column->setSpacing(ThemePalette::kSpaceSmall);
     column->addWidget(textLine(summary.statusText, content));
-    column->addWidget(
-        textLine(QStringLiteral("Download review: %1").arg(summary.downloadReviewCount), content));
-    column->addWidget(textLine(QStringLiteral("Last download: ") +
-                                   (summary.lastDownloadCompleted.isEmpty() ? QStringLiteral("Not completed")
-                                                                            : summary.lastDownloadCompleted),
+    column->addWidget(textLine(QStringLiteral("Download review: %1").arg(summary.downloadReviewCount), content));
+    column->addWidget(textLine(QStringLiteral("Last download: ") + (summary.lastDownloadCompleted.isEmpty()
+                                                                        ? QStringLiteral("Not completed")
+                                                                        : summary.lastDownloadCompleted),
                                content));
     auto *note = textLine(kNote, content);
     note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
@@ -61,6 +63,8 @@ SyncDetailsDialog::SyncDetailsDialog(const Summary &summary, QWidget *parent) : 
     m_reviews = new QVBoxLayout;
     m_reviews->setSpacing(ThemePalette::kSpaceTight);
     column->addLayout(m_reviews);
+    // Lines start at the top; wrapped lines take the whole width.
+    column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 

@@ -1,4 +1,4 @@
-#include "services/sync/offline_sync_controller.h"
+#include "support/scripted_sync_controller.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/page_stack.h"
 
@@ -15,24 +15,7 @@
 namespace erp {
 namespace {
 
-// A sync controller whose notifications the test sends.
-class ScriptedController : public OfflineSyncController {
-public:
-    void start() override {}
-    void pause() override {}
-    void resume() override {}
-    QFuture<void> pauseAndWait(bool) override
-    {
-        QPromise<void> idle;
-        idle.start();
-        idle.finish();
-        return idle.future();
-    }
-    void disconnect() override {}
-    void tick() override { ++ticks; }
-    void announce() { notifyChanged(); }
-    int ticks = 0;
-};
+using test::ScriptedController;
 
 QStringList *g_warnings = nullptr;
 

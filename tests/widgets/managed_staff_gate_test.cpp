@@ -141,7 +141,8 @@ TEST_F(ManagedStaffGateTest, ARevokedLeaseOffersOnlySignOutAndSignsOutByItself)
         EXPECT_FALSE(view.reconnect);
         EXPECT_TRUE(view.signOut);
     }
-    EXPECT_TRUE(waitUntil([this] { return stack->top() && stack->top()->objectName() == QStringLiteral("loginPage"); }));
+    EXPECT_TRUE(
+        waitUntil([this] { return stack->top() && stack->top()->objectName() == QStringLiteral("loginPage"); }));
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_FALSE(gate->overlay()->isVisible());
     EXPECT_TRUE(stack->isEnabled());

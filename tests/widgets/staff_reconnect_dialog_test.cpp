@@ -65,8 +65,7 @@ struct FailureCase {
     const char *error;
 };
 
-class StaffReconnectFailureTest : public StaffReconnectDialogTest, public ::testing::WithParamInterface<FailureCase> {
-};
+class StaffReconnectFailureTest : public StaffReconnectDialogTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(StaffReconnectFailureTest, AFailedAttemptKeepsAddressAndUserNameAndEmptiesThePassword)
 {
@@ -89,8 +88,7 @@ TEST_P(StaffReconnectFailureTest, AFailedAttemptKeepsAddressAndUserNameAndEmptie
     fillIn(&dialog, address, QString::fromLatin1(c.username), QStringLiteral("secret-pw"));
     EXPECT_TRUE(waitUntil([&dialog] { return !dialog.isBusy(); }, 10000));
 
-    const QString expected =
-        *c.error ? QString::fromUtf8(c.error) : StaffReconnectDialog::kGeneralFailure;
+    const QString expected = *c.error ? QString::fromUtf8(c.error) : StaffReconnectDialog::kGeneralFailure;
     EXPECT_EQ(dialog.errorLabel()->text(), expected);
     EXPECT_TRUE(dialog.errorLabel()->isVisible());
     EXPECT_TRUE(dialog.isVisible());
@@ -107,13 +105,13 @@ TEST_P(StaffReconnectFailureTest, AFailedAttemptKeepsAddressAndUserNameAndEmptie
         EXPECT_NE(request.path, QStringLiteral("/api/v1/device-session/enroll"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attempts, StaffReconnectFailureTest,
-    ::testing::Values(FailureCase{"PlainHttpAddress", "http", "ravi", false, ""},
-                      FailureCase{"EmptyUserName", "https", "", false, "Enter the ERP username and password."},
-                      FailureCase{"AnotherCompany", "https", "ravi", true, ""},
-                      FailureCase{"NotAnAddress", "company server", "ravi", false, ""}),
-    [](const auto &test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attempts, StaffReconnectFailureTest,
+                         ::testing::Values(FailureCase{"PlainHttpAddress", "http", "ravi", false, ""},
+                                           FailureCase{"EmptyUserName", "https", "", false,
+                                                       "Enter the ERP username and password."},
+                                           FailureCase{"AnotherCompany", "https", "ravi", true, ""},
+                                           FailureCase{"NotAnAddress", "company server", "ravi", false, ""}),
+                         [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(StaffReconnectDialogTest, AGoodReconnectFromTheGateRestoresAccessAndClosesWithTrue)
 {
@@ -157,12 +155,12 @@ TEST_F(StaffReconnectDialogTest, AGoodReconnectFromTheGateRestoresAccessAndClose
     QStringList steps;
     for (const FakeRequest &request : server->requests().mid(requestsBefore))
         steps << request.path;
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("/api/v1/login"), QStringLiteral("/api/v1/backend-capabilities"),
-                                  QStringLiteral("/api/v1/company-identity"),
-                                  QStringLiteral("/api/v1/device-session/enroll"),
-                                  QStringLiteral("/api/v1/device-session/refresh"),
-                                  QStringLiteral("/api/v1/backend-capabilities"),
-                                  QStringLiteral("/api/v1/device-session/lease")}));
+    EXPECT_EQ(
+        steps,
+        (QStringList{QStringLiteral("/api/v1/login"), QStringLiteral("/api/v1/backend-capabilities"),
+                     QStringLiteral("/api/v1/company-identity"), QStringLiteral("/api/v1/device-session/enroll"),
+                     QStringLiteral("/api/v1/device-session/refresh"), QStringLiteral("/api/v1/backend-capabilities"),
+                     QStringLiteral("/api/v1/device-session/lease")}));
     const FakeRequest login = server->requestsTo(QStringLiteral("api/v1/login")).last();
     EXPECT_EQ(login.json().value("username", std::string()), "ravi");
     // The password went to the server only; it is kept nowhere here.
@@ -172,9 +170,8 @@ TEST_F(StaffReconnectDialogTest, AGoodReconnectFromTheGateRestoresAccessAndClose
 
 TEST_F(StaffReconnectDialogTest, CancelClosesWithFalse)
 {
-    onNextModalDialog<StaffReconnectDialog>(stack, [](StaffReconnectDialog *dialog) {
-        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-    });
+    onNextModalDialog<StaffReconnectDialog>(
+        stack, [](StaffReconnectDialog *dialog) { QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton); });
     EXPECT_FALSE(StaffReconnectDialog::showStaffReconnect(stack, *session, user, folder));
 }
 

@@ -19,17 +19,15 @@ struct Source {
 };
 
 constexpr std::array<Source, 4> kSources = {{
-    {"offline_sync_queue",
-     "SELECT entity, local_id AS id, message, 0 AS kind FROM offline_sync_queue "
-     "WHERE status IN ('review', 'conflict') ORDER BY entity, local_id LIMIT ?"},
+    {"offline_sync_queue", "SELECT entity, local_id AS id, message, 0 AS kind FROM offline_sync_queue "
+                           "WHERE status IN ('review', 'conflict') ORDER BY entity, local_id LIMIT ?"},
     {"offline_download_issues",
      "SELECT entity, server_id AS id, message, 1 AS kind FROM offline_download_issues ORDER BY entity, server_id "
      "LIMIT ?"},
     {"return_sync_messages",
      "SELECT entity, local_id AS id, message, 2 AS kind FROM return_sync_messages ORDER BY entity, local_id LIMIT ?"},
-    {"return_download_issues",
-     "SELECT kind AS entity, server_id AS id, message, 1 AS kind FROM return_download_issues "
-     "ORDER BY kind, server_id LIMIT ?"},
+    {"return_download_issues", "SELECT kind AS entity, server_id AS id, message, 1 AS kind FROM return_download_issues "
+                               "ORDER BY kind, server_id LIMIT ?"},
 }};
 
 SyncReviewSource sourceOf(qint64 kind)
@@ -61,8 +59,9 @@ QList<SyncReviewRow> SyncReviewList::reviews(int limit) const
             m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
                         {QString::fromLatin1(kReviewIndex)})
                     .toLongLong() > 0)
-            select.replace(QStringLiteral("FROM offline_sync_queue "),
-                           QStringLiteral("FROM offline_sync_queue INDEXED BY %1 ").arg(QString::fromLatin1(kReviewIndex)));
+            select.replace(
+                QStringLiteral("FROM offline_sync_queue "),
+                QStringLiteral("FROM offline_sync_queue INDEXED BY %1 ").arg(QString::fromLatin1(kReviewIndex)));
         parts << QStringLiteral("SELECT * FROM (%1)").arg(select);
         args << limit;
     }

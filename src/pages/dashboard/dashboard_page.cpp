@@ -17,8 +17,8 @@
 #include "widgets/snack_bar.h"
 
 #include <QFrame>
-#include <QPushButton>
 #include <QPromise>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -3,37 +3,15 @@
 // opening the page asks for a sync.
 #include "dashboard_fixture.h"
 #include "pages/dashboard/dashboard_page.h"
-#include "services/sync/offline_sync_controller.h"
+#include "support/scripted_sync_controller.h"
 #include "widgets/page_stack.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPromise>
 #include <QTest>
 
 namespace erp::test {
 namespace {
-
-// The controller as the page sees it: it counts the cycles asked for and
-// announces changes when the test says.
-class AnnouncingSync : public OfflineSyncController {
-public:
-    void start() override {}
-    void pause() override {}
-    void resume() override {}
-    QFuture<void> pauseAndWait(bool) override
-    {
-        QPromise<void> idle;
-        idle.start();
-        idle.finish();
-        return idle.future();
-    }
-    void disconnect() override {}
-    void tick() override { ++ticks; }
-    void announce() { notifyChanged(); }
-
-    int ticks = 0;
-};
 
 class DashboardLiveRefreshTest : public DashboardFixture {
 protected:
@@ -77,7 +55,7 @@ protected:
         }
     }
 
-    AnnouncingSync sync;
+    ScriptedController sync;
     std::unique_ptr<PageStack> stack;
 };
 
