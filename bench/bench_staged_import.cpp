@@ -10,6 +10,7 @@
 //
 // Usage: bench_staged_import [folder] [--runs N] [--work DIR] [--documents N]
 #include "bench_common.h"
+#include "bench_http_request.h"
 
 #include "config/ostrel_server_config.h"
 #include "data/api/import/local_server_sync_service.h"
@@ -75,20 +76,12 @@ private:
     {
         QByteArray &buffer = m_buffers[socket];
         buffer += socket->readAll();
-        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-        if (headEnd < 0)
+        const std::optional<BenchHttpRequest> taken = takeHttpRequest(buffer);
+        if (!taken)
             return;
-        const QByteArray head = buffer.left(headEnd);
-        qsizetype length = 0;
-        for (const QByteArray &line : head.split('\n')) {
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        }
-        if (buffer.size() < headEnd + 4 + length)
-            return;
-        const QByteArray body = buffer.mid(headEnd + 4, length);
+        const QByteArray body = taken->body;
         m_buffers.remove(socket);
-        const QList<QByteArray> request = head.left(head.indexOf('\r')).split(' ');
+        const QList<QByteArray> request = {taken->method, taken->target};
         const QUrl url(QString::fromLatin1(request.value(1)));
         std::vector<json> &rows = url.path().endsWith(QLatin1String("customers")) ? m_customers : m_products;
         json answer;

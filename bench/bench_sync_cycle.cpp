@@ -11,11 +11,13 @@
 //
 // Usage: bench_sync_cycle [folder] [--runs N] [--rows N]
 #include "bench_data_copy.h"
+#include "bench_http_request.h"
 
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_server_session.h"
 #include "database/database_helper.h"
 #include "database/sqlite/database.h"
+#include "database/sync/offline_sync_store.h"
 #include "database/users/user_store.h"
 #include "services/session/memory_secure_store.h"
 #include "services/session/session_context.h"
@@ -71,25 +73,13 @@ private:
     {
         QByteArray &buffer = m_buffers[socket];
         buffer += socket->readAll();
-        for (;;) {
-            const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-            if (headEnd < 0)
-                return;
-            const QByteArray head = buffer.left(headEnd);
-            qsizetype length = 0;
-            for (const QByteArray &line : head.split('\n')) {
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            }
-            if (buffer.size() < headEnd + 4 + length)
-                return;
-            const QByteArray requestLine = head.left(head.indexOf('\r'));
-            buffer.remove(0, headEnd + 4 + length);
+        while (const std::optional<BenchHttpRequest> request = takeHttpRequest(buffer)) {
+            const QByteArray &target = request->target;
             int status = 200;
             nlohmann::ordered_json body = nlohmann::ordered_json::object();
-            if (requestLine.contains("/offline-sync/capabilities")) {
+            if (target.contains("/offline-sync/capabilities")) {
                 body["entities"] = {"customer", "product", "sale", "payment"};
-            } else if (requestLine.contains("/offline-sync/apply")) {
+            } else if (target.contains("/offline-sync/apply")) {
                 body["id"] = ++applies;
                 body["version"] = "v1";
             } else {
@@ -261,6 +251,19 @@ int main(int argc, char **argv)
     db.transaction([&](Transaction &txn) {
         txn.rawUpdate(QStringLiteral("UPDATE customers SET name = name || ' B' WHERE name LIKE 'Bench Upload %'"));
     });
+    {
+        OfflineSyncStore outbox(db);
+        const QStringList entities = {QStringLiteral("customer"), QStringLiteral("product"), QStringLiteral("sale"),
+                                      QStringLiteral("payment")};
+        std::printf("with %lld rows pending: pending() %.1f ms, counts() %.1f ms\n", static_cast<long long>(pending),
+                    benchMillis([&] { outbox.pending(entities); }), benchMillis([&] { outbox.counts(); }));
+        const Rows batch = outbox.pending(entities);
+        double longestPrepare = 0;
+        for (int i = 0; i < std::min<int>(20, int(batch.size())); ++i) {
+            longestPrepare = std::max(longestPrepare, benchMillis([&] { outbox.prepare(batch.at(i), UploadFlags{}); }));
+        }
+        std::printf("longest prepare() of 20: %.1f ms\n", longestPrepare);
+    }
     bool again = false;
     const double uploadStall = longestStall(
         [&] {

@@ -11,6 +11,7 @@
 #include "widgets/offline_sync_status.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
+#include "widgets/staff_reconnect_dialog.h"
 #include "widgets/theme_palette.h"
 #include "widgets/windows_page_scroll.h"
 
@@ -62,6 +63,12 @@ BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync
     : m_bridge(bridge), m_helper(helper), m_session(std::make_unique<SessionContext>(std::move(secureStore))),
       m_showStaffReconnect(std::move(showStaffReconnect))
 {
+    if (!m_showStaffReconnect) {
+        SessionContext *session = m_session.get();
+        m_showStaffReconnect = [session](QWidget *screen, qint64 userId) {
+            return StaffReconnectDialog::showStaffReconnect(screen, *session, userId);
+        };
+    }
     m_sync = makeSync ? makeSync(*m_session) : nullptr;
     if (!m_sync)
         throw ArgumentError(QStringLiteral("The sync controller is required."));
@@ -74,8 +81,8 @@ BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync
     auto *stack = new PageStack;
     stack->setObjectName(QStringLiteral("brivaneNavigator"));
     auto *scroll = new WindowsPageScroll(stack);
-    auto *status = new OfflineSyncStatus(scroll, stack);
-    auto *gate = new ManagedStaffGate(status, stack);
+    auto *status = new OfflineSyncStatus(scroll, stack, *m_session);
+    auto *gate = new ManagedStaffGate(status, stack, *m_session, m_helper, m_showStaffReconnect);
     m_stack = stack;
     m_root = gate;
 

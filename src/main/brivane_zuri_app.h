@@ -49,8 +49,8 @@ public:
 
     // Builds the session and the page stack with its layers and puts it in
     // the window, with the company staff access holder every module check
-    // asks. No secure store: the system keychain. No reconnect dialog: a
-    // staff user whose access was removed is only told why.
+    // asks. No secure store: the system keychain. No reconnect dialog: the
+    // company account reconnect dialog.
     BrivaneZuriApp(WindowBridge &bridge, std::shared_ptr<OfflineSyncController> sync,
                    LoginPage::StaffReconnect showStaffReconnect, DatabaseHelper &helper,
                    std::shared_ptr<SecureStore> secureStore = nullptr);

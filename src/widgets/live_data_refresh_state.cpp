@@ -25,6 +25,8 @@ LiveDataRefreshState::LiveDataRefreshState(QWidget *page, OfflineSyncController 
             refreshVisibleData();
     });
     if (m_controller != nullptr) {
+        m_controllerObject = dynamic_cast<QObject *>(m_controller);
+        m_trackedController = !m_controllerObject.isNull();
         QPointer<LiveDataRefreshState> self(this);
         m_listenerKey = m_controller->addChangeListener([self] {
             if (self)
@@ -36,13 +38,13 @@ LiveDataRefreshState::LiveDataRefreshState(QWidget *page, OfflineSyncController 
 LiveDataRefreshState::~LiveDataRefreshState()
 {
     m_timer->stop();
-    if (m_controller != nullptr)
+    if (m_controller != nullptr && (!m_trackedController || m_controllerObject))
         m_controller->removeChangeListener(m_listenerKey);
 }
 
 void LiveDataRefreshState::requestBackgroundSync()
 {
-    if (m_controller != nullptr)
+    if (m_controller != nullptr && (!m_trackedController || m_controllerObject))
         m_controller->tick();
 }
 

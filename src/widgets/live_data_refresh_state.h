@@ -58,6 +58,10 @@ private:
 
     QPointer<QWidget> m_page;
     OfflineSyncController *m_controller;
+    // Set when the controller is a QObject: a controller gone first is not
+    // asked to forget the listener.
+    QPointer<QObject> m_controllerObject;
+    bool m_trackedController = false;
     int m_listenerKey = 0;
     Reload m_reload;
     std::function<bool()> m_visibleCheck;

@@ -27,9 +27,10 @@ struct FontSize {
 
 // In the order of ThemeFont.
 // clang-format off
-constexpr std::array<FontSize, static_cast<std::size_t>(ThemeFont::WorkspaceTitleCompact) + 1> kFontSizes = {{
+constexpr std::array<FontSize, static_cast<std::size_t>(ThemeFont::GateTitle) + 1> kFontSizes = {{
     {1.1, 0}, {1.2, 0}, {1.35, 0}, {1.4, 0}, {1.5, 0}, {0.9, 0}, {0.8, 0}, // scaled: headings, titles, filter, fine
     {0, 28}, {0, 23}, {0, 23}, {0, 24}, {0, 18}, {0, 15},                  // fixed: dashboard, metric, workspace
+    {0, 22},                                                               // fixed: access check
 }};
 // clang-format on
 

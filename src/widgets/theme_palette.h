@@ -59,6 +59,7 @@ enum class ThemeFont {
     WorkflowCount,  // a workflow tile's count
     WorkspaceTitle, // the workspace bar's title
     WorkspaceTitleCompact,
+    GateTitle, // the company access check's title
 };
 
 // One home for the look: colours, type sizes and spacing. Pages take their
@@ -74,6 +75,10 @@ public:
     static constexpr int kSpaceWide = 16;
     static constexpr int kPagePadding = 18;
     static constexpr int kCardRadius = 12;
+    // Icons and widths of full-window notices and narrow dialogs.
+    static constexpr int kNoticeIconSize = 48;
+    static constexpr int kNoticeMaxWidth = 520;
+    static constexpr int kNarrowDialogWidth = 420;
 
     static QColor color(ThemeColor role);
     // "#rrggbb", for style sheets.

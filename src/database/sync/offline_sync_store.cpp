@@ -116,6 +116,9 @@ void createQueueIndexes(SqlExecutor &db)
                    .arg(priorityExpression()));
     db.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_offline_sync_attempt ON offline_sync_queue(attempt_sequence)"));
+    // The review list reads its first rows by entity and id from here.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_offline_sync_review ON offline_sync_queue "
+                              "(entity, local_id) WHERE status IN ('review', 'conflict')"));
 }
 
 // Preparing an envelope reads a record's lines, serials, payments and

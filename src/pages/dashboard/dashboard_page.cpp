@@ -11,11 +11,13 @@
 #include "pages/dashboard/sales_target_dialog.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
+#include "widgets/live_data_refresh_state.h"
 #include "widgets/page_dialog_runner.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
 #include <QFrame>
+#include <QPromise>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -122,13 +124,28 @@ DashboardPage::~DashboardPage() = default;
 
 void DashboardPage::startLiveRefresh()
 {
-    // The sync controller's change notices and the application's lifecycle
-    // attach here once the sync engine exists; they call reloadLiveData().
+    // Sync notices, the application resuming and the page being uncovered
+    // reload the figures while the overview is on screen.
+    m_live = new LiveDataRefreshState(this, m_session.syncController(), [this] {
+        reloadLiveData();
+        QPromise<void> done;
+        done.start();
+        done.finish();
+        return done.future();
+    });
+    m_live->setVisibleCheck([this] { return liveDataVisible(); });
+    if (m_stack) {
+        connect(m_stack, &PageStack::topChanged, this, [this](QWidget *top) {
+            if (top == this && m_live)
+                m_live->routeBecameCurrent();
+        });
+    }
 }
 
 void DashboardPage::requestBackgroundSync()
 {
-    // Asks the sync controller for one cycle (not awaited) once it exists.
+    if (m_live)
+        m_live->requestBackgroundSync();
 }
 
 bool DashboardPage::liveDataVisible() const

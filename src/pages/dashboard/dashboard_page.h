@@ -26,6 +26,7 @@ namespace erp {
 
 class DashboardOverview;
 class DashboardSidebar;
+class LiveDataRefreshState;
 class PageStack;
 class SessionContext;
 
@@ -57,10 +58,12 @@ public:
 
     // Re-reads every figure ("Refresh", "TRY AGAIN", every filter change).
     void load();
-    // The live-refresh hook: the sync controller calls it when a cycle or a
-    // customer-ledger change brings new data while liveDataVisible() holds.
+    // The live-refresh hook: the sync controller's notices reload the figures
+    // through it, 150 ms after the last, while liveDataVisible() holds.
     void reloadLiveData();
+    // On screen, on top of its navigator and showing the overview.
     bool liveDataVisible() const;
+    LiveDataRefreshState *liveRefresh() const { return m_live; }
 
     // Opens the overview ("Dashboard") or a workspace.
     void navigate(NavigationTarget target);
@@ -173,6 +176,7 @@ private:
     int m_workspaceSerial = 0;
     int m_loadSerial = 0;
     bool m_liveRefreshRunning = false;
+    LiveDataRefreshState *m_live = nullptr;
     bool m_signedOut = false;
     bool m_requiringPassword = false;
     bool m_wide = true;

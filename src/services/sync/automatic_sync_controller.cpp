@@ -283,6 +283,8 @@ QFuture<void> AutomaticSyncController::runCycle()
         OfflineSyncStore store(m_helper.database());
         store.bindInstallation(cycle->deviceId);
         m_queueCounts = store.counts();
+        // Observers show the running cycle ("Syncing…") from here on.
+        Q_EMIT changed();
         runRestoreDecision(cycle);
     } catch (...) {
         fail(cycle, std::current_exception());

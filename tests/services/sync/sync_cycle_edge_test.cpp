@@ -93,5 +93,53 @@ TEST_F(SyncCycleEdgeTest, AServerErrorDuringTheUploadSkipsReturnsAndDownloads)
     EXPECT_TRUE(entities->pages.isEmpty());
 }
 
+struct LeaseRoleCase {
+    const char *name;
+    QString role;
+    QString branchScope;
+    QString status;
+};
+
+class SyncLeaseRoleTest : public SyncControllerFixture, public ::testing::WithParamInterface<LeaseRoleCase> {};
+
+TEST_P(SyncLeaseRoleTest, ADeviceControlledLeaseNeedsTheSameRoleAndScopeButAnMdKeepsItsOwnPermissions)
+{
+    const LeaseRoleCase &c = GetParam();
+    server->answer("GET", kLease, FakeAnswer::json(200, {{"device_controlled", true}}));
+    DataConnectionMode(modePath).write(true);
+    ASSERT_TRUE(controller->loadConnectionMode());
+    OstrelServerSession connected = serverSession();
+    connected.user.role = c.role;
+    connected.user.branchScope = c.branchScope;
+    // The server grants none of the local permissions.
+    connected.user.permissions = {};
+    controller->connect(config(), connected);
+    settle();
+    EXPECT_EQ(controller->statusText(), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SyncLeaseRoleTest,
+    ::testing::Values(LeaseRoleCase{"SameMdRoleAndScope", QStringLiteral("MD"), QStringLiteral("All Branches"),
+                                    QStringLiteral("Automatic sync ready")},
+                      LeaseRoleCase{"RoleTextInAnotherCase", QStringLiteral("md"), QStringLiteral("All Branches"),
+                                    QStringLiteral("Device sign-in expired or was revoked; sign in once again")},
+                      LeaseRoleCase{"AnotherScope", QStringLiteral("MD"), QStringLiteral("Main"),
+                                    QStringLiteral("Device sign-in expired or was revoked; sign in once again")}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+TEST_F(SyncCycleEdgeTest, AnotherSignedInUserSeesNoServerSessionAndTheNextCycleDisconnects)
+{
+    connect();
+    ASSERT_TRUE(controller->session());
+    createUser(QStringLiteral("clerk"), QStringLiteral("Sales"));
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("clerk"), QStringLiteral("pass1")));
+    EXPECT_FALSE(controller->session());
+    EXPECT_FALSE(controller->config());
+
+    runCycle();
+    EXPECT_EQ(controller->statusText(), QStringLiteral("Sign in to Ostrel Server to enable automatic sync"));
+}
+
 } // namespace
 } // namespace erp::test
