@@ -621,21 +621,16 @@ void ServiceJobCardDetailsSheet::reload()
 
 void ServiceJobCardDetailsSheet::done(int result)
 {
-    if (!m_closing) {
-        m_closing = true;
-        QStringList failures;
-        if (m_partEntry)
-            failures += m_partEntry->flushPendingEdits();
-        if (m_labourEntry)
-            failures += m_labourEntry->flushPendingEdits();
-        if (m_credentialEditor)
-            m_credentialEditor->clear();
-        QDialog::done(result);
-        if (!failures.isEmpty())
-            Q_EMIT pendingEditsFailed(failures);
-        return;
-    }
+    QStringList failures;
+    if (m_partEntry)
+        failures += m_partEntry->flushPendingEdits();
+    if (m_labourEntry)
+        failures += m_labourEntry->flushPendingEdits();
+    if (m_credentialEditor)
+        m_credentialEditor->clear();
     QDialog::done(result);
+    if (!failures.isEmpty())
+        Q_EMIT pendingEditsFailed(failures);
 }
 
 QStringList ServiceJobCardDetailsSheet::buttonTexts() const

@@ -117,7 +117,6 @@ private:
     ServicePartInlineEntry *m_partEntry = nullptr;
     ServiceLabourInlineEntry *m_labourEntry = nullptr;
     ServiceJobCardCredentialEditor *m_credentialEditor = nullptr;
-    bool m_closing = false;
 };
 
 } // namespace erp

@@ -301,10 +301,14 @@ TEST_F(JobCardSheetEntriesTest, LoginDetailsSavedOnTheSheetComeBackAndLeaveTheFi
     ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->isSaving(); }, 2000));
     EXPECT_EQ(snack(sheet), QStringLiteral("Job Card login details saved."));
 
+    // Closing empties the fields before the sheet goes.
+    QPointer<ServiceJobCardCredentialEditor> closing(editor);
     sheet->close();
+    ASSERT_FALSE(closing.isNull());
+    EXPECT_TRUE(closing->fields()->text(Field::DvrUserId).isEmpty());
+    EXPECT_TRUE(closing->fields()->text(Field::DvrPassword).isEmpty());
+    EXPECT_EQ(closing->jobCardId(), 0);
     settle();
-    // The editor went with the sheet and held nothing when it went.
-    EXPECT_TRUE(editor == nullptr || editor->fields()->text(Field::DvrPassword).isEmpty());
 
     sheet = openSheet(card);
     editor = sheet->credentialEditor();
@@ -349,10 +353,10 @@ TEST_F(JobCardSheetEntriesTest, TheInvoiceButtonOpensTheServiceInvoicePageUnless
     const qint64 billed = jobCard(QStringLiteral("JC-601"), QStringLiteral("Work in Process"));
     setCard(billed, {{QStringLiteral("invoice_status"), QStringLiteral("Cancelled")}});
     addServiceBill(QStringLiteral("GST-00050"), billed, 900.0);
-    ServiceJobCardDetailsSheet *sheet = openSheet(billed);
+    QPointer<ServiceJobCardDetailsSheet> sheet = openSheet(billed);
     press(sheet, QStringLiteral("CREATE NEW INVOICE"));
-    settle();
     EXPECT_FALSE(sheet->isVisible());
+    settle();
     EXPECT_EQ(snack(), ServiceInvoiceOpener::kActiveBill);
     EXPECT_TRUE(snackIsError());
     EXPECT_EQ(stack->top(), page.data());
