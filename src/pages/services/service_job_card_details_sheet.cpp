@@ -4,9 +4,13 @@
 #include "database/service/service_job_card_part_store.h"
 #include "database/service/service_job_card_store.h"
 #include "models/service/job_card_credential_rules.h"
+#include "models/service/service_job_card_action_rules.h"
 #include "models/service/service_job_card_display.h"
 #include "models/service/service_job_card_notes.h"
 #include "models/service/service_job_card_status_rules.h"
+#include "pages/services/service_job_card_credential_editor.h"
+#include "pages/services/service_labour_inline_entry.h"
+#include "pages/services/service_part_inline_entry.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/job_card_colors.h"
@@ -121,9 +125,10 @@ double sumOf(const Rows &rows, const QString &key)
 
 } // namespace
 
-ServiceJobCardDetailsSheet::ServiceJobCardDetailsSheet(Database &database, QVariantMap jobCard, Contents contents,
-                                                       QWidget *parent)
-    : QDialog(parent), m_database(database), m_jobCard(std::move(jobCard)), m_contents(std::move(contents))
+ServiceJobCardDetailsSheet::ServiceJobCardDetailsSheet(SessionContext &session, Database &database, QVariantMap jobCard,
+                                                       Contents contents, QWidget *parent)
+    : QDialog(parent), m_session(session), m_database(database), m_jobCard(std::move(jobCard)),
+      m_contents(std::move(contents))
 {
     setObjectName(QStringLiteral("jobCardDetailsSheet"));
     setWindowTitle(RowValue::text(m_jobCard, QStringLiteral("job_card_number")));
@@ -147,6 +152,13 @@ ServiceJobCardDetailsSheet::ServiceJobCardDetailsSheet(Database &database, QVari
     scroller->setWidget(m_body);
     outer->addWidget(scroller, 1);
     deriveState();
+    const QString category = RowValue::text(m_jobCard, QStringLiteral("service_category"));
+    if (JobCardCredentialRules::supports(category)) {
+        m_credentialEditor = new ServiceJobCardCredentialEditor(m_session, m_database, this);
+        m_credentialEditor->setCompact(false);
+        m_credentialEditor->setJobCard(jobCardId(), category);
+    }
+    m_entries = buildEntries();
     build();
 }
 
@@ -160,9 +172,13 @@ void ServiceJobCardDetailsSheet::deriveState()
 
 void ServiceJobCardDetailsSheet::build()
 {
+    // The entries and the login editor hold what the user is typing: they
+    // move into the new layout instead of being built again.
+    if (m_credentialEditor)
+        m_credentialEditor->setParent(this);
     for (QVBoxLayout *layout : {m_headerLayout, m_bodyLayout}) {
         while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *widget = item->widget())
+            if (QWidget *widget = item->widget(); widget && widget != m_entries)
                 delete widget;
             delete item;
         }
@@ -180,12 +196,13 @@ void ServiceJobCardDetailsSheet::build()
         m_bodyLayout->addWidget(login);
     m_bodyLayout->addWidget(buildNotesRows());
     m_bodyLayout->addWidget(buildHistory());
-    m_entries = new QWidget;
-    m_entries->setObjectName(QStringLiteral("entries"));
-    new QVBoxLayout(m_entries);
-    m_entries->layout()->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->addWidget(m_entries);
-    rebuildEntries();
+    const bool editable = !m_locked;
+    if (m_partEntry && m_partEntry->isEditable() != editable)
+        m_partEntry->setEditable(editable);
+    if (m_labourEntry && m_labourEntry->isEditable() != editable)
+        m_labourEntry->setEditable(editable);
+    showTotals();
     m_bodyLayout->addWidget(buildActionButtons());
     m_bodyLayout->addStretch();
 }
@@ -250,6 +267,15 @@ QWidget *ServiceJobCardDetailsSheet::buildInvoiceActions()
     area->setObjectName(QStringLiteral("invoiceActions"));
     auto *layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
+    if (ServiceJobCardActionRules::canInvoice(m_status, m_invoiceStatus)) {
+        QPushButton *invoice =
+            fullWidthButton(m_invoiceStatus == QLatin1String("Cancelled") ? QStringLiteral("CREATE NEW INVOICE")
+                                                                          : QStringLiteral("CONVERT TO INVOICE"),
+                            QStringLiteral("receipt"), ThemePalette::color(ThemeColor::Success), true);
+        connect(invoice, &QPushButton::clicked, this,
+                [this] { closeThen(&ServiceJobCardDetailsSheet::serviceInvoiceRequested); });
+        layout->addWidget(invoice);
+    }
     if (m_invoiceStatus == QLatin1String("Cancelled")) {
         auto *note = new QLabel(QStringLiteral("The cancelled invoice remains in history. You can create a new Service "
                                                "Invoice for this Job Card; it will receive a new invoice number."),
@@ -345,11 +371,16 @@ QWidget *ServiceJobCardDetailsSheet::buildLoginSection()
     section->setObjectName(QStringLiteral("loginSection"));
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(sectionHeader(QStringLiteral("LOGIN / PASSWORD DETAILS (OPTIONAL)"), QStringLiteral("lock"),
-                                    JobCardColors::jobType()));
+    layout->addWidget(
+        sectionHeader(ServiceJobCardCredentialEditor::kHeading, QStringLiteral("lock"), JobCardColors::jobType()));
     auto *editorSlot = new QWidget(section);
     editorSlot->setObjectName(QStringLiteral("loginDetails"));
-    new QVBoxLayout(editorSlot);
+    auto *slotLayout = new QVBoxLayout(editorSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    if (m_credentialEditor) {
+        slotLayout->addWidget(m_credentialEditor);
+        m_credentialEditor->show();
+    }
     layout->addWidget(editorSlot);
     return section;
 }
@@ -438,57 +469,43 @@ QWidget *ServiceJobCardDetailsSheet::buildHistory()
     return section;
 }
 
-QWidget *ServiceJobCardDetailsSheet::buildPartsList()
+QWidget *ServiceJobCardDetailsSheet::buildEntries()
 {
-    auto *section = new QWidget;
-    section->setObjectName(QStringLiteral("partsSection"));
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
+    auto *entries = new QWidget(m_body);
+    entries->setObjectName(QStringLiteral("entries"));
+    auto *column = new QVBoxLayout(entries);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(ThemePalette::kSpaceMedium);
+    const qint64 id = jobCardId();
+    const auto refresh = [this] { refreshTotals(); };
+
+    auto *parts = new QWidget(entries);
+    parts->setObjectName(QStringLiteral("partsSection"));
+    auto *partsLayout = new QVBoxLayout(parts);
+    partsLayout->setContentsMargins(0, 0, 0, 0);
+    partsLayout->addWidget(
         sectionHeader(m_installation ? QStringLiteral("INSTALLATION MATERIALS") : QStringLiteral("SPARE PARTS"),
                       m_installation ? QStringLiteral("inventory") : QStringLiteral("build"), JobCardColors::teal()));
-    for (const Row &part : m_contents.parts) {
-        QString text = RowValue::text(part, QStringLiteral("product_name"), QStringLiteral("Product")) +
-                       QStringLiteral("  \u00D7 ") + Lenient::toText(part.value(QStringLiteral("quantity")));
-        if (const QString serials = RowValue::trimmedText(part, QStringLiteral("serial_number")); !serials.isEmpty())
-            text += QStringLiteral("  (") + serials + QLatin1Char(')');
-        auto *row = new QWidget(section);
-        row->setObjectName(QStringLiteral("partRow"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(ThemePalette::kSpaceSmall, 0, 0, 0);
-        line->addWidget(new QLabel(text, row), 1);
-        line->addWidget(new QLabel(
-            ServiceJobCardDisplay::amountText(Lenient::toDouble(part.value(QStringLiteral("amount")))), row));
-        layout->addWidget(row);
-    }
-    layout->addWidget(totalRow(m_installation ? QStringLiteral("Materials Total") : QStringLiteral("Spare Parts Total"),
-                               partsTotal(), QStringLiteral("partsTotal")));
-    return section;
-}
+    m_partEntry = new ServicePartInlineEntry(m_session, m_database, id, !m_locked, refresh, parts);
+    partsLayout->addWidget(m_partEntry);
+    partsLayout->addWidget(
+        totalRow(m_installation ? QStringLiteral("Materials Total") : QStringLiteral("Spare Parts Total"), partsTotal(),
+                 QStringLiteral("partsTotal")));
+    column->addWidget(parts);
 
-QWidget *ServiceJobCardDetailsSheet::buildLabourList()
-{
-    auto *section = new QWidget;
-    section->setObjectName(QStringLiteral("labourSection"));
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
+    auto *labour = new QWidget(entries);
+    labour->setObjectName(QStringLiteral("labourSection"));
+    auto *labourLayout = new QVBoxLayout(labour);
+    labourLayout->setContentsMargins(0, 0, 0, 0);
+    labourLayout->addWidget(
         sectionHeader(QStringLiteral("LABOUR"), QStringLiteral("engineering"), JobCardColors::deepOrange()));
-    for (const Row &labour : m_contents.labour) {
-        auto *row = new QWidget(section);
-        row->setObjectName(QStringLiteral("labourRow"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(ThemePalette::kSpaceSmall, 0, 0, 0);
-        line->addWidget(new QLabel(RowValue::text(labour, QStringLiteral("description")) + QStringLiteral("  \u00D7 ") +
-                                       Lenient::toText(labour.value(QStringLiteral("quantity"))),
-                                   row),
-                        1);
-        line->addWidget(new QLabel(
-            ServiceJobCardDisplay::amountText(Lenient::toDouble(labour.value(QStringLiteral("total")))), row));
-        layout->addWidget(row);
-    }
-    layout->addWidget(totalRow(QStringLiteral("Labour Total"), labourTotal(), QStringLiteral("labourTotal")));
-    return section;
+    m_labourEntry = new ServiceLabourInlineEntry(m_session, m_database, id, !m_locked, refresh, labour);
+    labourLayout->addWidget(m_labourEntry);
+    labourLayout->addWidget(totalRow(QStringLiteral("Labour Total"), labourTotal(), QStringLiteral("labourTotal")));
+    column->addWidget(labour);
+
+    column->addWidget(buildGrandTotal());
+    return entries;
 }
 
 QWidget *ServiceJobCardDetailsSheet::buildGrandTotal()
@@ -533,17 +550,23 @@ QWidget *ServiceJobCardDetailsSheet::buildActionButtons()
     return area;
 }
 
-void ServiceJobCardDetailsSheet::rebuildEntries()
+void ServiceJobCardDetailsSheet::showTotals()
 {
-    QLayout *layout = m_entries->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        delete item;
-    }
-    layout->addWidget(buildPartsList());
-    layout->addWidget(buildLabourList());
-    layout->addWidget(buildGrandTotal());
+    const auto show = [this](const QString &name, double amount) {
+        if (auto *row = m_entries->findChild<QWidget *>(name)) {
+            if (auto *value = row->findChild<QLabel *>(QStringLiteral("totalValue")))
+                value->setText(ServiceJobCardDisplay::amountText(amount));
+        }
+    };
+    show(QStringLiteral("partsTotal"), partsTotal());
+    show(QStringLiteral("labourTotal"), labourTotal());
+    if (auto *grand = m_entries->findChild<QLabel *>(QStringLiteral("grandTotalValue")))
+        grand->setText(ServiceJobCardDisplay::amountText(partsTotal() + labourTotal()));
+}
+
+qint64 ServiceJobCardDetailsSheet::jobCardId() const
+{
+    return Lenient::toInt(m_jobCard.value(QStringLiteral("id")));
 }
 
 double ServiceJobCardDetailsSheet::partsTotal() const
@@ -556,19 +579,28 @@ double ServiceJobCardDetailsSheet::labourTotal() const
     return sumOf(m_contents.labour, QStringLiteral("total"));
 }
 
-void ServiceJobCardDetailsSheet::refreshEntries()
+void ServiceJobCardDetailsSheet::refreshTotals()
 {
-    const qint64 id = Lenient::toInt(m_jobCard.value(QStringLiteral("id")));
+    const qint64 id = jobCardId();
     Rows parts = ServiceJobCardPartStore(m_database).getServiceJobCardParts(id);
     Rows labour = ServiceJobCardLabourStore(m_database).getServiceJobCardLabour(id);
     m_contents.parts = std::move(parts);
     m_contents.labour = std::move(labour);
-    rebuildEntries();
+    showTotals();
+}
+
+void ServiceJobCardDetailsSheet::refreshEntries()
+{
+    refreshTotals();
+    if (m_partEntry)
+        m_partEntry->reload();
+    if (m_labourEntry)
+        m_labourEntry->reload();
 }
 
 void ServiceJobCardDetailsSheet::reload()
 {
-    const qint64 id = Lenient::toInt(m_jobCard.value(QStringLiteral("id")));
+    const qint64 id = jobCardId();
     ServiceJobCardStore cards(m_database);
     std::optional<Row> card = cards.getServiceJobCard(id);
     Contents contents{ServiceJobCardPartStore(m_database).getServiceJobCardParts(id),
@@ -579,6 +611,26 @@ void ServiceJobCardDetailsSheet::reload()
     m_contents = std::move(contents);
     deriveState();
     build();
+    if (m_partEntry)
+        m_partEntry->reload();
+    if (m_labourEntry)
+        m_labourEntry->reload();
+    if (m_credentialEditor)
+        m_credentialEditor->setJobCard(id, RowValue::text(m_jobCard, QStringLiteral("service_category")));
+}
+
+void ServiceJobCardDetailsSheet::done(int result)
+{
+    QStringList failures;
+    if (m_partEntry)
+        failures += m_partEntry->flushPendingEdits();
+    if (m_labourEntry)
+        failures += m_labourEntry->flushPendingEdits();
+    if (m_credentialEditor)
+        m_credentialEditor->clear();
+    QDialog::done(result);
+    if (!failures.isEmpty())
+        Q_EMIT pendingEditsFailed(failures);
 }
 
 QStringList ServiceJobCardDetailsSheet::buttonTexts() const

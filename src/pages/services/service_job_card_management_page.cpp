@@ -4,6 +4,7 @@
 #include "database/service/service_job_card_part_store.h"
 #include "database/service/service_job_card_store.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/services/service_invoice_opener.h"
 #include "pages/services/service_job_card_card_delegate.h"
 #include "pages/services/service_job_card_details_sheet.h"
 #include "pages/services/service_job_card_list_model.h"
@@ -494,7 +495,7 @@ void ServiceJobCardManagementPage::showJobCardDetails(const QVariantMap &jobCard
     }
     if (m_sheet)
         m_sheet->close();
-    auto *sheet = new ServiceJobCardDetailsSheet(m_database, jobCard, std::move(contents), this);
+    auto *sheet = new ServiceJobCardDetailsSheet(m_session, m_database, jobCard, std::move(contents), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     // Each of these closes the sheet first and then runs over the workspace.
     connect(sheet, &ServiceJobCardDetailsSheet::statusMenuRequested, m_actions,
@@ -505,9 +506,31 @@ void ServiceJobCardManagementPage::showJobCardDetails(const QVariantMap &jobCard
         Qt::QueuedConnection);
     connect(sheet, &ServiceJobCardDetailsSheet::technicianNoteRequested, m_actions,
             &ServiceJobCardWorkflowActions::addTechnicianWorkNote, Qt::QueuedConnection);
+    connect(sheet, &ServiceJobCardDetailsSheet::serviceInvoiceRequested, this,
+            &ServiceJobCardManagementPage::openServiceInvoice, Qt::QueuedConnection);
+    // The sheet is already closing: what it could not write shows here, and
+    // the list is read again so it matches the database.
+    connect(sheet, &ServiceJobCardDetailsSheet::pendingEditsFailed, this, [this](const QStringList &failures) {
+        showMessage(failures.join(QLatin1Char('\n')), true);
+        loadJobCards();
+    });
     m_sheet = sheet;
     sheet->open();
     Q_EMIT detailsOpened(sheet);
+}
+
+void ServiceJobCardManagementPage::openServiceInvoice(const QVariantMap &jobCard)
+{
+    if (!Lenient::isPresent(jobCard.value(QStringLiteral("id"))) || !isVisible())
+        return;
+    QPointer<ServiceJobCardManagementPage> self(this);
+    ServiceInvoiceOpener::open(
+        m_session, m_database, m_stack, jobCard,
+        [self] {
+            if (self && self->isVisible())
+                self->loadJobCards();
+        },
+        this);
 }
 
 } // namespace erp

@@ -86,6 +86,10 @@ public:
     void showJobCardDetails(const QVariantMap &jobCard);
     ServiceJobCardDetailsSheet *openSheet() const { return m_sheet; }
     ServiceJobCardWorkflowActions *workflowActions() const { return m_actions; }
+    // The sheet's "CONVERT TO INVOICE" / "CREATE NEW INVOICE": the service
+    // invoice page over the workspace, which reloads once the page has gone;
+    // a card that still has a live bill is refused here.
+    void openServiceInvoice(const QVariantMap &jobCard);
 
     // A snack bar on this page while it is shown: red for errors, else green.
     void showMessage(const QString &text, bool error = false);

@@ -4,14 +4,56 @@
 #include "widgets/entry/row_actions_delegate.h"
 #include "widgets/theme_palette.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <numeric>
 
 namespace erp {
+
+namespace {
+
+// Fits the height of its lines and entry row, also after lines arrive once
+// it is shown, and keeps room for the horizontal scroll bar when the lines
+// are wider than a narrow host (the job card sheet), so the bar never covers
+// the entry row.
+class LinesScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QScrollArea::sizeHint();
+        if (const QWidget *content = widget()) {
+            // Read afresh: the base keeps the size its content had when set.
+            int height = content->sizeHint().height() + 2 * frameWidth();
+            if (content->minimumSizeHint().width() > viewport()->width())
+                height += horizontalScrollBar()->sizeHint().height();
+            hint.setHeight(height);
+        }
+        return hint;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        updateGeometry();
+    }
+};
+
+} // namespace
 
 EntryLinesTable::EntryLinesTable(EntryLinesModel *model, const QList<int> &widths, int actionsColumn,
                                  std::function<QList<EntryRowAction>(int row)> actionsOf, QWidget *parent)
@@ -48,7 +90,7 @@ QScrollArea *EntryLinesTable::withEntryRow(EntryLinesTable *table, QWidget *entr
     layout->setSpacing(0);
     layout->addWidget(table);
     layout->addWidget(entry);
-    auto *scroll = new QScrollArea(parent);
+    auto *scroll = new LinesScrollArea(parent);
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

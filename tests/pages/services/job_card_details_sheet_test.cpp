@@ -1,4 +1,5 @@
 #include "pages/services/job_card_page_fixture.h"
+#include "pages/services/service_part_inline_entry.h"
 
 namespace erp {
 namespace {
@@ -149,7 +150,7 @@ TEST_F(JobCardDetailsSheetTest, DetailsShowTheEstimateAndTotalsFollowNewParts)
     sheet->refreshEntries();
     EXPECT_EQ(totalOf("partsTotal"), QStringLiteral("\u20B9200.00"));
     EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("grandTotalValue"))->text(), QStringLiteral("\u20B9450.50"));
-    EXPECT_EQ(sheet->findChildren<QWidget *>(QStringLiteral("partRow")).size(), 1);
+    EXPECT_EQ(sheet->partEntry()->partIds().size(), 1);
 }
 
 TEST_F(JobCardDetailsSheetTest, ARowWithoutAUsableIdOpensNoSheet)

@@ -14,7 +14,9 @@
 #include <QListView>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +278,39 @@ TEST_F(FastItemEntryRowTest, UnitUnderTheNameIsChosenInTheTable)
     Q_EMIT field->choice()->activated(field->choice()->findText(QStringLiteral("KG")));
     QApplication::processEvents();
     EXPECT_EQ(units, QStringList{QStringLiteral("KG")});
+}
+
+TEST_F(FastItemEntryRowTest, ANarrowHostScrollsTheLinesSidewaysWithoutCoveringTheEntryRow)
+{
+    // Hosted like the job card sheet: a scrolling page taller than its view,
+    // so the row gets only the height it asks for.
+    for (const int width : {1400, 700}) {
+        QScrollArea host;
+        host.setWidgetResizable(true);
+        auto *body = new QWidget;
+        auto *layout = new QVBoxLayout(body);
+        auto *narrow = new FastItemEntryRow(
+            lookup.get(), [](const Product &) { return QFuture<void>(); }, {}, body);
+        layout->addWidget(narrow);
+        auto *below = new QWidget(body);
+        below->setMinimumHeight(900);
+        layout->addWidget(below);
+        host.setWidget(body);
+        host.resize(width, 500);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        // Lines arriving after the row is shown, as a page's first read does.
+        FastItemExistingRow line;
+        line.productName = QStringLiteral("NVR 8 channel");
+        line.warning = QStringLiteral("Serial: NVR-8C-A1");
+        line.quantity = QStringLiteral("1");
+        line.rate = QStringLiteral("4500.00");
+        narrow->setRows({line, line});
+        QTest::qWait(50);
+        QLineEdit *search = narrow->searchField();
+        EXPECT_EQ(narrow->linesTable()->width() > host.viewport()->width(), width == 700) << width;
+        EXPECT_EQ(search->visibleRegion().boundingRect(), search->rect()) << width;
+    }
 }
 
 } // namespace
