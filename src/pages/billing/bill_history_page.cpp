@@ -230,7 +230,8 @@ QWidget *BillHistoryPage::create(NavigationTarget target, const NavigationContex
     // The list needs the signed-in session and the company file.
     if (!context.session || !context.database)
         return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
-    return new BillHistoryPage(*context.session, *context.database, context.workspaceStack);
+    return new BillHistoryPage(*context.session, *context.database, context.workspaceStack,
+                               context.session->syncController());
 }
 
 QWidget *BillHistoryPage::buildHeader()

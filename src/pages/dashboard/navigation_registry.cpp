@@ -5,6 +5,7 @@
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/quotation/quotation_history_page.h"
 #include "pages/services/service_job_card_management_page.h"
+#include "services/session/session_context.h"
 #include "widgets/page_stack.h"
 
 #include <QPointer>
@@ -35,7 +36,8 @@ QWidget *quotationDashboard(NavigationTarget target, const NavigationContext &co
 {
     if (!context.session || !context.database)
         return placeholder(target, context);
-    return new QuotationHistoryPage(*context.session, *context.database, context.workspaceStack);
+    return new QuotationHistoryPage(*context.session, *context.database, context.workspaceStack,
+                                    context.session->syncController());
 }
 
 // The job card workspace, opened on the search text it is handed.
@@ -45,7 +47,8 @@ QWidget *serviceJobCards(NavigationTarget target, const NavigationContext &conte
         return placeholder(target, context);
     return new ServiceJobCardManagementPage(
         *context.session, *context.database, context.workspaceStack ? context.workspaceStack : context.appStack,
-        context.arguments.value(ServiceJobCardManagementPage::kInitialSearch).toString());
+        context.arguments.value(ServiceJobCardManagementPage::kInitialSearch).toString(),
+        context.session->syncController());
 }
 
 struct Row {
