@@ -224,6 +224,7 @@ int main(int argc, char **argv)
                           {QStringLiteral("Bench Upload %1").arg(i), QStringLiteral("66%1").arg(10000000 + i)});
         }
     });
+    db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     const qint64 pending =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue WHERE status = 'pending'")).toLongLong();
     int appliesBefore = server->applies.load();
@@ -251,6 +252,9 @@ int main(int argc, char **argv)
     db.transaction([&](Transaction &txn) {
         txn.rawUpdate(QStringLiteral("UPDATE customers SET name = name || ' B' WHERE name LIKE 'Bench Upload %'"));
     });
+    // The bulk setup write is checkpointed here, so its WAL copy is not
+    // counted as a stall of the cycle that happens to commit next.
+    db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     {
         OfflineSyncStore outbox(db);
         const QStringList entities = {QStringLiteral("customer"), QStringLiteral("product"), QStringLiteral("sale"),
