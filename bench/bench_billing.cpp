@@ -32,7 +32,7 @@ namespace {
 
 class NoPrint : public PrintDialogService {
 public:
-    void printDocument(const QString &, const QByteArray &, const Renderer &) override {}
+    bool printDocument(const QString &, const QByteArray &, const Renderer &) override { return true; }
 };
 
 class NoFiles : public FileDialogs {

@@ -10,15 +10,17 @@ namespace erp {
 
 SystemPrintDialogService::SystemPrintDialogService(QWidget *parent) : m_parent(parent) {}
 
-void SystemPrintDialogService::printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render)
+bool SystemPrintDialogService::printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render)
 {
     Q_UNUSED(pdf);
     QPrinter printer(QPrinter::HighResolution);
     prepare(printer, jobName);
     QPrintDialog dialog(&printer, m_parent.data());
     dialog.setWindowTitle(jobName);
-    if (dialog.exec() == QDialog::Accepted)
-        print(printer, render);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    print(printer, render);
+    return true;
 }
 
 void SystemPrintDialogService::prepare(QPrinter &printer, const QString &jobName)

@@ -15,7 +15,7 @@ class SystemPrintDialogService : public PrintDialogService {
 public:
     explicit SystemPrintDialogService(QWidget *parent = nullptr);
 
-    void printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render) override;
+    bool printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render) override;
 
     // Sets up a printer for a job: its name, A4 portrait, no margins, the
     // paint area the whole sheet.

@@ -15,6 +15,7 @@
 #include "database/schema/purchase_lookup_indexes.h"
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
+#include "database/service/service_job_card_link_store.h"
 #include "database/service/service_job_card_workflow_store.h"
 #include "database/sqlite/database.h"
 #include "database/sync/offline_sync_store.h"
@@ -93,6 +94,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     PurchaseLookupIndexes::ensure(db);
     SerialStockSelection::ensureIndexes(db);
     ServiceJobCardWorkflowStore::ensureIndexes(db);
+    ServiceJobCardLinkStore::ensureIndexes(db);
     AfterServiceStore::ensureIndexes(db);
     CrmLeadStore::ensureIndexes(db);
     // The outbox triggers go on every entity table, so all exist by now.

@@ -47,6 +47,20 @@ qreal PdfTextBlock::height(qreal width) const
     return layOut(layout, std::max<qreal>(width, 1));
 }
 
+qsizetype PdfTextBlock::fittingLength(qreal width, qreal maxHeight) const
+{
+    QTextLayout layout(m_text, m_font);
+    layOut(layout, std::max<qreal>(width, 1));
+    qsizetype length = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (i > 0 && line.y() + line.height() > maxHeight)
+            break;
+        length = line.textStart() + line.textLength();
+    }
+    return length;
+}
+
 void PdfTextBlock::draw(QPainter &painter, const QRectF &rect) const
 {
     QTextLayout layout(m_text, m_font);

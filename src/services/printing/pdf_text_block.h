@@ -21,6 +21,10 @@ public:
     // Width of the widest line when nothing wraps.
     qreal naturalWidth() const;
     qreal height(qreal width) const;
+    // How many characters of the text fill whole lines within maxHeight at
+    // this width, at least one line's worth, so a block taller than a page
+    // can continue on the next one.
+    qsizetype fittingLength(qreal width, qreal maxHeight) const;
     // Draws the text at the top of the rectangle, aligned within its width.
     void draw(QPainter &painter, const QRectF &rect) const;
 

@@ -22,9 +22,10 @@ public:
     // Opens the print dialog for an A4 job named jobName and, when the user
     // confirms, prints the document. `pdf` holds the finished document;
     // `render` draws the same pages on the chosen printer without laying them
-    // out again. Returns when the dialog is done; whether the user printed or
-    // cancelled is not reported. Failures of the printer reach the caller.
-    virtual void printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render) = 0;
+    // out again. Returns when the dialog is done: true when the user printed,
+    // false when the dialog was cancelled. Failures of the printer reach the
+    // caller.
+    virtual bool printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render) = 0;
 };
 
 } // namespace erp

@@ -18,7 +18,7 @@ namespace erp::test {
 // A print dialog whose printer fails.
 class FailingPrintDialogService : public PrintDialogService {
 public:
-    void printDocument(const QString &, const QByteArray &, const Renderer &) override
+    bool printDocument(const QString &, const QByteArray &, const Renderer &) override
     {
         throw GeneralError(QStringLiteral("Printer is offline."));
     }

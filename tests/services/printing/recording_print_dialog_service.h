@@ -15,12 +15,15 @@ public:
         Renderer render;
     };
 
-    void printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render) override
+    bool printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render) override
     {
         jobs.append({jobName, pdf, render});
+        return confirm;
     }
 
     QList<Job> jobs;
+    // What the user answers: print (true) or cancel.
+    bool confirm = true;
 };
 
 } // namespace erp::test

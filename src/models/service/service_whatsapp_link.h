@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace erp {
+
+// The click-to-chat web link that job card messages are sent through.
+class ServiceWhatsAppLink {
+public:
+    // The messaging service's public click-to-chat host, used until the
+    // setting names another.
+    static const QString kDefaultHost;
+
+    // The digits the link is addressed to; empty when the mobile holds no
+    // digit. A leading "00" and the trunk "0" of an eleven-digit number are
+    // dropped first (a number dialled that way reaches nobody through the
+    // link); exactly ten digits then get the country code 91.
+    static QString phoneDigits(const QString &mobile);
+
+    // UTF-8, every character other than letters, digits and -_.!~*'() as
+    // %XX in upper-case hexadecimal.
+    static QByteArray encodeComponent(const QString &text);
+
+    // https://<host>/<digits>?text=<message encoded>. Throws ArgumentError
+    // for a host that is not a bare host name or for a path that is not all
+    // digits, so a setting or a stored number can never steer the link
+    // elsewhere.
+    static QUrl link(const QString &host, const QString &digits, const QString &message);
+};
+
+} // namespace erp
