@@ -591,8 +591,11 @@ void ServiceJobCardPage::refresh()
 void ServiceJobCardPage::refreshChecklist()
 {
     while (QLayoutItem *item = m_checklistLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // Later: the remove button being clicked may be among them.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     if (m_checklist.isEmpty()) {
