@@ -232,6 +232,7 @@ TEST_F(JobCardFormPageTest, TheChecklistCommitsOnLeavingAndRenumbersOnRemoval)
     }
     QCoreApplication::processEvents();
     const auto shown = [form] {
+        QCoreApplication::processEvents();
         QStringList texts;
         for (QLabel *label : form->checklistView()->findChildren<QLabel *>(QStringLiteral("checklistText"))) {
             if (label->isVisibleTo(form->checklistView()))
