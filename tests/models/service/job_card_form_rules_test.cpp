@@ -102,8 +102,8 @@ TEST(JobCardConfirmationMessageTest, TheMessageHasItsTwentyThreeLines)
 
 TEST(JobCardConfirmationMessageTest, BlankBusinessAndMissingAmounts)
 {
-    const QString text =
-        JobCardConfirmationMessage::text(QStringLiteral("  "), {{QStringLiteral("estimate_amount"), QStringLiteral("n/a")}});
+    const QString text = JobCardConfirmationMessage::text(QStringLiteral("  "),
+                                                          {{QStringLiteral("estimate_amount"), QStringLiteral("n/a")}});
     EXPECT_TRUE(text.startsWith(QStringLiteral("*Your Business*\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("Thank you for choosing Your Business.\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nEstimate Amount: ₹0.00\nAdvance Amount: ₹0.00\n")));

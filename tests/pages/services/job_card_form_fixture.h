@@ -47,11 +47,13 @@ protected:
         actions.openWorkspace = [log](const QString &search) { log->workspaces.append(search); };
         actions.openPreview = [log](const QVariantMap &card) { log->previews.append(card); };
         auto *form = new ServiceJobCardPage(
-            *session, *db, stack, prefill, [log](const QVariantMap &card) {
+            *session, *db, stack, prefill,
+            [log](const QVariantMap &card) {
                 log->saved.append(card);
                 if (log->duringSave)
                     log->duringSave();
-            }, actions);
+            },
+            actions);
         stack->push(form);
         QCoreApplication::processEvents();
         return form;
@@ -90,10 +92,7 @@ protected:
         return bar ? bar->text() : QString();
     }
 
-    qint64 count(const QString &sql, const QVariantList &args = {}) const
-    {
-        return db->scalar(sql, args).toLongLong();
-    }
+    qint64 count(const QString &sql, const QVariantList &args = {}) const { return db->scalar(sql, args).toLongLong(); }
     qint64 cards() const { return count(QStringLiteral("SELECT COUNT(*) FROM service_job_cards")); }
 
     std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();

@@ -26,7 +26,8 @@ protected:
     }
     qint64 advanceReceipts() const
     {
-        return count(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE notes LIKE 'Service Job Card Advance%'"));
+        return count(
+            QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE notes LIKE 'Service Job Card Advance%'"));
     }
 };
 
@@ -152,8 +153,7 @@ TEST_F(JobCardFormSaveTest, AFailedLoginWriteKeepsTheCardAndTheRetryUpdatesIt)
     type(form->credentialFields()->field(Field::DvrPassword), QStringLiteral("secret"));
     // A view where the login table belongs: every write to it fails.
     execute(*db, QStringLiteral("DROP TABLE IF EXISTS service_job_card_credentials"));
-    execute(*db, 
-        QStringLiteral("CREATE VIEW service_job_card_credentials AS SELECT 0 AS job_card_id"));
+    execute(*db, QStringLiteral("CREATE VIEW service_job_card_credentials AS SELECT 0 AS job_card_id"));
     save(form);
     EXPECT_TRUE(notice(form).startsWith(
         QStringLiteral("Job Card JC-CCTV001 saved, but its login details could not be saved: ")))
@@ -178,7 +178,8 @@ TEST_F(JobCardFormSaveTest, AnUpdateOfACardChangedElsewhereIsRefused)
     save(form);
     const qint64 id = heldId(form);
     update(*db, QStringLiteral("service_job_cards"),
-           map({{"job_status", QStringLiteral("Work in Process")}, {"updated_at", QStringLiteral("2026-05-06T16:00:00.000")}}),
+           map({{"job_status", QStringLiteral("Work in Process")},
+                {"updated_at", QStringLiteral("2026-05-06T16:00:00.000")}}),
            QStringLiteral("id = ?"), {id});
     type(form->technicianField(), QStringLiteral("Late change"));
     save(form);

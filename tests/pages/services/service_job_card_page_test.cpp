@@ -54,18 +54,26 @@ TEST_F(JobCardFormPageTest, PrefillValuesAreTakenOnlyWhenTheyAreValid)
         {{{QStringLiteral("service_category"), QStringLiteral("cctv")},
           {QStringLiteral("job_type"), QStringLiteral(" New Installation ")},
           {QStringLiteral("estimate_amount"), 2500}},
-         QStringLiteral("CCTV"), QStringLiteral("New Installation"), QStringLiteral("2500"), QString()},
+         QStringLiteral("CCTV"),
+         QStringLiteral("New Installation"),
+         QStringLiteral("2500"),
+         QString()},
         {{{QStringLiteral("service_category"), QStringLiteral("Mobile")},
           {QStringLiteral("job_type"), QStringLiteral("Repair")},
           {QStringLiteral("estimate_amount"), 2500.5},
           {QStringLiteral("quotation_number"), QStringLiteral(" QUO-0007 ")},
           {QStringLiteral("quotation_notes"), QStringLiteral("  ")},
           {QStringLiteral("notes"), QStringLiteral("Call before visit")}},
-         QStringLiteral("Mobile"), QStringLiteral("Service / Repair"), QStringLiteral("2500.50"),
+         QStringLiteral("Mobile"),
+         QStringLiteral("Service / Repair"),
+         QStringLiteral("2500.50"),
          QStringLiteral("Quotation: QUO-0007\nCall before visit")},
         {{{QStringLiteral("estimate_amount"), QStringLiteral("about 300")},
           {QStringLiteral("product_or_project"), QStringLiteral("Dell laptop")}},
-         QStringLiteral("CCTV"), QStringLiteral("Service / Repair"), QString(), QString()},
+         QStringLiteral("CCTV"),
+         QStringLiteral("Service / Repair"),
+         QString(),
+         QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.estimate.toStdString() + " " + c.category.toStdString());
@@ -76,8 +84,7 @@ TEST_F(JobCardFormPageTest, PrefillValuesAreTakenOnlyWhenTheyAreValid)
         EXPECT_EQ(form->jobStatus(), QStringLiteral("New / Received"));
         EXPECT_EQ(form->estimateField()->text(), c.estimate);
         EXPECT_EQ(form->carriedNotes(), c.carried);
-        EXPECT_EQ(form->productField()->text(),
-                  c.prefill.value(QStringLiteral("product_or_project")).toString());
+        EXPECT_EQ(form->productField()->text(), c.prefill.value(QStringLiteral("product_or_project")).toString());
         stack->back();
     }
 }
@@ -95,8 +102,8 @@ TEST_F(JobCardFormPageTest, TheNumberIsProvisionalUntilTheStoreIssuesOne)
     save(form);
     ASSERT_TRUE(form->heldJobCard().has_value());
     EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("JC-COM002"));
-    const QVariantMap stored = *ServiceJobCardStore(*db).getServiceJobCard(
-        RowValue::integer(*form->heldJobCard(), QStringLiteral("id")));
+    const QVariantMap stored =
+        *ServiceJobCardStore(*db).getServiceJobCard(RowValue::integer(*form->heldJobCard(), QStringLiteral("id")));
     EXPECT_EQ(stored.value(QStringLiteral("job_card_number")).toString(), QStringLiteral("JC-COM002"));
     EXPECT_EQ(stored.value(QStringLiteral("delivery_date")).toString(), QStringLiteral("2026-05-08T15:30:00.000"));
     EXPECT_EQ(stored.value(QStringLiteral("delivery_time")).toString(), QStringLiteral("17:00"));
@@ -242,7 +249,8 @@ TEST_F(JobCardFormPageTest, TheChecklistCommitsOnLeavingAndRenumbersOnRemoval)
     };
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("1. Not switching on"), QStringLiteral("2. No display"),
                                     QStringLiteral("3. Fan noise")}));
-    auto *removeFirst = form->checklistView()->findChildren<QToolButton *>(QStringLiteral("removeChecklistItem")).first();
+    auto *removeFirst =
+        form->checklistView()->findChildren<QToolButton *>(QStringLiteral("removeChecklistItem")).first();
     EXPECT_EQ(removeFirst->toolTip(), QStringLiteral("Remove"));
     QTest::mouseClick(removeFirst, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
