@@ -2,11 +2,13 @@
 
 #include "database/service/service_job_card_store.h"
 #include "models/service/service_job_card_form_rules.h"
+#include "pages/dashboard/navigation_registry.h"
 #include "utils/row_value.h"
 #include "widgets/job_card_credential_input_fields.h"
 #include "widgets/theme_palette.h"
 
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QToolButton>
 
 namespace erp::test {
@@ -309,6 +311,42 @@ TEST_F(JobCardFormPageTest, NoChecklistItemStopsTheSaveWithItsNotice)
     EXPECT_EQ(notice(form), QStringLiteral("Add at least one Service Complaint Checklist item."));
     EXPECT_EQ(cards(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), 1);
+}
+
+TEST_F(JobCardFormPageTest, TheRegistryAndTheWorkspaceOpenTheForm)
+{
+    NavigationContext context;
+    context.workspaceStack = stack;
+    context.session = session.get();
+    context.database = db;
+    context.arguments.insert(QStringLiteral("prefill"),
+                             QVariantMap{{QStringLiteral("customer_id"), customer},
+                                         {QStringLiteral("quotation_number"), QStringLiteral("QUO-0003")}});
+    auto *converted =
+        qobject_cast<ServiceJobCardPage *>(NavigationRegistry::create(NavigationTarget::NewJobCard, context));
+    ASSERT_NE(converted, nullptr);
+    stack->push(converted);
+    EXPECT_EQ(converted->customerController()->selected()->id, customer);
+    EXPECT_EQ(converted->carriedNotes(), QStringLiteral("Quotation: QUO-0003"));
+    stack->back();
+
+    context.arguments.clear();
+    auto *workspace = qobject_cast<ServiceJobCardManagementPage *>(
+        NavigationRegistry::create(NavigationTarget::ServiceJobCards, context));
+    ASSERT_NE(workspace, nullptr);
+    stack->push(workspace);
+    QTest::mouseClick(workspace->findChild<QToolButton *>(QStringLiteral("newJobCardButton")), Qt::LeftButton);
+    auto *fresh = qobject_cast<ServiceJobCardPage *>(stack->top());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->carriedNotes().isEmpty());
+    EXPECT_FALSE(fresh->customerController()->isChosen());
+    fillMinimal(fresh);
+    save(fresh);
+    ASSERT_TRUE(fresh->heldJobCard().has_value());
+    QSignalSpy loaded(workspace, &ServiceJobCardManagementPage::jobCardsLoaded);
+    QTest::mouseClick(fresh->findChild<QToolButton *>(QStringLiteral("backAction")), Qt::LeftButton);
+    EXPECT_EQ(stack->top(), workspace);
+    EXPECT_TRUE(loaded.wait(2000));
 }
 
 } // namespace
