@@ -16,9 +16,7 @@ QString textOf(const QVariantMap &row, const char *key)
 // Amounts arrive as numbers or as their text; anything unreadable is 0.
 QString amountOf(const QVariantMap &row, const char *key)
 {
-    bool ok = false;
-    const double value = Lenient::toText(row.value(QLatin1String(key))).trimmed().toDouble(&ok);
-    return QStringLiteral("₹") + QString::number(ok ? value : 0.0, 'f', 2);
+    return QStringLiteral("₹") + QString::number(Lenient::toDouble(row.value(QLatin1String(key))), 'f', 2);
 }
 
 } // namespace

@@ -92,13 +92,12 @@ QPlainTextEdit *textArea(const QString &name, int lines, QWidget *parent)
     return field;
 }
 
-QLabel *errorLabel(const QString &name, QWidget *parent)
+// A part of the form with its own column of rows.
+QVBoxLayout *blockLayout(QWidget *block)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    label->hide();
-    return label;
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
 }
 
 QString dayText(const QDateTime &moment)
@@ -263,7 +262,7 @@ void ServiceJobCardPage::buildUi()
     m_productLabel = new QLabel(m_form);
     m_product = lineField(QStringLiteral("productOrProject"), m_form);
     m_productLabel->setBuddy(m_product);
-    m_productError = errorLabel(QStringLiteral("productError"), m_form);
+    m_productError = DocumentForm::errorLabel(QStringLiteral("productError"), m_form);
     layout->addWidget(m_productLabel);
     layout->addWidget(m_product);
     layout->addWidget(m_productError);
@@ -432,8 +431,7 @@ QWidget *ServiceJobCardPage::buildChecklist(QWidget *parent)
 QWidget *ServiceJobCardPage::buildMoney(QWidget *parent)
 {
     auto *block = new QWidget(parent);
-    auto *layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *layout = blockLayout(block);
     addSectionTitle(layout, QStringLiteral("estimate"), QStringLiteral("currency_rupee"), block);
     m_estimateLabel = new QLabel(block);
     m_estimate = lineField(QStringLiteral("estimateAmount"), block);
@@ -453,7 +451,7 @@ QWidget *ServiceJobCardPage::buildMoney(QWidget *parent)
     m_advance->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     advanceLabel->setBuddy(m_advance);
     new DefaultNumberFocus(m_advance, 0);
-    m_advanceError = errorLabel(QStringLiteral("advanceError"), block);
+    m_advanceError = DocumentForm::errorLabel(QStringLiteral("advanceError"), block);
     layout->addWidget(advanceLabel);
     layout->addWidget(m_advance);
     layout->addWidget(m_advanceError);
@@ -486,8 +484,7 @@ QWidget *ServiceJobCardPage::buildMoney(QWidget *parent)
 QWidget *ServiceJobCardPage::buildDelivery(QWidget *parent)
 {
     auto *block = new QWidget(parent);
-    auto *layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *layout = blockLayout(block);
     addSectionTitle(layout, QStringLiteral("delivery"), QStringLiteral("event"), block);
     auto *row = new QHBoxLayout;
     auto *dateBox = new QVBoxLayout;

@@ -210,16 +210,7 @@ QString ServiceJobCardPreviewPage::value(const QVariantMap &jobCard, const QStri
 
 QString ServiceJobCardPreviewPage::money(const QVariant &amount)
 {
-    double number = 0.0;
-    if (Lenient::isNumber(amount)) {
-        number = amount.toDouble();
-    } else if (Lenient::isPresent(amount)) {
-        bool ok = false;
-        number = Lenient::toText(amount).trimmed().toDouble(&ok);
-        if (!ok)
-            number = 0.0;
-    }
-    return QStringLiteral("₹") + QString::number(number, 'f', 2);
+    return QStringLiteral("₹") + QString::number(Lenient::toDouble(amount), 'f', 2);
 }
 
 QLabel *ServiceJobCardPreviewPage::rowValue(const QString &label) const
