@@ -63,7 +63,7 @@ ServiceSerialPickerDialog::ServiceSerialPickerDialog(Database &database, std::op
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    m_select = new QPushButton(MaterialIcons::icon(QStringLiteral("check"), ThemePalette::color(ThemeColor::OnPrimary)),
+    m_select = new QPushButton(MaterialIcons::icon(QStringLiteral("check"), ThemePalette::color(ThemeColor::Primary)),
                                QStringLiteral("SELECT"), this);
     m_select->setObjectName(QStringLiteral("selectSerial"));
     buttons->addWidget(m_cancel);
