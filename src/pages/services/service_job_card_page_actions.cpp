@@ -456,7 +456,7 @@ void ServiceJobCardPage::openThisJobCard()
 
 void ServiceJobCardPage::showNotice(const QString &text)
 {
-    SnackBar::showMessage(this, text, kNoticeMs);
+    SnackBar::showWarning(this, text, kNoticeMs);
 }
 
 void ServiceJobCardPage::showError(const QString &text)

@@ -309,6 +309,8 @@ TEST_F(JobCardFormPageTest, NoChecklistItemStopsTheSaveWithItsNotice)
     type(form->productField(), QStringLiteral("DVR"));
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Add at least one Service Complaint Checklist item."));
+    EXPECT_TRUE(SnackBar::current(form)->isWarning());
+    EXPECT_EQ(SnackBar::current(form)->durationMs(), 4000);
     EXPECT_EQ(cards(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), 1);
 }
