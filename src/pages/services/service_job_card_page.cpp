@@ -442,8 +442,14 @@ QWidget *ServiceJobCardPage::buildMoney(QWidget *parent)
     m_estimateSourceLine = new QLabel(block);
     m_estimateSourceLine->setObjectName(QStringLiteral("estimateSource"));
     m_estimateSourceLine->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    m_estimateMoney = new QLabel(block);
+    m_estimateMoney->setObjectName(QStringLiteral("estimateMoney"));
+    m_estimateMoney->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    auto *estimateRow = new QHBoxLayout;
+    estimateRow->addWidget(m_estimate, 1);
+    estimateRow->addWidget(m_estimateMoney);
     layout->addWidget(m_estimateLabel);
-    layout->addWidget(m_estimate);
+    layout->addLayout(estimateRow);
     layout->addWidget(m_estimateSourceLine);
     auto *advanceLabel = new QLabel(QStringLiteral("Advance Amount"), block);
     m_advance = lineField(QStringLiteral("advanceAmount"), block);
@@ -630,7 +636,8 @@ void ServiceJobCardPage::refreshMoney()
 {
     const double left = balance();
     const double estimated = estimate();
-    m_estimate->setToolTip(estimated > 0.0 ? Rules::rupees(estimated) : QString());
+    m_estimateMoney->setText(estimated > 0.0 ? Rules::rupees(estimated) : QString());
+    m_estimateMoney->setVisible(estimated > 0.0);
     m_balance->setText(Rules::rupees(left));
     const bool settled = left <= 0.0;
     const ThemeColor tone = settled ? ThemeColor::Success : ThemeColor::Alert;

@@ -131,6 +131,7 @@ public:
     QWidget *checklistView() const { return m_checklistView; }
     QLineEdit *estimateField() const { return m_estimate; }
     QLabel *estimateSourceLine() const { return m_estimateSourceLine; }
+    QLabel *estimateMoney() const { return m_estimateMoney; }
     QLineEdit *advanceField() const { return m_advance; }
     QLabel *advanceError() const { return m_advanceError; }
     QLabel *balanceLabel() const { return m_balance; }
@@ -232,6 +233,7 @@ private:
     QLabel *m_estimateLabel = nullptr;
     QLineEdit *m_estimate = nullptr;
     QLabel *m_estimateSourceLine = nullptr;
+    QLabel *m_estimateMoney = nullptr;
     QLineEdit *m_advance = nullptr;
     QLabel *m_advanceError = nullptr;
     QWidget *m_balanceBox = nullptr;

@@ -63,6 +63,7 @@ TEST_F(JobCardFormPageTest, PrefillValuesAreTakenOnlyWhenTheyAreValid)
         {{{QStringLiteral("service_category"), QStringLiteral("Mobile")},
           {QStringLiteral("job_type"), QStringLiteral("Repair")},
           {QStringLiteral("estimate_amount"), 2500.5},
+          {QStringLiteral("estimate_source"), QStringLiteral(" Quotation QUO-0007 ")},
           {QStringLiteral("quotation_number"), QStringLiteral(" QUO-0007 ")},
           {QStringLiteral("quotation_notes"), QStringLiteral("  ")},
           {QStringLiteral("notes"), QStringLiteral("Call before visit")}},
@@ -86,6 +87,10 @@ TEST_F(JobCardFormPageTest, PrefillValuesAreTakenOnlyWhenTheyAreValid)
         EXPECT_EQ(form->jobStatus(), QStringLiteral("New / Received"));
         EXPECT_EQ(form->estimateField()->text(), c.estimate);
         EXPECT_EQ(form->carriedNotes(), c.carried);
+        EXPECT_EQ(form->estimateMoney()->isHidden(), c.estimate.isEmpty());
+        const QString source = c.prefill.value(QStringLiteral("estimate_source")).toString().trimmed();
+        EXPECT_EQ(form->estimateSourceLine()->text(), source.isEmpty() ? QStringLiteral("Editable estimate amount")
+                                                                       : source + QStringLiteral(" • Editable"));
         EXPECT_EQ(form->productField()->text(), c.prefill.value(QStringLiteral("product_or_project")).toString());
         stack->back();
     }
@@ -166,6 +171,7 @@ TEST_F(JobCardFormPageTest, TheBalanceFollowsAndTheAdvanceIsCheckedOnSave)
         type(form->estimateField(), c.estimate);
         type(form->advanceField(), c.advance);
         EXPECT_EQ(form->balanceLabel()->text(), c.balance);
+        EXPECT_EQ(form->estimateMoney()->text(), QStringLiteral("₹") + c.estimate + QStringLiteral(".00"));
         EXPECT_TRUE(form->balanceLabel()->styleSheet().contains(ThemePalette::css(c.tone), Qt::CaseInsensitive));
         save(form);
         EXPECT_EQ(form->advanceError()->isVisible(), !c.error.isEmpty());
