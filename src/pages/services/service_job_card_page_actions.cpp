@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
 
 #include <exception>
 
@@ -121,7 +122,11 @@ void ServiceJobCardPage::loadCustomers()
         }
     } catch (const std::exception &error) {
         m_loading = false;
-        showError(QStringLiteral("Could not load customers: ") + errorText(error));
+        // The page is read while it is built, before its opener shows it:
+        // the notice waits for the window it will be shown in.
+        QTimer::singleShot(0, this, [this, text = QStringLiteral("Could not load customers: ") + errorText(error)] {
+            showError(text);
+        });
     }
     refresh();
 }

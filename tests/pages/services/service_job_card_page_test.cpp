@@ -8,6 +8,7 @@
 #include "widgets/theme_palette.h"
 
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -94,6 +95,23 @@ TEST_F(JobCardFormPageTest, PrefillValuesAreTakenOnlyWhenTheyAreValid)
         EXPECT_EQ(form->productField()->text(), c.prefill.value(QStringLiteral("product_or_project")).toString());
         stack->back();
     }
+}
+
+TEST_F(JobCardFormPageTest, AFailedCustomerReadLeavesTheFormUsableWithoutThePrefill)
+{
+    execute(*db, QStringLiteral("ALTER TABLE customers RENAME TO customers_elsewhere"));
+    ServiceJobCardPage *form = openForm({{QStringLiteral("customer_id"), customer},
+                                         {QStringLiteral("product_or_project"), QStringLiteral("From lead")}});
+    execute(*db, QStringLiteral("ALTER TABLE customers_elsewhere RENAME TO customers"));
+    EXPECT_TRUE(notice(form).startsWith(QStringLiteral("Could not load customers: "))) << notice(form).toStdString();
+    EXPECT_TRUE(SnackBar::current(form)->isError());
+    EXPECT_FALSE(form->isLoading());
+    EXPECT_TRUE(form->loadingBar()->isHidden());
+    EXPECT_TRUE(form->productField()->text().isEmpty());
+    EXPECT_FALSE(form->customerController()->isChosen());
+    fillMinimal(form);
+    save(form);
+    EXPECT_TRUE(form->heldJobCard().has_value()) << notice(form).toStdString();
 }
 
 TEST_F(JobCardFormPageTest, TheNumberIsProvisionalUntilTheStoreIssuesOne)
