@@ -27,7 +27,7 @@ constexpr int kMaxWidth = 640;
 
 SnackBar::SnackBar(QWidget *window, const QString &text, Tone tone, int durationMs)
     : QFrame(window), m_label(new QLabel(text, this)), m_error(tone == Tone::Error), m_success(tone == Tone::Success),
-      m_durationMs(durationMs)
+      m_warning(tone == Tone::Warning), m_durationMs(durationMs)
 {
     setObjectName(kObjectName);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -35,6 +35,7 @@ SnackBar::SnackBar(QWidget *window, const QString &text, Tone tone, int duration
                                  "QLabel { color: %2; }")
                       .arg(ThemePalette::css(tone == Tone::Error     ? ThemeColor::Error
                                              : tone == Tone::Success ? ThemeColor::Success
+                                             : tone == Tone::Warning ? ThemeColor::Alert
                                                                      : ThemeColor::SnackBackground),
                            ThemePalette::css(ThemeColor::OnPrimary)));
     m_label->setWordWrap(true);
@@ -56,6 +57,11 @@ SnackBar *SnackBar::showError(QWidget *anchor, const QString &text, int duration
 SnackBar *SnackBar::showSuccess(QWidget *anchor, const QString &text, int durationMs)
 {
     return show(anchor, text, Tone::Success, durationMs);
+}
+
+SnackBar *SnackBar::showWarning(QWidget *anchor, const QString &text, int durationMs)
+{
+    return show(anchor, text, Tone::Warning, durationMs);
 }
 
 SnackBar *SnackBar::showMessage(QWidget *anchor, const QString &text, int durationMs)

@@ -25,6 +25,8 @@ public:
     static SnackBar *showError(QWidget *anchor, const QString &text, int durationMs = kDefaultDurationMs);
     static SnackBar *showMessage(QWidget *anchor, const QString &text, int durationMs = kDefaultDurationMs);
     static SnackBar *showSuccess(QWidget *anchor, const QString &text, int durationMs = kDefaultDurationMs);
+    // A caution in the alert colour: something to do before going on.
+    static SnackBar *showWarning(QWidget *anchor, const QString &text, int durationMs = kDefaultDurationMs);
 
     // A confirmation in the success colour with one action button and a close
     // icon (no button when the label is empty). The action closes the strip first and then runs; a failure it
@@ -38,13 +40,14 @@ public:
     QString text() const;
     bool isError() const { return m_error; }
     bool isSuccess() const { return m_success; }
+    bool isWarning() const { return m_warning; }
     int durationMs() const { return m_durationMs; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class Tone { Message, Error, Success };
+    enum class Tone { Message, Error, Success, Warning };
     SnackBar(QWidget *window, const QString &text, Tone tone, int durationMs);
     static SnackBar *show(QWidget *anchor, const QString &text, Tone tone, int durationMs);
     void place();
@@ -53,6 +56,7 @@ private:
     QLabel *m_label = nullptr;
     bool m_error = false;
     bool m_success = false;
+    bool m_warning = false;
     QPointer<QAbstractButton> m_cause;
     int m_durationMs = kDefaultDurationMs;
 };

@@ -5,6 +5,7 @@
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/quotation/quotation_history_page.h"
 #include "pages/services/service_job_card_management_page.h"
+#include "pages/services/service_job_card_page.h"
 #include "services/session/session_context.h"
 #include "widgets/page_stack.h"
 
@@ -40,15 +41,32 @@ QWidget *quotationDashboard(NavigationTarget target, const NavigationContext &co
                                     context.session->syncController());
 }
 
+// The job card entry form, on the prefill map a conversion hands it.
+QWidget *newJobCard(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return placeholder(target, context);
+    return new ServiceJobCardPage(*context.session, *context.database,
+                                  context.workspaceStack ? context.workspaceStack : context.appStack,
+                                  context.arguments.value(QStringLiteral("prefill")).toMap());
+}
+
 // The job card workspace, opened on the search text it is handed.
 QWidget *serviceJobCards(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
         return placeholder(target, context);
-    return new ServiceJobCardManagementPage(
-        *context.session, *context.database, context.workspaceStack ? context.workspaceStack : context.appStack,
+    PageStack *stack = context.workspaceStack ? context.workspaceStack : context.appStack;
+    auto *page = new ServiceJobCardManagementPage(
+        *context.session, *context.database, stack,
         context.arguments.value(ServiceJobCardManagementPage::kInitialSearch).toString(),
         context.session->syncController());
+    SessionContext *session = context.session;
+    Database *database = context.database;
+    QPointer<PageStack> guarded = stack;
+    page->setNewJobCardFactory(
+        [session, database, guarded]() -> QWidget * { return new ServiceJobCardPage(*session, *database, guarded); });
+    return page;
 }
 
 struct Row {
@@ -89,6 +107,7 @@ NavigationEntry entryOf(NavigationTarget target)
         entry.label = QStringLiteral("New Job Card");
         entry.permissionKey = QStringLiteral("service");
         entry.inSidebar = false;
+        entry.factory = newJobCard;
         break;
     case T::ServiceJobCards:
         entry.label = AppAccessPolicy::labelForKey(entry.key);

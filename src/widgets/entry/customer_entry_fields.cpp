@@ -1,5 +1,7 @@
 #include "widgets/entry/customer_entry_fields.h"
 
+#include "widgets/entry/document_form.h"
+
 #include "models/customers/customer_entry_rules.h"
 #include "models/customers/customer_lookup.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -59,15 +61,6 @@ QLabel *fieldLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-QLabel *errorLabel(const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    label->hide();
-    return label;
-}
-
 QLineEdit *lineField(const QString &name, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
@@ -119,7 +112,7 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
         m_name->addAction(MaterialIcons::icon(QStringLiteral("lock"), iconColour), QLineEdit::TrailingPosition);
     m_lockAction->setToolTip(QStringLiteral("Customer locked"));
     m_lockAction->setVisible(false);
-    m_nameError = errorLabel(QStringLiteral("customerNameError"), this);
+    m_nameError = DocumentForm::errorLabel(QStringLiteral("customerNameError"), this);
 
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("customerNote"));
@@ -131,7 +124,7 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
     m_mobile->setPlaceholderText(QStringLiteral("10 digits or +91"));
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_mobile->addAction(MaterialIcons::icon(QStringLiteral("phone"), iconColour), QLineEdit::LeadingPosition);
-    m_mobileError = errorLabel(QStringLiteral("customerMobileError"), this);
+    m_mobileError = DocumentForm::errorLabel(QStringLiteral("customerMobileError"), this);
     m_address = new QPlainTextEdit(this);
     m_address->setObjectName(QStringLiteral("customerAddress"));
     m_address->setTabChangesFocus(true);

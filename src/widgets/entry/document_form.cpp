@@ -3,6 +3,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,6 +24,15 @@ QPushButton *DocumentForm::saveButton(const QString &objectName, const QString &
     MaterialIcons::setButtonIcon(button, iconName, ThemePalette::color(ThemeColor::OnPrimary), text);
     button->setText(text);
     return button;
+}
+
+QLabel *DocumentForm::errorLabel(const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    label->hide();
+    return label;
 }
 
 void DocumentForm::fitTablesToRows(std::initializer_list<QWidget *> tables)

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -15,6 +16,8 @@ public:
     // The full-width filled save button at the foot of the form.
     static QPushButton *saveButton(const QString &objectName, const QString &text, const QString &iconName,
                                    QWidget *parent);
+    // The red line under a field that shows its error; hidden until then.
+    static QLabel *errorLabel(const QString &objectName, QWidget *parent);
     // Each line table scrolls sideways inside the page, which scrolls down:
     // keeps every line and the entry row of these tables in view however many
     // lines there are.

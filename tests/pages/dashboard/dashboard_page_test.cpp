@@ -11,6 +11,7 @@
 #include "pages/dashboard/dashboard_sidebar.h"
 #include "pages/dashboard/dashboard_tile.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/services/service_job_card_page.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -549,12 +550,14 @@ TEST_F(DashboardPageTest, NewJobCardCoversTheWindowAndTheOverviewReloadsAfterIt)
     ASSERT_NE(newJobCard, nullptr);
     QTest::mouseClick(newJobCard, Qt::LeftButton);
     ASSERT_EQ(stack->depth(), 2);
-    auto *jobCardScreen = qobject_cast<WorkspacePlaceholderPage *>(stack->top());
+    auto *jobCardScreen = qobject_cast<ServiceJobCardPage *>(stack->top());
     ASSERT_NE(jobCardScreen, nullptr);
-    EXPECT_EQ(jobCardScreen->title(), QStringLiteral("New Job Card"));
+    EXPECT_EQ(jobCardScreen->findChild<QLabel *>(QStringLiteral("pageTitle"))->text(),
+              QStringLiteral("Service/Install JC"));
+    EXPECT_FALSE(jobCardScreen->heldJobCard().has_value());
 
     jobCard(QStringLiteral("Work in Process"), today());
-    QTest::mouseClick(labelled<QPushButton>(jobCardScreen, QStringLiteral("BACK")), Qt::LeftButton);
+    QTest::mouseClick(jobCardScreen->findChild<QToolButton *>(QStringLiteral("backAction")), Qt::LeftButton);
     settle();
     EXPECT_EQ(stack->top(), page);
     EXPECT_EQ(metricValue(page, QStringLiteral("Active Job Cards")), QStringLiteral("1"));

@@ -1,0 +1,227 @@
+#include "pages/services/service_job_card_preview_page.h"
+
+#include "services/session/session_context.h"
+#include "utils/money.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace erp {
+
+namespace {
+
+constexpr int kLabelWidth = 190;
+constexpr int kMaxWidth = 1000;
+
+struct RowSpec {
+    const char *label;
+    const char *key;
+    bool money;
+};
+
+struct SectionSpec {
+    const char *title;
+    const char *icon;
+    std::initializer_list<RowSpec> rows;
+};
+
+QLabel *chip(const QString &label, const QString &text, QWidget *parent)
+{
+    auto *chip = new QLabel(label + QStringLiteral(": <b>") + text.toHtmlEscaped() + QStringLiteral("</b>"), parent);
+    chip->setObjectName(QStringLiteral("statusChip"));
+    chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; padding: 4px 12px; }")
+                            .arg(ThemePalette::css(ThemeColor::PrimaryLight)));
+    return chip;
+}
+
+} // namespace
+
+ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QVariantMap jobCard, PageStack *stack,
+                                                     QWidget *parent)
+    : QWidget(parent), m_jobCard(std::move(jobCard)), m_stack(stack)
+{
+    setObjectName(QStringLiteral("serviceJobCardPreviewPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QWidget(this);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                                  0);
+    auto *title = new QLabel(QStringLiteral("Job Card Preview"), bar);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
+    barLayout->addWidget(title, 1);
+    m_close = new QToolButton(bar);
+    m_close->setObjectName(QStringLiteral("closePreview"));
+    m_close->setToolTip(QStringLiteral("Close Preview"));
+    m_close->setAutoRaise(true);
+    m_close->setIcon(MaterialIcons::icon(QStringLiteral("close"), ThemePalette::color(ThemeColor::Primary)));
+    connect(m_close, &QToolButton::clicked, this, [this] { close(); });
+    barLayout->addWidget(m_close);
+    outer->addWidget(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *holder = new QWidget(scroll);
+    auto *centre = new QHBoxLayout(holder);
+    auto *card = new QFrame(holder);
+    card->setObjectName(QStringLiteral("jobCardPreviewCard"));
+    card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
+    card->setMaximumWidth(kMaxWidth);
+    centre->addStretch(1);
+    centre->addWidget(card, 100);
+    centre->addStretch(1);
+    auto *layout = new QVBoxLayout(card);
+    layout->setSpacing(ThemePalette::kSpaceMedium);
+
+    m_business = new QLabel(session.company().businessName(), card);
+    m_business->setObjectName(QStringLiteral("businessName"));
+    m_business->setAlignment(Qt::AlignCenter);
+    ThemePalette::applyFont(m_business, ThemeFont::FormHeading, true);
+    layout->addWidget(m_business);
+    auto *heading = new QLabel(QStringLiteral("SERVICE JOB CARD"), card);
+    heading->setAlignment(Qt::AlignCenter);
+    QFont spaced = heading->font();
+    spaced.setBold(true);
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    heading->setFont(spaced);
+    layout->addWidget(heading);
+
+    auto *numberBox = new QFrame(card);
+    numberBox->setObjectName(QStringLiteral("previewNumberBox"));
+    numberBox->setStyleSheet(ThemePalette::cardStyle(numberBox->objectName(), ThemeColor::InfoTint));
+    auto *numberLayout = new QVBoxLayout(numberBox);
+    numberLayout->addWidget(new QLabel(QStringLiteral("JOB CARD NUMBER"), numberBox));
+    m_number = new QLabel(value(m_jobCard, QStringLiteral("job_card_number")), numberBox);
+    m_number->setObjectName(QStringLiteral("previewNumber"));
+    m_number->setStyleSheet(ThemePalette::textStyle(ThemeColor::Primary));
+    ThemePalette::applyFont(m_number, ThemeFont::MetricValue, true);
+    numberLayout->addWidget(m_number);
+    auto *chips = new QHBoxLayout;
+    chips->addWidget(chip(QStringLiteral("Category"), value(m_jobCard, QStringLiteral("service_category")), numberBox));
+    chips->addWidget(chip(QStringLiteral("Type"), value(m_jobCard, QStringLiteral("job_type")), numberBox));
+    chips->addWidget(chip(QStringLiteral("Status"), value(m_jobCard, QStringLiteral("job_status")), numberBox));
+    chips->addStretch(1);
+    numberLayout->addLayout(chips);
+    layout->addWidget(numberBox);
+
+    const SectionSpec sections[] = {
+        {"Customer Details",
+         "person",
+         {{"Customer", "customer_name", false},
+          {"Mobile Number", "mobile_number", false},
+          {"Customer ID", "customer_id", false}}},
+        {"Product / Service Details",
+         "devices",
+         {{"Product / Project", "product_or_project", false},
+          {"Serial / IMEI", "serial_number", false},
+          {"Service Complaint Checklist", "complaint", false},
+          {"Warranty", "warranty_status", false},
+          {"Service Location", "service_location", false}}},
+        {"Estimate & Payment",
+         "payments",
+         {{"Estimated Amount", "estimate_amount", true},
+          {"Advance Amount", "advance_amount", true},
+          {"Balance Amount", "balance_amount", true},
+          {"Advance Payment Mode", "advance_payment_mode", false},
+          {"Payment Reference", "advance_payment_reference", false}}},
+        {"Delivery / Assignment",
+         "calendar_month",
+         {{"Expected Delivery", "delivery_date", false},
+          {"Delivery Time", "delivery_time", false},
+          {"Technician", "technician", false},
+          {"Accessories / Materials", "accessories", false}}},
+        {"Technician Work Record", "engineering", {{"Work Details", "notes", false}}},
+    };
+    for (const SectionSpec &section : sections) {
+        auto *box = new QFrame(card);
+        box->setObjectName(QStringLiteral("previewSection"));
+        box->setStyleSheet(ThemePalette::cardStyle(box->objectName()));
+        auto *boxLayout = new QVBoxLayout(box);
+        auto *head = new QHBoxLayout;
+        head->addWidget(MaterialIcons::label(QString::fromLatin1(section.icon),
+                                             ThemePalette::color(ThemeColor::Primary), 20, QString(), box));
+        auto *sectionTitle = new QLabel(QString::fromUtf8(section.title), box);
+        ThemePalette::applyFont(sectionTitle, ThemeFont::CardHeading, true);
+        head->addWidget(sectionTitle, 1);
+        boxLayout->addLayout(head);
+        auto *line = new QFrame(box);
+        line->setFrameShape(QFrame::HLine);
+        boxLayout->addWidget(line);
+        auto *grid = new QGridLayout;
+        int row = 0;
+        for (const RowSpec &spec : section.rows) {
+            const QString label = QString::fromUtf8(spec.label);
+            auto *name = new QLabel(label, box);
+            name->setFixedWidth(kLabelWidth);
+            QFont semi = name->font();
+            semi.setWeight(QFont::DemiBold);
+            name->setFont(semi);
+            const QString key = QString::fromLatin1(spec.key);
+            auto *shown = new QLabel(spec.money ? money(m_jobCard.value(key)) : value(m_jobCard, key), box);
+            shown->setObjectName(QStringLiteral("value_") + key);
+            shown->setWordWrap(true);
+            shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            grid->addWidget(name, row, 0, Qt::AlignTop);
+            grid->addWidget(new QLabel(QStringLiteral(":  "), box), row, 1, Qt::AlignTop);
+            grid->addWidget(shown, row, 2);
+            m_rows.insert(label, shown);
+            ++row;
+        }
+        grid->setColumnStretch(2, 1);
+        boxLayout->addLayout(grid);
+        layout->addWidget(box);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    m_back =
+        new QPushButton(MaterialIcons::icon(QStringLiteral("arrow_back"), ThemePalette::color(ThemeColor::Primary)),
+                        QStringLiteral("BACK"), card);
+    m_back->setObjectName(QStringLiteral("previewBack"));
+    m_print = new QPushButton(MaterialIcons::icon(QStringLiteral("print"), ThemePalette::color(ThemeColor::Primary)),
+                              QStringLiteral("PRINT / PDF"), card);
+    m_print->setObjectName(QStringLiteral("previewPrint"));
+    connect(m_back, &QPushButton::clicked, this, [this] { close(); });
+    connect(m_print, &QPushButton::clicked, this, [this] { SnackBar::showMessage(this, kPrintHint, 4000); });
+    buttons->addWidget(m_back, 1);
+    buttons->addWidget(m_print, 1);
+    layout->addLayout(buttons);
+
+    scroll->setWidget(holder);
+    outer->addWidget(scroll, 1);
+}
+
+QString ServiceJobCardPreviewPage::value(const QVariantMap &jobCard, const QString &key)
+{
+    const QString text = Lenient::toText(jobCard.value(key)).trimmed();
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+QString ServiceJobCardPreviewPage::money(const QVariant &amount)
+{
+    return QStringLiteral("₹") + QString::number(Lenient::toDouble(amount), 'f', 2);
+}
+
+QLabel *ServiceJobCardPreviewPage::rowValue(const QString &label) const
+{
+    return m_rows.value(label);
+}
+
+void ServiceJobCardPreviewPage::close()
+{
+    if (m_stack && m_stack->top() == this)
+        m_stack->back();
+}
+
+} // namespace erp

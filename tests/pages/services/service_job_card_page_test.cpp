@@ -1,0 +1,379 @@
+#include "pages/services/job_card_form_fixture.h"
+
+#include "database/service/service_job_card_store.h"
+#include "models/service/service_job_card_form_rules.h"
+#include "pages/dashboard/navigation_registry.h"
+#include "utils/row_value.h"
+#include "widgets/job_card_credential_input_fields.h"
+#include "widgets/theme_palette.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+class JobCardFormPageTest : public JobCardFormTest {};
+
+TEST_F(JobCardFormPageTest, APrefilledCustomerIsSelectedByIdOrFilledAsNewOne)
+{
+    struct Case {
+        const char *name;
+        bool known;
+    };
+    for (const Case &c : {Case{"stored customer", true}, Case{"unknown id", false}}) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = c.known ? customer : customer + 500;
+        ServiceJobCardPage *form = openForm({{QStringLiteral("customer_id"), id},
+                                             {QStringLiteral("customer_name"), QStringLiteral("Lead Person")},
+                                             {QStringLiteral("customer_mobile"), QStringLiteral("9000011111")},
+                                             {QStringLiteral("customer_gst"), QStringLiteral("33ABCDE1234F1Z5")}});
+        EXPECT_FALSE(form->isLoading());
+        EXPECT_EQ(form->customerController()->isChosen(), c.known);
+        if (c.known) {
+            EXPECT_EQ(form->customerController()->selected()->id, customer);
+            EXPECT_EQ(form->customerFields()->nameField()->text(), QStringLiteral("Ravi Kumar"));
+        } else {
+            EXPECT_EQ(form->customerFields()->nameField()->text(), QStringLiteral("Lead Person"));
+            EXPECT_EQ(form->customerFields()->mobileField()->text(), QStringLiteral("9000011111"));
+            EXPECT_EQ(form->customerController()->gst(), QStringLiteral("33ABCDE1234F1Z5"));
+        }
+        stack->back();
+    }
+}
+
+TEST_F(JobCardFormPageTest, PrefillValuesAreTakenOnlyWhenTheyAreValid)
+{
+    struct Case {
+        QVariantMap prefill;
+        QString category;
+        QString jobType;
+        QString estimate;
+        QString carried;
+    };
+    const QList<Case> cases{
+        {{{QStringLiteral("service_category"), QStringLiteral("cctv")},
+          {QStringLiteral("job_type"), QStringLiteral(" New Installation ")},
+          {QStringLiteral("estimate_amount"), 2500}},
+         QStringLiteral("CCTV"),
+         QStringLiteral("New Installation"),
+         QStringLiteral("2500"),
+         QString()},
+        {{{QStringLiteral("service_category"), QStringLiteral("Mobile")},
+          {QStringLiteral("job_type"), QStringLiteral("Repair")},
+          {QStringLiteral("estimate_amount"), 2500.5},
+          {QStringLiteral("estimate_source"), QStringLiteral(" Quotation QUO-0007 ")},
+          {QStringLiteral("quotation_number"), QStringLiteral(" QUO-0007 ")},
+          {QStringLiteral("quotation_notes"), QStringLiteral("  ")},
+          {QStringLiteral("notes"), QStringLiteral("Call before visit")}},
+         QStringLiteral("Mobile"),
+         QStringLiteral("Service / Repair"),
+         QStringLiteral("2500.50"),
+         QStringLiteral("Quotation: QUO-0007\nCall before visit")},
+        {{{QStringLiteral("estimate_amount"), QStringLiteral("about 300")},
+          {QStringLiteral("product_or_project"), QStringLiteral("Dell laptop")}},
+         QStringLiteral("CCTV"),
+         QStringLiteral("Service / Repair"),
+         QString(),
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.estimate.toStdString() + " " + c.category.toStdString());
+        ServiceJobCardPage *form = openForm(c.prefill);
+        EXPECT_EQ(form->category(), c.category);
+        EXPECT_EQ(form->categoryChoice()->currentText(), c.category);
+        EXPECT_EQ(form->jobType(), c.jobType);
+        EXPECT_EQ(form->jobStatus(), QStringLiteral("New / Received"));
+        EXPECT_EQ(form->estimateField()->text(), c.estimate);
+        EXPECT_EQ(form->carriedNotes(), c.carried);
+        EXPECT_EQ(form->estimateMoney()->isHidden(), c.estimate.isEmpty());
+        const QString source = c.prefill.value(QStringLiteral("estimate_source")).toString().trimmed();
+        EXPECT_EQ(form->estimateSourceLine()->text(), source.isEmpty() ? QStringLiteral("Editable estimate amount")
+                                                                       : source + QStringLiteral(" • Editable"));
+        EXPECT_EQ(form->productField()->text(), c.prefill.value(QStringLiteral("product_or_project")).toString());
+        stack->back();
+    }
+}
+
+TEST_F(JobCardFormPageTest, AFailedCustomerReadLeavesTheFormUsableWithoutThePrefill)
+{
+    execute(*db, QStringLiteral("ALTER TABLE customers RENAME TO customers_elsewhere"));
+    ServiceJobCardPage *form = openForm({{QStringLiteral("customer_id"), customer},
+                                         {QStringLiteral("product_or_project"), QStringLiteral("From lead")}});
+    execute(*db, QStringLiteral("ALTER TABLE customers_elsewhere RENAME TO customers"));
+    EXPECT_TRUE(notice(form).startsWith(QStringLiteral("Could not load customers: "))) << notice(form).toStdString();
+    EXPECT_TRUE(SnackBar::current(form)->isError());
+    EXPECT_FALSE(form->isLoading());
+    EXPECT_TRUE(form->loadingBar()->isHidden());
+    EXPECT_TRUE(form->productField()->text().isEmpty());
+    EXPECT_FALSE(form->customerController()->isChosen());
+    fillMinimal(form);
+    save(form);
+    EXPECT_TRUE(form->heldJobCard().has_value()) << notice(form).toStdString();
+}
+
+TEST_F(JobCardFormPageTest, TheNumberIsProvisionalUntilTheStoreIssuesOne)
+{
+    newCard(cardValues(QStringLiteral("Computer & Laptop")));
+    ServiceJobCardPage *form = openForm();
+    EXPECT_EQ(form->deliveryDate(), kNow.addSecs(48 * 3600));
+    EXPECT_EQ(form->deliveryTime(), QTime(17, 0));
+    EXPECT_EQ(form->jobCardDate(), kNow);
+    choose(form->categoryChoice(), QStringLiteral("Computer & Laptop"));
+    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("JC-COM001"));
+    fillMinimal(form);
+    save(form);
+    ASSERT_TRUE(form->heldJobCard().has_value());
+    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("JC-COM002"));
+    const QVariantMap stored =
+        *ServiceJobCardStore(*db).getServiceJobCard(RowValue::integer(*form->heldJobCard(), QStringLiteral("id")));
+    EXPECT_EQ(stored.value(QStringLiteral("job_card_number")).toString(), QStringLiteral("JC-COM002"));
+    EXPECT_EQ(stored.value(QStringLiteral("delivery_date")).toString(), QStringLiteral("2026-05-08T15:30:00.000"));
+    EXPECT_EQ(stored.value(QStringLiteral("delivery_time")).toString(), QStringLiteral("17:00"));
+}
+
+TEST_F(JobCardFormPageTest, CategoryAndJobTypeChangeTheWordingAtOnce)
+{
+    ServiceJobCardPage *form = openForm();
+    EXPECT_FALSE(form->credentialSection()->isHidden());
+    EXPECT_EQ(form->productLabel()->text(), QStringLiteral("Product / Device *"));
+    choose(form->categoryChoice(), QStringLiteral("App & Web Development"));
+    EXPECT_TRUE(form->credentialSection()->isHidden());
+    EXPECT_EQ(form->productLabel()->text(), QStringLiteral("Project / Application Name *"));
+    EXPECT_EQ(form->technicianLabel()->text(), QStringLiteral("Developer"));
+    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("JC-APP001"));
+
+    choose(form->categoryChoice(), QStringLiteral("Mobile"));
+    EXPECT_EQ(form->serialLabel()->text(), QStringLiteral("IMEI / Serial Number"));
+    choose(form->jobTypeChoice(), QStringLiteral("New Installation"));
+    const QList<QPair<QString, QString>> installation{
+        {QStringLiteral("product"), QStringLiteral("Installation Project Details")},
+        {QStringLiteral("estimate"), QStringLiteral("Installation Estimate")},
+        {QStringLiteral("delivery"), QStringLiteral("Expected Installation Completion")},
+        {QStringLiteral("location"), QStringLiteral("Installation Location")},
+        {QStringLiteral("technician"), QStringLiteral("Technician / Installation Team")},
+        {QStringLiteral("accessories"), QStringLiteral("Initial Materials / Items")},
+    };
+    for (const auto &[place, text] : installation)
+        EXPECT_EQ(form->sectionTitle(place)->text(), text) << place.toStdString();
+    EXPECT_EQ(form->headerTitle()->text(), QStringLiteral("NEW INSTALLATION JOB CARD"));
+    EXPECT_EQ(form->productLabel()->text(), QStringLiteral("Installation Project / Site *"));
+    EXPECT_EQ(form->technicianLabel()->text(), QStringLiteral("Technician / Installation Team"));
+    choose(form->jobTypeChoice(), QStringLiteral("Service / Repair"));
+    EXPECT_EQ(form->headerTitle()->text(), QStringLiteral("NEW SERVICE/INSTALL JC"));
+}
+
+TEST_F(JobCardFormPageTest, TheBalanceFollowsAndTheAdvanceIsCheckedOnSave)
+{
+    struct Case {
+        QString estimate;
+        QString advance;
+        QString balance;
+        ThemeColor tone;
+        QString error;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("5000"), QStringLiteral("2000"), QStringLiteral("₹3000.00"), ThemeColor::Alert, QString()},
+        {QStringLiteral("5000"), QStringLiteral("5000"), QStringLiteral("₹0.00"), ThemeColor::Success, QString()},
+        {QStringLiteral("5000"), QStringLiteral("6000"), QStringLiteral("₹0.00"), ThemeColor::Success,
+         QStringLiteral("Advance cannot exceed Estimate Amount")},
+        {QStringLiteral("5000"), QStringLiteral("-1"), QStringLiteral("₹5001.00"), ThemeColor::Alert,
+         QStringLiteral("Advance cannot be negative")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.advance.toStdString());
+        ServiceJobCardPage *form = openForm();
+        fillMinimal(form);
+        type(form->estimateField(), c.estimate);
+        type(form->advanceField(), c.advance);
+        EXPECT_EQ(form->balanceLabel()->text(), c.balance);
+        EXPECT_EQ(form->estimateMoney()->text(), QStringLiteral("₹") + c.estimate + QStringLiteral(".00"));
+        EXPECT_TRUE(form->balanceLabel()->styleSheet().contains(ThemePalette::css(c.tone), Qt::CaseInsensitive));
+        save(form);
+        EXPECT_EQ(form->advanceError()->isVisible(), !c.error.isEmpty());
+        EXPECT_EQ(form->advanceError()->text(), c.error);
+        EXPECT_EQ(form->heldJobCard().has_value(), c.error.isEmpty());
+        stack->back();
+    }
+    EXPECT_EQ(cards(), 2);
+}
+
+TEST_F(JobCardFormPageTest, ABlankProductStopsTheSaveUnderItsField)
+{
+    ServiceJobCardPage *form = openForm();
+    fillMinimal(form);
+    form->productField()->setText(QStringLiteral("   "));
+    save(form);
+    EXPECT_TRUE(form->productError()->isVisible());
+    EXPECT_EQ(form->productError()->text(), QStringLiteral("Product / Device is required"));
+    EXPECT_EQ(cards(), 0);
+}
+
+TEST_F(JobCardFormPageTest, BeforeTheFirstSaveTheDocumentButtonsAreAbsentAndWhatsAppDoesNothing)
+{
+    ServiceJobCardPage *form = openForm();
+    for (QPushButton *button : {form->previewButton(), form->openButton(), form->printButton(), form->pdfButton()})
+        EXPECT_TRUE(button->isHidden()) << button->text().toStdString();
+    EXPECT_FALSE(form->whatsAppButton()->isHidden());
+    QTest::mouseClick(form->whatsAppButton(), Qt::LeftButton);
+    EXPECT_TRUE(recorded->links.isEmpty());
+    EXPECT_TRUE(notice(form).isEmpty());
+    fillMinimal(form);
+    save(form);
+    for (QPushButton *button : {form->previewButton(), form->openButton(), form->printButton(), form->pdfButton()})
+        EXPECT_FALSE(button->isHidden()) << button->text().toStdString();
+}
+
+TEST_F(JobCardFormPageTest, TheFormCannotBeLeftWhileItSaves)
+{
+    ServiceJobCardPage *form = openForm();
+    fillMinimal(form);
+    bool left = true;
+    recorded->duringSave = [&] {
+        left = stack->back();
+        EXPECT_FALSE(form->saveButton()->isEnabled());
+        EXPECT_EQ(form->saveButton()->text(), QStringLiteral("SAVING..."));
+        EXPECT_FALSE(form->workspaceAction()->isEnabled());
+    };
+    save(form);
+    EXPECT_FALSE(left);
+    EXPECT_EQ(stack->top(), form);
+    EXPECT_TRUE(form->canGoBack());
+    EXPECT_EQ(form->saveButton()->text(), QStringLiteral("UPDATE JOB CARD"));
+}
+
+TEST_F(JobCardFormPageTest, TheChecklistCommitsOnLeavingAndRenumbersOnRemoval)
+{
+    ServiceJobCardPage *form = openForm();
+    type(form->checklistEntry(), QStringLiteral("  Not switching on "));
+    form->productField()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->checklistItems(), QStringList{QStringLiteral("Not switching on")});
+    EXPECT_TRUE(form->checklistEntry()->text().isEmpty());
+
+    type(form->checklistEntry(), QStringLiteral("   "));
+    QTest::mouseClick(form->checklistAddButton(), Qt::LeftButton);
+    EXPECT_EQ(form->checklistItems().size(), 1);
+    EXPECT_EQ(form->checklistEntry()->text(), QStringLiteral("   "));
+    form->checklistEntry()->clear();
+
+    for (const QString &item : {QStringLiteral("No display"), QStringLiteral("Fan noise")}) {
+        type(form->checklistEntry(), item);
+        QTest::keyClick(form->checklistEntry(), Qt::Key_Return);
+    }
+    QCoreApplication::processEvents();
+    const auto shown = [form] {
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (QLabel *label : form->checklistView()->findChildren<QLabel *>(QStringLiteral("checklistText"))) {
+            if (label->isVisibleTo(form->checklistView()))
+                texts.append(label->text());
+        }
+        return texts;
+    };
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("1. Not switching on"), QStringLiteral("2. No display"),
+                                    QStringLiteral("3. Fan noise")}));
+    auto *removeFirst =
+        form->checklistView()->findChildren<QToolButton *>(QStringLiteral("removeChecklistItem")).first();
+    EXPECT_EQ(removeFirst->toolTip(), QStringLiteral("Remove"));
+    QTest::mouseClick(removeFirst, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("1. No display"), QStringLiteral("2. Fan noise")}));
+    EXPECT_EQ(form->complaintText(), QStringLiteral("No display, Fan noise"));
+}
+
+TEST_F(JobCardFormPageTest, TheNotesCarryTheQuotationTheNoteAndTheChecklist)
+{
+    struct Case {
+        QVariantMap prefill;
+        QString note;
+        QStringList items;
+        QString notes;
+    };
+    const QList<Case> cases{
+        {{}, QString(), {QStringLiteral("A")}, QStringLiteral("SERVICE CHECKLIST:\n- PENDING: A")},
+        {{},
+         QStringLiteral("Check PSU"),
+         {QStringLiteral("A"), QStringLiteral("B")},
+         QStringLiteral("TECHNICIAN NOTE:\nCheck PSU\n\nSERVICE CHECKLIST:\n- PENDING: A\n- PENDING: B")},
+        {{{QStringLiteral("customer_id"), 0}, {QStringLiteral("quotation_number"), QStringLiteral("QUO-0009")}},
+         QString(),
+         {QStringLiteral("A")},
+         QStringLiteral("Quotation: QUO-0009\n\nSERVICE CHECKLIST:\n- PENDING: A")},
+    };
+    int mobile = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.notes.toStdString());
+        ServiceJobCardPage *form = openForm(c.prefill);
+        type(form->customerFields()->nameField(), QStringLiteral("Person ") + QString::number(mobile));
+        type(form->customerFields()->mobileField(), QStringLiteral("900000010") + QString::number(mobile++));
+        type(form->productField(), QStringLiteral("Laptop"));
+        type(form->technicianNoteField(), c.note);
+        for (const QString &item : c.items) {
+            type(form->checklistEntry(), item);
+            QTest::mouseClick(form->checklistAddButton(), Qt::LeftButton);
+        }
+        save(form);
+        ASSERT_TRUE(form->heldJobCard().has_value()) << notice(form).toStdString();
+        const qint64 id = RowValue::integer(*form->heldJobCard(), QStringLiteral("id"));
+        const QVariantMap stored = *ServiceJobCardStore(*db).getServiceJobCard(id);
+        EXPECT_EQ(stored.value(QStringLiteral("notes")).toString(), c.notes);
+        EXPECT_EQ(stored.value(QStringLiteral("complaint")).toString(), c.items.join(QStringLiteral(", ")));
+        stack->back();
+    }
+}
+
+TEST_F(JobCardFormPageTest, NoChecklistItemStopsTheSaveWithItsNotice)
+{
+    ServiceJobCardPage *form = openForm();
+    type(form->customerFields()->nameField(), QStringLiteral("Meena S"));
+    type(form->customerFields()->mobileField(), QStringLiteral("9123456780"));
+    type(form->productField(), QStringLiteral("DVR"));
+    save(form);
+    EXPECT_EQ(notice(form), QStringLiteral("Add at least one Service Complaint Checklist item."));
+    EXPECT_TRUE(SnackBar::current(form)->isWarning());
+    EXPECT_EQ(SnackBar::current(form)->durationMs(), 4000);
+    EXPECT_EQ(cards(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), 1);
+}
+
+TEST_F(JobCardFormPageTest, TheRegistryAndTheWorkspaceOpenTheForm)
+{
+    NavigationContext context;
+    context.workspaceStack = stack;
+    context.session = session.get();
+    context.database = db;
+    context.arguments.insert(QStringLiteral("prefill"),
+                             QVariantMap{{QStringLiteral("customer_id"), customer},
+                                         {QStringLiteral("quotation_number"), QStringLiteral("QUO-0003")}});
+    auto *converted =
+        qobject_cast<ServiceJobCardPage *>(NavigationRegistry::create(NavigationTarget::NewJobCard, context));
+    ASSERT_NE(converted, nullptr);
+    stack->push(converted);
+    EXPECT_EQ(converted->customerController()->selected()->id, customer);
+    EXPECT_EQ(converted->carriedNotes(), QStringLiteral("Quotation: QUO-0003"));
+    stack->back();
+
+    context.arguments.clear();
+    auto *workspace = qobject_cast<ServiceJobCardManagementPage *>(
+        NavigationRegistry::create(NavigationTarget::ServiceJobCards, context));
+    ASSERT_NE(workspace, nullptr);
+    stack->push(workspace);
+    QTest::mouseClick(workspace->findChild<QToolButton *>(QStringLiteral("newJobCardButton")), Qt::LeftButton);
+    auto *fresh = qobject_cast<ServiceJobCardPage *>(stack->top());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->carriedNotes().isEmpty());
+    EXPECT_FALSE(fresh->customerController()->isChosen());
+    fillMinimal(fresh);
+    save(fresh);
+    ASSERT_TRUE(fresh->heldJobCard().has_value());
+    QSignalSpy loaded(workspace, &ServiceJobCardManagementPage::jobCardsLoaded);
+    QTest::mouseClick(fresh->findChild<QToolButton *>(QStringLiteral("backAction")), Qt::LeftButton);
+    EXPECT_EQ(stack->top(), workspace);
+    EXPECT_TRUE(loaded.wait(2000));
+}
+
+} // namespace
+} // namespace erp::test
