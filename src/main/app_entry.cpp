@@ -8,6 +8,7 @@
 #include "platform/window_bridge.h"
 #include "services/sync/automatic_sync_controller.h"
 #include "services/sync/offline_entity_downloads.h"
+#include "services/sync/serial_inventory_page_applier.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -39,6 +40,7 @@ extern "C" Q_DECL_EXPORT int erp_app_start(erp::WindowBridge *bridge, int argc, 
         const erp::BrivaneZuriApp::SyncFactory makeSync = [](erp::SessionContext &session) {
             auto controller = std::make_shared<erp::AutomaticSyncController>(erp::DatabaseHelper::instance(), session);
             controller->stores().setEntityDownloads(std::make_shared<erp::OfflineEntityDownloads>());
+            controller->stores().setSerialInventory(std::make_shared<erp::SerialInventoryPageApplier>());
             return controller;
         };
         auto app = std::make_unique<erp::BrivaneZuriApp>(*bridge, makeSync, erp::LoginPage::StaffReconnect(),
