@@ -450,6 +450,14 @@ private:
     void mapPurchaseOrigin(Row &r, const QVariant &billServer, const QVariant &itemServer, qint64 target,
                            int namingSerials)
     {
+        // Serials of one purchase line share its proof; nothing it reads
+        // changes inside this transaction.
+        const QString lineKey = billServer.toString() + QLatin1Char('/') + itemServer.toString();
+        if (const auto known = m_provenLines.constFind(lineKey); known != m_provenLines.cend()) {
+            r.insert(key("purchase_bill_id"), known->first);
+            r.insert(key("purchase_item_id"), known->second);
+            return;
+        }
         const Rows queue = m_txn.rawQuery(QStringLiteral("SELECT local_id FROM offline_sync_queue WHERE entity = "
                                                          "'purchase' AND server_id = ?"),
                                           {billServer});
@@ -472,6 +480,7 @@ private:
             refuse("Serial purchase item belongs to another product");
         r.insert(key("purchase_bill_id"), bill);
         r.insert(key("purchase_item_id"), line);
+        m_provenLines.insert(lineKey, {bill, line});
     }
 
     void write(const QList<Kept> &kept, qint64 target)
@@ -520,6 +529,7 @@ private:
     const SerialInventoryBinding &m_binding;
     Rows m_serials;
     QHash<qint64, QString> m_historicalHashes;
+    QHash<QString, std::pair<qint64, qint64>> m_provenLines;
     std::optional<QSet<qint64>> m_advance;
 };
 

@@ -86,7 +86,13 @@ QStringList SerialInventoryProofs::differingFields(const Row &left, const Row &r
     const Row b = _comparable(right);
     QStringList out;
     for (const QString &field : comparedFields()) {
-        if (!OfflineDocumentItemStore::matchesFields(Row{{field, a.value(field)}}, Row{{field, b.value(field)}}))
+        const QVariant &leftValue = a[field];
+        const QVariant &rightValue = b[field];
+        // Values of one storage class that are equal hash alike; only the
+        // rest needs the canonical comparison.
+        if (leftValue.metaType() == rightValue.metaType() && leftValue == rightValue)
+            continue;
+        if (!OfflineDocumentItemStore::matchesFields(Row{{field, leftValue}}, Row{{field, rightValue}}))
             out.append(field);
     }
     return out;
