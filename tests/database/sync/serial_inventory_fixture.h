@@ -21,6 +21,14 @@ protected:
     static constexpr qint64 kServerProduct = 500;
     static inline const QString kAddress = QStringLiteral("https://erp.example");
 
+public:
+    // The sync identity of the fixture's file, for a child process too.
+    static QString address() { return kAddress; }
+    static qint64 localUser() { return kLocalUser; }
+    static qint64 serverUser() { return kServerUser; }
+
+protected:
+
     void SetUp() override
     {
         DownloadFixture::SetUp();
