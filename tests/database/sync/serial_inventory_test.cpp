@@ -114,6 +114,9 @@ TEST_F(SerialInventory, ProductFailuresAreRecordedAndThePageGoesOn)
         {"sold with a customer",
          snapshot(Json::array({serial(1, "SN1", {{"status", "SOLD"}, {"sale_bill_id", 4}, {"customer_id", 9}})}), 0), 3,
          QStringLiteral("Bad state: Serial identity or sales/service history requires review")},
+        // A database refusal is recorded with SQLite's own words.
+        {"barcode null", snapshot(Json::array({serial(1, "SN1", {{"barcode", nullptr}})}), 1), 2,
+         QStringLiteral("NOT NULL constraint failed: product_serials.barcode")},
         {"field missing",
          [] {
              Json s = serial(1, "SN1");
@@ -312,6 +315,41 @@ TEST_F(SerialInventory, Protocol3MarksALinkedSerialSoldThroughASyncedBill)
     EXPECT_EQ(serialRow(QStringLiteral("SN2")).value(QStringLiteral("status")).toString(), QStringLiteral("AVAILABLE"));
     EXPECT_EQ(stockOf(product), 1);
     EXPECT_EQ(applyingFlag(), 0);
+}
+
+TEST_F(SerialInventory, Protocol3AcceptsSerialsOfAnAcknowledgedLocalPurchase)
+{
+    applyPage(page(Json::array({snapshot(Json::array({serial(1, "SN1")}), 1)})));
+    ASSERT_EQ(productIssue(), QString());
+    QList<qint64> lines;
+    const qint64 bill = acknowledgedPurchase(product, 710, {2}, &lines);
+    const qint64 moved = movement(product, QStringLiteral("PURCHASE"), bill, QStringLiteral("PUR-710"), 2, 1);
+    exec(QStringLiteral("UPDATE products SET stock = 3"));
+    for (const QString &number : {QStringLiteral("P1"), QStringLiteral("P2")}) {
+        localSerial(product, number,
+                    values({{"purchase_bill_id", bill},
+                            {"purchase_item_id", lines.first()},
+                            {"purchase_number", QStringLiteral("PUR-710")}}));
+    }
+    const Json bought{{"purchase_bill_id", 710}, {"purchase_item_id", 7101}, {"purchase_number", "PUR-710"}};
+    const Json inventoryPage = page(
+        Json::array({snapshot(Json::array({serial(1, "SN1"), serial(2, "P1", bought), serial(3, "P2", bought)}), 3)}),
+        3);
+
+    // Protocol 2 has no room for a local change since the last apply.
+    applyPage(page(inventoryPage.at("items"), 2));
+    EXPECT_EQ(productIssue(),
+              QStringLiteral("Serial inventory: Bad state: Local serial inventory changed; retained for "
+                             "review"));
+
+    applyPage(inventoryPage);
+    EXPECT_EQ(productIssue(), QString());
+    EXPECT_EQ(count(QStringLiteral("serial_inventory_links")), 3);
+    EXPECT_EQ(number(QStringLiteral("SELECT local_serial_id FROM serial_inventory_links WHERE server_serial_id = 3")),
+              serialRow(QStringLiteral("P2")).value(QStringLiteral("id")).toLongLong());
+    EXPECT_EQ(number(QStringLiteral("SELECT movement_cursor FROM serial_inventory_state")), moved);
+    EXPECT_EQ(number(QStringLiteral("SELECT stock FROM serial_inventory_state")), 3);
+    EXPECT_EQ(stockOf(product), 3);
 }
 
 TEST_F(SerialInventory, OtherIssuesBlockTheProductAndMovedMappingsFail)
