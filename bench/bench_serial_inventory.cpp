@@ -22,8 +22,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace erp;
 using Json = nlohmann::ordered_json;
@@ -171,21 +173,26 @@ void pass(Database &db, const Json &inventoryPage, const char *name)
     const int protocol = SerialInventoryStore::checkPage(db, inventoryPage, kAddress, kLocalUser, kServerUser);
     qint64 totalNs = 0;
     qint64 longestNs = 0;
+    std::vector<qint64> each;
     for (const Json &snapshot : inventoryPage.at("items")) {
         QElapsedTimer clock;
         clock.start();
         SerialInventoryStore::applySnapshot(db, protocol, snapshot, {}, kAddress, kLocalUser, kServerUser);
         const qint64 ns = clock.nsecsElapsed();
         totalNs += ns;
+        each.push_back(ns);
         longestNs = std::max(longestNs, ns);
     }
     const qint64 issues = db.scalar(QStringLiteral("SELECT COUNT(*) FROM offline_download_issues WHERE entity = "
                                                    "'product' AND server_id >= ?"),
                                     {kServerBase})
                               .toLongLong();
-    std::printf("%-28s %7.3f ms/serial   longest product transaction %6.1f ms   issues %lld\n", name,
-                static_cast<double>(totalNs) / 1e6 / (kPageProducts * kPageSerials),
-                static_cast<double>(longestNs) / 1e6, static_cast<long long>(issues));
+    std::sort(each.begin(), each.end());
+    std::printf("%-28s %7.3f ms/serial   longest product transaction %6.1f ms (median %.1f, 95th %.1f)   "
+                "issues %lld\n",
+                name, static_cast<double>(totalNs) / 1e6 / (kPageProducts * kPageSerials),
+                static_cast<double>(longestNs) / 1e6, static_cast<double>(each.at(each.size() / 2)) / 1e6,
+                static_cast<double>(each.at(each.size() * 95 / 100)) / 1e6, static_cast<long long>(issues));
     if (issues > 0) {
         std::printf("  e.g. %s\n", qPrintable(db.scalar(QStringLiteral("SELECT message FROM offline_download_issues "
                                                                        "WHERE server_id >= ? LIMIT 1"),
