@@ -352,6 +352,63 @@ TEST_F(SerialInventory, Protocol3AcceptsSerialsOfAnAcknowledgedLocalPurchase)
     EXPECT_EQ(stockOf(product), 3);
 }
 
+TEST_F(SerialInventory, DesktopAuthorityLocatesSerialsThroughProvenPurchaseLines)
+{
+    struct Case {
+        const char *name;
+        int otherProducts; // purchases of other local products
+        bool mappedLine;   // a purchase line of the mapped product
+        bool unknownLine;  // a serial naming a line never proven here
+        QString issue;
+    };
+    const QList<Case> cases{
+        {"lines of the mapped product", 0, true, false, {}},
+        {"a line never proven", 0, true, true, QStringLiteral("Waiting for proven Desktop purchase/item mapping")},
+        {"a line of another product", 1, false, false,
+         QStringLiteral("Original Desktop serial product identity needs review")},
+        {"lines of two other products", 2, false, false,
+         QStringLiteral("Desktop serial origins span multiple local products")},
+    };
+    int file = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshFile(QStringLiteral("desktop-%1.db").arg(++file));
+        Json serials = Json::array();
+        qint64 id = 0;
+        const auto bought = [&](qint64 productId, qint64 serverBill) {
+            acknowledgedPurchase(productId, serverBill, {2});
+            for (int i = 0; i < 2; ++i) {
+                ++id;
+                serials.push_back(
+                    serial(id, "D" + std::to_string(id),
+                           {{"purchase_bill_id", serverBill}, {"purchase_item_id", serverBill * 10 + 1}}));
+            }
+        };
+        if (c.mappedLine)
+            bought(product, 720);
+        for (int i = 0; i < c.otherProducts; ++i)
+            bought(insertFilled(*db, QStringLiteral("products"), values({{"name", QStringLiteral("Other")}})), 730 + i);
+        if (c.unknownLine)
+            serials.push_back(serial(++id, "D-unknown", {{"purchase_bill_id", 999}, {"purchase_item_id", 9991}}));
+        Json authority = snapshot(serials, 7);
+        authority["desktop_authority"] = true;
+        const std::string before = inventory();
+        applyPage(page(Json::array({authority})));
+        if (!c.issue.isEmpty()) {
+            EXPECT_EQ(productIssue(), QStringLiteral("Serial inventory: Bad state: ") + c.issue);
+            EXPECT_EQ(inventory(), before);
+            continue;
+        }
+        EXPECT_EQ(productIssue(), QString());
+        // Stock is the server's, however many serials it names.
+        EXPECT_EQ(stockOf(product), 7);
+        const Row first = serialRow(QStringLiteral("D1"));
+        EXPECT_EQ(first.value(QStringLiteral("product_id")).toLongLong(), product);
+        EXPECT_EQ(first.value(QStringLiteral("purchase_bill_id")).toLongLong(),
+                  mappedLocal(QStringLiteral("purchase"), 720));
+    }
+}
+
 TEST_F(SerialInventory, OtherIssuesBlockTheProductAndMovedMappingsFail)
 {
     // A download issue of another kind stands; no serial issue is written.
