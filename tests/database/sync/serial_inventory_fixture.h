@@ -5,6 +5,7 @@
 #include "database/sync/serial_inventory_store.h"
 #include "database/sync/sync_record_reader.h"
 #include "download_fixture.h"
+#include "support/serial_inventory_rows.h"
 
 #include <functional>
 #include <string>
@@ -28,7 +29,6 @@ public:
     static qint64 serverUser() { return kServerUser; }
 
 protected:
-
     void SetUp() override
     {
         DownloadFixture::SetUp();
@@ -62,26 +62,7 @@ protected:
     static Json serial(qint64 id, const std::string &number, const Json &changes = Json::object(),
                        qint64 serverProduct = kServerProduct)
     {
-        Json out{{"id", id},
-                 {"product_id", serverProduct},
-                 {"serial_number", number},
-                 {"barcode", ""},
-                 {"purchase_bill_id", nullptr},
-                 {"purchase_item_id", nullptr},
-                 {"purchase_number", ""},
-                 {"branch", "Head Office"},
-                 {"purchase_date", "2026-04-01"},
-                 {"status", "AVAILABLE"},
-                 {"sale_bill_id", nullptr},
-                 {"sale_bill_number", ""},
-                 {"customer_id", nullptr},
-                 {"customer_name", ""},
-                 {"service_job_card_id", nullptr},
-                 {"service_job_card_number", ""},
-                 {"warranty_months", 12},
-                 {"warranty_start_date", ""},
-                 {"warranty_end_date", ""},
-                 {"created_at", "2026-04-01 10:00:00"}};
+        Json out = serialObject(id, number, serverProduct);
         for (const auto &[field, value] : changes.items())
             out[field] = value;
         return out;

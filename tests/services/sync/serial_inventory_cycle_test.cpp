@@ -1,5 +1,6 @@
 #include "services/sync/serial_inventory_page_applier.h"
 
+#include "support/serial_inventory_rows.h"
 #include "sync_controller_fixture.h"
 #include "sync_download_doubles.h"
 
@@ -34,26 +35,7 @@ protected:
     {
         json serials = json::array();
         for (int i = 1; i <= 3; ++i) {
-            serials.push_back({{"id", i},
-                               {"product_id", 500},
-                               {"serial_number", "DC-" + std::to_string(i)},
-                               {"barcode", ""},
-                               {"purchase_bill_id", nullptr},
-                               {"purchase_item_id", nullptr},
-                               {"purchase_number", ""},
-                               {"branch", "Head Office"},
-                               {"purchase_date", "2026-02-01"},
-                               {"status", "AVAILABLE"},
-                               {"sale_bill_id", nullptr},
-                               {"sale_bill_number", ""},
-                               {"customer_id", nullptr},
-                               {"customer_name", ""},
-                               {"service_job_card_id", nullptr},
-                               {"service_job_card_number", ""},
-                               {"warranty_months", 24},
-                               {"warranty_start_date", ""},
-                               {"warranty_end_date", ""},
-                               {"created_at", "2026-02-01 09:00:00"}});
+            serials.push_back(serialObject(i, "DC-" + std::to_string(i), 500));
         }
         json snapshot = {{"product_id", 500},
                          {"product_version", std::string(64, 'a')},
