@@ -409,6 +409,43 @@ TEST_F(SerialInventory, DesktopAuthorityLocatesSerialsThroughProvenPurchaseLines
     }
 }
 
+TEST_F(SerialInventory, AServerPurchaseAddsSerialsOnlyWithAProvenOrigin)
+{
+    struct Case {
+        const char *name;
+        bool origin;
+        QString issue;
+    };
+    const QList<Case> cases{
+        {"with a proven purchase line", true, {}},
+        {"without a purchase origin", false, QStringLiteral("Local serial set differs; nothing removed or replaced")},
+    };
+    int file = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshFile(QStringLiteral("addition-%1.db").arg(++file));
+        applyPage(page(Json::array({snapshot(Json::array({serial(1, "SN1")}), 1)})));
+        ASSERT_EQ(productIssue(), QString());
+        QList<qint64> lines;
+        const qint64 bill = acknowledgedPurchase(product, 740, {1}, &lines);
+        const Json added =
+            c.origin ? Json{{"purchase_bill_id", 740}, {"purchase_item_id", 7401}, {"purchase_number", "PUR-740"}}
+                     : Json::object();
+        const std::string before = inventory();
+        applyPage(page(Json::array({snapshot(Json::array({serial(1, "SN1"), serial(2, "N2", added)}), 2)})));
+        if (!c.issue.isEmpty()) {
+            EXPECT_EQ(productIssue(), QStringLiteral("Serial inventory: Bad state: ") + c.issue);
+            EXPECT_EQ(inventory(), before);
+            continue;
+        }
+        EXPECT_EQ(productIssue(), QString());
+        const Row row = serialRow(QStringLiteral("N2"));
+        EXPECT_EQ(row.value(QStringLiteral("purchase_bill_id")).toLongLong(), bill);
+        EXPECT_EQ(row.value(QStringLiteral("purchase_item_id")).toLongLong(), lines.first());
+        EXPECT_EQ(stockOf(product), 2);
+    }
+}
+
 TEST_F(SerialInventory, OtherIssuesBlockTheProductAndMovedMappingsFail)
 {
     // A download issue of another kind stands; no serial issue is written.
