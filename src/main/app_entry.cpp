@@ -13,6 +13,7 @@
 #include "services/sync/function_page_applier.h"
 #include "services/sync/local_return_sync_stores.h"
 #include "services/sync/offline_entity_downloads.h"
+#include "services/sync/serial_inventory_page_applier.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -61,6 +62,7 @@ extern "C" Q_DECL_EXPORT int erp_app_start(erp::WindowBridge *bridge, int argc, 
                                                              context.sessionUserId);
                 }));
             stores.setReturnStores(std::make_shared<erp::LocalReturnSyncStores>());
+            stores.setSerialInventory(std::make_shared<erp::SerialInventoryPageApplier>());
             return controller;
         };
         auto app = std::make_unique<erp::BrivaneZuriApp>(*bridge, makeSync, erp::LoginPage::StaffReconnect(),

@@ -20,6 +20,7 @@
 #include "database/service/service_job_card_workflow_store.h"
 #include "database/sqlite/database.h"
 #include "database/sync/offline_sync_store.h"
+#include "database/sync/serial_inventory_store.h"
 #include "utils/timestamp.h"
 
 #include <QDebug>
@@ -106,6 +107,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     // After the serial rebuild, so the serial guards sit on the new table.
     ProductConsolidationStore::ensureSchema(db);
     ProductIdentityIndexes::ensure(db);
+    SerialInventoryStore::ensureSchema(db);
 }
 
 // The rebuild runs once per file, so the log line alone would be gone by
