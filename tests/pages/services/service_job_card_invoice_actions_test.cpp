@@ -2,8 +2,8 @@
 #include "database/service/service_invoice_store.h"
 #include "database/service/service_job_card_workflow_store.h"
 #include "pages/services/service_job_card_invoice_actions.h"
-#include "platform/url_launcher.h"
 #include "support/job_card_fixture.h"
+#include "support/recording_url_launcher.h"
 #include "support/test_session.h"
 
 #include <QStringList>
@@ -14,22 +14,12 @@ namespace {
 using test::insert;
 using test::JobCardTest;
 using test::map;
+using test::RecordingUrlLauncher;
 
 QString s(const char *text)
 {
     return QString::fromUtf8(text);
 }
-
-class RecordingUrlLauncher : public UrlLauncher {
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url.toEncoded());
-        return answer;
-    }
-    QList<QByteArray> opened;
-    bool answer = true;
-};
 
 // The sheet's invoice and quotation actions on a real database, with every
 // screen they open, the workspace and the two prompts recorded.
@@ -301,7 +291,7 @@ TEST_F(InvoiceActionsTest, WhatsAppMessagesReachTheLauncherEncoded)
         actions->sendInvoiceWhatsApp(card);
         ASSERT_EQ(launcher.opened.size(), 1) << c.mobile;
         const QByteArray mobile = QUrl::toPercentEncoding(s(c.mobile), "!*'()");
-        EXPECT_EQ(launcher.opened.first(),
+        EXPECT_EQ(launcher.opened.first().toEncoded(),
                   QByteArray("https://wa.me/") + c.digits +
                       "?text=Brivane%20Traders%20-%20INVOICE%0A%0AInvoice%20No%3A%20" + number.toLatin1() +
                       "%0AJob%20Card%20No%3A%20" + invoiced.value(s("job_card_number")).toByteArray() +
@@ -317,10 +307,12 @@ TEST_F(InvoiceActionsTest, WhatsAppMessagesReachTheLauncherEncoded)
     launcher.opened.clear();
     actions->sendCompletedJobCardWhatsApp(invoiced);
     ASSERT_EQ(launcher.opened.size(), 1);
-    EXPECT_TRUE(launcher.opened.first().startsWith("https://chat.example.in/919876543210?text=Brivane%20Traders%20-"
-                                                   "%20SERVICE%20JOB%20COMPLETED%0A%0AJob%20Card%20No%3A%20"));
-    EXPECT_TRUE(launcher.opened.first().endsWith("SERVICE%20COMPLETION%20CHECKLIST%3A%0A-%20No%20checklist%20recorded."
-                                                 "%0A%0AThank%20you%20for%20choosing%20Brivane%20Traders."));
+    EXPECT_TRUE(
+        launcher.opened.first().toEncoded().startsWith("https://chat.example.in/919876543210?text=Brivane%20Traders%20-"
+                                                       "%20SERVICE%20JOB%20COMPLETED%0A%0AJob%20Card%20No%3A%20"));
+    EXPECT_TRUE(launcher.opened.first().toEncoded().endsWith(
+        "SERVICE%20COMPLETION%20CHECKLIST%3A%0A-%20No%20checklist%20recorded."
+        "%0A%0AThank%20you%20for%20choosing%20Brivane%20Traders."));
 
     launcher.opened.clear();
     messages.clear();
