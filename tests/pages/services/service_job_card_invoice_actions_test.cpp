@@ -75,68 +75,6 @@ protected:
         JobCardTest::TearDown();
     }
 
-    // A completed card turned into a service invoice, as the invoice page
-    // saves it; `received` paid on the bill by receipt.
-    QVariantMap invoicedCard(double received)
-    {
-        const auto created = saveCard(cardValues());
-        const qint64 card = created.document.value(s("id")).toLongLong();
-        insert(*db, s("service_job_card_labour"),
-               map({{"job_card_id", card},
-                    {"description", s("Repair")},
-                    {"quantity", 1},
-                    {"amount", 1000.0},
-                    {"total", 1000.0}}));
-        ServiceJobCardWorkflowStore(*db).updateServiceJobCardStatus(card, s("Completed"));
-        ServiceInvoiceStore(*db).saveServiceInvoice(
-            [&](Transaction &txn) {
-                SalesStore sales(*db);
-                const QString number = sales.generateBillNumber(s("GST"), txn);
-                const qint64 billId = sales.insertBill(map({{"bill_number", number},
-                                                            {"bill_type", s("GST")},
-                                                            {"customer_id", customer},
-                                                            {"customer_name", s("Ravi Kumar")},
-                                                            {"bill_date", s("2026-05-10")},
-                                                            {"grand_total", 1000.0},
-                                                            {"received_amount", received},
-                                                            {"balance_amount", 1000.0 - received},
-                                                            {"service_job_card_id", card}}),
-                                                       txn);
-                sales.insertBillItem(map({{"bill_id", billId},
-                                          {"product_name", s("Repair")},
-                                          {"quantity", 1},
-                                          {"rate", 1000.0},
-                                          {"total", 1000.0}}),
-                                     txn);
-                ServiceInvoiceStore::convertServiceJobCardToInvoice(txn, card, number);
-                return std::make_pair(billId, number);
-            },
-            false, customer);
-        if (received > 0)
-            addReceipt(billNumberId(card), customer, received);
-        return cardRow(card);
-    }
-    QVariantMap cardRow(qint64 id)
-    {
-        return db->rawQuery(s("SELECT * FROM service_job_cards WHERE id = ?"), {id}).value(0);
-    }
-    qint64 billNumberId(qint64 card)
-    {
-        return db->scalar(s("SELECT id FROM bills WHERE service_job_card_id = ?"), {card}).toLongLong();
-    }
-    qint64 addQuotation(const char *number, const QString &reference, const char *type, const char *status)
-    {
-        const qint64 id = insert(*db, s("quotations"),
-                                 map({{"quotation_number", s(number)},
-                                      {"quotation_date", s("2026-05-01")},
-                                      {"conversion_reference", reference},
-                                      {"conversion_type", s(type)},
-                                      {"status", s(status)}}));
-        insert(*db, s("quotation_items"),
-               map({{"quotation_id", id}, {"product_name", s("Camera")}, {"quantity", 2}, {"rate", 1800.0}}));
-        return id;
-    }
-
     std::unique_ptr<SessionContext> session;
     RecordingUrlLauncher launcher;
     std::unique_ptr<ServiceJobCardInvoiceActions> actions;
