@@ -1,6 +1,9 @@
 #pragma once
 
 #include "database/sales/customer_document_store.h"
+#include "database/sales/sales_store.h"
+#include "database/service/service_invoice_store.h"
+#include "database/service/service_job_card_workflow_store.h"
 #include "support/customer_money_fixture.h"
 
 namespace erp::test {
@@ -92,6 +95,68 @@ protected:
     {
         return db->rawQuery(QStringLiteral("SELECT * FROM customer_payments WHERE reference_number = ? ORDER BY id"),
                             {QStringLiteral("Job Card ") + number});
+    }
+    // A completed card turned into a service invoice, as the invoice page
+    // saves it; `received` paid on the bill by receipt.
+    QVariantMap invoicedCard(double received)
+    {
+        const auto created = saveCard(cardValues());
+        const qint64 card = created.document.value(QStringLiteral("id")).toLongLong();
+        insert(*db, QStringLiteral("service_job_card_labour"),
+               map({{"job_card_id", card},
+                    {"description", QStringLiteral("Repair")},
+                    {"quantity", 1},
+                    {"amount", 1000.0},
+                    {"total", 1000.0}}));
+        ServiceJobCardWorkflowStore(*db).updateServiceJobCardStatus(card, QStringLiteral("Completed"));
+        ServiceInvoiceStore(*db).saveServiceInvoice(
+            [&](Transaction &txn) {
+                SalesStore sales(*db);
+                const QString number = sales.generateBillNumber(QStringLiteral("GST"), txn);
+                const qint64 billId = sales.insertBill(map({{"bill_number", number},
+                                                            {"bill_type", QStringLiteral("GST")},
+                                                            {"customer_id", customer},
+                                                            {"customer_name", QStringLiteral("Ravi Kumar")},
+                                                            {"bill_date", QStringLiteral("2026-05-10")},
+                                                            {"grand_total", 1000.0},
+                                                            {"received_amount", received},
+                                                            {"balance_amount", 1000.0 - received},
+                                                            {"service_job_card_id", card}}),
+                                                       txn);
+                sales.insertBillItem(map({{"bill_id", billId},
+                                          {"product_name", QStringLiteral("Repair")},
+                                          {"quantity", 1},
+                                          {"rate", 1000.0},
+                                          {"total", 1000.0}}),
+                                     txn);
+                ServiceInvoiceStore::convertServiceJobCardToInvoice(txn, card, number);
+                return std::make_pair(billId, number);
+            },
+            false, customer);
+        if (received > 0)
+            addReceipt(billNumberId(card), customer, received);
+        return cardRow(card);
+    }
+    Row cardRow(qint64 id) const
+    {
+        return db->rawQuery(QStringLiteral("SELECT * FROM service_job_cards WHERE id = ?"), {id}).value(0);
+    }
+    qint64 billNumberId(qint64 card) const
+    {
+        return db->scalar(QStringLiteral("SELECT id FROM bills WHERE service_job_card_id = ?"), {card}).toLongLong();
+    }
+    qint64 addQuotation(const char *number, const QString &reference, const char *type, const char *status)
+    {
+        const qint64 id = insert(*db, QStringLiteral("quotations"),
+                                 map({{"quotation_number", QString::fromUtf8(number)},
+                                      {"quotation_date", QStringLiteral("2026-05-01")},
+                                      {"conversion_reference", reference},
+                                      {"conversion_type", QString::fromUtf8(type)},
+                                      {"status", QString::fromUtf8(status)}}));
+        insert(
+            *db, QStringLiteral("quotation_items"),
+            map({{"quotation_id", id}, {"product_name", QStringLiteral("Camera")}, {"quantity", 2}, {"rate", 1800.0}}));
+        return id;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "models/service/service_whatsapp_messages.h"
 
-#include "models/service/job_card_completion_reading.h"
+#include "models/service/service_job_card_display.h"
+#include "models/service/service_job_card_notes.h"
 #include "utils/money_text.h"
 #include "utils/row_value.h"
 
@@ -41,14 +42,6 @@ QString ServiceWhatsAppMessages::paymentStatus(const QVariantMap &bill)
     return receivedAmount(bill) > 0 ? QStringLiteral("PARTIAL") : QStringLiteral("DUE");
 }
 
-QString ServiceWhatsAppMessages::jobType(const QVariantMap &jobCard)
-{
-    const QString installation = QStringLiteral("New Installation");
-    return RowValue::trimmedText(jobCard, QStringLiteral("job_type")) == installation
-               ? installation
-               : QStringLiteral("Service / Repair");
-}
-
 QString ServiceWhatsAppMessages::invoiceMessage(const QString &businessName, const QVariantMap &jobCard,
                                                 const QVariantMap &bill)
 {
@@ -82,7 +75,7 @@ QString ServiceWhatsAppMessages::completedJobCardMessage(const QString &business
         QStringLiteral("Customer: ") + text(jobCard, "customer_name"),
         QStringLiteral("Mobile: ") + RowValue::trimmedText(jobCard, QStringLiteral("mobile_number")),
         QStringLiteral("Category: ") + text(jobCard, "service_category"),
-        QStringLiteral("Job Type: ") + jobType(jobCard),
+        QStringLiteral("Job Type: ") + ServiceJobCardDisplay::jobType(jobCard),
         QStringLiteral("Product / Project: ") + text(jobCard, "product_or_project"),
     };
     const QString serial = text(jobCard, "serial_number");
@@ -111,18 +104,7 @@ QString ServiceWhatsAppMessages::completedJobCardMessage(const QString &business
 
 QString ServiceWhatsAppMessages::completedNotesForMessage(const QString &notes)
 {
-    const JobCardCompletionReading reading(notes);
-    QString out = JobCardCompletionReading::kChecklistMarker + QLatin1Char('\n');
-    if (!reading.hasChecklist())
-        return (out + JobCardCompletionReading::kNoChecklist).trimmed();
-    if (reading.checklistLines().isEmpty())
-        out += JobCardCompletionReading::kNoChecklist + QLatin1Char('\n');
-    for (const QString &line : reading.checklistLines())
-        out += line + QLatin1Char('\n');
-    if (reading.hasTechnicianMarker())
-        out += QLatin1Char('\n') + JobCardCompletionReading::kTechnicianMarker + QLatin1Char('\n') +
-               reading.technicianNote() + QLatin1Char('\n');
-    return out.trimmed();
+    return ServiceJobCardNotes::completionMessage(notes);
 }
 
 } // namespace erp

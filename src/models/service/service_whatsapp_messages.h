@@ -22,9 +22,6 @@ public:
     static double receivedAmount(const QVariantMap &bill);
     // The completion section of the completed message, from the card's notes.
     static QString completedNotesForMessage(const QString &notes);
-    // "New Installation" when job_type says exactly that, else
-    // "Service / Repair".
-    static QString jobType(const QVariantMap &jobCard);
 };
 
 } // namespace erp

@@ -43,6 +43,39 @@ bool hasSerial(const QVariantMap &row)
     return !RowValue::trimmedText(row, QStringLiteral("serial_number")).isEmpty();
 }
 
+QFont headingFont(const QFont &font)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    QFont large = ThemePalette::font(bold, ThemeFont::CardHeading);
+    large.setBold(true);
+    return large;
+}
+
+// Where each badge is drawn in a card of the item's rectangle, in badge
+// order; painting and hit-testing share it.
+QList<QRect> badgeRects(const QRect &itemRect, const QFont &font, const QList<Badge> &badges)
+{
+    const QRect card = itemRect.adjusted(kCardMargin, kCardMargin, -kCardMargin, -kCardMargin);
+    const QRect inner = card.adjusted(ThemePalette::kSpaceMedium, ThemePalette::kSpaceMedium,
+                                      -ThemePalette::kSpaceMedium, -ThemePalette::kSpaceMedium);
+    const QRect avatar(inner.left(), inner.top(), kAvatar, kAvatar);
+    const int line = QFontMetrics(font).height();
+    int y = inner.top() + QFontMetrics(headingFont(font)).height() + ThemePalette::kSpaceTight;
+    y = std::max(y + line, avatar.bottom()) + ThemePalette::kSpaceSmall;
+    QFont badgeFont = font;
+    badgeFont.setBold(true);
+    const QFontMetrics badgeMetrics(badgeFont);
+    QList<QRect> rects;
+    int x = inner.left();
+    for (const Badge &badge : badges) {
+        const int width = badgeMetrics.horizontalAdvance(badge.text) + 2 * ThemePalette::kSpaceMedium;
+        rects.append(QRect(x, y, width, kBadgeHeight));
+        x += width + ThemePalette::kSpaceSmall;
+    }
+    return rects;
+}
+
 } // namespace
 
 QStringList ServiceJobCardCardDelegate::badgeTexts(const QVariantMap &row)
@@ -51,6 +84,17 @@ QStringList ServiceJobCardCardDelegate::badgeTexts(const QVariantMap &row)
     for (const Badge &badge : badgesOf(row))
         texts.append(badge.text);
     return texts;
+}
+
+QString ServiceJobCardCardDelegate::invoiceBadgeAt(const QRect &itemRect, const QFont &font, const QVariantMap &row,
+                                                   const QPoint &point)
+{
+    const QString invoice = RowValue::trimmedText(row, QStringLiteral("invoice_number"));
+    if (invoice.isEmpty())
+        return {};
+    const QList<QRect> rects = badgeRects(itemRect, font, badgesOf(row));
+    // The invoice badge is the last one whenever the row has a number.
+    return !rects.isEmpty() && rects.last().contains(point) ? invoice : QString();
 }
 
 QSize ServiceJobCardCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -95,10 +139,7 @@ void ServiceJobCardCardDelegate::paint(QPainter *painter, const QStyleOptionView
 
     // Number, customer and estimate.
     const int textLeft = avatar.right() + ThemePalette::kSpaceMedium;
-    QFont bold = option.font;
-    bold.setBold(true);
-    QFont large = ThemePalette::font(bold, ThemeFont::CardHeading);
-    large.setBold(true);
+    const QFont large = headingFont(option.font);
     const QFontMetrics largeMetrics(large);
     const QString estimate = ServiceJobCardDisplay::estimateText(row.value(QStringLiteral("estimate_amount")));
     const int estimateWidth = largeMetrics.horizontalAdvance(estimate);
@@ -122,18 +163,17 @@ void ServiceJobCardCardDelegate::paint(QPainter *painter, const QStyleOptionView
     // Badges.
     QFont badgeFont = option.font;
     badgeFont.setBold(true);
-    const QFontMetrics badgeMetrics(badgeFont);
     painter->setFont(badgeFont);
-    int x = inner.left();
-    for (const Badge &badge : badgesOf(row)) {
-        const int width = badgeMetrics.horizontalAdvance(badge.text) + 2 * ThemePalette::kSpaceMedium;
-        const QRect pill(x, y, width, kBadgeHeight);
+    const QList<Badge> badges = badgesOf(row);
+    const QList<QRect> pills = badgeRects(option.rect, option.font, badges);
+    for (qsizetype i = 0; i < badges.size(); ++i) {
+        const Badge &badge = badges.at(i);
+        const QRect &pill = pills.at(i);
         QPainterPath path;
         path.addRoundedRect(pill, kBadgeHeight / 2.0, kBadgeHeight / 2.0);
         painter->fillPath(path, JobCardColors::tint(badge.color, 12));
         painter->setPen(badge.color);
         painter->drawText(pill, Qt::AlignCenter, badge.text);
-        x += width + ThemePalette::kSpaceSmall;
     }
     y += kBadgeHeight + ThemePalette::kSpaceSmall;
 

@@ -18,6 +18,10 @@ public:
 
     // The texts of the badges in their order, as drawn.
     static QStringList badgeTexts(const QVariantMap &row);
+    // The row's invoice number when `point` falls on its invoice badge in a
+    // card drawn in `itemRect` with `font`; empty otherwise.
+    static QString invoiceBadgeAt(const QRect &itemRect, const QFont &font, const QVariantMap &row,
+                                  const QPoint &point);
 };
 
 } // namespace erp

@@ -267,6 +267,19 @@ QWidget *ServiceJobCardDetailsSheet::buildInvoiceActions()
     area->setObjectName(QStringLiteral("invoiceActions"));
     auto *layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
+    if (m_status != QLatin1String("Cancelled")) {
+        const bool linked = m_contents.linkedQuotation.has_value();
+        QPushButton *quotation = fullWidthButton(
+            linked ? QStringLiteral("QUOTATION PREVIEW") : QStringLiteral("CREATE QUOTATION"),
+            linked ? QStringLiteral("visibility") : QStringLiteral("format_quote"), JobCardColors::jobType(), false);
+        connect(quotation, &QPushButton::clicked, this, [this] {
+            const QVariantMap card = m_jobCard;
+            const QVariantMap linkedQuotation = m_contents.linkedQuotation.value_or(Row());
+            close();
+            Q_EMIT quotationRequested(card, linkedQuotation);
+        });
+        layout->addWidget(quotation);
+    }
     if (ServiceJobCardActionRules::canInvoice(m_status, m_invoiceStatus)) {
         QPushButton *invoice =
             fullWidthButton(m_invoiceStatus == QLatin1String("Cancelled") ? QStringLiteral("CREATE NEW INVOICE")
@@ -275,6 +288,20 @@ QWidget *ServiceJobCardDetailsSheet::buildInvoiceActions()
         connect(invoice, &QPushButton::clicked, this,
                 [this] { closeThen(&ServiceJobCardDetailsSheet::serviceInvoiceRequested); });
         layout->addWidget(invoice);
+    }
+    if (ServiceJobCardActionRules::canEditInvoice(m_invoiceStatus)) {
+        QPushButton *edit =
+            fullWidthButton(QStringLiteral("EDIT INVOICE"), QStringLiteral("edit"), JobCardColors::jobType(), true);
+        connect(edit, &QPushButton::clicked, this,
+                [this] { closeThen(&ServiceJobCardDetailsSheet::editInvoiceRequested); });
+        layout->addWidget(edit);
+    }
+    if (m_invoiceStatus == QLatin1String("Invoiced")) {
+        QPushButton *cancel = fullWidthButton(QStringLiteral("CANCEL INVOICE"), QStringLiteral("cancel"),
+                                              ThemePalette::color(ThemeColor::Error), false);
+        connect(cancel, &QPushButton::clicked, this,
+                [this] { closeThen(&ServiceJobCardDetailsSheet::cancelInvoiceRequested); });
+        layout->addWidget(cancel);
     }
     if (m_invoiceStatus == QLatin1String("Cancelled")) {
         auto *note = new QLabel(QStringLiteral("The cancelled invoice remains in history. You can create a new Service "
@@ -540,6 +567,40 @@ QWidget *ServiceJobCardDetailsSheet::buildActionButtons()
     area->setObjectName(QStringLiteral("actionButtons"));
     auto *layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
+    using Signal = void (ServiceJobCardDetailsSheet::*)(const QVariantMap &);
+    // Print and PDF keep the sheet open; every other action runs over the
+    // workspace.
+    const auto add = [this, layout](const QString &text, const QString &icon, const QColor &color, bool filled,
+                                    Signal signal, bool closesFirst = true) {
+        QPushButton *button = fullWidthButton(text, icon, color, filled);
+        connect(button, &QPushButton::clicked, this, [this, signal, closesFirst] {
+            if (closesFirst)
+                closeThen(signal);
+            else
+                Q_EMIT(this->*signal)(m_jobCard);
+        });
+        layout->addWidget(button);
+    };
+    const QColor primary = ThemePalette::color(ThemeColor::Primary);
+    const QColor green = ThemePalette::color(ThemeColor::Success);
+    add(QStringLiteral("CUSTOMER COMMUNICATION HISTORY"), QStringLiteral("forum"), primary, true,
+        &ServiceJobCardDetailsSheet::communicationHistoryRequested);
+    if (!m_locked)
+        add(QStringLiteral("ADD CUSTOMER NOTE"), QStringLiteral("note_add"), primary, false,
+            &ServiceJobCardDetailsSheet::customerNoteRequested);
+    add(QStringLiteral("PRINT JOB CARD"), QStringLiteral("print"), primary, true,
+        &ServiceJobCardDetailsSheet::printRequested, false);
+    add(QStringLiteral("SAVE JOB CARD PDF"), QStringLiteral("picture_as_pdf"), primary, false,
+        &ServiceJobCardDetailsSheet::savePdfRequested, false);
+    const bool invoiced = m_invoiceStatus == QLatin1String("Invoiced");
+    if (m_status == QLatin1String("Completed") || invoiced || m_status == QLatin1String("Delivered"))
+        add(QStringLiteral("SEND COMPLETED JOB CARD WHATSAPP"), QStringLiteral("chat"), green, true,
+            &ServiceJobCardDetailsSheet::completedWhatsAppRequested);
+    if (invoiced && !RowValue::trimmedText(m_jobCard, QStringLiteral("invoice_number")).isEmpty())
+        add(QStringLiteral("SEND INVOICE WHATSAPP"), QStringLiteral("receipt"), green, true,
+            &ServiceJobCardDetailsSheet::invoiceWhatsAppRequested);
+    add(QStringLiteral("CUSTOMER SERVICE HISTORY"), QStringLiteral("history"), primary, false,
+        &ServiceJobCardDetailsSheet::serviceHistoryRequested);
     if (!m_locked) {
         QPushButton *cancel = fullWidthButton(QStringLiteral("CANCEL SERVICE"), QStringLiteral("cancel"),
                                               ThemePalette::color(ThemeColor::Error), false);
@@ -605,7 +666,7 @@ void ServiceJobCardDetailsSheet::reload()
     std::optional<Row> card = cards.getServiceJobCard(id);
     Contents contents{ServiceJobCardPartStore(m_database).getServiceJobCardParts(id),
                       ServiceJobCardLabourStore(m_database).getServiceJobCardLabour(id),
-                      cards.getServiceJobCardStatusHistory(id)};
+                      cards.getServiceJobCardStatusHistory(id), m_contents.linkedQuotation};
     if (card)
         m_jobCard = std::move(*card);
     m_contents = std::move(contents);

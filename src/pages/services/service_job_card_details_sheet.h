@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QVariantMap>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -34,6 +36,9 @@ public:
         Rows parts;
         Rows labour;
         Rows history;
+        // The quotation written for or converted into the card, as found
+        // when the sheet opened; none when there is none.
+        std::optional<Row> linkedQuotation;
     };
 
     ServiceJobCardDetailsSheet(SessionContext &session, Database &database, QVariantMap jobCard, Contents contents,
@@ -68,6 +73,18 @@ public:
     void done(int result) override;
 
 Q_SIGNALS:
+    // The quotation button; `linkedQuotation` is empty when none was found.
+    void quotationRequested(const QVariantMap &jobCard, const QVariantMap &linkedQuotation);
+    void editInvoiceRequested(const QVariantMap &jobCard);
+    void cancelInvoiceRequested(const QVariantMap &jobCard);
+    void communicationHistoryRequested(const QVariantMap &jobCard);
+    void customerNoteRequested(const QVariantMap &jobCard);
+    // Printing and the PDF run with the sheet still open.
+    void printRequested(const QVariantMap &jobCard);
+    void savePdfRequested(const QVariantMap &jobCard);
+    void completedWhatsAppRequested(const QVariantMap &jobCard);
+    void invoiceWhatsAppRequested(const QVariantMap &jobCard);
+    void serviceHistoryRequested(const QVariantMap &jobCard);
     void statusMenuRequested(const QVariantMap &jobCard);
     void cancelServiceRequested(const QVariantMap &jobCard);
     void technicianNoteRequested(const QVariantMap &jobCard);

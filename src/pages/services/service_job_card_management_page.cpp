@@ -7,7 +7,9 @@
 #include "pages/services/service_invoice_opener.h"
 #include "pages/services/service_job_card_card_delegate.h"
 #include "pages/services/service_job_card_details_sheet.h"
+#include "pages/services/service_job_card_invoice_actions.h"
 #include "pages/services/service_job_card_list_model.h"
+#include "pages/services/service_job_card_sheet_actions.h"
 #include "pages/services/service_job_card_stage_card.h"
 #include "pages/services/service_job_card_workflow_actions.h"
 #include "services/session/session_context.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -109,6 +112,10 @@ ServiceJobCardManagementPage::ServiceJobCardManagementPage(SessionContext &sessi
         this, session, database,
         {[this](const QString &text, bool error) { showMessage(text, error); }, [this] { loadJobCards(); },
          [this](const QVariantMap &card) { showJobCardDetails(card); }});
+    m_sheetActions = new ServiceJobCardSheetActions(
+        session, database, stack, this,
+        {[this](const QString &text, bool error) { showMessage(text, error); }, [this] { loadJobCards(); },
+         [this](const QVariantMap &card) { showJobCardDetails(card); }});
     const QString search = initialSearch.trimmed();
     if (!search.isEmpty()) {
         // Opened on one job card: whatever its stage and date.
@@ -184,6 +191,7 @@ void ServiceJobCardManagementPage::buildUi(const QString &initialSearch)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_list, &QListView::clicked, this, &ServiceJobCardManagementPage::openRow);
+    m_list->viewport()->installEventFilter(this);
     m_empty = new QLabel(QStringLiteral("No Job Cards Found"), m_body);
     m_empty->setObjectName(QStringLiteral("emptyList"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -463,7 +471,22 @@ void ServiceJobCardManagementPage::openRow(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    showJobCardDetails(index.data(PagedTableModel::RowRole).toMap());
+    const QVariantMap row = index.data(PagedTableModel::RowRole).toMap();
+    const QString invoice =
+        ServiceJobCardCardDelegate::invoiceBadgeAt(m_list->visualRect(index), m_list->font(), row, m_lastClick);
+    if (!invoice.isEmpty()) {
+        m_sheetActions->invoiceActions().openLinkedInvoice(invoice);
+        return;
+    }
+    showJobCardDetails(row);
+}
+
+bool ServiceJobCardManagementPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list reports a click on mouse release, after this has seen it.
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease)
+        m_lastClick = static_cast<QMouseEvent *>(event)->position().toPoint();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ServiceJobCardManagementPage::showJobCardDetails(const QVariantMap &jobCard)
@@ -493,10 +516,13 @@ void ServiceJobCardManagementPage::showJobCardDetails(const QVariantMap &jobCard
         showMessage(QStringLiteral("Could not load Job Card details: ") + errorText(error), true);
         return;
     }
+    // A failed lookup is told and leaves the sheet without its quotation.
+    contents.linkedQuotation = m_sheetActions->linkedQuotation(jobCard);
     if (m_sheet)
         m_sheet->close();
     auto *sheet = new ServiceJobCardDetailsSheet(m_session, m_database, jobCard, std::move(contents), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheetActions->connectSheet(sheet);
     // Each of these closes the sheet first and then runs over the workspace.
     connect(sheet, &ServiceJobCardDetailsSheet::statusMenuRequested, m_actions,
             &ServiceJobCardWorkflowActions::showStatusMenu, Qt::QueuedConnection);

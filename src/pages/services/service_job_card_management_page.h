@@ -27,6 +27,7 @@ class LiveDataRefreshState;
 class OfflineSyncController;
 class PageStack;
 class ServiceJobCardListModel;
+class ServiceJobCardSheetActions;
 class ServiceJobCardStageCard;
 class ServiceJobCardWorkflowActions;
 class SessionContext;
@@ -90,6 +91,9 @@ public:
     // invoice page over the workspace, which reloads once the page has gone;
     // a card that still has a live bill is refused here.
     void openServiceInvoice(const QVariantMap &jobCard);
+    // The sheet's quotation, invoice, note, print and WhatsApp actions and the
+    // list's invoice badge.
+    ServiceJobCardSheetActions *sheetActions() const { return m_sheetActions; }
 
     // A snack bar on this page while it is shown: red for errors, else green.
     void showMessage(const QString &text, bool error = false);
@@ -118,6 +122,7 @@ private:
     void syncFilterControls();
     void openNewJobCard();
     void openRow(const QModelIndex &index);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     SessionContext &m_session;
     Database &m_database;
@@ -125,6 +130,7 @@ private:
     NewJobCardFactory m_newJobCard;
     LiveDataRefreshState *m_live = nullptr;
     ServiceJobCardWorkflowActions *m_actions = nullptr;
+    ServiceJobCardSheetActions *m_sheetActions = nullptr;
 
     QString m_category = QStringLiteral("All");
     QString m_workflow = QStringLiteral("Pending");
@@ -144,6 +150,9 @@ private:
     QLabel *m_empty = nullptr;
     ServiceJobCardListModel *m_model = nullptr;
     QPointer<ServiceJobCardDetailsSheet> m_sheet;
+    // Where the last click on the list landed, to tell the invoice badge
+    // from the rest of the row.
+    QPoint m_lastClick;
 };
 
 } // namespace erp

@@ -3,6 +3,7 @@
 #include "models/service/job_card_credential_rules.h"
 #include "pages/services/service_job_card_credential_summary.h"
 #include "utils/row_value.h"
+#include "widgets/job_card_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -16,19 +17,6 @@
 #include <QVBoxLayout>
 
 namespace erp {
-
-QColor ServiceJobCardServiceHistory::categoryColor(const QString &category)
-{
-    if (category == QLatin1String("CCTV"))
-        return QColor(Qt::blue);
-    if (category == QLatin1String("Computer & Laptop"))
-        return QColor(Qt::darkMagenta);
-    if (category == QLatin1String("Mobile"))
-        return QColor(Qt::darkYellow);
-    if (category == QLatin1String("App & Web Development"))
-        return QColor(Qt::darkGreen);
-    return QColor(Qt::gray);
-}
 
 ServiceJobCardServiceHistory::ServiceJobCardServiceHistory(SessionContext &session, Database &database,
                                                            const QString &customerName, const QString &mobileNumber,
@@ -93,7 +81,8 @@ QWidget *ServiceJobCardServiceHistory::cardRow(SessionContext &session, Database
                                         QStringLiteral("\u2692"), frame);
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(categoryColor(category).name()));
+    avatar->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 20px;").arg(JobCardColors::category(category).name()));
     row->addWidget(avatar, 0, Qt::AlignTop);
 
     auto *text = new QVBoxLayout;

@@ -2,7 +2,6 @@
 
 #include "database/sqlite/database.h"
 
-#include <QColor>
 #include <QDialog>
 
 class QAbstractButton;
@@ -23,9 +22,6 @@ public:
     // `cards` are the job cards of the customer's mobile number, in order.
     ServiceJobCardServiceHistory(SessionContext &session, Database &database, const QString &customerName,
                                  const QString &mobileNumber, const Rows &cards, QWidget *parent = nullptr);
-
-    // The colour of a service category's avatar.
-    static QColor categoryColor(const QString &category);
 
     // The texts shown above the list, top to bottom.
     QStringList headerLines() const { return m_header; }

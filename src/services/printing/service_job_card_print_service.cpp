@@ -3,7 +3,7 @@
 #include "database/database_helper.h"
 #include "models/company/company_identity.h"
 #include "models/reports/business_report_rules.h"
-#include "models/service/job_card_completion_reading.h"
+#include "models/service/service_job_card_notes.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/print_dialog_service.h"
@@ -59,17 +59,15 @@ void addNotes(ServiceJobCardLayout &layout, const QVariantMap &jobCard)
     const QString status = value(jobCard, "job_status").trimmed();
     const bool closed = status == QLatin1String("Completed") || status == QLatin1String("Invoiced") ||
                         status == QLatin1String("Delivered");
-    const JobCardCompletionReading reading(notes);
-    if (!closed || !reading.hasChecklist()) {
+    const std::optional<ServiceJobCardNotes::Completion> completion = ServiceJobCardNotes::lastCompletion(notes);
+    if (!closed || !completion) {
         layout.addLargeBox(QStringLiteral("Service Notes"), shown(notes));
         return;
     }
-    const QStringList lines = reading.checklistLines();
     layout.addSectionTitle(QStringLiteral("SERVICE COMPLETION"));
-    layout.addLargeBox(QStringLiteral("Service Completion Checklist"),
-                       lines.isEmpty() ? JobCardCompletionReading::kNoChecklist : lines.join(QLatin1Char('\n')));
-    if (!reading.technicianNote().isEmpty())
-        layout.addLargeBox(QStringLiteral("Technician Completion Note"), reading.technicianNote());
+    layout.addLargeBox(QStringLiteral("Service Completion Checklist"), completion->checklistText());
+    if (!completion->technicianNote.isEmpty())
+        layout.addLargeBox(QStringLiteral("Technician Completion Note"), completion->technicianNote);
 }
 
 } // namespace

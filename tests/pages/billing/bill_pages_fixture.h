@@ -5,7 +5,7 @@
 #include "pages/billing/bill_card_delegate.h"
 #include "pages/billing/bill_details_page.h"
 #include "pages/billing/bill_history_page.h"
-#include "platform/url_launcher.h"
+#include "support/recording_url_launcher.h"
 #include "widgets/paged_table_model.h"
 
 #include <QAbstractButton>
@@ -16,18 +16,6 @@
 #include <QRadioButton>
 
 namespace erp::test {
-
-// Records the links handed to it; answers as told.
-class RecordingUrlLauncher : public UrlLauncher {
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened << url;
-        return answers.isEmpty() ? true : answers.takeFirst();
-    }
-    QList<QUrl> opened;
-    QList<bool> answers;
-};
 
 // The invoice screens over the program's database, with bills written as
 // the stores leave them.

@@ -10,7 +10,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
-#include "../../services/printing/recording_print_dialog_service.h"
+#include "support/recording_print_dialog_service.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -79,10 +79,6 @@ protected:
         update(*db, QStringLiteral("service_job_cards"), values, QStringLiteral("id = ?"), {id});
         return id;
     }
-    Row cardRow(qint64 id) const
-    {
-        return db->rawQuery(QStringLiteral("SELECT * FROM service_job_cards WHERE id = ?"), {id}).value(0);
-    }
 
     ServiceJobCardManagementPage *open(const QString &initialSearch = {},
                                        OfflineSyncController *syncController = nullptr)

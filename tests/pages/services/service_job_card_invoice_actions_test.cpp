@@ -2,8 +2,8 @@
 #include "database/service/service_invoice_store.h"
 #include "database/service/service_job_card_workflow_store.h"
 #include "pages/services/service_job_card_invoice_actions.h"
-#include "platform/url_launcher.h"
 #include "support/job_card_fixture.h"
+#include "support/recording_url_launcher.h"
 #include "support/test_session.h"
 
 #include <QStringList>
@@ -14,22 +14,12 @@ namespace {
 using test::insert;
 using test::JobCardTest;
 using test::map;
+using test::RecordingUrlLauncher;
 
 QString s(const char *text)
 {
     return QString::fromUtf8(text);
 }
-
-class RecordingUrlLauncher : public UrlLauncher {
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url.toEncoded());
-        return answer;
-    }
-    QList<QByteArray> opened;
-    bool answer = true;
-};
 
 // The sheet's invoice and quotation actions on a real database, with every
 // screen they open, the workspace and the two prompts recorded.
@@ -83,68 +73,6 @@ protected:
         actions.reset();
         session.reset();
         JobCardTest::TearDown();
-    }
-
-    // A completed card turned into a service invoice, as the invoice page
-    // saves it; `received` paid on the bill by receipt.
-    QVariantMap invoicedCard(double received)
-    {
-        const auto created = saveCard(cardValues());
-        const qint64 card = created.document.value(s("id")).toLongLong();
-        insert(*db, s("service_job_card_labour"),
-               map({{"job_card_id", card},
-                    {"description", s("Repair")},
-                    {"quantity", 1},
-                    {"amount", 1000.0},
-                    {"total", 1000.0}}));
-        ServiceJobCardWorkflowStore(*db).updateServiceJobCardStatus(card, s("Completed"));
-        ServiceInvoiceStore(*db).saveServiceInvoice(
-            [&](Transaction &txn) {
-                SalesStore sales(*db);
-                const QString number = sales.generateBillNumber(s("GST"), txn);
-                const qint64 billId = sales.insertBill(map({{"bill_number", number},
-                                                            {"bill_type", s("GST")},
-                                                            {"customer_id", customer},
-                                                            {"customer_name", s("Ravi Kumar")},
-                                                            {"bill_date", s("2026-05-10")},
-                                                            {"grand_total", 1000.0},
-                                                            {"received_amount", received},
-                                                            {"balance_amount", 1000.0 - received},
-                                                            {"service_job_card_id", card}}),
-                                                       txn);
-                sales.insertBillItem(map({{"bill_id", billId},
-                                          {"product_name", s("Repair")},
-                                          {"quantity", 1},
-                                          {"rate", 1000.0},
-                                          {"total", 1000.0}}),
-                                     txn);
-                ServiceInvoiceStore::convertServiceJobCardToInvoice(txn, card, number);
-                return std::make_pair(billId, number);
-            },
-            false, customer);
-        if (received > 0)
-            addReceipt(billNumberId(card), customer, received);
-        return cardRow(card);
-    }
-    QVariantMap cardRow(qint64 id)
-    {
-        return db->rawQuery(s("SELECT * FROM service_job_cards WHERE id = ?"), {id}).value(0);
-    }
-    qint64 billNumberId(qint64 card)
-    {
-        return db->scalar(s("SELECT id FROM bills WHERE service_job_card_id = ?"), {card}).toLongLong();
-    }
-    qint64 addQuotation(const char *number, const QString &reference, const char *type, const char *status)
-    {
-        const qint64 id = insert(*db, s("quotations"),
-                                 map({{"quotation_number", s(number)},
-                                      {"quotation_date", s("2026-05-01")},
-                                      {"conversion_reference", reference},
-                                      {"conversion_type", s(type)},
-                                      {"status", s(status)}}));
-        insert(*db, s("quotation_items"),
-               map({{"quotation_id", id}, {"product_name", s("Camera")}, {"quantity", 2}, {"rate", 1800.0}}));
-        return id;
     }
 
     std::unique_ptr<SessionContext> session;
@@ -301,7 +229,7 @@ TEST_F(InvoiceActionsTest, WhatsAppMessagesReachTheLauncherEncoded)
         actions->sendInvoiceWhatsApp(card);
         ASSERT_EQ(launcher.opened.size(), 1) << c.mobile;
         const QByteArray mobile = QUrl::toPercentEncoding(s(c.mobile), "!*'()");
-        EXPECT_EQ(launcher.opened.first(),
+        EXPECT_EQ(launcher.opened.first().toEncoded(),
                   QByteArray("https://wa.me/") + c.digits +
                       "?text=Brivane%20Traders%20-%20INVOICE%0A%0AInvoice%20No%3A%20" + number.toLatin1() +
                       "%0AJob%20Card%20No%3A%20" + invoiced.value(s("job_card_number")).toByteArray() +
@@ -317,10 +245,12 @@ TEST_F(InvoiceActionsTest, WhatsAppMessagesReachTheLauncherEncoded)
     launcher.opened.clear();
     actions->sendCompletedJobCardWhatsApp(invoiced);
     ASSERT_EQ(launcher.opened.size(), 1);
-    EXPECT_TRUE(launcher.opened.first().startsWith("https://chat.example.in/919876543210?text=Brivane%20Traders%20-"
-                                                   "%20SERVICE%20JOB%20COMPLETED%0A%0AJob%20Card%20No%3A%20"));
-    EXPECT_TRUE(launcher.opened.first().endsWith("SERVICE%20COMPLETION%20CHECKLIST%3A%0A-%20No%20checklist%20recorded."
-                                                 "%0A%0AThank%20you%20for%20choosing%20Brivane%20Traders."));
+    EXPECT_TRUE(
+        launcher.opened.first().toEncoded().startsWith("https://chat.example.in/919876543210?text=Brivane%20Traders%20-"
+                                                       "%20SERVICE%20JOB%20COMPLETED%0A%0AJob%20Card%20No%3A%20"));
+    EXPECT_TRUE(launcher.opened.first().toEncoded().endsWith(
+        "SERVICE%20COMPLETION%20CHECKLIST%3A%0A-%20No%20checklist%20recorded."
+        "%0A%0AThank%20you%20for%20choosing%20Brivane%20Traders."));
 
     launcher.opened.clear();
     messages.clear();

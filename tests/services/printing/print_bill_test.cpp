@@ -1,6 +1,6 @@
 #include "pdf_probe.h"
-#include "recording_print_dialog_service.h"
 #include "services/printing/invoice_print_service.h"
+#include "support/recording_print_dialog_service.h"
 #include "support/test_environment.h"
 #include "utils/erp_error.h"
 #include "widgets/system_print_dialog_service.h"

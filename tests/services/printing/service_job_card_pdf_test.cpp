@@ -1,7 +1,7 @@
 #include "database/company/company_store.h"
 #include "pdf_probe.h"
-#include "recording_print_dialog_service.h"
 #include "services/printing/service_job_card_print_service.h"
+#include "support/recording_print_dialog_service.h"
 #include "support/session_fixture.h"
 #include "support/test_environment.h"
 
