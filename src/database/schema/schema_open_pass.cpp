@@ -17,6 +17,7 @@
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
 #include "database/service/service_job_card_link_store.h"
+#include "database/service/service_job_card_search_index.h"
 #include "database/service/service_job_card_workflow_store.h"
 #include "database/sqlite/database.h"
 #include "database/sync/offline_sync_store.h"
@@ -97,6 +98,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     SerialStockSelection::ensureIndexes(db);
     ServiceJobCardWorkflowStore::ensureIndexes(db);
     ServiceJobCardLinkStore::ensureIndexes(db);
+    ServiceJobCardSearchIndex::ensureSchema(db);
     AfterServiceStore::ensureIndexes(db);
     CrmLeadStore::ensureIndexes(db);
     // The internal module tables, then the E-Sevai download map over them.

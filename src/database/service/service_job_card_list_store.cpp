@@ -1,5 +1,6 @@
 #include "database/service/service_job_card_list_store.h"
 
+#include "database/service/service_job_card_search_index.h"
 #include "database/sqlite/sql_text_function.h"
 #include "database/sqlite/statement.h"
 #include "models/service/service_job_card_filter_rules.h"
@@ -172,7 +173,8 @@ StatusCount classify(QByteArrayView stored, const QString &workflow)
 
 } // namespace
 
-ServiceJobCardListStore::ServiceJobCardListStore(const SqlReader &database) : m_database(database)
+ServiceJobCardListStore::ServiceJobCardListStore(const SqlReader &database)
+    : m_database(database), m_indexed(ServiceJobCardSearchIndex::exists(database))
 {
     SqlTextFunction::installPredicate(m_database, kSearch, 8, searchMatches);
     SqlTextFunction::install(m_database, kLocalDay, localDay);
@@ -188,6 +190,14 @@ ServiceJobCardListStore::Where ServiceJobCardListStore::baseFilter(const Service
     }
     const QString search = query.search.trimmed().toLower();
     if (!search.isEmpty()) {
+        // The index narrows the rows first; the exact search below still
+        // decides, so the index can only change the speed.
+        if (const std::optional<QString> match =
+                m_indexed ? ServiceJobCardSearchIndex::matchFor(search) : std::nullopt) {
+            parts.append(QStringLiteral("id IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)")
+                             .arg(QLatin1String(ServiceJobCardSearchIndex::kTable)));
+            where.args.append(*match);
+        }
         parts.append(QStringLiteral("%1(?, %2)").arg(QLatin1String(kSearch), kSearchColumns));
         where.args.append(search);
     }

@@ -68,6 +68,7 @@ private:
     Where baseFilter(const ServiceJobCardListQuery &query) const;
 
     const SqlReader &m_database;
+    bool m_indexed = false;
 };
 
 } // namespace erp

@@ -1,4 +1,5 @@
 #include "database/service/service_job_card_list_store.h"
+#include "database/service/service_job_card_search_index.h"
 #include "database/service/service_job_card_store.h"
 #include "database/service/service_job_card_workflow_store.h"
 #include "models/service/service_job_card_filter_rules.h"
@@ -138,6 +139,32 @@ protected:
                 return ids;
         }
     }
+
+    // Each search over every card, by the store and by the rules; how many
+    // of them found something.
+    int expectSearchesAsRules(const QStringList &searches, const char *when)
+    {
+        ServiceJobCardListStore store(*db);
+        int found = 0;
+        for (const QString &search : searches) {
+            const ServiceJobCardListQuery query{search, QStringLiteral("All"), QStringLiteral("All"),
+                                                QStringLiteral("All"), kNow};
+            const Expected expected = byRules(query);
+            const ServiceJobCardListing listing = store.getServiceJobCardListing(query);
+            EXPECT_EQ(listing.counts, expected.counts) << when << " [" << search.toStdString() << "]";
+            EXPECT_EQ(listing.ids, expected.ids) << when << " [" << search.toStdString() << "]";
+            found += expected.ids.isEmpty() ? 0 : 1;
+        }
+        return found;
+    }
+
+    QList<qint64> found(const QString &search)
+    {
+        return ServiceJobCardListStore(*db)
+            .getServiceJobCardListing(
+                {search, QStringLiteral("All"), QStringLiteral("All"), QStringLiteral("All"), kNow})
+            .ids;
+    }
 };
 
 TEST_F(ServiceJobCardListStoreTest, PagesAndCountsMeanWhatTheRulesMeanOverOddRows)
@@ -240,6 +267,104 @@ TEST_F(ServiceJobCardListStoreTest, ALeadingSpaceKeepsAWaitingCardOutOfItsExactF
     EXPECT_EQ(counts.waitingWarranty, 1);
     EXPECT_EQ(counts.waitingApproval, 0);
     EXPECT_EQ(counts.listed, 3);
+}
+
+TEST_F(ServiceJobCardListStoreTest, IndexedSearchesFindWhatTheRulesFind)
+{
+    ASSERT_TRUE(ServiceJobCardSearchIndex::exists(*db));
+    addOddRows();
+    // Texts where QString's lower-casing and a tokenizer's may part ways, and
+    // texts the index query language could misread.
+    const QStringList names{QStringLiteral("\u212Aelvin Kumar"),           // Kelvin sign: lower-cases to "k"
+                            QStringLiteral("\u0130smail Khan DAV\u0130D"), // dotted capital I: "i" and a combining dot
+                            QStringLiteral("STRASSE \u00DF Traders"),
+                            QStringLiteral("Quote \"Q\" Ltd"),
+                            QStringLiteral("Tab\tName"),
+                            QStringLiteral("NEAR OR AND NOT*"),
+                            QStringLiteral("  ")};
+    int n = 0;
+    for (const QString &name : names) {
+        ++n;
+        card(QStringLiteral("JC-X-%1").arg(n), QStringLiteral("Checking"), QStringLiteral("2026-05-06T10:00:00"),
+             QStringLiteral("CCTV"), name, QStringLiteral("60000%1").arg(n));
+    }
+    const QStringList searches{QStringLiteral("k"),           QStringLiteral("ku"),        QStringLiteral("9"),
+                               QStringLiteral("kum"),         QStringLiteral("KUMAR"),     QStringLiteral("kelvin"),
+                               QStringLiteral("elvin"),       QStringLiteral("smail"),     QStringLiteral("ismail"),
+                               QStringLiteral("\u0130smail"), QStringLiteral("i\u0307sm"), QStringLiteral("strasse"),
+                               QStringLiteral("\u00DF t"),    QStringLiteral("\"q\""),     QStringLiteral("q\" ltd"),
+                               QStringLiteral("\"q"),         QStringLiteral("tab\tname"), QStringLiteral("near or"),
+                               QStringLiteral("not*"),        QStringLiteral("or"),        QStringLiteral("*"),
+                               QStringLiteral("   "),         QStringLiteral("600003"),    QStringLiteral("0000"),
+                               QStringLiteral("sn-jc"),       QStringLiteral("x-1 "),      QStringLiteral("khan davi"),
+                               QStringLiteral("davi"),        QStringLiteral("zzz")};
+    EXPECT_GT(expectSearchesAsRules(searches, "indexed"), 15);
+}
+
+TEST_F(ServiceJobCardListStoreTest, SearchesFollowCardsEditedReplacedAndDeletedAfterTheIndexWasBuilt)
+{
+    const qint64 id = card(QStringLiteral("JC-7001"), QStringLiteral("Checking"), QStringLiteral("2026-05-06T10:00:00"),
+                           QStringLiteral("CCTV"), QStringLiteral("Zeta Pillai"), QStringLiteral("9000011111"));
+    ASSERT_EQ(found(QStringLiteral("zeta")), QList<qint64>{id});
+
+    test::execute(*db,
+                  QStringLiteral("UPDATE service_job_cards SET customer_name = 'Omega Pillai', "
+                                 "mobile_number = '9000022222' WHERE id = ?"),
+                  {id});
+    // A change to a column the search does not read leaves the index alone.
+    test::execute(*db, QStringLiteral("UPDATE service_job_cards SET job_status = 'Completed' WHERE id = ?"), {id});
+    struct Case {
+        const char *search;
+        bool listed;
+    };
+    const Case afterEdit[] = {{"zeta", false}, {"omega", true}, {"0011111", false}, {"0022222", true}};
+    for (const Case &c : afterEdit)
+        EXPECT_EQ(found(QString::fromUtf8(c.search)), c.listed ? QList<qint64>{id} : QList<qint64>{}) << c.search;
+
+    // A replace removes the old row without the delete trigger.
+    test::execute(*db,
+                  QStringLiteral("INSERT OR REPLACE INTO service_job_cards (id, job_card_number, "
+                                 "service_category, customer_name, product_or_project, estimate_date, "
+                                 "delivery_date, delivery_time) VALUES (?, 'JC-7001', 'CCTV', 'Sigma Rao', "
+                                 "'DVR', '2026-05-06', '2026-05-09', '17:00')"),
+                  {id});
+    const Case afterReplace[] = {{"omega", false}, {"sigma", true}, {"jc-7001", true}};
+    for (const Case &c : afterReplace)
+        EXPECT_EQ(found(QString::fromUtf8(c.search)), c.listed ? QList<qint64>{id} : QList<qint64>{}) << c.search;
+
+    test::execute(*db, QStringLiteral("DELETE FROM service_job_cards WHERE id = ?"), {id});
+    EXPECT_TRUE(found(QStringLiteral("sigma")).isEmpty());
+    // A new card may take the freed id.
+    const qint64 next = card(QStringLiteral("JC-7001"), QStringLiteral("Checking"),
+                             QStringLiteral("2026-05-06T10:00:00"), QStringLiteral("CCTV"), QStringLiteral("Tau Nair"));
+    EXPECT_EQ(found(QStringLiteral("tau n")), QList<qint64>{next});
+    EXPECT_EQ(found(QStringLiteral("au na")), QList<qint64>{next});
+    EXPECT_TRUE(found(QStringLiteral("sigma")).isEmpty());
+}
+
+TEST_F(ServiceJobCardListStoreTest, AnOlderFileIsSearchedBeforeAndAfterItsIndexIsBuilt)
+{
+    // The file as an older program left it: cards, no index, no triggers.
+    test::execute(*db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(ServiceJobCardSearchIndex::kTable)));
+    for (const char *trigger : {"after_insert", "after_update", "after_delete"})
+        test::execute(*db, QStringLiteral("DROP TRIGGER %1_%2")
+                               .arg(QLatin1String(ServiceJobCardSearchIndex::kTable), QLatin1String(trigger)));
+    addOddRows();
+    const QStringList searches{QStringLiteral("ravi"),      QStringLiteral("98765000"),   QStringLiteral("\u00F6laf"),
+                               QStringLiteral("jc-mob-01"), QStringLiteral("kumar 9876"), QStringLiteral("zzz")};
+    ASSERT_FALSE(ServiceJobCardSearchIndex::exists(*db));
+    EXPECT_GT(expectSearchesAsRules(searches, "without the index"), 3);
+
+    db->transaction([](Transaction &txn) { ServiceJobCardSearchIndex::ensureSchema(txn); });
+    ASSERT_TRUE(ServiceJobCardSearchIndex::exists(*db));
+    EXPECT_GT(expectSearchesAsRules(searches, "index built at open"), 3);
+    // Opening again builds nothing twice.
+    db->transaction([](Transaction &txn) { ServiceJobCardSearchIndex::ensureSchema(txn); });
+    EXPECT_GT(expectSearchesAsRules(searches, "opened again"), 3);
+    // And the triggers came with it.
+    const qint64 id = card(QStringLiteral("JC-NEW"), QStringLiteral("Checking"), QStringLiteral("2026-05-06T10:00:00"),
+                           QStringLiteral("CCTV"), QStringLiteral("Yamini Devi"));
+    EXPECT_EQ(found(QStringLiteral("yamini")), QList<qint64>{id});
 }
 
 class ServiceJobCardCompletionTest : public test::JobCardTest {
