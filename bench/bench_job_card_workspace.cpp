@@ -157,6 +157,11 @@ int main(int argc, char **argv)
                 storeTime({QString(), QStringLiteral("All"), QStringLiteral("Pending"), QStringLiteral("All"), now}));
     benchReport("store: search \"600003\"", storeTime({QStringLiteral("600003"), QStringLiteral("All"),
                                                        QStringLiteral("Pending"), QStringLiteral("All"), now}));
+    // Texts every card or many cards hold, where the index narrows little.
+    for (const char *broad : {"ser", "customer 1"})
+        benchReport((QStringLiteral("store: search \"") + QLatin1String(broad) + QLatin1Char('"')).toUtf8().constData(),
+                    storeTime({QString::fromLatin1(broad), QStringLiteral("All"), QStringLiteral("Pending"),
+                               QStringLiteral("All"), now}));
     benchReport("store: CCTV + \"Month\"", storeTime({QString(), QStringLiteral("CCTV"), QStringLiteral("Pending"),
                                                       QStringLiteral("Month"), now}));
     benchReport("first page with stage figures (load)", first);

@@ -20,6 +20,8 @@ namespace {
 
 const char *const kSearch = "erp_job_card_search";
 const char *const kLocalDay = "erp_job_card_local_day";
+// Beyond this many index candidates the plain scan is the cheaper search.
+constexpr int kMostCandidates = 20000;
 
 bool isAscii(QByteArrayView text)
 {
@@ -180,6 +182,26 @@ ServiceJobCardListStore::ServiceJobCardListStore(const SqlReader &database)
     SqlTextFunction::install(m_database, kLocalDay, localDay);
 }
 
+std::optional<QString> ServiceJobCardListStore::indexMatch(const QString &search) const
+{
+    if (!m_indexed)
+        return std::nullopt;
+    const std::optional<QString> match = ServiceJobCardSearchIndex::matchFor(search);
+    if (!match)
+        return std::nullopt;
+    // A needle most cards hold ("ser", "kum") narrows little, and fetching
+    // that many candidates by id costs more than the plain scan: a bounded
+    // look at how many there are decides.
+    const QVariant candidates =
+        m_database.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ? LIMIT %2)")
+                              .arg(QLatin1String(ServiceJobCardSearchIndex::kTable))
+                              .arg(kMostCandidates),
+                          {*match});
+    if (candidates.toLongLong() >= kMostCandidates)
+        return std::nullopt;
+    return match;
+}
+
 ServiceJobCardListStore::Where ServiceJobCardListStore::baseFilter(const ServiceJobCardListQuery &query) const
 {
     QStringList parts;
@@ -192,8 +214,7 @@ ServiceJobCardListStore::Where ServiceJobCardListStore::baseFilter(const Service
     if (!search.isEmpty()) {
         // The index narrows the rows first; the exact search below still
         // decides, so the index can only change the speed.
-        if (const std::optional<QString> match =
-                m_indexed ? ServiceJobCardSearchIndex::matchFor(search) : std::nullopt) {
+        if (const std::optional<QString> match = indexMatch(search)) {
             parts.append(QStringLiteral("id IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)")
                              .arg(QLatin1String(ServiceJobCardSearchIndex::kTable)));
             where.args.append(*match);

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace erp {
 
 // What the job card workspace asks for: the search text, the category, the
@@ -66,6 +68,9 @@ private:
         QVariantList args;
     };
     Where baseFilter(const ServiceJobCardListQuery &query) const;
+    // The index query for this lower-cased, trimmed search when the index
+    // both can and should narrow it.
+    std::optional<QString> indexMatch(const QString &search) const;
 
     const SqlReader &m_database;
     bool m_indexed = false;
