@@ -157,8 +157,9 @@ int main(int argc, char **argv)
                 storeTime({QString(), QStringLiteral("All"), QStringLiteral("Pending"), QStringLiteral("All"), now}));
     benchReport("store: search \"600003\"", storeTime({QStringLiteral("600003"), QStringLiteral("All"),
                                                        QStringLiteral("Pending"), QStringLiteral("All"), now}));
-    // Texts every card or many cards hold, where the index narrows little.
-    for (const char *broad : {"ser", "customer 1"})
+    // A name fragment a few cards hold, then texts every card or many cards
+    // hold, where the index narrows little.
+    for (const char *broad : {"1178", "ser", "customer 1"})
         benchReport((QStringLiteral("store: search \"") + QLatin1String(broad) + QLatin1Char('"')).toUtf8().constData(),
                     storeTime({QString::fromLatin1(broad), QStringLiteral("All"), QStringLiteral("Pending"),
                                QStringLiteral("All"), now}));
