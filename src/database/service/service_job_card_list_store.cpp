@@ -5,6 +5,7 @@
 #include "database/sqlite/statement.h"
 #include "models/service/service_job_card_filter_rules.h"
 #include "utils/calendar_period.h"
+#include "utils/erp_error.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -192,12 +193,21 @@ std::optional<QString> ServiceJobCardListStore::indexMatch(const QString &search
     // A needle most cards hold ("ser", "kum") narrows little, and fetching
     // that many candidates by id costs more than the plain scan: a bounded
     // look at how many there are decides.
-    const QVariant candidates =
-        m_database.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ? LIMIT %2)")
-                              .arg(QLatin1String(ServiceJobCardSearchIndex::kTable))
-                              .arg(kMostCandidates),
-                          {*match});
-    if (candidates.toLongLong() >= kMostCandidates)
+    qint64 candidates = 0;
+    try {
+        candidates = m_database
+                         .scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ? LIMIT %2)")
+                                     .arg(QLatin1String(ServiceJobCardSearchIndex::kTable))
+                                     .arg(kMostCandidates),
+                                 {*match})
+                         .toLongLong();
+    } catch (const DatabaseError &failure) {
+        // An index that cannot be read (gone since this store looked, or
+        // damaged) only costs the speed it would have bought.
+        qWarning("Job card search index unreadable, searching every card: %s", failure.what());
+        return std::nullopt;
+    }
+    if (candidates >= kMostCandidates)
         return std::nullopt;
     return match;
 }

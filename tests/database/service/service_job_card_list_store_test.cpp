@@ -344,6 +344,8 @@ TEST_F(ServiceJobCardListStoreTest, SearchesFollowCardsEditedReplacedAndDeletedA
 
 TEST_F(ServiceJobCardListStoreTest, AnOlderFileIsSearchedBeforeAndAfterItsIndexIsBuilt)
 {
+    // A store that saw the index before it went still answers.
+    const ServiceJobCardListStore early(*db);
     // The file as an older program left it: cards, no index, no triggers.
     test::execute(*db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(ServiceJobCardSearchIndex::kTable)));
     for (const char *trigger : {"after_insert", "after_update", "after_delete"})
@@ -354,6 +356,11 @@ TEST_F(ServiceJobCardListStoreTest, AnOlderFileIsSearchedBeforeAndAfterItsIndexI
                                QStringLiteral("jc-mob-01"), QStringLiteral("kumar 9876"), QStringLiteral("zzz")};
     ASSERT_FALSE(ServiceJobCardSearchIndex::exists(*db));
     EXPECT_GT(expectSearchesAsRules(searches, "without the index"), 3);
+    for (const QString &search : searches) {
+        const ServiceJobCardListQuery query{search, QStringLiteral("All"), QStringLiteral("All"), QStringLiteral("All"),
+                                            kNow};
+        EXPECT_EQ(early.getServiceJobCardListing(query).ids, byRules(query).ids) << search.toStdString();
+    }
 
     db->transaction([](Transaction &txn) { ServiceJobCardSearchIndex::ensureSchema(txn); });
     ASSERT_TRUE(ServiceJobCardSearchIndex::exists(*db));
