@@ -2,11 +2,8 @@
 
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
+#include "database/sync/download_value.h"
 #include "utils/erp_error.h"
-
-#include <QRegularExpression>
-
-#include <cmath>
 
 namespace erp {
 
@@ -32,20 +29,12 @@ bool DownloadBinding::holds(const SqlReader &db, const Json &page, const QString
 
 std::optional<qint64> DownloadBinding::integerOf(const Json &value)
 {
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e15)
-            return static_cast<qint64>(number);
-    }
-    return std::nullopt;
+    return value.is_number() ? DownloadValue::integer(DownloadValue::fromJson(value)) : std::nullopt;
 }
 
 bool DownloadBinding::isHex64(const Json &value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[a-f0-9]{64}$"));
-    return value.is_string() && pattern.match(QString::fromStdString(value.get<std::string>())).hasMatch();
+    return value.is_string() && DownloadValue::isHex64(DownloadValue::fromJson(value));
 }
 
 Json DownloadBinding::at(const Json &object, const char *key)

@@ -185,21 +185,8 @@ QWidget *BillingPage::buildTotalsCard()
     QFrame *frame = card(QStringLiteral("billingTotalsCard"), m_form);
     auto *layout = new QVBoxLayout(frame);
     const auto row = [&](const QString &name, bool strong) {
-        auto *line = new QWidget(frame);
-        auto *rowLayout = new QHBoxLayout(line);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto *label = new QLabel(name, line);
-        auto *value = new QLabel(BillFigures::shown(0), line);
-        value->setObjectName(name);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (strong) {
-            ThemePalette::applyFont(label, ThemeFont::CardHeading, true);
-            ThemePalette::applyFont(value, ThemeFont::CardHeading, true);
-        }
-        rowLayout->addWidget(label);
-        rowLayout->addStretch(1);
-        rowLayout->addWidget(value);
-        layout->addWidget(line);
+        QLabel *value = nullptr;
+        QWidget *line = DocumentForm::totalRow(layout, frame, name, BillFigures::shown(0), strong, &value);
         m_totals.insert(name, value);
         return line;
     };

@@ -239,19 +239,8 @@ QWidget *QuotationPage::buildTotalsCard()
     frame->setFixedWidth(360);
     auto *layout = new QVBoxLayout(frame);
     const auto row = [&](const QString &name, bool strong) {
-        auto *line = new QHBoxLayout;
-        auto *label = new QLabel(name, frame);
-        auto *value = new QLabel(QuotationConversionRules::money(0), frame);
-        value->setObjectName(name);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (strong) {
-            ThemePalette::applyFont(label, ThemeFont::CardHeading, true);
-            ThemePalette::applyFont(value, ThemeFont::CardHeading, true);
-        }
-        line->addWidget(label);
-        line->addStretch(1);
-        line->addWidget(value);
-        layout->addLayout(line);
+        QLabel *value = nullptr;
+        DocumentForm::totalRow(layout, frame, name, QuotationConversionRules::money(0), strong, &value);
         m_totals.insert(name, value);
     };
     row(QStringLiteral("Subtotal"), false);

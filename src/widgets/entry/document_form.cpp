@@ -3,6 +3,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -46,6 +47,29 @@ void DocumentForm::fitTablesToRows(std::initializer_list<QWidget *> tables)
             }
         }
     }
+}
+
+QWidget *DocumentForm::totalRow(QBoxLayout *layout, QWidget *parent, const QString &name, const QString &amount,
+                                bool strong, QLabel **value)
+{
+    auto *line = new QWidget(parent);
+    auto *rowLayout = new QHBoxLayout(line);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(name, line);
+    auto *figure = new QLabel(amount, line);
+    figure->setObjectName(name);
+    figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (strong) {
+        ThemePalette::applyFont(label, ThemeFont::CardHeading, true);
+        ThemePalette::applyFont(figure, ThemeFont::CardHeading, true);
+    }
+    rowLayout->addWidget(label);
+    rowLayout->addStretch(1);
+    rowLayout->addWidget(figure);
+    layout->addWidget(line);
+    if (value)
+        *value = figure;
+    return line;
 }
 
 } // namespace erp

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -22,6 +23,11 @@ public:
     // keeps every line and the entry row of these tables in view however many
     // lines there are.
     static void fitTablesToRows(std::initializer_list<QWidget *> tables);
+    // One "name ... amount" line of a totals card, added to `layout`; the
+    // amount label is named after the line. Answers the line, the label in
+    // `value`.
+    static QWidget *totalRow(QBoxLayout *layout, QWidget *parent, const QString &name, const QString &amount,
+                             bool strong, QLabel **value);
 };
 
 } // namespace erp
