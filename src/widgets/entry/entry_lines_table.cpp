@@ -35,6 +35,10 @@ public:
             if (content->minimumSizeHint().width() > viewport()->width())
                 height += horizontalScrollBar()->sizeHint().height();
             hint.setHeight(height);
+            // Asks for the room of the full columns (Qt's scroll area caps
+            // its wish lower), so a narrowed column widens again when the host
+            // gives it the space.
+            hint.setWidth(content->sizeHint().width() + 2 * frameWidth() + m_table->narrowedBy());
         }
         return hint;
     }
@@ -143,6 +147,13 @@ void EntryLinesTable::fitToWidth(int width)
         m_flexCell->setFixedWidth(flex);
     // Narrower text wraps onto more lines.
     fitHeight();
+}
+
+int EntryLinesTable::narrowedBy() const
+{
+    if (m_flexColumn < 0 || m_flexColumn >= m_widths.size())
+        return 0;
+    return m_widths.at(m_flexColumn) - columnWidth(m_flexColumn);
 }
 
 int EntryLinesTable::totalWidth() const

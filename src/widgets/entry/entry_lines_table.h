@@ -40,6 +40,8 @@ public:
     // Fits the table into `width` (the space it is shown in) by the flexible
     // column, as far as that column allows.
     void fitToWidth(int width);
+    // How much narrower than its full width the flexible column is now.
+    int narrowedBy() const;
 
 private:
     QList<int> m_widths;

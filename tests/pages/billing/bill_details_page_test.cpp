@@ -88,7 +88,7 @@ TEST_F(BillDetailsPageTest, AddPaymentIsGreenAndSavePaymentReadableAndTheWayBack
             saveFill = WidgetPixels::dominant(save);
             whitePixels = WidgetPixels::countNear(save, ThemePalette::color(ThemeColor::OnPrimary));
         }
-        dialog->reject();
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     });
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(saveFill, ThemePalette::color(ThemeColor::Primary)) << saveFill.name().toStdString();

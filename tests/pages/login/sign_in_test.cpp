@@ -102,6 +102,7 @@ TEST_F(SignInTest, FieldsAndButtonsShowTheirIconsNotWords)
 
 TEST_F(SignInTest, TheEyeSitsInsideThePasswordFieldAndTheTextKeepsClearOfIt)
 {
+    prepareAdmin(QStringLiteral("Secret 1"));
     LoginPage *page = openLoginPage();
     QCoreApplication::processEvents();
     auto *field = child<QLineEdit>(page, QStringLiteral("passwordField"));
