@@ -19,6 +19,8 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/app_bar.h"
+#include "widgets/filled_button.h"
 #include "widgets/invoice_edit_guard.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
@@ -107,19 +109,13 @@ BillDetailsPage::BillDetailsPage(SessionContext &session, Database &database, QV
       m_clickToChatHost(WhatsAppInvoiceMessage::kDefaultWebHost)
 {
     setObjectName(QStringLiteral("billDetailsPage"));
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
-                                  ThemePalette::kSpaceSmall);
-    auto *title = new QLabel(QStringLiteral("Bill Details"), bar);
-    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
-    barLayout->addWidget(title, 1);
+    auto *bar = new AppBar(QStringLiteral("Bill Details"), this);
     const auto action = [&](const QString &icon, const QString &tip, auto slot) {
         auto *button = new QToolButton(bar);
         button->setToolTip(tip);
         button->setIcon(MaterialIcons::icon(icon, ThemePalette::color(ThemeColor::Primary)));
         connect(button, &QToolButton::clicked, this, slot);
-        barLayout->addWidget(button);
+        bar->addAction(button);
         m_actions.append(button);
         return button;
     };
@@ -339,8 +335,11 @@ QWidget *BillDetailsPage::buildBody()
         layout->addWidget(pushButton);
         return pushButton;
     };
-    if (!cancelled && Money::toPaise(toDouble(m_bill, "balance_amount")) > 1)
-        button(QStringLiteral("ADD PAYMENT"), [this] { addPayment(); });
+    if (!cancelled && Money::toPaise(toDouble(m_bill, "balance_amount")) > 1) {
+        QPushButton *add = button(QStringLiteral("ADD PAYMENT"), [this] { addPayment(); });
+        add->setObjectName(QStringLiteral("addPayment"));
+        FilledButton::apply(add, ThemeColor::Success, QStringLiteral("payments"));
+    }
     button(QStringLiteral("PAYMENT HISTORY"), [this] { showPaymentHistory(); });
     if (!cancelled) {
         QPushButton *cancel =

@@ -14,6 +14,7 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
@@ -250,8 +251,8 @@ QWidget *BillHistoryPage::buildHeader()
     texts->addWidget(line);
     top->addLayout(texts, 1);
     m_addInvoice = new QPushButton(QStringLiteral("ADD INVOICE"), block);
-    MaterialIcons::setButtonIcon(m_addInvoice, QStringLiteral("add"), ThemePalette::color(ThemeColor::OnPrimary),
-                                 QString());
+    m_addInvoice->setObjectName(QStringLiteral("addInvoice"));
+    FilledButton::apply(m_addInvoice, ThemeColor::Primary, QStringLiteral("add"));
     connect(m_addInvoice, &QPushButton::clicked, this, [this] {
         openPage(m_billingFactory ? m_billingFactory() : new BillingPage(m_session, m_database, m_stack));
     });

@@ -7,6 +7,7 @@
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/pdf_file_save.h"
 #include "widgets/snack_bar.h"
@@ -14,8 +15,6 @@
 #include "widgets/system_print_dialog_service.h"
 #include "widgets/theme_palette.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -73,14 +72,7 @@ BillPreviewPage::BillPreviewPage(SessionContext &session, Database &database, QV
       m_branch(std::move(branch)), m_printDialog(printDialog), m_fileDialogs(fileDialogs)
 {
     setObjectName(QStringLiteral("billPreviewPage"));
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
-                                  ThemePalette::kSpaceSmall);
-    auto *heading = new QLabel(title(), bar);
-    heading->setObjectName(QStringLiteral("pageTitle"));
-    ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
-    barLayout->addWidget(heading, 1);
+    auto *bar = new AppBar(title(), this);
     m_print = action(QStringLiteral("print"), QStringLiteral("Print"), bar);
     m_save = action(QStringLiteral("picture_as_pdf"), QStringLiteral("Save PDF"), bar);
     auto *busy = new QProgressBar(bar);
@@ -89,9 +81,9 @@ BillPreviewPage::BillPreviewPage(SessionContext &session, Database &database, QV
     busy->setTextVisible(false);
     busy->hide();
     m_saveBusy = busy;
-    barLayout->addWidget(m_print);
-    barLayout->addWidget(m_save);
-    barLayout->addWidget(m_saveBusy);
+    bar->addAction(m_print);
+    bar->addAction(m_save);
+    bar->addAction(m_saveBusy);
     connect(m_print, &QToolButton::clicked, this, [this] { print(); });
     connect(m_save, &QToolButton::clicked, this, [this] { savePdf(); });
 

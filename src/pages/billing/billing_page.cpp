@@ -95,6 +95,7 @@ void BillingPage::buildUi()
 
     m_labourTable = new FastLabourEntryRow(true, m_form, QStringLiteral("Labour / Service"));
     m_labourTable->setOnAdd([this] { addLabourToBill(); });
+    m_labourTable->rate()->setText(QStringLiteral("0"));
     layout->addWidget(m_labourTable);
 
     layout->addWidget(buildTotalsCard());

@@ -7,6 +7,7 @@
 #include "services/session/managed_staff_access.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
+#include "widgets/inline_field_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
@@ -110,7 +111,6 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
                           QLineEdit::LeadingPosition);
     formLayout->addWidget(m_username);
     formLayout->addWidget(new QLabel(QStringLiteral("Password"), m_signInForm));
-    auto *passwordRow = new QHBoxLayout;
     m_password = new QLineEdit(m_signInForm);
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->addAction(MaterialIcons::icon(QStringLiteral("lock"), ThemePalette::color(ThemeColor::TextSecondary)),
@@ -120,9 +120,9 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     m_eye->setFocusPolicy(Qt::NoFocus);
     m_eye->setAutoRaise(true);
     m_eye->setIconSize(QSize(kFieldIconPx, kFieldIconPx));
-    passwordRow->addWidget(m_password, 1);
-    passwordRow->addWidget(m_eye);
-    formLayout->addLayout(passwordRow);
+    // The eye sits inside the field's right end, as it does on every sign-in.
+    InlineFieldButton::place(m_password, m_eye);
+    formLayout->addWidget(m_password);
     m_loginButton = new QPushButton(m_signInForm);
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
     m_loginButton->setAutoDefault(false);

@@ -10,6 +10,7 @@
 #include "services/printing/quotation_print_service.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/pdf_file_save.h"
@@ -65,23 +66,13 @@ QuotationPreviewPage::QuotationPreviewPage(SessionContext &session, Database &da
         return new QuotationPage(m_session, m_database, m_stack, inputs);
     };
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("quotationPreviewBar"));
-    bar->setStyleSheet(QStringLiteral("QWidget#quotationPreviewBar { background: %1; } QWidget#quotationPreviewBar "
-                                      "QLabel, QWidget#quotationPreviewBar QToolButton { color: %2; }")
-                           .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
-                                  ThemePalette::kSpaceSmall);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("pageTitle"));
-    ThemePalette::applyFont(m_title, ThemeFont::DialogTitle, true);
-    barLayout->addWidget(m_title, 1);
+    auto *bar = new AppBar(QString(), this);
+    bar->setFilled(ThemePalette::color(ThemeColor::Primary));
+    m_title = bar->titleLabel();
     m_barActions = new QWidget(bar);
     new QHBoxLayout(m_barActions);
     m_barActions->layout()->setContentsMargins(0, 0, 0, 0);
-    barLayout->addWidget(m_barActions);
+    bar->addAction(m_barActions);
 
     m_crmNote = new QLabel(kCrmNote, this);
     m_crmNote->setWordWrap(true);

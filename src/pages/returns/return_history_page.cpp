@@ -12,6 +12,7 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/app_bar.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -55,21 +56,15 @@ ReturnHistoryPage::ReturnHistoryPage(SessionContext &session, Database &database
     : QWidget(parent), m_session(session), m_database(database), m_kind(kind), m_stack(stack), m_store(database)
 {
     setObjectName(QStringLiteral("returnHistoryPage"));
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
-                                  ThemePalette::kSpaceSmall);
-    auto *heading = new QLabel(title(), bar);
-    ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
-    barLayout->addWidget(heading, 1);
+    auto *bar = new AppBar(title(), this);
     m_refreshAction = new QToolButton(bar);
     m_refreshAction->setToolTip(QStringLiteral("Refresh"));
     m_refreshAction->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary)));
     m_newAction = new QToolButton(bar);
     m_newAction->setToolTip(QStringLiteral("New return"));
     m_newAction->setIcon(MaterialIcons::icon(QStringLiteral("add"), ThemePalette::color(ThemeColor::Primary)));
-    barLayout->addWidget(m_refreshAction);
-    barLayout->addWidget(m_newAction);
+    bar->addAction(m_refreshAction);
+    bar->addAction(m_newAction);
     connect(m_refreshAction, &QToolButton::clicked, this, [this] { load(); });
     connect(m_newAction, &QToolButton::clicked, this, [this] { newReturn(); });
 

@@ -1,6 +1,6 @@
 #include "widgets/entry/document_form.h"
 
-#include "widgets/material_icons.h"
+#include "widgets/filled_button.h"
 #include "widgets/theme_palette.h"
 
 #include <QBoxLayout>
@@ -17,13 +17,7 @@ QPushButton *DocumentForm::saveButton(const QString &objectName, const QString &
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     button->setMinimumHeight(44);
-    button->setStyleSheet(QStringLiteral("QPushButton#%1 { background: %2; color: %3; font-weight: bold; "
-                                         "border: none; border-radius: 6px; }"
-                                         "QPushButton#%1:disabled { background: %4; }")
-                              .arg(objectName, ThemePalette::css(ThemeColor::Primary),
-                                   ThemePalette::css(ThemeColor::OnPrimary), ThemePalette::css(ThemeColor::TextMuted)));
-    MaterialIcons::setButtonIcon(button, iconName, ThemePalette::color(ThemeColor::OnPrimary), text);
-    button->setText(text);
+    FilledButton::apply(button, ThemeColor::Primary, iconName);
     return button;
 }
 

@@ -2,9 +2,11 @@
 
 #include "pages/billing/bill_card_delegate.h"
 #include "pages/dashboard/navigation_registry.h"
+#include "support/widget_pixels.h"
 #include "widgets/entry/customer_entry_fields.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/password_prompt_dialog.h"
+#include "widgets/theme_palette.h"
 
 #include <QAbstractItemModelTester>
 #include <QMessageBox>
@@ -50,6 +52,20 @@ TEST_F(BillHistoryPageTest, ANewInvoiceHeadsTheListAfterThePreviewCloses)
     EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("BILL-00001"), QStringLiteral("GST-00001")}));
     EXPECT_EQ(history->tileValue(1), QStringLiteral("₹1450.00"));
     EXPECT_EQ(history->countLine(), QStringLiteral("All Invoices: 2"));
+}
+
+TEST_F(BillHistoryPageTest, AddInvoiceIsAFilledButtonWithAReadableIcon)
+{
+    openHistory();
+    auto *add = history->findChild<QPushButton *>(QStringLiteral("addInvoice"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), QStringLiteral("ADD INVOICE"));
+    EXPECT_FALSE(add->icon().isNull());
+    const QColor fill = WidgetPixels::dominant(add);
+    EXPECT_EQ(fill, ThemePalette::color(ThemeColor::Primary)) << fill.name().toStdString();
+    // The white icon and words stand out from the fill.
+    EXPECT_GE(WidgetPixels::contrast(fill, ThemePalette::color(ThemeColor::OnPrimary)), 3.0);
+    EXPECT_GT(WidgetPixels::countNear(add, ThemePalette::color(ThemeColor::OnPrimary)), 40);
 }
 
 TEST_F(BillHistoryPageTest, TilesCountActiveBillsAndTheLineCountsCancelledOnes)

@@ -100,6 +100,26 @@ TEST_F(SignInTest, FieldsAndButtonsShowTheirIconsNotWords)
     }
 }
 
+TEST_F(SignInTest, TheEyeSitsInsideThePasswordFieldAndTheTextKeepsClearOfIt)
+{
+    LoginPage *page = openLoginPage();
+    QCoreApplication::processEvents();
+    auto *field = child<QLineEdit>(page, QStringLiteral("passwordField"));
+    auto *eye = child<QToolButton>(page, QStringLiteral("passwordVisibilityButton"));
+    ASSERT_TRUE(eye->isVisible());
+    const QRect fieldOnPage(field->mapTo(page, QPoint(0, 0)), field->size());
+    const QRect eyeOnPage(eye->mapTo(page, QPoint(0, 0)), eye->size());
+    EXPECT_TRUE(fieldOnPage.contains(eyeOnPage))
+        << eyeOnPage.x() << "," << eyeOnPage.y() << " in " << fieldOnPage.x() << "," << fieldOnPage.y() << " "
+        << fieldOnPage.width() << "x" << fieldOnPage.height();
+    // At the field's right end, and typed text stops before it.
+    EXPECT_GT(eyeOnPage.center().x(), fieldOnPage.center().x());
+    EXPECT_GE(field->textMargins().right(), eye->width());
+    // Still the same eye: a click shows the password.
+    QTest::mouseClick(eye, Qt::LeftButton);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
+}
+
 TEST_F(SignInTest, APasswordResetBySomeoneElseIsReplacedRightAfterSignIn)
 {
     const qint64 admin = prepareAdmin(QStringLiteral("handed-over"));
