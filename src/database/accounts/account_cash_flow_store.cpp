@@ -5,6 +5,7 @@
 #include "models/customers/customer_receipt_view.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
+#include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 

@@ -47,7 +47,7 @@ RowTable ColumnReader::table(const SqlReader &reader, const QString &table, cons
                             .arg(columnsOrNull(reader, table, wanted), SqlReader::quoteIdentifier(table),
                                  order == Order::NewestFirst ? QStringLiteral(" ORDER BY id DESC") : QString()));
     const int count = int(wanted.size());
-    std::vector<SharedTexts> shared(std::size_t(count), SharedTexts());
+    std::vector<SharedTexts> shared(static_cast<std::size_t>(count));
     std::vector<QVariant> &values = rows.values();
     while (statement.next()) {
         for (int column = 0; column < count; ++column)

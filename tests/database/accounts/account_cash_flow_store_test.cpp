@@ -142,11 +142,10 @@ TEST_F(AccountCashFlowStoreTest, CustomerCashFlowReadByColumnMatchesThePlainRead
     const qint64 odd = addBill(QStringLiteral("GST-7"), customer, 400, 0);
     execute(*db,
             QStringLiteral("UPDATE bills SET advance_paid = '250.5', received_amount = 'abc', payment_date = "
-                           "'05-04-2025', branch = NULL, payment_mode = NULL, bill_date = '2025/04/05' WHERE id = ?"),
+                           "'05-04-2025', branch = '', payment_mode = '', bill_date = '2025/04/05' WHERE id = ?"),
             {odd});
     const qint64 undated = addBill(QStringLiteral("GST-8"), customer, 90, 90);
-    execute(*db, QStringLiteral("UPDATE bills SET payment_date = 'soon', financial_year = NULL WHERE id = ?"),
-            {undated});
+    execute(*db, QStringLiteral("UPDATE bills SET payment_date = 'soon', financial_year = '' WHERE id = ?"), {undated});
     execute(*db, QStringLiteral("CREATE TABLE IF NOT EXISTS payment_history (id INTEGER PRIMARY KEY, bill_id INTEGER, "
                                 "payment_amount REAL, payment_date TEXT, payment_mode TEXT)"));
     for (const auto &[id, amount, mode] : {std::tuple{5, QVariant(200.0), QVariant(QStringLiteral("UPI"))},

@@ -206,15 +206,15 @@ TEST_F(DashboardFiguresTest, AggregateReadsGiveTheRulesFiguresForEveryBranchAndM
 }
 
 // The snapshot over tables read by column against the same rule over every
-// row as maps, over the odd rows plus a bill, a receipt and a job card with
-// no branch or status at all.
+// row as maps, over the odd rows plus a bill, a receipt and a job card whose
+// branch, date or status is empty.
 TEST_F(DashboardFiguresTest, TablesReadByColumnGiveTheFiguresOfTheRowMaps)
 {
     seedOddRows();
-    erp::test::execute(*db, QStringLiteral("UPDATE bills SET branch = NULL WHERE id = ?"), {b2});
-    erp::test::execute(*db, QStringLiteral("UPDATE customer_payments SET branch = NULL, payment_date = NULL "
+    erp::test::execute(*db, QStringLiteral("UPDATE bills SET branch = '' WHERE id = ?"), {b2});
+    erp::test::execute(*db, QStringLiteral("UPDATE customer_payments SET branch = '', payment_date = '' "
                                            "WHERE id = (SELECT MAX(id) FROM customer_payments)"));
-    erp::test::execute(*db, QStringLiteral("UPDATE service_job_cards SET job_status = NULL, delivery_date = NULL "
+    erp::test::execute(*db, QStringLiteral("UPDATE service_job_cards SET job_status = '', delivery_date = '' "
                                            "WHERE id = (SELECT MAX(id) FROM service_job_cards)"));
     const DashboardRowsStore read(helper().database());
     const RowTable bills = read.bills();

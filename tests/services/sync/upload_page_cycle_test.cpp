@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                        FakeAnswer::detail(503, "busy").storing(FakeAnswer::json(200, {{"id", 41}, {"version", "v1"}}))},
         MidPageFailure{"NoAnswer", FakeAnswer::noAnswer()},
         MidPageFailure{"ClosedMidBody", FakeAnswer::closeMidBody()}),
-    [](const ::testing::TestParamInfo<MidPageFailure> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MidPageFailure> &param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace erp::test
