@@ -119,6 +119,7 @@ void CustomerReceiptView::derive(const QHash<qint64, double> &receipted, const s
                                  const HistoryByBill &history,
                                  const std::function<void(CustomerCashFlowRow &&)> &derived)
 {
+    QHash<QString, bool> readable;
     for (const Bill &bill : bills) {
         if (bill.cancelled)
             continue;
@@ -136,14 +137,19 @@ void CustomerReceiptView::derive(const QHash<qint64, double> &receipted, const s
                     break;
                 const double amount = std::clamp(row.amount, 0.0, remaining);
                 derived(derivedRow(bill, amount, row.paymentDate, row.paymentMode,
-                                   QStringLiteral("history:%1").arg(row.id)));
+                                   QStringLiteral("history:") + QString::number(row.id)));
                 remaining -= amount;
             }
         }
 
         if (remaining > kEpsilon) {
-            derived(derivedRow(bill, remaining, readsAsDate(bill.paymentDate) ? bill.paymentDate : bill.billDate,
-                               bill.paymentMode, QStringLiteral("bill:%1").arg(bill.id)));
+            // Bills share a few thousand payment dates: each is judged once.
+            const QString dateText = bill.paymentDate.toString();
+            auto judged = readable.constFind(dateText);
+            if (judged == readable.cend())
+                judged = readable.insert(dateText, readsAsDate(bill.paymentDate));
+            derived(derivedRow(bill, remaining, *judged ? bill.paymentDate : bill.billDate, bill.paymentMode,
+                               QStringLiteral("bill:") + QString::number(bill.id)));
         }
     }
 }
