@@ -93,13 +93,13 @@ int main(int argc, char **argv)
     std::vector<double> typedSnapshot;
     for (int run = 0; run < runs; ++run) {
         typedSnapshot.push_back(benchMillis([&] {
-            shown = BusinessDashboardSnapshot::fromRows(billTable, QStringLiteral("All Branches"), jobTable,
-                                                        paymentTable, productTable, newest);
+            shown = BusinessDashboardSnapshot::fromTables(billTable, QStringLiteral("All Branches"), jobTable,
+                                                          paymentTable, productTable, newest);
         }));
     }
     std::printf("Snapshot over tables: sales %.2f, collections %.2f, active job cards %d\n", shown.monthSales,
                 shown.monthCollections, shown.activeJobCards);
-    benchReport("BusinessDashboardSnapshot::fromRows (tables)", typedSnapshot);
+    benchReport("BusinessDashboardSnapshot::fromTables", typedSnapshot);
 
     // 2. Cash and digital balance: every receipt, plus 1,000 developer sales
     // with two later receipts each under their pseudo bill ids.

@@ -236,9 +236,9 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
     return snapshotOf(MapRows(bills), branch, MapRows(jobCards), MapRows(payments), MapRows(products), month);
 }
 
-BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const RowTable &bills, const QString &branch,
-                                                              const RowTable &jobCards, const RowTable &payments,
-                                                              const RowTable &products, const QDate &month)
+BusinessDashboardSnapshot BusinessDashboardSnapshot::fromTables(const RowTable &bills, const QString &branch,
+                                                                const RowTable &jobCards, const RowTable &payments,
+                                                                const RowTable &products, const QDate &month)
 {
     return snapshotOf(TableRows(bills), branch, TableRows(jobCards), TableRows(payments), TableRows(products), month);
 }

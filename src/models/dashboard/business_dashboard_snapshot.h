@@ -41,8 +41,8 @@ public:
                                               const QList<QVariantMap> &products, const QDate &month);
     // The same over tables read by column (DashboardRowsStore), for the
     // whole file; its lists hold maps of the rows' read columns.
-    static BusinessDashboardSnapshot fromRows(const RowTable &bills, const QString &branch, const RowTable &jobCards,
-                                              const RowTable &payments, const RowTable &products, const QDate &month);
+    static BusinessDashboardSnapshot fromTables(const RowTable &bills, const QString &branch, const RowTable &jobCards,
+                                                const RowTable &payments, const RowTable &products, const QDate &month);
 };
 
 } // namespace erp

@@ -232,8 +232,8 @@ TEST_F(DashboardFiguresTest, TablesReadByColumnGiveTheFiguresOfTheRowMaps)
         for (const QDate &month : {QDate(2026, 4, 1), QDate(2026, 3, 1), QDate(2025, 5, 1)}) {
             SCOPED_TRACE(std::string(branch) + " " + month.toString(Qt::ISODate).toStdString());
             const BusinessDashboardSnapshot plain = ruleSnapshot(QLatin1String(branch), month);
-            const BusinessDashboardSnapshot fast =
-                BusinessDashboardSnapshot::fromRows(bills, QLatin1String(branch), jobCards, payments, products, month);
+            const BusinessDashboardSnapshot fast = BusinessDashboardSnapshot::fromTables(
+                bills, QLatin1String(branch), jobCards, payments, products, month);
             EXPECT_EQ(fast.monthSales, plain.monthSales);
             EXPECT_EQ(fast.monthCollections, plain.monthCollections);
             EXPECT_EQ(fast.salesTrend, plain.salesTrend);
