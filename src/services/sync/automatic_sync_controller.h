@@ -107,9 +107,17 @@ private:
     void runCapabilities(const std::shared_ptr<Cycle> &cycle);
     void runLease(const std::shared_ptr<Cycle> &cycle);
     void runReady(const std::shared_ptr<Cycle> &cycle);
+    // Freezes the next page of rows in one transaction and starts sending it.
     void uploadNext(const std::shared_ptr<Cycle> &cycle);
-    // Handles one row's failure; false when the upload stops.
-    bool handleUploadFailure(const std::shared_ptr<Cycle> &cycle, const Row &row, std::exception_ptr error);
+    // Sends the page's rows one request after another; settles the page when
+    // all went or the upload stops.
+    void sendNext(const std::shared_ptr<Cycle> &cycle);
+    // Records the page's outcomes in one transaction; false (the cycle
+    // failed) when that write failed.
+    bool settlePage(const std::shared_ptr<Cycle> &cycle);
+    // Records one row's failure; false when the upload stops (the page is
+    // settled then and the cycle moved on).
+    bool handleUploadFailure(const std::shared_ptr<Cycle> &cycle, std::size_t at, std::exception_ptr error);
     void finishUpload(const std::shared_ptr<Cycle> &cycle);
     void runDownloads(const std::shared_ptr<Cycle> &cycle);
     void runReturnDownload(const std::shared_ptr<Cycle> &cycle);
