@@ -110,8 +110,11 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
 
             // Checked before the card is written: a NaN would reach the
             // NOT NULL column as NULL and fail with the database's own text.
-            const double advance = Lenient::toDouble(valueOr(row, saved, QStringLiteral("advance_amount")));
-            if (!std::isfinite(advance) || advance < 0.0)
+            // The lenient reading takes a NaN for 0, so it is looked for first.
+            const QVariant advanceValue = valueOr(row, saved, QStringLiteral("advance_amount"));
+            const bool notANumber = std::isnan(advanceValue.toDouble());
+            const double advance = Lenient::toDouble(advanceValue);
+            if (notANumber || !std::isfinite(advance) || advance < 0.0)
                 throw StateError(QStringLiteral("Job Card advance must be a non-negative amount."));
 
             qint64 cardId = 0;

@@ -230,10 +230,12 @@ TEST_F(OutboxQueueTest, AFileWorkedOfflineIsAdoptedUnlessItCarriesAnotherServers
         SCOPED_TRACE(c.name);
         db = openFresh(QString::fromLatin1(c.name) + QStringLiteral(".db"));
         // Work recorded by the triggers, as a shop does it offline.
-        const qint64 first = insert(QStringLiteral("customers"), values({{"name", QStringLiteral("Asha")},
-                                                                          {"mobile", QStringLiteral("9876543210")}}));
-        const qint64 second = insert(QStringLiteral("customers"), values({{"name", QStringLiteral("Ravi")},
-                                                                           {"mobile", QStringLiteral("9123456780")}}));
+        const qint64 first =
+            insert(QStringLiteral("customers"),
+                   values({{"name", QStringLiteral("Asha")}, {"mobile", QStringLiteral("9876543210")}}));
+        const qint64 second =
+            insert(QStringLiteral("customers"),
+                   values({{"name", QStringLiteral("Ravi")}, {"mobile", QStringLiteral("9123456780")}}));
         ASSERT_EQ(second, 2);
         ASSERT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue WHERE baseline = 0 AND "
                                         "status = 'pending'")),
