@@ -1,6 +1,7 @@
 #include "database/loans/loan_store.h"
 
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -80,10 +81,10 @@ qint64 LoanStore::saveLoan(const QVariantMap &values, std::optional<qint64> loan
         throw StateError(QStringLiteral("Already Paid EMI Count cannot exceed Total EMI Tenure."));
     if (!finiteAtLeastZero(emi))
         throw StateError(QStringLiteral("Enter a valid EMI amount."));
-    if (!IsoDate::parseDate(loanDate))
+    if (!InputBounds::dateOf(loanDate))
         throw StateError(QStringLiteral("Enter a valid Loan Date."));
     const QString nextEmi = RowValue::trimmedText(values, QStringLiteral("next_emi_date"));
-    if (!nextEmi.isEmpty() && !IsoDate::parseDate(nextEmi))
+    if (!nextEmi.isEmpty() && !InputBounds::dateOf(nextEmi))
         throw StateError(QStringLiteral("Enter a valid Next EMI Date."));
 
     QString disbursementType = RowValue::trimmedText(values, QStringLiteral("disbursement_type")).toUpper();
