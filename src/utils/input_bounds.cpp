@@ -42,6 +42,11 @@ std::optional<double> InputBounds::numberOf(const QVariant &value)
     }
 }
 
+double InputBounds::realOf(const QVariantMap &row, const QString &key)
+{
+    return numberOf(row.value(key)).value_or(0.0);
+}
+
 bool InputBounds::isAmount(double value)
 {
     return std::isfinite(value);

@@ -28,6 +28,9 @@ public:
     // (NaN and infinities included), a text parsed as a decimal ("inf" and
     // "nan" too); none for a missing, NULL, blank or non-numeric value.
     static std::optional<double> numberOf(const QVariant &value);
+    // A row's number as numberOf reads it, 0 when none: unlike the lenient
+    // reading a NaN stays NaN, so a store's own check can refuse it.
+    static double realOf(const QVariantMap &row, const QString &key);
 
     static bool isAmount(double value);
     static bool isNonNegativeAmount(double value);

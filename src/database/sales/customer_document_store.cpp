@@ -62,6 +62,11 @@ void requireBillDate(const QVariantMap &billValues)
     if (!date || !InputBounds::isDateInRange(*date))
         throw StateError(
             QStringLiteral("The bill date \"%1\" is not a valid date. Use the form yyyy-MM-dd.").arg(value.toString()));
+    // The initial receipt takes the payment date when one is given.
+    const QString paid = Lenient::toText(billValues.value(QStringLiteral("payment_date"))).trimmed();
+    if (!paid.isEmpty() && !InputBounds::dateOf(paid))
+        throw StateError(
+            QStringLiteral("The payment date \"%1\" is not a valid date. Use the form yyyy-MM-dd.").arg(paid));
 }
 
 struct SaleContext {

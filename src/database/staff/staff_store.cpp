@@ -51,7 +51,7 @@ qint64 StaffStore::saveStaffMember(const QVariantMap &values, std::optional<qint
     const QString role = RowValue::trimmedText(values, QStringLiteral("role"));
     const QString branch = RowValue::trimmedText(values, QStringLiteral("branch"));
     const QString joinDate = RowValue::trimmedText(values, QStringLiteral("join_date"));
-    const double salary = RowValue::real(values, QStringLiteral("monthly_salary"));
+    const double salary = InputBounds::realOf(values, QStringLiteral("monthly_salary"));
     if (name.isEmpty() || role.isEmpty() || branch.isEmpty() || joinDate.isEmpty())
         throw StateError(QStringLiteral("Staff Name, Role, Branch and Join Date are required."));
     if (!std::isfinite(salary) || salary < 0)

@@ -88,7 +88,7 @@ TEST_F(JobCardBoundsTest, EdgeValuesAreStored)
 {
     for (const char *time : {"00:00", "23:59"}) {
         for (const char *date : kEdgeDates) {
-            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(date), QLatin1String(time)));
+            SCOPED_TRACE(std::string(date) + " " + time);
             QVariantMap values = card("delivery_time", text(time));
             values.insert(QStringLiteral("delivery_date"), text(date));
             values.insert(QStringLiteral("estimate_date"), text(date));

@@ -155,8 +155,8 @@ TEST_F(OfficeBoundsTest, EdgeDatesAndAmountsAreStored)
     for (const char *edge : kEdgeDates) {
         SCOPED_TRACE(edge);
         const QString day = QString::fromLatin1(edge);
-        const qint64 expense = ExpenseStore(*db).saveExpense(expense(0.01, day));
-        EXPECT_EQ(rowOf("expenses", expense).value(QStringLiteral("expense_date")).toString(), day);
+        const qint64 spent = ExpenseStore(*db).saveExpense(expense(0.01, day));
+        EXPECT_EQ(rowOf("expenses", spent).value(QStringLiteral("expense_date")).toString(), day);
         EXPECT_GT(StaffPayrollStore(*db).createStaffAdvance(member, day, 0.01, QStringLiteral("Cash"), {}, {}), 0);
         EXPECT_GT(StaffSiteFundStore(*db).issueStaffSiteFund(member, day, QStringLiteral("Site"), {}, 1000000000.0,
                                                              QStringLiteral("Cash"), {}, {}),

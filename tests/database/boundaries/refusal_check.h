@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/rows.h"
 #include "support/table_snapshot.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ constexpr const char *kEdgeDates[] = {"1900-01-01", "2199-12-31"};
 inline void expectRefusedUnchanged(const SqlReader &db, const std::function<void()> &action, const QString &text)
 {
     const QString before = tableSnapshot(db);
-    EXPECT_EQ(failureTextOf(action), text);
-    EXPECT_EQ(tableSnapshot(db), before);
+    EXPECT_EQ(failureTextOf(action).toStdString(), text.toStdString());
+    EXPECT_TRUE(tableSnapshot(db) == before) << "the file changed";
 }
 
 inline QString argumentText(const QString &sentence)

@@ -11,13 +11,19 @@ TEST_F(SaleBoundsTest, BillDatesOutsideTheRangeAndHugeQuantitiesAreRefused)
     const qint64 productId = addProduct(QStringLiteral("Camera"), 10);
     const QList<QVariantMap> lines = {productLine(productId, QStringLiteral("Camera"), 1, 100.0)};
     QList<BadDate> dates(std::begin(kBadDates), std::end(kBadDates));
-    dates.append({"year 1", "0001-01-01"});
+    dates.append(BadDate{"year 1", "0001-01-01"});
     for (const BadDate &date : dates) {
         SCOPED_TRACE(date.name);
         const QString text = QString::fromUtf8(date.text);
         expectRefusedUnchanged(
             *db, [&] { sell(lines, billValues(QStringLiteral("BILL"), 100.0, 100.0, QVariant(), text)); },
             QStringLiteral("Bad state: The bill date \"%1\" is not a valid date. Use the form yyyy-MM-dd.").arg(text));
+        QVariantMap paidOn = billValues(QStringLiteral("BILL"), 100.0, 100.0);
+        paidOn.insert(QStringLiteral("payment_date"), text);
+        expectRefusedUnchanged(
+            *db, [&] { sell(lines, paidOn); },
+            QStringLiteral("Bad state: The payment date \"%1\" is not a valid date. Use the form yyyy-MM-dd.")
+                .arg(text));
     }
     for (const QVariantMap &line :
          {labourLine(QStringLiteral("Cabling"), 1e15), productLine(productId, QStringLiteral("Camera"), 1e15)}) {
