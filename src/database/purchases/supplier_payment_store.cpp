@@ -5,6 +5,7 @@
 #include "database/returns/return_store.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
@@ -134,6 +135,7 @@ qint64 SupplierPaymentStore::insertSupplierPayment(const Payment &payment)
     const QString branch = payment.branch.trimmed();
     if (branch.isEmpty() || AllBranches::is(branch))
         throw StateError(QStringLiteral("Select the actual branch for this Supplier Payment."));
+    InputBounds::requireDate(payment.paymentDate, QStringLiteral("Supplier payment date"));
 
     return m_database.transaction([&](Transaction &txn) {
         const qint64 billId = payment.purchaseBillId.value_or(0);

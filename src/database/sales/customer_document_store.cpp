@@ -8,6 +8,7 @@
 #include "models/sales/gst_invoice_validation.h"
 #include "models/sales/sale_amount_rules.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -56,9 +57,16 @@ void requireBillDate(const QVariantMap &billValues)
     const QVariant value = billValues.value(QStringLiteral("bill_date"));
     if (!value.isValid() || value.isNull() || value.toString().trimmed().isEmpty())
         throw StateError(QStringLiteral("Enter the bill date."));
-    if (!IsoDate::parseDate(value))
+    // A year outside 1900-2199 has no four-and-two-digit financial year.
+    const std::optional<QDate> date = IsoDate::parseDate(value);
+    if (!date || !InputBounds::isDateInRange(*date))
         throw StateError(
             QStringLiteral("The bill date \"%1\" is not a valid date. Use the form yyyy-MM-dd.").arg(value.toString()));
+    // The initial receipt takes the payment date when one is given.
+    const QString paid = Lenient::toText(billValues.value(QStringLiteral("payment_date"))).trimmed();
+    if (!paid.isEmpty() && !InputBounds::dateOf(paid))
+        throw StateError(
+            QStringLiteral("The payment date \"%1\" is not a valid date. Use the form yyyy-MM-dd.").arg(paid));
 }
 
 struct SaleContext {

@@ -7,6 +7,7 @@
 #include "database/service/service_job_card_stock.h"
 #include "database/service/service_job_card_workflow_store.h"
 #include "database/sqlite/database.h"
+#include "models/service/service_job_card_input.h"
 #include "models/service/service_job_card_status_rules.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -49,6 +50,8 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
                                                           const QVariantMap &jobCardValues)
 {
     requireJobCardColumns(m_database, jobCardValues);
+    // A saved card ignores the lines, so only a new card's lines are checked.
+    ServiceJobCardInput::requireValid(jobCardValues, jobCardId ? QList<QVariantMap>() : lines);
 
     return m_database.transaction(
         [&](Transaction &txn) {
