@@ -1,6 +1,7 @@
 #include "pages/billing/bill_details_page.h"
 
 #include "database/customers/customer_payment_store.h"
+#include "database/customers/customer_store.h"
 #include "database/database_helper.h"
 #include "database/sales/bill_history_store.h"
 #include "database/sales/invoice_edit_store.h"
@@ -537,10 +538,7 @@ void BillDetailsPage::shareInvoicePdfAndText()
         const qint64 customerId = Lenient::toInt(m_bill.value(QStringLiteral("customer_id")));
         if (customerId > 0) {
             try {
-                const Row customer =
-                    m_database
-                        .rawQuery(QStringLiteral("SELECT mobile, whatsapp FROM customers WHERE id = ?"), {customerId})
-                        .value(0);
+                const Row customer = CustomerStore(m_database).getCustomerPhones(customerId).value_or(Row());
                 const QString whatsapp = RowValue::text(customer, QStringLiteral("whatsapp")).trimmed();
                 const QString mobile = RowValue::text(customer, QStringLiteral("mobile")).trimmed();
                 if (!whatsapp.isEmpty())

@@ -85,14 +85,13 @@ QString ServiceJobCardInvoiceActions::whatsAppHost() const
 Row ServiceJobCardInvoiceActions::billByNumber(const QString &number, bool activeOnly) const
 {
     // Bill numbers are unique; the status test only hides a cancelled one.
-    const Rows rows =
-        m_database.rawQuery(QStringLiteral("SELECT * FROM bills WHERE bill_number = ? LIMIT 1"), {number});
-    if (rows.isEmpty())
+    const std::optional<Row> bill = SalesStore(m_database).getBillByNumber(number);
+    if (!bill)
         return {};
-    const QString status = RowValue::text(rows.first(), QStringLiteral("bill_status"), QStringLiteral("ACTIVE"));
+    const QString status = RowValue::text(*bill, QStringLiteral("bill_status"), QStringLiteral("ACTIVE"));
     if (activeOnly && status.toUpper() == QLatin1String("CANCELLED"))
         return {};
-    return rows.first();
+    return *bill;
 }
 
 std::optional<Row> ServiceJobCardInvoiceActions::findLinkedQuotation(const QVariantMap &jobCard)
