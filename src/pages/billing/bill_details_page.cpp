@@ -6,6 +6,7 @@
 #include "database/sales/bill_history_store.h"
 #include "database/sales/invoice_edit_store.h"
 #include "database/sales/sales_store.h"
+#include "models/customers/whatsapp_number.h"
 #include "models/sales/bill_figures.h"
 #include "models/sales/whatsapp_invoice_message.h"
 #include "pages/billing/add_payment_dialog.h"
@@ -24,6 +25,7 @@
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_file_dialogs.h"
 #include "widgets/system_print_dialog_service.h"
@@ -45,11 +47,6 @@
 namespace erp {
 
 namespace {
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 double toDouble(const QVariantMap &row, const char *key)
 {
@@ -429,7 +426,7 @@ void BillDetailsPage::addPayment()
         reloadBill();
         showMessage(QStringLiteral("Payment saved successfully."), true);
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Payment error: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Payment error: "), error));
     }
 }
 
@@ -464,7 +461,7 @@ void BillDetailsPage::cancelBill()
             showMessage(QStringLiteral("Invoice cancelled. Payment kept as Customer Advance."), true);
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not cancel sales bill: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not cancel sales bill: "), error));
     }
 }
 
@@ -482,7 +479,7 @@ void BillDetailsPage::printBill()
                                        *m_printDialog);
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Print error: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Print error: "), error));
     }
     if (self)
         setBusy(wasBusy);
@@ -511,7 +508,7 @@ void BillDetailsPage::savePdf()
         }
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not save PDF: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not save PDF: "), error));
     }
     if (self)
         setBusy(false);
@@ -549,8 +546,8 @@ void BillDetailsPage::shareInvoicePdfAndText()
                 // The bill's own mobile stays.
             }
         }
-        const std::optional<QString> digits = WhatsAppInvoiceMessage::phoneDigits(phone);
-        if (!digits) {
+        const QString digits = WhatsAppNumber::digits(phone);
+        if (!WhatsAppNumber::isComplete(digits)) {
             showMessage(QStringLiteral("Valid WhatsApp / Mobile number not available for ") + name +
                         QStringLiteral("."));
         } else {
@@ -562,18 +559,18 @@ void BillDetailsPage::shareInvoicePdfAndText()
             }
             bool opened = false;
             try {
-                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::appLink(*digits, message));
+                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::appLink(digits, message));
             } catch (const std::exception &) {
                 opened = false;
             }
             if (!opened)
-                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::webLink(m_clickToChatHost, *digits, message));
+                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::webLink(m_clickToChatHost, digits, message));
             if (!opened && self)
                 showMessage(QStringLiteral("Could not open WhatsApp for ") + name + QStringLiteral("."));
         }
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not open WhatsApp: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not open WhatsApp: "), error));
     }
     if (self)
         setBusy(false);
@@ -588,7 +585,7 @@ void BillDetailsPage::showPaymentHistory()
         PaymentHistoryDialog dialog(toDouble(m_bill, "advance_paid"), rows, this);
         dialog.exec();
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Payment history error: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Payment history error: "), error));
     }
 }
 
@@ -606,7 +603,7 @@ void BillDetailsPage::openInvoiceEditor()
         editor->open();
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not save invoice: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not save invoice: "), error));
     }
 }
 
@@ -633,7 +630,7 @@ void BillDetailsPage::removeInvoiceLine(const QVariantMap &line)
         showMessage(QStringLiteral("Invoice line removed."), true);
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not remove line: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not remove line: "), error));
     }
 }
 
