@@ -40,15 +40,15 @@ public:
     // passes on as it is.
     std::optional<QString> sentence(const Sentences &sentences) const;
 
-    // Throws a request's failure again as the user reads it: a fault by its
-    // kind and an answer that did not read (FormatError) as
-    // unexpectedAnswer, each as an OstrelApiException raised at `location`;
-    // the server's own refusals, Other and everything else unchanged.
     // Whether a request's failure is the exchange itself going wrong (any
     // fault but Other, or an answer that did not read), which some requests
     // word as one sentence of their own; false for a server refusal and for
     // anything else, which passes on unchanged.
     static bool isFailedExchange(std::exception_ptr failure);
+    // Throws a request's failure again as the user reads it: a fault by its
+    // kind and an answer that did not read (FormatError) as
+    // unexpectedAnswer, each as an OstrelApiException raised at `location`;
+    // the server's own refusals, Other and everything else unchanged.
     [[noreturn]] static void rethrowWorded(std::exception_ptr failure, const Sentences &sentences,
                                            const std::source_location &location = std::source_location::current());
 
