@@ -21,7 +21,7 @@ std::optional<QString> OstrelTransportFault::sentence(const Sentences &sentences
     return std::nullopt;
 }
 
-bool OstrelTransportFault::isFailedExchange(std::exception_ptr failure)
+bool OstrelTransportFault::isFailedExchange(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -36,7 +36,7 @@ bool OstrelTransportFault::isFailedExchange(std::exception_ptr failure)
     }
 }
 
-void OstrelTransportFault::rethrowWorded(std::exception_ptr failure, const Sentences &sentences,
+void OstrelTransportFault::rethrowWorded(const std::exception_ptr &failure, const Sentences &sentences,
                                          const std::source_location &location)
 {
     try {

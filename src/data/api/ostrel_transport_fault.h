@@ -44,12 +44,12 @@ public:
     // fault but Other, or an answer that did not read), which some requests
     // word as one sentence of their own; false for a server refusal and for
     // anything else, which passes on unchanged.
-    static bool isFailedExchange(std::exception_ptr failure);
+    static bool isFailedExchange(const std::exception_ptr &failure);
     // Throws a request's failure again as the user reads it: a fault by its
     // kind and an answer that did not read (FormatError) as
     // unexpectedAnswer, each as an OstrelApiException raised at `location`;
     // the server's own refusals, Other and everything else unchanged.
-    [[noreturn]] static void rethrowWorded(std::exception_ptr failure, const Sentences &sentences,
+    [[noreturn]] static void rethrowWorded(const std::exception_ptr &failure, const Sentences &sentences,
                                            const std::source_location &location = std::source_location::current());
 
     // The one table of Qt network errors: which count as time-out, socket

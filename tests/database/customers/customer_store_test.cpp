@@ -2,6 +2,7 @@
 #include "support/masters_fixture.h"
 #include "support/test_writes.h"
 
+#include "models/customers/customer.h"
 #include "utils/row_value.h"
 
 using namespace erp;
