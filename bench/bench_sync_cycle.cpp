@@ -190,8 +190,9 @@ int main(int argc, char **argv)
     serverSession.user.id = 7;
     serverSession.capabilities.baseApiVersion = 9;
     serverSession.signedInAt = QDateTime::currentDateTime().addYears(1);
-    controller.connect(OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(server->port.load()), true),
-                       serverSession);
+    controller.connectSession(
+        OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(server->port.load()), true),
+        serverSession);
     runUntil([&] { return !controller.running(); });
     std::printf("first cycle: %s\n", qPrintable(controller.statusText()));
 

@@ -123,10 +123,10 @@ void BrivaneZuriApp::start()
     }
 
     // Signing out drops the server connection (the session clears the staff
-    // lease itself). A manual backup or restore holds the cycle through
-    // SyncPausedMaintenance, which waits for a running cycle first.
+    // lease itself). No screen makes a manual backup or restore yet; the
+    // exit backup of the window close waits for a running cycle first.
     const std::shared_ptr<OfflineSyncController> sync = m_sync;
-    m_session->setSignOutHandler([sync] { sync->disconnect(); });
+    m_session->setSignOutHandler([sync] { sync->disconnectSession(); });
     // Shown after the step that opened the file has finished with the screen.
     const QPointer<QWidget> root = m_root;
     m_helper.setOpenNoticeHandler([root](const QString &text) {

@@ -5,6 +5,7 @@
 #include "database/products/product_identity_store.h"
 #include "database/products/serial_stock_selection.h"
 #include "database/sqlite/database.h"
+#include "models/sales/document_number_rules.h"
 #include "models/sales/gst_invoice_validation.h"
 #include "models/sales/sale_amount_rules.h"
 #include "utils/erp_error.h"
@@ -177,7 +178,7 @@ QVariantMap recordInitialReceipt(const SaleContext &sale, double paid)
           RowValue::text(bill, QStringLiteral("branch"), CustomerDocumentStore::kDefaultBranch)},
          {QStringLiteral("financial_year"), RowValue::isPresent(bill, QStringLiteral("financial_year"))
                                                 ? RowValue::text(bill, QStringLiteral("financial_year"))
-                                                : CustomerDocumentStore::financialYearFor(paymentDate)},
+                                                : DocumentNumberRules::financialYearFor(paymentDate)},
          {QStringLiteral("amount"), paid},
          {QStringLiteral("payment_mode"), RowValue::text(bill, QStringLiteral("payment_mode"), QStringLiteral("Cash"))},
          {QStringLiteral("reference_number"), QStringLiteral("Invoice ") + sale.billNumber},
@@ -234,7 +235,7 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
             putCustomer(bill, stored);
             if (!RowValue::isPresent(bill, QStringLiteral("financial_year")))
                 bill.insert(QStringLiteral("financial_year"),
-                            financialYearFor(bill.value(QStringLiteral("bill_date"))));
+                            DocumentNumberRules::financialYearFor(bill.value(QStringLiteral("bill_date"))));
             if (!RowValue::isPresent(bill, QStringLiteral("received_amount")))
                 bill.insert(QStringLiteral("received_amount"), RowValue::isPresent(bill, QStringLiteral("advance_paid"))
                                                                    ? bill.value(QStringLiteral("advance_paid"))

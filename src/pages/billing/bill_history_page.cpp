@@ -21,6 +21,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/password_prompt_dialog.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -71,11 +72,6 @@ const FilterChoice &choiceOf(const QString &filter)
         if (filter == QLatin1String(choice.value))
             return choice;
     return kFilters[0];
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 bool isCancelledBill(const QVariantMap &bill)
@@ -391,7 +387,7 @@ void BillHistoryPage::searchStep(int generation)
     } catch (const std::exception &error) {
         m_isLoading = false;
         showListState();
-        SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + errorText(error));
+        SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Error loading bills: "), error));
         return;
     }
     if (m_searchRows.size() < wanted && m_searchTo >= 1) {
@@ -416,7 +412,7 @@ void BillHistoryPage::showLoaded()
         if (m_live->isLatestLiveLoad(generation)) {
             m_isLoading = false;
             showListState();
-            SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + errorText(error));
+            SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Error loading bills: "), error));
         }
         return;
     }
@@ -461,7 +457,7 @@ void BillHistoryPage::summaryStep(int generation)
         m_stepSize = nextSliceSize(m_stepSize, elapsed);
     } catch (const std::exception &error) {
         m_summarizing = false;
-        SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + errorText(error));
+        SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Error loading bills: "), error));
         return;
     }
     if (m_nextTo >= 1) {
@@ -580,7 +576,7 @@ void BillHistoryPage::viewBill(const QVariantMap &bill)
                                          : new BillDetailsPage(m_session, m_database, bill, items, false);
         openPage(page);
     } catch (const std::exception &error) {
-        SnackBar::showMessage(this, QStringLiteral("Error loading bill: ") + errorText(error));
+        SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Error loading bill: "), error));
     }
 }
 
@@ -615,7 +611,7 @@ void BillHistoryPage::cancelBillFromHistory(const QVariantMap &bill)
         }
     } catch (const std::exception &error) {
         if (self)
-            SnackBar::showMessage(this, QStringLiteral("Could not cancel bill: ") + errorText(error));
+            SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Could not cancel bill: "), error));
     }
 }
 
@@ -646,7 +642,7 @@ void BillHistoryPage::deleteServiceInvoiceFromHistory(const QVariantMap &bill)
         SnackBar::showSuccess(this, QStringLiteral("Service Invoice deleted."));
     } catch (const std::exception &error) {
         if (self)
-            SnackBar::showMessage(this, QStringLiteral("Could not delete invoice: ") + errorText(error));
+            SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Could not delete invoice: "), error));
     }
 }
 

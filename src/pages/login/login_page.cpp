@@ -10,6 +10,7 @@
 #include "widgets/inline_field_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -35,12 +36,6 @@ namespace {
 const QString kTitle = QStringLiteral("BRIVANE ZURI ERP");
 constexpr int kBusinessIconPx = 56;
 constexpr int kFieldIconPx = 20;
-
-QString failureText(const std::exception &error)
-{
-    // ErpError's what() already starts with its kind ("Bad state: ...").
-    return QString::fromUtf8(error.what());
-}
 
 // Puts `fresh` where `old` is in the stack, so the back action cannot return
 // to `old`.
@@ -377,7 +372,7 @@ void LoginPage::signIn(const QString &username, const QString &password)
             showFailure(QStringLiteral("Invalid Username / Password or inactive user"));
     } catch (const std::exception &error) {
         if (self && isMounted())
-            showFailure(QStringLiteral("Login failed: ") + failureText(error));
+            showFailure(ScreenFailure::text(QStringLiteral("Login failed: "), error));
     }
     if (self && isMounted())
         setBusy(false);
@@ -410,7 +405,7 @@ void LoginPage::openSignedInApp()
             replacePage(stack, page, opened);
             requireOwnPassword(*session, opened);
         } catch (const std::exception &error) {
-            SnackBar::showError(page, QStringLiteral("Could not open the dashboard: ") + failureText(error),
+            SnackBar::showError(page, ScreenFailure::text(QStringLiteral("Could not open the dashboard: "), error),
                                 kMessageMs);
         }
     });
@@ -443,7 +438,7 @@ void LoginPage::chooseFirstPassword(const QString &password, const QString &conf
     try {
         FirstRunAdministrator::setPassword(DatabaseHelper::instance(), account, password);
     } catch (const std::exception &error) {
-        showFailure(QStringLiteral("Could not save the password: ") + failureText(error));
+        showFailure(ScreenFailure::text(QStringLiteral("Could not save the password: "), error));
         // Somebody may have set it meanwhile; then the sign-in form is right.
         try {
             m_firstRunAccount = FirstRunAdministrator::pending(DatabaseHelper::instance());

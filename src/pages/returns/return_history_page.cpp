@@ -16,6 +16,7 @@
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_print_dialog_service.h"
 #include "widgets/theme_palette.h"
@@ -35,14 +36,6 @@
 namespace erp {
 
 namespace {
-
-QString textOf(const std::exception &error)
-{
-    // Our own refusals show their sentence alone.
-    if (const auto *known = dynamic_cast<const ErpError *>(&error))
-        return known->message();
-    return QString::fromUtf8(error.what());
-}
 
 QString money(const QVariant &paise)
 {
@@ -132,7 +125,7 @@ void ReturnHistoryPage::load()
         authorize();
         m_notes = shown;
     } catch (const std::exception &error) {
-        m_error = textOf(error);
+        m_error = ScreenFailure::sentence(error);
     }
     m_loading = false;
     rebuild();
@@ -226,7 +219,7 @@ QStringList ReturnHistoryPage::texts() const
 
 void ReturnHistoryPage::showError(const std::exception &error)
 {
-    SnackBar::showMessage(this, textOf(error));
+    SnackBar::showMessage(this, ScreenFailure::sentence(error));
 }
 
 std::optional<QVariantMap> ReturnHistoryPage::chooseBill(const QString &dialogTitle,

@@ -164,7 +164,7 @@ QFuture<void> AutomaticSyncController::pauseUntilIdle(bool forShutdown)
     return done.future();
 }
 
-void AutomaticSyncController::connect(const OstrelServerConfig &config, const OstrelServerSession &session)
+void AutomaticSyncController::connectSession(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     if (m_cloudEnabled != true) {
         throw StateError(QStringLiteral("Enable Cloud Sync before connecting."));
@@ -176,7 +176,7 @@ void AutomaticSyncController::connect(const OstrelServerConfig &config, const Os
     start();
 }
 
-void AutomaticSyncController::disconnect()
+void AutomaticSyncController::disconnectSession()
 {
     ++m_generation;
     m_connectedConfig.reset();
@@ -205,7 +205,7 @@ QFuture<void> AutomaticSyncController::setCloudEnabled(bool enabled)
         try {
             DataConnectionMode(connectionModePath()).write(enabled);
             m_cloudEnabled = enabled;
-            disconnect();
+            disconnectSession();
             m_statusText =
                 enabled ? QStringLiteral("Cloud Sync enabled. Connect to your company server once.") : kLocalOnlyText;
             Q_EMIT changed();
@@ -363,7 +363,7 @@ void AutomaticSyncController::runConnectionCheck(const std::shared_ptr<Cycle> &c
         return;
     }
     if (!m_session.isSignedIn() || m_session.currentUserId() != m_connectedUserId) {
-        disconnect();
+        disconnectSession();
         end(cycle);
         return;
     }
@@ -851,7 +851,7 @@ void AutomaticSyncController::fail(const std::shared_ptr<Cycle> &cycle, std::exc
             } catch (const ErpError &) {
                 // The device is disconnected below all the same.
             }
-            disconnect();
+            disconnectSession();
             m_statusText = QStringLiteral("Device sign-in expired or was revoked; sign in once again");
         }
     }

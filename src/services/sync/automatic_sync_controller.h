@@ -54,7 +54,7 @@ public:
     void pause() override;
     void resume() override;
     QFuture<void> pauseAndWait(bool forShutdown) override { return pauseUntilIdle(forShutdown); }
-    void disconnect() override;
+    void disconnectSession() override;
 
     // Pauses (cancelling the network for shutdown) and completes once the
     // running cycle has ended, at once when none runs.
@@ -65,7 +65,7 @@ public:
     void tick() override { runCycle(); }
 
     // Adopts a server session for the signed-in local user.
-    void connect(const OstrelServerConfig &config, const OstrelServerSession &session);
+    void connectSession(const OstrelServerConfig &config, const OstrelServerSession &session);
     // Switches between the company server and Local Only; completes when the
     // mode is written (or failed) and the controller resumed as before.
     QFuture<void> setCloudEnabled(bool enabled);
