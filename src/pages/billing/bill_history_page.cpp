@@ -386,6 +386,10 @@ void BillHistoryPage::startLoad(bool queryOnly)
     // The tiles never follow the filter or the search: a change of either
     // only counts again, unless the tiles were never summed.
     m_countOnly = queryOnly && m_tilesKnown;
+    // Slices start small again: one sized on another search's rows could
+    // hold the window for seconds on this one.
+    m_searchStep = 2000;
+    m_stepSize = 2000;
     const bool searching = !m_query.search.trimmed().isEmpty();
     try {
         m_oneStep = searching && m_store.searchNarrows(m_query);

@@ -38,7 +38,7 @@ public:
     static inline const QString kAccessChanged =
         QStringLiteral("Your access changed. Reopen Returns after signing in.");
     // Notes read and shown at a time; more follow as the list scrolls.
-    static constexpr int kPageSize = 20;
+    static constexpr int kPageSize = 12;
 
     // Chooses an original bill; none when the user cancelled. Tests answer
     // in the user's place.
