@@ -113,8 +113,9 @@ TEST_F(ReturnHistoryPageTest, NotesArriveAPageAtATimeAsTheListScrolls)
     returns->resize(800, 600);
     ASSERT_EQ(returns->notes().size(), ReturnHistoryPage::kPageSize);
     EXPECT_TRUE(returns->hasMore());
-    // Newest first: 26 April (note 25) heads the list.
-    EXPECT_EQ(returns->notes().first().value(QStringLiteral("source_number")).toString(), QStringLiteral("BILL-00025"));
+    // Newest first: the last note, on the latest day, heads the list.
+    EXPECT_EQ(returns->notes().first().value(QStringLiteral("source_number")).toString(),
+              QStringLiteral("BILL-%1").arg(total, 5, 10, QLatin1Char('0')));
     auto *scroll = returns->findChild<QScrollArea *>();
     ASSERT_NE(scroll, nullptr);
     QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
