@@ -7,6 +7,7 @@
 #include "database/sync/download_apply_indexes.h"
 #include "database/sync/extended_sync_store.h"
 #include "database/sync/offline_document_item_store.h"
+#include "database/sync/offline_sync_status_tally.h"
 #include "database/sync/offline_sync_triggers.h"
 #include "database/sync/receipt_number_store.h"
 #include "database/sync/service_work_staging_store.h"
@@ -322,6 +323,8 @@ void OfflineSyncStore::ensureSchema(SqlExecutor &db)
     }
     createEnvelopeReadIndexes(db);
     DownloadApplyIndexes::ensure(db);
+    // Last, so a first fill of the queue above is counted once, by the fill.
+    OfflineSyncStatusTally::ensureSchema(db);
 }
 
 QString OfflineSyncStore::newDeviceId()
@@ -458,7 +461,9 @@ void OfflineSyncStore::fail(const Row &row, const QString &message, bool conflic
 
 QMap<QString, qint64> OfflineSyncStore::counts() const
 {
-    QMap<QString, qint64> out = queueStatusCounts(m_database);
+    // The tally answers from a handful of rows; a file without it is counted.
+    const std::optional<QMap<QString, qint64>> tallied = OfflineSyncStatusTally::counts(m_database);
+    QMap<QString, qint64> out = tallied ? *tallied : queueStatusCounts(m_database);
     const auto add = [&](const QString &sql) {
         for (const Row &row : m_database.rawQuery(sql)) {
             out[row.value(QStringLiteral("status")).toString()] += row.value(QStringLiteral("n")).toLongLong();

@@ -1,3 +1,4 @@
+#include "database/sync/offline_sync_status_tally.h"
 #include "database/sync/sync_dependency_pending.h"
 #include "sync_fixture.h"
 #include "sync_rows.h"
@@ -176,6 +177,51 @@ TEST_F(OutboxQueueTest, CountsStayExactOnALargeQueue)
         EXPECT_EQ(counts.contains(QStringLiteral("review")), c.review > 0);
         EXPECT_EQ(counts.value(QStringLiteral("review")), c.review);
     }
+}
+
+// The status tally against counting the queue itself, through every kind of
+// change the program makes: inserts, upserts, ignored inserts, status
+// changes, other columns changing, deletes, and a rebuild of the tally.
+TEST_F(OutboxQueueTest, TheStatusTallyAgreesWithCountingTheQueue)
+{
+    const auto counted = [&] {
+        QMap<QString, qint64> out;
+        for (const Row &row :
+             db->rawQuery(QStringLiteral("SELECT status, COUNT(*) AS n FROM offline_sync_queue GROUP BY status")))
+            out.insert(row.value(QStringLiteral("status")).toString(), row.value(QStringLiteral("n")).toLongLong());
+        return out;
+    };
+    const auto agree = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const std::optional<QMap<QString, qint64>> tallied = OfflineSyncStatusTally::counts(*db);
+        ASSERT_TRUE(tallied.has_value());
+        EXPECT_EQ(*tallied, counted());
+    };
+    exec(QStringLiteral("DELETE FROM offline_sync_queue"));
+    agree("empty");
+    for (qint64 id = 1; id <= 6; ++id)
+        queue(QStringLiteral("expense"), id, 0, id <= 4 ? QStringLiteral("pending") : QStringLiteral("synced"));
+    agree("inserted");
+    exec(QStringLiteral("INSERT INTO offline_sync_queue (entity, local_id, status) VALUES ('expense', 1, 'review') "
+                        "ON CONFLICT(entity, local_id) DO UPDATE SET status = 'conflict'"));
+    exec(QStringLiteral("INSERT OR IGNORE INTO offline_sync_queue (entity, local_id, status) "
+                        "VALUES ('expense', 2, 'review')"));
+    agree("upserted and ignored");
+    exec(QStringLiteral("UPDATE offline_sync_queue SET status = 'synced' WHERE local_id IN (2, 3)"));
+    exec(QStringLiteral("UPDATE offline_sync_queue SET status = status, message = 'again' WHERE local_id = 4"));
+    exec(QStringLiteral("UPDATE offline_sync_queue SET revision = revision + 1"));
+    agree("updated");
+    exec(QStringLiteral("DELETE FROM offline_sync_queue WHERE local_id IN (1, 5)"));
+    agree("deleted");
+    EXPECT_EQ(OfflineSyncStore(*db).counts(), counted());
+
+    // A file without the tally is counted, and gets it back whole.
+    exec(QStringLiteral("DROP TABLE offline_sync_status_tally"));
+    EXPECT_EQ(OfflineSyncStore(*db).counts(), counted());
+    db->transaction([](Transaction &txn) { OfflineSyncStatusTally::ensureSchema(txn); });
+    agree("rebuilt");
+    queue(QStringLiteral("expense"), 9, 0, QStringLiteral("review"));
+    agree("after the rebuild");
 }
 
 TEST_F(OutboxQueueTest, BindingToAnotherInstallation)
