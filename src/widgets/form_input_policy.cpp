@@ -1,5 +1,6 @@
 #include "widgets/form_input_policy.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -100,14 +101,19 @@ bool FormInputPolicy::wheelOverUnfocused(QWidget *widget, QWheelEvent *event)
     QWidget *control = wheelValueControl(widget);
     if (!control || holdsFocus(control))
         return false;
-    // The turn belongs to whatever scrolls around the box.
-    QWidget *around = control->parentWidget();
-    if (around && !control->isWindow()) {
-        const QPointF local = around->mapFromGlobal(event->globalPosition());
-        QWheelEvent passed(local, event->globalPosition(), event->pixelDelta(), event->angleDelta(), event->buttons(),
-                           event->modifiers(), event->phase(), event->inverted(), event->source(),
-                           event->pointingDevice());
-        QCoreApplication::sendEvent(around, &passed);
+    // The turn belongs to whatever scrolls around the box. Qt passes a
+    // synthesized wheel event to no parent, so it goes to the scroll area's
+    // viewport straight away.
+    for (QWidget *around = control->parentWidget(); around && !around->isWindow(); around = around->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(around);
+        if (!area)
+            continue;
+        QWidget *viewport = area->viewport();
+        QWheelEvent passed(viewport->mapFromGlobal(event->globalPosition()), event->globalPosition(),
+                           event->pixelDelta(), event->angleDelta(), event->buttons(), event->modifiers(),
+                           event->phase(), event->inverted(), event->source(), event->pointingDevice());
+        QCoreApplication::sendEvent(viewport, &passed);
+        break;
     }
     return true;
 }

@@ -92,11 +92,17 @@ void PageStack::keyPressEvent(QKeyEvent *event)
 
 void PageStack::push(QWidget *page)
 {
-    addWidget(page);
     // The page's own default focus first: a page that chooses its first field
     // when it is shown keeps that choice.
-    page->setFocus();
-    setCurrentWidget(page);
+    addWidget(page);
+    if (currentWidget() == page) {
+        // The first page of an empty stack was shown as it was added.
+        if (page->focusWidget() == nullptr)
+            page->setFocus();
+    } else {
+        page->setFocus();
+        setCurrentWidget(page);
+    }
     refreshAppBars();
     Q_EMIT topChanged(page);
 }

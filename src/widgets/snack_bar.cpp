@@ -246,3 +246,5 @@ QRect SnackBar::clearOfButtons(QRect placed) const
     }
     return original;
 }
+
+} // namespace erp

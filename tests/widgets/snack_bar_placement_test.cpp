@@ -50,8 +50,9 @@ TEST(SnackBarPlacementTest, AMessageInASmallDialogIsShownWholeAndOverTheDialog)
     EXPECT_GE(label->width(), 250);
     // ...and nothing of the strip is cut off by the dialog's edges.
     const QRect strip = onScreen(bar);
-    if (!bar->isWindow())
+    if (!bar->isWindow()) {
         EXPECT_TRUE(onScreen(&dialog).contains(strip));
+    }
     // It still reads as the dialog's message: over its lower part or just below.
     EXPECT_TRUE(strip.intersects(onScreen(&dialog)) || strip.top() >= onScreen(&dialog).bottom());
     EXPECT_LT(std::abs(strip.center().x() - onScreen(&dialog).center().x()), 2);

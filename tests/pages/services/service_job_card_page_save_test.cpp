@@ -82,14 +82,14 @@ TEST_F(JobCardFormSaveTest, TheSaveMessageLeavesTheDocumentButtonsFree)
     SnackBar *bar = SnackBar::current(form);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->text(), QStringLiteral("Job Card JC-CCTV001 updated successfully."));
-    const QWidget *window = bar->parentWidget();
+    const QWidget *barWindow = bar->parentWidget();
     for (const char *name : {"saveJobCard", "previewJobCard", "openJobCard", "printJobCard", "pdfJobCard"}) {
         auto *button = form->findChild<QPushButton *>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
         const QRect seen = button->visibleRegion().boundingRect();
         if (!button->isVisible() || seen.isEmpty())
             continue;
-        const QRect onWindow(button->mapTo(window, seen.topLeft()), seen.size());
+        const QRect onWindow(button->mapTo(barWindow, seen.topLeft()), seen.size());
         EXPECT_FALSE(bar->geometry().intersects(onWindow)) << name;
     }
 }
