@@ -117,29 +117,16 @@ TEST_F(DueTrackedSavesTest, AJobCardWithAnAdvanceAndItsServiceInvoiceSaveAndCoun
     EXPECT_EQ(due().count, 0);
 
     // Labour on the sheet, completion, then the service invoice.
-    test::insert(*db, QStringLiteral("service_job_card_labour"),
-                 map({{"job_card_id", card},
-                      {"description", QStringLiteral("Repair")},
-                      {"quantity", 1},
-                      {"amount", 1000.0},
-                      {"total", 1000.0},
-                      {"hsn_code", QStringLiteral("998719")},
-                      {"gst_percentage", 18.0}}));
+    addLabourRow(card, 1000.0);
     ServiceJobCardWorkflowStore(*db).updateServiceJobCardStatus(card, QStringLiteral("Completed"));
     QList<QVariantMap> lines;
     for (const Row &labour : ServiceJobCardLabourStore(*db).getServiceJobCardLabour(card))
         lines.append(ServiceInvoiceLines::fromLabour(labour));
     const ServiceInvoiceFigures figures({lines, ServiceInvoiceFigures::kGst, ServiceInvoiceFigures::kCgstSgst, 18,
                                          QString(), QStringLiteral("100"), 400.0});
-    ServiceInvoiceHeader header;
-    header.jobCardId = card;
-    header.jobCardNumber = number;
-    header.customerName = QStringLiteral("Meena Stores");
-    header.customerMobile = QStringLiteral("9123456780");
-    header.invoiceDate = QDateTime(QDate(2026, 5, 10), QTime(11, 0));
-    header.branch = QStringLiteral("Head Office");
-    header.paymentStatus = QStringLiteral("Partially Paid");
-    header.paymentMode = QStringLiteral("Cash");
+    const ServiceInvoiceHeader header =
+        invoiceHeader(card, number, QStringLiteral("Meena Stores"), QStringLiteral("9123456780"),
+                      QDateTime(QDate(2026, 5, 10), QTime(11, 0)), QStringLiteral("Cash"));
     QString billNumber;
     ASSERT_EQ(failureOf([&] { billNumber = ServiceInvoicePosting(*db).save(figures, header, buyer); }),
               QStringLiteral("<no failure>"));
