@@ -17,7 +17,9 @@
 //   program runs on the offscreen platform)
 #include "bench_common.h"
 
+#include "database/company/company_store.h"
 #include "database/database_helper.h"
+#include "database/sqlite/transaction.h"
 #include "database/users/user_store.h"
 #include "platform/private_files.h"
 #include "platform/window_bridge.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -281,10 +284,19 @@ public:
             return std::nullopt;
         }
         result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        removeExitBackups();
         return result;
     }
 
 private:
+    // A copy of the whole file per run would fill the disk; timing is over by now.
+    void removeExitBackups() const
+    {
+        QDirIterator files(m_home, {QStringLiteral("auto_exit_*")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            QFile::remove(files.next());
+    }
+
     QString m_self;
     QString m_runner;
     QString m_home;
@@ -316,6 +328,13 @@ bool prepareCopy(const QString &source, const QString &home)
         UserStore users(db);
         users.setInitialAppUserPassword(admin, kPassword);
         users.changeAppUserPassword(admin, kPassword, kPassword);
+        // A shop that has finished its setup signs in to the dashboard.
+        if (!CompanyStore(db).hasCompanyProfile()) {
+            db.transaction([](Transaction &txn) {
+                txn.execute(QStringLiteral("INSERT OR REPLACE INTO company_profile (id, business_name, setup_complete) "
+                                           "VALUES (1, 'Bench Traders', 1)"));
+            });
+        }
         helper.closeDatabase();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Could not prepare the copy: %s\n", error.what());
