@@ -137,7 +137,10 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     m_openingNote = new QLabel(QStringLiteral("Opening the company data..."), m_signInForm);
     m_openingNote->setObjectName(QStringLiteral("openingDataNote"));
     m_openingNote->setAlignment(Qt::AlignCenter);
+    m_openingNote->setWordWrap(true);
     m_openingNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    // Shown only while the whole file is read, which takes a while on a large one.
+    m_openingNote->hide();
     formLayout->addWidget(m_openingNote);
 
     m_firstRunStep = new FirstRunPasswordStep(card);
@@ -180,14 +183,23 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     setObscured(true);
     // The LOGIN button stays off until the restore attempt after the first
     // frame has ended. Before it, the data file is checked off the UI
-    // thread, which takes seconds on a large file; the window is drawn and
-    // answers meanwhile.
+    // thread (seconds on a large file that was not closed cleanly); the
+    // window is drawn and answers meanwhile.
     setBusy(true);
     m_title->installEventFilter(this);
     m_fileCheck = new LiveFileCheck(DatabaseHelper::instance(), this);
-    connect(m_fileCheck, &LiveFileCheck::finished, this, [this] {
+    connect(m_fileCheck, &LiveFileCheck::fullCheckStarted, m_openingNote, &QWidget::show);
+    connect(m_fileCheck, &LiveFileCheck::finished, this, [this](bool valid, const QString &error) {
         m_dataChecked = true;
-        m_openingNote->hide();
+        if (valid) {
+            m_openingNote->hide();
+        } else {
+            // Why the data cannot be opened (another window holds it, or the
+            // file is refused) stays in view; signing in reports it again.
+            m_openingNote->setText(error);
+            m_openingNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+            m_openingNote->show();
+        }
         restoreWhenDrawn();
     });
     m_fileCheck->start();

@@ -22,6 +22,7 @@
 #include "utils/json_writer.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 namespace erp {
@@ -223,15 +224,36 @@ QFuture<void> AutomaticSyncController::setCloudEnabled(bool enabled)
 bool AutomaticSyncController::loadConnectionMode()
 {
     try {
+        // The saved choice needs no database; only without one does a bound
+        // server address decide.
+        const DataConnectionMode mode(connectionModePath());
+        if (QFileInfo::exists(mode.path())) {
+            m_cloudEnabled = mode.read(false);
+            return *m_cloudEnabled;
+        }
         const QString endpoint =
             m_helper.database()
                 .scalar(QStringLiteral("SELECT endpoint FROM offline_sync_meta ORDER BY id LIMIT 1"))
                 .toString();
-        m_cloudEnabled = DataConnectionMode(connectionModePath()).read(!endpoint.isEmpty());
+        m_cloudEnabled = !endpoint.isEmpty();
         return *m_cloudEnabled;
     } catch (...) {
         m_cloudEnabled = false;
         throw;
+    }
+}
+
+void AutomaticSyncController::showSavedLocalOnly()
+{
+    try {
+        const DataConnectionMode mode(connectionModePath());
+        if (!QFileInfo::exists(mode.path()) || mode.read(false) || m_statusText == kLocalOnlyText)
+            return;
+        m_cloudEnabled = false;
+        m_statusText = kLocalOnlyText;
+        Q_EMIT changed();
+    } catch (const std::exception &) {
+        // A preference that needs review is reported by the first cycle.
     }
 }
 
@@ -267,7 +289,12 @@ bool AutomaticSyncController::stillCurrent(const Cycle &cycle, bool sameUser) co
 
 QFuture<void> AutomaticSyncController::runCycle()
 {
-    if (m_running || m_paused) {
+    if (m_running || m_paused || !m_session.isSignedIn() || !m_helper.isOpen()) {
+        // Cycles wait for a signed-in user, who opens the data file: none
+        // opens or reads it at start-up. Local Only is told meanwhile from
+        // the saved choice alone.
+        if (!m_running && !m_paused && !m_session.isSignedIn())
+            showSavedLocalOnly();
         QPromise<void> skipped;
         skipped.start();
         skipped.finish();

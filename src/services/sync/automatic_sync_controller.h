@@ -101,6 +101,8 @@ private:
     OstrelApiClient clientForCycle();
     QString connectionModePath() const;
     bool stillCurrent(const Cycle &cycle, bool sameUser) const;
+    // Shows "Local Only" when the saved choice says so, without the database.
+    void showSavedLocalOnly();
 
     void runRestoreDecision(const std::shared_ptr<Cycle> &cycle);
     void runConnectionCheck(const std::shared_ptr<Cycle> &cycle);
