@@ -4,6 +4,8 @@
 #include "utils/money.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/filled_button.h"
+#include "widgets/material_icons.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -119,7 +121,7 @@ void AddPaymentDialog::trySave()
         if (!self)
             return;
         setSaving(false);
-        SnackBar::showError(this, QStringLiteral("Payment error: ") + QString::fromUtf8(error.what()));
+        ScreenFailure::show(this, QStringLiteral("Payment error: "), error);
         return;
     }
     if (self)

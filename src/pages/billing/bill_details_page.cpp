@@ -1,10 +1,12 @@
 #include "pages/billing/bill_details_page.h"
 
 #include "database/customers/customer_payment_store.h"
+#include "database/customers/customer_store.h"
 #include "database/database_helper.h"
 #include "database/sales/bill_history_store.h"
 #include "database/sales/invoice_edit_store.h"
 #include "database/sales/sales_store.h"
+#include "models/customers/whatsapp_number.h"
 #include "models/sales/bill_figures.h"
 #include "models/sales/whatsapp_invoice_message.h"
 #include "pages/billing/add_payment_dialog.h"
@@ -25,6 +27,7 @@
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_file_dialogs.h"
 #include "widgets/system_print_dialog_service.h"
@@ -46,11 +49,6 @@
 namespace erp {
 
 namespace {
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 double toDouble(const QVariantMap &row, const char *key)
 {
@@ -427,7 +425,7 @@ void BillDetailsPage::addPayment()
         reloadBill();
         showMessage(QStringLiteral("Payment saved successfully."), true);
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Payment error: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Payment error: "), error));
     }
 }
 
@@ -462,7 +460,7 @@ void BillDetailsPage::cancelBill()
             showMessage(QStringLiteral("Invoice cancelled. Payment kept as Customer Advance."), true);
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not cancel sales bill: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not cancel sales bill: "), error));
     }
 }
 
@@ -480,7 +478,7 @@ void BillDetailsPage::printBill()
                                        *m_printDialog);
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Print error: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Print error: "), error));
     }
     if (self)
         setBusy(wasBusy);
@@ -509,7 +507,7 @@ void BillDetailsPage::savePdf()
         }
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not save PDF: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not save PDF: "), error));
     }
     if (self)
         setBusy(false);
@@ -536,10 +534,7 @@ void BillDetailsPage::shareInvoicePdfAndText()
         const qint64 customerId = Lenient::toInt(m_bill.value(QStringLiteral("customer_id")));
         if (customerId > 0) {
             try {
-                const Row customer =
-                    m_database
-                        .rawQuery(QStringLiteral("SELECT mobile, whatsapp FROM customers WHERE id = ?"), {customerId})
-                        .value(0);
+                const Row customer = CustomerStore(m_database).getCustomerPhones(customerId).value_or(Row());
                 const QString whatsapp = RowValue::text(customer, QStringLiteral("whatsapp")).trimmed();
                 const QString mobile = RowValue::text(customer, QStringLiteral("mobile")).trimmed();
                 if (!whatsapp.isEmpty())
@@ -550,8 +545,8 @@ void BillDetailsPage::shareInvoicePdfAndText()
                 // The bill's own mobile stays.
             }
         }
-        const std::optional<QString> digits = WhatsAppInvoiceMessage::phoneDigits(phone);
-        if (!digits) {
+        const QString digits = WhatsAppNumber::digits(phone);
+        if (!WhatsAppNumber::isComplete(digits)) {
             showMessage(QStringLiteral("Valid WhatsApp / Mobile number not available for ") + name +
                         QStringLiteral("."));
         } else {
@@ -563,18 +558,18 @@ void BillDetailsPage::shareInvoicePdfAndText()
             }
             bool opened = false;
             try {
-                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::appLink(*digits, message));
+                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::appLink(digits, message));
             } catch (const std::exception &) {
                 opened = false;
             }
             if (!opened)
-                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::webLink(m_clickToChatHost, *digits, message));
+                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::webLink(m_clickToChatHost, digits, message));
             if (!opened && self)
                 showMessage(QStringLiteral("Could not open WhatsApp for ") + name + QStringLiteral("."));
         }
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not open WhatsApp: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not open WhatsApp: "), error));
     }
     if (self)
         setBusy(false);
@@ -589,7 +584,7 @@ void BillDetailsPage::showPaymentHistory()
         PaymentHistoryDialog dialog(toDouble(m_bill, "advance_paid"), rows, this);
         dialog.exec();
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Payment history error: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Payment history error: "), error));
     }
 }
 
@@ -607,7 +602,7 @@ void BillDetailsPage::openInvoiceEditor()
         editor->open();
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not save invoice: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not save invoice: "), error));
     }
 }
 
@@ -634,7 +629,7 @@ void BillDetailsPage::removeInvoiceLine(const QVariantMap &line)
         showMessage(QStringLiteral("Invoice line removed."), true);
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not remove line: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not remove line: "), error));
     }
 }
 

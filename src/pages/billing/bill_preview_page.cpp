@@ -10,6 +10,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/pdf_file_save.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_file_dialogs.h"
 #include "widgets/system_print_dialog_service.h"
@@ -28,11 +29,6 @@
 namespace erp {
 
 namespace {
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 QToolButton *action(const QString &icon, const QString &text, QWidget *parent)
 {
@@ -181,7 +177,7 @@ void BillPreviewPage::paint(QPrinter *printer)
                                                                        companyDetails(m_session, m_database, m_branch));
         InvoiceLayout(document).render(*printer);
     } catch (const std::exception &error) {
-        SnackBar::showError(this, QStringLiteral("Could not print bill: ") + errorText(error));
+        ScreenFailure::show(this, QStringLiteral("Could not print bill: "), error);
     }
 }
 
@@ -193,7 +189,7 @@ void BillPreviewPage::print()
                                        m_printDialog);
     } catch (const std::exception &error) {
         if (self)
-            SnackBar::showError(this, QStringLiteral("Could not print bill: ") + errorText(error));
+            ScreenFailure::show(this, QStringLiteral("Could not print bill: "), error);
     }
 }
 
@@ -216,7 +212,7 @@ void BillPreviewPage::savePdf()
             SnackBar::showSuccess(this, QStringLiteral("PDF saved successfully."), QString(), {});
     } catch (const std::exception &error) {
         if (self)
-            SnackBar::showError(this, QStringLiteral("Could not save PDF: ") + errorText(error));
+            ScreenFailure::show(this, QStringLiteral("Could not save PDF: "), error);
     }
     if (self)
         setSavingPdf(false);

@@ -13,6 +13,7 @@
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/material_icons.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -91,7 +92,7 @@ QuotationPage::QuotationPage(SessionContext &session, Database &database, PageSt
         else
             loadQuotationNumber();
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Could not load customers: ") + QString::fromUtf8(error.what()));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not load customers: "), error));
     }
     refresh();
 }
@@ -321,7 +322,7 @@ void QuotationPage::loadQuotationNumber()
         m_numberText = SalesStore(m_database).getNextQuotationNumber();
     } catch (const std::exception &error) {
         m_numberText.clear();
-        showMessage(QStringLiteral("Could not load quotation number: ") + QString::fromUtf8(error.what()));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not load quotation number: "), error));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/pdf_file_save.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_file_dialogs.h"
 #include "widgets/system_print_dialog_service.h"
@@ -37,11 +38,6 @@ namespace erp {
 namespace {
 
 using Rules = QuotationConversionRules;
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 void clearLayout(QLayout *layout)
 {
@@ -225,7 +221,7 @@ void QuotationPreviewPage::paint(QPrinter *printer)
     try {
         QuotationLayout(document()).render(*printer);
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Print failed: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Print failed: "), error));
     }
 }
 
@@ -263,7 +259,7 @@ void QuotationPreviewPage::editQuotation()
         });
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not open quotation: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not open quotation: "), error));
     }
 }
 
@@ -283,7 +279,7 @@ void QuotationPreviewPage::reloadQuotation()
         rebuildControls();
         m_preview->updatePreview();
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Could not open quotation: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not open quotation: "), error));
     }
 }
 
@@ -308,7 +304,7 @@ void QuotationPreviewPage::savePdf()
             showMessage(QStringLiteral("Quotation PDF saved successfully."));
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not save PDF: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not save PDF: "), error));
     }
     if (self)
         setSaving(false);
@@ -321,7 +317,7 @@ void QuotationPreviewPage::print()
         QuotationPrintService::print(m_quotation, m_items, m_database, m_printDialog);
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Print failed: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Print failed: "), error));
     }
 }
 
@@ -335,7 +331,7 @@ void QuotationPreviewPage::convertToSalesInvoice()
         });
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not open invoice: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not open invoice: "), error));
     }
 }
 
@@ -352,7 +348,7 @@ void QuotationPreviewPage::convertToServiceJobCard()
         });
     } catch (const std::exception &error) {
         if (self)
-            showMessage(errorText(error));
+            showMessage(ScreenFailure::text(error));
     }
 }
 

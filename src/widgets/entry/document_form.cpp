@@ -1,6 +1,10 @@
 #include "widgets/entry/document_form.h"
 
+#include "database/customers/customer_selection_required.h"
+#include "widgets/entry/customer_entry_controller.h"
 #include "widgets/filled_button.h"
+#include "widgets/material_icons.h"
+#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QBoxLayout>
@@ -64,6 +68,16 @@ QWidget *DocumentForm::totalRow(QBoxLayout *layout, QWidget *parent, const QStri
     if (value)
         *value = figure;
     return line;
+}
+
+void DocumentForm::saveFailed(QWidget *page, CustomerEntryController &customer, const std::exception &error,
+                              const QString &leadIn, const std::function<void(const QString &)> &show)
+{
+    if (const auto *required = dynamic_cast<const CustomerSelectionRequired *>(&error)) {
+        customer.chooseExisting(page, required->matches());
+        return;
+    }
+    show(ScreenFailure::text(leadIn, error));
 }
 
 } // namespace erp

@@ -9,6 +9,7 @@
 #include "widgets/theme_palette.h"
 
 #include <QAbstractItemModelTester>
+#include <QLayout>
 #include <QMessageBox>
 
 namespace erp::test {
@@ -107,6 +108,30 @@ TEST_F(BillHistoryPageTest, TilesCountActiveBillsAndTheLineCountsCancelledOnes)
         // The tiles never follow the filter.
         EXPECT_EQ(history->tileValue(0), QStringLiteral("2"));
     }
+}
+
+TEST_F(BillHistoryPageTest, TheFiguresFillInPlaceWithoutMovingTheList)
+{
+    addBill({.number = "GST-1", .total = 100.0});
+    addBill({.number = "GST-2", .total = 50.0, .balance = 0.0, .status = "CANCELLED"});
+    history = new BillHistoryPage(*session, *db, stack);
+    history->resize(900, 700);
+    history->show();
+    QWidget *body = history->list()->parentWidget();
+    const auto bodyTop = [&] {
+        history->layout()->activate();
+        return body->mapTo(history, QPoint(0, 0)).y();
+    };
+    // Nothing read yet: empty tiles, no count, no cancelled line.
+    ASSERT_TRUE(history->tileValue(0).isEmpty());
+    const int before = bodyTop();
+    QTRY_VERIFY(!history->isLoading());
+    QTRY_VERIFY(!history->isSummarizing());
+    EXPECT_EQ(history->tileValue(0), QStringLiteral("1"));
+    EXPECT_EQ(history->cancelledLine(), QStringLiteral("1 cancelled invoice kept in history"));
+    EXPECT_EQ(history->countLine(), QStringLiteral("All Invoices: 2"));
+    EXPECT_EQ(bodyTop(), before);
+    delete history;
 }
 
 TEST_F(BillHistoryPageTest, SearchWaitsForTheTypingToPauseAndIgnoresCaseAndSpaces)
