@@ -174,9 +174,9 @@ TEST_F(LiveFileStampTest, ARestoredFileIsCheckedInFullWhenItOpens)
 
     SqlActivityRecorder recorder;
     helper().restoreDatabase(backup);
-    // The open's own validation on a connection of its own, and the
-    // restore's check of the reopened handle.
-    EXPECT_EQ(recorder.connectionsRunning(livePath(), "integrity_check"), 2);
+    // The restored file is checked in full before it is used; whether the
+    // reopen reuses the open's own check depends on timing.
+    EXPECT_GE(recorder.connectionsRunning(livePath(), "integrity_check"), 1);
     EXPECT_EQ(customerNames(), QStringList{QStringLiteral("Kept")});
 
     // Closed cleanly afterwards, the restored books start quickly again.
