@@ -1,6 +1,7 @@
 #include "database/esavai/internal_module_store.h"
 
 #include "database/esavai/esavai_upload_store.h"
+#include "database/sqlite/database.h"
 #include "database/sqlite/sql_executor.h"
 
 namespace erp {
@@ -131,6 +132,14 @@ void InternalModuleStore::ensureTables(SqlExecutor &db)
     for (const char *statement : statements)
         db.execute(QString::fromLatin1(statement));
     EsavaiUploadStore::ensureSchema(db);
+}
+
+void InternalModuleStore::ensureTables(Database &database)
+{
+    if (database.tableExists(QStringLiteral("esavai_bills")) &&
+        database.tableExists(QStringLiteral("developer_licenses")))
+        return;
+    database.transaction([](Transaction &txn) { ensureTables(txn); });
 }
 
 } // namespace erp

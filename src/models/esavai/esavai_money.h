@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+#include <QVariantMap>
 #include <QtGlobal>
 
 namespace erp {
@@ -16,6 +19,33 @@ public:
     // not a plain decimal (negative zero); "Amount is too large" when the
     // count does not fit in 64 bits (it is never wrapped).
     static qint64 scaled(double value, int decimals);
+
+    // The figures of one counter bill, exact: money in paise.
+    struct Bill {
+        // The input items in order, each with `item_name` trimmed and
+        // `quantity`, `unit_price` and `total` as exact decimals; other keys kept.
+        QList<QVariantMap> items;
+        qint64 subtotal = 0;
+        qint64 cashUse = 0;
+        qint64 cashIn = 0;
+        qint64 grandTotal = 0;
+        qint64 received = 0;
+        qint64 balance = 0;
+        QString paymentStatus;
+
+        // The figures as rupees under their column names (`subtotal` and
+        // `service_income` alike) plus `items`.
+        QVariantMap toMap() const;
+    };
+
+    // Checks and totals a counter bill. A Xerox bill (type "XEROX" in any
+    // case) totals its lines and takes the received amount as cash in; any
+    // other type is an E-Sevai bill whose cash in less cash use must equal
+    // its lines to the paisa. Line totals are (quantity thousandths x price
+    // paise + 500) div 1000 on 128-bit integers, so nothing wraps. Throws a
+    // StateError with the sentence of the first failing check.
+    static Bill bill(const QList<QVariantMap> &items, const QString &billType, double cashIn, double cashUse,
+                     double received);
 };
 
 } // namespace erp
