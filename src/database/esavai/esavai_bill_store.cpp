@@ -47,16 +47,17 @@ QString paymentStatus(double total, double received)
     return received > 0.0 ? QStringLiteral("PARTIAL") : QStringLiteral("DUE");
 }
 
-// The receipts of every counter bill, summed per pseudo id, joined to the
-// bills once rather than asked per bill.
-const QString &receiptTotalsJoin()
+// The bills picked by `picked` (a WITH query over esavai_bills) with the
+// receipts under each one's pseudo id summed in one grouped join, reading
+// only the receipts of those bills.
+QString withReceiptTotals(const QString &picked)
 {
-    static const QString join = QStringLiteral("LEFT JOIN (SELECT bill_id, SUM(amount) AS paid FROM customer_payments "
-                                               "WHERE bill_id <= -%1 AND bill_id > -%2 GROUP BY bill_id) p "
-                                               "ON p.bill_id = -(b.id + %1) ")
-                                    .arg(CustomerPaymentReference::kEsavaiOffset)
-                                    .arg(CustomerPaymentReference::kDeveloperOffset);
-    return join;
+    return QStringLiteral("WITH picked AS (%1) SELECT picked.*, COALESCE(p.paid, 0) AS receipts_total FROM picked "
+                          "LEFT JOIN (SELECT bill_id, SUM(amount) AS paid FROM customer_payments "
+                          "WHERE bill_id IN (SELECT -(id + %2) FROM picked) GROUP BY bill_id) p "
+                          "ON p.bill_id = -(picked.id + %2) ")
+        .arg(picked)
+        .arg(CustomerPaymentReference::kEsavaiOffset);
 }
 
 const QString &activeBill()
@@ -152,8 +153,7 @@ EsavaiBillStore::SavedBill EsavaiBillStore::saveEsavaiBill(const NewBill &bill)
 Rows EsavaiBillStore::esavaiBills(const QString &billType, const QString &search, qint64 limit, qint64 offset)
 {
     InternalModuleStore::ensureTables(m_database);
-    QString sql = QStringLiteral("SELECT b.*, COALESCE(p.paid, 0) AS receipts_total FROM esavai_bills b ") +
-                  receiptTotalsJoin() + QStringLiteral("WHERE ") + activeBill();
+    QString sql = QStringLiteral("SELECT * FROM esavai_bills b WHERE ") + activeBill();
     QVariantList args;
     if (!billType.trimmed().isEmpty()) {
         sql += QStringLiteral(" AND b.bill_type = ?");
@@ -166,13 +166,14 @@ Rows EsavaiBillStore::esavaiBills(const QString &billType, const QString &search
         const QString pattern = LikePattern::contains(term);
         args << pattern << pattern << pattern;
     }
-    sql += QStringLiteral(" ORDER BY b.bill_date DESC, b.id DESC");
+    const QString order = QStringLiteral(" ORDER BY bill_date DESC, id DESC");
+    sql += order;
     if (limit >= 0) {
         sql += QStringLiteral(" LIMIT ? OFFSET ?");
         args << limit << std::max<qint64>(0, offset);
     }
 
-    Rows rows = m_database.rawQuery(sql, args);
+    Rows rows = m_database.rawQuery(withReceiptTotals(sql) + order, args);
     for (Row &row : rows) {
         const double receipts = row.take(QStringLiteral("receipts_total")).toDouble();
         const double received = std::max(row.value(QStringLiteral("received_amount")).toDouble(), receipts);
@@ -206,10 +207,30 @@ QVariantMap EsavaiBillStore::esavaiSummary(const QString &from, const QString &t
     qint64 esavaiIncome = 0;
     qint64 cashIn = 0;
     qint64 cashUse = 0;
+    // Stored dates are ISO texts, so a window of whole days (a day wider on
+    // each side, for zone offsets) cuts the read down by the date index; a
+    // text of any other form is always read, and every row is then tested
+    // exactly.
+    QString window = QStringLiteral("%1 NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
+    QString range;
+    QVariantList args;
+    if (first.isValid()) {
+        range += QStringLiteral(" AND %1 >= ?");
+        args << first.addDays(-1).toString(Qt::ISODate);
+    }
+    if (last.isValid()) {
+        range += QStringLiteral(" AND %1 < ?");
+        args << last.addDays(2).toString(Qt::ISODate);
+    }
+    if (!range.isEmpty())
+        window = QStringLiteral("((1%1) OR %2)").arg(range, window);
+    else
+        window = QStringLiteral("1");
     const Rows bills = m_database.rawQuery(
-        QStringLiteral("SELECT b.bill_date, b.bill_type, b.service_income, b.cash_use, b.received_amount, "
-                       "COALESCE(p.paid, 0) AS receipts_total FROM esavai_bills b ") +
-        receiptTotalsJoin() + QStringLiteral("WHERE ") + activeBill());
+        withReceiptTotals(QStringLiteral("SELECT id, bill_date, bill_type, service_income, cash_use, received_amount "
+                                         "FROM esavai_bills b WHERE ") +
+                          activeBill() + QStringLiteral(" AND ") + window.arg(QStringLiteral("bill_date"))),
+        args);
     for (const Row &bill : bills) {
         if (!inRange(bill.value(QStringLiteral("bill_date"))))
             continue;
