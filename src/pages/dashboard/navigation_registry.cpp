@@ -3,6 +3,7 @@
 #include "models/users/app_access_policy.h"
 #include "pages/billing/bill_history_page.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/esavai/esavai_dashboard_page.h"
 #include "pages/quotation/quotation_history_page.h"
 #include "pages/services/service_job_card_management_page.h"
 #include "pages/services/service_job_card_page.h"
@@ -69,6 +70,13 @@ QWidget *serviceJobCards(NavigationTarget target, const NavigationContext &conte
     return page;
 }
 
+QWidget *esavaiCounter(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return placeholder(target, context);
+    return new EsavaiDashboardPage(*context.session, *context.database);
+}
+
 struct Row {
     const char *key;
     const char *icon;
@@ -125,6 +133,10 @@ NavigationEntry entryOf(NavigationTarget target)
         break;
     case T::Quotation:
         entry.factory = quotationDashboard;
+        [[fallthrough]];
+    case T::ESevai:
+        if (target == T::ESevai)
+            entry.factory = esavaiCounter;
         [[fallthrough]];
     default:
         entry.label = AppAccessPolicy::labelForKey(entry.key);

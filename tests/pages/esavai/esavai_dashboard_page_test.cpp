@@ -1,0 +1,220 @@
+#include "database/esavai/esavai_bill_store.h"
+#include "database/esavai/internal_module_store.h"
+#include "pages/esavai/esavai_bill_form.h"
+#include "pages/esavai/esavai_dashboard_page.h"
+#include "support/session_fixture.h"
+#include "support/test_writes.h"
+#include "widgets/snack_bar.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <memory>
+
+namespace erp::test {
+namespace {
+
+template <typename T> T *child(QWidget *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        ADD_FAILURE() << "no " << name << " under " << parent->metaObject()->className();
+    return found;
+}
+
+// Closes the saved dialog as soon as it shows, remembering its text.
+class SavedDialogCloser : public QObject {
+public:
+    explicit SavedDialogCloser(QWidget *page)
+    {
+        auto *timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [this, page] {
+            auto *dialog = page->findChild<QDialog *>(QStringLiteral("esavaiSavedDialog"));
+            if (!dialog || !dialog->isVisible())
+                return;
+            text = dialog->findChild<QLabel *>(QStringLiteral("esavaiSavedText"))->text();
+            dialog->findChild<QPushButton *>(QStringLiteral("esavaiSavedClose"))->click();
+        });
+        timer->start();
+    }
+    QString text;
+};
+
+class EsavaiDashboardPageTest : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        signInAdmin();
+        db->transaction([](Transaction &txn) { InternalModuleStore::ensureTables(txn); });
+        page = std::make_unique<EsavaiDashboardPage>(*session, *db);
+        page->resize(1280, 720);
+        page->show();
+        form = child<EsavaiBillForm>(page.get(), "esavaiBillForm");
+    }
+    void TearDown() override
+    {
+        page.reset();
+        SessionFixture::TearDown();
+    }
+
+    QLineEdit *edit(const char *name) { return child<QLineEdit>(form, name); }
+    QLineEdit *lineField(int line, const char *name)
+    {
+        const QList<QLineEdit *> fields = form->findChildren<QLineEdit *>(QString::fromLatin1(name));
+        return fields.value(line);
+    }
+    void type(QLineEdit *field, const QString &text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    QString pressSave()
+    {
+        QTest::mouseClick(child<QPushButton>(form, "esavaiSaveBill"), Qt::LeftButton);
+        SnackBar *bar = SnackBar::current(page.get());
+        return bar ? bar->text() : QString();
+    }
+    qint64 bills() { return count(QStringLiteral("SELECT COUNT(*) FROM esavai_bills")); }
+    Row lastBill()
+    {
+        return db->rawQuery(QStringLiteral("SELECT * FROM esavai_bills ORDER BY id DESC LIMIT 1")).value(0);
+    }
+
+    std::unique_ptr<EsavaiDashboardPage> page;
+    EsavaiBillForm *form = nullptr;
+};
+
+TEST_F(EsavaiDashboardPageTest, WithoutTheModuleOnlyTheRefusalShows)
+{
+    const qint64 clerk = createUser(QStringLiteral("clerk"), QStringLiteral("Sales"), QStringLiteral("pass1"),
+                                    QStringLiteral("All Branches"), {QStringLiteral("invoice")});
+    Q_UNUSED(clerk);
+    session->logout(helper());
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("clerk"), QStringLiteral("pass1")));
+    EsavaiDashboardPage refused(*session, *db);
+    EXPECT_FALSE(refused.permitted());
+    EXPECT_EQ(child<QLabel>(&refused, "esavaiRefusal")->text(),
+              QStringLiteral("No permission for this internal module."));
+    EXPECT_EQ(refused.findChild<QWidget *>(QStringLiteral("esavaiTabs")), nullptr);
+}
+
+TEST_F(EsavaiDashboardPageTest, EntriesAreCheckedInOrderAndNothingIsStoredOnARefusal)
+{
+    type(edit("esavaiCustomerName"), QStringLiteral("Ravi"));
+    EXPECT_EQ(pressSave(), QStringLiteral("Enter both customer name and mobile number."));
+    edit("esavaiCustomerName")->clear();
+
+    for (const QString &quantity : {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(quantity.toStdString());
+        type(lineField(0, "esavaiLineProduct"), QStringLiteral("A4 copy"));
+        type(lineField(0, "esavaiLineQuantity"), quantity);
+        type(lineField(0, "esavaiLinePrice"), QStringLiteral("2"));
+        EXPECT_EQ(pressSave(), QStringLiteral("Enter Xerox product, quantity and price correctly."));
+    }
+    type(lineField(0, "esavaiLineQuantity"), QStringLiteral("3"));
+    type(lineField(0, "esavaiLinePrice"), QStringLiteral("0"));
+    EXPECT_EQ(pressSave(), QStringLiteral("Bill total must be greater than zero."));
+
+    type(lineField(0, "esavaiLineQuantity"), QStringLiteral("1"));
+    type(lineField(0, "esavaiLinePrice"), QStringLiteral("20"));
+    EXPECT_FALSE(child<QPushButton>(form, "esavaiLineRemove")->isEnabled()); // one line cannot go
+    QTest::mouseClick(child<QPushButton>(form, "esavaiAddProduct"), Qt::LeftButton);
+    type(lineField(1, "esavaiLineProduct"), QStringLiteral("Lamination"));
+    type(lineField(1, "esavaiLinePrice"), QStringLiteral("5.50"));
+    type(edit("esavaiReceived"), QStringLiteral("abc"));
+    EXPECT_EQ(pressSave(), QStringLiteral("Received Now must be between 0 and 25.50."));
+
+    QTest::mouseClick(child<QRadioButton>(form, "esavaiKindWork"), Qt::LeftButton);
+    type(edit("esavaiWorkType"), QStringLiteral("Patta transfer"));
+    type(edit("esavaiCashUse"), QStringLiteral("650"));
+    type(edit("esavaiCashIn"), QStringLiteral("500"));
+    EXPECT_EQ(form->serviceIncomeText(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(pressSave(), QStringLiteral("Cash In cannot be less than Cash Use for this bill."));
+    EXPECT_EQ(bills(), 0);
+
+    // Switching back keeps the typed lines.
+    QTest::mouseClick(child<QRadioButton>(form, "esavaiKindXerox"), Qt::LeftButton);
+    EXPECT_EQ(form->lineCount(), 2);
+    EXPECT_EQ(form->billTotalText(), QStringLiteral("₹25.50"));
+}
+
+TEST_F(EsavaiDashboardPageTest, AWalkInBillIsStoredExactlyAndTheFormStartsAgain)
+{
+    SavedDialogCloser closer(page.get());
+    type(lineField(0, "esavaiLineProduct"), QStringLiteral("Copy"));
+    type(lineField(0, "esavaiLineQuantity"), QStringLiteral("1.5"));
+    type(lineField(0, "esavaiLinePrice"), QStringLiteral("0.15"));
+    QTest::mouseClick(child<QPushButton>(form, "esavaiAddProduct"), Qt::LeftButton);
+    type(lineField(1, "esavaiLineProduct"), QStringLiteral("Copy colour"));
+    type(lineField(1, "esavaiLineQuantity"), QStringLiteral("1.5"));
+    type(lineField(1, "esavaiLinePrice"), QStringLiteral("0.15"));
+    // Each line is 0.225 rounded to 0.23, as the store keeps it.
+    EXPECT_EQ(form->billTotalText(), QStringLiteral("₹0.46"));
+    const qint64 customersBefore = count(QStringLiteral("SELECT COUNT(*) FROM customers"));
+    pressSave();
+    QTRY_VERIFY(!closer.text.isEmpty());
+
+    const Row bill = lastBill();
+    EXPECT_DOUBLE_EQ(bill.value(QStringLiteral("grand_total")).toDouble(), 0.46);
+    EXPECT_DOUBLE_EQ(bill.value(QStringLiteral("received_amount")).toDouble(), 0.46);
+    EXPECT_EQ(bill.value(QStringLiteral("payment_status")).toString(), QStringLiteral("PAID"));
+    EXPECT_TRUE(bill.value(QStringLiteral("customer_id")).isNull());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), customersBefore);
+    EXPECT_TRUE(closer.text.startsWith(bill.value(QStringLiteral("bill_number")).toString()));
+    EXPECT_TRUE(closer.text.contains(QStringLiteral("Bill Total: ₹0.46")));
+
+    EXPECT_EQ(form->lineCount(), 1);
+    EXPECT_TRUE(lineField(0, "esavaiLineProduct")->text().isEmpty());
+    EXPECT_EQ(lineField(0, "esavaiLineQuantity")->text(), QStringLiteral("1"));
+    EXPECT_EQ(form->kind(), QStringLiteral("XEROX"));
+    EXPECT_EQ(page->cardText(QStringLiteral("Today Xerox")), QStringLiteral("₹0.46"));
+}
+
+TEST_F(EsavaiDashboardPageTest, ATypedMobileBillsTheStoredCustomerAndPickingThenEditingDropsTheSelection)
+{
+    SavedDialogCloser closer(page.get());
+    const qint64 ravi = insert(*db, QStringLiteral("customers"),
+                               {{QStringLiteral("name"), QStringLiteral("Ravi Kumar")},
+                                {QStringLiteral("mobile"), QStringLiteral("98765 43210")}});
+    type(edit("esavaiCustomerName"), QStringLiteral("R"));
+    EXPECT_TRUE(form->suggestionNames().isEmpty());
+    type(edit("esavaiCustomerName"), QStringLiteral("Ra"));
+    EXPECT_EQ(form->suggestionNames(), QStringList{QStringLiteral("Ravi Kumar")});
+    auto *list = child<QListWidget>(form, "esavaiCustomerSuggestions");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_TRUE(form->customerSelected());
+    QTest::keyClicks(edit("esavaiCustomerMobile"), QStringLiteral("9"));
+    EXPECT_FALSE(form->customerSelected());
+
+    type(edit("esavaiCustomerName"), QStringLiteral("Someone Else"));
+    type(edit("esavaiCustomerMobile"), QStringLiteral("9876543210"));
+    QTest::mouseClick(child<QRadioButton>(form, "esavaiKindWork"), Qt::LeftButton);
+    type(edit("esavaiWorkType"), QStringLiteral("PAN card"));
+    type(edit("esavaiCashUse"), QStringLiteral("107"));
+    type(edit("esavaiCashIn"), QStringLiteral("200"));
+    type(edit("esavaiReceived"), QStringLiteral("150"));
+    pressSave();
+    QTRY_VERIFY(!closer.text.isEmpty());
+
+    const Row bill = lastBill();
+    EXPECT_EQ(bill.value(QStringLiteral("customer_id")).toLongLong(), ravi);
+    EXPECT_EQ(bill.value(QStringLiteral("customer_name")).toString(), QStringLiteral("Ravi Kumar"));
+    EXPECT_DOUBLE_EQ(bill.value(QStringLiteral("service_income")).toDouble(), 93.0);
+    EXPECT_EQ(bill.value(QStringLiteral("payment_status")).toString(), QStringLiteral("PARTIAL"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE customer_id = ?"), {ravi}), 1);
+    EXPECT_EQ(form->kind(), QStringLiteral("ESAVAI")); // the kind stays for the next bill
+    EXPECT_TRUE(edit("esavaiWorkType")->text().isEmpty());
+}
+
+} // namespace
+} // namespace erp::test
