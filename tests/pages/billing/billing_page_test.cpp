@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace erp::test {
 namespace {
 
@@ -55,6 +57,12 @@ protected:
     {
         onDialog<SerialStockPicker>([rows](SerialStockPicker *picker) {
             SerialChoiceModel *model = picker->choices();
+            // The picker can show before its serials have loaded on a busy machine.
+            const int needed = rows.isEmpty() ? 0 : *std::max_element(rows.cbegin(), rows.cend()) + 1;
+            if (!QTest::qWaitFor([model, needed] { return model->rowCount() >= needed; }, 5000)) {
+                ADD_FAILURE() << "the serial picker listed " << model->rowCount() << " serials, fewer than " << needed;
+                return;
+            }
             for (const int row : rows) {
                 const qint64 id = model->rowAt(row).value(QStringLiteral("id")).toLongLong();
                 if (!model->chosenIds().contains(id))

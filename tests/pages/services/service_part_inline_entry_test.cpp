@@ -47,6 +47,15 @@ protected:
     {
         onDialog<BulkProductPicker>([names](BulkProductPicker *picker) {
             LookupListModel *model = picker->productModel();
+            // The picker can show before its products have loaded on a busy machine.
+            const auto listed = [model, names] {
+                int found = 0;
+                for (int row = 0; row < model->rowCount(); ++row)
+                    found += names.contains(model->rowAt(row).value(QStringLiteral("name")).toString()) ? 1 : 0;
+                return found >= names.size();
+            };
+            if (!QTest::qWaitFor(listed, 5000))
+                ADD_FAILURE() << "the bulk picker did not list every product asked for";
             for (const QString &name : names) {
                 for (int row = 0; row < model->rowCount(); ++row) {
                     if (model->rowAt(row).value(QStringLiteral("name")).toString() == name)
@@ -230,13 +239,14 @@ TEST_F(ServicePartInlineEntryTest, ANewLineTakesTheFocusAndTypingReplacesItsOne)
     ASSERT_EQ(entry->partIds().size(), 1);
     const qint64 part = entry->partIds().first();
     QLineEdit *quantity = entry->quantityField(part);
-    EXPECT_TRUE(quantity->hasFocus());
+    // The focus and the selection of the "1" come as the new line settles.
+    QTRY_VERIFY(quantity->hasFocus());
+    QTRY_COMPARE(quantity->selectedText(), QStringLiteral("1"));
     EXPECT_TRUE(entry->entryRow()->searchField()->text().isEmpty());
 
     QTest::keyClicks(quantity, QStringLiteral("3"));
     EXPECT_EQ(quantity->text(), QStringLiteral("3"));
-    QTest::qWait(450);
-    EXPECT_EQ(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 3);
+    QTRY_COMPARE(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 3);
     EXPECT_EQ(stockOf(disk), 17);
 }
 
