@@ -3,6 +3,7 @@
 #include "database/esavai/esavai_bill_store.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/esavai/esavai_bill_form.h"
+#include "pages/esavai/esavai_panels.h"
 #include "services/session/internal_feature_access.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
@@ -119,14 +120,24 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
     form->setOnSaved([this] { reload(); });
     m_tabs->addTab(form, MaterialIcons::icon(QStringLiteral("add_card"), QColor(0x37, 0x41, 0x51)),
                    QStringLiteral("New Bill"));
-    const std::pair<const char *, const char *> later[] = {{"Expenses", "money_off"},
-                                                           {"Bill History", "history"},
-                                                           {"Reports", "assessment"},
-                                                           {"Manage Expenses", "edit_note"}};
-    for (const auto &[text, icon] : later) {
-        m_tabs->addTab(new WorkspacePlaceholderPage(QString::fromUtf8(text), m_tabs),
-                       MaterialIcons::icon(QString::fromUtf8(icon), QColor(0x37, 0x41, 0x51)), QString::fromUtf8(text));
-    }
+    const QColor iconColour(0x37, 0x41, 0x51);
+    auto *expenses = new EsavaiExpensePanel(database, m_tabs);
+    expenses->setObjectName(QStringLiteral("esavaiExpensePanel"));
+    expenses->setOnSaved([this] { reload(); });
+    m_tabs->addTab(expenses, MaterialIcons::icon(QStringLiteral("money_off"), iconColour), QStringLiteral("Expenses"));
+    auto *history = new EsavaiHistoryPanel(database, m_tabs);
+    history->setObjectName(QStringLiteral("esavaiHistoryPanel"));
+    m_tabs->addTab(history, MaterialIcons::icon(QStringLiteral("history"), iconColour), QStringLiteral("Bill History"));
+    auto *report = new EsavaiReportPanel(database, m_tabs);
+    report->setObjectName(QStringLiteral("esavaiReportPanel"));
+    m_tabs->addTab(report, MaterialIcons::icon(QStringLiteral("assessment"), iconColour), QStringLiteral("Reports"));
+    m_tabs->addTab(new WorkspacePlaceholderPage(QStringLiteral("Manage Expenses"), m_tabs),
+                   MaterialIcons::icon(QStringLiteral("edit_note"), iconColour), QStringLiteral("Manage Expenses"));
+    // The history shows a bill saved on the first tab when it is looked at next.
+    connect(m_tabs, &QTabWidget::currentChanged, history, [this, history](int index) {
+        if (m_tabs->widget(index) == history)
+            history->reload();
+    });
     layout->addWidget(m_tabs, 1);
 
     reload();

@@ -1,12 +1,17 @@
 #include "database/esavai/esavai_bill_store.h"
+#include "database/esavai/esavai_expense_store.h"
 #include "database/esavai/internal_module_store.h"
 #include "pages/esavai/esavai_bill_form.h"
 #include "pages/esavai/esavai_dashboard_page.h"
+#include "pages/esavai/esavai_panels.h"
+#include "support/modal_dialog_driver.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,6 +219,134 @@ TEST_F(EsavaiDashboardPageTest, ATypedMobileBillsTheStoredCustomerAndPickingThen
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE customer_id = ?"), {ravi}), 1);
     EXPECT_EQ(form->kind(), QStringLiteral("ESAVAI")); // the kind stays for the next bill
     EXPECT_TRUE(edit("esavaiWorkType")->text().isEmpty());
+}
+
+TEST_F(EsavaiDashboardPageTest, ExpensesAreSavedAfterTheDoubleEntryWarning)
+{
+    auto *panel = child<EsavaiExpensePanel>(page.get(), "esavaiExpensePanel");
+    auto *amount = child<QLineEdit>(panel, "esavaiExpenseAmount");
+    auto *save = child<QPushButton>(panel, "esavaiSaveExpense");
+    for (const QString &typed : {QString(), QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(typed.toStdString());
+        amount->setText(typed);
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_EQ(SnackBar::current(page.get())->text(), QStringLiteral("Enter a valid expense amount."));
+    }
+
+    child<QComboBox>(panel, "esavaiExpenseCategory")->setCurrentText(QStringLiteral("Salary"));
+    child<QComboBox>(panel, "esavaiExpenseMode")->setCurrentText(QStringLiteral("UPI"));
+    child<QLineEdit>(panel, "esavaiExpenseDescription")->setText(QStringLiteral("Helper wages"));
+    amount->setText(QStringLiteral("1500"));
+    QString warning;
+    onNextModalDialog<ConfirmDialog>(page.get(), [&warning](ConfirmDialog *dialog) {
+        warning = dialog->informativeText();
+        dialog->cancelButton()->click();
+    });
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Save this Salary only if it is NOT already recorded")));
+    EXPECT_EQ(amount->text(), QStringLiteral("1500")); // cancel keeps the fields
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM esavai_expenses")), 0);
+
+    onNextModalDialog<ConfirmDialog>(page.get(), [](ConfirmDialog *dialog) { dialog->confirmButton()->click(); });
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM esavai_expenses WHERE category = 'Salary' AND amount = 1500 "
+                                   "AND payment_mode = 'UPI'")),
+              1);
+    EXPECT_TRUE(amount->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(panel, "esavaiExpenseDescription")->text().isEmpty());
+    EXPECT_EQ(child<QComboBox>(panel, "esavaiExpenseCategory")->currentText(), QStringLiteral("Salary"));
+    EXPECT_EQ(panel->recentTitles().value(0), QStringLiteral("Salary • ₹1500.00"));
+    EXPECT_EQ(page->cardText(QStringLiteral("Expenses")), QStringLiteral("₹1500.00"));
+
+    for (int i = 0; i < 31; ++i) {
+        insert(*db, QStringLiteral("esavai_expenses"),
+               {{QStringLiteral("expense_date"), QStringLiteral("2026-01-01")},
+                {QStringLiteral("category"), QStringLiteral("Paper Purchase")},
+                {QStringLiteral("amount"), 10.0}});
+    }
+    EsavaiExpensePanel fresh(*db);
+    EXPECT_EQ(fresh.recentTitles().size(), 30);
+}
+
+TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
+{
+    EsavaiBillStore counter(*db);
+    const auto bill = [&](const QString &type, const QString &name, const QString &mobile) {
+        EsavaiBillStore::NewBill newBill;
+        newBill.billDate = QStringLiteral("2026-05-02T10:00:00.000");
+        newBill.billType = type;
+        newBill.billNumber = counter.nextEsavaiBillNumber(type);
+        newBill.customerName = name;
+        newBill.customerMobile = mobile;
+        newBill.items = {{{QStringLiteral("item_name"), QStringLiteral("Work")},
+                          {QStringLiteral("quantity"), 1},
+                          {QStringLiteral("unit_price"), 40.0}}};
+        newBill.cashIn = 40.0;
+        newBill.receivedAmount = 40.0;
+        return counter.saveEsavaiBill(newBill).billNumber;
+    };
+    const QString xerox = bill(QStringLiteral("XEROX"), QString(), QString());
+    const QString work = bill(QStringLiteral("ESAVAI"), QStringLiteral("Meena"), QStringLiteral("9812345678"));
+    auto *panel = child<EsavaiHistoryPanel>(page.get(), "esavaiHistoryPanel");
+    panel->reload();
+    EXPECT_EQ(panel->shownTitles().size(), 2);
+    EXPECT_TRUE(panel->shownTitles().contains(xerox + QStringLiteral(" • Walk-in    ₹40.00")));
+
+    auto *search = child<QLineEdit>(panel, "esavaiHistorySearch");
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("98"));
+    EXPECT_EQ(panel->shownTitles().size(), 2); // typing alone does not search
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_EQ(panel->shownTitles().size(), 1);
+    EXPECT_TRUE(panel->shownTitles().first().startsWith(work));
+
+    search->clear();
+    child<QComboBox>(panel, "esavaiHistoryKind")->setCurrentIndex(1); // Xerox
+    ASSERT_EQ(panel->shownTitles().size(), 1);
+    EXPECT_TRUE(panel->shownTitles().first().startsWith(xerox));
+    search->setText(QStringLiteral("nobody"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(panel->emptyText(), QStringLiteral("No E-Sevai bills found."));
+}
+
+TEST(EsavaiReportPeriodTest, PeriodsRunOverWholeCalendarUnits)
+{
+    using Bounds = std::pair<QDate, QDate>;
+    const QDate wednesday(2026, 12, 16);
+    EXPECT_EQ(EsavaiReportPanel::periodBounds(QStringLiteral("Week"), wednesday),
+              (Bounds{QDate(2026, 12, 14), QDate(2026, 12, 20)}));
+    EXPECT_EQ(EsavaiReportPanel::periodBounds(QStringLiteral("Week"), QDate(2026, 12, 20)),
+              (Bounds{QDate(2026, 12, 14), QDate(2026, 12, 20)}));
+    EXPECT_EQ(EsavaiReportPanel::periodBounds(QStringLiteral("Month"), QDate(2028, 2, 10)),
+              (Bounds{QDate(2028, 2, 1), QDate(2028, 2, 29)}));
+    EXPECT_EQ(EsavaiReportPanel::periodBounds(QStringLiteral("Year"), wednesday),
+              (Bounds{QDate(2026, 1, 1), QDate(2026, 12, 31)}));
+    EXPECT_EQ(EsavaiReportPanel::periodBounds(QStringLiteral("Today"), wednesday), (Bounds{wednesday, wednesday}));
+    EXPECT_FALSE(EsavaiReportPanel::periodBounds(QStringLiteral("All"), wednesday).first.isValid());
+}
+
+TEST_F(EsavaiDashboardPageTest, TheReportNetsExpensesAgainstIncomeOnly)
+{
+    SavedDialogCloser closer(page.get());
+    QTest::mouseClick(child<QRadioButton>(form, "esavaiKindWork"), Qt::LeftButton);
+    type(edit("esavaiWorkType"), QStringLiteral("Certificate"));
+    type(edit("esavaiCashUse"), QStringLiteral("60"));
+    type(edit("esavaiCashIn"), QStringLiteral("100"));
+    pressSave();
+    QTRY_VERIFY(!closer.text.isEmpty());
+    EsavaiExpenseStore(*db).addEsavaiExpense({QStringLiteral("Internet Bill"),
+                                              {},
+                                              QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                                              QStringLiteral("Cash"),
+                                              {},
+                                              {},
+                                              15.0});
+    auto *report = child<EsavaiReportPanel>(page.get(), "esavaiReportPanel");
+    report->setPeriod(QStringLiteral("All"));
+    EXPECT_EQ(report->tileText(QStringLiteral("E-Sevai Service Income")), QStringLiteral("₹40.00"));
+    EXPECT_EQ(report->tileText(QStringLiteral("Cash In")), QStringLiteral("₹100.00"));
+    EXPECT_EQ(report->tileText(QStringLiteral("Bank Cash Used")), QStringLiteral("₹60.00"));
+    EXPECT_EQ(report->tileText(QStringLiteral("E-Sevai Net Profit")), QStringLiteral("₹25.00"));
 }
 
 } // namespace

@@ -1,0 +1,377 @@
+#include "pages/esavai/esavai_panels.h"
+
+#include "database/esavai/esavai_bill_store.h"
+#include "database/esavai/esavai_expense_store.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/filled_button.h"
+#include "widgets/screen_failure.h"
+#include "widgets/snack_bar.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+constexpr int kRecentExpenses = 30;
+constexpr int kHistoryRows = 200;
+
+QString money(double value)
+{
+    return QStringLiteral("₹") + QString::number(value, 'f', 2);
+}
+
+QString datePart(const QVariant &value)
+{
+    return value.toString().section(QLatin1Char('T'), 0, 0);
+}
+
+QLabel *failureLabel(QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setStyleSheet(QStringLiteral("color: #b91c1c;"));
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+EsavaiExpensePanel::EsavaiExpensePanel(Database &database, QWidget *parent) : QWidget(parent), m_database(database)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    auto *card = new QFrame(this);
+    card->setFrameShape(QFrame::StyledPanel);
+    auto *form = new QGridLayout(card);
+    form->addWidget(new QLabel(QStringLiteral("Expense Category"), card), 0, 0, 1, 2);
+    m_category = new QComboBox(card);
+    m_category->setObjectName(QStringLiteral("esavaiExpenseCategory"));
+    m_category->addItems({QStringLiteral("Paper Purchase"), QStringLiteral("Other Material Purchase"),
+                          QStringLiteral("Salary"), QStringLiteral("Internet Bill"), QStringLiteral("Other Expense")});
+    form->addWidget(m_category, 1, 0, 1, 2);
+    m_description = new QLineEdit(card);
+    m_description->setObjectName(QStringLiteral("esavaiExpenseDescription"));
+    m_description->setPlaceholderText(QStringLiteral("Description"));
+    form->addWidget(m_description, 2, 0, 1, 2);
+    m_amount = new QLineEdit(card);
+    m_amount->setObjectName(QStringLiteral("esavaiExpenseAmount"));
+    m_amount->setPlaceholderText(QStringLiteral("Amount"));
+    form->addWidget(m_amount, 3, 0);
+    m_paymentMode = new QComboBox(card);
+    m_paymentMode->setObjectName(QStringLiteral("esavaiExpenseMode"));
+    m_paymentMode->addItems({QStringLiteral("Cash"), QStringLiteral("Bank"), QStringLiteral("UPI")});
+    form->addWidget(m_paymentMode, 3, 1);
+    m_reference = new QLineEdit(card);
+    m_reference->setObjectName(QStringLiteral("esavaiExpenseReference"));
+    m_reference->setPlaceholderText(QStringLiteral("Bill / Reference No. (optional)"));
+    form->addWidget(m_reference, 4, 0, 1, 2);
+    m_remarks = new QPlainTextEdit(card);
+    m_remarks->setObjectName(QStringLiteral("esavaiExpenseRemarks"));
+    m_remarks->setPlaceholderText(QStringLiteral("Remarks"));
+    m_remarks->setFixedHeight(m_remarks->fontMetrics().lineSpacing() * 2 + 16);
+    m_remarks->setTabChangesFocus(true);
+    form->addWidget(m_remarks, 5, 0, 1, 2);
+    m_saveButton = new QPushButton(QStringLiteral("SAVE E-SEVAI EXPENSE"), card);
+    m_saveButton->setObjectName(QStringLiteral("esavaiSaveExpense"));
+    m_saveButton->setAutoDefault(false);
+    FilledButton::apply(m_saveButton, ThemeColor::Primary, QStringLiteral("save"));
+    connect(m_saveButton, &QPushButton::clicked, this, &EsavaiExpensePanel::save);
+    form->addWidget(m_saveButton, 6, 0, 1, 2);
+    layout->addWidget(card);
+
+    auto *heading = new QLabel(QStringLiteral("Recent E-Sevai Expenses"), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    m_loadFailure = failureLabel(this, QStringLiteral("esavaiExpenseLoadFailure"));
+    layout->addWidget(m_loadFailure);
+    m_recent = new QListWidget(this);
+    m_recent->setObjectName(QStringLiteral("esavaiRecentExpenses"));
+    layout->addWidget(m_recent, 1);
+    load();
+}
+
+void EsavaiExpensePanel::load()
+{
+    try {
+        const Rows expenses = EsavaiExpenseStore(m_database).esavaiExpenses();
+        m_recent->clear();
+        for (qsizetype i = 0; i < expenses.size() && i < kRecentExpenses; ++i) {
+            const Row &row = expenses.at(i);
+            m_recent->addItem(row.value(QStringLiteral("category")).toString() + QStringLiteral(" • ") +
+                              money(row.value(QStringLiteral("amount")).toDouble()) + QLatin1Char('\n') +
+                              row.value(QStringLiteral("description")).toString() + QLatin1Char('\n') +
+                              datePart(row.value(QStringLiteral("expense_date"))) + QStringLiteral(" • ") +
+                              row.value(QStringLiteral("payment_mode")).toString());
+        }
+        m_loadFailure->hide();
+    } catch (const std::exception &error) {
+        m_loadFailure->setText(ScreenFailure::text(QStringLiteral("Could not load E-Sevai expenses: "), error));
+        m_loadFailure->show();
+    }
+}
+
+QStringList EsavaiExpensePanel::recentTitles() const
+{
+    QStringList titles;
+    for (int i = 0; i < m_recent->count(); ++i)
+        titles << m_recent->item(i)->text().section(QLatin1Char('\n'), 0, 0);
+    return titles;
+}
+
+void EsavaiExpensePanel::save()
+{
+    if (m_saving)
+        return;
+    bool ok = false;
+    const double amount = m_amount->text().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(amount) || amount <= 0.0) {
+        SnackBar::showError(this, QStringLiteral("Enter a valid expense amount."));
+        return;
+    }
+    const QString category = m_category->currentText();
+    const QString warning =
+        category == QLatin1String("Salary")
+            ? QStringLiteral("Save this Salary only if it is NOT already recorded in the main Payroll module. "
+                             "Otherwise it will be counted twice in Profit & Loss.")
+            : QStringLiteral("Save this only if the same expense is NOT already recorded in the main Expense module.");
+    if (!ConfirmDialog::ask(this, QStringLiteral("Avoid Double Entry"), warning, QStringLiteral("CANCEL"),
+                            QStringLiteral("SAVE E-SEVAI EXPENSE")))
+        return;
+
+    m_saving = true;
+    m_saveButton->setEnabled(false);
+    try {
+        EsavaiExpenseStore(m_database)
+            .addEsavaiExpense({category, m_description->text().trimmed(),
+                               QDateTime::currentDateTime().toString(Qt::ISODateWithMs), m_paymentMode->currentText(),
+                               m_reference->text().trimmed(), m_remarks->toPlainText().trimmed(), amount});
+    } catch (const std::exception &error) {
+        ScreenFailure::show(this, QStringLiteral("Could not save expense: "), error);
+        m_saving = false;
+        m_saveButton->setEnabled(true);
+        return;
+    }
+    m_description->clear();
+    m_amount->clear();
+    m_reference->clear();
+    m_remarks->clear();
+    load();
+    SnackBar::showMessage(this, QStringLiteral("E-Sevai expense saved."));
+    if (m_onSaved) {
+        try {
+            m_onSaved();
+        } catch (const std::exception &error) {
+            ScreenFailure::show(this, QStringLiteral("Could not refresh E-Sevai expenses: "), error);
+        }
+    }
+    m_saving = false;
+    m_saveButton->setEnabled(true);
+}
+
+EsavaiHistoryPanel::EsavaiHistoryPanel(Database &database, QWidget *parent) : QWidget(parent), m_database(database)
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(12, 12, 12, 0);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("esavaiHistorySearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search Bill / Customer / Mobile"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::returnPressed, this, &EsavaiHistoryPanel::reload);
+    top->addWidget(m_search, 1);
+    m_kind = new QComboBox(this);
+    m_kind->setObjectName(QStringLiteral("esavaiHistoryKind"));
+    m_kind->addItem(QStringLiteral("All"), QStringLiteral("ALL"));
+    m_kind->addItem(QStringLiteral("Xerox"), QStringLiteral("XEROX"));
+    m_kind->addItem(QStringLiteral("E-Sevai"), QStringLiteral("ESAVAI"));
+    connect(m_kind, &QComboBox::currentIndexChanged, this, &EsavaiHistoryPanel::reload);
+    top->addWidget(m_kind);
+    auto *refresh = new QToolButton(this);
+    refresh->setObjectName(QStringLiteral("esavaiHistoryRefresh"));
+    refresh->setText(QStringLiteral("↻"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    connect(refresh, &QToolButton::clicked, this, &EsavaiHistoryPanel::reload);
+    top->addWidget(refresh);
+    layout->addLayout(top);
+    m_loadFailure = failureLabel(this, QStringLiteral("esavaiHistoryLoadFailure"));
+    layout->addWidget(m_loadFailure);
+
+    m_view = new QStackedWidget(this);
+    m_list = new QListWidget(m_view);
+    m_list->setObjectName(QStringLiteral("esavaiHistoryList"));
+    m_empty = new QLabel(QStringLiteral("No E-Sevai bills found."), m_view);
+    m_empty->setObjectName(QStringLiteral("esavaiHistoryEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_view->addWidget(m_list);
+    m_view->addWidget(m_empty);
+    layout->addWidget(m_view, 1);
+    reload();
+}
+
+void EsavaiHistoryPanel::reload()
+{
+    const QString kind = m_kind->currentData().toString();
+    try {
+        const Rows bills =
+            EsavaiBillStore(m_database)
+                .esavaiBills(kind == QLatin1String("ALL") ? QString() : kind, m_search->text(), kHistoryRows, 0);
+        m_list->clear();
+        for (const Row &bill : bills) {
+            QString name = bill.value(QStringLiteral("customer_name")).toString().trimmed();
+            if (name.isEmpty())
+                name = QStringLiteral("Walk-in");
+            m_list->addItem(bill.value(QStringLiteral("bill_number")).toString() + QStringLiteral(" • ") + name +
+                            QStringLiteral("    ") + money(bill.value(QStringLiteral("grand_total")).toDouble()) +
+                            QLatin1Char('\n') + datePart(bill.value(QStringLiteral("bill_date"))) +
+                            QStringLiteral(" • ") + bill.value(QStringLiteral("payment_status")).toString() +
+                            QStringLiteral(" • ") + bill.value(QStringLiteral("payment_mode")).toString());
+        }
+        m_view->setCurrentWidget(bills.isEmpty() ? static_cast<QWidget *>(m_empty) : m_list);
+        m_loadFailure->hide();
+    } catch (const std::exception &error) {
+        m_loadFailure->setText(ScreenFailure::text(QStringLiteral("Could not load E-Sevai bills: "), error));
+        m_loadFailure->show();
+    }
+}
+
+QStringList EsavaiHistoryPanel::shownTitles() const
+{
+    QStringList titles;
+    if (m_view->currentWidget() != m_list)
+        return titles;
+    for (int i = 0; i < m_list->count(); ++i)
+        titles << m_list->item(i)->text().section(QLatin1Char('\n'), 0, 0);
+    return titles;
+}
+
+QString EsavaiHistoryPanel::emptyText() const
+{
+    return m_view->currentWidget() == m_empty ? m_empty->text() : QString();
+}
+
+EsavaiReportPanel::EsavaiReportPanel(Database &database, QWidget *parent) : QWidget(parent), m_database(database)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Period: "), this));
+    m_period = new QComboBox(this);
+    m_period->setObjectName(QStringLiteral("esavaiReportPeriod"));
+    m_period->addItems({QStringLiteral("Today"), QStringLiteral("Week"), QStringLiteral("Month"),
+                        QStringLiteral("Year"), QStringLiteral("All")});
+    m_period->setCurrentText(QStringLiteral("Month"));
+    connect(m_period, &QComboBox::currentIndexChanged, this, &EsavaiReportPanel::load);
+    row->addWidget(m_period);
+    row->addStretch();
+    layout->addLayout(row);
+    m_loadFailure = failureLabel(this, QStringLiteral("esavaiReportLoadFailure"));
+    layout->addWidget(m_loadFailure);
+
+    auto *tiles = new QGridLayout;
+    tiles->setSpacing(10);
+    const std::pair<const char *, const char *> specs[] = {
+        {"Xerox Income", "xerox_income"}, {"E-Sevai Service Income", "esavai_income"},
+        {"Cash In", "cash_in"},           {"Bank Cash Used", "cash_use"},
+        {"E-Sevai Expenses", "expenses"}, {"E-Sevai Net Profit", "net_profit"},
+    };
+    int index = 0;
+    for (const auto &[label, key] : specs) {
+        auto *tile = new QFrame(this);
+        tile->setFrameShape(QFrame::StyledPanel);
+        tile->setFixedWidth(230);
+        auto *box = new QVBoxLayout(tile);
+        box->addWidget(new QLabel(QString::fromUtf8(label), tile));
+        auto *value = new QLabel(money(0), tile);
+        value->setObjectName(QStringLiteral("esavaiReport_") + QString::fromUtf8(key));
+        value->setProperty("summaryKey", QString::fromUtf8(key));
+        QFont big = value->font();
+        big.setBold(true);
+        big.setPointSizeF(big.pointSizeF() * 1.4);
+        value->setFont(big);
+        box->addWidget(value);
+        tiles->addWidget(tile, index / 3, index % 3);
+        m_tiles.append({QString::fromUtf8(label), value});
+        ++index;
+    }
+    layout->addLayout(tiles);
+    auto *rule =
+        new QLabel(QStringLiteral("Accounting rule: Xerox revenue + E-Sevai service margin are income. Customer "
+                                  "pass-through bank usage is shown in Cash Flow but is not treated as an "
+                                  "extra P&L expense. E-Sevai Expenses reduce E-Sevai profit. This module is "
+                                  "Non-GST."),
+                   this);
+    rule->setWordWrap(true);
+    rule->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(rule);
+    layout->addStretch();
+    load();
+}
+
+std::pair<QDate, QDate> EsavaiReportPanel::periodBounds(const QString &period, const QDate &today)
+{
+    if (period == QLatin1String("Today"))
+        return {today, today};
+    if (period == QLatin1String("Week")) {
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        return {monday, monday.addDays(6)};
+    }
+    if (period == QLatin1String("Month")) {
+        const QDate first(today.year(), today.month(), 1);
+        return {first, first.addMonths(1).addDays(-1)};
+    }
+    if (period == QLatin1String("Year"))
+        return {QDate(today.year(), 1, 1), QDate(today.year(), 12, 31)};
+    return {};
+}
+
+void EsavaiReportPanel::setPeriod(const QString &period)
+{
+    m_period->setCurrentText(period);
+}
+
+QString EsavaiReportPanel::tileText(const QString &label) const
+{
+    for (const auto &[name, value] : m_tiles) {
+        if (name == label)
+            return value->text();
+    }
+    return {};
+}
+
+void EsavaiReportPanel::load()
+{
+    const auto [first, last] = periodBounds(m_period->currentText(), QDate::currentDate());
+    try {
+        const QVariantMap summary = EsavaiBillStore(m_database)
+                                        .esavaiSummary(first.isValid() ? first.toString(Qt::ISODate) : QString(),
+                                                       last.isValid() ? last.toString(Qt::ISODate) : QString());
+        for (const auto &[name, value] : m_tiles)
+            value->setText(money(summary.value(value->property("summaryKey").toString()).toDouble()));
+        m_loadFailure->hide();
+    } catch (const std::exception &error) {
+        m_loadFailure->setText(ScreenFailure::text(QStringLiteral("Could not load E-Sevai report: "), error));
+        m_loadFailure->show();
+    }
+}
+
+} // namespace erp

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDate>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace erp {
+
+class Database;
+
+// "Expenses": a counter expense recorded after the double-entry warning, and
+// the 30 newest active ones.
+class EsavaiExpensePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit EsavaiExpensePanel(Database &database, QWidget *parent = nullptr);
+    // Runs after an expense is stored (the page reloads its cards).
+    void setOnSaved(std::function<void()> onSaved) { m_onSaved = std::move(onSaved); }
+
+    QStringList recentTitles() const;
+    void save();
+
+private:
+    void load();
+
+    Database &m_database;
+    std::function<void()> m_onSaved;
+    bool m_saving = false;
+    QComboBox *m_category = nullptr;
+    QLineEdit *m_description = nullptr;
+    QLineEdit *m_amount = nullptr;
+    QComboBox *m_paymentMode = nullptr;
+    QLineEdit *m_reference = nullptr;
+    QPlainTextEdit *m_remarks = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QListWidget *m_recent = nullptr;
+    QLabel *m_loadFailure = nullptr;
+};
+
+// "Bill History": stored counter bills by kind and a search run on Enter,
+// with received money brought up to date from later receipts.
+class EsavaiHistoryPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit EsavaiHistoryPanel(Database &database, QWidget *parent = nullptr);
+
+    QStringList shownTitles() const;
+    QString emptyText() const;
+    void reload();
+
+private:
+    Database &m_database;
+    QLineEdit *m_search = nullptr;
+    QComboBox *m_kind = nullptr;
+    QStackedWidget *m_view = nullptr;
+    QListWidget *m_list = nullptr;
+    QLabel *m_empty = nullptr;
+    QLabel *m_loadFailure = nullptr;
+};
+
+// "Reports": the counter's figures for today, this week, month or year, or
+// for everything.
+class EsavaiReportPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit EsavaiReportPanel(Database &database, QWidget *parent = nullptr);
+
+    // First and last day of a period on a given day; both invalid for "All".
+    static std::pair<QDate, QDate> periodBounds(const QString &period, const QDate &today);
+
+    QString tileText(const QString &label) const;
+    void setPeriod(const QString &period);
+
+private:
+    void load();
+
+    Database &m_database;
+    QComboBox *m_period = nullptr;
+    QList<std::pair<QString, QLabel *>> m_tiles;
+    QLabel *m_loadFailure = nullptr;
+};
+
+} // namespace erp
