@@ -3,6 +3,7 @@
 #include "database/esavai/esavai_bill_store.h"
 #include "database/esavai/internal_customer_store.h"
 #include "models/esavai/esavai_money.h"
+#include "pages/esavai/esavai_receipt_printer.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "widgets/filled_button.h"
@@ -96,8 +97,15 @@ QLineEdit *field(const QString &objectName, const QString &placeholder, QWidget 
 
 } // namespace
 
+EsavaiBillForm::~EsavaiBillForm() = default;
+
+void EsavaiBillForm::setPrintDialog(PrintDialogService *printDialog)
+{
+    m_printer->setPrintDialog(printDialog);
+}
+
 EsavaiBillForm::EsavaiBillForm(SessionContext &session, Database &database, QWidget *parent)
-    : QWidget(parent), m_session(session), m_database(database)
+    : QWidget(parent), m_session(session), m_database(database), m_printer(std::make_unique<EsavaiReceiptPrinter>(this))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -611,7 +619,6 @@ void EsavaiBillForm::startNewBill()
 
 void EsavaiBillForm::showSavedDialog(const QVariantMap &bill, const QList<QVariantMap> &items)
 {
-    Q_UNUSED(items);
     // A child of the window, not of the form, which is disabled while it shows.
     QDialog dialog(window());
     dialog.setObjectName(QStringLiteral("esavaiSavedDialog"));
@@ -628,9 +635,15 @@ void EsavaiBillForm::showSavedDialog(const QVariantMap &bill, const QList<QVaria
     auto *buttons = new QDialogButtonBox(&dialog);
     QPushButton *close = buttons->addButton(QStringLiteral("CLOSE"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("esavaiSavedClose"));
+    QPushButton *print = buttons->addButton(QStringLiteral("PRINT / PDF"), QDialogButtonBox::AcceptRole);
+    print->setObjectName(QStringLiteral("esavaiSavedPrint"));
+    print->setAutoDefault(false);
+    close->setAutoDefault(false);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    PageDialogRunner::run(&dialog, this, false);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    if (PageDialogRunner::run(&dialog, this, false) == QDialog::Accepted)
+        m_printer->print(bill, items);
 }
 
 } // namespace erp

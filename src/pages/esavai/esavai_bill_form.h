@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QButtonGroup;
@@ -22,6 +23,8 @@ class QVBoxLayout;
 namespace erp {
 
 class Database;
+class EsavaiReceiptPrinter;
+class PrintDialogService;
 class SessionContext;
 
 // The counter's new bill: a Xerox bill of product lines, or E-Sevai work
@@ -32,6 +35,10 @@ class EsavaiBillForm : public QWidget {
     Q_OBJECT
 public:
     EsavaiBillForm(SessionContext &session, Database &database, QWidget *parent = nullptr);
+    ~EsavaiBillForm() override;
+
+    // The print dialog "PRINT / PDF" uses (the system's when none is set).
+    void setPrintDialog(PrintDialogService *printDialog);
 
     // Runs after a bill is stored (the page reloads its cards); a failure it
     // throws is reported as a failed refresh, never as a failed save.
@@ -86,6 +93,7 @@ private:
     SessionContext &m_session;
     Database &m_database;
     std::function<void()> m_onSaved;
+    std::unique_ptr<EsavaiReceiptPrinter> m_printer;
 
     QString m_kind = QStringLiteral("XEROX");
     bool m_saving = false;

@@ -2,6 +2,7 @@
 
 #include "database/esavai/esavai_bill_store.h"
 #include "database/esavai/esavai_expense_store.h"
+#include "pages/esavai/esavai_receipt_printer.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
 #include "widgets/screen_failure.h"
@@ -188,7 +189,29 @@ void EsavaiExpensePanel::save()
     m_saveButton->setEnabled(true);
 }
 
-EsavaiHistoryPanel::EsavaiHistoryPanel(Database &database, QWidget *parent) : QWidget(parent), m_database(database)
+EsavaiHistoryPanel::~EsavaiHistoryPanel() = default;
+
+void EsavaiHistoryPanel::setPrintDialog(PrintDialogService *printDialog)
+{
+    m_printer->setPrintDialog(printDialog);
+}
+
+void EsavaiHistoryPanel::printRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    const Row bill = m_rows.at(row);
+    try {
+        const QList<QVariantMap> items =
+            EsavaiBillStore(m_database).esavaiBillItems(bill.value(QStringLiteral("id")).toLongLong());
+        m_printer->print(bill, items);
+    } catch (const std::exception &error) {
+        ScreenFailure::show(this, QStringLiteral("Could not print receipt: "), error);
+    }
+}
+
+EsavaiHistoryPanel::EsavaiHistoryPanel(Database &database, QWidget *parent)
+    : QWidget(parent), m_database(database), m_printer(std::make_unique<EsavaiReceiptPrinter>(this))
 {
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -236,15 +259,37 @@ void EsavaiHistoryPanel::reload()
             EsavaiBillStore(m_database)
                 .esavaiBills(kind == QLatin1String("ALL") ? QString() : kind, m_search->text(), kHistoryRows, 0);
         m_list->clear();
-        for (const Row &bill : bills) {
+        m_rows = bills;
+        for (qsizetype i = 0; i < bills.size(); ++i) {
+            const Row &bill = bills.at(i);
             QString name = bill.value(QStringLiteral("customer_name")).toString().trimmed();
             if (name.isEmpty())
                 name = QStringLiteral("Walk-in");
-            m_list->addItem(bill.value(QStringLiteral("bill_number")).toString() + QStringLiteral(" • ") + name +
-                            QStringLiteral("    ") + money(bill.value(QStringLiteral("grand_total")).toDouble()) +
-                            QLatin1Char('\n') + datePart(bill.value(QStringLiteral("bill_date"))) +
-                            QStringLiteral(" • ") + bill.value(QStringLiteral("payment_status")).toString() +
-                            QStringLiteral(" • ") + bill.value(QStringLiteral("payment_mode")).toString());
+            const QString title = bill.value(QStringLiteral("bill_number")).toString() + QStringLiteral(" • ") + name;
+            auto *item = new QListWidgetItem(m_list);
+            item->setData(Qt::UserRole, title);
+            auto *card = new QWidget(m_list);
+            auto *cardLayout = new QHBoxLayout(card);
+            auto *text =
+                new QLabel(title + QLatin1Char('\n') + datePart(bill.value(QStringLiteral("bill_date"))) +
+                               QStringLiteral(" • ") + bill.value(QStringLiteral("payment_status")).toString() +
+                               QStringLiteral(" • ") + bill.value(QStringLiteral("payment_mode")).toString(),
+                           card);
+            cardLayout->addWidget(text, 1);
+            auto *amount = new QLabel(money(bill.value(QStringLiteral("grand_total")).toDouble()), card);
+            QFont bold = amount->font();
+            bold.setBold(true);
+            amount->setFont(bold);
+            cardLayout->addWidget(amount);
+            auto *print = new QToolButton(card);
+            print->setObjectName(QStringLiteral("esavaiHistoryPrint"));
+            print->setText(QStringLiteral("🖨"));
+            print->setToolTip(QStringLiteral("Print / PDF"));
+            const int row = static_cast<int>(i);
+            connect(print, &QToolButton::clicked, this, [this, row] { printRow(row); });
+            cardLayout->addWidget(print);
+            item->setSizeHint(card->sizeHint());
+            m_list->setItemWidget(item, card);
         }
         m_view->setCurrentWidget(bills.isEmpty() ? static_cast<QWidget *>(m_empty) : m_list);
         m_loadFailure->hide();
@@ -260,7 +305,7 @@ QStringList EsavaiHistoryPanel::shownTitles() const
     if (m_view->currentWidget() != m_list)
         return titles;
     for (int i = 0; i < m_list->count(); ++i)
-        titles << m_list->item(i)->text().section(QLatin1Char('\n'), 0, 0);
+        titles << m_list->item(i)->data(Qt::UserRole).toString();
     return titles;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "utils/row.h"
+
 #include <QDate>
 #include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QComboBox;
@@ -18,6 +21,8 @@ class QStackedWidget;
 namespace erp {
 
 class Database;
+class EsavaiReceiptPrinter;
+class PrintDialogService;
 
 // "Expenses": a counter expense recorded after the double-entry warning, and
 // the 30 newest active ones.
@@ -54,13 +59,19 @@ class EsavaiHistoryPanel : public QWidget {
     Q_OBJECT
 public:
     explicit EsavaiHistoryPanel(Database &database, QWidget *parent = nullptr);
+    ~EsavaiHistoryPanel() override;
 
+    void setPrintDialog(PrintDialogService *printDialog);
     QStringList shownTitles() const;
     QString emptyText() const;
     void reload();
+    // "Print / PDF" on the bill shown at this row: its stored figures and lines.
+    void printRow(int row);
 
 private:
     Database &m_database;
+    std::unique_ptr<EsavaiReceiptPrinter> m_printer;
+    Rows m_rows;
     QLineEdit *m_search = nullptr;
     QComboBox *m_kind = nullptr;
     QStackedWidget *m_view = nullptr;

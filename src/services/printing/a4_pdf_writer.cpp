@@ -9,6 +9,12 @@ namespace erp {
 
 QByteArray A4PdfWriter::write(const QString &title, const std::function<void(QPagedPaintDevice &)> &render)
 {
+    return write(title, QPageSize(QPageSize::A4), render);
+}
+
+QByteArray A4PdfWriter::write(const QString &title, const QPageSize &pageSize,
+                              const std::function<void(QPagedPaintDevice &)> &render)
+{
     // Fonts first: a missing font file stops here, before a page is begun.
     PdfFonts::families();
     QByteArray bytes;
@@ -16,8 +22,7 @@ QByteArray A4PdfWriter::write(const QString &title, const std::function<void(QPa
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("BRIVANE ZURI ERP"));
         render(writer);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QPageSize;
 class QPagedPaintDevice;
 
 namespace erp {
@@ -14,6 +15,9 @@ namespace erp {
 class A4PdfWriter {
 public:
     static QByteArray write(const QString &title, const std::function<void(QPagedPaintDevice &)> &render);
+    // The same on pages of another size (an A5 counter receipt).
+    static QByteArray write(const QString &title, const QPageSize &pageSize,
+                            const std::function<void(QPagedPaintDevice &)> &render);
 };
 
 } // namespace erp

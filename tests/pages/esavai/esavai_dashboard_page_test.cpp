@@ -5,6 +5,7 @@
 #include "pages/esavai/esavai_dashboard_page.h"
 #include "pages/esavai/esavai_panels.h"
 #include "support/modal_dialog_driver.h"
+#include "support/recording_print_dialog_service.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
 #include "widgets/confirm_dialog.h"
@@ -290,7 +291,13 @@ TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
     auto *panel = child<EsavaiHistoryPanel>(page.get(), "esavaiHistoryPanel");
     panel->reload();
     EXPECT_EQ(panel->shownTitles().size(), 2);
-    EXPECT_TRUE(panel->shownTitles().contains(xerox + QStringLiteral(" • Walk-in    ₹40.00")));
+    EXPECT_TRUE(panel->shownTitles().contains(xerox + QStringLiteral(" • Walk-in")));
+    RecordingPrintDialogService printer;
+    panel->setPrintDialog(&printer);
+    panel->printRow(static_cast<int>(panel->shownTitles().indexOf(xerox + QStringLiteral(" • Walk-in"))));
+    ASSERT_EQ(printer.jobs.size(), 1);
+    EXPECT_EQ(printer.jobs.first().name, xerox + QStringLiteral(".pdf"));
+    EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
 
     auto *search = child<QLineEdit>(panel, "esavaiHistorySearch");
     search->setFocus();

@@ -1,0 +1,155 @@
+#include "services/printing/esavai_receipt.h"
+
+#include "services/printing/a4_pdf_writer.h"
+#include "services/printing/pdf_fonts.h"
+#include "utils/erp_error.h"
+
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+constexpr qreal kPageWidth = 419.5275590551181;
+constexpr qreal kPageHeight = 595.275590551181;
+constexpr qreal kMargin = 56.69291338582677 + 18.0;
+constexpr int kTextPoints = 10;
+
+// A stored number directly, else its text read as a number, else 0.
+double amountOf(const QVariant &value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && std::isfinite(number) ? number : 0.0;
+}
+
+QString rupees(const QVariant &value)
+{
+    return QStringLiteral("Rs. ") + QString::number(amountOf(value), 'f', 2);
+}
+
+class Page {
+public:
+    Page(QPagedPaintDevice &device, QPainter &painter) : m_device(device), m_painter(painter)
+    {
+        m_scale = std::min(device.width() / kPageWidth, device.height() / kPageHeight);
+        m_painter.scale(m_scale, m_scale);
+    }
+
+    void line(const QString &text, const QFont &font)
+    {
+        const qreal height = QFontMetricsF(font).height();
+        room(height);
+        m_painter.setFont(font);
+        m_painter.drawText(QRectF(kMargin, m_top, kPageWidth - 2 * kMargin, height), Qt::AlignLeft | Qt::AlignVCenter,
+                           text);
+        m_top += height + 2;
+    }
+    void gap(qreal points) { m_top += points; }
+    void divider()
+    {
+        room(6);
+        m_painter.drawLine(QPointF(kMargin, m_top + 3), QPointF(kPageWidth - kMargin, m_top + 3));
+        m_top += 6;
+    }
+    void row(const QStringList &cells, const QFont &font)
+    {
+        static const qreal shares[] = {0.46, 0.12, 0.21, 0.21};
+        const qreal width = kPageWidth - 2 * kMargin;
+        const qreal height = QFontMetricsF(font).height() + 6;
+        room(height);
+        m_painter.setFont(font);
+        qreal left = kMargin;
+        for (int i = 0; i < cells.size(); ++i) {
+            const QRectF cell(left, m_top, width * shares[i], height);
+            m_painter.drawRect(cell);
+            m_painter.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | (i == 0 ? Qt::AlignLeft : Qt::AlignRight),
+                               QFontMetricsF(font).elidedText(cells.at(i), Qt::ElideRight, cell.width() - 6));
+            left += cell.width();
+        }
+        m_top += height;
+    }
+
+private:
+    void room(qreal height)
+    {
+        if (m_top + height <= kPageHeight - kMargin)
+            return;
+        if (!m_device.newPage())
+            throw GeneralError(QStringLiteral("Could not start a new page of the receipt"));
+        m_painter.resetTransform();
+        m_painter.scale(m_scale, m_scale);
+        m_top = kMargin;
+    }
+
+    QPagedPaintDevice &m_device;
+    QPainter &m_painter;
+    qreal m_scale = 1.0;
+    qreal m_top = kMargin;
+};
+
+} // namespace
+
+QByteArray EsavaiReceipt::pdf(const QVariantMap &bill, const QList<QVariantMap> &items)
+{
+    return A4PdfWriter::write(jobName(bill), QPageSize(QPageSize::A5),
+                              [&](QPagedPaintDevice &device) { render(device, bill, items); });
+}
+
+QString EsavaiReceipt::jobName(const QVariantMap &bill)
+{
+    const QString number = bill.value(QStringLiteral("bill_number")).toString();
+    return number.isEmpty() ? QStringLiteral("E-Sevai.pdf") : number + QStringLiteral(".pdf");
+}
+
+void EsavaiReceipt::render(QPagedPaintDevice &device, const QVariantMap &bill, const QList<QVariantMap> &items)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw GeneralError(QStringLiteral("Could not draw the receipt"));
+    const QFont text = PdfFonts::font(kTextPoints);
+    const QFont bold = PdfFonts::font(kTextPoints, true);
+    Page page(device, painter);
+    page.line(QStringLiteral("BRIVANE ZURI - E-SEVAI"), PdfFonts::font(18, true));
+    page.line(QStringLiteral("Kelvanur | NON-GST RECEIPT"), text);
+    page.gap(10);
+    page.line(QStringLiteral("Bill No: ") + bill.value(QStringLiteral("bill_number")).toString(), text);
+    page.line(QStringLiteral("Date: ") +
+                  bill.value(QStringLiteral("bill_date")).toString().section(QLatin1Char('T'), 0, 0),
+              text);
+    const QString name = bill.value(QStringLiteral("customer_name")).toString().trimmed();
+    page.line(QStringLiteral("Customer: ") + (name.isEmpty() ? QStringLiteral("Walk-in") : name), text);
+    const QString mobile = bill.value(QStringLiteral("customer_mobile")).toString().trimmed();
+    if (!mobile.isEmpty())
+        page.line(QStringLiteral("Mobile: ") + mobile, text);
+    page.gap(10);
+    page.row({QStringLiteral("Work / Product"), QStringLiteral("Qty"), QStringLiteral("Rate"), QStringLiteral("Total")},
+             bold);
+    for (const QVariantMap &item : items) {
+        // Whole quantities, halves upwards.
+        const qint64 quantity = static_cast<qint64>(std::floor(amountOf(item.value(QStringLiteral("quantity"))) + 0.5));
+        page.row({item.value(QStringLiteral("item_name")).toString(), QString::number(quantity),
+                  rupees(item.value(QStringLiteral("unit_price"))), rupees(item.value(QStringLiteral("total")))},
+                 text);
+    }
+    page.gap(10);
+    if (bill.value(QStringLiteral("bill_type")).toString() == QLatin1String("ESAVAI")) {
+        page.line(QStringLiteral("Cash Use (Bank): ") + rupees(bill.value(QStringLiteral("cash_use"))), text);
+        page.line(QStringLiteral("Cash In: ") + rupees(bill.value(QStringLiteral("cash_in"))), text);
+        page.line(QStringLiteral("Service Income: ") + rupees(bill.value(QStringLiteral("service_income"))), text);
+    }
+    page.divider();
+    page.line(QStringLiteral("Bill Total: ") + rupees(bill.value(QStringLiteral("grand_total"))), bold);
+    page.line(QStringLiteral("Received: ") + rupees(bill.value(QStringLiteral("received_amount"))), text);
+    page.line(QStringLiteral("Payment: ") + bill.value(QStringLiteral("payment_mode")).toString(), text);
+    page.gap(12);
+    page.line(QStringLiteral("Thank you."), text);
+}
+
+} // namespace erp

@@ -1,0 +1,91 @@
+#include "pdf_probe.h"
+#include "services/printing/esavai_receipt.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace erp {
+namespace {
+
+using test::PdfProbe;
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class EsavaiReceiptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!PdfProbe::available())
+            GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo, pdffonts) is not installed";
+    }
+
+    static QVariantMap bill(const char *type, const char *mobile)
+    {
+        return {{s("bill_number"), s("ESV-00007")},
+                {s("bill_type"), s(type)},
+                {s("bill_date"), s("2026-05-02T10:15:00.000")},
+                {s("customer_name"), s("  ")},
+                {s("customer_mobile"), s(mobile)},
+                {s("grand_total"), 150.0},
+                {s("cash_use"), 100.0},
+                {s("cash_in"), s("150")},
+                {s("service_income"), 50.0},
+                {s("received_amount"), 120.0},
+                {s("payment_mode"), s("UPI")}};
+    }
+    static QList<QVariantMap> items(int count = 1)
+    {
+        QList<QVariantMap> list;
+        for (int i = 0; i < count; ++i)
+            list.append({{s("item_name"), s("Patta transfer")},
+                         {s("quantity"), 2.5},
+                         {s("unit_price"), 20.0},
+                         {s("total"), 50.0}});
+        return list;
+    }
+};
+
+TEST_F(EsavaiReceiptTest, AnEsavaiReceiptCarriesItsCashLinesOnOneA5Page)
+{
+    const QString path = PdfProbe::save(EsavaiReceipt::pdf(bill("ESAVAI", "98765 43210"), items()));
+    EXPECT_EQ(PdfProbe::pageCount(path), 1);
+    const QString text = PdfProbe::flat(PdfProbe::text(path, 0, true));
+    for (const char *expected : {"BRIVANE ZURI - E-SEVAI", "Kelvanur | NON-GST RECEIPT", "Bill No: ESV-00007",
+                                 "Date: 2026-05-02", "Customer: Walk-in", "Mobile: 98765 43210",
+                                 "Cash Use (Bank): Rs. 100.00", "Cash In: Rs. 150.00", "Service Income: Rs. 50.00",
+                                 "Bill Total: Rs. 150.00", "Received: Rs. 120.00", "Payment: UPI", "Thank you."}) {
+        EXPECT_TRUE(text.contains(s(expected))) << expected << " in " << text.toStdString();
+    }
+    // A quantity of 2.5 prints as 3.
+    EXPECT_TRUE(QRegularExpression(s("Patta transfer 3 Rs. 20.00 Rs. 50.00")).match(text).hasMatch())
+        << text.toStdString();
+
+    QProcess info;
+    info.start(s("pdfinfo"), {path});
+    info.waitForFinished();
+    const QString details = QString::fromUtf8(info.readAllStandardOutput());
+    // A5 portrait; the PDF writer keeps page boxes in whole points.
+    EXPECT_TRUE(QRegularExpression(s("Page size:\\s+(419.5\\d*|420) x 595(.2\\d*)? pts")).match(details).hasMatch())
+        << details.toStdString();
+}
+
+TEST_F(EsavaiReceiptTest, AXeroxReceiptHasNoCashLinesNoEmptyMobileAndContinuesOnMorePages)
+{
+    const QString path = PdfProbe::save(EsavaiReceipt::pdf(bill("XEROX", " "), items(40)));
+    const QString text = PdfProbe::text(path);
+    EXPECT_FALSE(text.contains(s("Mobile:")));
+    EXPECT_FALSE(text.contains(s("Cash Use")));
+    EXPECT_FALSE(text.contains(s("Service Income")));
+    EXPECT_GT(PdfProbe::pageCount(path), 1);
+    EXPECT_EQ(text.count(s("Patta transfer")), 40);
+    EXPECT_EQ(EsavaiReceipt::jobName(bill("XEROX", "")), s("ESV-00007.pdf"));
+    EXPECT_EQ(EsavaiReceipt::jobName({}), s("E-Sevai.pdf"));
+}
+
+} // namespace
+} // namespace erp
