@@ -1,8 +1,10 @@
-// The job card workspace on the five-year data set: the UI-thread time of the
-// first page with its stage figures, a search by a fragment of a mobile
-// number, a category with the "Month" window, the next page of the list and
-// opening a job card's details sheet. With "--screenshots DIR" it also saves
-// the list and two sheets (an invoiced card, one in progress) as PNG files.
+// The job card workspace on the five-year data set: the first page with its
+// stage figures, a search by a fragment of a mobile number, a category with
+// the "Month" window, the next page of the list and opening a job card's
+// details sheet, each with the longest UI-thread step; the store's listing
+// whole and in the slices the page reads; broad searches typed into the
+// page. With "--screenshots DIR" it also saves the list and two sheets (an
+// invoiced card, one in progress) as PNG files.
 
 #include "bench_keystrokes.h"
 #include "bench_ui_steps.h"
