@@ -7,6 +7,7 @@
 #include "bench_common.h"
 #include "bench_keystrokes.h"
 
+#include "database/customers/customer_search_store.h"
 #include "database/database_helper.h"
 #include "database/sqlite/database.h"
 #include "pages/billing/bill_preview_page.h"
@@ -84,6 +85,23 @@ int main(int argc, char **argv)
     benchReport("customer mobile keystroke",
                 benchTypeAll(page->customerFields()->mobileField(),
                              {QStringLiteral("6000000079"), QStringLiteral("+91 98765 43210")}, runs));
+    // The store's part of the mobile keystroke: the near customers and the
+    // exact matches of each typed prefix.
+    {
+        CustomerSearchStore lookup(db);
+        std::vector<double> near, exact;
+        for (int run = 0; run < runs; ++run) {
+            for (const QString &text : {QStringLiteral("6000000079"), QStringLiteral("+91 98765 43210")}) {
+                for (qsizetype typed = 1; typed <= text.size(); ++typed) {
+                    const QString prefix = text.left(typed);
+                    near.push_back(benchMillis([&] { lookup.suggestions(prefix, 0, 6); }));
+                    exact.push_back(benchMillis([&] { lookup.mobileMatches(prefix); }));
+                }
+            }
+        }
+        benchReport("  store: near customers of a prefix", near);
+        benchReport("  store: exact mobile matches of a prefix", exact);
+    }
     benchReport("item search keystroke",
                 benchTypeAll(page->itemTable()->searchField(),
                              {QStringLiteral("cam"), QStringLiteral("cable"), QStringLiteral("84")}, runs));

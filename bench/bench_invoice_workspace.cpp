@@ -29,10 +29,10 @@ BillHistoryQuery query(const char *filter, const QString &search = QString())
     return BillHistoryQuery{QString::fromLatin1(filter), search, AllBranches::kName, QStringLiteral("Head Office")};
 }
 
-// As the page sizes its slices: aimed at 30 ms, at most twice the last.
+// As the page sizes its slices: aimed at 15 ms, at most twice the last.
 qint64 nextSlice(qint64 size, double tookMs)
 {
-    const qint64 fitted = qint64(double(size) * 30.0 / std::max(1.0, tookMs));
+    const qint64 fitted = qint64(double(size) * 15.0 / std::max(1.0, tookMs));
     return std::clamp<qint64>(std::min(fitted, size * 2), 500, 200000);
 }
 

@@ -1,10 +1,13 @@
-// The job card workspace on the five-year data set: the UI-thread time of the
-// first page with its stage figures, a search by a fragment of a mobile
-// number, a category with the "Month" window, the next page of the list and
-// opening a job card's details sheet. With "--screenshots DIR" it also saves
-// the list and two sheets (an invoiced card, one in progress) as PNG files.
+// The job card workspace on the five-year data set: the first page with its
+// stage figures, a search by a fragment of a mobile number, a category with
+// the "Month" window, the next page of the list and opening a job card's
+// details sheet, each with the longest UI-thread step; the store's listing
+// whole and in the slices the page reads; broad searches typed into the
+// page. With "--screenshots DIR" it also saves the list and two sheets (an
+// invoiced card, one in progress) as PNG files.
 
-#include "bench_common.h"
+#include "bench_keystrokes.h"
+#include "bench_ui_steps.h"
 
 #include "pages/services/service_job_card_details_sheet.h"
 #include "pages/services/service_job_card_list_model.h"
@@ -14,9 +17,12 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <functional>
 
 using namespace erp;
 
@@ -86,7 +92,7 @@ int main(int argc, char **argv)
     // Offscreen unless a display was chosen (screenshots under Xvfb).
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    StepTimedApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 7);
     const std::unique_ptr<Database> file = openBenchDataSetReadOnly(argc, argv);
     if (!file)
@@ -107,6 +113,8 @@ int main(int argc, char **argv)
     std::vector<double> categoryMonth;
     std::vector<double> nextPage;
     std::vector<double> sheet;
+    std::vector<double> cleared;
+    std::vector<double> steps;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer opened;
         opened.start();
@@ -118,19 +126,20 @@ int main(int argc, char **argv)
         ServiceJobCardListModel *model = page.listModel();
 
         nextPage.push_back(benchMillis([&] { model->fetchMore({}); }));
-        search.push_back(benchMillis([&] {
-            page.setSearchText(QStringLiteral("600003"));
-            QCoreApplication::processEvents();
-        }));
-        page.setSearchText(QString());
-        category.push_back(benchMillis([&] {
-            page.setCategory(QStringLiteral("CCTV"));
-            QCoreApplication::processEvents();
-        }));
-        categoryMonth.push_back(benchMillis([&] {
-            page.setDateFilter(QStringLiteral("Month"));
-            QCoreApplication::processEvents();
-        }));
+        // Each change until its figures are in; the longest step of it apart.
+        const auto change = [&](std::vector<double> &into, const std::function<void()> &action) {
+            benchRunUntil([&] { return !page.isCounting(); });
+            StepTimedApplication::instance().takeSteps();
+            into.push_back(benchMillis([&] {
+                action();
+                benchRunUntil([&] { return !page.isCounting(); });
+            }));
+            steps.push_back(benchLongest(StepTimedApplication::instance().takeSteps()));
+        };
+        change(search, [&] { page.setSearchText(QStringLiteral("600003")); });
+        change(cleared, [&] { page.setSearchText(QString()); });
+        change(category, [&] { page.setCategory(QStringLiteral("CCTV")); });
+        change(categoryMonth, [&] { page.setDateFilter(QStringLiteral("Month")); });
         if (run == 0)
             std::printf("listed: first page %d rows; CCTV this month %d cards (%d listed)\n", model->pageSize(),
                         page.stageCounts().workInProcess + page.stageCounts().waiting + page.stageCounts().ready +
@@ -158,18 +167,67 @@ int main(int argc, char **argv)
     benchReport("store: search \"600003\"", storeTime({QStringLiteral("600003"), QStringLiteral("All"),
                                                        QStringLiteral("Pending"), QStringLiteral("All"), now}));
     // A name fragment a few cards hold, then texts every card or many cards
-    // hold, where the index narrows little.
-    for (const char *broad : {"1178", "ser", "customer 1"})
-        benchReport((QStringLiteral("store: search \"") + QLatin1String(broad) + QLatin1Char('"')).toUtf8().constData(),
-                    storeTime({QString::fromLatin1(broad), QStringLiteral("All"), QStringLiteral("Pending"),
-                               QStringLiteral("All"), now}));
+    // hold, where the index narrows little. The screen reads them in slices
+    // of ids sized as it sizes them; each slice is one step of the window.
+    for (const char *broad : {"1178", "ser", "customer 1"}) {
+        const ServiceJobCardListQuery query{QString::fromLatin1(broad), QStringLiteral("All"),
+                                            QStringLiteral("Pending"), QStringLiteral("All"), now};
+        const std::string name = std::string("store: search \"") + broad + "\"";
+        benchReport((name + ", whole listing at once").c_str(), storeTime(query));
+        std::vector<double> slices, whole;
+        for (int run = 0; run < runs; ++run) {
+            qint64 to = store.maxJobCardId();
+            qint64 size = 2000;
+            whole.push_back(benchMillis([&] {
+                while (to >= 1) {
+                    const qint64 from = std::max<qint64>(1, to - size + 1);
+                    const double took = benchMillis([&] { store.getServiceJobCardListing(query, from, to); });
+                    slices.push_back(took);
+                    to = from - 1;
+                    const qint64 fitted = qint64(double(size) * 20.0 / std::max(1.0, took));
+                    size = std::clamp<qint64>(std::min(fitted, size * 2), 500, 200000);
+                }
+            }));
+        }
+        benchReport((name + ", one slice").c_str(), slices);
+        benchReport((name + ", all slices (not blocking)").c_str(), whole);
+    }
     benchReport("store: CCTV + \"Month\"", storeTime({QString(), QStringLiteral("CCTV"), QStringLiteral("Pending"),
                                                       QStringLiteral("Month"), now}));
+    // The broad searches typed into the page: every step the window takes
+    // from the first key to the figures.
+    for (const char *broad : {"ser", "customer 1"}) {
+        std::vector<double> listed, counted, longest;
+        for (int run = 0; run < runs; ++run) {
+            ServiceJobCardManagementPage page(session, db, nullptr);
+            page.resize(1366, 768);
+            page.show();
+            waitForLoad(page);
+            benchRunUntil([&] { return !page.isCounting(); });
+            QLineEdit *field = page.findChild<QLineEdit *>(QStringLiteral("searchField"));
+            StepTimedApplication::instance().takeSteps();
+            QElapsedTimer typed;
+            typed.start();
+            field->setFocus();
+            for (const QChar c : QString::fromLatin1(broad))
+                benchPress(field, c);
+            listed.push_back(double(typed.nsecsElapsed()) / 1e6);
+            benchRunUntil([&] { return !page.isCounting(); });
+            counted.push_back(double(typed.nsecsElapsed()) / 1e6);
+            longest.push_back(benchLongest(StepTimedApplication::instance().takeSteps()));
+        }
+        const std::string name = std::string("page: type \"") + broad + "\"";
+        benchReport((name + ", keys handled").c_str(), listed);
+        benchReport((name + ", to the figures").c_str(), counted);
+        benchReport((name + ", longest UI-thread step").c_str(), longest);
+    }
     benchReport("first page with stage figures (load)", first);
     benchReport("next page (200 rows)", nextPage);
     benchReport("mobile fragment search \"600003\"", search);
+    benchReport("search cleared", cleared);
     benchReport("category CCTV", category);
     benchReport("then \"Month\" (CCTV this month)", categoryMonth);
+    benchReport("longest UI-thread step of those changes", steps);
     benchReport("open a details sheet", sheet);
     return 0;
 }

@@ -108,6 +108,12 @@ void PagedTableModel::reload()
     m_announcing = false;
 }
 
+void PagedTableModel::resumeFetching()
+{
+    if (m_lastError.isEmpty())
+        m_atEnd = false;
+}
+
 void PagedTableModel::replaceRow(int row, QVariantMap values)
 {
     if (row < 0 || row >= m_rows.size())

@@ -61,6 +61,10 @@ Q_SIGNALS:
     void fetchFailed(const QString &text);
 
 protected:
+    // The list has grown past the page that ended it: the view may fetch
+    // again (not after a failed fetch, which waits for reload()).
+    void resumeFetching();
+
     // Replaces a fetched row in place (views keep their cell widgets).
     void replaceRow(int row, QVariantMap values);
 

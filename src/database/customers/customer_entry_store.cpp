@@ -195,6 +195,12 @@ void CustomerEntryStore::ensureMasterIndexes(SqlExecutor &db)
                    mobileDigitsExpression() + QLatin1Char(')'));
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_mobile_irregular ON customers(id) WHERE ") +
                    irregularMobileCondition());
+        // The suggestions walk names in their list order and stop at the
+        // page; the texts they match sit in the index, so even a text no
+        // customer holds never reads the table.
+        if (db.columnSet(kCustomers).contains(QStringLiteral("gst")))
+            db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_name_key ON customers(lower(name), "
+                                      "id DESC, name, gst, mobile)"));
     }
     // Barcode look-ups compare without blanks and case (product saves and
     // purchase lines); blank barcodes are left out as in the unique index.

@@ -2,7 +2,10 @@
 
 #include "database/customers/customer_entry_store.h"
 #include "database/sqlite/database.h"
+#include "database/sqlite/like_pattern.h"
 #include "models/customers/customer_entry_rules.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -22,12 +25,40 @@ QString mobileHolds(const QString &parameter)
         .arg(parameter);
 }
 
-QList<Customer> customersOf(const Rows &rows)
+// The first text after every text that starts with the prefix, in the
+// order SQLite compares text (code points); none after the last code point.
+std::optional<QString> prefixEnd(const QString &prefix)
 {
-    QList<Customer> customers;
-    customers.reserve(rows.size());
+    QList<uint> points = prefix.toUcs4();
+    if (points.isEmpty() || points.last() >= 0x10FFFF)
+        return std::nullopt;
+    uint &last = points.last();
+    ++last;
+    if (last >= 0xD800 && last <= 0xDFFF)
+        last = 0xE000;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+}
+
+// The customers of these ids, in the order given.
+QList<Customer> customersByIds(Database &db, const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    QVariantList args;
+    for (const qint64 id : ids)
+        args.append(id);
+    const Rows rows = db.rawQuery(QStringLiteral("SELECT * FROM customers WHERE id IN (%1)")
+                                      .arg(QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                                  args);
+    QHash<qint64, Customer> byId;
     for (const Row &row : rows)
-        customers.append(Customer::fromMap(row));
+        byId.insert(row.value(QStringLiteral("id")).toLongLong(), Customer::fromMap(row));
+    QList<Customer> customers;
+    customers.reserve(ids.size());
+    for (const qint64 id : ids) {
+        if (const auto found = byId.constFind(id); found != byId.cend())
+            customers.append(*found);
+    }
     return customers;
 }
 
@@ -38,18 +69,38 @@ QList<Customer> CustomerSearchStore::suggestions(const QString &query, int offse
     const QString q = CustomerEntryRules::nameKey(query);
     if (q.size() < 2 || limit <= 0)
         return {};
+    offset = std::max(0, offset);
     const QString digits = CustomerEntryRules::looksLikePhoneNumber(q) ? CustomerEntryRules::mobileKey(q) : QString();
-    // The entry rule's match and order, one page at a time: names starting
-    // with the text first, then by name key, ties newest first. Names are
-    // stored cleaned, so lower() of the column is the name key.
-    const Rows rows = m_database.rawQuery(
-        QStringLiteral("SELECT * FROM customers WHERE instr(lower(name), ?1) > 0 OR instr(lower(gst), ?1) > 0 "
-                       "OR (length(?2) >= 2 AND ") +
-            mobileHolds(QStringLiteral("?2")) +
-            QStringLiteral(") ORDER BY substr(lower(name), 1, length(?1)) = ?1 DESC, lower(name), id DESC "
-                           "LIMIT ?3 OFFSET ?4"),
-        {q, digits, limit, std::max(0, offset)});
-    return customersOf(rows);
+    // The entry rule's match and order: names starting with the text first,
+    // then by name key, ties newest first. Names are stored cleaned, so
+    // lower() of the column is the name key; LIKE folds exactly the ASCII
+    // letters lower() folds, without a copy of each text. Both reads walk
+    // the name-key index in list order and stop at the page.
+    const std::optional<QString> end = prefixEnd(q);
+    const QString leading = QStringLiteral("lower(name) >= ?1") +
+                            (end ? QStringLiteral(" AND lower(name) < ?2") : QString()) +
+                            QStringLiteral(" AND substr(lower(name), 1, length(?1)) = ?1");
+    const QVariant upper = end ? QVariant(*end) : QVariant(QString());
+    const Rows first = m_database.rawQuery(
+        QStringLiteral("SELECT id FROM customers WHERE %1 ORDER BY lower(name), id DESC LIMIT ?3").arg(leading),
+        {q, upper, offset + limit});
+    QList<qint64> ids;
+    for (qsizetype i = offset; i < first.size(); ++i)
+        ids.append(first.at(i).value(QStringLiteral("id")).toLongLong());
+    if (first.size() < offset + limit) {
+        // Every leading name is known: the rest of the page follows them.
+        const Rows rest = m_database.rawQuery(
+            QStringLiteral("SELECT id FROM customers WHERE (name LIKE ?2 ESCAPE '\\' OR gst LIKE ?2 ESCAPE '\\' OR "
+                           "(length(?3) >= 2 AND ") +
+                mobileHolds(QStringLiteral("?3")) +
+                // Only matching names pay for the leading test's copy.
+                QStringLiteral(")) AND substr(lower(name), 1, length(?1)) <> ?1 ORDER BY lower(name), id DESC "
+                               "LIMIT ?4 OFFSET ?5"),
+            {q, LikePattern::contains(q), digits, limit - ids.size(), std::max<qsizetype>(0, offset - first.size())});
+        for (const Row &row : rest)
+            ids.append(row.value(QStringLiteral("id")).toLongLong());
+    }
+    return customersByIds(m_database, ids);
 }
 
 QList<Customer> CustomerSearchStore::mobileMatches(const QString &mobile)

@@ -186,11 +186,38 @@ ServiceJobCardListStore::ServiceJobCardListStore(const SqlReader &database)
     SqlTextFunction::install(m_database, kLocalDay, localDay);
 }
 
+ServiceJobCardStageCounts &ServiceJobCardStageCounts::operator+=(const ServiceJobCardStageCounts &other)
+{
+    workInProcess += other.workInProcess;
+    waiting += other.waiting;
+    ready += other.ready;
+    delivery += other.delivery;
+    waitingApproval += other.waitingApproval;
+    waitingParts += other.waitingParts;
+    waitingWarranty += other.waitingWarranty;
+    listed += other.listed;
+    return *this;
+}
+
+ServiceJobCardListing &ServiceJobCardListing::operator+=(const ServiceJobCardListing &lower)
+{
+    counts += lower.counts;
+    ids.append(lower.ids);
+    return *this;
+}
+
 std::optional<QString> ServiceJobCardListStore::indexMatch(const QString &search) const
 {
     if (!m_indexed)
         return std::nullopt;
-    return ServiceJobCardSearchIndex::index().narrowingMatch(m_database, search, kMostCandidates);
+    // Whether the index narrows only changes the speed, so the answer of
+    // the same search holds for every slice.
+    if (!m_matchKnown || m_matchedSearch != search) {
+        m_match = ServiceJobCardSearchIndex::index().narrowingMatch(m_database, search, kMostCandidates);
+        m_matchedSearch = search;
+        m_matchKnown = true;
+    }
+    return m_match;
 }
 
 ServiceJobCardListStore::Where ServiceJobCardListStore::baseFilter(const ServiceJobCardListQuery &query) const
@@ -232,11 +259,29 @@ ServiceJobCardListStore::Where ServiceJobCardListStore::baseFilter(const Service
 
 ServiceJobCardListing ServiceJobCardListStore::getServiceJobCardListing(const ServiceJobCardListQuery &query) const
 {
-    const Where where = baseFilter(query);
+    return listing(query, QString(), {});
+}
+
+ServiceJobCardListing ServiceJobCardListStore::getServiceJobCardListing(const ServiceJobCardListQuery &query,
+                                                                        qint64 fromId, qint64 toId) const
+{
+    return listing(query, QStringLiteral(" AND id BETWEEN ? AND ?"), {fromId, toId});
+}
+
+qint64 ServiceJobCardListStore::maxJobCardId() const
+{
+    return m_database.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM service_job_cards")).toLongLong();
+}
+
+ServiceJobCardListing ServiceJobCardListStore::listing(const ServiceJobCardListQuery &query, const QString &range,
+                                                       const QVariantList &rangeArgs) const
+{
+    Where where = baseFilter(query);
+    where.args.append(rangeArgs);
     Statement rows(m_database,
                    // No ORDER BY: without filters the scan can run over the narrow status
                    // index, and sorting the kept ids here is cheaper than sorting in SQL.
-                   QStringLiteral("SELECT id, job_status FROM service_job_cards WHERE %1").arg(where.sql));
+                   QStringLiteral("SELECT id, job_status FROM service_job_cards WHERE %1%2").arg(where.sql, range));
     for (int i = 0; i < where.args.size(); ++i)
         rows.bind(i + 1, where.args.at(i));
     ServiceJobCardListing listing;

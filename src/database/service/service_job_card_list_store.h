@@ -35,6 +35,7 @@ struct ServiceJobCardStageCounts {
     int listed = 0;
 
     bool operator==(const ServiceJobCardStageCounts &) const = default;
+    ServiceJobCardStageCounts &operator+=(const ServiceJobCardStageCounts &other);
 };
 
 // One reading of the list: the stage figures and the ids of the rows the
@@ -42,6 +43,9 @@ struct ServiceJobCardStageCounts {
 struct ServiceJobCardListing {
     ServiceJobCardStageCounts counts;
     QList<qint64> ids;
+
+    // Adds the listing of a slice of lower ids.
+    ServiceJobCardListing &operator+=(const ServiceJobCardListing &lower);
 };
 
 // The job card list and its figures. Status groups come from
@@ -56,6 +60,12 @@ public:
     explicit ServiceJobCardListStore(const SqlReader &database);
 
     ServiceJobCardListing getServiceJobCardListing(const ServiceJobCardListQuery &query) const;
+    // The listing of the job cards with ids in [fromId, toId]: a screen reads
+    // a long list in slices, newest first, and adds them up.
+    ServiceJobCardListing getServiceJobCardListing(const ServiceJobCardListQuery &query, qint64 fromId,
+                                                   qint64 toId) const;
+    // The largest job card id (0 for none): where the slices start.
+    qint64 maxJobCardId() const;
     // Whole service_job_cards rows of these ids, in the order given; ids
     // whose row is gone are left out.
     Rows getServiceJobCardsByIds(const QList<qint64> &ids) const;
@@ -68,12 +78,19 @@ private:
         QVariantList args;
     };
     Where baseFilter(const ServiceJobCardListQuery &query) const;
+    ServiceJobCardListing listing(const ServiceJobCardListQuery &query, const QString &range,
+                                  const QVariantList &rangeArgs) const;
     // The index query for this lower-cased, trimmed search when the index
     // both can and should narrow it.
     std::optional<QString> indexMatch(const QString &search) const;
 
     const SqlReader &m_database;
     bool m_indexed = false;
+    // The index's answer for the last search asked: the slices of one
+    // listing ask it once.
+    mutable QString m_matchedSearch;
+    mutable std::optional<QString> m_match;
+    mutable bool m_matchKnown = false;
 };
 
 } // namespace erp

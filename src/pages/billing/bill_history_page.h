@@ -46,7 +46,7 @@ public:
     static constexpr int kSearchDelayMs = 200;
     static constexpr int kWideLayoutWidth = 650;
     // The longest a summing step may keep the window busy.
-    static constexpr int kStepBudgetMs = 30;
+    static constexpr int kStepBudgetMs = 15;
 
     BillHistoryPage(SessionContext &session, Database &database, PageStack *stack,
                     OfflineSyncController *sync = nullptr, QWidget *parent = nullptr);

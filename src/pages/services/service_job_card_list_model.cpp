@@ -16,4 +16,12 @@ void ServiceJobCardListModel::setIds(QList<qint64> ids)
     reload();
 }
 
+void ServiceJobCardListModel::appendIds(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    m_ids.append(ids);
+    resumeFetching();
+}
+
 } // namespace erp

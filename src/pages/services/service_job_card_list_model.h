@@ -16,6 +16,9 @@ public:
 
     // Lists these ids from the first page again.
     void setIds(QList<qint64> ids);
+    // Adds ids after the last (a later slice of the same listing); the view
+    // fetches their rows as it scrolls.
+    void appendIds(const QList<qint64> &ids);
     qsizetype totalRows() const { return m_ids.size(); }
 
 private:

@@ -24,6 +24,7 @@
 #include "widgets/theme_palette.h"
 
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,9 +38,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 namespace erp {
 
 namespace {
+
+// The first slice of a read, in ids, and the time each later slice is
+// sized to take.
+constexpr qint64 kFirstSlice = 2000;
+constexpr qint64 kSliceBudgetMs = 20;
 
 QString chipStyle()
 {
@@ -175,6 +185,7 @@ void ServiceJobCardManagementPage::buildUi(const QString &initialSearch)
     m_body = new QStackedWidget(this);
     m_spinner = LoadStateViews::createLoadingView(m_body);
     m_model = new ServiceJobCardListModel(m_database, this);
+    m_listStore = std::make_unique<ServiceJobCardListStore>(m_database);
     connect(m_model, &ServiceJobCardListModel::fetchFailed, this,
             [this](const QString &text) { showMessage(QStringLiteral("Unable to load Job Cards: ") + text, true); });
     m_list = new QListView(m_body);
@@ -362,11 +373,9 @@ void ServiceJobCardManagementPage::finishLoad(int load, const std::shared_ptr<QP
         done->finish();
         return;
     }
-    const bool loaded = readList();
+    readList(true);
     m_loading = false;
     showResult();
-    if (loaded)
-        Q_EMIT jobCardsLoaded();
     done->finish();
 }
 
@@ -379,21 +388,77 @@ void ServiceJobCardManagementPage::applyFilters()
     showResult();
 }
 
-bool ServiceJobCardManagementPage::readList()
+bool ServiceJobCardManagementPage::readList(bool announce)
 {
-    const ServiceJobCardListQuery query = currentQuery();
+    const int generation = ++m_readGeneration;
+    m_readQuery = currentQuery();
+    m_readCounts = {};
+    m_unlistedIds.clear();
+    m_readSlice = kFirstSlice;
+    m_listShown = false;
+    // A read that replaces one still owed to a load announces in its place.
+    m_announce = announce || (m_counting && m_announce);
     try {
-        // One scan gives the figures and the ids; a failure keeps the rows on
-        // screen as they were.
-        ServiceJobCardListing listing = ServiceJobCardListStore(m_database).getServiceJobCardListing(query);
-        m_counts = listing.counts;
-        m_model->setIds(std::move(listing.ids));
-        if (m_model->canFetchMore({}))
-            m_model->fetchMore({});
+        m_readTo = m_listStore->maxJobCardId();
     } catch (const std::exception &error) {
+        m_counting = false;
+        m_announce = false;
         showMessage(ScreenFailure::text(QStringLiteral("Unable to load Job Cards: "), error), true);
         return false;
     }
+    m_counting = true;
+    return readSlice(generation);
+}
+
+bool ServiceJobCardManagementPage::readSlice(int generation)
+{
+    if (generation != m_readGeneration)
+        return true;
+    try {
+        QElapsedTimer clock;
+        clock.start();
+        // Ids below 1 belong to no slice: the last one takes them.
+        const qint64 from = std::max<qint64>(1, m_readTo - m_readSlice + 1);
+        const qint64 lowest = from == 1 ? std::numeric_limits<qint64>::min() : from;
+        ServiceJobCardListing slice = m_listStore->getServiceJobCardListing(m_readQuery, lowest, m_readTo);
+        m_readTo = from - 1;
+        m_readCounts += slice.counts;
+        if (m_listShown)
+            m_model->appendIds(slice.ids);
+        else
+            m_unlistedIds.append(slice.ids);
+        // The next slice follows the time this one took, at most twice as
+        // large, so one quick slice of sparse ids never leads to a long one.
+        const qint64 fitted = m_readSlice * kSliceBudgetMs / std::max<qint64>(1, clock.elapsed());
+        m_readSlice = std::clamp<qint64>(std::min(fitted, m_readSlice * 2), kFirstSlice / 4, 200000);
+    } catch (const std::exception &error) {
+        // A failure keeps the rows on screen as they were.
+        m_counting = false;
+        m_announce = false;
+        showMessage(ScreenFailure::text(QStringLiteral("Unable to load Job Cards: "), error), true);
+        return false;
+    }
+    const bool done = m_readTo < 1;
+    if (!m_listShown && (done || m_unlistedIds.size() >= m_model->pageSize())) {
+        m_model->setIds(std::exchange(m_unlistedIds, {}));
+        if (m_model->canFetchMore({}))
+            m_model->fetchMore({});
+        m_listShown = true;
+        showResult();
+    }
+    if (!done) {
+        QPointer<ServiceJobCardManagementPage> self(this);
+        QTimer::singleShot(0, this, [self, generation] {
+            if (self)
+                self->readSlice(generation);
+        });
+        return true;
+    }
+    m_counts = m_readCounts;
+    m_counting = false;
+    showResult();
+    if (std::exchange(m_announce, false))
+        Q_EMIT jobCardsLoaded();
     return true;
 }
 
@@ -420,7 +485,8 @@ void ServiceJobCardManagementPage::showResult()
         m_stageCards.at(2)->setCount(m_counts.ready);
         m_stageCards.at(3)->setCount(m_counts.delivery);
     }
-    if (m_loading)
+    // A read still looking for its first rows is not an empty list yet.
+    if (m_loading || (m_counting && !m_listShown && m_model->rowCount() == 0))
         m_body->setCurrentWidget(m_spinner);
     else if (m_model->rowCount() > 0)
         m_body->setCurrentWidget(m_list);

@@ -78,6 +78,9 @@ public:
     // The live refresh's load: no spinner, no sync request.
     void reloadLiveData();
     bool isLoading() const { return m_loading; }
+    // True while the slices of the latest read are still being counted: the
+    // stage figures then still show the read before.
+    bool isCounting() const { return m_counting; }
     const ServiceJobCardStageCounts &stageCounts() const { return m_counts; }
     ServiceJobCardListModel *listModel() const { return m_model; }
     LiveDataRefreshState *liveRefresh() const { return m_live; }
@@ -115,9 +118,12 @@ private:
     void finishLoad(int load, const std::shared_ptr<QPromise<void>> &done);
     // Filters changed: list and figures again, without the spinner.
     void applyFilters();
-    // The figures and the first page of the current filters; false (and the
-    // message shown) when the read failed.
-    bool readList();
+    // The figures and the first page of the current filters, read in slices
+    // of ids, newest first: the first slice now, the others between events,
+    // so no step holds the window long. False (and the message shown) when
+    // the read failed; `announce` emits jobCardsLoaded once it is complete.
+    bool readList(bool announce = false);
+    bool readSlice(int generation);
     void showResult();
     void syncFilterControls();
     void openNewJobCard();
@@ -138,6 +144,18 @@ private:
     bool m_loading = true;
     bool m_liveLoad = false;
     ServiceJobCardStageCounts m_counts;
+    std::unique_ptr<ServiceJobCardListStore> m_listStore;
+    // The read in progress: its query, the figures so far, the ids not yet
+    // listed, where its next slice ends and how many ids that slice takes.
+    int m_readGeneration = 0;
+    ServiceJobCardListQuery m_readQuery;
+    ServiceJobCardStageCounts m_readCounts;
+    QList<qint64> m_unlistedIds;
+    qint64 m_readTo = 0;
+    qint64 m_readSlice = 0;
+    bool m_listShown = false;
+    bool m_counting = false;
+    bool m_announce = false;
 
     QLineEdit *m_search = nullptr;
     QButtonGroup *m_categoryChips = nullptr;

@@ -3,6 +3,7 @@
 
 #include "database/customers/customer_search_store.h"
 #include "database/customers/customer_store.h"
+#include "models/customers/customer_entry_rules.h"
 #include "models/customers/customer_list_lookup.h"
 
 using namespace erp;
@@ -59,6 +60,97 @@ TEST_F(CustomerSearchStoreTest, AnswersAsTheEntryRulesOverTheList)
         SCOPED_TRACE(mobile.toStdString());
         EXPECT_EQ(ids(store.mobileMatches(mobile)), ids(reference.mobileMatches(mobile)));
     }
+}
+
+// The straightforward read the store's index walk replaced: the whole
+// table matched and sorted in one statement.
+QList<qint64> plainSuggestionIds(Database &db, const QString &query, int offset, int limit)
+{
+    const QString q = CustomerEntryRules::nameKey(query);
+    if (q.size() < 2)
+        return {};
+    const QString digits = CustomerEntryRules::looksLikePhoneNumber(q) ? CustomerEntryRules::mobileKey(q) : QString();
+    const Rows rows = db.rawQuery(
+        QStringLiteral("SELECT id FROM customers WHERE instr(lower(name), ?1) > 0 OR instr(lower(gst), ?1) > 0 "
+                       "OR (length(?2) >= 2 AND (instr(mobile, ?2) > 0 OR instr(replace(replace(replace(replace("
+                       "replace(mobile, ' ', ''), '-', ''), '+', ''), '(', ''), ')', ''), ?2) > 0)) "
+                       "ORDER BY substr(lower(name), 1, length(?1)) = ?1 DESC, lower(name), id DESC "
+                       "LIMIT ?3 OFFSET ?4"),
+        {q, digits, limit, offset});
+    QList<qint64> result;
+    for (const Row &row : rows)
+        result.append(row.value(QStringLiteral("id")).toLongLong());
+    return result;
+}
+
+// Odd rows: wildcards and backslashes in names, letters outside ASCII in
+// either case, twins that only the id orders, a name past every prefix
+// bound, separators and letters in mobiles, GSTINs in any case.
+TEST_F(CustomerSearchStoreTest, IndexWalkAnswersAsThePlainScan)
+{
+    const std::pair<const char *, const char *> odd[] = {
+        {"RA%VI_ 100\\%", "98765-43210"},
+        {"ra_vi", "(0) 98765 43210"},
+        {"Ravi Kumar", "6000000079"},
+        {"Ravi Kumar", "6000000079"},
+        {"ravi kumar", "+91 60000 00079"},
+        {"\xc3\x89mile R\xc3\xa9", "9000000000"},
+        {"\xc3\xa9mile Ravi", "90000.00000"},
+        {"ra\xf4\x8f\xbf\xbf end", "7000000001"},
+        {"ra\xf0\x9f\x98\x80 smile", "7000000002"},
+        {"rb after", "70000 00003"},
+        {"Zed 60", "call 60 shop"},
+        {"60 Feet Road Stores", "9999999999"},
+        {"\xe0\xae\x95\xe0\xae\xa3\xe0\xae\xbf\xe0\xae\xa9\xe0\xae\xbf RA", "8000000000"},
+    };
+    for (const auto &[name, mobile] : odd)
+        addCustomer(QString::fromUtf8(name), QString::fromUtf8(mobile));
+    erp::test::insert(db(), QStringLiteral("customers"),
+                      {{QStringLiteral("name"), QStringLiteral("Gst Holder")},
+                       {QStringLiteral("mobile"), QStringLiteral("9111111111")},
+                       {QStringLiteral("gst"), QStringLiteral("33RAVIE1234F1Z5")}});
+    CustomerSearchStore store(db());
+    const char *queries[] = {"ra",
+                             "RA",
+                             "ravi",
+                             "ra%",
+                             "a_v",
+                             "\\",
+                             "%",
+                             "_",
+                             "60",
+                             "600",
+                             "6000000079",
+                             "+91 60000",
+                             "98765 43210",
+                             "\xc3\xa9",
+                             "\xc3\x89mile",
+                             "ra\xf4\x8f\xbf\xbf",
+                             "r\xc3\xa9",
+                             "\xe0\xae\x95",
+                             "ravie",
+                             "zz",
+                             "  ravi   kumar ",
+                             "rb"};
+    const std::pair<int, int> pages[] = {{0, 50}, {0, 1}, {1, 2}, {2, 3}, {3, 50}, {6, 2}, {40, 5}};
+    for (const char *text : queries) {
+        const QString query = QString::fromUtf8(text);
+        for (const auto &[offset, limit] : pages) {
+            SCOPED_TRACE(query.toStdString() + " offset " + std::to_string(offset) + " limit " + std::to_string(limit));
+            EXPECT_EQ(ids(store.suggestions(query, offset, limit)), plainSuggestionIds(db(), query, offset, limit));
+        }
+    }
+    // Leading names come from a range of the index; a text many names hold
+    // stops the walk at the page.
+    const qint64 customers = db().scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toLongLong();
+    {
+        FullScanCounter scans(db());
+        EXPECT_EQ(store.suggestions(QStringLiteral("ra"), 0, 2).size(), 2);
+        EXPECT_EQ(scans.steps(), 0);
+    }
+    FullScanCounter scans(db());
+    EXPECT_EQ(store.suggestions(QStringLiteral("um"), 0, 1).size(), 1);
+    EXPECT_LT(scans.steps(), customers / 2);
 }
 
 TEST_F(CustomerSearchStoreTest, ReadsOneCustomerById)

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <limits>
+
 namespace erp {
 namespace {
 
@@ -207,6 +209,54 @@ TEST_F(ServiceJobCardListStoreTest, PagesAndCountsMeanWhatTheRulesMeanOverOddRow
     }
     // The cases are not vacuous: most combinations list something.
     EXPECT_GT(nonEmpty, 200);
+}
+
+// A screen reads the listing in slices of ids, newest first, and adds them
+// up: the sum is the whole listing, whatever the slice sizes, a row below
+// id 1 included.
+TEST_F(ServiceJobCardListStoreTest, SlicesAddUpToTheWholeListing)
+{
+    addOddRows();
+    QVariantMap below = test::map({{"job_card_number", QStringLiteral("JC-OLD")},
+                                   {"customer_name", QStringLiteral("Ravi Old")},
+                                   {"service_category", QStringLiteral("CCTV")},
+                                   {"product_or_project", QStringLiteral("DVR")},
+                                   {"estimate_date", QStringLiteral("2026-05-02")},
+                                   {"delivery_date", QStringLiteral("2026-05-09")},
+                                   {"delivery_time", QStringLiteral("17:00")},
+                                   {"job_status", QStringLiteral("Checking")},
+                                   {"created_at", QStringLiteral("2026-05-06T09:00:00.000")}});
+    below.insert(QStringLiteral("id"), -3);
+    test::insert(*db, QStringLiteral("service_job_cards"), below);
+    ServiceJobCardListStore store(*db);
+    const qint64 top = store.maxJobCardId();
+    ASSERT_GT(top, 8);
+    for (const QString &search : {QString(), QStringLiteral("ravi"), QStringLiteral("kumar 9876"),
+                                  QStringLiteral("\u00F6laf"), QStringLiteral("zzz")}) {
+        for (const auto &[workflow, date] : {std::pair{"Pending", "All"}, std::pair{"Waiting", "Week"},
+                                             std::pair{"All", "All"}, std::pair{"All", "Today"}}) {
+            const ServiceJobCardListQuery query{search, QStringLiteral("All"), QString::fromLatin1(workflow),
+                                                QString::fromLatin1(date), kNow};
+            const ServiceJobCardListing whole = store.getServiceJobCardListing(query);
+            for (const qint64 size : {1, 3, 7, 1000}) {
+                ServiceJobCardListing summed;
+                for (qint64 to = top; to >= 1;) {
+                    const qint64 from = std::max<qint64>(1, to - size + 1);
+                    summed += store.getServiceJobCardListing(query,
+                                                             from == 1 ? std::numeric_limits<qint64>::min() : from, to);
+                    to = from - 1;
+                }
+                const std::string label =
+                    search.toStdString() + "|" + workflow + "|" + date + " by " + std::to_string(size);
+                EXPECT_EQ(summed.counts, whole.counts) << label;
+                EXPECT_EQ(summed.ids, whole.ids) << label;
+            }
+        }
+    }
+    // The row below id 1 is listed, last.
+    const ServiceJobCardListing all = store.getServiceJobCardListing(
+        {QStringLiteral("ravi old"), QStringLiteral("All"), QStringLiteral("All"), QStringLiteral("All"), kNow});
+    EXPECT_EQ(all.ids, QList<qint64>{-3});
 }
 
 TEST_F(ServiceJobCardListStoreTest, TheWeekOfAWednesdayRunsFromMondayToTheNextMonday)

@@ -6,6 +6,7 @@
 #include "widgets/live_data_refresh_state.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -213,6 +214,67 @@ TEST_F(JobCardWorkspaceTest, TheListModelPagesAndPassesTheModelTester)
     EXPECT_EQ(numbers.last(), QStringLiteral("JC-0001"));
     page->setSearchText(QStringLiteral("jc-01"));
     EXPECT_EQ(listedNumbers().size(), 100);
+}
+
+// A long list is read in slices between events: the first page shows once
+// found, the figures keep the last read's values until every slice is in,
+// and the rows and figures then are those of one whole read.
+TEST_F(JobCardWorkspaceTest, ALongListIsReadInSlicesAndEndsAsOneWholeRead)
+{
+    // More cards than one slice takes; only the oldest holds "zeta".
+    test::execute(
+        *db,
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4500) "
+                       "INSERT INTO service_job_cards (job_card_number, customer_name, mobile_number, "
+                       "service_category, product_or_project, estimate_date, delivery_date, delivery_time, job_status, "
+                       "created_at) "
+                       "SELECT printf('JC-%05d', i), CASE WHEN i = 1 THEN 'Zeta Stores' ELSE "
+                       "'Ravi ' || i END, '98765' || printf('%05d', i), 'CCTV', 'DVR', "
+                       "'2026-05-02', '2026-05-09', '17:00', "
+                       "CASE i % 3 WHEN 0 THEN 'Site Visit' WHEN 1 THEN 'Waiting for Parts' "
+                       "ELSE 'Completed' END, '2026-05-06T09:00:00.000' FROM n"));
+    open();
+    const auto waitForFigures = [this] {
+        QElapsedTimer waited;
+        waited.start();
+        while (page->isCounting() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        return !page->isCounting();
+    };
+    ASSERT_TRUE(waitForFigures());
+    ServiceJobCardListModel *model = page->listModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QString waitingBefore = stageCard(QStringLiteral("Waiting"))->countText();
+    EXPECT_EQ(waitingBefore, QStringLiteral("1500"));
+
+    auto *field = page->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    QTest::keyClicks(field, QStringLiteral("ravi 4"));
+    // The first slice found a page; the figures still wait for the rest.
+    EXPECT_TRUE(page->isCounting());
+    EXPECT_EQ(bodyShown(), QStringLiteral("jobCardList"));
+    EXPECT_EQ(model->rowAt(0).value(QStringLiteral("job_card_number")).toString(), QStringLiteral("JC-04500"));
+    EXPECT_EQ(stageCard(QStringLiteral("Waiting"))->countText(), waitingBefore);
+    ASSERT_TRUE(waitForFigures());
+    const ServiceJobCardListing whole = ServiceJobCardListStore(*db).getServiceJobCardListing(
+        {QStringLiteral("ravi 4"), QStringLiteral("All"), QStringLiteral("Pending"), QStringLiteral("All"), kNow});
+    EXPECT_EQ(page->stageCounts(), whole.counts);
+    EXPECT_EQ(stageCard(QStringLiteral("Waiting"))->countText(), QString::number(whole.counts.waiting));
+    QStringList expected;
+    for (const Row &row : ServiceJobCardListStore(*db).getServiceJobCardsByIds(whole.ids))
+        expected.append(row.value(QStringLiteral("job_card_number")).toString());
+    ASSERT_GT(expected.size(), 600);
+    EXPECT_EQ(listedNumbers(), expected);
+
+    // A search only the oldest card holds: no empty list meanwhile, then
+    // that card alone.
+    field->clear();
+    ASSERT_TRUE(waitForFigures());
+    QTest::keyClicks(field, QStringLiteral("zeta"));
+    EXPECT_TRUE(page->isCounting());
+    EXPECT_NE(bodyShown(), QStringLiteral("emptyList"));
+    ASSERT_TRUE(waitForFigures());
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-00001")}));
+    EXPECT_EQ(bodyShown(), QStringLiteral("jobCardList"));
 }
 
 TEST_F(JobCardWorkspaceTest, ATappedRowOpensItsSheet)
