@@ -126,8 +126,6 @@ void CustomerLedgerPage::buildUi()
     m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);
     m_rows->setFrameShape(QFrame::NoFrame);
-    // Room under the last row so the floating button never hides it.
-    m_rows->setViewportMargins(0, 0, 0, 56);
     connect(m_rows, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             showTransactionDetails(m_model->rowAt(index.row()));
@@ -135,6 +133,8 @@ void CustomerLedgerPage::buildUi()
     m_rowsArea->addWidget(m_rowsEmpty);
     m_rowsArea->addWidget(m_rows);
     column->addWidget(m_rowsArea, 1);
+    // Room under the rows so the floating button never hides the last one.
+    column->addSpacing(56);
 
     m_body->addWidget(m_progress);
     m_body->addWidget(m_content);

@@ -22,6 +22,7 @@ protected:
 
 TEST_F(CustomerAdvanceVoucherPageTest, OpenedForAllBranchesItStartsOnTheUsersDefaultBranch)
 {
+    addBranch(QStringLiteral("Head Office"));
     addBranch(QStringLiteral("Tiruppur"));
     openVoucher();
     const QString first = session->allowedBranches().value(0);
@@ -30,6 +31,16 @@ TEST_F(CustomerAdvanceVoucherPageTest, OpenedForAllBranchesItStartsOnTheUsersDef
     EXPECT_EQ(child<QComboBox>(voucher, "advanceBranch")->currentText(), session->defaultBranch());
     EXPECT_EQ(child<QComboBox>(voucher, "advanceBranch")->findText(QStringLiteral("All Branches")), -1);
     EXPECT_EQ(voucher->financialYear(), QStringLiteral("2026-27"));
+    EXPECT_EQ(voucher->branch(), QStringLiteral("Head Office"));
+
+    // A user limited to one branch always gets that branch.
+    createUser(QStringLiteral("clerk"), QStringLiteral("Sales"), QStringLiteral("pass1"), QStringLiteral("Tiruppur"),
+               {QStringLiteral("customers")});
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("clerk"), QStringLiteral("pass1")));
+    stack->back();
+    openVoucher();
+    EXPECT_EQ(voucher->branch(), QStringLiteral("Tiruppur"));
+    EXPECT_EQ(child<QComboBox>(voucher, "advanceBranch")->count(), 1);
 }
 
 TEST_F(CustomerAdvanceVoucherPageTest, HalfAPaisaPassesTheFieldButTheStoreRefusesIt)

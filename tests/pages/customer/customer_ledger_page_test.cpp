@@ -143,12 +143,13 @@ TEST_F(CustomerLedgerPageTest, AFailedFirstLoadShowsNoTransactionsAndTheReason)
 
 TEST_F(CustomerLedgerPageTest, ABranchChangeDuringALoadShowsOnlyTheLastLoad)
 {
+    addBranch(QStringLiteral("Head Office"));
     addBranch(QStringLiteral("Tiruppur"));
     addBill(QStringLiteral("HO-1"), 100);
     addBill(QStringLiteral("TP-1"), 200, 0, QStringLiteral("2026-05-02"), QStringLiteral("Tiruppur"));
     openLedger();
     QList<QStringList> shown;
-    connect(ledger, &CustomerLedgerPage::ledgerLoaded, ledger, [&] { shown.append(shownReferences()); });
+    QObject::connect(ledger, &CustomerLedgerPage::ledgerLoaded, ledger, [&] { shown.append(shownReferences()); });
     choose("ledgerBranch", QStringLiteral("Head Office"));
     EXPECT_TRUE(ledger->isLoading());
     choose("ledgerBranch", QStringLiteral("Tiruppur"));
@@ -162,7 +163,8 @@ TEST_F(CustomerLedgerPageTest, ABranchChangeDuringALoadShowsOnlyTheLastLoad)
 TEST_F(CustomerLedgerPageTest, AReceiptSavedElsewhereReloadsTheOpenLedgerOnce)
 {
     const qint64 bill = addBill(QStringLiteral("GST-1"), 1000);
-    const qint64 other = insert(*db, QStringLiteral("customers"), map({{"name", QStringLiteral("Someone")}}));
+    const qint64 other = insert(*db, QStringLiteral("customers"),
+                                map({{"name", QStringLiteral("Someone")}, {"mobile", QStringLiteral("9000000001")}}));
     openLedger();
     QSignalSpy loads(ledger, &CustomerLedgerPage::ledgerLoaded);
     CustomerPaymentStore::Payment receipt;

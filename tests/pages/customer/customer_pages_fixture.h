@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -135,7 +136,7 @@ protected:
             ++results;
             lastResult = result;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(!payment->isLoading(), 2000);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !payment->isLoading(); }, 2000));
         return payment;
     }
 
@@ -164,8 +165,9 @@ protected:
     void answerMessage(const QString &button, QString *seen = nullptr)
     {
         onDialog<QMessageBox>([button, seen](QMessageBox *box) {
+            // A question keeps its heading as the text and the question below it.
             if (seen)
-                *seen = box->text();
+                *seen = box->informativeText().isEmpty() ? box->text() : box->informativeText();
             for (QAbstractButton *candidate : box->buttons()) {
                 if (candidate->text().remove(QLatin1Char('&')) == button) {
                     candidate->click();
