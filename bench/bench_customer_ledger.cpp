@@ -10,9 +10,12 @@
 #include "bench_ledger_data.h"
 #include "bench_ui_steps.h"
 
+#include "database/accounts/payment_settlement_store.h"
+#include "database/customers/customer_advance_store.h"
 #include "database/customers/customer_store.h"
 #include "database/database_helper.h"
 #include "models/customers/customer.h"
+#include "models/customers/customer_ledger.h"
 #include "pages/customer/customer_advance_voucher_page.h"
 #include "pages/customer/customer_ledger_page.h"
 #include "pages/customer/customer_payment_page.h"
@@ -24,7 +27,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSignalSpy>
 
 #include <cstdio>
 #include <memory>
@@ -71,6 +73,27 @@ int main(int argc, char **argv)
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE customer_id = ?"), {customerId})
             .toLongLong());
 
+    // The database's and the rules' shares of a ledger load.
+    std::vector<double> billsRead, paymentsRead, auditRead, advanceRead, build;
+    for (int run = 0; run < runs; ++run) {
+        Rows bills, receipts;
+        billsRead.push_back(benchMillis([&] { bills = CustomerStore(db).getCustomerBills(customerId); }));
+        paymentsRead.push_back(benchMillis([&] { receipts = CustomerStore(db).getCustomerPayments(customerId); }));
+        auditRead.push_back(benchMillis(
+            [&] { PaymentSettlementStore(db).getPaymentSettlementAudit(customerId, QStringLiteral("CUSTOMER")); }));
+        advanceRead.push_back(benchMillis([&] { CustomerAdvanceStore(db).getCustomerAdvanceBalance(customerId); }));
+        build.push_back(benchMillis([&] {
+            const CustomerAccountSummary account = CustomerAccountSummary::calculate(
+                bills, customer, receipts, QStringLiteral("All Branches"), QStringLiteral("2026-27"));
+            CustomerLedger::build(account, QStringLiteral("2026-27"), session.now());
+        }));
+    }
+    benchReport("read: the customer's bills", billsRead);
+    benchReport("read: the customer's receipts", paymentsRead);
+    benchReport("read: the settlement audit", auditRead);
+    benchReport("read: the advance balance", advanceRead);
+    benchReport("summary and ledger rows of a year", build);
+
     QWidget window;
     window.resize(1280, 720);
     auto *stack = new PageStack(&window);
@@ -83,17 +106,18 @@ int main(int argc, char **argv)
     std::vector<double> ledgerLoad, yearChange, paymentLoad, paymentSave, voucherSave;
     for (int run = 0; run < runs; ++run) {
         auto *ledger = new CustomerLedgerPage(session, db, stack, customer);
-        QSignalSpy loaded(ledger, &CustomerLedgerPage::ledgerLoaded);
+        int loads = 0;
+        QObject::connect(ledger, &CustomerLedgerPage::ledgerLoaded, ledger, [&loads] { ++loads; });
         app.takeSteps();
         stack->push(ledger);
-        benchRunUntil([&] { return loaded.size() == 1; });
+        benchRunUntil([&] { return loads == 1; });
         ledgerLoad.push_back(benchLongest(app.takeSteps()));
         if (run == 0)
             std::printf("ledger rows of %s: %lld\n", qPrintable(ledger->selectedYear()),
                         static_cast<long long>(ledger->ledgerRows().size()));
 
         ledger->setYear(QStringLiteral("2025-26"));
-        benchRunUntil([&] { return loaded.size() == 2; });
+        benchRunUntil([&] { return loads == 2; });
         yearChange.push_back(benchLongest(app.takeSteps()));
 
         auto *payment =
@@ -104,7 +128,7 @@ int main(int argc, char **argv)
         payment->findChild<QLineEdit *>(QStringLiteral("paymentAmount"))->setText(QStringLiteral("10"));
         paymentSave.push_back(benchMillis([&] { payment->savePayment(); }));
         // The ledger reloads after the payment page closes.
-        benchRunUntil([&] { return loaded.size() == 3; });
+        benchRunUntil([&] { return loads == 3; });
         app.takeSteps();
 
         auto *voucher = new CustomerAdvanceVoucherPage(session, db, stack, customer);
@@ -112,7 +136,7 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         voucher->findChild<QLineEdit *>(QStringLiteral("advanceAmount"))->setText(QStringLiteral("500"));
         voucherSave.push_back(benchMillis([&] { voucher->save(); }));
-        benchRunUntil([&] { return loaded.size() == 4; });
+        benchRunUntil([&] { return loads == 4; });
         stack->pop();
         QApplication::processEvents();
         app.takeSteps();

@@ -28,13 +28,13 @@ inline qint64 addLedgerCustomerData(Database &db)
     if (const qint64 existing = ledgerCustomer(db))
         return existing;
     return db.transaction([](Transaction &txn) {
-        const qint64 customer = txn.insert(QStringLiteral("customers"),
-                                           {{QStringLiteral("name"), QStringLiteral("Long Account Traders")},
-                                            {QStringLiteral("mobile"), QStringLiteral("9000012345")},
-                                            {QStringLiteral("city"), QStringLiteral("Chennai")},
-                                            {QStringLiteral("customer_type"), QStringLiteral("Dealer")},
-                                            {QStringLiteral("opening_balance"), 15000.0},
-                                            {QStringLiteral("opening_balance_type"), QStringLiteral("RECEIVABLE")}});
+        const qint64 customer =
+            txn.insert(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Long Account Traders")},
+                                                     {QStringLiteral("mobile"), QStringLiteral("9000012345")},
+                                                     {QStringLiteral("city"), QStringLiteral("Chennai")},
+                                                     {QStringLiteral("customer_type"), QStringLiteral("Dealer")},
+                                                     {QStringLiteral("opening_balance"), 15000.0},
+                                                     {QStringLiteral("balance_type"), QStringLiteral("RECEIVABLE")}});
         // Bill i on day i * 1825 / 2000 of the five years; every fifth owing.
         txn.execute(QStringLiteral(
                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000), "

@@ -35,7 +35,9 @@ CustomerLedgerPage::CustomerLedgerPage(SessionContext &session, Database &databa
     m_account = CustomerAccountSummary::calculate({}, m_customer, {}, m_selectedBranch, m_selectedYear);
     m_model = new CustomerLedgerRowModel([this](int offset, int limit) { return m_visible.mid(offset, limit); }, this);
     buildUi();
-    m_live = new LiveDataRefreshState(this, sync, [this] { return reloadLiveData(); });
+    // Sync notices come from the given controller, else the session's.
+    m_live =
+        new LiveDataRefreshState(this, sync ? sync : session.syncController(), [this] { return reloadLiveData(); });
     const qint64 customerId = m_customer.id.value_or(0);
     m_ledgerListener = m_session.customerLedgerSync().listen([this, customerId](const CustomerLedgerChange &change) {
         if (customerId > 0 && change.customerId == customerId && isVisible())

@@ -122,6 +122,9 @@ void CustomerLedgerPage::buildUi()
     m_rows->setModel(m_model);
     m_rows->setItemDelegate(new CustomerLedgerRowDelegate(m_rows));
     m_rows->setUniformItemSizes(true);
+    // Entries are drawn at the list's width: nothing to scroll sideways.
+    m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rows->setResizeMode(QListView::Adjust);
     m_rows->setMouseTracking(true);
     m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);

@@ -60,6 +60,7 @@ CustomerPaymentPage::CustomerPaymentPage(SessionContext &session, Database &data
     m_account = CustomerAccountSummary::calculate({}, m_customer, {}, m_branch, m_year);
     buildUi();
     render();
+    renderHistory();
     loadPaymentData();
 }
 
@@ -120,6 +121,7 @@ void CustomerPaymentPage::runLoad(int load)
         m_currentDue = std::max(0.0, m_account.closingBalance());
         m_loading = false;
         render();
+        renderHistory();
     } catch (const std::exception &error) {
         if (load != m_load)
             return;

@@ -84,6 +84,9 @@ public:
     // A bill's due: its payable total (net of returns and credit applied)
     // less what it has received from all the customer's receipts.
     double billDueAmount(const QVariantMap &bill) const;
+    // History entries built per turn of the event loop.
+    static constexpr qsizetype kHistoryBatch = 40;
+
     // The bills the selector offers: not cancelled and owing.
     QList<QVariantMap> offeredBills() const;
 
@@ -97,6 +100,7 @@ private:
     void render();
     void renderBillCard();
     void renderHistory();
+    void appendHistory(int generation, qsizetype from);
     void setSaving(bool saving);
     std::optional<CustomerPaymentRules::DueBill> selectedDueBill() const;
     QString storedReceiptNumber(qint64 paymentId) const;
@@ -116,6 +120,8 @@ private:
     bool m_loading = true;
     bool m_saving = false;
     int m_load = 0;
+    // A long history is built in short steps; a newer list drops the rest.
+    int m_historyGeneration = 0;
     Rows m_bills;
     Rows m_payments;
     CustomerAccountSummary m_account;

@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -310,7 +311,8 @@ void CustomerPaymentPage::render()
     m_advanceCard->setVisible(m_advance > Money::kTolerance);
     m_advanceAmount->setText(CustomerLedger::money(m_advance));
     renderBillCard();
-    renderHistory();
+    for (QToolButton *remove : m_history->findChildren<QToolButton *>(QStringLiteral("deletePayment")))
+        remove->setEnabled(!m_saving);
 }
 
 void CustomerPaymentPage::renderBillCard()
@@ -358,6 +360,7 @@ void CustomerPaymentPage::renderBillCard()
 
 void CustomerPaymentPage::renderHistory()
 {
+    ++m_historyGeneration;
     // A row may be the sender of the click that got here: it leaves the page
     // now and is deleted once the event loop is back.
     while (QLayoutItem *item = m_historyRows->takeAt(0)) {
@@ -377,8 +380,17 @@ void CustomerPaymentPage::renderHistory()
     auto *heading = new QLabel(QStringLiteral("Payment History"), m_history);
     ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
     m_historyRows->addWidget(heading);
-    for (auto it = m_payments.crbegin(); it != m_payments.crend(); ++it) {
-        const QVariantMap payment = *it;
+    appendHistory(m_historyGeneration, 0);
+}
+
+void CustomerPaymentPage::appendHistory(int generation, qsizetype from)
+{
+    if (generation != m_historyGeneration)
+        return;
+    // Newest first: the payments list read from its end.
+    const qsizetype end = std::min(m_payments.size(), from + kHistoryBatch);
+    for (qsizetype shown = from; shown < end; ++shown) {
+        const QVariantMap payment = m_payments.at(m_payments.size() - 1 - shown);
         const CustomerPaymentRules::Kind kind = CustomerPaymentRules::kind(payment);
         const ThemeColor colour = kind == CustomerPaymentRules::Kind::Refund    ? ThemeColor::Primary
                                   : kind == CustomerPaymentRules::Kind::Advance ? ThemeColor::Accent
@@ -421,6 +433,8 @@ void CustomerPaymentPage::renderHistory()
         }
         m_historyRows->addWidget(row);
     }
+    if (end < m_payments.size())
+        QTimer::singleShot(0, this, [this, generation, end] { appendHistory(generation, end); });
 }
 
 } // namespace erp
