@@ -1,0 +1,70 @@
+#include "pages/customer/customer_money_widgets.h"
+
+#include "models/customers/customer.h"
+#include "models/customers/customer_ledger.h"
+#include "widgets/theme_palette.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace erp {
+
+QFrame *CustomerMoneyWidgets::customerCard(const Customer &customer, const QStringList &lines, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("customerHeader"));
+    card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
+    auto *layout = new QHBoxLayout(card);
+    layout->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,
+                               ThemePalette::kSpaceSmall);
+    const QString name = customer.name.trimmed();
+    auto *badge = new QLabel(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), card);
+    badge->setObjectName(QStringLiteral("customerBadge"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(40, 40);
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 20px; font-weight: bold; }")
+                             .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
+    layout->addWidget(badge);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *nameLabel = new QLabel(name, card);
+    nameLabel->setObjectName(QStringLiteral("customerName"));
+    ThemePalette::applyFont(nameLabel, ThemeFont::CardHeading, true);
+    texts->addWidget(nameLabel);
+    QStringList shown;
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            shown.append(line);
+    }
+    auto *details = new QLabel(shown.join(QStringLiteral("  •  ")), card);
+    details->setObjectName(QStringLiteral("customerDetails"));
+    details->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    texts->addWidget(details);
+    layout->addLayout(texts, 1);
+    return card;
+}
+
+QFrame *CustomerMoneyWidgets::figureCard(const QString &objectName, const QString &title, QLabel **amount,
+                                         QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setStyleSheet(ThemePalette::cardStyle(objectName));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,
+                               ThemePalette::kSpaceSmall);
+    layout->setSpacing(2);
+    auto *caption = new QLabel(title, card);
+    caption->setObjectName(objectName + QStringLiteral("Title"));
+    caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    *amount = new QLabel(CustomerLedger::money(0), card);
+    (*amount)->setObjectName(objectName + QStringLiteral("Amount"));
+    ThemePalette::applyFont(*amount, ThemeFont::CardHeading, true);
+    layout->addWidget(caption);
+    layout->addWidget(*amount);
+    return card;
+}
+
+} // namespace erp

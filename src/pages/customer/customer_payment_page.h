@@ -1,0 +1,164 @@
+#pragma once
+
+#include "models/customers/customer.h"
+#include "models/customers/customer_account_summary.h"
+#include "models/customers/customer_payment_rules.h"
+#include "utils/all_branches.h"
+#include "utils/row.h"
+#include "widgets/stacked_page.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace erp {
+
+class Database;
+class PageStack;
+class SessionContext;
+
+// "Customer Payment": money received from one customer, against one of its
+// owing bills or on account (which becomes the customer's advance), for a
+// branch and financial year, with the customer's figures, its available
+// advance (applied to a chosen bill without any cash movement) and the
+// receipts already taken, ordinary ones deletable. Closes itself with true
+// after a saved payment's receipt dialog.
+class CustomerPaymentPage : public QWidget, public StackedPage {
+    Q_OBJECT
+
+public:
+    static inline const QStringList kPaymentModes{QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank"),
+                                                  QStringLiteral("Mixed")};
+    // The customer's bills carry their E-Sevai and software-desk documents
+    // under ids of this and below: the advance is not applied to those.
+    static constexpr qint64 kCounterBillIds = -1000000000;
+
+    // An empty year means the financial year of today.
+    CustomerPaymentPage(SessionContext &session, Database &database, PageStack *stack, Customer customer,
+                        const QString &branch = AllBranches::kName, const QString &financialYear = QString(),
+                        QWidget *parent = nullptr);
+    ~CustomerPaymentPage() override;
+
+    bool canGoBack() const override { return !m_saving; }
+
+    // What the user does.
+    // Reads on the next turn of the event loop; only the latest load applies.
+    QFuture<void> loadPaymentData();
+    void setBranch(const QString &branch);
+    void setYear(const QString &year);
+    void setPaymentMode(const QString &mode);
+    // The bill with this id (as text), or none.
+    void selectBill(const std::optional<QString> &billId);
+    void pickPaymentDate();
+    void savePayment();
+    void deletePayment(const QVariantMap &payment);
+    void applyCustomerAdvance();
+
+    // What the page holds.
+    bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
+    QString branch() const { return m_branch; }
+    QString financialYear() const { return m_year; }
+    QStringList yearChoices() const { return m_years; }
+    QString paymentMode() const { return m_mode; }
+    QDateTime paymentDate() const { return m_paymentDate; }
+    const Rows &bills() const { return m_bills; }
+    const Rows &payments() const { return m_payments; }
+    double totalSales() const { return m_totalSales; }
+    double totalReceived() const { return m_totalReceived; }
+    double currentDue() const { return m_currentDue; }
+    double advanceBalance() const { return m_advance; }
+    std::optional<QVariantMap> selectedBill() const { return m_selected; }
+    // A bill's due: its payable total (net of returns and credit applied)
+    // less what it has received from all the customer's receipts.
+    double billDueAmount(const QVariantMap &bill) const;
+    // History entries built per turn of the event loop.
+    static constexpr qsizetype kHistoryBatch = 40;
+
+    // The bills the selector offers: not cancelled and owing.
+    QList<QVariantMap> offeredBills() const;
+
+private:
+    void buildUi();
+    QWidget *buildSelectors(QWidget *parent);
+    QWidget *buildFigures(QWidget *parent);
+    QWidget *buildBillCard(QWidget *parent);
+    QWidget *buildDetails(QWidget *parent);
+    void runLoad(int load);
+    void render();
+    void renderBillCard();
+    void renderHistory();
+    void appendHistory(int generation, qsizetype from);
+    void setSaving(bool saving);
+    std::optional<CustomerPaymentRules::DueBill> selectedDueBill() const;
+    QString storedReceiptNumber(qint64 paymentId) const;
+    void showError(const QString &text);
+    void showSuccess(const QString &text);
+
+    SessionContext &m_session;
+    Database &m_database;
+    PageStack *m_stack;
+    Customer m_customer;
+
+    QStringList m_years;
+    QString m_branch;
+    QString m_year;
+    QString m_mode = QStringLiteral("Cash");
+    QDateTime m_paymentDate;
+    bool m_loading = true;
+    bool m_saving = false;
+    int m_load = 0;
+    // A long history is built in short steps; a newer list drops the rest.
+    int m_historyGeneration = 0;
+    Rows m_bills;
+    Rows m_payments;
+    CustomerAccountSummary m_account;
+    std::optional<QVariantMap> m_selected;
+    double m_totalSales = 0.0;
+    double m_totalReceived = 0.0;
+    double m_currentDue = 0.0;
+    double m_advance = 0.0;
+
+    QToolButton *m_refresh = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_progress = nullptr;
+    QWidget *m_content = nullptr;
+    QComboBox *m_branchBox = nullptr;
+    QComboBox *m_yearBox = nullptr;
+    QLabel *m_salesAmount = nullptr;
+    QLabel *m_receivedAmount = nullptr;
+    QLabel *m_dueAmount = nullptr;
+    QWidget *m_dueCard = nullptr;
+    QLabel *m_dueIcon = nullptr;
+    QLabel *m_currentDueAmount = nullptr;
+    QWidget *m_advanceCard = nullptr;
+    QLabel *m_advanceAmount = nullptr;
+    QComboBox *m_billBox = nullptr;
+    QWidget *m_billBoxDetails = nullptr;
+    QLabel *m_billNumber = nullptr;
+    QLabel *m_billTotal = nullptr;
+    QLabel *m_billDue = nullptr;
+    QPushButton *m_useAdvance = nullptr;
+    QLineEdit *m_amount = nullptr;
+    QComboBox *m_modeBox = nullptr;
+    QPushButton *m_dateButton = nullptr;
+    QLineEdit *m_reference = nullptr;
+    QPlainTextEdit *m_notes = nullptr;
+    QPushButton *m_save = nullptr;
+    QWidget *m_history = nullptr;
+    QVBoxLayout *m_historyRows = nullptr;
+};
+
+} // namespace erp

@@ -1,0 +1,46 @@
+#include "pages/customer/customer_payment_saved_dialog.h"
+
+#include "models/customers/customer_ledger.h"
+#include "widgets/material_icons.h"
+#include "widgets/theme_palette.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace erp {
+
+CustomerPaymentSavedDialog::CustomerPaymentSavedDialog(const QString &receiptNumber, double amount, const QString &mode,
+                                                       double remainingDue, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("paymentSavedDialog"));
+    setWindowTitle(QStringLiteral("Payment Saved"));
+    auto *layout = new QVBoxLayout(this);
+    auto *head = new QHBoxLayout;
+    head->addWidget(
+        MaterialIcons::label(QStringLiteral("check_circle"), ThemePalette::color(ThemeColor::Success), 28, {}, this));
+    auto *title = new QLabel(QStringLiteral("Payment Saved"), this);
+    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
+    head->addWidget(title, 1);
+    layout->addLayout(head);
+    m_lines = {QStringLiteral("Receipt No: ") + receiptNumber,
+               QStringLiteral("Received: ") + CustomerLedger::money(amount), QStringLiteral("Payment Mode: ") + mode,
+               QStringLiteral("Remaining Due: ") + CustomerLedger::money(remainingDue)};
+    for (const QString &line : m_lines) {
+        auto *label = new QLabel(line, this);
+        label->setObjectName(QStringLiteral("savedLine"));
+        layout->addWidget(label);
+    }
+    auto *last = layout->itemAt(layout->count() - 1)->widget();
+    QFont bold = last->font();
+    bold.setBold(true);
+    last->setFont(bold);
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("paymentSavedOk"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+}
+
+} // namespace erp

@@ -1,0 +1,255 @@
+#include "customer_pages_fixture.h"
+
+#include "database/customers/customer_payment_store.h"
+#include "pages/customer/customer_ledger_details_dialog.h"
+#include "pages/customer/customer_ledger_row_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QListView>
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+class CustomerLedgerPageTest : public CustomerPagesFixture {
+protected:
+    QStringList shownReferences()
+    {
+        QStringList references;
+        CustomerLedgerRowModel *model = ledger->rowModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            references.append(model->index(row, 0).data(CustomerLedgerRowModel::ReferenceRole).toString());
+        return references;
+    }
+    QString shownBalance(const QString &reference)
+    {
+        CustomerLedgerRowModel *model = ledger->rowModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(CustomerLedgerRowModel::ReferenceRole).toString() == reference)
+                return index.data(CustomerLedgerRowModel::BalanceTextRole).toString();
+        }
+        return QStringLiteral("<no row %1>").arg(reference);
+    }
+    void choose(const char *comboName, const QString &text)
+    {
+        auto *box = child<QComboBox>(ledger, comboName);
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+        Q_EMIT box->textActivated(text);
+    }
+};
+
+TEST_F(CustomerLedgerPageTest, TheDueCardCountsOwingBillsAndTheOutstandingDue)
+{
+    addBill(QStringLiteral("GST-1"), 1000);
+    addBill(QStringLiteral("GST-2"), 500);
+    openLedger();
+    QAbstractItemModelTester tester(ledger->rowModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(textOf(ledger, "dueSummaryTitle"), QStringLiteral("Customer Due"));
+    EXPECT_EQ(textOf(ledger, "dueSummaryLine"), QStringLiteral("2 bills • ₹1500.00 outstanding"));
+    EXPECT_EQ(textOf(ledger, "salesCardAmount"), QStringLiteral("₹1500.00"));
+    EXPECT_EQ(textOf(ledger, "customerName"), QStringLiteral("ravi Kumar"));
+    EXPECT_EQ(child<QLabel>(ledger, "customerBadge")->text(), QStringLiteral("R"));
+    EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("OB"), QStringLiteral("GST-1"), QStringLiteral("GST-2")}));
+    EXPECT_EQ(shownBalance(QStringLiteral("GST-2")), QStringLiteral("₹1500.00"));
+}
+
+TEST_F(CustomerLedgerPageTest, AReceivableOpeningWithNothingUnpaidIsDueWithNoBill)
+{
+    openLedger(customer({{QStringLiteral("opening_balance"), 500.0}}));
+    EXPECT_EQ(textOf(ledger, "dueSummaryLine"), QStringLiteral("0 bills • ₹500.00 outstanding"));
+    EXPECT_EQ(textOf(ledger, "openingCardAmount"), QStringLiteral("₹500.00"));
+    EXPECT_EQ(textOf(ledger, "closingBalanceCardTitle"), QStringLiteral("Customer Due"));
+}
+
+TEST_F(CustomerLedgerPageTest, MoneyHeldForTheCustomerShowsNegativeInRowsAndAsAdvanceOnTheClosingCard)
+{
+    addReceipt(QVariant(), 250);
+    openLedger();
+    EXPECT_EQ(shownBalance(QStringLiteral("REC-00001")), QStringLiteral("₹-250.00"));
+    EXPECT_EQ(textOf(ledger, "closingBalanceCardTitle"), QStringLiteral("Customer Advance"));
+    EXPECT_EQ(textOf(ledger, "closingBalanceCardAmount"), QStringLiteral("₹250.00"));
+    EXPECT_EQ(textOf(ledger, "dueSummaryTitle"), QStringLiteral("No Due Amount"));
+    EXPECT_EQ(ledger->rowModel()->index(1, 0).data(CustomerLedgerRowModel::ParticularsRole).toString(),
+              QStringLiteral("Customer Advance"));
+}
+
+TEST_F(CustomerLedgerPageTest, TheSettlementHistoryCountsAllRecordsAndListsTheNewestTwelve)
+{
+    for (int day = 1; day <= 15; ++day)
+        addSettlement(day == 15 ? QStringLiteral("CUSTOMER_ADVANCE_RECEIVED") : QStringLiteral("CUSTOMER_REFUND"),
+                      QStringLiteral("2026-06-%1T10:00:00").arg(day, 2, 10, QLatin1Char('0')),
+                      QStringLiteral("ADV-%1").arg(day), 10.0 * day);
+    openLedger();
+    EXPECT_EQ(textOf(ledger, "settlementCount"), QStringLiteral("15 settlement record(s)"));
+    QWidget *list = child<QWidget>(ledger, "settlementList");
+    EXPECT_FALSE(list->isVisible());
+    QTest::mouseClick(child<QToolButton>(ledger, "settlementHistoryToggle"), Qt::LeftButton);
+    EXPECT_TRUE(list->isVisible());
+    const QList<QWidget *> rows = list->findChildren<QWidget *>(QStringLiteral("settlementRow"));
+    ASSERT_EQ(rows.size(), 12);
+    EXPECT_EQ(rows.first()->findChild<QLabel *>(QStringLiteral("settlementLabel"))->text(),
+              QStringLiteral("CUSTOMER ADVANCE RECEIVED"));
+    EXPECT_EQ(rows.first()->findChild<QLabel *>(QStringLiteral("settlementLine"))->text(),
+              QStringLiteral("15-06-2026  •  ADV-15"));
+    EXPECT_EQ(rows.first()->findChild<QLabel *>(QStringLiteral("settlementAmount"))->text(), QStringLiteral("₹150.00"));
+    EXPECT_EQ(rows.last()->findChild<QLabel *>(QStringLiteral("settlementLine"))->text(),
+              QStringLiteral("04-06-2026  •  ADV-4"));
+}
+
+TEST_F(CustomerLedgerPageTest, FiltersStackBelowSevenHundredPixelsAndLineUpFromIt)
+{
+    openLedger();
+    auto *bar = child<QWidget>(ledger, "ledgerFilters");
+    QComboBox *branch = child<QComboBox>(ledger, "ledgerBranch");
+    QComboBox *year = child<QComboBox>(ledger, "ledgerYear");
+    QComboBox *due = child<QComboBox>(ledger, "ledgerDueFilter");
+    const int margins = ledger->width() - bar->width();
+    for (int available : {699, 700}) {
+        SCOPED_TRACE(available);
+        window->resize(available + margins, 768);
+        stack->resize(available + margins, 768);
+        QTRY_COMPARE(bar->width(), available);
+        const QPoint b = branch->mapTo(bar, QPoint());
+        const QPoint y = year->mapTo(bar, QPoint());
+        const QPoint d = due->mapTo(bar, QPoint());
+        if (available < 700) {
+            EXPECT_LT(b.y(), y.y());
+            EXPECT_LT(y.y(), d.y());
+            EXPECT_EQ(branch->width(), available);
+        } else {
+            EXPECT_EQ(b.y(), y.y());
+            EXPECT_EQ(y.y(), d.y());
+            EXPECT_EQ(branch->width(), (available - 20) / 3);
+            EXPECT_EQ(y.x() - (b.x() + branch->width()), 10);
+        }
+    }
+}
+
+TEST_F(CustomerLedgerPageTest, AFailedFirstLoadShowsNoTransactionsAndTheReason)
+{
+    Customer unsaved = customer();
+    unsaved.id.reset();
+    openLedger(unsaved);
+    EXPECT_FALSE(ledger->isLoading());
+    QLabel *empty = child<QLabel>(ledger, "ledgerEmpty");
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), QStringLiteral("No ledger transactions"));
+    EXPECT_EQ(snack(), QStringLiteral("Error loading ledger: Customer ID is missing."));
+    EXPECT_TRUE(snackIsError());
+}
+
+TEST_F(CustomerLedgerPageTest, ABranchChangeDuringALoadShowsOnlyTheLastLoad)
+{
+    addBranch(QStringLiteral("Head Office"));
+    addBranch(QStringLiteral("Tiruppur"));
+    addBill(QStringLiteral("HO-1"), 100);
+    addBill(QStringLiteral("TP-1"), 200, 0, QStringLiteral("2026-05-02"), QStringLiteral("Tiruppur"));
+    openLedger();
+    QList<QStringList> shown;
+    QObject::connect(ledger, &CustomerLedgerPage::ledgerLoaded, ledger, [&] { shown.append(shownReferences()); });
+    choose("ledgerBranch", QStringLiteral("Head Office"));
+    EXPECT_TRUE(ledger->isLoading());
+    choose("ledgerBranch", QStringLiteral("Tiruppur"));
+    QTRY_VERIFY(!ledger->isLoading());
+    QTest::qWait(50);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first(), QStringList({QStringLiteral("OB"), QStringLiteral("TP-1")}));
+    EXPECT_EQ(textOf(ledger, "salesCardAmount"), QStringLiteral("₹200.00"));
+}
+
+TEST_F(CustomerLedgerPageTest, AReceiptSavedElsewhereReloadsTheOpenLedgerOnce)
+{
+    const qint64 bill = addBill(QStringLiteral("GST-1"), 1000);
+    const qint64 other = insert(*db, QStringLiteral("customers"),
+                                map({{"name", QStringLiteral("Someone")}, {"mobile", QStringLiteral("9000000001")}}));
+    openLedger();
+    QSignalSpy loads(ledger, &CustomerLedgerPage::ledgerLoaded);
+    CustomerPaymentStore::Payment receipt;
+    receipt.billId = bill;
+    receipt.branch = QStringLiteral("Head Office");
+    receipt.customerId = customerId;
+    receipt.financialYear = QStringLiteral("2026-27");
+    receipt.paymentDate = QStringLiteral("2026-06-01T10:00:00");
+    receipt.amount = 400;
+    receipt.paymentMode = QStringLiteral("Cash");
+    CustomerPaymentStore(*db, &session->customerLedgerSync()).insertCustomerPayment(receipt);
+    // Another announcement of the same customer before the reload runs, and
+    // one of another customer: still one reload.
+    session->customerLedgerSync().customerAccountChanged(customerId);
+    session->customerLedgerSync().customerAccountChanged(other);
+    QTRY_COMPARE(loads.size(), 1);
+    QTest::qWait(100);
+    EXPECT_EQ(loads.size(), 1);
+    EXPECT_EQ(textOf(ledger, "receivedCardAmount"), QStringLiteral("₹400.00"));
+    EXPECT_EQ(textOf(ledger, "dueSummaryLine"), QStringLiteral("1 bill • ₹600.00 outstanding"));
+}
+
+TEST_F(CustomerLedgerPageTest, LeavingTheVoucherUnsavedKeepsTheLedgerWhileThePaymentPageAlwaysReloadsIt)
+{
+    addBill(QStringLiteral("GST-1"), 1000);
+    openLedger();
+    QSignalSpy loads(ledger, &CustomerLedgerPage::ledgerLoaded);
+    QTest::mouseClick(child<QToolButton>(ledger, "advanceVoucher"), Qt::LeftButton);
+    ASSERT_NE(qobject_cast<CustomerAdvanceVoucherPage *>(stack->top()), nullptr);
+    EXPECT_EQ(qobject_cast<CustomerAdvanceVoucherPage *>(stack->top())->branch(), QStringLiteral("Head Office"));
+    ASSERT_TRUE(stack->back());
+    QTest::qWait(400);
+    EXPECT_EQ(loads.size(), 0);
+
+    QTest::mouseClick(child<QPushButton>(ledger, "addPaymentFab"), Qt::LeftButton);
+    auto *opened = qobject_cast<CustomerPaymentPage *>(stack->top());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->financialYear(), QStringLiteral("2026-27"));
+    QTRY_VERIFY(!opened->isLoading());
+    ASSERT_TRUE(stack->back());
+    QTRY_COMPARE(loads.size(), 1);
+}
+
+TEST_F(CustomerLedgerPageTest, DueFilterAndSearchNarrowTheRowsWithoutReloading)
+{
+    addBill(QStringLiteral("GST-OLD"), 1000, 0, QStringLiteral("2026-05-02"));
+    addBill(QStringLiteral("GST-NEW"), 300, 0, QStringLiteral("2026-09-28"));
+    addReceipt(QVariant(), 100);
+    openLedger();
+    QSignalSpy loads(ledger, &CustomerLedgerPage::ledgerLoaded);
+    choose("ledgerDueFilter", QStringLiteral("31+ Days"));
+    EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("GST-OLD")}));
+    EXPECT_TRUE(child<QPushButton>(ledger, "showAllTransactions")->isVisible());
+    QTest::keyClicks(child<QLineEdit>(ledger, "ledgerSearch"), QStringLiteral("new"));
+    EXPECT_TRUE(shownReferences().isEmpty());
+    EXPECT_EQ(textOf(ledger, "ledgerEmpty"), QStringLiteral("No matching transactions"));
+    QTest::mouseClick(child<QPushButton>(ledger, "showAllTransactions"), Qt::LeftButton);
+    EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("GST-NEW")}));
+    EXPECT_FALSE(child<QPushButton>(ledger, "showAllTransactions")->isVisible());
+    QTest::qWait(50);
+    EXPECT_EQ(loads.size(), 0);
+}
+
+TEST_F(CustomerLedgerPageTest, TappingABillOpensItsDetailsSheet)
+{
+    addBill(QStringLiteral("GST-7"), 1000, 250);
+    openLedger();
+    QStringList lines;
+    QString heading;
+    onDialog<CustomerLedgerDetailsDialog>([&](CustomerLedgerDetailsDialog *sheet) {
+        lines = sheet->lines();
+        heading = sheet->windowTitle();
+        sheet->reject();
+    });
+    auto *view = child<QListView>(ledger, "ledgerRows");
+    const QRect rect = view->visualRect(ledger->rowModel()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(heading, QStringLiteral("Sales Bill"));
+    EXPECT_EQ(lines,
+              QStringList({QStringLiteral("Date: 02-05-2026"), QStringLiteral("Reference: GST-7"),
+                           QStringLiteral("Payment Mode: Cash"), QStringLiteral("Bill Type: GST"),
+                           QStringLiteral("Debit: ₹1000.00"), QStringLiteral("Credit: -"),
+                           QStringLiteral("Running Balance: ₹1000.00"), QStringLiteral("Due: ₹750.00 • Due 151 days"),
+                           QStringLiteral("Invoice details are linked to this ledger transaction.")}));
+}
+
+} // namespace
+} // namespace erp::test

@@ -1,0 +1,287 @@
+#include "customer_pages_fixture.h"
+
+#include "pages/customer/customer_payment_saved_dialog.h"
+
+#include <QCalendarWidget>
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+class CustomerPaymentPageTest : public CustomerPagesFixture {
+protected:
+    void typeAmount(const QString &text) { typeInto(child<QLineEdit>(payment, "paymentAmount"), text); }
+    // Saves as the user does; answers the receipt dialog with OK and keeps its lines.
+    void save()
+    {
+        savedLines.clear();
+        onDialog<CustomerPaymentSavedDialog>([this](CustomerPaymentSavedDialog *dialog) {
+            savedLines = dialog->lines();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("paymentSavedOk")), Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QPushButton>(payment, "savePayment"), Qt::LeftButton);
+    }
+    // The refusal shown for this typed amount; nothing may be written.
+    QString refusalFor(const QString &amount)
+    {
+        clearSnack();
+        const qint64 before = payments().size();
+        typeAmount(amount);
+        save();
+        EXPECT_EQ(payments().size(), before) << amount.toStdString();
+        EXPECT_TRUE(snackIsError());
+        return snack();
+    }
+    void chooseBill(const QString &number)
+    {
+        auto *box = child<QComboBox>(payment, "billSelector");
+        for (int i = 0; i < box->count(); ++i) {
+            if (box->itemText(i).startsWith(number + QStringLiteral(" |"))) {
+                box->setCurrentIndex(i);
+                Q_EMIT box->activated(i);
+                return;
+            }
+        }
+        ADD_FAILURE() << "bill not offered: " << number.toStdString();
+    }
+    QStringList historyTitles(QStringList *deletable = nullptr)
+    {
+        QStringList titles;
+        for (QWidget *row : payment->findChildren<QWidget *>(QStringLiteral("paymentHistoryRow"))) {
+            const QString title = row->findChild<QLabel *>(QStringLiteral("paymentTitle"))->text();
+            titles.append(title);
+            if (deletable && row->findChild<QToolButton *>(QStringLiteral("deletePayment")))
+                deletable->append(title);
+        }
+        return titles;
+    }
+    QStringList savedLines;
+};
+
+TEST_F(CustomerPaymentPageTest, AmountsAreTakenUpToAPaisaOverTheCurrentDue)
+{
+    addBill(QStringLiteral("GST-1"), 1000);
+    openPayment();
+    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(refusalFor(QStringLiteral("1000.05")),
+              QStringLiteral("Payment cannot be greater than current due ₹1000.00."));
+    for (const char *typed : {"", "0", "abc", "-5"})
+        EXPECT_EQ(refusalFor(QString::fromUtf8(typed)), QStringLiteral("Please enter a valid payment amount."))
+            << typed;
+    typeAmount(QStringLiteral("1000.01"));
+    save();
+    QTRY_COMPARE(results, 1);
+    EXPECT_EQ(lastResult.value_or(QVariant()).toBool(), true);
+    const Rows stored = payments();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_DOUBLE_EQ(stored.first().value(QStringLiteral("amount")).toDouble(), 1000.01);
+    EXPECT_TRUE(stored.first().value(QStringLiteral("bill_id")).isNull());
+    // The only owing bill's branch, though the page shows all branches.
+    EXPECT_EQ(stored.first().value(QStringLiteral("branch")).toString(), QStringLiteral("Head Office"));
+    EXPECT_EQ(savedLines.value(0),
+              QStringLiteral("Receipt No: ") + stored.first().value(QStringLiteral("receipt_number")).toString());
+    EXPECT_TRUE(savedLines.value(0).startsWith(QStringLiteral("Receipt No: REC-")));
+    EXPECT_EQ(savedLines.mid(1),
+              QStringList({QStringLiteral("Received: ₹1000.01"), QStringLiteral("Payment Mode: Cash"),
+                           QStringLiteral("Remaining Due: ₹0.00")}));
+}
+
+TEST_F(CustomerPaymentPageTest, ACustomerWithoutDueIsRefusedEveryAmount)
+{
+    addBill(QStringLiteral("GST-1"), 500, 500);
+    openPayment();
+    EXPECT_EQ(refusalFor(QStringLiteral("10")), QStringLiteral("This customer has no outstanding due."));
+    EXPECT_EQ(child<QComboBox>(payment, "billSelector")->count(), 1);
+}
+
+TEST_F(CustomerPaymentPageTest, AReceiptWithoutBillTakesTheBranchOfTheOwingBillsWhenThereIsOne)
+{
+    addBranch(QStringLiteral("Tiruppur"));
+    addBill(QStringLiteral("HO-1"), 400);
+    const qint64 second =
+        addBill(QStringLiteral("TP-1"), 300, 0, QStringLiteral("2026-05-02"), QStringLiteral("Tiruppur"));
+    openPayment();
+    EXPECT_EQ(refusalFor(QStringLiteral("100")), QStringLiteral("Select a branch before saving this payment."));
+    // Once the Tiruppur bill is paid, the branch of the one owing bill is used.
+    addReceipt(second, 300, QString(), QStringLiteral("2026-05-03T10:00:00"), QStringLiteral("Tiruppur"));
+    QTest::mouseClick(child<QToolButton>(payment, "refreshPayment"), Qt::LeftButton);
+    QTRY_VERIFY(!payment->isLoading());
+    typeAmount(QStringLiteral("100"));
+    save();
+    QTRY_COMPARE(results, 1);
+    EXPECT_EQ(payments().last().value(QStringLiteral("branch")).toString(), QStringLiteral("Head Office"));
+}
+
+TEST_F(CustomerPaymentPageTest, ASelectedBillFillsItsDueAndCapsTheAmountExactly)
+{
+    const qint64 bill = addBill(QStringLiteral("GST-9"), 2000, 750);
+    openPayment();
+    chooseBill(QStringLiteral("GST-9"));
+    EXPECT_EQ(child<QLineEdit>(payment, "paymentAmount")->text(), QStringLiteral("1250.00"));
+    EXPECT_EQ(textOf(payment, "selectedBillDue"), QStringLiteral("Bill Due: ₹1250.00"));
+    EXPECT_EQ(textOf(payment, "selectedBillTotal"), QStringLiteral("Bill Total: ₹2000.00"));
+    EXPECT_EQ(refusalFor(QStringLiteral("1250.01")),
+              QStringLiteral("Payment cannot be greater than selected bill due ₹1250.00."));
+
+    typeInto(child<QLineEdit>(payment, "paymentReference"), QStringLiteral("  UTR-55 "));
+    typeInto(child<QPlainTextEdit>(payment, "paymentNotes"), QStringLiteral("part payment"));
+    auto *mode = child<QComboBox>(payment, "paymentMode");
+    mode->setCurrentText(QStringLiteral("UPI"));
+    Q_EMIT mode->textActivated(QStringLiteral("UPI"));
+    typeAmount(QStringLiteral("1000"));
+    save();
+    QTRY_COMPARE(results, 1);
+    const Row stored = payments().last();
+    EXPECT_EQ(stored.value(QStringLiteral("bill_id")).toLongLong(), bill);
+    EXPECT_EQ(stored.value(QStringLiteral("financial_year")).toString(), QStringLiteral("2026-27"));
+    EXPECT_EQ(stored.value(QStringLiteral("payment_mode")).toString(), QStringLiteral("UPI"));
+    EXPECT_EQ(stored.value(QStringLiteral("reference_number")).toString(), QStringLiteral("UTR-55"));
+    EXPECT_EQ(stored.value(QStringLiteral("notes")).toString(), QStringLiteral("part payment"));
+    EXPECT_EQ(stored.value(QStringLiteral("payment_date")).toString(), QStringLiteral("2026-09-30T14:25:36"));
+    const Row billAfter = billRow(bill);
+    EXPECT_DOUBLE_EQ(billAfter.value(QStringLiteral("received_amount")).toDouble(), 1750);
+    EXPECT_DOUBLE_EQ(billAfter.value(QStringLiteral("balance_amount")).toDouble(), 250);
+    EXPECT_EQ(billAfter.value(QStringLiteral("payment_status")).toString(), QStringLiteral("PARTIAL"));
+    EXPECT_EQ(savedLines.value(3), QStringLiteral("Remaining Due: ₹250.00"));
+}
+
+TEST_F(CustomerPaymentPageTest, ABillWithAReturnIsOfferedItsNetDue)
+{
+    const qint64 bill = addBill(QStringLiteral("GST-R"), 1000);
+    insertReturnNote(*db, QStringLiteral("ret-key-1"), 0,
+                     {{QStringLiteral("source_id"), bill},
+                      {QStringLiteral("source_number"), QStringLiteral("GST-R")},
+                      {QStringLiteral("party_id"), customerId},
+                      {QStringLiteral("return_date"), QStringLiteral("2026-05-05T10:00:00.000")},
+                      {QStringLiteral("total_paise"), 40000},
+                      {QStringLiteral("due_reduction_paise"), 40000}});
+    openPayment();
+    chooseBill(QStringLiteral("GST-R"));
+    EXPECT_EQ(child<QLineEdit>(payment, "paymentAmount")->text(), QStringLiteral("600.00"));
+    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹600.00"));
+    // The full net due is taken by the store too.
+    save();
+    QTRY_COMPARE(results, 1);
+    EXPECT_DOUBLE_EQ(payments().last().value(QStringLiteral("amount")).toDouble(), 600);
+}
+
+TEST_F(CustomerPaymentPageTest, APickedDayKeepsTheTimeAndTheSelectorsYearIsStored)
+{
+    addBill(QStringLiteral("GST-1"), 1000);
+    openPayment(QStringLiteral("All Branches"), QStringLiteral("2026-27"));
+    onDialog<QDialog>([](QDialog *dialog) {
+        dialog->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2027, 4, 12));
+        dialog->accept();
+    });
+    QTest::mouseClick(child<QPushButton>(payment, "paymentDate"), Qt::LeftButton);
+    EXPECT_EQ(child<QPushButton>(payment, "paymentDate")->text(), QStringLiteral("12-04-2027"));
+    typeAmount(QStringLiteral("10"));
+    save();
+    QTRY_COMPARE(results, 1);
+    EXPECT_EQ(payments().last().value(QStringLiteral("payment_date")).toString(),
+              QStringLiteral("2027-04-12T14:25:36"));
+    EXPECT_EQ(payments().last().value(QStringLiteral("financial_year")).toString(), QStringLiteral("2026-27"));
+}
+
+TEST_F(CustomerPaymentPageTest, AnOpenersOlderYearIsOfferedFirst)
+{
+    addBill(QStringLiteral("GST-OLD"), 700, 0, QStringLiteral("2025-06-01"));
+    openPayment(QStringLiteral("All Branches"), QStringLiteral("2025-26"));
+    auto *years = child<QComboBox>(payment, "paymentYear");
+    EXPECT_EQ(years->itemText(0), QStringLiteral("2025-26"));
+    EXPECT_EQ(years->currentText(), QStringLiteral("2025-26"));
+    EXPECT_EQ(textOf(payment, "salesSummaryAmount"), QStringLiteral("₹700.00"));
+    // Changing the year drops the bill but keeps the typed amount.
+    chooseBill(QStringLiteral("GST-OLD"));
+    years->setCurrentText(QStringLiteral("2026-27"));
+    Q_EMIT years->textActivated(QStringLiteral("2026-27"));
+    QTRY_VERIFY(!payment->isLoading());
+    EXPECT_FALSE(payment->selectedBill().has_value());
+    EXPECT_EQ(child<QLineEdit>(payment, "paymentAmount")->text(), QStringLiteral("700.00"));
+    EXPECT_EQ(textOf(payment, "salesSummaryAmount"), QStringLiteral("₹0.00"));
+}
+
+TEST_F(CustomerPaymentPageTest, TheAdvanceIsNeverAppliedToAnESevaiBill)
+{
+    const qint64 counter = insert(*db, QStringLiteral("esavai_bills"),
+                                  map({{"bill_number", QStringLiteral("ESV-00001")},
+                                       {"bill_type", QStringLiteral("E-SEVAI")},
+                                       {"branch", QStringLiteral("Head Office")},
+                                       {"customer_id", customerId},
+                                       {"bill_date", QStringLiteral("2026-05-02")},
+                                       {"grand_total", 500.0},
+                                       {"balance_amount", 500.0}}));
+    addReceipt(QVariant(), 300);
+    openPayment();
+    chooseBill(QStringLiteral("ESV-00001"));
+    ASSERT_TRUE(payment->selectedBill().has_value());
+    EXPECT_EQ(payment->selectedBill()->value(QStringLiteral("id")).toLongLong(), -(counter + 1000000000));
+    EXPECT_FALSE(child<QPushButton>(payment, "useCustomerAdvance")->isVisible());
+    payment->applyCustomerAdvance();
+    EXPECT_EQ(snack(),
+              QStringLiteral("Customer Advance cannot be applied to an E-Sevai bill. Use ADD PAYMENT instead."));
+    EXPECT_DOUBLE_EQ(payments().first().value(QStringLiteral("amount")).toDouble(), 300);
+    EXPECT_TRUE(payments().first().value(QStringLiteral("bill_id")).isNull());
+}
+
+TEST_F(CustomerPaymentPageTest, TheAdvanceButtonOffersTheSmallerOfAdvanceAndDueAndAppliesIt)
+{
+    const qint64 bill = addBill(QStringLiteral("GST-5"), 1000);
+    const qint64 advance = addReceipt(QVariant(), 300);
+    openPayment();
+    EXPECT_EQ(textOf(payment, "advanceAmount"), QStringLiteral("₹300.00"));
+    chooseBill(QStringLiteral("GST-5"));
+    auto *use = child<QPushButton>(payment, "useCustomerAdvance");
+    ASSERT_TRUE(use->isVisible());
+    EXPECT_EQ(use->text(), QStringLiteral("USE CUSTOMER ADVANCE ₹300.00"));
+    QString question;
+    answerMessage(QStringLiteral("USE ADVANCE"), &question);
+    QTest::mouseClick(use, Qt::LeftButton);
+    EXPECT_EQ(question, QStringLiteral("Apply ₹300.00 Customer Advance to GST-5?\n\nNo Cash/Bank movement will be "
+                                       "created."));
+    EXPECT_EQ(snack(), QStringLiteral("₹300.00 Customer Advance applied."));
+    // The whole advance row moved onto the bill: no cash receipt was written.
+    EXPECT_EQ(paymentRow(advance).value(QStringLiteral("bill_id")).toLongLong(), bill);
+    EXPECT_EQ(payments().size(), 1);
+    EXPECT_DOUBLE_EQ(billRow(bill).value(QStringLiteral("received_amount")).toDouble(), 300);
+    EXPECT_FALSE(payment->selectedBill().has_value());
+    EXPECT_FALSE(child<QWidget>(payment, "advanceCard")->isVisible());
+    EXPECT_EQ(results, 0);
+}
+
+TEST_F(CustomerPaymentPageTest, SettlementAndRefundReceiptsCannotBeDeletedButOrdinaryOnesCan)
+{
+    const qint64 bill = addBill(QStringLiteral("GST-1"), 5000);
+    addReceipt(QVariant(), -200);
+    addReceipt(QVariant(), 100, QStringLiteral("Customer Advance Voucher"));
+    addReceipt(bill, 150, QStringLiteral("Moved from CANCELLED INVOICE GST-0"));
+    addReceipt(QVariant(), 120, QStringLiteral("refund adjusted"));
+    const qint64 onAccount = addReceipt(QVariant(), 80, QStringLiteral("walk-in"));
+    const qint64 ordinary = addReceipt(bill, 90);
+    openPayment();
+    QStringList deletable;
+    const QStringList titles = historyTitles(&deletable);
+    EXPECT_EQ(titles, QStringList({QStringLiteral("REC-00006"), QStringLiteral("Customer Advance • REC-00005"),
+                                   QStringLiteral("Customer Refund • REC-00004"), QStringLiteral("REC-00003"),
+                                   QStringLiteral("Customer Advance • REC-00002"),
+                                   QStringLiteral("Customer Refund • REC-00001")}));
+    EXPECT_EQ(deletable, QStringList({QStringLiteral("REC-00006"), QStringLiteral("Customer Advance • REC-00005")}));
+
+    QString question;
+    answerMessage(QStringLiteral("DELETE"), &question);
+    for (QWidget *row : payment->findChildren<QWidget *>(QStringLiteral("paymentHistoryRow"))) {
+        if (row->property("paymentId").toLongLong() == onAccount) {
+            QTest::mouseClick(row->findChild<QToolButton *>(QStringLiteral("deletePayment")), Qt::LeftButton);
+            break;
+        }
+    }
+    EXPECT_EQ(question, QStringLiteral("Delete payment REC-00005 for ₹80.00?"));
+    EXPECT_EQ(snack(), QStringLiteral("Payment deleted successfully."));
+    EXPECT_TRUE(paymentRow(onAccount).isEmpty());
+    EXPECT_FALSE(paymentRow(ordinary).isEmpty());
+    QTRY_COMPARE(historyTitles().size(), 5);
+    EXPECT_EQ(results, 0);
+}
+
+} // namespace
+} // namespace erp::test
