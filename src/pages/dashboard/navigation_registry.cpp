@@ -3,6 +3,7 @@
 #include "models/users/app_access_policy.h"
 #include "pages/billing/bill_history_page.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/inventory/inventory_page.h"
 #include "pages/quotation/quotation_history_page.h"
 #include "pages/services/service_job_card_management_page.h"
 #include "pages/services/service_job_card_page.h"
@@ -122,6 +123,12 @@ NavigationEntry entryOf(NavigationTarget target)
     case T::DefaultAccount:
         entry.label = QStringLiteral("Default Account");
         entry.inSidebar = false;
+        break;
+    case T::InventoryProduct:
+        // Every product until the inventory dashboard opens the page itself.
+        entry.factory = InventoryPage::create;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
         break;
     case T::Quotation:
         entry.factory = quotationDashboard;
