@@ -32,7 +32,7 @@ protected:
 
     QString waitForSnack()
     {
-        QTRY_VERIFY(!snackText(page.get()).isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !snackText(page.get()).isEmpty(); }));
         return snackText(page.get());
     }
 };

@@ -21,13 +21,17 @@ protected:
     qint64 addSerial(qint64 product, const char *serial, const char *status, const QVariant &purchaseDate = QVariant(),
                      const QVariant &months = QVariant(), const QVariant &end = QVariant())
     {
-        return insert(*db, QStringLiteral("product_serials"),
-                      {{QStringLiteral("product_id"), product},
-                       {QStringLiteral("serial_number"), QString::fromUtf8(serial)},
-                       {QStringLiteral("status"), QString::fromUtf8(status)},
-                       {QStringLiteral("purchase_date"), purchaseDate},
-                       {QStringLiteral("warranty_months"), months},
-                       {QStringLiteral("warranty_end_date"), end}});
+        QVariantMap row{{QStringLiteral("product_id"), product},
+                        {QStringLiteral("serial_number"), QString::fromUtf8(serial)},
+                        {QStringLiteral("status"), QString::fromUtf8(status)}};
+        // Left out, a column keeps its default (empty text, 0 months).
+        const std::pair<const char *, QVariant> optional[] = {
+            {"purchase_date", purchaseDate}, {"warranty_months", months}, {"warranty_end_date", end}};
+        for (const auto &[column, value] : optional) {
+            if (value.isValid())
+                row.insert(QLatin1String(column), value);
+        }
+        return insert(*db, QStringLiteral("product_serials"), row);
     }
 
     // The session's clock reads this day.
@@ -158,7 +162,7 @@ TEST_F(InventoryPageSerialsTest, WarrantyIsSetFromThePurchaseDateAndReadAgainstT
     QTRY_COMPARE(db->scalar(QStringLiteral("SELECT warranty_end_date FROM product_serials WHERE id = ?"), {serial}),
                  QVariant(QStringLiteral("2025-02-28T00:00:00.000")));
     db->transaction([&](Transaction &txn) {
-        txn.rawUpdate(QStringLiteral("UPDATE product_serials SET warranty_months = NULL WHERE id = ?"), {serial});
+        txn.rawUpdate(QStringLiteral("UPDATE product_serials SET warranty_months = 0 WHERE id = ?"), {serial});
     });
     setMonths(QStringLiteral("12"));
     QTRY_COMPARE(db->scalar(QStringLiteral("SELECT warranty_end_date FROM product_serials WHERE id = ?"), {serial}),
