@@ -2,6 +2,7 @@
 
 #include "database/products/product_store.h"
 #include "models/products/new_product_form.h"
+#include "pages/inventory/inventory_dialog_parts.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/entry/product_unit_field.h"
 #include "widgets/material_icons.h"
@@ -26,15 +27,9 @@ AddProductDialog::AddProductDialog(Database &database, const QString &initialBar
     : QDialog(parent), m_database(database)
 {
     setObjectName(QStringLiteral("addProductDialog"));
-    setWindowTitle(QStringLiteral("Add Spare / Product"));
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QHBoxLayout;
-    heading->addWidget(MaterialIcons::label(QStringLiteral("inventory_2"), ThemePalette::color(ThemeColor::Primary), 24,
-                                            QString(), this));
-    auto *title = new QLabel(QStringLiteral("Add Spare / Product"), this);
-    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
-    heading->addWidget(title, 1);
-    layout->addLayout(heading);
+    InventoryDialogParts::addHeading(this, layout, QStringLiteral("inventory_2"),
+                                     QStringLiteral("Add Spare / Product"));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -65,19 +60,11 @@ AddProductDialog::AddProductDialog(Database &database, const QString &initialBar
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelAddProduct"));
-    m_save = new QPushButton(QStringLiteral("Save Product"), this);
-    m_save->setObjectName(QStringLiteral("saveProduct"));
-    m_save->setIcon(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::Primary)));
-    for (QPushButton *button : {m_cancel, m_save}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    layout->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const InventoryDialogParts::Actions actions =
+        InventoryDialogParts::addActions(this, layout, QStringLiteral("Cancel"), "cancelAddProduct",
+                                         QStringLiteral("Save Product"), "saveProduct", QStringLiteral("save"));
+    m_cancel = actions.cancel;
+    m_save = actions.save;
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     setMinimumWidth(500);
     resize(500, 640);

@@ -3,12 +3,12 @@
 #include "models/products/inventory_list_rules.h"
 #include "models/products/product.h"
 #include "models/sales/bill_figures.h"
+#include "widgets/card_painter.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/theme_palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -16,7 +16,6 @@ namespace erp {
 
 namespace {
 
-constexpr int kMargin = 6;
 constexpr int kStockWidth = 96;
 
 Product productOf(const QModelIndex &index)
@@ -43,7 +42,7 @@ QString ProductCardDelegate::stockMark(const QVariantMap &row)
 
 QRect ProductCardDelegate::adjustRect(const QRect &cardRect)
 {
-    const QRect card = cardRect.adjusted(kMargin, kMargin / 2, -kMargin, -kMargin / 2);
+    const QRect card = CardPainter::cardIn(cardRect);
     return {card.right() - 12 - kStockWidth + 8, card.bottom() - 10 - 28, kStockWidth - 8, 28};
 }
 
@@ -56,27 +55,15 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 {
     const Product product = productOf(index);
     const QStringList texts = lines(product.toMap());
-    const QRect card = option.rect.adjusted(kMargin, kMargin / 2, -kMargin, -kMargin / 2);
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath outline;
-    outline.addRoundedRect(card, ThemePalette::kCardRadius, ThemePalette::kCardRadius);
-    painter->fillPath(outline, ThemePalette::color(ThemeColor::Surface));
-    painter->setPen(ThemePalette::color(ThemeColor::Border));
-    painter->drawPath(outline);
+    const QRect card = CardPainter::drawCard(painter, option.rect);
 
     const QFont base = option.font;
     QFont bold = base;
     bold.setBold(true);
 
     // The position in the shown list, not the product id.
-    const QRect circle(card.left() + 12, card.top() + 14, 30, 30);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ThemePalette::color(ThemeColor::InfoTint));
-    painter->drawEllipse(circle);
-    painter->setPen(ThemePalette::color(ThemeColor::Primary));
-    painter->setFont(bold);
-    painter->drawText(circle, Qt::AlignCenter, QString::number(index.row() + 1));
+    const QRect circle = CardPainter::drawPositionBadge(painter, card, index.row() + 1, bold);
 
     const int left = circle.right() + 12;
     const int textWidth = std::max(40, card.right() - 12 - kStockWidth - 8 - left);

@@ -2,6 +2,7 @@
 
 #include "database/products/product_list_store.h"
 #include "database/sqlite/database.h"
+#include "pages/inventory/inventory_dialog_parts.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
@@ -46,19 +47,10 @@ ProductMergeDialog::ProductMergeDialog(Database &database, Product duplicate, QW
     note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     layout->addWidget(note);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("mergeCancel"));
-    m_continue = new QPushButton(QStringLiteral("Continue"), this);
-    m_continue->setObjectName(QStringLiteral("mergeContinue"));
+    const InventoryDialogParts::Actions actions = InventoryDialogParts::addActions(
+        this, layout, QStringLiteral("Cancel"), "mergeCancel", QStringLiteral("Continue"), "mergeContinue");
+    m_continue = actions.save;
     m_continue->setEnabled(false);
-    for (QPushButton *button : {cancel, m_continue}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_continue, &QPushButton::clicked, this, [this] {
         if (m_chosen)
             accept();

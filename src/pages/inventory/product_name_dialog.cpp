@@ -1,6 +1,7 @@
 #include "pages/inventory/product_name_dialog.h"
 
 #include "models/products/product.h"
+#include "pages/inventory/inventory_dialog_parts.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -39,22 +40,12 @@ ProductNameDialog::ProductNameDialog(const Product &product, QWidget *parent) : 
     connect(m_field, &QLineEdit::textChanged, this, count);
     count();
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("nameCancel"));
-    auto *save = new QPushButton(QStringLiteral("Save Name"), this);
-    save->setObjectName(QStringLiteral("nameSave"));
-    for (QPushButton *button : {cancel, save}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save, &QPushButton::clicked, this, [this] {
+    const InventoryDialogParts::Actions actions = InventoryDialogParts::addActions(
+        this, layout, QStringLiteral("Cancel"), "nameCancel", QStringLiteral("Save Name"), "nameSave");
+    connect(actions.save, &QPushButton::clicked, this, [this] {
         m_typed = m_field->text();
         accept();
     });
-    layout->addLayout(buttons);
     setMinimumWidth(ThemePalette::kNarrowDialogWidth);
     m_field->setFocus();
 }

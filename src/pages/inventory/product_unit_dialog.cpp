@@ -1,6 +1,7 @@
 #include "pages/inventory/product_unit_dialog.h"
 
 #include "models/products/product.h"
+#include "pages/inventory/inventory_dialog_parts.h"
 #include "widgets/entry/product_unit_field.h"
 #include "widgets/theme_palette.h"
 
@@ -26,19 +27,10 @@ ProductUnitDialog::ProductUnitDialog(const Product &product, QWidget *parent) : 
         m_field->setUnit(unit);
     });
     layout->addWidget(m_field);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("unitCancel"));
-    auto *save = new QPushButton(QStringLiteral("Save"), this);
-    save->setObjectName(QStringLiteral("unitSave"));
-    for (QPushButton *button : {cancel, save}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const InventoryDialogParts::Actions actions = InventoryDialogParts::addActions(
+        this, layout, QStringLiteral("Cancel"), "unitCancel", QStringLiteral("Save"), "unitSave");
+    QPushButton *save = actions.save;
     connect(save, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addLayout(buttons);
     setMinimumWidth(280);
 }
 

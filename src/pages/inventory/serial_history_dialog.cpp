@@ -1,6 +1,7 @@
 #include "pages/inventory/serial_history_dialog.h"
 
 #include "models/products/product_serial_rules.h"
+#include "pages/inventory/inventory_dialog_parts.h"
 #include "pages/inventory/serial_warranty_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
@@ -18,16 +19,10 @@ SerialHistoryDialog::SerialHistoryDialog(Database &database, QVariantMap record,
     : QDialog(parent), m_database(database), m_record(std::move(record))
 {
     setObjectName(QStringLiteral("serialHistoryDialog"));
-    setWindowTitle(QStringLiteral("Serial Movement / History"));
     const auto text = [this](const char *column) { return ProductSerialRules::text(m_record, QLatin1String(column)); };
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QHBoxLayout;
-    heading->addWidget(
-        MaterialIcons::label(QStringLiteral("history"), ThemePalette::color(ThemeColor::Primary), 24, QString(), this));
-    auto *title = new QLabel(QStringLiteral("Serial Movement / History"), this);
-    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
-    heading->addWidget(title, 1);
-    layout->addLayout(heading);
+    InventoryDialogParts::addHeading(this, layout, QStringLiteral("history"),
+                                     QStringLiteral("Serial Movement / History"));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -2,6 +2,7 @@
 
 #include "models/products/product.h"
 #include "models/products/product_serial_rules.h"
+#include "pages/inventory/inventory_dialog_parts.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -19,19 +20,11 @@ SerialReconciliationDialog::SerialReconciliationDialog(const Product &product, c
 {
     setObjectName(QStringLiteral("serialReconciliationDialog"));
     const QString titleText = QStringLiteral("Serial Stock Reconciliation — ") + product.name;
-    setWindowTitle(titleText);
     const ProductSerialRules::Counts counts = ProductSerialRules::count(serials);
     const ProductSerialRules::Reconciliation state = ProductSerialRules::reconcile(product.stock, counts);
 
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QHBoxLayout;
-    heading->addWidget(MaterialIcons::label(QStringLiteral("checklist"), ThemePalette::color(ThemeColor::Primary), 24,
-                                            QString(), this));
-    auto *title = new QLabel(titleText, this);
-    title->setWordWrap(true);
-    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
-    heading->addWidget(title, 1);
-    layout->addLayout(heading);
+    InventoryDialogParts::addHeading(this, layout, QStringLiteral("checklist"), titleText);
 
     auto *grid = new QGridLayout;
     const std::pair<QString, qint64> rows[] = {

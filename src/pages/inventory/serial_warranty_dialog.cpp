@@ -2,6 +2,7 @@
 
 #include "database/products/product_store.h"
 #include "models/products/product_serial_rules.h"
+#include "pages/inventory/inventory_dialog_parts.h"
 #include "utils/iso_date.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
@@ -21,7 +22,6 @@ SerialWarrantyDialog::SerialWarrantyDialog(Database &database, QVariantMap recor
     : QDialog(parent), m_database(database), m_record(std::move(record))
 {
     setObjectName(QStringLiteral("serialWarrantyDialog"));
-    setWindowTitle(QStringLiteral("Set Serial Warranty"));
     m_serialId = ProductSerialRules::wholeNumber(ProductSerialRules::text(m_record, QStringLiteral("id")));
     const QString purchase = ProductSerialRules::text(m_record, QStringLiteral("purchase_date"));
     m_purchaseDate = ProductSerialRules::parseWarrantyDate(purchase);
@@ -29,13 +29,7 @@ SerialWarrantyDialog::SerialWarrantyDialog(Database &database, QVariantMap recor
         ProductSerialRules::wholeNumber(ProductSerialRules::text(m_record, QStringLiteral("warranty_months")));
 
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QHBoxLayout;
-    heading->addWidget(
-        MaterialIcons::label(QStringLiteral("shield"), ThemePalette::color(ThemeColor::Primary), 24, QString(), this));
-    auto *title = new QLabel(QStringLiteral("Set Serial Warranty"), this);
-    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
-    heading->addWidget(title, 1);
-    layout->addLayout(heading);
+    InventoryDialogParts::addHeading(this, layout, QStringLiteral("shield"), QStringLiteral("Set Serial Warranty"));
     const QString serial = ProductSerialRules::text(m_record, QStringLiteral("serial_number"));
     auto *serialLine = new QLabel(QStringLiteral("Serial: ") + (serial.isEmpty() ? QStringLiteral("—") : serial), this);
     ThemePalette::applyFont(serialLine, ThemeFont::CardHeading, true);
@@ -52,19 +46,11 @@ SerialWarrantyDialog::SerialWarrantyDialog(Database &database, QVariantMap recor
     m_hint->setWordWrap(true);
     layout->addWidget(m_hint);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("warrantyCancel"));
-    m_save = new QPushButton(QStringLiteral("Save Warranty"), this);
-    m_save->setObjectName(QStringLiteral("warrantySave"));
-    m_save->setIcon(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::Primary)));
-    for (QPushButton *button : {m_cancel, m_save}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    layout->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const InventoryDialogParts::Actions actions =
+        InventoryDialogParts::addActions(this, layout, QStringLiteral("Cancel"), "warrantyCancel",
+                                         QStringLiteral("Save Warranty"), "warrantySave", QStringLiteral("save"));
+    m_cancel = actions.cancel;
+    m_save = actions.save;
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_months, &QLineEdit::textChanged, this, [this] { refresh(); });
     setMinimumWidth(460);

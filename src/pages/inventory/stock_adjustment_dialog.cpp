@@ -2,6 +2,7 @@
 
 #include "database/products/product_store.h"
 #include "models/products/stock_adjustment_input.h"
+#include "pages/inventory/inventory_dialog_parts.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
@@ -24,15 +25,8 @@ StockAdjustmentDialog::StockAdjustmentDialog(Database &database, Product product
     : QDialog(parent), m_database(database), m_product(std::move(product))
 {
     setObjectName(QStringLiteral("stockAdjustmentDialog"));
-    setWindowTitle(QStringLiteral("Stock Adjustment"));
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QHBoxLayout;
-    heading->addWidget(
-        MaterialIcons::label(QStringLiteral("tune"), ThemePalette::color(ThemeColor::Primary), 24, QString(), this));
-    auto *title = new QLabel(QStringLiteral("Stock Adjustment"), this);
-    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
-    heading->addWidget(title, 1);
-    layout->addLayout(heading);
+    InventoryDialogParts::addHeading(this, layout, QStringLiteral("tune"), QStringLiteral("Stock Adjustment"));
 
     auto *name = new QLabel(m_product.name, this);
     name->setWordWrap(true);
@@ -68,19 +62,11 @@ StockAdjustmentDialog::StockAdjustmentDialog(Database &database, Product product
     m_negative->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     layout->addWidget(m_negative);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelAdjustment"));
-    m_save = new QPushButton(QStringLiteral("Save Adjustment"), this);
-    m_save->setObjectName(QStringLiteral("saveAdjustment"));
-    m_save->setIcon(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::Primary)));
-    for (QPushButton *button : {m_cancel, m_save}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    layout->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const InventoryDialogParts::Actions actions =
+        InventoryDialogParts::addActions(this, layout, QStringLiteral("Cancel"), "cancelAdjustment",
+                                         QStringLiteral("Save Adjustment"), "saveAdjustment", QStringLiteral("save"));
+    m_cancel = actions.cancel;
+    m_save = actions.save;
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_quantity, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_reason, &QComboBox::currentTextChanged, this, [this] { refresh(); });
