@@ -1,6 +1,7 @@
 #include "database/products/product_list_store.h"
 
 #include "database/products/product_identity_store.h"
+#include "database/sqlite/folded_text.h"
 #include "database/sqlite/sql_text_function.h"
 #include "models/products/product.h"
 
@@ -15,9 +16,8 @@ constexpr const char *kMatches = "erp_product_list_matches";
 // (SQLite's lower() folds ASCII only).
 bool searchMatches(const QByteArrayView *texts, int count)
 {
-    const QString needle = QString::fromUtf8(texts[0]);
     for (int i = 1; i < count; ++i) {
-        if (QString::fromUtf8(texts[i]).toLower().contains(needle))
+        if (FoldedText::contains(texts[i], texts[0]))
             return true;
     }
     return false;

@@ -209,6 +209,18 @@ void InventoryPage::loadProducts()
     const int generation = m_live->beginLiveLoad();
     if (!m_live->isRefreshing())
         m_live->requestBackgroundSync();
+    readList(generation);
+}
+
+void InventoryPage::searchProducts()
+{
+    // A keystroke reads the list again; it asks for no sync.
+    m_query.search = m_search->text();
+    readList(m_live->beginLiveLoad());
+}
+
+void InventoryPage::readList(int generation)
+{
     QList<QVariantMap> first;
     qint64 count = 0;
     try {
@@ -228,12 +240,6 @@ void InventoryPage::loadProducts()
         m_model->fetchMore({});
     m_firstPage.reset();
     showListState();
-}
-
-void InventoryPage::searchProducts()
-{
-    m_query.search = m_search->text();
-    loadProducts();
 }
 
 void InventoryPage::showListState()

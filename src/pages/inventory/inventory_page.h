@@ -77,6 +77,9 @@ public:
 
 private:
     QList<QVariantMap> fetch(int offset, int limit);
+    // Reads the first page and the count for load `generation`; applied only
+    // while it is the latest load.
+    void readList(int generation);
     void showListState();
     void onCardAction(int row, int action);
     // After a stored change: reload, then the message while still shown.

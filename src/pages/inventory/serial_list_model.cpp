@@ -63,11 +63,9 @@ void SerialListModel::setFilter(const QString &query, const QString &statusFilte
     const QString needle = query.trimmed().toLower();
     m_shown.clear();
     for (const QVariantMap &record : m_records) {
-        if (!ProductSerialRules::matches(record, needle, statusFilter))
-            continue;
-        QVariantMap shown = record;
-        shown.insert(kPosition, m_shown.size() + 1);
-        m_shown.append(shown);
+        // Shared, not copied: the position comes from the row itself.
+        if (ProductSerialRules::matches(record, needle, statusFilter))
+            m_shown.append(record);
     }
     reload();
     if (canFetchMore({}))
@@ -78,7 +76,8 @@ QVariant SerialListModel::displayValue(const QVariantMap &row, int column) const
 {
     switch (column) {
     case Position:
-        return row.value(kPosition);
+        // Drawn from the index (see data()).
+        return QVariant();
     case PurchaseDate:
         return ProductSerialRules::formatDisplayDate(ProductSerialRules::text(row, QStringLiteral("purchase_date")));
     case Warranty:
@@ -97,6 +96,8 @@ QVariant SerialListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return PagedTableModel::data(index, role);
     const QVariantMap &row = rowAt(index.row());
+    if (role == Qt::DisplayRole && index.column() == Position)
+        return index.row() + 1;
     switch (role) {
     case Qt::ForegroundRole: {
         std::optional<ThemeColor> colour;
