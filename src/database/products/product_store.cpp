@@ -36,6 +36,12 @@ void requireBarcodeAvailable(const SqlReader &db, const QString &barcode, std::o
     }
 }
 
+void requireOwnStock(const SqlReader &db, qint64 productId)
+{
+    if (ProductIdentityStore::stockOwner(db, productId) != productId)
+        throw StateError(QStringLiteral("Product was consolidated. Refresh Product / Item before editing."));
+}
+
 QString timestampOf(const QDateTime &moment)
 {
     return Timestamp::fromMicroseconds(moment.toMSecsSinceEpoch() * 1000);
@@ -81,14 +87,35 @@ qint64 ProductStore::insertProduct(Product &product)
 int ProductStore::updateProduct(Product &product)
 {
     return m_database.transaction([&](Transaction &txn) -> int {
-        if (product.id && ProductIdentityStore::stockOwner(txn, *product.id) != *product.id)
-            throw StateError(QStringLiteral("Product was consolidated. Refresh Product / Item before editing."));
+        if (product.id)
+            requireOwnStock(txn, *product.id);
         product.barcode = ProductEntryRules::normalizeBarcode(product.barcode);
         requireBarcodeAvailable(txn, product.barcode, product.id);
         QVariantMap row = txn.knownColumnsOnly(kProducts, product.toMap());
         row.remove(QStringLiteral("id"));
         return txn.update(kProducts, row, QStringLiteral("id = ?"), {product.id ? QVariant(*product.id) : QVariant()});
     });
+}
+
+QString ProductStore::updateProductBarcode(qint64 productId, const QString &barcode)
+{
+    const QString normalized = ProductEntryRules::normalizeBarcode(barcode);
+    m_database.transaction([&](Transaction &txn) {
+        requireOwnStock(txn, productId);
+        requireBarcodeAvailable(txn, normalized, productId);
+        txn.rawUpdate(QStringLiteral("UPDATE products SET barcode = ? WHERE id = ?"), {normalized, productId});
+    });
+    return normalized;
+}
+
+QString ProductStore::updateProductUnit(qint64 productId, const QString &unit)
+{
+    const QString canonical = ProductUnit::normalize(unit);
+    m_database.transaction([&](Transaction &txn) {
+        requireOwnStock(txn, productId);
+        txn.rawUpdate(QStringLiteral("UPDATE products SET unit = ? WHERE id = ?"), {canonical, productId});
+    });
+    return canonical;
 }
 
 void ProductStore::ensureProductBarcodeAvailable(const QString &barcode, std::optional<qint64> exceptProductId)

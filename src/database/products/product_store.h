@@ -19,6 +19,11 @@ public:
     // Both store the normalised barcode back into the record.
     qint64 insertProduct(Product &product);
     int updateProduct(Product &product);
+    // Writes the barcode column alone (other columns may have changed since
+    // the caller read the product); answers the barcode as stored.
+    QString updateProductBarcode(qint64 productId, const QString &barcode);
+    // Writes the unit column alone, in its canonical spelling; answers it.
+    QString updateProductUnit(qint64 productId, const QString &unit);
     void ensureProductBarcodeAvailable(const QString &barcode, std::optional<qint64> exceptProductId = std::nullopt);
     Rows getProductSerials(qint64 productId);
     // Serial number -> product of its newest purchase line.

@@ -1,6 +1,7 @@
 #include "database/service/service_job_card_list_store.h"
 
 #include "database/service/service_job_card_search_index.h"
+#include "database/sqlite/folded_text.h"
 #include "database/sqlite/sql_text_function.h"
 #include "database/sqlite/statement.h"
 #include "models/service/service_job_card_filter_rules.h"
@@ -24,42 +25,6 @@ const char *const kLocalDay = "erp_job_card_local_day";
 // Beyond this many index candidates the plain scan is the cheaper search.
 constexpr int kMostCandidates = 20000;
 
-bool isAscii(QByteArrayView text)
-{
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether the text, lower-cased as QString does it, contains the already
-// lower-cased needle. Plain ASCII, the usual case, is compared in place.
-bool containsFolded(QByteArrayView text, QByteArrayView needle)
-{
-    if (needle.isEmpty())
-        return true;
-    if (!isAscii(text))
-        return QString::fromUtf8(text).toLower().contains(QString::fromUtf8(needle));
-    // Lower-casing ASCII text gives ASCII, which never holds other characters.
-    if (!isAscii(needle))
-        return false;
-    const qsizetype last = text.size() - needle.size();
-    for (qsizetype i = 0; i <= last; ++i) {
-        qsizetype k = 0;
-        while (k < needle.size() && lowerAscii(text.at(i + k)) == needle.at(k))
-            ++k;
-        if (k == needle.size())
-            return true;
-    }
-    return false;
-}
-
 // The search of the workspace: the needle within the seven texts joined by
 // single spaces. A needle without a space cannot reach across a joint, so
 // each text is searched on its own then.
@@ -68,7 +33,7 @@ bool searchMatches(const QByteArrayView *texts, int count)
     const QByteArrayView needle = texts[0];
     // A match within one text is a match within the joined texts.
     for (int i = 1; i < count; ++i) {
-        if (containsFolded(texts[i], needle))
+        if (FoldedText::contains(texts[i], needle))
             return true;
     }
     if (!needle.contains(' '))
@@ -82,7 +47,7 @@ bool searchMatches(const QByteArrayView *texts, int count)
             joined += ' ';
         joined += texts[i];
     }
-    return containsFolded(joined, needle);
+    return FoldedText::contains(joined, needle);
 }
 
 int digitsAt(QByteArrayView text, qsizetype from, qsizetype count)

@@ -4,19 +4,18 @@
 #include "models/sales/bill_figures.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/card_painter.h"
 #include "widgets/material_icons.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/theme_palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace erp {
 
 namespace {
 
-constexpr int kMargin = 6;
 constexpr int kIcon = 22;
 constexpr int kIconGap = 8;
 
@@ -79,7 +78,7 @@ double BillCardDelegate::balanceShown(const QVariantMap &bill)
 
 QRect BillCardDelegate::actionRect(const QRect &cardRect, const QVariantMap &bill, Action action)
 {
-    const QRect card = cardRect.adjusted(kMargin, kMargin / 2, -kMargin, -kMargin / 2);
+    const QRect card = CardPainter::cardIn(cardRect);
     const int y = card.bottom() - kIcon - 10;
     // Right to left: the arrow, the delete icon, the cancel icon.
     int right = card.right() - 12 - kIcon - kIconGap;
@@ -119,27 +118,15 @@ QSize BillCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
 void BillCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QVariantMap bill = rowOf(index);
-    const QRect card = option.rect.adjusted(kMargin, kMargin / 2, -kMargin, -kMargin / 2);
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath outline;
-    outline.addRoundedRect(card, ThemePalette::kCardRadius, ThemePalette::kCardRadius);
-    painter->fillPath(outline, ThemePalette::color(ThemeColor::Surface));
-    painter->setPen(ThemePalette::color(ThemeColor::Border));
-    painter->drawPath(outline);
+    const QRect card = CardPainter::drawCard(painter, option.rect);
 
     const QFont base = option.font;
     QFont bold = base;
     bold.setBold(true);
 
     // The position in the list.
-    const QRect circle(card.left() + 12, card.top() + 14, 30, 30);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ThemePalette::color(ThemeColor::InfoTint));
-    painter->drawEllipse(circle);
-    painter->setPen(ThemePalette::color(ThemeColor::Primary));
-    painter->setFont(bold);
-    painter->drawText(circle, Qt::AlignCenter, QString::number(index.row() + 1));
+    const QRect circle = CardPainter::drawPositionBadge(painter, card, index.row() + 1, bold);
 
     const int left = circle.right() + 12;
     const int totalWidth = 150;

@@ -4,6 +4,7 @@
 #include "pages/billing/bill_history_page.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/esavai/esavai_dashboard_page.h"
+#include "pages/inventory/inventory_page.h"
 #include "pages/quotation/quotation_history_page.h"
 #include "pages/services/service_job_card_management_page.h"
 #include "pages/services/service_job_card_page.h"
@@ -131,12 +132,19 @@ NavigationEntry entryOf(NavigationTarget target)
         entry.label = QStringLiteral("Default Account");
         entry.inSidebar = false;
         break;
+    case T::InventoryProduct:
+        // Every product until the inventory dashboard opens the page itself.
+        entry.factory = InventoryPage::create;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
+    case T::ESevai:
+        entry.factory = esavaiCounter;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
     case T::Quotation:
         entry.factory = quotationDashboard;
-        [[fallthrough]];
-    case T::ESevai:
-        if (target == T::ESevai)
-            entry.factory = esavaiCounter;
         [[fallthrough]];
     default:
         entry.label = AppAccessPolicy::labelForKey(entry.key);

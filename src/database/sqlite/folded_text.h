@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArrayView>
+
+namespace erp {
+
+// Case-insensitive containment on UTF-8 texts as SQL text functions receive
+// them, folding case the way QString::toLower does; plain ASCII, the usual
+// case, is compared in place without building strings.
+class FoldedText {
+public:
+    // Whether `text`, lower-cased, contains the already lower-cased `needle`.
+    static bool contains(QByteArrayView text, QByteArrayView needle);
+};
+
+} // namespace erp

@@ -1,0 +1,34 @@
+#include "widgets/card_painter.h"
+
+#include "widgets/theme_palette.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace erp {
+
+QRect CardPainter::drawCard(QPainter *painter, const QRect &cell)
+{
+    const QRect card = cardIn(cell);
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(card, ThemePalette::kCardRadius, ThemePalette::kCardRadius);
+    painter->fillPath(outline, ThemePalette::color(ThemeColor::Surface));
+    painter->setPen(ThemePalette::color(ThemeColor::Border));
+    painter->drawPath(outline);
+    return card;
+}
+
+QRect CardPainter::drawPositionBadge(QPainter *painter, const QRect &card, int position, const QFont &bold)
+{
+    const QRect circle(card.left() + 12, card.top() + 14, 30, 30);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ThemePalette::color(ThemeColor::InfoTint));
+    painter->drawEllipse(circle);
+    painter->setPen(ThemePalette::color(ThemeColor::Primary));
+    painter->setFont(bold);
+    painter->drawText(circle, Qt::AlignCenter, QString::number(position));
+    return circle;
+}
+
+} // namespace erp

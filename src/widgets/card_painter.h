@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QRect>
+
+class QFont;
+class QPainter;
+
+namespace erp {
+
+// The look every card list shares: a rounded, bordered card in its cell and
+// the tinted badge with the card's position in the list.
+class CardPainter {
+public:
+    static constexpr int kMargin = 6;
+
+    // The card's rectangle inside a list cell.
+    static QRect cardIn(const QRect &cell) { return cell.adjusted(kMargin, kMargin / 2, -kMargin, -kMargin / 2); }
+    // Fills and outlines the card of `cell` (antialiased from then on);
+    // answers its rectangle.
+    static QRect drawCard(QPainter *painter, const QRect &cell);
+    // The position badge at the card's top left; answers its rectangle.
+    static QRect drawPositionBadge(QPainter *painter, const QRect &card, int position, const QFont &bold);
+};
+
+} // namespace erp

@@ -1,0 +1,180 @@
+#include "inventory_page_fixture.h"
+
+#include "pages/inventory/add_product_dialog.h"
+#include "pages/inventory/stock_adjustment_dialog.h"
+#include "support/legacy_alias.h"
+#include "widgets/theme_palette.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace erp::test {
+namespace {
+
+class InventoryPageDialogsTest : public InventoryPageFixture {
+protected:
+    qint64 historyRows() { return count(QStringLiteral("SELECT COUNT(*) FROM stock_history")); }
+};
+
+TEST_F(InventoryPageDialogsTest, AddProductRefusesBadInputAndStoresWhatWasTyped)
+{
+    addProduct({.name = "Scanner", .barcode = "890123"});
+    open();
+    struct Attempt {
+        const char *field;
+        const char *typed;
+        const char *message;
+    };
+    const Attempt refused[] = {
+        {"newProductName", "   ", "Please enter Spare / Product Name"},
+        {"newProductGst", "100.5", "GST must be between 0 and 100%"},
+        {"newProductGst", "-1", "GST must be between 0 and 100%"},
+        {"newProductGst", "eighteen", "GST Percentage must be a number."},
+        {"newProductOpeningStock", "-3", "Stock cannot be negative"},
+    };
+    QStringList messages;
+    QString takenMessage;
+    bool stayedOpen = false;
+    onNextModalDialog<AddProductDialog>(page.get(), [&](AddProductDialog *dialog) {
+        auto *save = child<QPushButton>(dialog, "saveProduct");
+        for (const Attempt &attempt : refused) {
+            typeInto(child<QLineEdit>(dialog, "newProductName"), QStringLiteral("Cable"));
+            typeInto(child<QLineEdit>(dialog, "newProductGst"), QStringLiteral("18"));
+            typeInto(child<QLineEdit>(dialog, "newProductOpeningStock"), QStringLiteral("4"));
+            typeInto(child<QLineEdit>(dialog, attempt.field), QString::fromUtf8(attempt.typed));
+            QTest::mouseClick(save, Qt::LeftButton);
+            messages << snackText(dialog);
+        }
+        // A barcode another product has, typed in spaced groups.
+        typeInto(child<QLineEdit>(dialog, "newProductName"), QStringLiteral("Cable"));
+        typeInto(child<QLineEdit>(dialog, "newProductGst"), QStringLiteral("100"));
+        typeInto(child<QLineEdit>(dialog, "newProductOpeningStock"), QStringLiteral("4"));
+        typeInto(child<QLineEdit>(dialog, "newProductMinimumStock"), QStringLiteral("-1"));
+        typeInto(child<QLineEdit>(dialog, "newProductBarcode"), QStringLiteral(" 89 01 23 "));
+        QTest::mouseClick(save, Qt::LeftButton);
+        takenMessage = snackText(dialog);
+        stayedOpen = dialog->isVisible() && save->isEnabled();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
+        typeInto(child<QLineEdit>(dialog, "newProductBarcode"), QStringLiteral(" 55 66 "));
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(page.get(), "addSpare"), Qt::LeftButton);
+    QTRY_COMPARE(snackText(page.get()), QStringLiteral("Spare / Product saved successfully"));
+
+    int index = 0;
+    for (const Attempt &attempt : refused)
+        EXPECT_EQ(messages.value(index++), QString::fromUtf8(attempt.message)) << attempt.typed;
+    EXPECT_EQ(takenMessage,
+              QStringLiteral("Error saving product: Bad state: Barcode 890123 is already linked to Scanner."));
+    EXPECT_TRUE(stayedOpen);
+    const Row cable = db->rawQuery(QStringLiteral("SELECT * FROM products WHERE name = 'Cable'")).value(0);
+    EXPECT_EQ(cable.value(QStringLiteral("barcode")), QStringLiteral("5566"));
+    EXPECT_DOUBLE_EQ(cable.value(QStringLiteral("gst_percentage")).toDouble(), 100.0);
+    EXPECT_EQ(cable.value(QStringLiteral("stock")), 4);
+    EXPECT_EQ(cable.value(QStringLiteral("minimum_stock")), -1);
+    EXPECT_EQ(cable.value(QStringLiteral("unit")), QStringLiteral("NOS"));
+    // The opening stock is the row's own: no history entry.
+    EXPECT_EQ(historyRows(), 0);
+    EXPECT_EQ(listedNames().value(0), QStringLiteral("Cable"));
+}
+
+TEST_F(InventoryPageDialogsTest, OpenedForAddingTheDialogComesUpOnItsOwn)
+{
+    bool shown = false;
+    onNextModalDialog<AddProductDialog>(qApp, [&](AddProductDialog *dialog) {
+        shown = true;
+        QTest::mouseClick(child<QPushButton>(dialog, "cancelAddProduct"), Qt::LeftButton);
+    });
+    open(QStringLiteral("Total Products"), std::nullopt, true);
+    QTRY_VERIFY(shown);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM products")), 0);
+}
+
+TEST_F(InventoryPageDialogsTest, SavingTheAdjustmentAtOnceAddsOne)
+{
+    const qint64 id = addProduct({.name = "Cable", .stock = 3});
+    open();
+    onNextModalDialog<StockAdjustmentDialog>(page.get(), [&](StockAdjustmentDialog *dialog) {
+        EXPECT_EQ(dialog->newStockLine(), QStringLiteral("New Stock: 4"));
+        QTest::mouseClick(child<QPushButton>(dialog, "saveAdjustment"), Qt::LeftButton);
+    });
+    clickCard(QStringLiteral("Cable"), ProductCardDelegate::Action::Adjust);
+    QTRY_COMPARE(snackText(page.get()), QStringLiteral("Stock adjusted successfully"));
+    EXPECT_EQ(stored(id).stock, 4);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT notes FROM stock_history")),
+              QStringLiteral("Manual stock adjustment: Physical Count Correction"));
+    EXPECT_EQ(page->model()->rowAt(0).value(QStringLiteral("stock")), 4);
+}
+
+TEST_F(InventoryPageDialogsTest, TheAdjustmentShowsTheNewStockAndBlocksWhatCannotBeSaved)
+{
+    const qint64 id = addProduct({.name = "Cable", .stock = 3});
+    open();
+    struct Step {
+        const char *typed;
+        const char *line;
+        bool canSave;
+        bool warning;
+    };
+    const Step steps[] = {
+        {"+5", "New Stock: 8", true, false},   {"2.5", "New Stock: 3", false, false},
+        {"abc", "New Stock: 3", false, false}, {"-3", "New Stock: 0", true, false},
+        {"-4", "New Stock: -1", false, true},
+    };
+    QString refusal;
+    onNextModalDialog<StockAdjustmentDialog>(page.get(), [&](StockAdjustmentDialog *dialog) {
+        auto *quantity = child<QLineEdit>(dialog, "adjustQuantity");
+        auto *save = child<QPushButton>(dialog, "saveAdjustment");
+        auto *line = child<QLabel>(dialog, "newStockLine");
+        auto *warning = child<QLabel>(dialog, "negativeStockWarning");
+        for (const Step &step : steps) {
+            typeInto(quantity, QString::fromUtf8(step.typed));
+            EXPECT_EQ(line->text(), QString::fromUtf8(step.line)) << step.typed;
+            EXPECT_EQ(save->isEnabled(), step.canSave) << step.typed;
+            EXPECT_EQ(warning->isVisible(), step.warning) << step.typed;
+            EXPECT_TRUE(
+                line->styleSheet().contains(ThemePalette::css(step.warning ? ThemeColor::Error : ThemeColor::Success)))
+                << step.typed;
+        }
+        EXPECT_EQ(warning->text(), QStringLiteral("Stock cannot become negative."));
+        // The stock went down elsewhere after the list was read.
+        db->transaction([&](Transaction &txn) {
+            txn.rawUpdate(QStringLiteral("UPDATE products SET stock = 1 WHERE id = ?"), {id});
+        });
+        typeInto(quantity, QStringLiteral("-3"));
+        child<QComboBox>(dialog, "adjustReason")->setCurrentText(QStringLiteral("Damaged"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        refusal = snackText(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        QTest::mouseClick(child<QPushButton>(dialog, "cancelAdjustment"), Qt::LeftButton);
+    });
+    clickCard(QStringLiteral("Cable"), ProductCardDelegate::Action::Adjust);
+    QTRY_VERIFY(!refusal.isEmpty());
+    EXPECT_EQ(refusal,
+              QStringLiteral("Error adjusting stock: Exception: Stock cannot become negative. Current stock: 1, "
+                             "Adjustment: -3."));
+    EXPECT_EQ(stored(id).stock, 1);
+    EXPECT_EQ(historyRows(), 0);
+}
+
+TEST_F(InventoryPageDialogsTest, AnAliasListedBeforeItsMergeAdjustsItsOwner)
+{
+    const qint64 alias = addProduct({.name = "Old cable", .stock = 0});
+    const qint64 owner = addProduct({.name = "Cable", .stock = 2});
+    open();
+    insertLegacyAlias(*db, alias, owner);
+    onNextModalDialog<StockAdjustmentDialog>(page.get(), [&](StockAdjustmentDialog *dialog) {
+        typeInto(child<QLineEdit>(dialog, "adjustQuantity"), QStringLiteral("+5"));
+        QTest::mouseClick(child<QPushButton>(dialog, "saveAdjustment"), Qt::LeftButton);
+    });
+    clickCard(QStringLiteral("Old cable"), ProductCardDelegate::Action::Adjust);
+    QTRY_COMPARE(snackText(page.get()), QStringLiteral("Stock adjusted successfully"));
+    EXPECT_EQ(stored(owner).stock, 7);
+    EXPECT_EQ(stored(alias).stock, 0);
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Cable")});
+}
+
+} // namespace
+} // namespace erp::test

@@ -1,0 +1,150 @@
+#include "inventory_page_fixture.h"
+
+#include "pages/dashboard/navigation_registry.h"
+#include "pages/inventory/product_details_dialog.h"
+#include "widgets/page_stack.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+class InventoryPageListTest : public InventoryPageFixture {
+protected:
+    QString markOf(const QString &name) const
+    {
+        return ProductCardDelegate::stockMark(page->model()->rowAt(rowOf(name)));
+    }
+};
+
+TEST_F(InventoryPageListTest, OpeningFiltersFollowTheStockRules)
+{
+    addProduct({.name = "Minus two", .stock = -2});
+    addProduct({.name = "Empty", .stock = 0, .minimum = 0});
+    addProduct({.name = "Five of five", .stock = 5, .minimum = 5});
+    addProduct({.name = "Six of five", .stock = 6, .minimum = 5});
+
+    open(QStringLiteral("Out of Stock"));
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Empty")});
+    EXPECT_EQ(page->countLine(), QStringLiteral("Products: 1"));
+    EXPECT_EQ(page->pageTitle(), QStringLiteral("Product / Item • Out of Stock"));
+    EXPECT_EQ(page->chipText(), QStringLiteral("Out of Stock"));
+
+    open(QStringLiteral("Low Stock"));
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Five of five")});
+    EXPECT_EQ(markOf(QStringLiteral("Five of five")), QStringLiteral("LOW"));
+
+    open(QStringLiteral("Total Products"));
+    QAbstractItemModelTester tester(page->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(page->pageTitle(), QStringLiteral("Product / Item"));
+    EXPECT_TRUE(page->chipText().isEmpty());
+    EXPECT_EQ(page->countLine(), QStringLiteral("Products: 4"));
+    // Newest first; 0 of minimum 0 is marked although "Low Stock" leaves it out.
+    EXPECT_EQ(listedNames(), QStringList({QStringLiteral("Six of five"), QStringLiteral("Five of five"),
+                                          QStringLiteral("Empty"), QStringLiteral("Minus two")}));
+    EXPECT_EQ(markOf(QStringLiteral("Empty")), QStringLiteral("LOW"));
+    EXPECT_EQ(markOf(QStringLiteral("Five of five")), QStringLiteral("LOW"));
+    EXPECT_EQ(markOf(QStringLiteral("Six of five")), QString());
+}
+
+TEST_F(InventoryPageListTest, CategoriesAreTrimmedExactAndBlankOnesAreUncategorized)
+{
+    addProduct({.name = "Spaced cable", .category = QStringLiteral(" Cables ")});
+    addProduct({.name = "Lower cable", .category = QStringLiteral("cables")});
+    addProduct({.name = "Blank", .category = QStringLiteral("   ")});
+    addProduct({.name = "Null", .category = QVariant()});
+
+    open(QStringLiteral("Category"), QStringLiteral("Cables"));
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Spaced cable")});
+    EXPECT_EQ(page->pageTitle(), QStringLiteral("Product / Item • Cables"));
+    EXPECT_EQ(page->chipText(), QStringLiteral("Category: Cables"));
+
+    open(QStringLiteral("Category"), QStringLiteral("Uncategorized"));
+    EXPECT_EQ(listedNames(), QStringList({QStringLiteral("Null"), QStringLiteral("Blank")}));
+
+    open(QStringLiteral("Category"));
+    EXPECT_EQ(listedNames().size(), 4);
+    EXPECT_EQ(page->pageTitle(), QStringLiteral("Product / Item • Category"));
+    EXPECT_EQ(page->chipText(), QStringLiteral("Category"));
+}
+
+TEST_F(InventoryPageListTest, SearchNarrowsAsTheUserTypesAndTheEmptyStateShows)
+{
+    addProduct({.name = "Switch", .category = QStringLiteral("Electrical")});
+    const qint64 router = addProduct({.name = "Router"});
+    db->transaction([&](Transaction &txn) {
+        txn.rawUpdate(QStringLiteral("UPDATE products SET sku = 'XYZABC9' WHERE id = ?"), {router});
+    });
+    open();
+    auto *search = child<QLineEdit>(page.get(), "productSearch");
+    QTest::keyClicks(search, QStringLiteral("abc"));
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Router")});
+    EXPECT_EQ(page->countLine(), QStringLiteral("Products: 1"));
+    EXPECT_EQ(ProductCardDelegate::lines(page->model()->rowAt(0)).value(1), QStringLiteral(" • SKU: XYZABC9"));
+    typeInto(search, QStringLiteral("   "));
+    EXPECT_EQ(listedNames().size(), 2);
+    typeInto(search, QStringLiteral("no such thing"));
+    EXPECT_TRUE(page->isEmptyShown());
+    EXPECT_EQ(page->countLine(), QStringLiteral("Products: 0"));
+    EXPECT_NE(child<QPushButton>(page.get(), "addFirstSpare"), nullptr);
+}
+
+TEST_F(InventoryPageListTest, DetailsShowTheListedProductAndOfferLinkBarcodeWithoutOne)
+{
+    addProduct({.name = "Cable", .stock = 2, .minimum = 5, .category = QStringLiteral("Cables"), .salePrice = 120.5});
+    open();
+    QStringList lines;
+    QString barcodeAction;
+    QString unitAction;
+    bool shown = false;
+    onNextModalDialog<ProductDetailsDialog>(page.get(), [&](ProductDetailsDialog *dialog) {
+        lines = dialog->lines();
+        barcodeAction = child<QPushButton>(dialog, "detailsBarcode")->text();
+        unitAction = child<QPushButton>(dialog, "detailsUnit")->text();
+        shown = true;
+        QTest::mouseClick(child<QPushButton>(dialog, "detailsClose"), Qt::LeftButton);
+    });
+    clickCard(QStringLiteral("Cable"));
+    QTRY_VERIFY(shown);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Barcode: —")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Sale Price: ₹120.50")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("⚠ LOW STOCK")));
+    EXPECT_EQ(barcodeAction, QStringLiteral("Link Barcode"));
+    EXPECT_EQ(unitAction, QStringLiteral("Unit: NOS"));
+}
+
+TEST_F(InventoryPageListTest, AFailedReloadKeepsTheListAndSaysSo)
+{
+    addProduct({.name = "Cable"});
+    open();
+    ASSERT_EQ(listedNames(), QStringList{QStringLiteral("Cable")});
+    db->transaction(
+        [&](Transaction &txn) { txn.execute(QStringLiteral("ALTER TABLE products RENAME TO products_x")); });
+    QTest::mouseClick(child<QToolButton>(page.get(), "refreshProducts"), Qt::LeftButton);
+    EXPECT_TRUE(snackText(page.get()).startsWith(QStringLiteral("Error loading Product / Item data: ")))
+        << snackText(page.get()).toStdString();
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Cable")});
+    db->transaction(
+        [&](Transaction &txn) { txn.execute(QStringLiteral("ALTER TABLE products_x RENAME TO products")); });
+}
+
+TEST_F(InventoryPageListTest, TheInventoryWorkspaceOpensEveryProduct)
+{
+    addProduct({.name = "Cable", .stock = 0});
+    PageStack stack;
+    NavigationContext context;
+    context.workspaceStack = &stack;
+    context.session = session.get();
+    context.database = db;
+    std::unique_ptr<QWidget> screen(NavigationRegistry::create(NavigationTarget::InventoryProduct, context));
+    auto *inventory = qobject_cast<InventoryPage *>(screen.get());
+    ASSERT_NE(inventory, nullptr);
+    QTRY_COMPARE(inventory->countLine(), QStringLiteral("Products: 1"));
+    EXPECT_EQ(inventory->pageTitle(), QStringLiteral("Product / Item"));
+}
+
+} // namespace
+} // namespace erp::test
