@@ -3,7 +3,8 @@
 // 300,000 receipts, 100,000 job cards and 50,000 purchases, then 5,000 sales and
 // 500 purchase returns with return credit, and the staff, accounts and loan
 // rows of bench_staff_data.h, the supplier money of bench_purchase_data.h and
-// the quotations of bench_quotation_data.h.
+// the quotations of bench_quotation_data.h and the second branch, developer
+// sales and journal entries of bench_report_data.h.
 // The generator is deterministic (fixed seed), so every run writes the same
 // rows.
 //
@@ -14,6 +15,7 @@
 #include "bench_job_card_data.h"
 #include "bench_purchase_data.h"
 #include "bench_quotation_data.h"
+#include "bench_report_data.h"
 #include "bench_return_data.h"
 #include "bench_staff_data.h"
 
@@ -386,6 +388,7 @@ int main(int argc, char **argv)
     bench::addCrmData(db);
     bench::addEsavaiData(db);
     bench::addQuotationData(db);
+    bench::addReportData(db);
     DatabaseHelper::instance().closeDatabase();
     std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()),
                 double(timer.elapsed()) / 1000.0);

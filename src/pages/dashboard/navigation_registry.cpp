@@ -4,6 +4,7 @@
 #include "pages/billing/bill_history_page.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/quotation/quotation_history_page.h"
+#include "pages/reports/reports_page.h"
 #include "pages/services/service_job_card_management_page.h"
 #include "pages/services/service_job_card_page.h"
 #include "services/session/session_context.h"
@@ -122,6 +123,11 @@ NavigationEntry entryOf(NavigationTarget target)
     case T::DefaultAccount:
         entry.label = QStringLiteral("Default Account");
         entry.inSidebar = false;
+        break;
+    case T::Reports:
+        entry.factory = ReportsPage::create;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
         break;
     case T::Quotation:
         entry.factory = quotationDashboard;

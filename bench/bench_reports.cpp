@@ -1,0 +1,111 @@
+// Measures the business reports on the five-year data set: the profit and
+// loss figures of each period for every branch and for one, summed in SQL on
+// a read-only connection as the page's worker reads them; then on the page
+// itself, the window-thread time of a reload (its start and the redraw of
+// the answer) and a tab switch back that the memo answers.
+//
+// Usage: bench_reports [folder] [--runs N]   (run generate_dataset first; it
+// works on a copy, and adds the report rows of bench_report_data.h to a
+// data set written before them)
+#include "bench_data_copy.h"
+#include "bench_report_data.h"
+
+#include "database/reports/report_store.h"
+#include "pages/reports/profit_loss_tab.h"
+#include "pages/reports/reports_page.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <vector>
+
+using namespace erp;
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = benchRuns(argc, argv, 10);
+    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-reports"));
+    if (!copy)
+        return 1;
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    Database &db = helper.database();
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'developer_sales'")).toInt() == 0 ||
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM developer_sales")).toLongLong() == 0) {
+        std::printf("Adding the report rows: %.0f ms\n", benchMillis([&] { bench::addReportData(db); }));
+    }
+    std::printf("Prepare (tables): %.1f ms\n", benchMillis([&] { ReportStore::prepare(db); }));
+    std::printf("Indexes (once per file): %.1f ms\n", benchMillis([&] { ReportStore::ensureIndexes(db); }));
+
+    const QDate today = QDate::fromString(
+        db.scalar(QStringLiteral("SELECT MAX(bill_date) FROM bills")).toString().left(10), Qt::ISODate);
+    std::printf("Today as the data set's newest bill: %s\n", qPrintable(today.toString(Qt::ISODate)));
+
+    // The worker's own read-only connection.
+    const std::unique_ptr<Database> reader = Database::open(db.path(), Database::OpenMode::ReadOnly);
+    const ReportStore store(*reader);
+    for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Head Office")}) {
+        for (const QString &period : ReportFilterRules::periods()) {
+            if (period == QLatin1String("Custom"))
+                continue;
+            ReportFilter filter;
+            filter.branch = branch;
+            filter.period = period;
+            filter.today = today;
+            filter.defaultBranch = QStringLiteral("Head Office");
+            filter.firstActiveBranch = QStringLiteral("Head Office");
+            std::vector<double> times;
+            ProfitLossFigures figures;
+            for (int i = 0; i < runs; ++i)
+                times.push_back(benchMillis([&] { figures = store.profitLoss(filter); }));
+            const QByteArray name = (QStringLiteral("P&L ") + period + QStringLiteral(" / ") + branch).toUtf8();
+            benchReport(name.constData(), times);
+            std::printf("    revenue %.2f, net %.2f\n", figures.totalRevenue(), figures.netProfit());
+        }
+    }
+
+    // The page, as the user has it open on "Year".
+    SessionContext session(nullptr, [today] { return QDateTime(today, QTime(12, 0)); });
+    if (!signInBenchAdmin(helper, session))
+        return 1;
+    ReportsPage page(session, db, nullptr);
+    page.resize(1280, 720);
+    page.show();
+    const auto settle = [&page] {
+        QElapsedTimer clock;
+        clock.start();
+        while (page.isBusy() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    settle();
+    page.choosePeriod(QStringLiteral("Year"));
+    settle();
+
+    std::vector<double> starts;
+    std::vector<double> switches;
+    std::vector<double> wholes;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer whole;
+        whole.start();
+        starts.push_back(benchMillis([&] { page.load(); }));
+        settle();
+        wholes.push_back(double(whole.nsecsElapsed()) / 1e6);
+        switches.push_back(benchMillis([&] {
+            page.chooseTab(1);
+            page.chooseTab(0);
+        }));
+        settle();
+    }
+    ProfitLossTab tab;
+    tab.resize(1280, 600);
+    std::vector<double> redraws;
+    for (int i = 0; i < runs; ++i)
+        redraws.push_back(benchMillis([&] { tab.showFigures(*page.shownFigures()); }));
+    benchReport("Reload: window-thread start", starts);
+    benchReport("Reload: window-thread redraw of the answer", redraws);
+    benchReport("Reload: until the figures show (worker)", wholes);
+    benchReport("Tab switch away and back (memo)", switches);
+    return 0;
+}
