@@ -51,7 +51,8 @@ std::optional<QDate> ReportFilterRules::monthStart(const QVariant &value)
     const QString text = Lenient::toText(value).trimmed();
     if (text.size() <= 6)
         return std::nullopt;
-    const QDate day = QDate::fromString(text + QStringLiteral("-01"), Qt::ISODate);
+    // The whole text must read: "2025-03-15" and "-01" is no date.
+    const QDate day = QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid())
         return std::nullopt;
     return day;

@@ -95,7 +95,7 @@ protected:
                            {"estimate_date", QStringLiteral("2025-03-01")},
                            {"delivery_date", QStringLiteral("2025-03-02")},
                            {"delivery_time", QStringLiteral("10:00")},
-                           {"invoice_number", invoiceNumber}}));
+                           {"invoice_number", invoiceNumber.isNull() ? QVariant(QString()) : invoiceNumber}}));
     }
     void part(qint64 jobCardId, const QVariant &quantity, const QVariant &cost)
     {
@@ -214,7 +214,7 @@ protected:
                                         {"due_reduction_paise", 0},
                                         {"credit_paise", totalPaise},
                                         {"refund_paise", 0},
-                                        {"state", QStringLiteral("posted")}}));
+                                        {"state", QStringLiteral("posting")}}));
         const qint64 count = costs.size();
         for (qint64 i = 0; i < count; ++i) {
             const std::optional<qint64> cost = costs.at(i);
@@ -232,6 +232,8 @@ protected:
                         {"serial_ids", QStringLiteral("[]")},
                         {"cost_paise", cost ? QVariant(*cost) : QVariant()}}));
         }
+        // Lines are written while the note posts; a posted note's lines are fixed.
+        execute(*db, QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {note});
     }
     void receipt(const QVariant &billId, double amount, const QVariant &date = t("2025-03-12"),
                  const QVariant &branch = t("Main"))

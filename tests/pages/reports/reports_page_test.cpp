@@ -209,7 +209,8 @@ TEST_F(ReportsPageTest, ReturnWithoutCostWarnsAndAFailedLoadShowsOnlyTheError)
     bill(customer(QStringLiteral("Asha")), QStringLiteral("2025-03-11"), 2000.0);
     const qint64 note = insertReturnNote(*db, QStringLiteral("k1"), 0,
                                          {{QStringLiteral("branch"), QStringLiteral("North")},
-                                          {QStringLiteral("return_date"), QStringLiteral("2025-03-11")}});
+                                          {QStringLiteral("return_date"), QStringLiteral("2025-03-11")},
+                                          {QStringLiteral("state"), QStringLiteral("posting")}});
     insert(*db, QStringLiteral("document_return_lines"),
            {{QStringLiteral("return_id"), note},
             {QStringLiteral("source_item_id"), 1},
@@ -221,6 +222,7 @@ TEST_F(ReportsPageTest, ReturnWithoutCostWarnsAndAFailedLoadShowsOnlyTheError)
             {QStringLiteral("igst_paise"), 0},
             {QStringLiteral("total_paise"), 1000},
             {QStringLiteral("serial_ids"), QStringLiteral("[]")}});
+    execute(*db, QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {note});
     ReportsPage *page = open();
     EXPECT_EQ(labelText(page, QStringLiteral("returnCostWarningText")),
               QStringLiteral("1 returned item(s) need original cost review. Profit figures are provisional until "
