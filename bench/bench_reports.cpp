@@ -103,6 +103,19 @@ int main(int argc, char **argv)
     std::vector<double> redraws;
     for (int i = 0; i < runs; ++i)
         redraws.push_back(benchMillis([&] { tab.showFigures(*page.shownFigures()); }));
+    // --shots DIR: the page as drawn, wide on "Year" and narrow on "Custom".
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) != "--shots")
+            continue;
+        const QString folder = QString::fromLocal8Bit(argv[i + 1]);
+        page.grab().save(folder + QStringLiteral("/reports-wide.png"));
+        page.choosePeriod(QStringLiteral("Custom"));
+        settle();
+        page.resize(600, 720);
+        QApplication::processEvents();
+        page.grab().save(folder + QStringLiteral("/reports-narrow.png"));
+        page.resize(1280, 720);
+    }
     benchReport("Reload: window-thread start", starts);
     benchReport("Reload: window-thread redraw of the answer", redraws);
     benchReport("Reload: until the figures show (worker)", wholes);

@@ -9,6 +9,9 @@
 #include "utils/all_branches.h"
 
 #include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 
 namespace erp {
 
@@ -67,7 +70,20 @@ ReportStore::ReportStore(Database &database) : m_database(database)
 
 void ReportStore::prepare(Database &database)
 {
+    // Once per connection: a write transaction on every reload could wait
+    // on another writer while the window waits too. A restored file comes
+    // back on a new connection and is prepared again.
+    static QMutex mutex;
+    static QSet<quint64> prepared;
+    const quint64 connection = database.connectionId();
+    {
+        const QMutexLocker lock(&mutex);
+        if (prepared.contains(connection))
+            return;
+    }
     database.transaction([](Transaction &txn) { InternalModuleStore::ensureTables(txn); });
+    const QMutexLocker lock(&mutex);
+    prepared.insert(connection);
 }
 
 bool ReportStore::indexesMissing(const SqlReader &reader)

@@ -14,7 +14,7 @@ public:
     explicit ReportStore(Database &database);
 
     // What a report load needs on the writable connection first: the
-    // internal-module tables the reports read. Cheap once they exist.
+    // internal-module tables the reports read. Once per connection.
     static void prepare(Database &database);
     // The indexes the report sums look bills' movements and job cards up
     // by; `ensureIndexes` builds the missing ones (slow once on a large file,

@@ -40,7 +40,6 @@ public:
     struct Read;
 
 private:
-
     Database &m_database;
     int m_serial = 0;
     int m_running = 0;

@@ -78,8 +78,9 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
-    for (const QString &title : tabTitles())
-        m_tabs->addTab(title);
+    // "&" would mark a shortcut letter; doubled it shows as written.
+    for (QString title : tabTitles())
+        m_tabs->addTab(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
     connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0)
             chooseTab(index);

@@ -104,7 +104,7 @@ TEST_F(ReportsPageTest, EmptyFileShowsZeroCardsAndTheTenTabs)
     ASSERT_NE(tabs, nullptr);
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
-        titles << tabs->tabText(i);
+        titles << tabs->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"));
     EXPECT_EQ(titles, ReportsPage::tabTitles());
     EXPECT_EQ(titles.first(), QStringLiteral("PROFIT & LOSS"));
     EXPECT_EQ(titles.last(), QStringLiteral("DAILY / MONTHLY"));
