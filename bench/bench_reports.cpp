@@ -108,11 +108,52 @@ int main(int argc, char **argv)
         if (QByteArray(argv[i]) != "--shots")
             continue;
         const QString folder = QString::fromLocal8Bit(argv[i + 1]);
+        // One returned line without its original cost, so the warning shows.
+        const QString day = today.toString(Qt::ISODate);
+        const qint64 note = db.transaction([&](Transaction &txn) {
+            const qint64 id = txn.insert(QStringLiteral("document_returns"),
+                                         {{QStringLiteral("request_key"), QStringLiteral("bench-shot")},
+                                          {QStringLiteral("request_body"), QStringLiteral("{}")},
+                                          {QStringLiteral("kind"), QStringLiteral("sale")},
+                                          {QStringLiteral("source_id"), 1},
+                                          {QStringLiteral("source_number"), QStringLiteral("GST-00001")},
+                                          {QStringLiteral("party_id"), 1},
+                                          {QStringLiteral("branch"), QStringLiteral("Head Office")},
+                                          {QStringLiteral("return_date"), day},
+                                          {QStringLiteral("financial_year"), QStringLiteral("2026-27")},
+                                          {QStringLiteral("reason"), QStringLiteral("Damaged")},
+                                          {QStringLiteral("actor_id"), 1},
+                                          {QStringLiteral("settlement"), QStringLiteral("credit")},
+                                          {QStringLiteral("payment_mode"), QStringLiteral("Cash")},
+                                          {QStringLiteral("reference"), QString()},
+                                          {QStringLiteral("total_paise"), 118000},
+                                          {QStringLiteral("due_reduction_paise"), 0},
+                                          {QStringLiteral("credit_paise"), 118000},
+                                          {QStringLiteral("refund_paise"), 0},
+                                          {QStringLiteral("state"), QStringLiteral("posting")}});
+            txn.insert(QStringLiteral("document_return_lines"), {{QStringLiteral("return_id"), id},
+                                                                 {QStringLiteral("source_item_id"), 1},
+                                                                 {QStringLiteral("quantity"), 1},
+                                                                 {QStringLiteral("snapshot"), QStringLiteral("{}")},
+                                                                 {QStringLiteral("taxable_paise"), 100000},
+                                                                 {QStringLiteral("cgst_paise"), 9000},
+                                                                 {QStringLiteral("sgst_paise"), 9000},
+                                                                 {QStringLiteral("igst_paise"), 0},
+                                                                 {QStringLiteral("total_paise"), 118000},
+                                                                 {QStringLiteral("serial_ids"), QStringLiteral("[]")}});
+            return id;
+        });
+        db.transaction([&](Transaction &txn) {
+            txn.execute(QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {note});
+        });
+        page.load();
+        settle();
         page.grab().save(folder + QStringLiteral("/reports-wide.png"));
         page.choosePeriod(QStringLiteral("Custom"));
         settle();
         page.resize(600, 720);
-        QApplication::processEvents();
+        for (int pass = 0; pass < 10; ++pass)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         page.grab().save(folder + QStringLiteral("/reports-narrow.png"));
         page.resize(1280, 720);
     }

@@ -5,6 +5,7 @@
 #include "widgets/reports/report_data_table.h"
 #include "widgets/wrap_layout.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,8 @@
 namespace erp {
 
 namespace {
+
+constexpr int kBadge = 40;
 
 QString fixed2(double value)
 {
@@ -53,7 +56,6 @@ QFrame *ReportCells::metric(const QString &title, double value, const MetricOpti
                                ThemePalette::kSpaceMedium);
     layout->setSpacing(ThemePalette::kSpaceMedium);
     auto *badge = MaterialIcons::label(options.icon, accent, 22, QStringLiteral("₹"), card);
-    constexpr int kBadge = 40;
     badge->setFixedSize(kBadge, kBadge);
     badge->setAlignment(Qt::AlignCenter);
     QColor tint = accent;
@@ -75,6 +77,14 @@ QFrame *ReportCells::metric(const QString &title, double value, const MetricOpti
     auto *figure = new QLabel(metricText(value, options.currency), card);
     figure->setObjectName(QStringLiteral("metricValue"));
     ThemePalette::applyFont(figure, ThemeFont::MetricValue, true);
+    // A long amount takes a smaller type rather than being cut.
+    constexpr int kFigureWidth = kMetricWidth - 2 * ThemePalette::kSpaceMedium - kBadge - ThemePalette::kSpaceMedium;
+    constexpr int kSmallestPixels = 11;
+    QFont fitted = figure->font();
+    while (QFontMetrics(fitted).horizontalAdvance(figure->text()) > kFigureWidth &&
+           fitted.pixelSize() > kSmallestPixels)
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    figure->setFont(fitted);
     figure->setStyleSheet((options.color ? ThemePalette::textStyle(*options.color) : QString()) +
                           QStringLiteral(" border: none;"));
     texts->addWidget(heading);
