@@ -3,8 +3,9 @@
 // 300,000 receipts, 100,000 job cards and 50,000 purchases, then 5,000 sales and
 // 500 purchase returns with return credit, and the staff, accounts and loan
 // rows of bench_staff_data.h, the supplier money of bench_purchase_data.h and
-// the quotations of bench_quotation_data.h and the long customer account of
-// bench_ledger_data.h.
+// the quotations of bench_quotation_data.h, the long customer account of
+// bench_ledger_data.h and the second branch, developer sales and journal
+// entries of bench_report_data.h.
 // The generator is deterministic (fixed seed), so every run writes the same
 // rows.
 //
@@ -16,6 +17,7 @@
 #include "bench_ledger_data.h"
 #include "bench_purchase_data.h"
 #include "bench_quotation_data.h"
+#include "bench_report_data.h"
 #include "bench_return_data.h"
 #include "bench_staff_data.h"
 
@@ -389,6 +391,7 @@ int main(int argc, char **argv)
     bench::addEsavaiData(db);
     bench::addQuotationData(db);
     bench::addLedgerCustomerData(db);
+    bench::addReportData(db);
     DatabaseHelper::instance().closeDatabase();
     std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()),
                 double(timer.elapsed()) / 1000.0);

@@ -65,6 +65,11 @@ QVariantMap siteFundRow(QVariantMap row)
 
 } // namespace
 
+QString ExpenseStore::activeSiteFundEntriesSource()
+{
+    return kSiteFundFrom;
+}
+
 Rows ExpenseStore::getExpenses() const
 {
     return getExpensesPage(-1, 0);

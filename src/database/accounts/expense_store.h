@@ -24,6 +24,10 @@ public:
     Rows getExpenses() const;
     // One page of the same list in the same order, read in SQL.
     Rows getExpensesPage(qint64 limit, qint64 offset) const;
+    // "FROM ... WHERE ..." of the active expense entries of funds that are not
+    // cancelled, as `e` (the entry) and `f` (its fund), for reports that sum
+    // them in SQL.
+    static QString activeSiteFundEntriesSource();
     // New (no id, or an ordinary id below 1): the new id. Otherwise the rows
     // changed; an E-Sevai row that is cancelled or missing answers 0.
     qint64 saveExpense(const QVariantMap &values, std::optional<qint64> listId = std::nullopt);

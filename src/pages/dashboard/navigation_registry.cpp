@@ -6,6 +6,7 @@
 #include "pages/esavai/esavai_dashboard_page.h"
 #include "pages/inventory/inventory_page.h"
 #include "pages/quotation/quotation_history_page.h"
+#include "pages/reports/reports_page.h"
 #include "pages/services/service_job_card_management_page.h"
 #include "pages/services/service_job_card_page.h"
 #include "services/session/session_context.h"
@@ -140,6 +141,11 @@ NavigationEntry entryOf(NavigationTarget target)
         break;
     case T::ESevai:
         entry.factory = esavaiCounter;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
+    case T::Reports:
+        entry.factory = ReportsPage::create;
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         break;

@@ -304,19 +304,20 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
 {
     signInAdmin();
     DashboardPage *page = open();
-    QTest::mouseClick(page->sidebar()->entryButton(NavigationTarget::Reports), Qt::LeftButton);
+    QTest::mouseClick(page->sidebar()->entryButton(NavigationTarget::StaffManagement), Qt::LeftButton);
 
-    EXPECT_EQ(page->workspace(), QStringLiteral("Reports"));
+    EXPECT_EQ(page->workspace(), QStringLiteral("Staff Management"));
     auto *screen = qobject_cast<WorkspacePlaceholderPage *>(page->workspacePage());
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->title(), QStringLiteral("Reports"));
+    EXPECT_EQ(screen->title(), QStringLiteral("Staff Management"));
     EXPECT_TRUE(labelTexts(screen).contains(QStringLiteral("This workspace is not available yet.")));
     ASSERT_NE(page->workspaceStack(), nullptr);
     EXPECT_TRUE(page->isAncestorOf(page->workspaceStack()));
     EXPECT_EQ(page->workspaceStack()->top(), screen);
     EXPECT_TRUE(screen->isVisible());
     EXPECT_FALSE(page->overview()->isVisible());
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("workspaceBarTitle"))->text(), QStringLiteral("Reports"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("workspaceBarTitle"))->text(),
+              QStringLiteral("Staff Management"));
     EXPECT_EQ(stack->depth(), 1); // inside the dashboard, not over it
 
     // A screen pushed inside the workspace goes when the workspace is opened again.
@@ -324,7 +325,7 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
     page->workspaceStack()->push(pushed);
     const int serial = page->workspaceSerial();
     QPointer<QWidget> first = screen;
-    QTest::mouseClick(page->sidebar()->entryButton(NavigationTarget::Reports), Qt::LeftButton);
+    QTest::mouseClick(page->sidebar()->entryButton(NavigationTarget::StaffManagement), Qt::LeftButton);
     settle();
     EXPECT_EQ(page->workspaceSerial(), serial + 1);
     EXPECT_TRUE(first.isNull());

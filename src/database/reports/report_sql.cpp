@@ -1,0 +1,140 @@
+#include "database/reports/report_sql.h"
+
+#include "database/dashboard/dashboard_date_sql.h"
+#include "database/sqlite/sql_text_function.h"
+#include "models/reports/report_filter.h"
+#include "models/reports/report_row_rules.h"
+#include "utils/all_branches.h"
+
+namespace erp {
+
+namespace {
+
+constexpr const char *kNumber = "report_number";
+constexpr const char *kId = "report_id";
+constexpr const char *kActive = "report_active";
+constexpr const char *kDay = "report_day";
+constexpr const char *kMonth = "report_month";
+
+QString textOf(QByteArrayView utf8)
+{
+    return QString::fromUtf8(utf8.data(), utf8.size());
+}
+
+std::optional<QByteArray> numberBody(QByteArrayView utf8)
+{
+    return QByteArray::number(ReportRowRules::n(textOf(utf8)), 'g', 17);
+}
+
+std::optional<QByteArray> idBody(QByteArrayView utf8)
+{
+    return QByteArray::number(ReportRowRules::id(textOf(utf8)));
+}
+
+bool activeTest(const QByteArrayView *utf8, int)
+{
+    return ReportRowRules::active(textOf(utf8[0]));
+}
+
+std::optional<QByteArray> dayBody(QByteArrayView utf8)
+{
+    const std::optional<QDate> day = ReportRowRules::day(textOf(utf8));
+    if (!day)
+        return std::nullopt;
+    return day->toString(Qt::ISODate).toLatin1();
+}
+
+std::optional<QByteArray> monthBody(QByteArrayView utf8)
+{
+    const std::optional<QDate> day = ReportFilterRules::monthStart(textOf(utf8));
+    if (!day)
+        return std::nullopt;
+    return day->toString(Qt::ISODate).toLatin1();
+}
+
+QString iso(const QDate &day)
+{
+    return day.toString(Qt::ISODate);
+}
+
+} // namespace
+
+void ReportSql::install(const SqlReader &reader)
+{
+    SqlTextFunction::install(reader, kNumber, numberBody);
+    SqlTextFunction::install(reader, kId, idBody);
+    SqlTextFunction::installPredicate(reader, kActive, 1, activeTest);
+    SqlTextFunction::install(reader, kDay, dayBody);
+    SqlTextFunction::install(reader, kMonth, monthBody);
+}
+
+QString ReportSql::number(const QString &column)
+{
+    return QStringLiteral("(CASE typeof(%1) WHEN 'real' THEN %1 WHEN 'integer' THEN %1 WHEN 'null' THEN 0.0 "
+                          "ELSE CAST(%2(%1) AS REAL) END)")
+        .arg(column, QLatin1String(kNumber));
+}
+
+QString ReportSql::id(const QString &column)
+{
+    return QStringLiteral("(CASE typeof(%1) WHEN 'integer' THEN %1 WHEN 'real' THEN CAST(%1 AS INTEGER) "
+                          "WHEN 'null' THEN 0 ELSE CAST(%2(%1) AS INTEGER) END)")
+        .arg(column, QLatin1String(kId));
+}
+
+QString ReportSql::trimmedText(const QString &column)
+{
+    return QStringLiteral("TRIM(CAST(%1 AS TEXT), char(32, 9, 10, 11, 12, 13, 160))").arg(column);
+}
+
+QString ReportSql::active(const QString &column)
+{
+    // The stored form of nearly every row answers without the call.
+    return QStringLiteral("(%1 = 'ACTIVE' OR %2(%1))").arg(column, QLatin1String(kActive));
+}
+
+ReportClause ReportSql::branch(const ReportFilter &filter, const QString &column)
+{
+    if (AllBranches::is(filter.branch))
+        return {QStringLiteral("1"), {}};
+    return {QStringLiteral("CAST(COALESCE(%1, ?) AS TEXT) = ?").arg(column), {filter.defaultBranch, filter.branch}};
+}
+
+ReportClause ReportSql::regularDate(const ReportFilter &filter, const QString &column)
+{
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    if (!range)
+        return {DashboardDateSql::regularDate(column), {}};
+    return {QStringLiteral("%1 >= ? AND %1 < ? AND %2").arg(column, DashboardDateSql::regularDate(column)),
+            {iso(range->first), iso(range->last.addDays(1))}};
+}
+
+ReportClause ReportSql::irregularDate(const ReportFilter &filter, const QString &column)
+{
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    if (!range)
+        return {DashboardDateSql::irregularDate(column), {}};
+    return {QStringLiteral("%1 AND %2(%3) BETWEEN ? AND ?")
+                .arg(DashboardDateSql::irregularDate(column), QLatin1String(kDay), column),
+            {iso(range->first), iso(range->last)}};
+}
+
+ReportClause ReportSql::date(const ReportFilter &filter, const QString &column)
+{
+    if (!ReportFilterRules::dayRange(filter))
+        return {QStringLiteral("1"), {}};
+    const ReportClause regular = regularDate(filter, column);
+    const ReportClause irregular = irregularDate(filter, column);
+    return {QStringLiteral("((%1) OR (%2))").arg(regular.sql, irregular.sql), regular.args + irregular.args};
+}
+
+ReportClause ReportSql::month(const ReportFilter &filter, const QString &column)
+{
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    if (!range)
+        return {QStringLiteral("1"), {}};
+    return {QStringLiteral("%1(%2) BETWEEN ? AND ?").arg(QLatin1String(kMonth), column),
+            {iso(range->first), iso(range->last)}};
+}
+
+} // namespace erp

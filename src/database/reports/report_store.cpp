@@ -1,0 +1,251 @@
+#include "database/reports/report_store.h"
+
+#include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/expense_store.h"
+#include "database/esavai/internal_module_store.h"
+#include "database/reports/report_sql.h"
+#include "database/returns/return_store.h"
+#include "models/reports/report_row_rules.h"
+#include "utils/all_branches.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
+namespace erp {
+
+namespace {
+
+const QString kBillColumns =
+    QStringLiteral("id, bill_number, bill_type, grand_total, gst_total, subtotal, service_job_card_id");
+
+struct ReportIndex {
+    const char *name;
+    const char *table;
+    QString definition;
+};
+
+const QList<ReportIndex> &reportIndexes()
+{
+    static const QList<ReportIndex> indexes = {
+        {"idx_stock_history_report_reference", "stock_history", QStringLiteral("stock_history(reference_id)")},
+        {"idx_service_job_cards_report_invoice", "service_job_cards",
+         QStringLiteral("service_job_cards(%1, id)").arg(ReportSql::trimmedText(QStringLiteral("invoice_number")))},
+    };
+    return indexes;
+}
+
+// "Where" of one table's period rows: active, of the branch, in the period.
+ReportClause periodRows(const ReportFilter &filter, const QString &status, const QString &branch, const QString &date)
+{
+    const ReportClause byBranch = ReportSql::branch(filter, branch);
+    const ReportClause byDate = ReportSql::date(filter, date);
+    return {QStringLiteral("%1 AND %2 AND %3").arg(ReportSql::active(status), byBranch.sql, byDate.sql),
+            byBranch.args + byDate.args};
+}
+
+// The period's bills (id, number, type, totals, job card), as a query the
+// date indexes answer: plain stored dates by range, the others through the
+// partial index of irregular dates.
+ReportClause periodBills(const ReportFilter &filter)
+{
+    const QString status = ReportSql::active(QStringLiteral("bill_status"));
+    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
+    const QString head = QStringLiteral("SELECT %1 FROM bills WHERE %2 AND %3").arg(kBillColumns, status, branch.sql);
+    if (!ReportFilterRules::dayRange(filter))
+        return {head, branch.args};
+    const ReportClause regular = ReportSql::regularDate(filter, QStringLiteral("bill_date"));
+    const ReportClause irregular = ReportSql::irregularDate(filter, QStringLiteral("bill_date"));
+    return {QStringLiteral("%1 AND %2 UNION ALL %1 AND %3").arg(head, regular.sql, irregular.sql),
+            branch.args + regular.args + branch.args + irregular.args};
+}
+
+} // namespace
+
+ReportStore::ReportStore(Database &database) : m_database(database)
+{
+    ReportSql::install(m_database);
+}
+
+void ReportStore::prepare(Database &database)
+{
+    // Once per connection: a write transaction on every reload could wait
+    // on another writer while the window waits too. A restored file comes
+    // back on a new connection and is prepared again.
+    static QMutex mutex;
+    static QSet<quint64> prepared;
+    const quint64 connection = database.connectionId();
+    {
+        const QMutexLocker lock(&mutex);
+        if (prepared.contains(connection))
+            return;
+    }
+    database.transaction([](Transaction &txn) { InternalModuleStore::ensureTables(txn); });
+    const QMutexLocker lock(&mutex);
+    prepared.insert(connection);
+}
+
+bool ReportStore::indexesMissing(const SqlReader &reader)
+{
+    for (const ReportIndex &index : reportIndexes()) {
+        if (reader.tableExists(QString::fromLatin1(index.table)) &&
+            !reader.indexExists(QString::fromLatin1(index.name)))
+            return true;
+    }
+    return false;
+}
+
+void ReportStore::ensureIndexes(Database &database)
+{
+    database.transaction([](Transaction &txn) {
+        for (const ReportIndex &index : reportIndexes()) {
+            if (!txn.tableExists(QString::fromLatin1(index.table)))
+                continue;
+            txn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
+                            .arg(QString::fromLatin1(index.name), index.definition));
+        }
+    });
+}
+
+double ReportStore::sum(const QString &sql, const QVariantList &args) const
+{
+    return ReportRowRules::n(m_database.scalar(sql, args));
+}
+
+ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
+{
+    const ReportClause bills = periodBills(filter);
+    const QString billNumber = ReportSql::trimmedText(QStringLiteral("pb.bill_number"));
+    const QString cardId = ReportSql::id(QStringLiteral("pb.service_job_card_id"));
+    // A bill invoices a job card by its card id, else by the newest card
+    // whose invoice number is the bill's number.
+    const QString jobId =
+        QStringLiteral("CASE WHEN %1 > 0 THEN %1 WHEN %2 <> '' THEN COALESCE((SELECT j.id FROM service_job_cards j "
+                       "WHERE %3 = %2 ORDER BY j.id DESC LIMIT 1), 0) ELSE 0 END")
+            .arg(cardId, billNumber, ReportSql::trimmedText(QStringLiteral("j.invoice_number")));
+    const QString gst = QStringLiteral("CASE WHEN UPPER(%1) = 'GST' THEN %2 ELSE 0.0 END")
+                            .arg(ReportSql::trimmedText(QStringLiteral("pb.bill_type")),
+                                 ReportSql::number(QStringLiteral("pb.gst_total")));
+    const QString grand = ReportSql::number(QStringLiteral("pb.grand_total"));
+    const QString sql =
+        QStringLiteral(
+            "WITH pb AS MATERIALIZED (%1), "
+            "bj AS MATERIALIZED (SELECT pb.id AS id, (%2) AS jid, (%3) AS gst, %4 AS grand, %5 AS subtotal FROM pb), "
+            // Stock that left for a sales bill, at the cost it left at.
+            "mv AS MATERIALIZED (SELECT s.reference_id AS bid, TOTAL(-%6 * %7) AS cost FROM stock_history s "
+            "WHERE s.reference_id IN (SELECT id FROM bj WHERE jid <= 0) AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' "
+            "AND UPPER(COALESCE(CAST(s.reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', 'OFFLINE_SALE') "
+            "GROUP BY s.reference_id), "
+            // Bills without such movements: their lines at today's purchase price.
+            "li AS MATERIALIZED (SELECT i.bill_id AS bid, TOTAL(%8 * %9) AS cost FROM bill_items i "
+            "LEFT JOIN products p ON p.id = %10 WHERE i.bill_id IN (SELECT id FROM bj WHERE jid <= 0 AND id NOT IN "
+            "(SELECT bid FROM mv)) AND %10 >= 1 GROUP BY i.bill_id), "
+            "pc AS MATERIALIZED (SELECT job_card_id AS jid, TOTAL(%11 * %12) AS cost FROM service_job_card_parts "
+            "WHERE job_card_id IN (SELECT jid FROM bj WHERE jid > 0) GROUP BY job_card_id), "
+            "rb AS (SELECT bj.*, CASE WHEN grand - gst >= 0 THEN grand - gst ELSE subtotal END AS revenue FROM bj) "
+            "SELECT TOTAL(CASE WHEN rb.jid > 0 THEN 0.0 ELSE rb.revenue END) AS sales_revenue, "
+            "TOTAL(CASE WHEN rb.jid > 0 THEN rb.revenue ELSE 0.0 END) AS service_revenue, TOTAL(rb.gst) AS gst, "
+            "TOTAL(CASE WHEN rb.jid > 0 THEN 0.0 WHEN mv.bid IS NOT NULL THEN MAX(0.0, mv.cost) "
+            "ELSE COALESCE(li.cost, 0.0) END) AS sales_cost, "
+            "TOTAL(CASE WHEN rb.jid > 0 THEN COALESCE(pc.cost, 0.0) ELSE 0.0 END) AS parts_cost "
+            "FROM rb LEFT JOIN mv ON mv.bid = rb.id LEFT JOIN li ON li.bid = rb.id LEFT JOIN pc ON pc.jid = rb.jid")
+            .arg(bills.sql, jobId, gst, grand, ReportSql::number(QStringLiteral("pb.subtotal")),
+                 ReportSql::number(QStringLiteral("s.quantity_change")),
+                 ReportSql::number(QStringLiteral("s.unit_cost")), ReportSql::number(QStringLiteral("i.quantity")),
+                 ReportSql::number(QStringLiteral("p.purchase_price")), ReportSql::id(QStringLiteral("i.product_id")),
+                 ReportSql::number(QStringLiteral("quantity")), ReportSql::number(QStringLiteral("cost_price")));
+    const Row row = m_database.rawQuery(sql, bills.args).value(0);
+    ReportBillSums sums;
+    sums.salesRevenue = ReportRowRules::n(row.value(QStringLiteral("sales_revenue")));
+    sums.serviceRevenue = ReportRowRules::n(row.value(QStringLiteral("service_revenue")));
+    sums.gst = ReportRowRules::n(row.value(QStringLiteral("gst")));
+    sums.salesCost = ReportRowRules::n(row.value(QStringLiteral("sales_cost")));
+    sums.servicePartsCost = ReportRowRules::n(row.value(QStringLiteral("parts_cost")));
+    return sums;
+}
+
+ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
+{
+    ProfitLossFigures figures;
+    const Rows returnLines = ReturnStore(m_database).reportLines();
+    const ReturnReportSummary returns =
+        ReturnReportSummary::calculate(returnLines, filter.branch, [&filter](const QVariant &date) {
+            return ReportFilterRules::dateMatches(filter, date);
+        });
+    figures.applyBills(billSums(filter), returns);
+
+    const ReportClause esavai =
+        periodRows(filter, QStringLiteral("bill_status"), QStringLiteral("branch"), QStringLiteral("bill_date"));
+    figures.esavaiRevenue = sum(QStringLiteral("SELECT TOTAL(%1) FROM esavai_bills WHERE %2")
+                                    .arg(ReportSql::number(QStringLiteral("service_income")), esavai.sql),
+                                esavai.args);
+
+    if (ReportFilterRules::branchMatches(filter, filter.firstActiveBranch)) {
+        const ReportClause date = ReportSql::date(filter, QStringLiteral("sale_date"));
+        figures.developerRevenue = sum(QStringLiteral("SELECT TOTAL(%1) FROM developer_sales WHERE %2 AND %3")
+                                           .arg(ReportSql::number(QStringLiteral("amount")),
+                                                ReportSql::active(QStringLiteral("sale_status")), date.sql),
+                                       date.args);
+    }
+
+    // Ordinary expenses, the counter's expenses and active site-fund entries.
+    QString expenses = QStringLiteral("SELECT expense_date, branch, category, amount, expense_status FROM expenses");
+    if (m_database.tableExists(QStringLiteral("esavai_expenses")))
+        expenses += QStringLiteral(" UNION ALL SELECT expense_date, branch, category, amount, expense_status "
+                                   "FROM esavai_expenses");
+    if (m_database.tableExists(QStringLiteral("staff_site_fund_expenses")))
+        expenses += QStringLiteral(" UNION ALL SELECT e.expense_date, f.branch, e.category, e.amount, 'ACTIVE' ") +
+                    ExpenseStore::activeSiteFundEntriesSource();
+    const ReportClause expenseRows =
+        periodRows(filter, QStringLiteral("expense_status"), QStringLiteral("branch"), QStringLiteral("expense_date"));
+    const Rows categories =
+        m_database.rawQuery(QStringLiteral("SELECT COALESCE(NULLIF(%1, ''), 'Other') AS category, TOTAL(%2) AS amount "
+                                           "FROM (%3) WHERE %4 GROUP BY 1")
+                                .arg(ReportSql::trimmedText(QStringLiteral("category")),
+                                     ReportSql::number(QStringLiteral("amount")), expenses, expenseRows.sql),
+                            expenseRows.args);
+    QMap<QString, double> totals;
+    for (const Row &row : categories) {
+        const double amount = ReportRowRules::n(row.value(QStringLiteral("amount")));
+        totals[row.value(QStringLiteral("category")).toString()] += amount;
+        figures.generalExpenses += amount;
+    }
+    figures.categoryRows = ProfitLossFigures::sortedCategories(totals);
+
+    if (m_database.tableExists(QStringLiteral("staff_payrolls"))) {
+        const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
+        const ReportClause when = ReportFilterRules::payrollByPaidDate(filter)
+                                      ? ReportSql::date(filter, QStringLiteral("paid_date"))
+                                      : ReportSql::month(filter, QStringLiteral("salary_month"));
+        // A payroll without a status is not a paid one.
+        figures.payrollExpense =
+            sum(QStringLiteral("SELECT TOTAL(%1) FROM staff_payrolls WHERE "
+                               "UPPER(CAST(payroll_status AS TEXT)) = 'PAID' AND %2 AND %3")
+                    .arg(ReportSql::number(QStringLiteral("salary_after_absence")), branch.sql, when.sql),
+                branch.args + when.args);
+    }
+
+    // Active loan payments carry the interest; loans received carry none.
+    for (const Row &payment : AccountCashFlowStore(m_database).getLoanPaymentsForAccounts()) {
+        if (ReportFilterRules::branchMatches(filter, payment.value(QStringLiteral("branch"))) &&
+            ReportFilterRules::dateMatches(filter, payment.value(QStringLiteral("payment_date"))))
+            figures.loanInterestExpense += ReportRowRules::n(payment.value(QStringLiteral("interest_amount")));
+    }
+    return figures;
+}
+
+double ReportStore::countedCustomerReceipts(const ReportFilter &filter) const
+{
+    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("p.branch"));
+    const ReportClause date = ReportSql::date(filter, QStringLiteral("p.payment_date"));
+    const QString bill = ReportSql::id(QStringLiteral("p.bill_id"));
+    return sum(
+        QStringLiteral("SELECT TOTAL(%1) FROM customer_payments p WHERE (%2 < 1 OR EXISTS (SELECT 1 FROM bills b "
+                       "WHERE b.id = %2 AND %3)) AND %4 AND %5")
+            .arg(ReportSql::number(QStringLiteral("p.amount")), bill,
+                 ReportSql::active(QStringLiteral("b.bill_status")), branch.sql, date.sql),
+        branch.args + date.args);
+}
+
+} // namespace erp

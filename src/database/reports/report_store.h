@@ -1,0 +1,39 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+#include "models/reports/profit_loss_figures.h"
+#include "models/reports/report_filter.h"
+
+namespace erp {
+
+// The business reports' figures for one branch and period, summed in SQL
+// over the stored rows with the report row rules (so no table is read whole
+// into memory), on any connection, also a read-only one of a worker thread.
+class ReportStore {
+public:
+    explicit ReportStore(Database &database);
+
+    // What a report load needs on the writable connection first: the
+    // internal-module tables the reports read. Once per connection.
+    static void prepare(Database &database);
+    // The indexes the report sums look bills' movements and job cards up
+    // by; `ensureIndexes` builds the missing ones (slow once on a large file,
+    // so not on the window's thread).
+    static bool indexesMissing(const SqlReader &reader);
+    static void ensureIndexes(Database &database);
+
+    // The period's bills: revenue without GST, GST, product cost and parts
+    // cost, sales bills and service invoices apart, before returns.
+    ReportBillSums billSums(const ReportFilter &filter) const;
+    ProfitLossFigures profitLoss(const ReportFilter &filter) const;
+    // The period's customer receipts that count: those without a bill (or an
+    // internal bill's negative id) and those of an active bill that exists.
+    double countedCustomerReceipts(const ReportFilter &filter) const;
+
+private:
+    double sum(const QString &sql, const QVariantList &args) const;
+
+    Database &m_database;
+};
+
+} // namespace erp

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+
+#include <any>
+#include <optional>
+#include <utility>
+
+namespace erp {
+
+// A report page's memo of derived values by name, kept while the inputs they
+// were derived from stay the same. Inputs compare value by value; a caller
+// whose data set changes hands a new version number (or a new object
+// identity) among the inputs rather than the rows themselves.
+class GstReportCache {
+public:
+    // New inputs drop every stored value; equal inputs change nothing.
+    // True when the values were dropped.
+    bool useInputs(const QVariantList &inputs)
+    {
+        if (m_inputs && *m_inputs == inputs)
+            return false;
+        m_inputs = inputs;
+        m_values.clear();
+        return true;
+    }
+
+    // The value stored under `name`, or compute's result, stored first. A
+    // compute that throws stores nothing.
+    template <typename T, typename Compute> T read(const QString &name, Compute &&compute)
+    {
+        const auto found = m_values.constFind(name);
+        if (found != m_values.cend())
+            return std::any_cast<T>(*found);
+        T value = std::forward<Compute>(compute)();
+        m_values.insert(name, value);
+        return value;
+    }
+
+    bool contains(const QString &name) const { return m_values.contains(name); }
+    const std::optional<QVariantList> &inputs() const { return m_inputs; }
+
+private:
+    std::optional<QVariantList> m_inputs;
+    QHash<QString, std::any> m_values;
+};
+
+} // namespace erp

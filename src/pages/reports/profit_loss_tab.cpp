@@ -1,0 +1,171 @@
+#include "pages/reports/profit_loss_tab.h"
+
+#include "models/reports/profit_loss_figures.h"
+#include "pages/reports/report_cells.h"
+#include "widgets/material_icons.h"
+#include "widgets/theme_palette.h"
+#include "widgets/wrap_layout.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace erp {
+
+namespace {
+
+QFrame *card(const QString &name, ThemeColor background, ThemeColor border, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(ThemePalette::cardStyle(name, background, border));
+    return frame;
+}
+
+QLabel *plain(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    return label;
+}
+
+} // namespace
+
+ProfitLossTab::ProfitLossTab(QWidget *parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("profitLossTab"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void ProfitLossTab::showFigures(const ProfitLossFigures &f)
+{
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, ThemePalette::kSpaceMedium, 0, ThemePalette::kSpaceMedium);
+    column->setSpacing(ThemePalette::kSpaceMedium);
+
+    const QString warning = ProfitLossFigures::returnCostWarning(f.returnLinesWithoutCost);
+    if (!warning.isEmpty()) {
+        QFrame *box =
+            card(QStringLiteral("returnCostWarning"), ThemeColor::WarningTint, ThemeColor::WarningBorder, content);
+        auto *layout = new QHBoxLayout(box);
+        layout->addWidget(MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(ThemeColor::Alert), 24,
+                                               QStringLiteral("!"), box));
+        layout->addWidget(plain(warning, QStringLiteral("returnCostWarningText"), box), 1);
+        column->addWidget(box);
+    }
+
+    using Options = ReportCells::MetricOptions;
+    const auto metric = [content](const QString &title, double value, Options options = {}) {
+        return ReportCells::metric(title, value, options, content);
+    };
+    const auto signColored = [](double value) {
+        Options options;
+        options.color = value >= 0.0 ? ThemeColor::Success : ThemeColor::Danger;
+        return options;
+    };
+
+    column->addWidget(ReportCells::wrapMetrics({metric(QStringLiteral("Sales Revenue"), f.salesRevenue),
+                                                metric(QStringLiteral("Service Revenue"), f.serviceRevenue),
+                                                metric(QStringLiteral("E-Sevai / Xerox Income"), f.esavaiRevenue),
+                                                metric(QStringLiteral("Developer Income"), f.developerRevenue),
+                                                metric(QStringLiteral("Total Revenue"), f.totalRevenue()),
+                                                metric(QStringLiteral("GST Collected"), f.gstCollected)},
+                                               content));
+    column->addWidget(ReportCells::wrapMetrics(
+        {metric(QStringLiteral("Product Cost"), f.salesProductCost),
+         metric(QStringLiteral("Service Parts Cost"), f.serviceProductCost),
+         metric(QStringLiteral("COGS"), f.costOfGoods()),
+         metric(QStringLiteral("Gross Profit"), f.grossProfit(), signColored(f.grossProfit()))},
+        content));
+    Options payroll;
+    payroll.subtitle = QStringLiteral("Salary after absence; includes advance recovery");
+    Options interest;
+    interest.subtitle = QStringLiteral("Interest only; loan principal repayment is excluded from P&L");
+    column->addWidget(
+        ReportCells::wrapMetrics({metric(QStringLiteral("General Expenses"), f.generalExpenses),
+                                  metric(QStringLiteral("Payroll Expense"), f.payrollExpense, payroll),
+                                  metric(QStringLiteral("Site Fund Expenses"), f.siteExpense),
+                                  metric(QStringLiteral("E-Sevai Expenses"), f.esavaiExpense),
+                                  metric(QStringLiteral("Loan Interest Expense"), f.loanInterestExpense, interest),
+                                  metric(QStringLiteral("Operating Expenses"), f.operatingExpense())},
+                                 content));
+    column->addWidget(categoryCard(f, content));
+    column->addWidget(resultCard(f.netProfit(), content));
+
+    QFrame *rule = card(QStringLiteral("profitRuleCard"), ThemeColor::InfoTint, ThemeColor::InfoBorder, content);
+    auto *ruleLayout = new QVBoxLayout(rule);
+    ruleLayout->addWidget(plain(kProfitRule, QStringLiteral("profitRule"), rule));
+    column->addWidget(rule);
+    column->addStretch();
+
+    // The old content goes with its widgets.
+    delete takeWidget();
+    setWidget(content);
+}
+
+QWidget *ProfitLossTab::categoryCard(const ProfitLossFigures &f, QWidget *parent)
+{
+    QFrame *box = card(QStringLiteral("expenseCategoryCard"), ThemeColor::Surface, ThemeColor::Border, parent);
+    auto *layout = new QVBoxLayout(box);
+    auto *heading = plain(QStringLiteral("General Expense Category Breakdown"), QStringLiteral("categoryHeading"), box);
+    ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
+    layout->addWidget(heading);
+    if (f.categoryRows.isEmpty()) {
+        layout->addWidget(
+            plain(QStringLiteral("No active general expenses for this filter."), QStringLiteral("categoryEmpty"), box));
+        return box;
+    }
+    auto *chips = new QWidget(box);
+    chips->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *flow = new WrapLayout(chips, ReportCells::kMetricGap);
+    for (const ExpenseCategoryRow &row : f.categoryRows) {
+        const QString text = row.category + QStringLiteral(": ") + ReportCells::money(row.amount);
+        auto *chip = new QLabel(chips);
+        chip->setObjectName(QStringLiteral("categoryChip"));
+        chip->setProperty("fullText", text);
+        chip->setToolTip(text);
+        // Cut a long category with an ellipsis rather than widen the card.
+        constexpr int kChipTextWidth = 260;
+        chip->setText(chip->fontMetrics().elidedText(text, Qt::ElideRight, kChipTextWidth));
+        chip->setStyleSheet(
+            QStringLiteral("QLabel#categoryChip { background: %1; border: 1px solid %2; "
+                           "border-radius: 12px; padding: 4px 10px; }")
+                .arg(ThemePalette::css(ThemeColor::InfoTint), ThemePalette::css(ThemeColor::InfoBorder)));
+        flow->addWidget(chip);
+    }
+    layout->addWidget(chips);
+    layout->addWidget(plain(QStringLiteral("Category total: ") + ReportCells::money(f.generalExpenses),
+                            QStringLiteral("categoryTotal"), box));
+    return box;
+}
+
+QWidget *ProfitLossTab::resultCard(double netProfit, QWidget *parent)
+{
+    const bool profit = netProfit >= 0.0;
+    const ThemeColor tone = profit ? ThemeColor::Success : ThemeColor::Danger;
+    QFrame *box = card(QStringLiteral("netResultCard"), profit ? ThemeColor::SuccessTint : ThemeColor::WarningTint,
+                       profit ? ThemeColor::SuccessBorder : ThemeColor::Danger, parent);
+    box->setProperty("profit", profit);
+    auto *layout = new QHBoxLayout(box);
+    auto *texts = new QVBoxLayout;
+    auto *heading = plain(QStringLiteral("NET PROFIT / LOSS"), QStringLiteral("netResultHeading"), box);
+    ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
+    auto *amount = plain(ReportCells::money(netProfit), QStringLiteral("netResultValue"), box);
+    ThemePalette::applyFont(amount, ThemeFont::DashboardTitle, true);
+    amount->setStyleSheet(ThemePalette::textStyle(tone) + QStringLiteral(" border: none; background: transparent;"));
+    texts->addWidget(heading);
+    texts->addWidget(amount);
+    layout->addLayout(texts, 1);
+    layout->addWidget(MaterialIcons::label(profit ? QStringLiteral("trending_up") : QStringLiteral("trending_down"),
+                                           ThemePalette::color(tone), 48,
+                                           profit ? QStringLiteral("▲") : QStringLiteral("▼"), box));
+    return box;
+}
+
+} // namespace erp

@@ -1,0 +1,134 @@
+#include "pages/reports/report_cells.h"
+
+#include "models/reports/report_row_rules.h"
+#include "widgets/material_icons.h"
+#include "widgets/reports/report_data_table.h"
+#include "widgets/wrap_layout.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+constexpr int kBadge = 40;
+
+QString fixed2(double value)
+{
+    // No "-0.00" for a sum that came out as negative zero.
+    return QString::number(value == 0.0 ? 0.0 : value, 'f', 2);
+}
+
+} // namespace
+
+QString ReportCells::money(const QVariant &value)
+{
+    return QStringLiteral("₹") + fixed2(ReportRowRules::n(value));
+}
+
+QString ReportCells::metricText(double value, bool currency)
+{
+    if (currency)
+        return money(value);
+    if (std::isfinite(value) && value == std::trunc(value))
+        return QString::number(static_cast<qint64>(value));
+    return fixed2(value);
+}
+
+QFrame *ReportCells::metric(const QString &title, double value, const MetricOptions &options, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("metricCard"));
+    card->setProperty("metricTitle", title);
+    card->setFixedWidth(kMetricWidth);
+    card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
+    const QColor accent = ThemePalette::color(options.color.value_or(ThemeColor::Primary));
+
+    auto *layout = new QHBoxLayout(card);
+    layout->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceMedium, ThemePalette::kSpaceMedium,
+                               ThemePalette::kSpaceMedium);
+    layout->setSpacing(ThemePalette::kSpaceMedium);
+    auto *badge = MaterialIcons::label(options.icon, accent, 22, QStringLiteral("₹"), card);
+    badge->setFixedSize(kBadge, kBadge);
+    badge->setAlignment(Qt::AlignCenter);
+    QColor tint = accent;
+    tint.setAlphaF(0.12);
+    badge->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border: none; border-radius: %5px;")
+                             .arg(tint.red())
+                             .arg(tint.green())
+                             .arg(tint.blue())
+                             .arg(tint.alphaF())
+                             .arg(kBadge / 2));
+    layout->addWidget(badge, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(ThemePalette::kSpaceHairline);
+    auto *heading = new QLabel(title, card);
+    heading->setObjectName(QStringLiteral("metricTitle"));
+    heading->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary) + QStringLiteral(" border: none;"));
+    heading->setWordWrap(true);
+    auto *figure = new QLabel(metricText(value, options.currency), card);
+    figure->setObjectName(QStringLiteral("metricValue"));
+    ThemePalette::applyFont(figure, ThemeFont::MetricValue, true);
+    // A long amount takes a smaller type rather than being cut.
+    constexpr int kFigureWidth = kMetricWidth - 2 * ThemePalette::kSpaceMedium - kBadge - ThemePalette::kSpaceMedium;
+    constexpr int kSmallestPixels = 11;
+    QFont fitted = figure->font();
+    while (QFontMetrics(fitted).horizontalAdvance(figure->text()) > kFigureWidth &&
+           fitted.pixelSize() > kSmallestPixels)
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    figure->setFont(fitted);
+    figure->setStyleSheet((options.color ? ThemePalette::textStyle(*options.color) : QString()) +
+                          QStringLiteral(" border: none;"));
+    texts->addWidget(heading);
+    texts->addWidget(figure);
+    if (!options.subtitle.isEmpty()) {
+        auto *subtitle = new QLabel(options.subtitle, card);
+        subtitle->setObjectName(QStringLiteral("metricSubtitle"));
+        subtitle->setWordWrap(true);
+        subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted) + QStringLiteral(" border: none;"));
+        ThemePalette::applyFont(subtitle, ThemeFont::Fine, false);
+        texts->addWidget(subtitle);
+    }
+    texts->addStretch();
+    layout->addLayout(texts, 1);
+    return card;
+}
+
+QWidget *ReportCells::wrapMetrics(const QList<QFrame *> &cards, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new WrapLayout(row, kMetricGap);
+    for (QFrame *card : cards)
+        layout->addWidget(card);
+    return row;
+}
+
+QWidget *ReportCells::table(const QStringList &titles, const QList<QStringList> &rows, QWidget *parent)
+{
+    if (rows.isEmpty()) {
+        auto *empty = new QLabel(kNoRecords, parent);
+        empty->setObjectName(QStringLiteral("reportEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+        return empty;
+    }
+    auto *model = new QStandardItemModel(static_cast<int>(rows.size()), static_cast<int>(titles.size()), parent);
+    model->setHorizontalHeaderLabels(titles);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size() && c < titles.size(); ++c)
+            model->setItem(r, c, new QStandardItem(rows.at(r).at(c)));
+    }
+    auto *table = new ReportDataTable(model, parent);
+    model->setParent(table);
+    return table;
+}
+
+} // namespace erp

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "widgets/theme_palette.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+class QFrame;
+class QWidget;
+
+namespace erp {
+
+// The display cells every report tab is built of: rupee amounts, summary
+// cards in a wrapping row and the report table with its empty text.
+class ReportCells {
+public:
+    static constexpr int kMetricWidth = 235;
+    static constexpr int kMetricGap = 8;
+    static inline const QString kNoRecords = QStringLiteral("No records for this filter.");
+
+    // "₹" and the lenient number with exactly two decimals ("₹-12.50").
+    static QString money(const QVariant &value);
+    // A card's figure: money, or without currency a whole number without
+    // decimals and any other with two.
+    static QString metricText(double value, bool currency);
+
+    struct MetricOptions {
+        std::optional<ThemeColor> color;
+        bool currency = true;
+        QString icon = QStringLiteral("currency_rupee");
+        QString subtitle;
+    };
+    // A summary card ("metricCard", its title in the property "metricTitle",
+    // its figure in the child "metricValue").
+    static QFrame *metric(const QString &title, double value, const MetricOptions &options, QWidget *parent);
+    // The cards in rows that wrap.
+    static QWidget *wrapMetrics(const QList<QFrame *> &cards, QWidget *parent);
+    // A report table of the given columns and rows of cell texts, or the
+    // centred "No records for this filter." when there are no rows.
+    static QWidget *table(const QStringList &titles, const QList<QStringList> &rows, QWidget *parent);
+};
+
+} // namespace erp

@@ -1,0 +1,342 @@
+#include "pages/reports/reports_page.h"
+
+#include "database/reports/report_store.h"
+#include "pages/dashboard/navigation_registry.h"
+#include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/reports/profit_loss_tab.h"
+#include "pages/reports/report_cells.h"
+#include "pages/reports/report_figure_read.h"
+#include "pages/reports/report_filter_bar.h"
+#include "services/session/session_context.h"
+#include "utils/all_branches.h"
+#include "widgets/app_bar.h"
+#include "widgets/date_picker_dialog.h"
+#include "widgets/live_data_refresh_state.h"
+#include "widgets/load_state_views.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_stack.h"
+#include "widgets/theme_palette.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace erp {
+
+namespace {
+
+const QString kProfitLossMemo = QStringLiteral("_profitLoss");
+
+enum BodyPage { Loading, Failure, Tabs };
+
+} // namespace
+
+const QStringList &ReportsPage::tabTitles()
+{
+    static const QStringList titles = {QStringLiteral("PROFIT & LOSS"), QStringLiteral("SALES"),
+                                       QStringLiteral("PURCHASE"),      QStringLiteral("INVENTORY"),
+                                       QStringLiteral("CUSTOMERS"),     QStringLiteral("CUSTOMER PROFIT"),
+                                       QStringLiteral("SUPPLIERS"),     QStringLiteral("SERVICE"),
+                                       QStringLiteral("ACCOUNTS"),      QStringLiteral("DAILY / MONTHLY")};
+    return titles;
+}
+
+ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack *stack, OfflineSyncController *sync,
+                         QWidget *parent)
+    : QWidget(parent), m_session(session), m_database(database), m_stack(stack)
+{
+    setObjectName(QStringLiteral("reportsPage"));
+    const QDate today = m_session.now().date();
+    m_filter.branch = m_session.normalizeBranch(AllBranches::kName, true);
+    m_filter.period = QStringLiteral("Month");
+    m_filter.customFrom = QDate(today.year(), today.month(), 1);
+    m_filter.customTo = m_filter.customFrom.addMonths(1).addDays(-1);
+    m_filter.defaultBranch = m_session.defaultBranch();
+    m_filter.firstActiveBranch = m_session.company().activeBranchNames().value(0);
+
+    auto *bar = new AppBar(QStringLiteral("Business Reports"), this);
+    m_gstButton = new QToolButton(bar);
+    m_gstButton->setObjectName(QStringLiteral("gstFilingButton"));
+    m_gstButton->setToolTip(QStringLiteral("GST Filing Assistant"));
+    MaterialIcons::setButtonIcon(m_gstButton, QStringLiteral("request_quote"), ThemePalette::color(ThemeColor::Primary),
+                                 QStringLiteral("GST"));
+    m_gstButton->setVisible(false);
+    bar->addAction(m_gstButton);
+    connect(m_gstButton, &QToolButton::clicked, this, [this] {
+        if (m_gstFactory && m_stack)
+            m_stack->push(m_gstFactory());
+    });
+
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("reportTabs"));
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(false);
+    // "&" would mark a shortcut letter; doubled it shows as written.
+    for (QString title : tabTitles())
+        m_tabs->addTab(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0)
+            chooseTab(index);
+    });
+
+    m_filters = new ReportFilterBar(m_session.allowedBranches(true), this);
+    connect(m_filters, &ReportFilterBar::branchChosen, this, &ReportsPage::chooseBranch);
+    connect(m_filters, &ReportFilterBar::periodChosen, this, &ReportsPage::choosePeriod);
+    connect(m_filters, &ReportFilterBar::refreshClicked, this, &ReportsPage::load);
+    connect(m_filters, &ReportFilterBar::fromClicked, this, [this] { chooseCustomDate(true); });
+    connect(m_filters, &ReportFilterBar::toClicked, this, [this] { chooseCustomDate(false); });
+    m_filters->showFilter(m_filter);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(ThemePalette::css(ThemeColor::Border)));
+
+    m_body = new QStackedWidget(this);
+    m_loadingView = LoadStateViews::createLoadingView(m_body);
+    m_errorLabel = new QLabel(m_body);
+    m_errorLabel->setObjectName(QStringLiteral("reportError"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_tabViews = new QStackedWidget(m_body);
+    m_tabViews->setObjectName(QStringLiteral("reportTabViews"));
+    m_profitLoss = new ProfitLossTab(m_tabViews);
+    m_tabViews->addWidget(m_profitLoss);
+    for (int i = 1; i < tabTitles().size(); ++i)
+        m_tabViews->addWidget(ReportCells::table({}, {}, m_tabViews));
+    m_body->insertWidget(Loading, m_loadingView);
+    m_body->insertWidget(Failure, m_errorLabel);
+    m_body->insertWidget(Tabs, m_tabViews);
+
+    auto *content = new QWidget(this);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(ThemePalette::kPagePadding, 0, ThemePalette::kPagePadding, 0);
+    contentLayout->addWidget(m_body);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_filters);
+    layout->addWidget(divider);
+    layout->addWidget(content, 1);
+
+    m_read = new ReportFigureRead(m_database, this);
+    m_ledgerTimer = new QTimer(this);
+    m_ledgerTimer->setSingleShot(true);
+    m_ledgerTimer->setInterval(kLedgerRefreshMs);
+    connect(m_ledgerTimer, &QTimer::timeout, this, [this] {
+        if (!isVisible())
+            return;
+        // One more load after the visible one that runs now.
+        if (m_loading) {
+            m_ledgerTimer->start();
+            return;
+        }
+        runLoad(false);
+    });
+    m_ledgerKey =
+        m_session.customerLedgerSync().listen([this](const CustomerLedgerChange &) { scheduleLedgerRefresh(); });
+    m_live = new LiveDataRefreshState(this, sync, [this] {
+        runLoad(true);
+        return QtFuture::makeReadyFuture();
+    });
+    showBody();
+    QTimer::singleShot(0, this, [this] { runLoad(false); });
+}
+
+ReportsPage::~ReportsPage()
+{
+    m_session.customerLedgerSync().unlisten(m_ledgerKey);
+    m_ledgerTimer->stop();
+    // Its reads end (interrupted) before the page they report to goes.
+    delete m_read;
+    m_read = nullptr;
+}
+
+QWidget *ReportsPage::create(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+    return new ReportsPage(*context.session, *context.database,
+                           context.workspaceStack ? context.workspaceStack : context.appStack,
+                           context.session->syncController());
+}
+
+void ReportsPage::setGstFilingFactory(std::function<QWidget *()> factory)
+{
+    m_gstFactory = std::move(factory);
+    m_gstButton->setVisible(static_cast<bool>(m_gstFactory));
+}
+
+void ReportsPage::becameCurrent()
+{
+    m_live->routeBecameCurrent();
+}
+
+bool ReportsPage::isBusy() const
+{
+    return m_loading || m_reading;
+}
+
+void ReportsPage::load()
+{
+    runLoad(false);
+}
+
+void ReportsPage::runLoad(bool live)
+{
+    const int generation = m_live->beginLiveLoad();
+    m_loadGeneration = generation;
+    ++m_loads;
+    if (!live) {
+        m_live->requestBackgroundSync();
+        m_loading = true;
+    }
+    m_error.clear();
+    showBody();
+    try {
+        ReportStore::prepare(m_database);
+    } catch (const std::exception &error) {
+        m_error = kLoadFailed + QString::fromUtf8(error.what());
+        m_loading = false;
+        showBody();
+        Q_EMIT settled();
+        return;
+    }
+    // Every figure of the older data is stale now.
+    ++m_dataVersion;
+    showTab();
+}
+
+void ReportsPage::scheduleLedgerRefresh()
+{
+    m_ledgerTimer->start();
+}
+
+QVariantList ReportsPage::memoInputs() const
+{
+    return {m_dataVersion,       m_filter.branch,   m_filter.period,
+            m_filter.customFrom, m_filter.customTo, m_session.now().date()};
+}
+
+void ReportsPage::showTab()
+{
+    const QVariantList inputs = memoInputs();
+    m_cache.useInputs(inputs);
+    if (m_tab != 0 || m_cache.contains(kProfitLossMemo)) {
+        if (m_tab == 0) {
+            m_shown = m_cache.read<ProfitLossFigures>(kProfitLossMemo, [] { return ProfitLossFigures(); });
+            m_profitLoss->showFigures(*m_shown);
+        }
+        m_reading = false;
+        m_loading = false;
+        showBody();
+        Q_EMIT settled();
+        return;
+    }
+    ReportFilter filter = m_filter;
+    filter.today = inputs.last().toDate();
+    const int generation = m_loadGeneration;
+    m_reading = true;
+    ++m_reads;
+    m_read->start(filter,
+                  [this, generation, inputs](const std::optional<ProfitLossFigures> &figures, const QString &error) {
+                      finishRead(generation, inputs, figures, error);
+                  });
+}
+
+void ReportsPage::finishRead(int generation, const QVariantList &inputs,
+                             const std::optional<ProfitLossFigures> &figures, const QString &error)
+{
+    if (!m_live->isLatestLiveLoad(generation))
+        return;
+    m_reading = false;
+    if (figures) {
+        m_error.clear();
+        if (m_cache.inputs() == inputs) {
+            m_shown = m_cache.read<ProfitLossFigures>(kProfitLossMemo, [&figures] { return *figures; });
+            m_profitLoss->showFigures(*m_shown);
+        }
+    } else {
+        m_error = kLoadFailed + error;
+    }
+    m_loading = false;
+    showBody();
+    Q_EMIT settled();
+}
+
+void ReportsPage::showBody()
+{
+    if (m_loading) {
+        m_body->setCurrentIndex(Loading);
+    } else if (!m_error.isEmpty()) {
+        m_errorLabel->setText(m_error);
+        m_body->setCurrentIndex(Failure);
+    } else {
+        m_body->setCurrentIndex(Tabs);
+    }
+}
+
+void ReportsPage::chooseBranch(const QString &branch)
+{
+    m_filter.branch = branch;
+    m_filters->showFilter(m_filter);
+    showTab();
+}
+
+void ReportsPage::choosePeriod(const QString &period)
+{
+    m_filter.period = period;
+    m_filters->showFilter(m_filter);
+    showTab();
+}
+
+void ReportsPage::pickCustomFrom(const QDate &day)
+{
+    ReportFilterRules::pickCustomFrom(m_filter, day);
+    m_filters->showFilter(m_filter);
+    showTab();
+}
+
+void ReportsPage::pickCustomTo(const QDate &day)
+{
+    ReportFilterRules::pickCustomTo(m_filter, day);
+    m_filters->showFilter(m_filter);
+    showTab();
+}
+
+void ReportsPage::chooseCustomDate(bool from)
+{
+    const QDate current = from ? m_filter.customFrom : m_filter.customTo;
+    const std::optional<QDate> picked = DatePickerDialog::pick(
+        this, from ? QStringLiteral("From") : QStringLiteral("To"), current, QDate(2020, 1, 1), QDate(2100, 1, 1));
+    if (!picked)
+        return;
+    if (from)
+        pickCustomFrom(*picked);
+    else
+        pickCustomTo(*picked);
+}
+
+void ReportsPage::chooseTab(int index)
+{
+    if (index < 0 || index >= tabTitles().size())
+        return;
+    m_tab = index;
+    if (m_tabs->currentIndex() != index)
+        m_tabs->setCurrentIndex(index);
+    m_tabViews->setCurrentIndex(index);
+    showTab();
+    // A tap on a tab also asks for fresh data.
+    m_live->refreshVisibleData();
+}
+
+} // namespace erp

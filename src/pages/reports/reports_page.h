@@ -1,0 +1,128 @@
+#pragma once
+
+#include "models/reports/gst_report_cache.h"
+#include "models/reports/profit_loss_figures.h"
+#include "models/reports/report_filter.h"
+#include "widgets/stacked_page.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class QToolButton;
+
+namespace erp {
+
+class Database;
+class LiveDataRefreshState;
+class OfflineSyncController;
+class PageStack;
+class ProfitLossTab;
+class ReportFigureRead;
+class ReportFilterBar;
+class SessionContext;
+struct NavigationContext;
+enum class NavigationTarget;
+
+// "Business Reports": ten report tabs over one branch and period filter.
+// Each tab's figures are summed by the report store for the filter, off the
+// window's thread, and kept in the memo until the data (every load raises
+// its version), the filter or the day changes; a tab switch or a redraw with
+// the same inputs reads nothing. Committed customer money changes reload
+// 300 ms after the last of them; sync changes and the page becoming current
+// reload silently through the live refresh.
+class ReportsPage : public QWidget, public StackedPage {
+    Q_OBJECT
+
+public:
+    static constexpr int kLedgerRefreshMs = 300;
+    static inline const QString kLoadFailed = QStringLiteral("Could not load reports: ");
+
+    static const QStringList &tabTitles();
+
+    ReportsPage(SessionContext &session, Database &database, PageStack *stack, OfflineSyncController *sync = nullptr,
+                QWidget *parent = nullptr);
+    ~ReportsPage() override;
+
+    // The "Reports" workspace as the dashboard opens it.
+    static QWidget *create(NavigationTarget target, const NavigationContext &context);
+
+    // What the app bar's "GST Filing Assistant" opens; hidden without one.
+    void setGstFilingFactory(std::function<QWidget *()> factory);
+    void becameCurrent() override;
+
+    // A visible load (REFRESH): a progress indicator, a sync request, the
+    // data version raised and the shown tab read again.
+    void load();
+    void chooseBranch(const QString &branch);
+    void choosePeriod(const QString &period);
+    void pickCustomFrom(const QDate &day);
+    void pickCustomTo(const QDate &day);
+    void chooseTab(int index);
+
+    // What the user sees.
+    bool isLoading() const { return m_loading; }
+    // A load or a figure read is still running.
+    bool isBusy() const;
+    const QString &errorText() const { return m_error; }
+    const ReportFilter &filter() const { return m_filter; }
+    int currentTab() const { return m_tab; }
+    // The P&L figures on screen, if the tab has been shown.
+    const std::optional<ProfitLossFigures> &shownFigures() const { return m_shown; }
+    // Loads started so far (visible and live), and figure reads started.
+    int loadCount() const { return m_loads; }
+    int figureReadCount() const { return m_reads; }
+
+Q_SIGNALS:
+    // The shown tab holds the figures of the current inputs (or the error).
+    void settled();
+
+private:
+    // One load: `live` for the silent reloads of the live refresh.
+    void runLoad(bool live);
+    void scheduleLedgerRefresh();
+    void showTab();
+    QVariantList memoInputs() const;
+    void finishRead(int generation, const QVariantList &inputs, const std::optional<ProfitLossFigures> &figures,
+                    const QString &error);
+    void showBody();
+    void chooseCustomDate(bool from);
+
+    SessionContext &m_session;
+    Database &m_database;
+    PageStack *m_stack;
+    LiveDataRefreshState *m_live = nullptr;
+    ReportFigureRead *m_read = nullptr;
+    GstReportCache m_cache;
+    ReportFilter m_filter;
+    std::function<QWidget *()> m_gstFactory;
+    quint64 m_ledgerKey = 0;
+    QTimer *m_ledgerTimer = nullptr;
+
+    bool m_loading = true;
+    bool m_reading = false;
+    int m_loadGeneration = 0;
+    int m_dataVersion = 0;
+    int m_tab = 0;
+    int m_loads = 0;
+    int m_reads = 0;
+    QString m_error;
+    std::optional<ProfitLossFigures> m_shown;
+
+    QToolButton *m_gstButton = nullptr;
+    QTabBar *m_tabs = nullptr;
+    ReportFilterBar *m_filters = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_loadingView = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    QStackedWidget *m_tabViews = nullptr;
+    ProfitLossTab *m_profitLoss = nullptr;
+};
+
+} // namespace erp

@@ -1,0 +1,638 @@
+// The report sums in SQL against the report rules applied row by row in
+// memory: a fixture of odd stored rows must give the same figures for every
+// branch and period.
+#include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/expense_store.h"
+#include "database/reports/report_store.h"
+#include "database/returns/return_store.h"
+#include "models/reports/business_report_rules.h"
+#include "models/reports/report_row_rules.h"
+#include "support/sales_fixture.h"
+#include "utils/money.h"
+
+#include <QMap>
+
+#include <functional>
+
+namespace erp::test {
+namespace {
+
+// Wednesday 12 March 2025.
+const QDate kToday(2025, 3, 12);
+
+QVariant t(const char *value)
+{
+    return QVariant(QString::fromUtf8(value));
+}
+
+class ReportStoreTest : public SalesDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        SalesDatabaseTest::SetUp();
+        ReportStore::prepare(*db);
+        db->transaction([](Transaction &txn) { ReturnStore::ensureSchema(txn); });
+    }
+
+    ReportFilter filter(const QString &branch, const QString &period, const QDate &from = {}, const QDate &to = {})
+    {
+        ReportFilter result;
+        result.branch = branch;
+        result.period = period;
+        result.customFrom = from;
+        result.customTo = to;
+        result.today = kToday;
+        result.defaultBranch = QStringLiteral("Main");
+        result.firstActiveBranch = QStringLiteral("Main");
+        return result;
+    }
+    ReportFilter all() { return filter(QStringLiteral("All Branches"), QStringLiteral("All")); }
+
+    qint64 bill(const QVariant &number, const QVariant &date, const QVariant &branch, const QVariant &status,
+                const QVariant &type, const QVariant &grand, const QVariant &gst, const QVariant &subtotal,
+                const QVariant &jobCard = QVariant())
+    {
+        return insert(*db, QStringLiteral("bills"),
+                      map({{"bill_number", number},
+                           {"bill_date", date},
+                           {"branch", branch},
+                           {"bill_status", status},
+                           {"bill_type", type},
+                           {"grand_total", grand},
+                           {"gst_total", gst},
+                           {"subtotal", subtotal},
+                           {"service_job_card_id", jobCard}}));
+    }
+    void line(qint64 billId, const QVariant &productId, const QVariant &quantity)
+    {
+        insert(*db, QStringLiteral("bill_items"),
+               map({{"bill_id", billId},
+                    {"product_id", productId},
+                    {"product_name", QStringLiteral("Item")},
+                    {"quantity", quantity}}));
+    }
+    void movement(const QVariant &reference, const QVariant &entry, const QVariant &referenceType,
+                  const QVariant &change, const QVariant &unitCost)
+    {
+        insert(*db, QStringLiteral("stock_history"),
+               map({{"product_id", 1},
+                    {"entry_type", entry},
+                    {"quantity_change", change},
+                    {"stock_before", 0},
+                    {"stock_after", 0},
+                    {"unit_cost", unitCost},
+                    {"reference_type", referenceType},
+                    {"reference_id", reference},
+                    {"entry_date", QStringLiteral("2025-03-01")}}));
+    }
+    qint64 jobCard(const QString &number, const QVariant &invoiceNumber)
+    {
+        return insert(*db, QStringLiteral("service_job_cards"),
+                      map({{"job_card_number", number},
+                           {"service_category", QStringLiteral("Laptop")},
+                           {"customer_name", QStringLiteral("Asha")},
+                           {"product_or_project", QStringLiteral("Laptop")},
+                           {"estimate_date", QStringLiteral("2025-03-01")},
+                           {"delivery_date", QStringLiteral("2025-03-02")},
+                           {"delivery_time", QStringLiteral("10:00")},
+                           {"invoice_number", invoiceNumber.isNull() ? QVariant(QString()) : invoiceNumber}}));
+    }
+    void part(qint64 jobCardId, const QVariant &quantity, const QVariant &cost)
+    {
+        insert(*db, QStringLiteral("service_job_card_parts"),
+               map({{"job_card_id", jobCardId},
+                    {"product_id", 1},
+                    {"product_name", QStringLiteral("Part")},
+                    {"quantity", quantity},
+                    {"cost_price", cost}}));
+    }
+    void expense(const QVariant &date, const QVariant &branch, const QVariant &category, const QVariant &amount,
+                 const QVariant &status = t("ACTIVE"))
+    {
+        insert(*db, QStringLiteral("expenses"),
+               map({{"expense_date", date},
+                    {"branch", branch},
+                    {"category", category},
+                    {"description", QStringLiteral("Spent")},
+                    {"amount", amount},
+                    {"expense_status", status}}));
+    }
+    void counterExpense(const QVariant &date, const QVariant &branch, const QVariant &category, double amount,
+                        const QVariant &status = t("ACTIVE"))
+    {
+        insert(*db, QStringLiteral("esavai_expenses"),
+               map({{"expense_date", date},
+                    {"branch", branch},
+                    {"category", category},
+                    {"amount", amount},
+                    {"expense_status", status}}));
+    }
+    void siteFundEntry(const QVariant &fundStatus, const QVariant &date, const QVariant &category, double amount)
+    {
+        const qint64 fund = insert(*db, QStringLiteral("staff_site_funds"),
+                                   map({{"staff_id", 1},
+                                        {"branch", QStringLiteral("Main")},
+                                        {"issue_date", QStringLiteral("2025-03-01")},
+                                        {"amount", 5000.0},
+                                        {"fund_status", fundStatus}}));
+        insert(*db, QStringLiteral("staff_site_fund_expenses"),
+               map({{"site_fund_id", fund}, {"expense_date", date}, {"category", category}, {"amount", amount}}));
+    }
+    void counterBill(const QString &number, const QVariant &date, const QVariant &branch, const QVariant &status,
+                     double grand, const QVariant &income)
+    {
+        insert(*db, QStringLiteral("esavai_bills"),
+               map({{"bill_number", number},
+                    {"bill_type", QStringLiteral("E-Sevai")},
+                    {"branch", branch},
+                    {"bill_date", date},
+                    {"grand_total", grand},
+                    {"service_income", income},
+                    {"bill_status", status}}));
+    }
+    void developerSale(const QString &number, const QVariant &date, const QVariant &status, const QVariant &amount,
+                       double received)
+    {
+        insert(*db, QStringLiteral("developer_sales"),
+               map({{"sale_number", number},
+                    {"product_name", QStringLiteral("Billing app")},
+                    {"sale_date", date},
+                    {"amount", amount},
+                    {"received_amount", received},
+                    {"sale_status", status}}));
+    }
+    void payroll(qint64 staffId, const QVariant &branch, const QVariant &month, const QVariant &paidDate,
+                 const QVariant &status, const QVariant &salary)
+    {
+        insert(*db, QStringLiteral("staff_payrolls"),
+               map({{"staff_id", staffId},
+                    {"branch", branch},
+                    {"salary_month", month},
+                    {"paid_date", paidDate},
+                    {"payroll_status", status},
+                    {"salary_after_absence", salary}}));
+    }
+    void loanPayment(const QVariant &branch, const QVariant &date, const QVariant &status, double principal,
+                     double interest)
+    {
+        const qint64 loan = insert(*db, QStringLiteral("loans"),
+                                   map({{"loan_name", QStringLiteral("Shop loan")},
+                                        {"lender_name", QStringLiteral("Bank")},
+                                        {"branch", branch},
+                                        {"loan_date", QStringLiteral("2024-01-01")}}));
+        insert(*db, QStringLiteral("loan_payments"),
+               map({{"loan_id", loan},
+                    {"payment_date", date},
+                    {"payment_type", QStringLiteral("EMI")},
+                    {"principal_amount", principal},
+                    {"interest_amount", interest},
+                    {"total_amount", principal + interest},
+                    {"payment_status", status}}));
+    }
+    // A posted sale or purchase return note with one line per cost (none:
+    // the line's original cost is unknown).
+    void returnNote(const QString &kind, const QVariant &branch, const QVariant &date, qint64 totalPaise,
+                    qint64 taxPaise, const QList<std::optional<qint64>> &costs)
+    {
+        static int next = 0;
+        const qint64 note = insert(*db, QStringLiteral("document_returns"),
+                                   map({{"request_key", QStringLiteral("r-%1").arg(++next)},
+                                        {"request_body", QStringLiteral("{}")},
+                                        {"kind", kind},
+                                        {"source_id", 1},
+                                        {"source_number", QStringLiteral("GST-1")},
+                                        {"party_id", 1},
+                                        {"branch", branch},
+                                        {"return_date", date},
+                                        {"financial_year", QStringLiteral("2024-25")},
+                                        {"reason", QStringLiteral("Damaged")},
+                                        {"actor_id", 1},
+                                        {"settlement", QStringLiteral("credit")},
+                                        {"payment_mode", QStringLiteral("Cash")},
+                                        {"reference", QString()},
+                                        {"total_paise", totalPaise},
+                                        {"due_reduction_paise", 0},
+                                        {"credit_paise", totalPaise},
+                                        {"refund_paise", 0},
+                                        {"state", QStringLiteral("posting")}}));
+        const qint64 count = costs.size();
+        for (qint64 i = 0; i < count; ++i) {
+            const std::optional<qint64> cost = costs.at(i);
+            insert(*db, QStringLiteral("document_return_lines"),
+                   map({{"return_id", note},
+                        {"source_item_id", i + 1},
+                        {"product_id", 1},
+                        {"quantity", 1},
+                        {"snapshot", QStringLiteral("{\"product_name\":\"Item\"}")},
+                        {"taxable_paise", (totalPaise - taxPaise) / count},
+                        {"cgst_paise", taxPaise / count / 2},
+                        {"sgst_paise", taxPaise / count - taxPaise / count / 2},
+                        {"igst_paise", 0},
+                        {"total_paise", totalPaise / count},
+                        {"serial_ids", QStringLiteral("[]")},
+                        {"cost_paise", cost ? QVariant(*cost) : QVariant()}}));
+        }
+        // Lines are written while the note posts; a posted note's lines are fixed.
+        execute(*db, QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {note});
+    }
+    void receipt(const QVariant &billId, double amount, const QVariant &date = t("2025-03-12"),
+                 const QVariant &branch = t("Main"))
+    {
+        static int next = 0;
+        insert(*db, QStringLiteral("customer_payments"),
+               map({{"receipt_number", QStringLiteral("T-%1").arg(++next)},
+                    {"customer_id", 1},
+                    {"bill_id", billId},
+                    {"payment_date", date},
+                    {"branch", branch},
+                    {"amount", amount}}));
+    }
+
+    ProfitLossFigures figures(const ReportFilter &f) { return ReportStore(*db).profitLoss(f); }
+
+    // The same figures by the rules, one stored row at a time.
+    ProfitLossFigures byRules(const ReportFilter &f)
+    {
+        const auto rows = [this](const char *sql) { return db->rawQuery(QString::fromUtf8(sql)); };
+        const Rows bills = rows("SELECT * FROM bills ORDER BY id DESC");
+        const Rows items = rows("SELECT * FROM bill_items ORDER BY id");
+        const Rows products = rows("SELECT * FROM products");
+        const Rows stock = rows("SELECT * FROM stock_history ORDER BY id");
+        const Rows cards = rows("SELECT * FROM service_job_cards ORDER BY id DESC");
+        const Rows parts = rows("SELECT * FROM service_job_card_parts ORDER BY id");
+        const auto n = [](const Row &row, const char *key) { return ReportRowRules::n(row.value(QLatin1String(key))); };
+        const auto id = [](const Row &row, const char *key) {
+            return ReportRowRules::id(row.value(QLatin1String(key)));
+        };
+        const auto inPeriod = [&f](const Row &row, const char *status, const char *date) {
+            return ReportRowRules::active(row.value(QLatin1String(status))) &&
+                   ReportFilterRules::branchMatches(f, row.value(QStringLiteral("branch"))) &&
+                   ReportFilterRules::dateMatches(f, row.value(QLatin1String(date)));
+        };
+        const auto jobIdFor = [&](const Row &bill) -> qint64 {
+            const qint64 card = id(bill, "service_job_card_id");
+            if (card > 0)
+                return card;
+            const QString number = Lenient::toText(bill.value(QStringLiteral("bill_number"))).trimmed();
+            if (number.isEmpty())
+                return 0;
+            for (const Row &row : cards) {
+                if (Lenient::toText(row.value(QStringLiteral("invoice_number"))).trimmed() == number)
+                    return id(row, "id");
+            }
+            return 0;
+        };
+        const auto saleCost = [&](const Row &bill) {
+            const qint64 billId = id(bill, "id");
+            bool moved = false;
+            double cost = 0.0;
+            for (const Row &row : stock) {
+                const QString type = Lenient::toText(row.value(QStringLiteral("reference_type"))).toUpper();
+                if (Lenient::toText(row.value(QStringLiteral("entry_type"))).toUpper() == QLatin1String("SALE") &&
+                    id(row, "reference_id") == billId &&
+                    (type == QLatin1String("SALES_BILL") || type == QLatin1String("BILL") ||
+                     type == QLatin1String("OFFLINE_SALE"))) {
+                    moved = true;
+                    cost += -n(row, "quantity_change") * n(row, "unit_cost");
+                }
+            }
+            if (moved)
+                return std::max(0.0, cost);
+            for (const Row &item : items) {
+                const qint64 product = id(item, "product_id");
+                if (id(item, "bill_id") != billId || product < 1)
+                    continue;
+                for (const Row &row : products) {
+                    if (id(row, "id") == product) {
+                        cost += n(item, "quantity") * n(row, "purchase_price");
+                        break;
+                    }
+                }
+            }
+            return cost;
+        };
+
+        ReportBillSums sums;
+        for (const Row &bill : bills) {
+            if (!inPeriod(bill, "bill_status", "bill_date"))
+                continue;
+            const qint64 job = jobIdFor(bill);
+            sums.gst += BusinessReportRules::salesGst(bill);
+            if (job > 0) {
+                sums.serviceRevenue += BusinessReportRules::salesRevenue(bill);
+                for (const Row &row : parts) {
+                    if (id(row, "job_card_id") == job)
+                        sums.servicePartsCost += n(row, "quantity") * n(row, "cost_price");
+                }
+            } else {
+                sums.salesRevenue += BusinessReportRules::salesRevenue(bill);
+                sums.salesCost += saleCost(bill);
+            }
+        }
+        ProfitLossFigures result;
+        result.applyBills(
+            sums, ReturnReportSummary::calculate(ReturnStore(*db).reportLines(), f.branch, [&f](const QVariant &date) {
+                return ReportFilterRules::dateMatches(f, date);
+            }));
+        for (const Row &row : rows("SELECT * FROM esavai_bills")) {
+            if (inPeriod(row, "bill_status", "bill_date"))
+                result.esavaiRevenue += n(row, "service_income");
+        }
+        for (Row row : rows("SELECT * FROM developer_sales")) {
+            row.insert(QStringLiteral("branch"), f.firstActiveBranch);
+            if (inPeriod(row, "sale_status", "sale_date"))
+                result.developerRevenue += n(row, "amount");
+        }
+        QMap<QString, double> totals;
+        for (const Row &row : ExpenseStore(*db).getExpenses()) {
+            if (!inPeriod(row, "expense_status", "expense_date"))
+                continue;
+            result.generalExpenses += n(row, "amount");
+            totals[ProfitLossFigures::categoryOf(row.value(QStringLiteral("category")))] += n(row, "amount");
+        }
+        result.categoryRows = ProfitLossFigures::sortedCategories(totals);
+        for (const Row &row : rows("SELECT * FROM staff_payrolls")) {
+            if (Lenient::toText(row.value(QStringLiteral("payroll_status"))).toUpper() != QLatin1String("PAID") ||
+                !ReportFilterRules::branchMatches(f, row.value(QStringLiteral("branch"))))
+                continue;
+            const bool when = ReportFilterRules::payrollByPaidDate(f)
+                                  ? ReportFilterRules::dateMatches(f, row.value(QStringLiteral("paid_date")))
+                                  : ReportFilterRules::monthMatches(f, row.value(QStringLiteral("salary_month")));
+            if (when)
+                result.payrollExpense += n(row, "salary_after_absence");
+        }
+        for (const Row &row : AccountCashFlowStore(*db).getLoanPaymentsForAccounts()) {
+            if (ReportFilterRules::branchMatches(f, row.value(QStringLiteral("branch"))) &&
+                ReportFilterRules::dateMatches(f, row.value(QStringLiteral("payment_date"))))
+                result.loanInterestExpense += n(row, "interest_amount");
+        }
+        return result;
+    }
+
+    static void expectSame(const ProfitLossFigures &sql, const ProfitLossFigures &rules, const std::string &label)
+    {
+        const std::pair<const char *, std::function<double(const ProfitLossFigures &)>> figures[] = {
+            {"sales revenue", [](const ProfitLossFigures &x) { return x.salesRevenue; }},
+            {"service revenue", [](const ProfitLossFigures &x) { return x.serviceRevenue; }},
+            {"e-sevai revenue", [](const ProfitLossFigures &x) { return x.esavaiRevenue; }},
+            {"developer revenue", [](const ProfitLossFigures &x) { return x.developerRevenue; }},
+            {"gst", [](const ProfitLossFigures &x) { return x.gstCollected; }},
+            {"product cost", [](const ProfitLossFigures &x) { return x.salesProductCost; }},
+            {"parts cost", [](const ProfitLossFigures &x) { return x.serviceProductCost; }},
+            {"general expenses", [](const ProfitLossFigures &x) { return x.generalExpenses; }},
+            {"payroll", [](const ProfitLossFigures &x) { return x.payrollExpense; }},
+            {"loan interest", [](const ProfitLossFigures &x) { return x.loanInterestExpense; }},
+            {"net profit", [](const ProfitLossFigures &x) { return x.netProfit(); }},
+        };
+        for (const auto &[name, read] : figures)
+            EXPECT_NEAR(read(sql), read(rules), 0.005) << label << ": " << name;
+        EXPECT_EQ(sql.returnLinesWithoutCost, rules.returnLinesWithoutCost) << label;
+        ASSERT_EQ(sql.categoryRows.size(), rules.categoryRows.size()) << label;
+        for (qsizetype i = 0; i < sql.categoryRows.size(); ++i) {
+            EXPECT_EQ(sql.categoryRows.at(i).category, rules.categoryRows.at(i).category) << label;
+            EXPECT_NEAR(sql.categoryRows.at(i).amount, rules.categoryRows.at(i).amount, 0.005) << label;
+        }
+    }
+
+    // Rows with every oddity the stored data holds.
+    void writeOddRows()
+    {
+        const qint64 p1 = insert(*db, QStringLiteral("products"),
+                                 map({{"name", QStringLiteral("Cable")}, {"purchase_price", 100.0}}));
+        const qint64 p2 = insert(*db, QStringLiteral("products"),
+                                 map({{"name", QStringLiteral("Odd")}, {"purchase_price", t("abc")}}));
+
+        const qint64 b1 = bill(t("B1"), t("2025-03-12"), t("Main"), t("ACTIVE"), t("GST"), 1180.0, 180.0, 1000.0);
+        movement(b1, t("SALE"), t("SALES_BILL"), -2, 150.0);
+        line(b1, p1, 2);
+        const qint64 b2 = bill(t("B2"), t("12/03/2025"), t("main"), t("cancelled "), t("GST"), 590.0, 90.0, 500.0);
+        line(b2, p1, 1);
+        const qint64 b3 = bill(t("B3"), t("10-03-2025"), t("Main "), t("Active"), t("NON-GST"), 800.0, 0.0, 800.0);
+        line(b3, p1, 3);
+        line(b3, 999, 5);
+        line(b3, QVariant(), 4);
+        line(b3, p2, 1);
+        line(b3, t("12.0"), 1);
+        const qint64 b4 = bill(t("B4"), t("2025-03-16"), t(""), t(""), t("GST"), 2360.0, 360.0, 2000.0);
+        movement(b4, t("SALE"), t("BILL"), 3, 10.0);
+        const qint64 card1 = jobCard(QStringLiteral("JC-1"), QVariant());
+        part(card1, 2, 250.0);
+        part(card1, t("1"), t("99.5"));
+        bill(t("B5"), t("2025-03-09"), t("Head Office"), t("ACTIVE"), t("GST"), 1770.0, 270.0, 1500.0, card1);
+        bill(t("B6"), t("9/3/2025"), t("Main"), t(" CANCELLED"), t("GST"), 100.0, 0.0, 100.0);
+        for (const char *date : {"31/12/2024", "2024-12-31", "-", "null", "", "garbage", "2025-02-30"})
+            bill(t((QByteArray("D ") + date).constData()), t(date), t("Main"), t("ACTIVE"), t("GST"), 236.0, 36.0,
+                 200.0);
+        const qint64 older = jobCard(QStringLiteral("JC-2"), t("JC-INV-7"));
+        part(older, 1, 800.0);
+        const qint64 newer = jobCard(QStringLiteral("JC-3"), t("JC-INV-7 "));
+        Q_UNUSED(newer);
+        bill(t(" JC-INV-7 "), t("2025-03-11T18:45:00.000"), t("Main"), t("ACTIVE"), t("GST"), 590.0, 90.0, 500.0, 0);
+        bill(t("B15"), t("2025-03-01"), t("Main"), t("ACTIVE"), t("NON-GST"), 400.0, 0.0, 400.0, 999);
+        bill(t("B16"), t("2025-03-03"), t("Main"), t("ACTIVE"), t("GST"), t("abc"), 50.0, 250.0);
+        const qint64 b17 = bill(t("B17"), t("5/3/2025"), t("Main"), t("ACTIVE"), t(" gst "), 118.0, 18.0, 100.0);
+        movement(b17, t("sale"), t("bill"), -1, 40.0);
+        movement(b17, t("SALE"), QVariant(), -5, 40.0);
+        movement(b17, t("SALE"), t("PURCHASE"), -5, 40.0);
+        movement(b17, t("SALE "), t("BILL"), -5, 40.0);
+        const qint64 b18 = bill(t("B18"), t("2025-03-14"), t("Main"), t("ACTIVE"), t("GST"), 236.0, 36.0, 200.0);
+        movement(b18, t("SALE"), t("OFFLINE_SALE"), -1, 120.0);
+        movement(b18, t("SALE"), t("OFFLINE_SALE"), t("-1"), t("30"));
+        bill(t("B19"), t("16-3-2025"), t("Main"), t("ACTIVE"), t("NON-GST"), 300.0, 0.0, 300.0);
+        bill(t("B20"), t("2025-03-12T09:00:00+05:30"), t("South"), t("ACTIVE"), t("GST"), 1180.0, 180.0, 1000.0);
+
+        expense(t("2025-03-05"), t("Main"), t(" Rent"), 1000.0);
+        expense(t("2025-03-12"), t("Main"), t("Rent"), 500.0);
+        expense(t("10/03/2025"), t(""), t(""), 200.0);
+        expense(t("2025-03-11"), t("Main"), t("Power"), t(" 300 "));
+        expense(t("2025-03-11"), t("Main"), t("Power"), 700.0, t("Cancelled"));
+        expense(t("2024-11-02"), t("South"), t("Rent"), 900.0);
+        counterExpense(t("2025-03-11"), t("Main"), t("Counter"), 300.0);
+        counterExpense(t("2025-03-11"), t("Main"), t("Counter"), 80.0, t("CANCELLED"));
+        siteFundEntry(t("OPEN"), t("2025-03-12"), t("Travel"), 150.0);
+        siteFundEntry(t("CANCELLED"), t("2025-03-12"), t("Travel"), 60.0);
+
+        counterBill(QStringLiteral("ES-1"), t("2025-03-12"), t("Main"), t("ACTIVE"), 5000.0, 50.0);
+        counterBill(QStringLiteral("ES-2"), t("2025-03-12"), t("Main"), t("Cancelled"), 5000.0, 70.0);
+        counterBill(QStringLiteral("ES-3"), t("11/03/2025"), t("South"), t("ACTIVE"), 900.0, t("12.5"));
+        developerSale(QStringLiteral("DV-1"), t("2025-03-10"), t("ACTIVE"), 20000.0, 5000.0);
+        developerSale(QStringLiteral("DV-2"), t("2025-03-10"), t("cancelled"), 7000.0, 0.0);
+
+        payroll(1, t("Main"), t("2025-03"), t("2025-04-02"), t("paid"), 12000.0);
+        payroll(2, t("Main"), t("2025-3"), t("2025-03-12"), t("PAID"), 9000.0);
+        payroll(3, t("Main"), t("2025-02"), t("2025-03-11"), t("Paid "), 4000.0);
+        payroll(4, t("South"), t("2025-03"), t("2025-03-10"), t("PAID"), 6000.0);
+        loanPayment(t("Main"), t("2025-03-11"), t("ACTIVE"), 9000.0, 1000.0);
+        loanPayment(t("Main"), t("2025-03-11"), t("CANCELLED"), 9000.0, 500.0);
+        returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-11T10:00:00.000"), 118000, 18000, {70000});
+        returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-04"), 23600, 3600, {std::nullopt});
+        returnNote(QStringLiteral("purchase"), t("South"), t("2025-03-04"), 5000, 0, {2000});
+    }
+};
+
+TEST_F(ReportStoreTest, OddRowsGiveTheRulesFiguresForEveryBranchAndPeriod)
+{
+    writeOddRows();
+    const QString branches[] = {QStringLiteral("All Branches"), QStringLiteral("Main"),  QStringLiteral("main"),
+                                QStringLiteral("Head Office"),  QStringLiteral("South"), QString()};
+    struct Period {
+        const char *name;
+        QDate from;
+        QDate to;
+    };
+    const Period periods[] = {
+        {"Today", {}, {}},
+        {"Week", {}, {}},
+        {"Month", {}, {}},
+        {"Year", {}, {}},
+        {"All", {}, {}},
+        {"Custom", QDate(2025, 3, 5), QDate(2025, 3, 5)},
+        {"Custom", QDate(2024, 12, 1), QDate(2025, 3, 11)},
+    };
+    for (const QString &branch : branches) {
+        for (const Period &period : periods) {
+            const ReportFilter f = filter(branch, QString::fromUtf8(period.name), period.from, period.to);
+            expectSame(figures(f), byRules(f), (branch + QLatin1Char('/') + f.period).toStdString());
+        }
+    }
+    ReportFilter lastYear = all();
+    lastYear.period = QStringLiteral("Year");
+    lastYear.today = QDate(2024, 7, 1);
+    expectSame(figures(lastYear), byRules(lastYear), "2024");
+    EXPECT_NEAR(figures(lastYear).salesRevenue, 400.0, 0.005) << "31/12/2024 and 2024-12-31";
+}
+
+TEST_F(ReportStoreTest, SalesCostComesFromMovementsElseFromLines)
+{
+    const qint64 product =
+        insert(*db, QStringLiteral("products"), map({{"name", QStringLiteral("Cable")}, {"purchase_price", 999.0}}));
+    struct Case {
+        const char *label;
+        std::function<void(qint64 bill)> write;
+        double cost;
+    };
+    const Case cases[] = {
+        {"two units left at 150",
+         [&](qint64 b) {
+             movement(b, t("SALE"), t("SALES_BILL"), -2, 150.0);
+             line(b, product, 2);
+         },
+         300.0},
+        {"net stock gain", [&](qint64 b) { movement(b, t("SALE"), t("BILL"), 2, 150.0); }, 0.0},
+        {"lines at purchase price", [&](qint64 b) { line(b, product, 2); }, 1998.0},
+        {"deleted product", [&](qint64 b) { line(b, 4242, 3); }, 0.0},
+        {"line without product", [&](qint64 b) { line(b, QVariant(), 3); }, 0.0},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        execute(*db, QStringLiteral("DELETE FROM bills"));
+        const qint64 b =
+            bill(QString::number(++number), t("2025-03-12"), t("Main"), t("ACTIVE"), t("GST"), 0.0, 0.0, 0.0);
+        c.write(b);
+        EXPECT_NEAR(figures(all()).salesProductCost, c.cost, 0.005) << c.label;
+    }
+}
+
+TEST_F(ReportStoreTest, ServiceInvoicesCostTheirJobCardParts)
+{
+    const qint64 withParts = jobCard(QStringLiteral("JC-1"), t("INV-1"));
+    part(withParts, 2, 150.0);
+    const qint64 bare = jobCard(QStringLiteral("JC-2"), t("INV-2"));
+    bill(t("INV-1 "), t("2025-03-12"), t("Main"), t("ACTIVE"), t("GST"), 1180.0, 180.0, 1000.0, 0);
+    bill(t("X-2"), t("2025-03-12"), t("Main"), t("ACTIVE"), t("NON-GST"), 500.0, 0.0, 500.0, bare);
+    // A job card that no longer exists still makes a service invoice.
+    const qint64 orphan = bill(t("X-3"), t("2025-03-12"), t("Main"), t("ACTIVE"), t("NON-GST"), 200.0, 0.0, 200.0, 777);
+    movement(orphan, t("SALE"), t("BILL"), -1, 90.0);
+    const ProfitLossFigures f = figures(all());
+    EXPECT_NEAR(f.serviceRevenue, 1700.0, 0.005);
+    EXPECT_NEAR(f.serviceProductCost, 300.0, 0.005);
+    EXPECT_NEAR(f.salesRevenue, 0.0, 0.005);
+    EXPECT_NEAR(f.salesProductCost, 0.0, 0.005);
+    EXPECT_NEAR(f.gstCollected, 180.0, 0.005);
+}
+
+TEST_F(ReportStoreTest, ProfitAndLossCards)
+{
+    // Nothing stored: every figure 0 and the result not a loss.
+    ProfitLossFigures empty = figures(filter(QStringLiteral("All Branches"), QStringLiteral("Month")));
+    EXPECT_EQ(empty.totalRevenue(), 0.0);
+    EXPECT_EQ(empty.operatingExpense(), 0.0);
+    EXPECT_TRUE(empty.categoryRows.isEmpty());
+    EXPECT_GE(empty.netProfit(), 0.0);
+
+    const ReportFilter month = filter(QStringLiteral("All Branches"), QStringLiteral("Month"));
+    bill(t("B1"), t("2025-03-12"), t("Main"), t("ACTIVE"), t("GST"), 11800.0, 1800.0, 10000.0);
+    const ProfitLossFigures before = figures(month);
+    returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-11"), 118000, 18000, {70000});
+    const ProfitLossFigures after = figures(month);
+    EXPECT_NEAR(before.salesRevenue - after.salesRevenue, 1000.0, 0.005);
+    EXPECT_NEAR(before.gstCollected - after.gstCollected, 180.0, 0.005);
+    EXPECT_NEAR(before.salesProductCost - after.salesProductCost, 700.0, 0.005);
+    EXPECT_EQ(after.returnLinesWithoutCost, 0);
+    returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-11"), 11800, 1800, {std::nullopt});
+    const ProfitLossFigures unknown = figures(month);
+    EXPECT_EQ(unknown.returnLinesWithoutCost, 1);
+    EXPECT_NEAR(unknown.salesProductCost, after.salesProductCost, 0.005);
+
+    counterBill(QStringLiteral("ES-1"), t("2025-03-12"), t("Main"), t("ACTIVE"), 5000.0, 50.0);
+    EXPECT_NEAR(figures(month).esavaiRevenue, 50.0, 0.005);
+
+    developerSale(QStringLiteral("DV-1"), t("2025-03-10"), t("ACTIVE"), 20000.0, 5000.0);
+    developerSale(QStringLiteral("DV-2"), t("2025-03-10"), t("CANCELLED"), 9000.0, 0.0);
+    EXPECT_NEAR(figures(month).developerRevenue, 20000.0, 0.005);
+    EXPECT_NEAR(figures(filter(QStringLiteral("Main"), QStringLiteral("Month"))).developerRevenue, 20000.0, 0.005);
+    EXPECT_EQ(figures(filter(QStringLiteral("South"), QStringLiteral("Month"))).developerRevenue, 0.0);
+
+    counterExpense(t("2025-03-11"), t("Main"), t("Counter staff"), 300.0);
+    const ProfitLossFigures counter = figures(month);
+    EXPECT_NEAR(counter.generalExpenses, 300.0, 0.005);
+    EXPECT_NEAR(counter.operatingExpense(), 300.0, 0.005);
+    EXPECT_EQ(counter.esavaiExpense, 0.0);
+    ASSERT_EQ(counter.categoryRows.size(), 1);
+    EXPECT_EQ(counter.categoryRows.at(0).category, QStringLiteral("Counter staff"));
+
+    loanPayment(t("Main"), t("2025-03-05"), t("ACTIVE"), 9000.0, 1000.0);
+    EXPECT_NEAR(figures(month).loanInterestExpense, 1000.0, 0.005);
+}
+
+TEST_F(ReportStoreTest, ExpenseCategoriesMergeTrimmedAndBlank)
+{
+    expense(t("2025-03-05"), t("Main"), t(" Rent"), 100.0);
+    expense(t("2025-03-05"), t("Main"), t("Rent"), 100.0);
+    expense(t("2025-03-05"), t("Main"), t(""), 200.0);
+    expense(t("2025-03-05"), t("Main"), t("Audit"), 150.0);
+    expense(t("2025-03-05"), t("Main"), t("Power"), 150.0);
+    const QList<ExpenseCategoryRow> expected = {{QStringLiteral("Other"), 200.0},
+                                                {QStringLiteral("Rent"), 200.0},
+                                                {QStringLiteral("Audit"), 150.0},
+                                                {QStringLiteral("Power"), 150.0}};
+    EXPECT_EQ(figures(all()).categoryRows, expected);
+}
+
+TEST_F(ReportStoreTest, PayrollCountsByMonthOrByPaidDate)
+{
+    payroll(1, t("Main"), t("2025-03"), t("2025-01-20"), t("paid"), 12000.0);
+    payroll(2, t("Main"), t("2025-3"), t("2025-03-12"), t("PAID"), 9000.0);
+    const ReportStore store(*db);
+    EXPECT_NEAR(store.profitLoss(filter(QStringLiteral("Main"), QStringLiteral("Month"))).payrollExpense, 12000.0,
+                0.005);
+    EXPECT_NEAR(store.profitLoss(filter(QStringLiteral("Main"), QStringLiteral("Week"))).payrollExpense, 9000.0, 0.005);
+    EXPECT_NEAR(store.profitLoss(filter(QStringLiteral("Main"), QStringLiteral("All"))).payrollExpense, 21000.0, 0.005);
+}
+
+TEST_F(ReportStoreTest, ReceiptsCountWithoutABillOrWithAnActiveOne)
+{
+    const qint64 active = bill(t("B1"), t("2025-03-12"), t("Main"), t("ACTIVE"), t("GST"), 100.0, 0.0, 100.0);
+    const qint64 cancelled = bill(t("B2"), t("2025-03-12"), t("Main"), t("Cancelled "), t("GST"), 100.0, 0.0, 100.0);
+    receipt(0, 1.0);
+    receipt(QVariant(), 2.0);
+    receipt(t(""), 4.0);
+    receipt(-1000000003, 8.0);
+    receipt(active, 16.0);
+    receipt(cancelled, 32.0);
+    receipt(424242, 64.0);
+    EXPECT_NEAR(ReportStore(*db).countedCustomerReceipts(all()), 31.0, 0.005);
+}
+
+} // namespace
+} // namespace erp::test
