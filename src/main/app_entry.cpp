@@ -1,19 +1,10 @@
 // The application library's one entry point: the runner hands over its
 // window bridge and the application takes it from there.
 #include "database/database_helper.h"
-#include "database/esavai/esavai_download_store.h"
-#include "database/products/product_identity_download_store.h"
 #include "database/sqlite/database.h"
-#include "database/sync/loan_identity_store.h"
 #include "main/brivane_zuri_app.h"
-#include "pages/dashboard/dashboard_page.h"
-#include "pages/settings/company_setup_page.h"
+#include "main/program_wiring.h"
 #include "platform/window_bridge.h"
-#include "services/sync/automatic_sync_controller.h"
-#include "services/sync/function_page_applier.h"
-#include "services/sync/local_return_sync_stores.h"
-#include "services/sync/offline_entity_downloads.h"
-#include "services/sync/serial_inventory_page_applier.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -40,41 +31,10 @@ extern "C" Q_DECL_EXPORT int erp_app_start(erp::WindowBridge *bridge, int argc, 
         // Close requests come to the application, which asks and backs up first.
         bridge->setPreventClose(true);
 
-        // The download and return stores register with the controller's
-        // stores() as they are built; until then those steps do not run.
-        const erp::BrivaneZuriApp::SyncFactory makeSync = [](erp::SessionContext &session) {
-            auto controller = std::make_shared<erp::AutomaticSyncController>(erp::DatabaseHelper::instance(), session);
-            controller->stores().setEntityDownloads(std::make_shared<erp::OfflineEntityDownloads>());
-            erp::SyncStoreRegistry &stores = controller->stores();
-            stores.setLoanIdentities(std::make_shared<erp::FunctionPageApplier>(
-                [](erp::Database &db, const nlohmann::ordered_json &page, const erp::DownloadContext &context) {
-                    erp::LoanIdentityStore::apply(db, page, context.stillCurrent, context.address,
-                                                  context.connectedUserId, context.sessionUserId);
-                }));
-            stores.setEsavaiBills(std::make_shared<erp::FunctionPageApplier>(
-                [](erp::Database &db, const nlohmann::ordered_json &page, const erp::DownloadContext &context) {
-                    erp::EsavaiDownloadStore::apply(db, page, context.stillCurrent, context.address,
-                                                    context.connectedUserId, context.sessionUserId);
-                }));
-            stores.setProductIdentities(std::make_shared<erp::FunctionPageApplier>(
-                [](erp::Database &db, const nlohmann::ordered_json &page, const erp::DownloadContext &context) {
-                    erp::ProductIdentityDownloadStore::apply(db, page, context.address, context.connectedUserId,
-                                                             context.sessionUserId);
-                }));
-            stores.setReturnStores(std::make_shared<erp::LocalReturnSyncStores>());
-            stores.setSerialInventory(std::make_shared<erp::SerialInventoryPageApplier>());
-            return controller;
-        };
-        auto app = std::make_unique<erp::BrivaneZuriApp>(*bridge, makeSync, erp::LoginPage::StaffReconnect(),
-                                                         erp::DatabaseHelper::instance());
-        app->makeDashboard = [](erp::PageStack *stack, erp::SessionContext &session,
-                                std::function<void()> onSignOut) -> QWidget * {
-            return new erp::DashboardPage(stack, session, std::move(onSignOut));
-        };
-        app->makeCompanySetup = [](erp::SessionContext &session, bool firstRun,
-                                   std::function<void()> onCompleted) -> QWidget * {
-            return new erp::CompanySetupPage(session, firstRun, std::move(onCompleted));
-        };
+        auto app =
+            std::make_unique<erp::BrivaneZuriApp>(*bridge, erp::ProgramWiring::syncFactory(),
+                                                  erp::LoginPage::StaffReconnect(), erp::DatabaseHelper::instance());
+        erp::ProgramWiring::usePages(*app);
         app->start();
         // Unregistered while the bridge is still valid: the runner's event
         // loop has not returned yet.

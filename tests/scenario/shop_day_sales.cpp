@@ -1,0 +1,346 @@
+// The shop's sales counter: New Bill, the preview, Add Payment, the invoice
+// editor and a quotation turned into a bill.
+#include "scenario/shop_day.h"
+
+#include "pages/billing/bill_history_page.h"
+#include "pages/billing/billing_page.h"
+#include "pages/dashboard/dashboard_page.h"
+#include "support/test_writes.h"
+#include "widgets/entry/fast_item_entry_row.h"
+#include "widgets/entry/serial_stock_picker.h"
+#include "widgets/entry/suggestion_popup.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QTest>
+
+namespace erp::test {
+
+namespace {
+
+BillingPage *billingPageOf(QWidget *page)
+{
+    return qobject_cast<BillingPage *>(page);
+}
+
+} // namespace
+
+void ShopDay::stockTheShelves()
+{
+    // Yesterday's purchases: no stock screen is part of this day.
+    cameraId = insert(db(), QStringLiteral("products"),
+                      {{QStringLiteral("name"), QStringLiteral("Dome Camera")},
+                       {QStringLiteral("stock"), 3},
+                       {QStringLiteral("purchase_price"), 800.0},
+                       {QStringLiteral("sale_price"), 1180.0},
+                       {QStringLiteral("gst_percentage"), 18.0},
+                       {QStringLiteral("hsn_code"), QStringLiteral("8525")}});
+    for (const char *serial : {"DC-1001", "DC-1002", "DC-1003"}) {
+        insert(db(), QStringLiteral("product_serials"),
+               {{QStringLiteral("product_id"), cameraId},
+                {QStringLiteral("serial_number"), QString::fromLatin1(serial)},
+                {QStringLiteral("barcode"), QString()},
+                {QStringLiteral("status"), QStringLiteral("AVAILABLE")}});
+    }
+    cableId = insert(db(), QStringLiteral("products"),
+                     {{QStringLiteral("name"), QStringLiteral("HDMI Cable")},
+                      {QStringLiteral("stock"), 20},
+                      {QStringLiteral("purchase_price"), 120.0},
+                      {QStringLiteral("sale_price"), 236.0},
+                      {QStringLiteral("gst_percentage"), 18.0},
+                      {QStringLiteral("hsn_code"), QStringLiteral("8544")}});
+}
+
+void ShopDay::chooseProductIn(QWidget *page, const QString &letters, const QString &name)
+{
+    QLineEdit *search = page->findChild<QLineEdit *>(QStringLiteral("fast-item-empty-row"));
+    ASSERT_NE(search, nullptr);
+    ShopDay::typeInto(search, letters);
+    auto *list = page->findChild<QListView *>(QStringLiteral("suggestionList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(ShopDay::waitUntil([list] { return list->isVisible() && list->model()->rowCount() > 0; }));
+    int row = -1;
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        if (list->model()->index(i, 0).data().toString().contains(name))
+            row = i;
+    }
+    ASSERT_GE(row, 0) << name.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+}
+
+// Ticks the first serial in the stock picker and confirms.
+static void pickFirstSerial(QDialog *dialog)
+{
+    auto *picker = qobject_cast<SerialStockPicker *>(dialog);
+    ASSERT_NE(picker, nullptr);
+    QListView *list = picker->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(picker->confirmButton()->isEnabled());
+    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+}
+
+void ShopDay::firstBillForANewCustomer()
+{
+    SHOP_STEP(openWorkspace(QStringLiteral("invoice")));
+    auto *history = qobject_cast<BillHistoryPage *>(workspaceTop());
+    ASSERT_NE(history, nullptr);
+    click(history, QStringLiteral("ADD INVOICE"));
+    ASSERT_TRUE(waitUntil([this] { return billingPageOf(workspaceTop()) != nullptr; }));
+    BillingPage *page = billingPageOf(workspaceTop());
+    settle();
+
+    // The camera with its serial (the picker opens as it is chosen), then two cables.
+    onDialog(QStringLiteral("erp::SerialStockPicker"), pickFirstSerial);
+    SHOP_STEP(chooseProductIn(page, QStringLiteral("Do"), QStringLiteral("Dome Camera")));
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1 && !page->isChoosingStock(); }))
+        << snack().toStdString();
+    SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 2; })) << snack().toStdString();
+    // The cable's quantity is the focused field once it is added.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    typeHere(QStringLiteral("2"));
+    ASSERT_TRUE(waitUntil([page] { return page->items().value(1).quantity == 2; }))
+        << "quantity " << page->items().value(1).quantity;
+
+    // The labour line by keyboard: the quantity already says 1.
+    auto *quantity = child<QLineEdit>(page, QStringLiteral("fastLabourQuantity"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourDescription")), QStringLiteral("Installation"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourHsn")), QStringLiteral("9987"));
+    if (quantity->text().isEmpty()) {
+        awaitingFix("the labour quantity starts at 1");
+        typeInto(quantity, QStringLiteral("1"));
+    }
+    EXPECT_EQ(quantity->text(), QStringLiteral("1"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourRate")), QStringLiteral("500"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourGst")), QStringLiteral("18"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([page] { return page->labourItems().size() == 1; })) << snack().toStdString();
+    if (quantity->text().isEmpty())
+        awaitingFix("the labour quantity starts at 1 again after an add");
+    else
+        EXPECT_EQ(quantity->text(), QStringLiteral("1"));
+
+    // A new customer, part paid.
+    typeInto(child<QLineEdit>(page, QStringLiteral("customerName")), kCustomer);
+    typeInto(child<QLineEdit>(page, QStringLiteral("customerMobile")), kMobile);
+    typeInto(child<QLineEdit>(page, QStringLiteral("receivedPayment")), QStringLiteral("1000"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹2152.00"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("Balance Amount"))->text(), QStringLiteral("₹1152.00"));
+
+    click(page, QStringLiteral("SAVE BILL"));
+    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "billPreviewPage"; }))
+        << snack().toStdString();
+    EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
+
+    const Rows bills = db().rawQuery(QStringLiteral("SELECT * FROM bills"));
+    ASSERT_EQ(bills.size(), 1);
+    const Row &bill = bills.first();
+    firstBillId = bill.value(QStringLiteral("id")).toLongLong();
+    customerId = bill.value(QStringLiteral("customer_id")).toLongLong();
+    EXPECT_EQ(bill.value(QStringLiteral("bill_number")).toString(), QStringLiteral("GST-00001"));
+    EXPECT_DOUBLE_EQ(bill.value(QStringLiteral("grand_total")).toDouble(), 2152.0);
+    EXPECT_EQ(bill.value(QStringLiteral("payment_status")).toString(), QStringLiteral("PARTIAL"));
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE name = ? AND mobile = ?"), {kCustomer, kMobile}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_items WHERE bill_id = ?"), {firstBillId}), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT status FROM product_serials WHERE serial_number = 'DC-1001'")).toString(),
+              QStringLiteral("SOLD"));
+    EXPECT_EQ(count(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {cableId}), 18);
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?"), {firstBillId}).toDouble(),
+        1000.0);
+}
+
+void ShopDay::backFromThePreview()
+{
+    QWidget *preview = workspaceTop();
+    ASSERT_EQ(preview->objectName(), QStringLiteral("billPreviewPage"));
+    QTest::keyClick(preview, Qt::Key_Escape);
+    settle();
+    if (workspaceTop() == preview) {
+        awaitingFix("Escape leaves the bill preview");
+        // The user is stuck; the stack's own back action stands in.
+        ASSERT_TRUE(qobject_cast<DashboardPage *>(top())->workspaceStack()->back());
+        settle();
+    }
+    BillingPage *page = billingPageOf(workspaceTop());
+    ASSERT_NE(page, nullptr) << "not back on New Bill";
+    // Reloaded and ready for the next bill.
+    EXPECT_TRUE(page->items().isEmpty());
+    EXPECT_TRUE(page->labourItems().isEmpty());
+    EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("customerName"))->text(), QString());
+    EXPECT_EQ(child<QLabel>(page, QStringLiteral("billNumber"))->text(), BillingPage::kNumberPending);
+}
+
+void ShopDay::secondBillForTheSameCustomer()
+{
+    BillingPage *page = billingPageOf(workspaceTop());
+    ASSERT_NE(page, nullptr);
+    SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1; })) << snack().toStdString();
+    // The customer is found by the mobile number and chosen from the matches.
+    typeInto(child<QLineEdit>(page, QStringLiteral("customerName")), kMobile.left(6));
+    auto *matches = page->findChild<QListView *>(QStringLiteral("customerMatchList"));
+    ASSERT_NE(matches, nullptr);
+    ASSERT_TRUE(waitUntil([matches] { return matches->isVisible() && matches->model()->rowCount() == 1; }));
+    QTest::mouseClick(matches->viewport(), Qt::LeftButton, {},
+                      matches->visualRect(matches->model()->index(0, 0)).center());
+    EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("customerName"))->text(), kCustomer);
+    // Nothing received now.
+    click(page, QStringLiteral("SAVE BILL"));
+    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "billPreviewPage"; }))
+        << snack().toStdString();
+    EXPECT_EQ(snack(), QStringLiteral("Bill GST-00002 saved successfully"));
+    secondBillId = scalar(QStringLiteral("SELECT id FROM bills WHERE bill_number = 'GST-00002'")).toLongLong();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT customer_id FROM bills WHERE id = ?"), {secondBillId}).toLongLong(),
+              customerId);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT payment_status FROM bills WHERE id = ?"), {secondBillId}).toString(),
+              QStringLiteral("UNPAID"));
+
+    // Back to the invoice list.
+    SHOP_STEP(backFromThePreview());
+    QTest::keyClick(workspaceTop(), Qt::Key_Escape);
+    settle();
+    if (!qobject_cast<BillHistoryPage *>(workspaceTop())) {
+        awaitingFix("Escape leaves New Bill");
+        qobject_cast<DashboardPage *>(top())->workspaceStack()->back();
+        settle();
+    }
+    ASSERT_NE(qobject_cast<BillHistoryPage *>(workspaceTop()), nullptr);
+}
+
+// Opens the bill of this number from the invoice list.
+void ShopDay::openBillFromTheList(const QString &number)
+{
+    auto *history = qobject_cast<BillHistoryPage *>(workspaceTop());
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(waitUntil([history] { return !history->isLoading(); }));
+    QListView *list = child<QListView>(history, QStringLiteral("billList"));
+    ASSERT_TRUE(waitUntil([list] { return list->model()->rowCount() > 0; }));
+    int row = -1;
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        if (list->model()->index(i, 0).data().toString() == number)
+            row = i;
+    }
+    ASSERT_GE(row, 0) << number.toStdString();
+    const QRect card = list->visualRect(list->model()->index(row, 0));
+    // The card's top left corner: the card itself, away from its buttons.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, card.topLeft() + QPoint(12, 12));
+    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "billDetailsPage"; }));
+    settle();
+}
+
+void ShopDay::leaveThePage()
+{
+    QWidget *page = current();
+    ASSERT_NE(page, nullptr);
+    QTest::keyClick(page, Qt::Key_Escape);
+    settle();
+    if (current() == page) {
+        awaitingFix("Escape leaves a page pushed over another");
+        ASSERT_TRUE(qobject_cast<DashboardPage *>(top())->workspaceStack()->back());
+        settle();
+    }
+}
+
+void ShopDay::addPaymentOnTheFirstBill()
+{
+    SHOP_STEP(openBillFromTheList(QStringLiteral("GST-00001")));
+    QWidget *details = workspaceTop();
+    onDialog(QStringLiteral("addPaymentDialog"), [](QDialog *dialog) {
+        typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("paymentAmount")), QStringLiteral("500"));
+        click(dialog, QStringLiteral("SAVE PAYMENT"));
+    });
+    click(details, QStringLiteral("ADD PAYMENT"));
+    ASSERT_TRUE(waitUntil([this] { return snack().startsWith(QStringLiteral("Payment")); }));
+    EXPECT_EQ(snack(), QStringLiteral("Payment saved successfully."));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT advance_paid FROM bills WHERE id = ?"), {firstBillId}).toDouble(), 1500.0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT balance_amount FROM bills WHERE id = ?"), {firstBillId}).toDouble(), 652.0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE bill_id = ?"), {firstBillId}), 2);
+}
+
+void ShopDay::editTheAdvanceOfTheFirstBill()
+{
+    QWidget *details = workspaceTop();
+    ASSERT_EQ(details->objectName(), QStringLiteral("billDetailsPage"));
+    // The edit is unlocked with the user's own password.
+    onDialog(QStringLiteral("erp::PasswordPromptDialog"), [](QDialog *dialog) {
+        auto *password = dialog->findChild<QLineEdit *>();
+        ASSERT_NE(password, nullptr);
+        typeInto(password, kPassword);
+        click(dialog, QStringLiteral("UNLOCK EDIT"));
+    });
+    click(details, QStringLiteral("EDIT INVOICE"));
+    ASSERT_TRUE(waitUntil([details] { return details->findChild<QDialog *>(QStringLiteral("invoiceEditorDialog")); }));
+    auto *editor = details->findChild<QDialog *>(QStringLiteral("invoiceEditorDialog"));
+    ASSERT_TRUE(waitUntil([editor] { return editor->isVisible(); }));
+    QLineEdit *advance = nullptr;
+    for (QLineEdit *field : editor->findChildren<QLineEdit *>()) {
+        if (field->toolTip() == QStringLiteral("Received Advance"))
+            advance = field;
+    }
+    ASSERT_NE(advance, nullptr);
+    // The advance taken at the counter was 1000, not 1000 and a slip: 1200.
+    typeInto(advance, QStringLiteral("1200"));
+    click(editor, QStringLiteral("SAVE ADVANCE"));
+    ASSERT_TRUE(waitUntil([editor] {
+        const QList<SnackBar *> bars = editor->findChildren<SnackBar *>();
+        return !bars.isEmpty() && bars.last()->isVisible();
+    })) << snack().toStdString();
+    EXPECT_EQ(editor->findChildren<SnackBar *>().last()->text(), QStringLiteral("Advance saved."));
+    // The first receipt now says 1200; the later payment stays.
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?"), {firstBillId}).toDouble(),
+        1700.0);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT balance_amount FROM bills WHERE id = ?"), {firstBillId}).toDouble(),
+                     452.0);
+    click(editor, QStringLiteral("DONE"));
+    ASSERT_TRUE(waitUntil([editor = QPointer<QDialog>(editor)] { return !editor || !editor->isVisible(); }));
+    SHOP_STEP(leaveThePage());
+    ASSERT_NE(qobject_cast<BillHistoryPage *>(workspaceTop()), nullptr);
+}
+
+void ShopDay::quotationConvertedToABill()
+{
+    SHOP_STEP(openWorkspace(QStringLiteral("quotation")));
+    click(workspaceTop(), QStringLiteral("New Quotation"));
+    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "quotationPage"; }));
+    QWidget *page = workspaceTop();
+    settle();
+    SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
+    typeInto(child<QLineEdit>(page, QStringLiteral("customerName")), QStringLiteral("Bala Murugan"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("customerMobile")), QStringLiteral("9845067890"));
+    click(page, QStringLiteral("SAVE QUOTATION"));
+    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "quotationPreviewPage"; }))
+        << snack().toStdString();
+    const qint64 quotationId = scalar(QStringLiteral("SELECT MAX(id) FROM quotations")).toLongLong();
+    ASSERT_GT(quotationId, 0);
+
+    click(workspaceTop(), QStringLiteral("Convert to Invoice"));
+    ASSERT_TRUE(waitUntil([this] { return billingPageOf(workspaceTop()) != nullptr; })) << snack().toStdString();
+    BillingPage *bill = billingPageOf(workspaceTop());
+    ASSERT_EQ(bill->items().size(), 1);
+    EXPECT_EQ(child<QLineEdit>(bill, QStringLiteral("customerName"))->text(), QStringLiteral("Bala Murugan"));
+    click(bill, QStringLiteral("SAVE BILL"));
+    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "billPreviewPage"; }))
+        << snack().toStdString();
+    EXPECT_EQ(snack(), QStringLiteral("Bill GST-00003 saved successfully"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT customer_name FROM bills WHERE bill_number = 'GST-00003'")).toString(),
+              QStringLiteral("Bala Murugan"));
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT conversion_reference FROM quotations WHERE id = ?"), {quotationId})
+                     .toString()
+                     .isEmpty());
+    // Back through the pages to the quotation list.
+    while (workspaceTop() && workspaceTop()->objectName() != QStringLiteral("quotationHistoryPage")) {
+        SHOP_STEP(leaveThePage());
+    }
+}
+
+} // namespace erp::test
