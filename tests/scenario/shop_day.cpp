@@ -4,7 +4,9 @@
 #include "main/program_wiring.h"
 #include "pages/dashboard/dashboard_page.h"
 #include "pages/login/login_page.h"
+#include "pages/settings/company_setup_page.h"
 #include "services/session/memory_secure_store.h"
+#include "services/session/session_context.h"
 #include "support/login_page_wait.h"
 #include "support/test_writes.h"
 #include "widgets/page_stack.h"
@@ -55,7 +57,7 @@ void ShopDay::startProgram(std::shared_ptr<SecureStore> secureStore, const QStri
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     settle();
     ASSERT_TRUE(waitUntil([&] { return top() && top()->objectName() == landing; }))
-        << (top() ? top()->objectName().toStdString() : "no page") << "; " << snack().toStdString();
+        << (top() ? top()->objectName().toStdString() : "no page") << "; " << lastSnack().toStdString();
 }
 
 void ShopDay::closeWithExitBackup()
@@ -76,6 +78,10 @@ void ShopDay::closeWithExitBackup()
 
 // --- waiting and looking ---------------------------------------------------
 
+namespace {
+QString g_lastSnack;
+}
+
 bool ShopDay::waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -84,8 +90,19 @@ bool ShopDay::waitUntil(const std::function<bool()> &done, int timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Strips go after a few seconds; the last one stays readable for a
+        // failure's message.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (const SnackBar *bar = SnackBar::current(window); bar && bar->isVisible())
+                g_lastSnack = bar->text();
+        }
     }
     return true;
+}
+
+QString ShopDay::lastSnack()
+{
+    return g_lastSnack;
 }
 
 void ShopDay::settle()
@@ -123,13 +140,23 @@ QWidget *ShopDay::current() const
     return top();
 }
 
+bool ShopDay::lockedOut() const
+{
+    auto *overlay = window ? window->findChild<QWidget *>(QStringLiteral("staffGateOverlay")) : nullptr;
+    return overlay && overlay->isVisible();
+}
+
+bool ShopDay::showing(const QString &name) const
+{
+    return workspaceTop() && workspaceTop()->objectName() == name;
+}
+
 QString ShopDay::snack() const
 {
-    // The newest snack bar anywhere in the window.
-    const QList<SnackBar *> bars = window ? window->findChildren<SnackBar *>() : QList<SnackBar *>();
-    for (auto it = bars.crbegin(); it != bars.crend(); ++it) {
-        if ((*it)->isVisible())
-            return (*it)->text();
+    // A dialog's own strip first, then the window's.
+    for (QWidget *place : {QApplication::activeModalWidget(), static_cast<QWidget *>(window.get())}) {
+        if (const SnackBar *bar = place ? SnackBar::current(place) : nullptr)
+            return bar->text();
     }
     return {};
 }
@@ -190,6 +217,14 @@ void ShopDay::click(QWidget *root, const QString &text)
     QTest::mouseClick(found, Qt::LeftButton, {}, found->rect().center());
 }
 
+void ShopDay::clickAt(QWidget *area, const QPoint &point)
+{
+    QWidget *target = area->childAt(point);
+    if (!target)
+        target = area;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(area, point));
+}
+
 void ShopDay::typeHere(const QString &text)
 {
     QWidget *focus = QApplication::focusWidget();
@@ -200,6 +235,12 @@ void ShopDay::typeHere(const QString &text)
 void ShopDay::typeInto(QWidget *field, const QString &text)
 {
     ASSERT_NE(field, nullptr);
+    // The offscreen platform does not hand activation back to the window
+    // when a dialog closes; a desktop does.
+    if (!field->window()->isActiveWindow()) {
+        field->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(field->window()));
+    }
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, field->height() / 2));
     if (!field->hasFocus())
         field->setFocus(Qt::MouseFocusReason);
@@ -242,10 +283,8 @@ void ShopDay::chooseAdministratorPassword()
     // No company server was ever set up: the administrator goes straight on
     // to the company set-up, secret service or not.
     const auto onSetup = [this] { return top() && top()->objectName() == QStringLiteral("companySetupPage"); };
-    const auto lockedOut = [this] {
-        return snack().startsWith(QStringLiteral("Company access could not be verified"));
-    };
-    ASSERT_TRUE(waitUntil([&] { return onSetup() || lockedOut(); })) << snack().toStdString();
+    ASSERT_TRUE(waitUntil(onSetup)) << lastSnack().toStdString();
+    settle();
     if (lockedOut()) {
         awaitingFix("no lock-out without a secret service when no company server was ever set up");
         // Carries on as on a computer with a secret service.
@@ -253,26 +292,30 @@ void ShopDay::chooseAdministratorPassword()
         bridge.reset();
         window.reset();
         settle();
-        auto available = std::make_shared<MemorySecureStore>();
-        SHOP_STEP(startProgram(available));
+        SHOP_STEP(startProgram(std::make_shared<MemorySecureStore>()));
         SHOP_STEP(signInAgain(QStringLiteral("companySetupPage")));
+        ASSERT_FALSE(lockedOut());
     }
     ASSERT_TRUE(waitUntil(onSetup)) << "still on " << (top() ? top()->objectName().toStdString() : "nothing") << "; "
-                                    << snack().toStdString();
+                                    << lastSnack().toStdString();
     EXPECT_TRUE(app->session().isSignedIn());
     EXPECT_EQ(app->session().username(), QStringLiteral("admin"));
 }
 
 void ShopDay::typeCompanySetup()
 {
-    QWidget *page = top();
-    ASSERT_EQ(page->objectName(), QStringLiteral("companySetupPage"));
+    auto *page = qobject_cast<CompanySetupPage *>(top());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([page] { return !page->isLoading(); }));
     settle();
     // The form is ready for typing: the first key lands in the business name.
     auto *name = child<QLineEdit>(page, QStringLiteral("business_nameEdit"));
     ASSERT_NE(name, nullptr);
     if (QApplication::focusWidget() != name) {
         awaitingFix("company set-up keeps the focus in its first field");
+        std::cout << "focus is on "
+                  << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing")
+                  << std::endl;
         name->setFocus(Qt::MouseFocusReason);
     }
     typeHere(QStringLiteral("Zuri Electronics"));
@@ -291,7 +334,7 @@ void ShopDay::typeCompanySetup()
     }
     click(page, QStringLiteral("SAVE & CONTINUE"));
     ASSERT_TRUE(waitUntil([this] { return top() && top()->objectName() == QStringLiteral("dashboardPage"); }))
-        << snack().toStdString();
+        << lastSnack().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT business_name FROM company_profile")).toString(),
               QStringLiteral("Zuri Electronics"));
     EXPECT_EQ(app->session().company().businessName(), QStringLiteral("Zuri Electronics"));
@@ -305,7 +348,7 @@ void ShopDay::signInAgain(const QString &landing)
     typeInto(child<QLineEdit>(login, QStringLiteral("usernameField")), QStringLiteral("admin"));
     typeInto(child<QLineEdit>(login, QStringLiteral("passwordField")), kPassword);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return top() && top()->objectName() == landing; })) << snack().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return top() && top()->objectName() == landing; })) << lastSnack().toStdString();
 }
 
 void ShopDay::openWorkspace(const QString &key)

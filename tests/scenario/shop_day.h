@@ -50,16 +50,23 @@ protected:
     // The window's close button, "Close ERP", and the exit backup.
     void closeWithExitBackup();
 
+public:
     // --- waiting and looking ---------------------------------------------
     // Runs the event loop until `done` holds or the time is up; false then.
     static bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
     static void settle();
+    // The last snack bar text seen while waiting (it may be gone by now).
+    static QString lastSnack();
     PageStack *appStack() const;
     // The page on top of the window's stack, and of the open workspace's.
     QWidget *top() const;
     QWidget *workspaceTop() const;
     // The top page of whichever stack the user works in (workspace first).
     QWidget *current() const;
+    // The staff access gate covers every page.
+    bool lockedOut() const;
+    // The workspace's top page is the one of this object name.
+    bool showing(const QString &name) const;
     QString snack() const;
     Database &db() const;
     qint64 count(const QString &sql, const QVariantList &args = {}) const;
@@ -69,6 +76,8 @@ protected:
     // The visible button under `root` whose drawn text (or tool tip) is this.
     static QAbstractButton *button(QWidget *root, const QString &text);
     static void click(QWidget *root, const QString &text);
+    // A click at this point of `area`, on whatever widget is drawn there.
+    static void clickAt(QWidget *area, const QPoint &point);
     template <typename T> static T *child(QWidget *root, const QString &name)
     {
         T *found = root ? root->findChild<T *>(name) : nullptr;
@@ -88,6 +97,7 @@ protected:
     // ends the watch when it goes.
     void onDialog(const QString &what, std::function<void(QDialog *)> act, QObject *owner = nullptr);
 
+protected:
     // --- the day's steps -------------------------------------------------
     void chooseAdministratorPassword();
     void typeCompanySetup();

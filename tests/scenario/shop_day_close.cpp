@@ -10,6 +10,7 @@
 #include "services/sync/automatic_sync_controller.h"
 #include "services/sync/data_connection_mode.h"
 #include "support/fake_company_server.h"
+#include "widgets/paged_table_model.h"
 
 #include <QDir>
 #include <QLabel>

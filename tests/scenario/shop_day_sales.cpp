@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 namespace erp::test {
@@ -61,17 +64,24 @@ void ShopDay::chooseProductIn(QWidget *page, const QString &letters, const QStri
 {
     QLineEdit *search = page->findChild<QLineEdit *>(QStringLiteral("fast-item-empty-row"));
     ASSERT_NE(search, nullptr);
-    ShopDay::typeInto(search, letters);
-    auto *list = page->findChild<QListView *>(QStringLiteral("suggestionList"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(ShopDay::waitUntil([list] { return list->isVisible() && list->model()->rowCount() > 0; }));
-    int row = -1;
+    FastItemEntryRow *row = nullptr;
+    for (QWidget *up = search; up && !row; up = up->parentWidget())
+        row = qobject_cast<FastItemEntryRow *>(up);
+    ASSERT_NE(row, nullptr);
+    // The row is ready again once the last choice is on its line.
+    ASSERT_TRUE(waitUntil([row, search] { return !row->isBusy() && search->isEnabled(); }));
+    settle();
+    typeInto(search, letters);
+    QListView *list = row->suggestionPopup()->list();
+    ASSERT_TRUE(waitUntil([list] { return list->isVisible() && list->model()->rowCount() > 0; }))
+        << "typed " << search->text().toStdString();
+    int match = -1;
     for (int i = 0; i < list->model()->rowCount(); ++i) {
         if (list->model()->index(i, 0).data().toString().contains(name))
-            row = i;
+            match = i;
     }
-    ASSERT_GE(row, 0) << name.toStdString();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    ASSERT_GE(match, 0) << name.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(match, 0)).center());
 }
 
 // Ticks the first serial in the stock picker and confirms.
@@ -80,7 +90,14 @@ static void pickFirstSerial(QDialog *dialog)
     auto *picker = qobject_cast<SerialStockPicker *>(dialog);
     ASSERT_NE(picker, nullptr);
     QListView *list = picker->list();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(ShopDay::waitUntil([list] { return list->model()->rowCount() > 0; }));
+    // A click on the first serial's tick box.
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualRect(list->model()->index(0, 0));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
     ASSERT_TRUE(picker->confirmButton()->isEnabled());
     QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
 }
@@ -99,14 +116,13 @@ void ShopDay::firstBillForANewCustomer()
     onDialog(QStringLiteral("erp::SerialStockPicker"), pickFirstSerial);
     SHOP_STEP(chooseProductIn(page, QStringLiteral("Do"), QStringLiteral("Dome Camera")));
     ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1 && !page->isChoosingStock(); }))
-        << snack().toStdString();
+        << lastSnack().toStdString();
     SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
-    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 2; })) << snack().toStdString();
-    // The cable's quantity is the focused field once it is added.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    typeHere(QStringLiteral("2"));
-    ASSERT_TRUE(waitUntil([page] { return page->items().value(1).quantity == 2; }))
-        << "quantity " << page->items().value(1).quantity;
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 2; })) << lastSnack().toStdString();
+    // Two cables: the second choice of the same product grows its line.
+    SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 2 && page->items().at(1).quantity == 2; }))
+        << lastSnack().toStdString();
 
     // The labour line by keyboard: the quantity already says 1.
     auto *quantity = child<QLineEdit>(page, QStringLiteral("fastLabourQuantity"));
@@ -120,7 +136,7 @@ void ShopDay::firstBillForANewCustomer()
     typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourRate")), QStringLiteral("500"));
     typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourGst")), QStringLiteral("18"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([page] { return page->labourItems().size() == 1; })) << snack().toStdString();
+    ASSERT_TRUE(waitUntil([page] { return page->labourItems().size() == 1; })) << lastSnack().toStdString();
     if (quantity->text().isEmpty())
         awaitingFix("the labour quantity starts at 1 again after an add");
     else
@@ -134,8 +150,8 @@ void ShopDay::firstBillForANewCustomer()
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("Balance Amount"))->text(), QStringLiteral("₹1152.00"));
 
     click(page, QStringLiteral("SAVE BILL"));
-    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "billPreviewPage"; }))
-        << snack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); }))
+        << lastSnack().toStdString();
     EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
 
     const Rows bills = db().rawQuery(QStringLiteral("SELECT * FROM bills"));
@@ -183,7 +199,7 @@ void ShopDay::secondBillForTheSameCustomer()
     BillingPage *page = billingPageOf(workspaceTop());
     ASSERT_NE(page, nullptr);
     SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
-    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1; })) << snack().toStdString();
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1; })) << lastSnack().toStdString();
     // The customer is found by the mobile number and chosen from the matches.
     typeInto(child<QLineEdit>(page, QStringLiteral("customerName")), kMobile.left(6));
     auto *matches = page->findChild<QListView *>(QStringLiteral("customerMatchList"));
@@ -194,8 +210,8 @@ void ShopDay::secondBillForTheSameCustomer()
     EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("customerName"))->text(), kCustomer);
     // Nothing received now.
     click(page, QStringLiteral("SAVE BILL"));
-    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "billPreviewPage"; }))
-        << snack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); }))
+        << lastSnack().toStdString();
     EXPECT_EQ(snack(), QStringLiteral("Bill GST-00002 saved successfully"));
     secondBillId = scalar(QStringLiteral("SELECT id FROM bills WHERE bill_number = 'GST-00002'")).toLongLong();
     EXPECT_EQ(scalar(QStringLiteral("SELECT customer_id FROM bills WHERE id = ?"), {secondBillId}).toLongLong(),
@@ -233,7 +249,7 @@ void ShopDay::openBillFromTheList(const QString &number)
     const QRect card = list->visualRect(list->model()->index(row, 0));
     // The card's top left corner: the card itself, away from its buttons.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, card.topLeft() + QPoint(12, 12));
-    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "billDetailsPage"; }));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billDetailsPage")); }));
     settle();
 }
 
@@ -293,7 +309,7 @@ void ShopDay::editTheAdvanceOfTheFirstBill()
     ASSERT_TRUE(waitUntil([editor] {
         const QList<SnackBar *> bars = editor->findChildren<SnackBar *>();
         return !bars.isEmpty() && bars.last()->isVisible();
-    })) << snack().toStdString();
+    })) << lastSnack().toStdString();
     EXPECT_EQ(editor->findChildren<SnackBar *>().last()->text(), QStringLiteral("Advance saved."));
     // The first receipt now says 1200; the later payment stays.
     EXPECT_DOUBLE_EQ(
@@ -311,26 +327,26 @@ void ShopDay::quotationConvertedToABill()
 {
     SHOP_STEP(openWorkspace(QStringLiteral("quotation")));
     click(workspaceTop(), QStringLiteral("New Quotation"));
-    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "quotationPage"; }));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotationPage")); }));
     QWidget *page = workspaceTop();
     settle();
     SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
     typeInto(child<QLineEdit>(page, QStringLiteral("customerName")), QStringLiteral("Bala Murugan"));
     typeInto(child<QLineEdit>(page, QStringLiteral("customerMobile")), QStringLiteral("9845067890"));
     click(page, QStringLiteral("SAVE QUOTATION"));
-    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "quotationPreviewPage"; }))
-        << snack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotationPreviewPage")); }))
+        << lastSnack().toStdString();
     const qint64 quotationId = scalar(QStringLiteral("SELECT MAX(id) FROM quotations")).toLongLong();
     ASSERT_GT(quotationId, 0);
 
     click(workspaceTop(), QStringLiteral("Convert to Invoice"));
-    ASSERT_TRUE(waitUntil([this] { return billingPageOf(workspaceTop()) != nullptr; })) << snack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return billingPageOf(workspaceTop()) != nullptr; })) << lastSnack().toStdString();
     BillingPage *bill = billingPageOf(workspaceTop());
     ASSERT_EQ(bill->items().size(), 1);
     EXPECT_EQ(child<QLineEdit>(bill, QStringLiteral("customerName"))->text(), QStringLiteral("Bala Murugan"));
     click(bill, QStringLiteral("SAVE BILL"));
-    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "billPreviewPage"; }))
-        << snack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); }))
+        << lastSnack().toStdString();
     EXPECT_EQ(snack(), QStringLiteral("Bill GST-00003 saved successfully"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT customer_name FROM bills WHERE bill_number = 'GST-00003'")).toString(),
               QStringLiteral("Bala Murugan"));

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 namespace erp::test {
@@ -63,7 +64,7 @@ void ShopDay::jobCardForANewCustomer(bool deviceLoginKept)
 
     click(form, QStringLiteral("SAVE JOB CARD"));
     ASSERT_TRUE(waitUntil([form] { return !form->isSaving() && form->heldJobCard().has_value(); }))
-        << snack().toStdString();
+        << lastSnack().toStdString();
     jobCardId = form->heldJobCard()->value(QStringLiteral("id")).toLongLong();
     jobCardNumber = form->heldJobCard()->value(QStringLiteral("job_card_number")).toString();
     ASSERT_FALSE(jobCardNumber.isEmpty());
@@ -90,9 +91,9 @@ void ShopDay::jobCardForANewCustomer(bool deviceLoginKept)
         EXPECT_TRUE(snack().contains(
             QStringLiteral("Device login details cannot be saved: this computer has no secure password store "
                            "available.")))
-            << snack().toStdString();
+            << lastSnack().toStdString();
         EXPECT_TRUE(snack().startsWith(QStringLiteral("Job Card %1 saved").arg(jobCardNumber)))
-            << snack().toStdString();
+            << lastSnack().toStdString();
         EXPECT_EQ(logins, 0);
     }
     SHOP_STEP(leaveThePage());
@@ -127,7 +128,7 @@ void ShopDay::partsAndLabourOnTheSheet()
     ASSERT_TRUE(waitUntil([this] {
         return count(QStringLiteral("SELECT COUNT(*) FROM service_job_card_parts WHERE job_card_id = ?"),
                      {jobCardId}) == 1;
-    })) << snack().toStdString();
+    })) << lastSnack().toStdString();
 
     auto *labour = sheet->findChild<QWidget *>(QStringLiteral("labour-entry-%1").arg(jobCardId));
     ASSERT_NE(labour, nullptr);
@@ -155,7 +156,7 @@ void ShopDay::partsAndLabourOnTheSheet()
         ASSERT_TRUE(waitUntil([this] {
             return count(QStringLiteral("SELECT COUNT(*) FROM service_job_card_labour WHERE job_card_id = ?"),
                          {jobCardId}) == 1;
-        })) << snack().toStdString();
+        })) << lastSnack().toStdString();
         settle();
     }
     if (bulkOpened)
@@ -183,7 +184,7 @@ void ShopDay::completeTheJobCard()
     ASSERT_TRUE(waitUntil([this] {
         return scalar(QStringLiteral("SELECT job_status FROM service_job_cards WHERE id = ?"), {jobCardId})
                    .toString() == QStringLiteral("Completed");
-    })) << snack().toStdString();
+    })) << lastSnack().toStdString();
     EXPECT_EQ(snack(), jobCardNumber + QStringLiteral(" \u2192 Completed successfully."));
 }
 
@@ -192,15 +193,15 @@ void ShopDay::serviceInvoiceSaved()
     ServiceJobCardDetailsSheet *sheet = openJobCardSheet();
     ASSERT_NE(sheet, nullptr);
     click(sheet, QStringLiteral("CONVERT TO INVOICE"));
-    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "serviceInvoicePage"; }))
-        << snack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("serviceInvoicePage")); }))
+        << lastSnack().toStdString();
     QWidget *invoice = workspaceTop();
     settle();
 
     // The preview and back: the page is as it was.
     const QString totalBefore = child<QLabel>(invoice, QStringLiteral("itemsTotal"))->text();
     QTest::mouseClick(child<QAbstractButton>(invoice, QStringLiteral("previewInvoice")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this, invoice] { return workspaceTop() != invoice; })) << snack().toStdString();
+    ASSERT_TRUE(waitUntil([this, invoice] { return workspaceTop() != invoice; })) << lastSnack().toStdString();
     SHOP_STEP(leaveThePage());
     ASSERT_EQ(workspaceTop(), invoice);
     EXPECT_EQ(child<QLabel>(invoice, QStringLiteral("itemsTotal"))->text(), totalBefore);
@@ -208,8 +209,8 @@ void ShopDay::serviceInvoiceSaved()
     onDialog(QStringLiteral("serviceInvoiceSaved"),
              [](QDialog *saved) { click(saved, QStringLiteral("VIEW INVOICE")); });
     QTest::mouseClick(child<QAbstractButton>(invoice, QStringLiteral("saveInvoice")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "billPreviewPage"; }))
-        << snack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); }))
+        << lastSnack().toStdString();
     const Row card =
         db().rawQuery(QStringLiteral("SELECT * FROM service_job_cards WHERE id = ?"), {jobCardId}).value(0);
     EXPECT_EQ(card.value(QStringLiteral("invoice_status")).toString(), QStringLiteral("Invoiced"));
@@ -228,7 +229,7 @@ void ShopDay::salesReturnAtTheCounter()
     auto *history = qobject_cast<BillHistoryPage *>(workspaceTop());
     ASSERT_NE(history, nullptr);
     click(history, QStringLiteral("Sales Return"));
-    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "returnHistoryPage"; }));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("returnHistoryPage")); }));
     QWidget *returns = workspaceTop();
     // The bill is chosen from the list of bills that can take a return.
     onDialog(QStringLiteral("returnBillChooser"), [](QDialog *chooser) {
@@ -245,8 +246,8 @@ void ShopDay::salesReturnAtTheCounter()
                           bills->visualRect(bills->model()->index(row, 0)).center());
     });
     click(returns, QStringLiteral("New return"));
-    ASSERT_TRUE(waitUntil([this] { return workspaceTop() && workspaceTop()->objectName() == "returnEntryPage"; }))
-        << snack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("returnEntryPage")); }))
+        << lastSnack().toStdString();
     QWidget *entry = workspaceTop();
     QLineEdit *quantity = fieldWithTip(entry, QStringLiteral("Return quantity"));
     ASSERT_NE(quantity, nullptr);
@@ -254,7 +255,7 @@ void ShopDay::salesReturnAtTheCounter()
     typeInto(fieldWithTip(entry, QStringLiteral("Return reason")), QStringLiteral("Customer bought one too many"));
     click(entry, QStringLiteral("Save Return"));
     ASSERT_TRUE(waitUntil([this] { return count(QStringLiteral("SELECT COUNT(*) FROM sales_returns")) == 1; }))
-        << snack().toStdString();
+        << lastSnack().toStdString();
     settle();
     // One cable back on the shelf: 20 - 2 - 1 - 1 - 1 (sheet part) + 1.
     EXPECT_EQ(count(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {cableId}), 16);
@@ -271,7 +272,7 @@ void ShopDay::deviceLoginReadBack()
     auto *password = logins->findChild<QLineEdit *>(QStringLiteral("credentialField1"));
     ASSERT_NE(user, nullptr);
     ASSERT_NE(password, nullptr);
-    ASSERT_TRUE(waitUntil([password] { return !password->text().isEmpty(); })) << snack().toStdString();
+    ASSERT_TRUE(waitUntil([password] { return !password->text().isEmpty(); })) << lastSnack().toStdString();
     EXPECT_EQ(user->text(), QStringLiteral("admin"));
     EXPECT_EQ(password->text(), kDevicePassword);
     EXPECT_NE(password->echoMode(), QLineEdit::Normal) << "shown before the user asked";
