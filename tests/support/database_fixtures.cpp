@@ -1,5 +1,6 @@
 #include "database_fixtures.h"
 
+#include "database/dashboard/dashboard_figures_store.h"
 #include "database/database_helper.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/schema_migration.h"
@@ -7,6 +8,18 @@
 #include <QStringList>
 
 namespace erp::test {
+
+void prepareLikeTheProgram(Database &db)
+{
+    DashboardFiguresStore(db).getCustomerDueTotal();
+}
+
+Database &programDatabase()
+{
+    Database &db = DatabaseHelper::instance().database();
+    prepareLikeTheProgram(db);
+    return db;
+}
 
 std::unique_ptr<Database> openFile(const QString &path)
 {

@@ -16,6 +16,16 @@ void buildVersionFile(const QString &path, int version);
 // Schema text and row counts of every table, to compare two states of a file.
 QString schemaFingerprint(const SqlReader &db);
 
+// Prepares a connection as the running program has it once its dashboard has
+// shown: the customer due total read, so the connection's change record
+// (temporary triggers on bills, receipts, customers and returns) is in place
+// under every write the test makes.
+void prepareLikeTheProgram(Database &db);
+
+// The shared database of the test's HOME, opened by DatabaseHelper and
+// prepared as above.
+Database &programDatabase();
+
 // Opens a file of the test's own (not through DatabaseHelper).
 std::unique_ptr<Database> openFile(const QString &path);
 

@@ -3,6 +3,7 @@
 #include "database/database_helper.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/full_scan_counter.h"
+#include "support/database_fixtures.h"
 #include "support/test_writes.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace erp::test {
 // and closes it again after each test.
 class MastersTest : public ::testing::Test {
 protected:
+    void SetUp() override { programDatabase(); }
     void TearDown() override { DatabaseHelper::instance().closeDatabase(); }
 
     static DatabaseHelper &helper() { return DatabaseHelper::instance(); }

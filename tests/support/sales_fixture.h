@@ -5,6 +5,7 @@
 #include "database/sales/customer_document_store.h"
 #include "database/sqlite/database.h"
 #include "models/customers/customer.h"
+#include "support/database_fixtures.h"
 #include "support/legacy_alias.h"
 #include "support/test_writes.h"
 #include "utils/erp_error.h"
@@ -40,7 +41,7 @@ inline QString failureOf(const std::function<void()> &action)
 // temporary home, with small builders for the rows a posting needs.
 class SalesDatabaseTest : public ::testing::Test {
 protected:
-    void SetUp() override { db = &DatabaseHelper::instance().database(); }
+    void SetUp() override { db = &programDatabase(); }
     void TearDown() override { DatabaseHelper::instance().closeDatabase(); }
 
     qint64 addProduct(const QString &name, qint64 stock, double purchasePrice = 80.0)

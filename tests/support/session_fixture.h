@@ -2,6 +2,7 @@
 
 #include "database/database_helper.h"
 #include "database/users/user_store.h"
+#include "support/database_fixtures.h"
 #include "support/test_session.h"
 #include "utils/erp_error.h"
 
@@ -30,7 +31,7 @@ protected:
         qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
         store = std::make_shared<MemorySecureStore>();
         session = makeSession(store);
-        db = &helper().database();
+        db = &programDatabase();
     }
 
     void TearDown() override

@@ -33,6 +33,15 @@ constexpr int kTriggerCount = 3 * 3;
 const QString kReturnsTable = QStringLiteral("document_returns");
 constexpr int kReturnTriggerCount = 2;
 
+// The guard that keeps a change record from ever conflicting. A conflict
+// clause inside a trigger gives way to the firing statement's own (an
+// INSERT OR ABORT of the stores), so "OR IGNORE" there would abort the save
+// that touches one customer twice.
+QString notYetRecorded(const QString &customer)
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE customer_id = %2)").arg(kChangesTable, customer);
+}
+
 // The lenient number reading: a number as it is, a text parsed as a
 // decimal, anything else 0.
 double number(const Statement &row, int column)
@@ -275,8 +284,8 @@ void CustomerDueTally::installTracking(Transaction &txn)
         const QString table = QString::fromLatin1(tracked.table);
         const QString key = SqlReader::quoteIdentifier(QString::fromLatin1(tracked.key));
         auto record = [&](const char *which) {
-            return QStringLiteral("INSERT OR IGNORE INTO %1(customer_id) SELECT %2.%3 WHERE typeof(%2.%3) = 'integer';")
-                .arg(kChangesTable, QLatin1String(which), key);
+            return QStringLiteral("INSERT INTO %1(customer_id) SELECT %2.%3 WHERE typeof(%2.%3) = 'integer' AND %4;")
+                .arg(kChangesTable, QLatin1String(which), key, notYetRecorded(QString::fromLatin1(which) + QLatin1Char('.') + key));
         };
         auto trigger = [&](const char *event, const QString &body) {
             txn.execute(
@@ -294,12 +303,13 @@ void CustomerDueTally::installTracking(Transaction &txn)
     for (const char *event : {"INSERT", "UPDATE"}) {
         txn.execute(
             QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.%3 BEGIN "
-                           "INSERT OR IGNORE INTO %4(customer_id) SELECT customer_id FROM main.bills "
-                           "WHERE id = NEW.source_id AND NEW.kind = 'sale' AND typeof(customer_id) = 'integer'; "
-                           "END")
+                           "INSERT INTO %4(customer_id) SELECT b.customer_id FROM main.bills b "
+                           "WHERE b.id = NEW.source_id AND NEW.kind = 'sale' AND typeof(b.customer_id) = 'integer' "
+                           "AND %5; END")
                 .arg(SqlReader::quoteIdentifier(
                          QStringLiteral("dashboard_due_returns_%1").arg(QString::fromLatin1(event).toLower())),
-                     QLatin1String(event), SqlReader::quoteIdentifier(kReturnsTable), kChangesTable));
+                     QLatin1String(event), SqlReader::quoteIdentifier(kReturnsTable), kChangesTable,
+                     notYetRecorded(QStringLiteral("b.customer_id"))));
     }
 }
 

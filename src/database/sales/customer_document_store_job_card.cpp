@@ -108,6 +108,12 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
                 row.insert(QStringLiteral("invoice_status"), saved->value(QStringLiteral("invoice_status")));
             }
 
+            // Checked before the card is written: a NaN would reach the
+            // NOT NULL column as NULL and fail with the database's own text.
+            const double advance = Lenient::toDouble(valueOr(row, saved, QStringLiteral("advance_amount")));
+            if (!std::isfinite(advance) || advance < 0.0)
+                throw StateError(QStringLiteral("Job Card advance must be a non-negative amount."));
+
             qint64 cardId = 0;
             if (isNew) {
                 cardId = txn.insert(kJobCards, row, ConflictAlgorithm::Abort);
@@ -123,9 +129,6 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
                                                                       : QStringLiteral("Job Card updated"));
             }
 
-            const double advance = Lenient::toDouble(valueOr(row, saved, QStringLiteral("advance_amount")));
-            if (!std::isfinite(advance) || advance < 0.0)
-                throw StateError(QStringLiteral("Job Card advance must be a non-negative amount."));
             const QString receiptDate = isNew && RowValue::isPresent(row, QStringLiteral("created_at"))
                                             ? RowValue::text(row, QStringLiteral("created_at"))
                                             : now;

@@ -385,11 +385,17 @@ void OfflineSyncStore::bindInstallation(const QString &deviceId)
         if (meta.first().value(QStringLiteral("device_id")).toString() == deviceId)
             return;
         txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET device_id = ? WHERE id = 1"), {deviceId});
+        // A file that never reached a server is this shop's own offline work,
+        // however much of it there is: adopted, so that it uploads. Only a
+        // row the server knows (its id, version or download proof, or marked
+        // synced) shows that the file was connected from somewhere else.
         const bool neverConnected = meta.first().value(QStringLiteral("endpoint")).toString().isEmpty();
-        const bool onlyUnsentBaseline = txn.scalar(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM offline_sync_queue "
-                                                                  "WHERE baseline = 0 OR server_id IS NOT NULL)"))
-                                            .toLongLong() == 1;
-        if (neverConnected && onlyUnsentBaseline)
+        const bool nothingFromAServer =
+            txn.scalar(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM offline_sync_queue WHERE server_id IS NOT NULL "
+                                      "OR server_version IS NOT NULL OR download_proof IS NOT NULL "
+                                      "OR status = 'synced')"))
+                .toLongLong() == 1;
+        if (neverConnected && nothingFromAServer)
             return;
         txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET status = 'review', message = ?, inflight = NULL, "
                                      "inflight_revision = NULL"),

@@ -117,18 +117,14 @@ void ManagedStaffAccess::load(qint64 localUserId)
 
 void ManagedStaffAccess::loadCache(qint64 localUserId, quint64 generation)
 {
+    // Every cache write puts the marker file down before the secure entry, so
+    // without the marker this user was never connected to a company: no lease,
+    // and nothing to ask of a secure store that this computer may not have.
     const QString marker = markerPath(localUserId);
-    const bool markerExists = QFile::exists(marker);
-    if (!m_providers.secureStore)
-        throw SecureStore::Unavailable(QStringLiteral("No secure store is available on this computer."));
-    // The store may run other events while it waits (a newer load, a sign-out).
-    const std::optional<QString> entryText = m_providers.secureStore->read(secureKey(localUserId));
-    if (generation != m_generation)
+    if (!QFile::exists(marker))
         return;
-    if (!markerExists && !entryText)
-        return;
-    json markerContent = json::object();
-    if (markerExists) {
+    json markerContent;
+    {
         QFile file(marker);
         if (!file.open(QIODevice::ReadOnly))
             throw GeneralError(QStringLiteral("Unable to read ") + marker);
@@ -137,6 +133,12 @@ void ManagedStaffAccess::loadCache(qint64 localUserId, quint64 generation)
         if (!markerContent.is_object())
             throw StateError(QStringLiteral("Managed access marker needs review."));
     }
+    if (!m_providers.secureStore)
+        throw SecureStore::Unavailable(QStringLiteral("No secure store is available on this computer."));
+    // The store may run other events while it waits (a newer load, a sign-out).
+    const std::optional<QString> entryText = m_providers.secureStore->read(secureKey(localUserId));
+    if (generation != m_generation)
+        return;
     m_marker = markerContent;
     if (!entryText)
         throw StateError(QStringLiteral("Managed access cache missing."));

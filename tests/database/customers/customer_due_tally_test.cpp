@@ -114,5 +114,49 @@ TEST_F(CustomerDueTallyTest, RecountOfOneCustomerAddsWholePaiseToo)
     EXPECT_EQ(total->count, 1);
 }
 
+// The stores write with INSERT OR ABORT, and a conflict clause inside a
+// trigger gives way to the firing statement's: touching one customer several
+// times before the next read must still be recorded once, never abort.
+TEST_F(CustomerDueTallyTest, WritesUnderEveryConflictPolicyTouchACustomerManyTimes)
+{
+    CustomerDueTally tally;
+    ASSERT_TRUE(tally.update(*db).has_value());
+    const ConflictAlgorithm policies[] = {ConflictAlgorithm::Abort, ConflictAlgorithm::Fail,
+                                          ConflictAlgorithm::Rollback, ConflictAlgorithm::None,
+                                          ConflictAlgorithm::Ignore, ConflictAlgorithm::Replace};
+    double expected = 0.0;
+    for (const ConflictAlgorithm policy : policies) {
+        SCOPED_TRACE(static_cast<int>(policy));
+        qint64 customer = 0;
+        EXPECT_NO_THROW(db->transaction([&](Transaction &txn) {
+            customer = txn.insert(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Meena")}},
+                                  policy);
+            const qint64 bill = txn.insert(QStringLiteral("bills"),
+                                           {{QStringLiteral("customer_id"), customer},
+                                            {QStringLiteral("bill_status"), QStringLiteral("ACTIVE")},
+                                            {QStringLiteral("grand_total"), 900.0},
+                                            {QStringLiteral("advance_paid"), 0.0},
+                                            {QStringLiteral("received_amount"), 0.0}},
+                                           policy);
+            txn.insert(QStringLiteral("customer_payments"),
+                       {{QStringLiteral("customer_id"), customer},
+                        {QStringLiteral("bill_id"), bill},
+                        {QStringLiteral("amount"), 200.0}},
+                       policy);
+            txn.update(QStringLiteral("bills"), {{QStringLiteral("received_amount"), 200.0}},
+                       QStringLiteral("id = ?"), {bill}, policy);
+            txn.update(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Meena Stores")}},
+                       QStringLiteral("id = ?"), {customer}, policy);
+        }));
+        // A second transaction before the read touches the same customer again.
+        EXPECT_NO_THROW(db->transaction([&](Transaction &txn) { addBill(txn, customer, 100.0); }));
+        expected += 800.0;
+        const std::optional<CustomerDueTotal> total = tally.update(*db);
+        ASSERT_TRUE(total.has_value());
+        EXPECT_EQ(tally.balances().value(customer), 80000);
+        EXPECT_DOUBLE_EQ(total->total, expected);
+    }
+}
+
 } // namespace
 } // namespace erp

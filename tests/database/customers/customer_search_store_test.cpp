@@ -22,6 +22,7 @@ class CustomerSearchStoreTest : public MastersTest {
 protected:
     void SetUp() override
     {
+        MastersTest::SetUp();
         addCustomer(QStringLiteral("Ravi Kumar"), QStringLiteral("98765 43210"));
         addCustomer(QStringLiteral("Kumar Traders"), QStringLiteral("+91 98765-11111"));
         addCustomer(QStringLiteral("Aravind"), QStringLiteral("9000012345"));

@@ -3,6 +3,8 @@
 #include "database/sqlite/database.h"
 #include "utils/row_value.h"
 
+#include <limits>
+
 namespace erp {
 namespace {
 
@@ -148,6 +150,42 @@ TEST_F(JobCardTest, RefusalsWriteNothing)
               }),
               QStringLiteral("The customer on a saved Job Card cannot be changed."));
     EXPECT_EQ(count("service_job_cards"), before);
+}
+
+TEST_F(JobCardTest, AnAdvanceThatIsNoAmountIsRefusedBeforeAnythingIsWritten)
+{
+    const qint64 saved = newCard(cardValues(QStringLiteral("CCTV"), 250.0));
+    const auto everything = [this] {
+        QString text = moneySnapshot();
+        for (const char *table : {"service_job_cards", "service_job_card_status_history", "customers"}) {
+            for (const Row &row :
+                 db->rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QString::fromUtf8(table)))) {
+                for (auto it = row.cbegin(); it != row.cend(); ++it)
+                    text += it.key() + QLatin1Char('=') + it.value().toString() + QLatin1Char('|');
+                text += QLatin1Char('\n');
+            }
+        }
+        return text;
+    };
+    const Customer newcomer(QStringLiteral("Meena Stores"), QStringLiteral("91234 56780"), QString(), QString(),
+                            QString());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const QVariant advances[] = {nan, infinity, -infinity, -0.5};
+    for (const QVariant &advance : advances) {
+        SCOPED_TRACE(advance.toString().toStdString());
+        const QString before = everything();
+        // A new card for a new customer, and the saved card edited.
+        EXPECT_EQ(test::failureOf([&] {
+                      CustomerDocumentStore(*db).saveJobCard(std::nullopt, newcomer, std::nullopt,
+                                                             QStringLiteral("Head Office"), std::nullopt, {},
+                                                             cardValues(QStringLiteral("CCTV"), advance));
+                  }),
+                  QStringLiteral("Job Card advance must be a non-negative amount."));
+        EXPECT_EQ(test::failureOf([&] { saveCard(cardValues(QStringLiteral("CCTV"), advance), saved); }),
+                  QStringLiteral("Job Card advance must be a non-negative amount."));
+        EXPECT_EQ(everything(), before);
+    }
 }
 
 TEST_F(JobCardTest, AdvanceReceiptFollowsTheCard)

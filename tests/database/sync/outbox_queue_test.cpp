@@ -208,6 +208,53 @@ TEST_F(OutboxQueueTest, BindingToAnotherInstallation)
     }
 }
 
+TEST_F(OutboxQueueTest, AFileWorkedOfflineIsAdoptedUnlessItCarriesAnotherServersTrace)
+{
+    const QString copied =
+        QStringLiteral("Database restored/copied from another installation. Reconcile source identity before syncing.");
+    const struct {
+        const char *name;
+        const char *trace; // applied to the second row; none: offline work only
+        bool adopted;
+    } cases[] = {
+        {"records made before any connection", nullptr, true},
+        {"a row with a server id", "UPDATE offline_sync_queue SET server_id = 77 WHERE local_id = 2", false},
+        {"a row with a download proof",
+         "UPDATE offline_sync_queue SET download_proof = 'proof-1', download_version = 'v3' WHERE local_id = 2", false},
+        {"a row with a server version", "UPDATE offline_sync_queue SET server_version = 'v2' WHERE local_id = 2",
+         false},
+        {"a queue bound to a server address", "UPDATE offline_sync_meta SET endpoint = 'https://erp.example.com/'",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db = openFresh(QString::fromLatin1(c.name) + QStringLiteral(".db"));
+        // Work recorded by the triggers, as a shop does it offline.
+        const qint64 first = insert(QStringLiteral("customers"), values({{"name", QStringLiteral("Asha")},
+                                                                          {"mobile", QStringLiteral("9876543210")}}));
+        const qint64 second = insert(QStringLiteral("customers"), values({{"name", QStringLiteral("Ravi")},
+                                                                           {"mobile", QStringLiteral("9123456780")}}));
+        ASSERT_EQ(second, 2);
+        ASSERT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue WHERE baseline = 0 AND "
+                                        "status = 'pending'")),
+                  2);
+        if (c.trace)
+            exec(QString::fromLatin1(c.trace));
+
+        OfflineSyncStore(*db).bindInstallation(QString(48, QLatin1Char('c')));
+        EXPECT_EQ(text(QStringLiteral("SELECT device_id FROM offline_sync_meta")), QString(48, QLatin1Char('c')));
+        for (const qint64 id : {first, second}) {
+            const Row row = queueRow(QStringLiteral("customer"), id);
+            EXPECT_EQ(row.value(QStringLiteral("status")).toString(),
+                      c.adopted ? QStringLiteral("pending") : QStringLiteral("review"));
+            EXPECT_EQ(row.value(QStringLiteral("message")).toString(), c.adopted ? QString() : copied);
+        }
+        if (c.adopted) {
+            EXPECT_EQ(OfflineSyncStore(*db).pending().size(), 2);
+        }
+    }
+}
+
 TEST_F(OutboxQueueTest, NewDeviceIdIsFortyEightHexCharacters)
 {
     const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{48}$"));

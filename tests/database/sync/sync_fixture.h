@@ -5,6 +5,7 @@
 #include "database/schema/schema_open_pass.h"
 #include "database/sqlite/database.h"
 #include "database/sync/offline_sync_store.h"
+#include "support/database_fixtures.h"
 #include "support/test_environment.h"
 #include "support/test_writes.h"
 #include "utils/erp_error.h"
@@ -20,7 +21,11 @@ namespace erp::test {
 // created, then the open-time pass with the outbox and its triggers.
 class SyncFixture : public ::testing::Test {
 protected:
-    void SetUp() override { db = openFresh(QStringLiteral("sync.db")); }
+    void SetUp() override
+    {
+        db = openFresh(QStringLiteral("sync.db"));
+        prepareLikeTheProgram(*db);
+    }
 
     static std::unique_ptr<Database> openFresh(const QString &name,
                                                qint64 applicationId = DatabaseHelper::kApplicationId)

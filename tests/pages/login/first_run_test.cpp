@@ -3,6 +3,7 @@
 
 #include "pages/login/first_run_administrator.h"
 #include "pages/login/first_run_password_step.h"
+#include "utils/erp_error.h"
 
 namespace erp::test {
 namespace {
@@ -75,6 +76,42 @@ TEST_F(FirstRunTest, TheInstallerChoosesTheAdministratorPasswordAndContinuesToCo
     LoginPage *again = openLoginPage();
     EXPECT_FALSE(again->isChoosingFirstPassword());
     EXPECT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("Chosen 1st")));
+}
+
+TEST_F(FirstRunTest, WithoutASecretServiceTheAdministratorWorksRightAfterChoosingThePassword)
+{
+    // A fresh computer with no desktop password store at all.
+    store->setAvailable(false);
+    LoginPage *page = openLoginPage();
+    ASSERT_TRUE(page->isChoosingFirstPassword());
+    type(page, QStringLiteral("newPasswordField"), QStringLiteral("Chosen 1st"));
+    type(page, QStringLiteral("confirmPasswordField"), QStringLiteral("Chosen 1st"));
+    QTest::keyClick(page->findChild<QLineEdit *>(QStringLiteral("confirmPasswordField")), Qt::Key_Return);
+    settle();
+
+    EXPECT_EQ(topName(), QStringLiteral("companySetupStub"));
+    const qint64 admin = session->currentUserId();
+    ASSERT_GT(admin, 0);
+    EXPECT_EQ(staff->access->localUserId(), admin);
+    EXPECT_FALSE(staff->access->failed());
+    EXPECT_TRUE(staff->access->allowsUser(admin));
+    ASSERT_FALSE(session->permissions().isEmpty());
+    for (const QString &key : session->permissions())
+        EXPECT_TRUE(session->canAccess(key)) << key.toStdString();
+    EXPECT_TRUE(session->actor().accessAllowed);
+
+    // Remembering the account needs the store: that alone refuses, in words.
+    QString refusal;
+    try {
+        session->setDefaultAccount(true);
+    } catch (const ErpError &error) {
+        refusal = error.toString();
+    }
+    EXPECT_EQ(refusal, QStringLiteral("Bad state: This account cannot be remembered: this computer has no secure "
+                                      "password store available."));
+    EXPECT_TRUE(session->isSignedIn());
+    EXPECT_TRUE(session->actor().accessAllowed);
+    EXPECT_TRUE(store->entries().isEmpty());
 }
 
 TEST_F(FirstRunTest, AnAccountWithoutPasswordCannotBeClaimedOnceSomebodyCanSignIn)

@@ -126,6 +126,72 @@ TEST(ManagedStaffAccessTest, AUserWithoutACachedLeaseIsNeverLimited)
     EXPECT_FALSE(QFile::exists(rig.access->markerPath(5)));
 }
 
+// A secure store that counts every call and refuses each one: with no
+// secret service, or one that fails whatever it is asked.
+class RefusingStore : public SecureStore {
+public:
+    explicit RefusingStore(bool unavailable) : m_unavailable(unavailable) {}
+    std::optional<QString> read(const QString &) override { refuse(); }
+    void write(const QString &, const QString &) override { refuse(); }
+    void remove(const QString &) override { refuse(); }
+    int calls = 0;
+
+private:
+    [[noreturn]] void refuse()
+    {
+        ++calls;
+        if (m_unavailable)
+            throw SecureStore::Unavailable(QStringLiteral("No secure store is available on this computer."));
+        throw GeneralError(QStringLiteral("The secure store refused the request."));
+    }
+    bool m_unavailable;
+};
+
+TEST(ManagedStaffAccessTest, AUserNeverConnectedToACompanyWorksWithoutAnySecureStore)
+{
+    for (const bool unavailable : {true, false}) {
+        SCOPED_TRACE(unavailable ? "no secret service" : "a failing secret service");
+        auto store = std::make_shared<RefusingStore>(unavailable);
+        StaffAccessRig rig(store, QDir(testHome()).filePath(unavailable ? QStringLiteral("a") : QStringLiteral("b")));
+        rig.access->load(1);
+        EXPECT_FALSE(rig.access->failed());
+        EXPECT_FALSE(rig.access->checking());
+        EXPECT_TRUE(rig.access->allowsUser(1));
+        EXPECT_EQ(rig.access->signOutNotice(), QString());
+        EXPECT_EQ(store->calls, 0);
+        // Time passing changes nothing and writes nothing for such a user.
+        rig.access->observe();
+        rig.pass(std::chrono::seconds(ManagedStaffLease::kOfflineSeconds) + 1h);
+        EXPECT_TRUE(rig.access->allowsUser(1));
+        EXPECT_EQ(store->calls, 0);
+        EXPECT_FALSE(QFile::exists(rig.access->markerPath(1)));
+    }
+
+    // Without any secure store provider at all, the same.
+    ManagedStaffAccess::Providers providers;
+    providers.folder = testHome();
+    providers.deviceId = [] { return StaffAccessRig::kDevice; };
+    providers.wallClock = [] { return ManagedStaffLease::fromSeconds(StaffAccessRig::kIssued); };
+    providers.stopwatch = [] { return std::chrono::microseconds(0); };
+    ManagedStaffAccess withoutStore(std::move(providers));
+    withoutStore.load(1);
+    EXPECT_FALSE(withoutStore.failed());
+    EXPECT_TRUE(withoutStore.allowsUser(1));
+
+    // A user whose lease was cached on this computer still needs the store:
+    // without it that user alone is blocked.
+    auto memory = std::make_shared<MemorySecureStore>();
+    StaffAccessRig staff(memory, QDir(testHome()).filePath(QStringLiteral("d")));
+    staff.access->load(5);
+    ASSERT_EQ(failureText(staff.access->accept(staff.serverLease(), StaffAccessRig::kDevice, 12, 5)), QString());
+    memory->setAvailable(false);
+    staff.access->load(5);
+    EXPECT_FALSE(staff.access->allowsUser(5));
+    EXPECT_EQ(staff.access->reason(), kFailedText);
+    staff.access->load(1);
+    EXPECT_TRUE(staff.access->allowsUser(1));
+}
+
 TEST(ManagedStaffAccessTest, AcceptedLeasesAreCachedAndLoadBackOnTheNextStart)
 {
     StaffAccessRig rig;

@@ -50,6 +50,37 @@ TEST_F(AutomaticSyncControllerTest, AConflictMarksOnlyThatRowAndTheNextRowIsStil
               config().endpointText());
 }
 
+TEST_F(AutomaticSyncControllerTest, AShopThatWorkedOfflineUploadsItsWorkOnceWhenItFirstConnects)
+{
+    // The file as the shop kept it before its first connection: still bound
+    // to the device id it was created with, its records made by the triggers.
+    test::execute(*db, QStringLiteral("UPDATE offline_sync_meta SET device_id = ? WHERE id = 1"),
+                  {OfflineSyncStore::newDeviceId()});
+    const qint64 first = addCustomer(QStringLiteral("Asha"));
+    const qint64 second = addCustomer(QStringLiteral("Bala"));
+    server->answer("POST", kApply, accepted());
+    connect();
+
+    EXPECT_EQ(controller->statusText(), QStringLiteral("Automatic sync ready"));
+    QList<qint64> sent;
+    for (const FakeRequest &request : server->requestsTo(kApply)) {
+        const json envelope = json::parse(request.body.toStdString(), nullptr, false);
+        ASSERT_TRUE(envelope.is_object());
+        EXPECT_EQ(envelope.value("entity", json()), "customer");
+        sent << envelope.value("local_id", json(0)).get<qint64>();
+    }
+    EXPECT_EQ(sent, (QList<qint64>{first, second}));
+    EXPECT_EQ(rowStatus(first), QStringLiteral("synced"));
+    EXPECT_EQ(rowStatus(second), QStringLiteral("synced"));
+    EXPECT_EQ(controller->queueCounts().value(QStringLiteral("review")), 0);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT device_id FROM offline_sync_meta WHERE id = 1")).toString(),
+              deviceId());
+
+    // A later cycle sends nothing again.
+    runCycle();
+    EXPECT_EQ(server->requestsTo(kApply).size(), 2);
+}
+
 TEST_F(AutomaticSyncControllerTest, AStoredWriteAnswered503IsResentWithTheSameKeyAndSettlesOnce)
 {
     const qint64 first = addCustomer(QStringLiteral("Asha"));

@@ -4,6 +4,7 @@
 #include "data/api/import/local_server_sync_service.h"
 #include "database/database_helper.h"
 #include "database/sqlite/database.h"
+#include "support/database_fixtures.h"
 #include "support/fake_server_masters.h"
 #include "support/test_writes.h"
 
@@ -21,6 +22,7 @@ protected:
     void SetUp() override
     {
         ApiFixture::SetUp();
+        programDatabase();
         server->serveMasters(&masters);
         session.user.role = QStringLiteral("Manager");
     }
