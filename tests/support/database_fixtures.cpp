@@ -4,6 +4,7 @@
 #include "database/database_helper.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/schema_migration.h"
+#include "models/customers/customer_due_total.h"
 
 #include <QStringList>
 
