@@ -13,6 +13,7 @@
 #include "widgets/snack_bar.h"
 
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -29,10 +30,41 @@ void ShopDay::SetUp()
     // secret service either.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("XDG_CURRENT_DESKTOP");
+    watchForUnansweredDialogs();
+}
+
+void ShopDay::watchForUnansweredDialogs()
+{
+    // A dialog nobody answers would hold the scenario for ever: after a
+    // while it fails the step and is closed, so the run ends.
+    m_watchdog = std::make_unique<QTimer>();
+    m_watchdog->setInterval(200);
+    QObject::connect(m_watchdog.get(), &QTimer::timeout, [this] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal != m_openDialog) {
+            m_openDialog = modal;
+            m_openSince.start();
+            return;
+        }
+        if (!modal || m_openSince.elapsed() < kUnansweredDialogMs)
+            return;
+        QStringList texts;
+        for (const QLabel *label : modal->findChildren<QLabel *>())
+            texts << label->text();
+        ADD_FAILURE() << "a dialog was left unanswered: " << modal->metaObject()->className() << " \""
+                      << modal->windowTitle().toStdString() << "\" " << texts.join(QStringLiteral(" | ")).toStdString();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        m_openDialog = nullptr;
+    });
+    m_watchdog->start();
 }
 
 void ShopDay::TearDown()
 {
+    m_watchdog.reset();
     app.reset();
     bridge.reset();
     window.reset();
@@ -251,7 +283,12 @@ void ShopDay::typeInto(QWidget *field, const QString &text)
 
 void ShopDay::awaitingFix(const char *behaviour)
 {
-    std::cout << "[ awaiting ] " << behaviour << std::endl;
+    note("awaiting", behaviour);
+}
+
+void ShopDay::note(const char *kind, const char *text)
+{
+    std::cout << "[ " << kind << " ] " << text << std::endl;
 }
 
 void ShopDay::onDialog(const QString &what, std::function<void(QDialog *)> act, QObject *owner)
@@ -260,8 +297,20 @@ void ShopDay::onDialog(const QString &what, std::function<void(QDialog *)> act, 
     timer->setInterval(10);
     const QByteArray className = what.toLatin1();
     QObject::connect(timer, &QTimer::timeout, timer, [timer, what, className, act] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || (dialog->objectName() != what && !dialog->inherits(className)))
+        const auto wanted = [&](QWidget *widget) {
+            auto *candidate = qobject_cast<QDialog *>(widget);
+            return candidate && candidate->isVisible() &&
+                           (candidate->objectName() == what || candidate->inherits(className))
+                       ? candidate
+                       : nullptr;
+        };
+        // A modal dialog, or one that blocks only its page.
+        QDialog *dialog = wanted(QApplication::activeModalWidget());
+        for (QWidget *shown : QApplication::topLevelWidgets()) {
+            if (!dialog)
+                dialog = wanted(shown);
+        }
+        if (!dialog)
             return;
         timer->stop();
         timer->deleteLater();

@@ -7,6 +7,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QDialog>
 #include <QString>
 #include <QVariant>
@@ -21,6 +24,8 @@ inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
 }
+
+class QLineEdit;
 
 namespace erp {
 class Database;
@@ -92,6 +97,8 @@ public:
     // branch): the scenario notes it and works around it, so the rest of the
     // day still runs. Each call goes once the behaviour is in.
     static void awaitingFix(const char *behaviour);
+    // One line in the run's output ("[ step ] ...").
+    static void note(const char *kind, const char *text);
     // Answers the next modal dialog that is `what` (its class, or its object
     // name) once it shows, as the user would; `owner` (the window when none)
     // ends the watch when it goes.
@@ -111,7 +118,7 @@ protected:
     // Escape on the page the user works in.
     void leaveThePage();
     void addPaymentOnTheFirstBill();
-    void editTheAdvanceOfTheFirstBill();
+    void editTheAdvanceOfTheSecondBill();
     void quotationConvertedToABill();
     void jobCardForANewCustomer(bool deviceLoginKept);
     ServiceJobCardDetailsSheet *openJobCardSheet();
@@ -126,8 +133,16 @@ protected:
     // Turns on the company server (a fake one on loopback) and checks that
     // the day goes up once.
     void connectAndUploadTheDay();
+    // Types letters into the field and clicks the suggestion that names this.
+    static void pickSuggestion(QLineEdit *field, const QString &letters, const QString &name);
     // Types letters into the product search under `root` and clicks the match.
     static void chooseProductIn(QWidget *root, const QString &letters, const QString &name);
+
+    static constexpr int kUnansweredDialogMs = 15000;
+    void watchForUnansweredDialogs();
+    std::unique_ptr<QTimer> m_watchdog;
+    QPointer<QWidget> m_openDialog;
+    QElapsedTimer m_openSince;
 
     std::unique_ptr<HostWindow> window;
     std::unique_ptr<HostWindowBridge> bridge;
@@ -152,6 +167,7 @@ protected:
 #define SHOP_STEP(call)                                                                                                \
     do {                                                                                                               \
         SCOPED_TRACE(#call);                                                                                           \
+        ::erp::test::ShopDay::note("step", #call);                                                                     \
         call;                                                                                                          \
         if (HasFatalFailure())                                                                                         \
             return;                                                                                                    \

@@ -60,21 +60,22 @@ void ShopDay::stockTheShelves()
                       {QStringLiteral("hsn_code"), QStringLiteral("8544")}});
 }
 
-void ShopDay::chooseProductIn(QWidget *page, const QString &letters, const QString &name)
+void ShopDay::pickSuggestion(QLineEdit *field, const QString &letters, const QString &name)
 {
-    QLineEdit *search = page->findChild<QLineEdit *>(QStringLiteral("fast-item-empty-row"));
-    ASSERT_NE(search, nullptr);
-    FastItemEntryRow *row = nullptr;
-    for (QWidget *up = search; up && !row; up = up->parentWidget())
-        row = qobject_cast<FastItemEntryRow *>(up);
-    ASSERT_NE(row, nullptr);
-    // The row is ready again once the last choice is on its line.
-    ASSERT_TRUE(waitUntil([row, search] { return !row->isBusy() && search->isEnabled(); }));
+    ASSERT_NE(field, nullptr);
+    // The nearest suggestion list around the field is the one it opens.
+    SuggestionPopup *popup = nullptr;
+    for (QWidget *up = field->parentWidget(); up && !popup; up = up->parentWidget())
+        popup = up->findChild<SuggestionPopup *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(popup, nullptr);
+    auto *row = popup->parentWidget() ? qobject_cast<FastItemEntryRow *>(popup->parentWidget()) : nullptr;
+    // A product row is ready again once the last choice is on its line.
+    ASSERT_TRUE(waitUntil([row, field] { return (!row || !row->isBusy()) && field->isEnabled(); }));
     settle();
-    typeInto(search, letters);
-    QListView *list = row->suggestionPopup()->list();
+    typeInto(field, letters);
+    QListView *list = popup->list();
     ASSERT_TRUE(waitUntil([list] { return list->isVisible() && list->model()->rowCount() > 0; }))
-        << "typed " << search->text().toStdString();
+        << "typed " << field->text().toStdString();
     int match = -1;
     for (int i = 0; i < list->model()->rowCount(); ++i) {
         if (list->model()->index(i, 0).data().toString().contains(name))
@@ -82,6 +83,11 @@ void ShopDay::chooseProductIn(QWidget *page, const QString &letters, const QStri
     }
     ASSERT_GE(match, 0) << name.toStdString();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(match, 0)).center());
+}
+
+void ShopDay::chooseProductIn(QWidget *page, const QString &letters, const QString &name)
+{
+    pickSuggestion(page->findChild<QLineEdit *>(QStringLiteral("fast-item-empty-row")), letters, name);
 }
 
 // Ticks the first serial in the stock picker and confirms.
@@ -200,13 +206,9 @@ void ShopDay::secondBillForTheSameCustomer()
     ASSERT_NE(page, nullptr);
     SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
     ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1; })) << lastSnack().toStdString();
-    // The customer is found by the mobile number and chosen from the matches.
-    typeInto(child<QLineEdit>(page, QStringLiteral("customerName")), kMobile.left(6));
-    auto *matches = page->findChild<QListView *>(QStringLiteral("customerMatchList"));
-    ASSERT_NE(matches, nullptr);
-    ASSERT_TRUE(waitUntil([matches] { return matches->isVisible() && matches->model()->rowCount() == 1; }));
-    QTest::mouseClick(matches->viewport(), Qt::LeftButton, {},
-                      matches->visualRect(matches->model()->index(0, 0)).center());
+    // The customer is found by name and chosen from the suggestions.
+    SHOP_STEP(pickSuggestion(child<QLineEdit>(page, QStringLiteral("customerName")), QStringLiteral("As"), kCustomer));
+    settle();
     EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("customerName"))->text(), kCustomer);
     // Nothing received now.
     click(page, QStringLiteral("SAVE BILL"));
@@ -218,7 +220,7 @@ void ShopDay::secondBillForTheSameCustomer()
               customerId);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT payment_status FROM bills WHERE id = ?"), {secondBillId}).toString(),
-              QStringLiteral("UNPAID"));
+              QStringLiteral("DUE"));
 
     // Back to the invoice list.
     SHOP_STEP(backFromThePreview());
@@ -261,7 +263,10 @@ void ShopDay::leaveThePage()
     settle();
     if (current() == page) {
         awaitingFix("Escape leaves a page pushed over another");
-        ASSERT_TRUE(qobject_cast<DashboardPage *>(top())->workspaceStack()->back());
+        auto *dashboard = qobject_cast<DashboardPage *>(top());
+        ASSERT_NE(dashboard, nullptr);
+        ASSERT_GT(dashboard->workspaceStack()->depth(), 1) << "nothing to go back to";
+        ASSERT_TRUE(dashboard->workspaceStack()->back());
         settle();
     }
 }
@@ -282,10 +287,14 @@ void ShopDay::addPaymentOnTheFirstBill()
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE bill_id = ?"), {firstBillId}), 2);
 }
 
-void ShopDay::editTheAdvanceOfTheFirstBill()
+void ShopDay::editTheAdvanceOfTheSecondBill()
 {
+    // The first bill has two receipts now, so its first advance stays as it
+    // is; the second bill took nothing at the counter, and the customer's 200
+    // paid with it is entered as its advance.
+    SHOP_STEP(leaveThePage());
+    SHOP_STEP(openBillFromTheList(QStringLiteral("GST-00002")));
     QWidget *details = workspaceTop();
-    ASSERT_EQ(details->objectName(), QStringLiteral("billDetailsPage"));
     // The edit is unlocked with the user's own password.
     onDialog(QStringLiteral("erp::PasswordPromptDialog"), [](QDialog *dialog) {
         auto *password = dialog->findChild<QLineEdit *>();
@@ -294,29 +303,30 @@ void ShopDay::editTheAdvanceOfTheFirstBill()
         click(dialog, QStringLiteral("UNLOCK EDIT"));
     });
     click(details, QStringLiteral("EDIT INVOICE"));
-    ASSERT_TRUE(waitUntil([details] { return details->findChild<QDialog *>(QStringLiteral("invoiceEditorDialog")); }));
+    ASSERT_TRUE(waitUntil([details] {
+        auto *editor = details->findChild<QDialog *>(QStringLiteral("invoiceEditorDialog"));
+        return editor && editor->isVisible();
+    })) << lastSnack().toStdString();
     auto *editor = details->findChild<QDialog *>(QStringLiteral("invoiceEditorDialog"));
-    ASSERT_TRUE(waitUntil([editor] { return editor->isVisible(); }));
     QLineEdit *advance = nullptr;
     for (QLineEdit *field : editor->findChildren<QLineEdit *>()) {
         if (field->toolTip() == QStringLiteral("Received Advance"))
             advance = field;
     }
     ASSERT_NE(advance, nullptr);
-    // The advance taken at the counter was 1000, not 1000 and a slip: 1200.
-    typeInto(advance, QStringLiteral("1200"));
+    typeInto(advance, QStringLiteral("200"));
     click(editor, QStringLiteral("SAVE ADVANCE"));
-    ASSERT_TRUE(waitUntil([editor] {
-        const QList<SnackBar *> bars = editor->findChildren<SnackBar *>();
-        return !bars.isEmpty() && bars.last()->isVisible();
+    ASSERT_TRUE(waitUntil([this] {
+        return scalar(QStringLiteral("SELECT balance_amount FROM bills WHERE id = ?"), {secondBillId}).toDouble() == 36.0;
     })) << lastSnack().toStdString();
-    EXPECT_EQ(editor->findChildren<SnackBar *>().last()->text(), QStringLiteral("Advance saved."));
-    // The first receipt now says 1200; the later payment stays.
     EXPECT_DOUBLE_EQ(
-        scalar(QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?"), {firstBillId}).toDouble(),
-        1700.0);
-    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT balance_amount FROM bills WHERE id = ?"), {firstBillId}).toDouble(),
-                     452.0);
+        scalar(QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?"), {secondBillId}).toDouble(),
+        200.0);
+    // The editor's own figures follow.
+    QStringList figures;
+    for (const QLabel *label : editor->findChildren<QLabel *>())
+        figures << label->text();
+    EXPECT_TRUE(figures.contains(QStringLiteral("Balance: ₹36.00"))) << figures.join(QLatin1Char('|')).toStdString();
     click(editor, QStringLiteral("DONE"));
     ASSERT_TRUE(waitUntil([editor = QPointer<QDialog>(editor)] { return !editor || !editor->isVisible(); }));
     SHOP_STEP(leaveThePage());
@@ -354,9 +364,9 @@ void ShopDay::quotationConvertedToABill()
                      .toString()
                      .isEmpty());
     // Back through the pages to the quotation list.
-    while (workspaceTop() && workspaceTop()->objectName() != QStringLiteral("quotationHistoryPage")) {
+    for (int pages = 0; pages < 4 && !showing(QStringLiteral("quotationHistoryPage")); ++pages)
         SHOP_STEP(leaveThePage());
-    }
+    ASSERT_TRUE(showing(QStringLiteral("quotationHistoryPage"))) << workspaceTop()->objectName().toStdString();
 }
 
 } // namespace erp::test

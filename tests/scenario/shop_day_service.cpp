@@ -192,6 +192,9 @@ void ShopDay::serviceInvoiceSaved()
 {
     ServiceJobCardDetailsSheet *sheet = openJobCardSheet();
     ASSERT_NE(sheet, nullptr);
+    // A bill without GST: the cable was sold on the sheet without its HSN.
+    onDialog(QStringLiteral("billingTypeQuestion"),
+             [](QDialog *question) { click(question, QStringLiteral("Bill (No GST)")); });
     click(sheet, QStringLiteral("CONVERT TO INVOICE"));
     ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("serviceInvoicePage")); }))
         << lastSnack().toStdString();

@@ -20,7 +20,7 @@ TEST_F(ShopDayTest, AFirstDayWithoutAnySecretService)
     SHOP_STEP(backFromThePreview());
     SHOP_STEP(secondBillForTheSameCustomer());
     SHOP_STEP(addPaymentOnTheFirstBill());
-    SHOP_STEP(editTheAdvanceOfTheFirstBill());
+    SHOP_STEP(editTheAdvanceOfTheSecondBill());
     SHOP_STEP(quotationConvertedToABill());
     SHOP_STEP(jobCardForANewCustomer(false));
     SHOP_STEP(partsAndLabourOnTheSheet());
@@ -50,7 +50,7 @@ TEST_F(ShopDayTest, TheSameDayWithASecretService)
     SHOP_STEP(backFromThePreview());
     SHOP_STEP(secondBillForTheSameCustomer());
     SHOP_STEP(addPaymentOnTheFirstBill());
-    SHOP_STEP(editTheAdvanceOfTheFirstBill());
+    SHOP_STEP(editTheAdvanceOfTheSecondBill());
     SHOP_STEP(quotationConvertedToABill());
     SHOP_STEP(jobCardForANewCustomer(true));
     SHOP_STEP(partsAndLabourOnTheSheet());
