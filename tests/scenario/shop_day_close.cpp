@@ -36,7 +36,7 @@ void ShopDay::closeAndStartAgain()
     EXPECT_EQ(history->model()->rowCount(), bills);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), bills);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM service_job_cards")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sales_returns")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM document_returns WHERE kind = 'sale'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), 3);
     EXPECT_EQ(scalar(QStringLiteral("SELECT business_name FROM company_profile")).toString(),
               QStringLiteral("Zuri Electronics"));
@@ -77,12 +77,16 @@ void ShopDay::connectAndUploadTheDay()
     };
     const bool uploaded = waitUntil(settled, 30000);
     const Rows open = db().rawQuery(
-        QStringLiteral("SELECT entity, local_id, status, last_error FROM offline_sync_queue WHERE status <> 'synced'"));
+        QStringLiteral("SELECT entity, local_id, status, message FROM offline_sync_queue WHERE status <> 'synced'"));
     for (const Row &row : open) {
         ADD_FAILURE() << row.value(QStringLiteral("entity")).toString().toStdString() << " "
                       << row.value(QStringLiteral("local_id")).toLongLong() << " "
                       << row.value(QStringLiteral("status")).toString().toStdString() << ": "
-                      << row.value(QStringLiteral("last_error")).toString().toStdString();
+                      << row.value(QStringLiteral("message")).toString().toStdString();
+    }
+    if (!uploaded) {
+        for (const FakeRequest &request : server.requests())
+            ADD_FAILURE() << "asked " << request.method.toStdString() << " " << request.path.toStdString();
     }
     ASSERT_TRUE(uploaded) << controller->statusText().toStdString();
     waitUntil([controller] { return !controller->running(); });

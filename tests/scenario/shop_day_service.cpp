@@ -212,8 +212,7 @@ void ShopDay::serviceInvoiceSaved()
     onDialog(QStringLiteral("serviceInvoiceSaved"),
              [](QDialog *saved) { click(saved, QStringLiteral("VIEW INVOICE")); });
     QTest::mouseClick(child<QAbstractButton>(invoice, QStringLiteral("saveInvoice")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); }))
-        << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
     const Row card =
         db().rawQuery(QStringLiteral("SELECT * FROM service_job_cards WHERE id = ?"), {jobCardId}).value(0);
     EXPECT_EQ(card.value(QStringLiteral("invoice_status")).toString(), QStringLiteral("Invoiced"));
@@ -249,19 +248,25 @@ void ShopDay::salesReturnAtTheCounter()
                           bills->visualRect(bills->model()->index(row, 0)).center());
     });
     click(returns, QStringLiteral("New return"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("returnEntryPage")); }))
-        << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("returnEntryPage")); })) << lastSnack().toStdString();
     QWidget *entry = workspaceTop();
     QLineEdit *quantity = fieldWithTip(entry, QStringLiteral("Return quantity"));
     ASSERT_NE(quantity, nullptr);
     typeInto(quantity, QStringLiteral("1"));
     typeInto(fieldWithTip(entry, QStringLiteral("Return reason")), QStringLiteral("Customer bought one too many"));
     click(entry, QStringLiteral("Save Return"));
-    ASSERT_TRUE(waitUntil([this] { return count(QStringLiteral("SELECT COUNT(*) FROM sales_returns")) == 1; }))
-        << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] {
+        return count(QStringLiteral(
+                   "SELECT COUNT(*) FROM document_returns WHERE kind = 'sale' AND state = 'posted'")) == 1;
+    })) << lastSnack().toStdString();
     settle();
     // One cable back on the shelf: 20 - 2 - 1 - 1 - 1 (sheet part) + 1.
     EXPECT_EQ(count(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {cableId}), 16);
+    // The 236.00 first clears the bill's 36.00 due; the rest is the customer's credit.
+    const Row note =
+        db().rawQuery(QStringLiteral("SELECT * FROM document_returns WHERE source_number = 'GST-00002'")).value(0);
+    EXPECT_EQ(note.value(QStringLiteral("total_paise")).toLongLong(), 23600);
+    EXPECT_EQ(note.value(QStringLiteral("due_reduction_paise")).toLongLong(), 3600);
 }
 
 void ShopDay::deviceLoginReadBack()
