@@ -4,6 +4,8 @@
 
 #include "database/database_helper.h"
 #include "database/sqlite/database.h"
+#include "database/users/user_store.h"
+#include "services/session/session_context.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,4 +38,18 @@ inline std::unique_ptr<QTemporaryDir> copyBenchDataSet(int argc, char **argv, co
         return nullptr;
     }
     return copyFolder;
+}
+
+// Signs the copy's administrator in (giving it a password first when it has
+// none); false, after a message, when that fails.
+inline bool signInBenchAdmin(erp::DatabaseHelper &helper, erp::SessionContext &session)
+{
+    erp::Database &db = helper.database();
+    const qint64 admin = db.scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
+    if (db.scalar(QStringLiteral("SELECT password_hash FROM app_users WHERE id = ?"), {admin}).toString().isEmpty())
+        erp::UserStore(db).setInitialAppUserPassword(admin, QStringLiteral("bench-pass"));
+    if (session.login(helper, QStringLiteral("admin"), QStringLiteral("bench-pass")))
+        return true;
+    std::fprintf(stderr, "Could not sign in on the copy.\n");
+    return false;
 }

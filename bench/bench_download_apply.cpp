@@ -74,7 +74,7 @@ struct Figures {
     double longestBatch = 0;
 };
 
-Figures run(Database &db, const char *entity, const Json &downloadPage)
+Figures run(Database &db, const char *entity, const Json &downloadPage, qint64 *issueCount = nullptr)
 {
     DownloadPageRunner::Options options;
     qint64 longest = 0;
@@ -89,7 +89,9 @@ Figures run(Database &db, const char *entity, const Json &downloadPage)
     const qint64 issues = db.scalar(QStringLiteral("SELECT COUNT(*) FROM offline_download_issues WHERE entity = ?"),
                                     {QString::fromLatin1(entity)})
                               .toLongLong();
-    if (issues > 0) {
+    if (issueCount)
+        *issueCount = issues;
+    if (issues > 0 && !issueCount) {
         std::printf("  (%lld issues for %s, e.g. %s)\n", static_cast<long long>(issues), entity,
                     qPrintable(db.scalar(QStringLiteral("SELECT message FROM offline_download_issues WHERE entity = ?"),
                                          {QString::fromLatin1(entity)})
@@ -98,10 +100,11 @@ Figures run(Database &db, const char *entity, const Json &downloadPage)
     return {total / double(downloadPage.at("items").size()), double(longest)};
 }
 
-Rows lastRows(Database &db, const QString &table, int count)
+Rows lastRows(Database &db, const QString &table, int count, const QString &where = QStringLiteral("1"))
 {
-    return db.rawQuery(
-        QStringLiteral("SELECT * FROM %1 ORDER BY id DESC LIMIT %2").arg(SqlReader::quoteIdentifier(table)).arg(count));
+    return db.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY id DESC LIMIT %3")
+                           .arg(SqlReader::quoteIdentifier(table), where)
+                           .arg(count));
 }
 
 void report(const char *name, const Figures &figures)
@@ -132,7 +135,13 @@ int main(int argc, char **argv)
     const Rows customers = lastRows(*db, QStringLiteral("customers"), kPage);
     const Rows productRows = lastRows(*db, QStringLiteral("products"), kPage);
     const Rows billRows = lastRows(*db, QStringLiteral("bills"), kPage);
-    const Rows paymentRows = lastRows(*db, QStringLiteral("customer_payments"), kPage);
+    // Receipts of ordinary bills and on account: these apply. Receipts of
+    // E-Sevai counter bills (pseudo bill ids) wait for the bill's proven
+    // mapping, which this set has none of; they are timed apart.
+    const QString counterReceipt = QStringLiteral("bill_id BETWEEN -1999999999 AND -1000000001");
+    const Rows paymentRows = lastRows(*db, QStringLiteral("customer_payments"), kPage,
+                                      QStringLiteral("NOT COALESCE(%1, 0)").arg(counterReceipt));
+    const Rows refusedRows = lastRows(*db, QStringLiteral("customer_payments"), kPage, counterReceipt);
     const Rows products = productRows.mid(0, 4);
     const qint64 customer = customers.first().value(QStringLiteral("id")).toLongLong();
 
@@ -225,6 +234,19 @@ int main(int argc, char **argv)
     report("payments new", run(*db, "payment", page("payment", fresh)));
     report("payments changed", run(*db, "payment", page("payment", changed)));
     report("payments unchanged", run(*db, "payment", page("payment", changed)));
+    if (!refusedRows.isEmpty()) {
+        Json refused = Json::array();
+        for (const Row &row : refusedRows) {
+            Json data = rowJson(row);
+            data["notes"] = "server note";
+            refused.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
+        }
+        qint64 issues = 0;
+        const Figures figures = run(*db, "payment", page("payment", refused), &issues);
+        std::printf("(refusals apart: %lld E-Sevai counter receipts, %lld recorded as issues)\n",
+                    static_cast<long long>(refusedRows.size()), static_cast<long long>(issues));
+        report("payments refused (E-Sevai mapping)", figures);
+    }
     db.reset();
     return 0;
 }

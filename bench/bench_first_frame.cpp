@@ -1,31 +1,61 @@
-// Measures how soon the program's window appears on the five-year data set
-// and how long its UI thread stays unresponsive while the data file is
-// checked and opened. It starts the real program on a copy of the data set
-// and polls the program's single-instance channel, which the running program
-// answers on its UI thread: "visible" once the window is shown, and every
-// answer's delay is a blocked UI thread.
+// Measures the program's start, sign-in and exit on the five-year data set:
+// start -> first window, start -> sign-in possible, sign-in -> dashboard
+// frame, close -> process ended, resident memory after the dashboard, and
+// start -> sign-in possible after the program was killed (kill -9) mid-session.
 //
-// Usage: bench_first_frame [folder] [--runner PATH] [--runs N] [--watch-ms MS]
+// It prepares a working copy of the data set (the administrator gets a known
+// password, then the copy is closed cleanly), and starts itself as the
+// program for every run: a process that does what the runner does (the same
+// window, the same application library from the runner's "data" folder) and
+// drives the window as a user does, reporting each moment on the monotonic
+// clock that this parent shares. Clean runs start on a cleanly closed file;
+// each kill run kills the program after its dashboard and measures the next
+// start, which then closes cleanly again.
+//
+// Usage: bench_first_frame [folder] [--runner PATH] [--runs N] [--kills N] [--work DIR]
 //   (run generate_dataset first; under Xvfb set DISPLAY, otherwise the
 //   program runs on the offscreen platform)
 #include "bench_common.h"
 
+#include "database/company/company_store.h"
 #include "database/database_helper.h"
-#include "platform/instance_activation_client.h"
-#include "platform/single_instance_names.h"
+#include "database/sqlite/transaction.h"
+#include "database/users/user_store.h"
+#include "platform/private_files.h"
+#include "platform/window_bridge.h"
+#include "widgets/host_window.h"
+#include "widgets/host_window_bridge.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
+#include <QLineEdit>
+#include <QMap>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace erp;
 
 namespace {
+
+const QString kPassword = QStringLiteral("bench-first-frame-1");
+
+qint64 nowNs()
+{
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
+}
 
 QString option(int argc, char **argv, const char *name, const QString &fallback)
 {
@@ -36,120 +66,385 @@ QString option(int argc, char **argv, const char *name, const QString &fallback)
     return fallback;
 }
 
-bool copyFile(const QString &from, const QString &to)
+void say(const char *event, qint64 value)
 {
-    QFile::remove(to);
-    return !QFileInfo::exists(from) || QFile::copy(from, to);
+    std::printf("EVENT %s %lld\n", event, static_cast<long long>(value));
+    std::fflush(stdout);
 }
 
-struct Run {
-    double visibleMs = -1.0; // start until the window answered "visible"
-    double longestMs = 0.0;  // the slowest answer after that
-    double openedMs = -1.0;  // start until the data file was open (its lock taken)
-    int answers = 0;
+// -- the program, driven
+
+// Plays the user: waits for the sign-in form, signs in, waits for the first
+// frame of the page after it, then closes through the close question (or
+// waits to be killed).
+class Driver : public QObject {
+public:
+    Driver(HostWindow &window, QString mode) : m_window(window), m_mode(std::move(mode))
+    {
+        qApp->installEventFilter(this);
+        connect(&m_poll, &QTimer::timeout, this, [this] { step(); });
+        m_poll.start(1);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != &m_window)
+            return false;
+        if (!m_firstFrame) {
+            m_firstFrame = true;
+            say("first_window", nowNs());
+        }
+        if (m_page && !m_pageDrawn && (widget == m_page || m_page->isAncestorOf(widget))) {
+            m_pageDrawn = true;
+            say("page_frame", nowNs());
+            QTimer::singleShot(1000, this, [this] {
+                say("rss_kib", qint64(benchResidentMiB() * 1024.0));
+                afterPage();
+            });
+        }
+        return false;
+    }
+
+private:
+    enum class Stage { SignIn, Page, Closing, Done };
+
+    void step()
+    {
+        switch (m_stage) {
+        case Stage::SignIn: {
+            auto *button = m_window.findChild<QPushButton *>(QStringLiteral("loginButton"));
+            if (!button || !button->isVisible() || !button->isEnabled())
+                return;
+            say("sign_in_possible", nowNs());
+            QTest::keyClicks(m_window.findChild<QLineEdit *>(QStringLiteral("usernameField")), QStringLiteral("admin"));
+            QTest::keyClicks(m_window.findChild<QLineEdit *>(QStringLiteral("passwordField")), kPassword);
+            m_stage = Stage::Page;
+            say("sign_in_clicked", nowNs());
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        case Stage::Page:
+            if (!m_page) {
+                for (QWidget *widget : m_window.findChildren<QWidget *>()) {
+                    const QByteArray name = widget->metaObject()->className();
+                    if (name == "erp::DashboardPage" || name == "erp::CompanySetupPage") {
+                        m_page = widget;
+                        std::printf("PAGE %s\n", name.constData());
+                        std::fflush(stdout);
+                        break;
+                    }
+                }
+            }
+            return;
+        case Stage::Closing:
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+                    if (button->text() == QLatin1String("Close ERP")) {
+                        m_stage = Stage::Done;
+                        say("close_confirmed", nowNs());
+                        QTest::mouseClick(button, Qt::LeftButton);
+                        return;
+                    }
+                }
+            }
+            return;
+        case Stage::Done:
+            return;
+        }
+    }
+
+    void afterPage()
+    {
+        if (m_mode == QLatin1String("kill")) {
+            say("ready_for_kill", nowNs());
+            return;
+        }
+        m_stage = Stage::Closing;
+        // The close button; the question comes up in a nested event loop,
+        // where this driver answers it.
+        QTimer::singleShot(0, &m_window, [this] { m_window.close(); });
+    }
+
+    HostWindow &m_window;
+    QString m_mode;
+    QTimer m_poll;
+    Stage m_stage = Stage::SignIn;
+    bool m_firstFrame = false;
+    QWidget *m_page = nullptr;
+    bool m_pageDrawn = false;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+// What the runner does, with the driver added.
+int runDrivenProgram(int argc, char **argv, const QString &mode, const QString &runner)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 3);
-    const int watchMs = option(argc, argv, "--watch-ms", QStringLiteral("6000")).toInt();
-    const QString runner = option(
-        argc, argv, "--runner", QCoreApplication::applicationDirPath() + QStringLiteral("/brivane_erp_ostrel_server"));
-    useBenchFolder(argc, argv);
-    const QString source = DatabaseHelper::databaseFilePath();
-    if (!QFileInfo::exists(source)) {
-        std::fprintf(stderr, "No data set at %s; run generate_dataset first.\n", qPrintable(source));
+    using StartFunction = int (*)(WindowBridge *, int, char **);
+    PrivateFiles::restrictNewFiles();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
+    QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    HostWindow window;
+    window.setWindowTitle(QStringLiteral("BRIVANE ZURI ERP"));
+    window.setGeometry(10, 10, 1280, 720);
+    QObject::connect(&window, &HostWindow::windowDestroyed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    Driver driver(window, mode);
+
+    QLibrary library(QFileInfo(runner).absoluteDir().filePath(QStringLiteral("data/app")));
+    const auto start = reinterpret_cast<StartFunction>(library.resolve("erp_app_start"));
+    if (!start) {
+        std::fprintf(stderr, "Unable to load the application: %s\n", qPrintable(library.errorString()));
         return 1;
     }
-    if (!QFileInfo::exists(runner)) {
-        std::fprintf(stderr, "No program at %s (--runner).\n", qPrintable(runner));
+    HostWindowBridge bridge(window);
+    char *arguments[] = {argv[0], nullptr};
+    if (start(&bridge, 1, arguments) != 0)
         return 1;
+    window.showMaximizedWhenReady();
+    return QApplication::exec();
+}
+
+// -- the parent
+
+struct Run {
+    qint64 startNs = 0;
+    qint64 endNs = 0;
+    QMap<QString, qint64> events;
+    QString page;
+    int exitCode = -1;
+
+    double since(const char *from, const char *to) const
+    {
+        const qint64 a =
+            QString::fromLatin1(from) == QLatin1String("start") ? startNs : events.value(QString::fromLatin1(from), -1);
+        const qint64 b =
+            QString::fromLatin1(to) == QLatin1String("end") ? endNs : events.value(QString::fromLatin1(to), -1);
+        return a < 0 || b < 0 ? -1.0 : double(b - a) / 1e6;
     }
-    std::printf("File: %s (%.1f MiB)\n", qPrintable(source), double(QFileInfo(source).size()) / (1024.0 * 1024.0));
+};
 
-    std::vector<double> visible, longest, opened;
-    for (int run = 0; run < runs; ++run) {
-        // A copy of its own per run: the program takes the data folder's lock
-        // and brings the file to its layout.
-        QTemporaryDir home;
-        const QString folder = home.path() + QStringLiteral("/share/Brivane/BRIVANE ZURI ERP/client_company");
-        const QString runtime = home.path() + QStringLiteral("/run");
-        QDir().mkpath(folder);
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString target = folder + QStringLiteral("/brivane_erp_ostrel_server.db");
-        if (!copyFile(source, target) || !copyFile(source + QStringLiteral("-wal"), target + QStringLiteral("-wal"))) {
-            std::fprintf(stderr, "Could not copy the data set to %s\n", qPrintable(folder));
-            return 1;
-        }
-        const QString lockFile = folder + QStringLiteral("/.brivane_erp_database.lock");
+class Parent {
+public:
+    Parent(QString self, QString runner, QString home)
+        : m_self(std::move(self)), m_runner(std::move(runner)), m_home(std::move(home))
+    {}
 
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-        const QString server = SingleInstanceNames::serverName();
+    // Starts the program in `mode` and follows it to its end (or to the
+    // moment it is ready to be killed, which then happens).
+    std::optional<Run> run(const QString &mode)
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/share"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("HOME"), m_home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/share"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
         if (!environment.contains(QStringLiteral("DISPLAY")) &&
             !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer clock;
-        clock.start();
-        program.start(runner, {});
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.setReadChannel(QProcess::StandardOutput);
+        QObject::connect(&program, &QProcess::readyReadStandardError, [&program] {
+            const QByteArray text = program.readAllStandardError();
+            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        });
+        Run result;
+        result.startNs = nowNs();
+        program.start(m_self, {QStringLiteral("--drive"), mode, QStringLiteral("--runner"), m_runner});
         if (!program.waitForStarted(10000)) {
             std::fprintf(stderr, "The program did not start: %s\n", qPrintable(program.errorString()));
-            return 1;
+            return std::nullopt;
         }
-
-        Run result;
-        while (clock.elapsed() < 30000 && program.state() == QProcess::Running) {
-            if (InstanceActivationClient::askToRaise(server, 1000) == InstanceActivationClient::Answer::Visible) {
-                result.visibleMs = double(clock.nsecsElapsed()) / 1e6;
+        QDeadlineTimer deadline(180000);
+        while (program.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            program.waitForReadyRead(5);
+            while (program.canReadLine()) {
+                const QList<QByteArray> words = program.readLine().trimmed().split(' ');
+                if (words.value(0) == "EVENT" && words.size() == 3)
+                    result.events.insert(QString::fromLatin1(words.at(1)), words.at(2).toLongLong());
+                else if (words.value(0) == "PAGE")
+                    result.page = QString::fromLatin1(words.value(1));
+            }
+            if (result.events.contains(QStringLiteral("ready_for_kill"))) {
+                ::kill(pid_t(program.processId()), SIGKILL);
+                program.waitForFinished(10000);
                 break;
             }
-            QThread::msleep(2);
         }
-        // Every answer while the file is checked and opened: its delay is the
-        // time the UI thread could not attend to the window.
-        const qint64 watchUntil = clock.elapsed() + watchMs;
-        while (result.visibleMs >= 0 && clock.elapsed() < watchUntil && program.state() == QProcess::Running) {
-            const qint64 asked = clock.nsecsElapsed();
-            const auto answer = InstanceActivationClient::askToRaise(server, 5000);
-            const double took = double(clock.nsecsElapsed() - asked) / 1e6;
-            if (answer == InstanceActivationClient::Answer::NoAnswer)
-                break;
-            result.longestMs = std::max(result.longestMs, took);
-            ++result.answers;
-            if (result.openedMs < 0 && QFileInfo::exists(lockFile) &&
-                QFileInfo::exists(target + QStringLiteral("-wal")))
-                result.openedMs = double(clock.nsecsElapsed()) / 1e6;
-            QThread::msleep(10);
+        result.endNs = nowNs();
+        if (program.state() != QProcess::NotRunning) {
+            std::fprintf(stderr, "The program did not finish in time.\n");
+            program.kill();
+            program.waitForFinished(5000);
+            return std::nullopt;
         }
-        program.kill();
-        program.waitForFinished(5000);
+        result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        removeExitBackups();
+        return result;
+    }
 
-        if (result.visibleMs < 0) {
-            std::fprintf(stderr, "Run %d: the window never answered \"visible\".\n", run + 1);
+private:
+    // A copy of the whole file per run would fill the disk; timing is over by now.
+    void removeExitBackups() const
+    {
+        QDirIterator files(m_home, {QStringLiteral("auto_exit_*")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            QFile::remove(files.next());
+    }
+
+    QString m_self;
+    QString m_runner;
+    QString m_home;
+};
+
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return !QFileInfo::exists(from) || QFile::copy(from, to);
+}
+
+// The working copy: the data set with a known administrator password,
+// closed cleanly by the program's own helper.
+bool prepareCopy(const QString &source, const QString &home)
+{
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/share")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
+    const QString target = DatabaseHelper::databaseFilePath();
+    if (!copyFile(source, target) || !copyFile(source + QStringLiteral("-wal"), target + QStringLiteral("-wal"))) {
+        std::fprintf(stderr, "Could not copy the data set to %s\n", qPrintable(target));
+        return false;
+    }
+    try {
+        DatabaseHelper &helper = DatabaseHelper::instance();
+        Database &db = helper.database();
+        const qint64 admin =
+            db.scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
+        UserStore users(db);
+        users.setInitialAppUserPassword(admin, kPassword);
+        users.changeAppUserPassword(admin, kPassword, kPassword);
+        // A shop that has finished its setup signs in to the dashboard.
+        if (!CompanyStore(db).hasCompanyProfile()) {
+            db.transaction([](Transaction &txn) {
+                txn.execute(QStringLiteral("INSERT OR REPLACE INTO company_profile (id, business_name, setup_complete) "
+                                           "VALUES (1, 'Bench Traders', 1)"));
+            });
+        }
+        helper.closeDatabase();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Could not prepare the copy: %s\n", error.what());
+        return false;
+    }
+    return true;
+}
+
+void report(const char *name, const std::vector<Run> &runs, const char *from, const char *to)
+{
+    std::vector<double> values;
+    for (const Run &run : runs) {
+        const double value = run.since(from, to);
+        if (value >= 0)
+            values.push_back(value);
+    }
+    if (values.empty()) {
+        std::printf("%-44s (not reached)\n", name);
+        return;
+    }
+    benchReport(name, values);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString runnerOption = [&] {
+        for (int i = 1; i + 1 < argc; ++i)
+            if (QByteArray(argv[i]) == "--runner")
+                return QString::fromLocal8Bit(argv[i + 1]);
+        return QString();
+    }();
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--drive")
+            return runDrivenProgram(argc, argv, QString::fromLocal8Bit(argv[i + 1]), runnerOption);
+    }
+
+    QCoreApplication app(argc, argv);
+    const int runs = benchRuns(argc, argv, 5);
+    const int kills = option(argc, argv, "--kills", QString::number(runs)).toInt();
+    const QString runner = runnerOption.isEmpty()
+                               ? QCoreApplication::applicationDirPath() + QStringLiteral("/brivane_erp_ostrel_server")
+                               : runnerOption;
+    useBenchFolder(argc, argv);
+    const QString source = DatabaseHelper::databaseFilePath();
+    if (!QFileInfo::exists(source)) {
+        std::fprintf(stderr, "No data set at %s; run generate_dataset first.\n", qPrintable(source));
+        return 1;
+    }
+    if (!QFileInfo::exists(QFileInfo(runner).absoluteDir().filePath(QStringLiteral("data")))) {
+        std::fprintf(stderr, "No program at %s (--runner).\n", qPrintable(runner));
+        return 1;
+    }
+    std::printf("File: %s (%.1f MiB)\n", qPrintable(source), double(QFileInfo(source).size()) / (1024.0 * 1024.0));
+
+    const QString workOption = option(argc, argv, "--work", QString());
+    std::unique_ptr<QTemporaryDir> work =
+        workOption.isEmpty() ? std::make_unique<QTemporaryDir>() : std::make_unique<QTemporaryDir>(workOption);
+    if (!work->isValid() || !prepareCopy(source, work->path()))
+        return 1;
+
+    Parent parent(QCoreApplication::applicationFilePath(), runner, work->path());
+    std::vector<Run> clean;
+    for (int i = 0; i < runs; ++i) {
+        const std::optional<Run> run = parent.run(QStringLiteral("close"));
+        if (!run || run->exitCode != 0) {
+            std::fprintf(stderr, "Run %d failed.\n", i + 1);
             return 1;
         }
-        std::printf("run %d: window visible after %.1f ms; longest answer %.1f ms over %d answers; data open after "
-                    "%.1f ms\n",
-                    run + 1, result.visibleMs, result.longestMs, result.answers, result.openedMs);
-        visible.push_back(result.visibleMs);
-        longest.push_back(result.longestMs);
-        if (result.openedMs >= 0)
-            opened.push_back(result.openedMs);
+        std::printf("run %d: first window %.1f ms, sign-in possible %.1f ms, sign-in -> %s frame %.1f ms, close -> "
+                    "ended %.1f ms, resident %.1f MiB\n",
+                    i + 1, run->since("start", "first_window"), run->since("start", "sign_in_possible"),
+                    qPrintable(run->page), run->since("sign_in_clicked", "page_frame"),
+                    run->since("close_confirmed", "end"),
+                    double(run->events.value(QStringLiteral("rss_kib"))) / 1024.0);
+        clean.push_back(*run);
     }
-    benchReport("window visible after start", visible);
-    benchReport("longest UI-thread answer while opening", longest);
-    if (!opened.empty())
-        benchReport("data file open after start (approx.)", opened);
+
+    std::vector<Run> afterKill;
+    for (int i = 0; i < kills; ++i) {
+        if (!parent.run(QStringLiteral("kill"))) {
+            std::fprintf(stderr, "Kill run %d failed.\n", i + 1);
+            return 1;
+        }
+        const std::optional<Run> run = parent.run(QStringLiteral("close"));
+        if (!run || run->exitCode != 0) {
+            std::fprintf(stderr, "Start after kill %d failed.\n", i + 1);
+            return 1;
+        }
+        std::printf("after kill %d: first window %.1f ms, sign-in possible %.1f ms\n", i + 1,
+                    run->since("start", "first_window"), run->since("start", "sign_in_possible"));
+        afterKill.push_back(*run);
+    }
+
+    std::printf("\nClean close, then start (%d runs):\n", runs);
+    report("start -> first window", clean, "start", "first_window");
+    report("start -> sign-in possible", clean, "start", "sign_in_possible");
+    report("sign-in -> first page frame", clean, "sign_in_clicked", "page_frame");
+    report("close -> process ended", clean, "close_confirmed", "end");
+    std::vector<double> resident;
+    for (const Run &run : clean)
+        resident.push_back(double(run.events.value(QStringLiteral("rss_kib"))) / 1024.0);
+    std::sort(resident.begin(), resident.end());
+    std::printf("%-44s min %8.1f MiB median %8.1f MiB max %8.1f MiB\n", "resident memory after the first page",
+                resident.front(), resident[resident.size() / 2], resident.back());
+    if (!afterKill.empty()) {
+        std::printf("\nStart after kill -9 (%d runs):\n", kills);
+        report("start -> first window", afterKill, "start", "first_window");
+        report("start -> sign-in possible", afterKill, "start", "sign_in_possible");
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Times the five invoice edits on five-line bills of a copy of the five-year
 // data set: the initial advance, the date, adding a product line, changing a
-// line's quantity and removing the added line. Each run takes another bill.
+// line's quantity and removing the added line. Each run takes another bill
+// that accepts edits; a refusal is timed apart from the successful edits.
 //
 // Usage: bench_invoice_edits [folder] [--runs N]   (run generate_dataset first;
 // the data set in the folder is copied, never changed)
@@ -12,6 +13,8 @@
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
 
+#include <QElapsedTimer>
+
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -20,18 +23,23 @@ using namespace erp;
 
 namespace {
 
-// Times one edit; a refusal is counted and reported, not timed.
-void timed(std::vector<double> &into, int &refused, const std::function<void()> &edit)
+// Times one edit: a success joins the edit's figures, a refusal the
+// refusals' own, so neither hides in the other.
+void timed(std::vector<double> &into, std::vector<double> &refusals, const std::function<void()> &edit)
 {
+    QElapsedTimer timer;
+    timer.start();
     try {
-        into.push_back(benchMillis(edit));
+        edit();
+        into.push_back(double(timer.nsecsElapsed()) / 1e6);
     } catch (const ErpError &error) {
-        ++refused;
+        refusals.push_back(double(timer.nsecsElapsed()) / 1e6);
         std::fprintf(stderr, "refused: %s\n", error.what());
     }
 }
 
-// Active bills across the whole id range, each brought to five lines (the
+// Active bills across the whole id range that an edit may change (no posted
+// return, no return credit received), each brought to five lines (the
 // generated bills have four: a copy of the last line is added, untimed).
 QList<qint64> fiveLineBills(Database &db, int wanted)
 {
@@ -46,8 +54,15 @@ QList<qint64> fiveLineBills(Database &db, int wanted)
             db.rawQuery(QStringLiteral("SELECT * FROM bill_items WHERE bill_id = ? ORDER BY id"), {probe});
         const qint64 receipts =
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE bill_id = ?"), {probe}).toLongLong();
+        // A bill with a return or return credit refuses every edit.
+        const bool returned =
+            db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM document_returns WHERE kind = 'sale' AND "
+                                     "source_id = ?1) OR EXISTS (SELECT 1 FROM return_credit_allocations WHERE "
+                                     "kind = 'sale' AND target_id = ?1)"),
+                      {probe})
+                .toBool();
         // The advance edit takes bills with at most one receipt.
-        if (status == QLatin1String("CANCELLED") || lines.isEmpty() || lines.size() > 5 || receipts > 1)
+        if (status == QLatin1String("CANCELLED") || lines.isEmpty() || lines.size() > 5 || receipts > 1 || returned)
             continue;
         const double grandTotal =
             db.scalar(QStringLiteral("SELECT grand_total FROM bills WHERE id = ?"), {probe}).toDouble();
@@ -89,8 +104,7 @@ int main(int argc, char **argv)
 
     const QList<qint64> bills = fiveLineBills(db, runs);
     std::printf("five-line bills found: %lld\n", static_cast<long long>(bills.size()));
-    std::vector<double> advance, date, add, edit, remove;
-    int refused = 0;
+    std::vector<double> advance, date, add, edit, remove, refused;
     for (const qint64 billId : bills) {
         const Rows lines = db.rawQuery(
             QStringLiteral("SELECT * FROM bill_items WHERE bill_id = ? AND product_id > 0 ORDER BY id LIMIT 1"),
@@ -135,7 +149,9 @@ int main(int argc, char **argv)
         if (!values.empty())
             benchReport(name, values);
     }
-    std::printf("refused: %d   customer changes announced: %d\n", refused, announced);
+    if (!refused.empty())
+        benchReport("refused edits (not in the figures above)", refused);
+    std::printf("refused: %lld   customer changes announced: %d\n", static_cast<long long>(refused.size()), announced);
     DatabaseHelper::instance().closeDatabase();
     return 0;
 }

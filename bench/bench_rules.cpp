@@ -7,6 +7,8 @@
 // Usage: bench_rules [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
 
+#include "database/accounts/account_cash_flow_store.h"
+#include "database/dashboard/dashboard_rows_store.h"
 #include "database/database_helper.h"
 #include "models/accounts/account_money_balance.h"
 #include "models/customers/customer.h"
@@ -76,7 +78,28 @@ int main(int argc, char **argv)
     std::printf("Snapshot %s: sales %.2f, collections %.2f, active job cards %d\n",
                 qPrintable(newest.toString(QStringLiteral("yyyy-MM"))), shown.monthSales, shown.monthCollections,
                 shown.activeJobCards);
-    benchReport("BusinessDashboardSnapshot::fromRows (all)", snapshot);
+    benchReport("BusinessDashboardSnapshot::fromRows (maps)", snapshot);
+
+    // The same over tables read by column.
+    const DashboardRowsStore tables(db);
+    RowTable billTable, jobTable, paymentTable, productTable;
+    const double tableRead = benchMillis([&] {
+        billTable = tables.bills();
+        jobTable = tables.jobCards();
+        paymentTable = tables.payments();
+        productTable = tables.products();
+    });
+    std::printf("(reading the four tables by column: %.0f ms)\n", tableRead);
+    std::vector<double> typedSnapshot;
+    for (int run = 0; run < runs; ++run) {
+        typedSnapshot.push_back(benchMillis([&] {
+            shown = BusinessDashboardSnapshot::fromTables(billTable, QStringLiteral("All Branches"), jobTable,
+                                                          paymentTable, productTable, newest);
+        }));
+    }
+    std::printf("Snapshot over tables: sales %.2f, collections %.2f, active job cards %d\n", shown.monthSales,
+                shown.monthCollections, shown.activeJobCards);
+    benchReport("BusinessDashboardSnapshot::fromTables", typedSnapshot);
 
     // 2. Cash and digital balance: every receipt, plus 1,000 developer sales
     // with two later receipts each under their pseudo bill ids.
@@ -104,7 +127,24 @@ int main(int argc, char **argv)
         }));
     }
     std::printf("Balance: cash %.2f, digital %.2f\n", money.cash, money.digital);
-    benchReport("AccountMoneyBalance, 1,000 developer sales", balance);
+    benchReport("AccountMoneyBalance, 1,000 developer sales (maps)", balance);
+
+    // The same over the customer cash flow as its store reads it, by column
+    // (every receipt, the derived bill receipts and the refunds), with the
+    // same developer receipts added.
+    std::vector<CustomerCashFlowRow> cashFlow = AccountCashFlowStore(db).getCustomerCashFlowPayments();
+    for (qsizetype i = payments.size(); i < withDeveloperReceipts.size(); ++i)
+        cashFlow.push_back(CustomerCashFlowRow::fromMap(withDeveloperReceipts.at(i)));
+    std::vector<double> typedBalance;
+    for (int run = 0; run < runs; ++run) {
+        typedBalance.push_back(benchMillis([&] {
+            money = AccountMoneyBalance::calculate({}, QStringLiteral("All Branches"), cashFlow, developerSales, {}, {},
+                                                   {}, {}, {}, {}, {}, {}, {});
+        }));
+    }
+    std::printf("Balance over %lld cash-flow rows: cash %.2f, digital %.2f\n", static_cast<long long>(cashFlow.size()),
+                money.cash, money.digital);
+    benchReport("AccountMoneyBalance, 1,000 developer sales (rows)", typedBalance);
 
     // 3. The account summary of every customer, from rows grouped by customer
     // (the grouping is the caller's read, not part of the figure).

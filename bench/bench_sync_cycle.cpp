@@ -18,7 +18,6 @@
 #include "database/database_helper.h"
 #include "database/sqlite/database.h"
 #include "database/sync/offline_sync_store.h"
-#include "database/users/user_store.h"
 #include "services/session/memory_secure_store.h"
 #include "services/session/session_context.h"
 #include "services/sync/automatic_sync_controller.h"
@@ -163,14 +162,9 @@ int main(int argc, char **argv)
         txn.rawUpdate(QStringLiteral("UPDATE document_returns SET sync_status = 'synced'"));
         txn.rawUpdate(QStringLiteral("UPDATE return_credit_allocations SET sync_status = 'synced'"));
     });
-    const qint64 admin = db.scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
-    if (db.scalar(QStringLiteral("SELECT password_hash FROM app_users WHERE id = ?"), {admin}).toString().isEmpty())
-        UserStore(db).setInitialAppUserPassword(admin, QStringLiteral("bench-pass"));
     SessionContext session(std::make_shared<MemorySecureStore>());
-    if (!session.login(helper, QStringLiteral("admin"), QStringLiteral("bench-pass"))) {
-        std::fprintf(stderr, "Could not sign in on the copy.\n");
+    if (!signInBenchAdmin(helper, session))
         return 1;
-    }
 
     QThread serverThread;
     auto *server = new BenchServer;
@@ -190,8 +184,9 @@ int main(int argc, char **argv)
     serverSession.user.id = 7;
     serverSession.capabilities.baseApiVersion = 9;
     serverSession.signedInAt = QDateTime::currentDateTime().addYears(1);
-    controller.connect(OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(server->port.load()), true),
-                       serverSession);
+    controller.connectSession(
+        OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(server->port.load()), true),
+        serverSession);
     runUntil([&] { return !controller.running(); });
     std::printf("first cycle: %s\n", qPrintable(controller.statusText()));
 

@@ -7,7 +7,7 @@
 // The generator is deterministic (fixed seed), so every run writes the same
 // rows.
 //
-// Usage: generate_dataset [folder]   (default ./bench-data)
+// Usage: generate_dataset [folder] [--scale F]   (default ./bench-data, F = 1)
 #include "bench_common.h"
 #include "bench_crm_data.h"
 #include "bench_esavai_data.h"
@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -149,13 +150,22 @@ int main(int argc, char **argv)
     QFile::remove(DatabaseHelper::databaseFilePath());
     Database &db = DatabaseHelper::instance().database();
 
+    // --scale 0.25 writes a quarter of the documents, --scale 2 twice them,
+    // over the same five years and masters: the growth of a screen's reads
+    // is measured on them.
+    double scale = 1.0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--scale")
+            scale = std::clamp(QByteArray(argv[i + 1]).toDouble(), 0.01, 10.0);
+    }
+    const auto scaled = [scale](int count) { return std::max(1, int(double(count) * scale)); };
     constexpr int kCustomers = 50000;
     constexpr int kProducts = 10000;
-    constexpr int kBills = 250000;
+    const int kBills = scaled(250000);
     constexpr int kLinesPerBill = 4;
-    constexpr int kReceipts = 300000;
-    constexpr int kJobCards = 100000;
-    constexpr int kPurchases = 50000;
+    const int kReceipts = scaled(300000);
+    const int kJobCards = scaled(100000);
+    const int kPurchases = scaled(50000);
     const QDate first(2021, 12, 17);
     const int days = static_cast<int>(first.daysTo(QDate(2026, 12, 16)));
 

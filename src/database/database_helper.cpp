@@ -1,5 +1,6 @@
 #include "database/database_helper.h"
 
+#include "database/live_file_stamp.h"
 #include "database/restore_leftovers.h"
 #include "database/schema/schema_creation.h"
 #include "database/schema/schema_migration.h"
@@ -21,20 +22,6 @@ namespace {
 
 const QString kRollbackKeptAction = QStringLiteral("RESTORE_ROLLBACK_COPY_KEPT");
 
-// One read-write open and a read, so that SQLite rolls back a hot journal or
-// recovers its WAL as any connection would; the validation that follows then
-// judges the committed data, not the crash. A file SQLite cannot read is left
-// to the validation to name.
-void recoverLiveFile(const QString &path)
-{
-    try {
-        std::unique_ptr<Database> db = Database::open(path);
-        db->scalar(QStringLiteral("PRAGMA schema_version"));
-        db->close();
-    } catch (const std::exception &) {
-    }
-}
-
 } // namespace
 
 DatabaseHelper &DatabaseHelper::instance()
@@ -45,22 +32,35 @@ DatabaseHelper &DatabaseHelper::instance()
 
 DatabaseHelper::DatabaseHelper() = default;
 
-DatabaseHelper::~DatabaseHelper() = default;
+DatabaseHelper::~DatabaseHelper()
+{
+    stopBackgroundCheck();
+}
 
 Database &DatabaseHelper::database()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_maintenance) {
-        // A backup or restore is copying or replacing the live data.
-        throw StateError(QStringLiteral("The database is being backed up or restored. Try again shortly."));
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_maintenance) {
+            // A backup or restore is copying or replacing the live data.
+            throw StateError(QStringLiteral("The database is being backed up or restored. Try again shortly."));
+        }
+        if (m_database && m_database->isOpen())
+            return *m_database;
+        if (m_opening) {
+            // The open routines work on the handle they are given; asking for the
+            // shared handle from inside them would wait on itself.
+            throw StateError(QStringLiteral("The database is still opening."));
+        }
     }
+    // A check of the file that runs elsewhere ends first; this open then
+    // takes its result instead of reading the whole file again.
+    std::lock_guard<std::mutex> checking(m_checkMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_maintenance)
+        throw StateError(QStringLiteral("The database is being backed up or restored. Try again shortly."));
     if (m_database && m_database->isOpen())
         return *m_database;
-    if (m_opening) {
-        // The open routines work on the handle they are given; asking for the
-        // shared handle from inside them would wait on itself.
-        throw StateError(QStringLiteral("The database is still opening."));
-    }
     m_opening = true;
     try {
         m_database = initDB();
@@ -81,10 +81,32 @@ Database &DatabaseHelper::database()
 
 void DatabaseHelper::closeDatabase()
 {
+    // A backup or restore closes the file to copy or replace it: that is no
+    // clean close of the books.
+    closeLive(!isUnderMaintenance());
+}
+
+void DatabaseHelper::closeLive(bool stamp)
+{
+    stopBackgroundCheck();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const bool wasOpen = m_database && m_database->isOpen();
+    const QString path = wasOpen ? m_database->path() : QString();
     if (m_database) {
+        // The last connection checkpoints the log into the file and removes it.
         m_database->close();
         m_database.reset();
+    }
+    if (wasOpen && stamp && !m_liveDamage && !m_openedPath.isEmpty() &&
+        QFileInfo(path).absoluteFilePath() == QFileInfo(m_openedPath).absoluteFilePath()) {
+        try {
+            if (std::optional<LiveFileStamp> closed = LiveFileStamp::of(path)) {
+                closed->fullCheckPassedAt = m_fullCheckPassedAt;
+                closed->write(path);
+            }
+        } catch (const std::exception &) {
+            // Without a stamp the next start runs the full check: slower, never wrong.
+        }
     }
     // A backup or restore keeps it through its swap, so no other process
     // opens the file halfway.
@@ -135,10 +157,17 @@ std::unique_ptr<Database> DatabaseHelper::initDB()
 {
     const QString path = databaseFilePath();
     lockDataFolder(QFileInfo(path).absolutePath());
+    CheckedFile checked;
     if (QFileInfo::exists(path)) {
-        recoverLiveFile(path);
-        if (!takeTrustedValidation(path))
-            validateBackupFile(path);
+        if (std::optional<CheckedFile> trusted = takeTrustedValidation(path))
+            checked = *trusted;
+        else
+            checked = checkLiveFile(path, {});
+    } else {
+        // A new file: whatever a stamp says is about a file that is gone.
+        LiveFileStamp::remove(path);
+        checked.fullCheckRan = true;
+        checked.fullCheckPassedAt = QDateTime::currentDateTimeUtc();
     }
 
     std::unique_ptr<Database> db = Database::open(path);
@@ -169,6 +198,10 @@ std::unique_ptr<Database> DatabaseHelper::initDB()
         throw;
     }
     m_openedPath = path;
+    m_fullCheckPassedAt = checked.fullCheckPassedAt;
+    m_fullCheckSkipped = !checked.fullCheckRan;
+    if (checked.fullCheckRan)
+        m_liveDamage.reset();
     return db;
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -47,6 +48,10 @@ public:
     // Checks that a file is a database of this program that this build can
     // open; answers the summary (keys in their fixed order) or throws StateError.
     static nlohmann::ordered_json validateBackupFile(const QString &file);
+    // The cheap part of that check, for a file whose content is known good:
+    // size, application id, schema version, required tables, and a page count
+    // that fills the file exactly. No integrity check, no row counts.
+    static void validateCheaply(const QString &file);
     // What a file looked like on disk, with its write-ahead log: a check of
     // the file stays good only while this stays the same.
     struct FileStamp {
@@ -57,10 +62,33 @@ public:
         bool operator==(const FileStamp &) const = default;
     };
     static FileStamp stampOf(const QString &file);
-    // The live file passed validateBackupFile on a connection of its own (off
-    // the UI thread); the next open skips its own check while the file is
-    // unchanged since. Used once.
-    void trustValidatedFile(const QString &file, const FileStamp &stamp);
+
+    // Takes the data-folder lock, then checks the live file ahead of its open:
+    // only the cheap checks when the file is exactly as this program left it
+    // at its last clean close, the full validation otherwise (after letting
+    // SQLite recover what a crash left). For a worker thread: one check or
+    // open of the live file runs at a time, and the open that follows skips
+    // the check while the file stays unchanged. `onFullCheck` runs (on the
+    // checking thread) before a full check starts. Throws what the lock or
+    // the validation throws; nothing at all when the file is open already.
+    void checkLiveFileBeforeOpen(const std::function<void()> &onFullCheck = {});
+
+    // -- the daily check of a file opened on its stamp
+    // Whether the open skipped the full check and the file last passed one
+    // a day ago or more (and no damage is known).
+    bool isBackgroundCheckDue() const;
+    // Runs the full check of the open live file on a read-only connection of
+    // its own in the background, when due; returns at once. A pass counts as
+    // this file's full check; a failure is kept (the exit backup then keeps
+    // the good copies) and told to the damage handler on the UI thread,
+    // with the newest backup that passes the full check.
+    void startBackgroundCheckIfDue();
+    bool isBackgroundCheckRunning() const;
+    // The integrity report of the live file when a check found it damaged.
+    std::optional<QString> liveFileDamage() const;
+    // Receives the sentence that tells the user about damage found; a
+    // sentence that arrives before a receiver is set waits for it.
+    void setDamageNoticeHandler(std::function<void(const QString &)> handler);
 
     // Writes "<backup>.meta.json" beside a backup.
     static void writeBackupManifest(const QString &backupFile, const nlohmann::ordered_json &summary);
@@ -106,15 +134,36 @@ public:
 private:
     DatabaseHelper();
     std::unique_ptr<Database> initDB();
-    // True once when the file was validated elsewhere and has not changed.
-    bool takeTrustedValidation(const QString &file);
+    // How the live file was checked ahead of an open.
+    struct CheckedFile {
+        QString path;
+        // The file (and its log) as the check saw it; size -1 when it changed meanwhile.
+        FileStamp stamp;
+        QDateTime fullCheckPassedAt;
+        bool fullCheckRan = false;
+    };
+    // Checks the live file as checkLiveFileBeforeOpen says; the caller holds
+    // the data-folder lock and m_checkMutex.
+    static CheckedFile checkLiveFile(const QString &path, const std::function<void()> &onFullCheck);
+    // The check of an earlier checkLiveFileBeforeOpen, once, while the file
+    // has not changed since.
+    std::optional<CheckedFile> takeTrustedValidation(const QString &file);
+    // Closes the handle; with `stamp`, records the clean close of a file that
+    // is not known to be damaged.
+    void closeLive(bool stamp);
+    // Interrupts a running background check and waits for its thread.
+    void stopBackgroundCheck();
+    void tellDamage(const QString &text);
     // Takes the data-folder lock for the folder of the live file, or throws.
     void lockDataFolder(const QString &folder);
     // Removes what an interrupted backup or restore left and tells the user
     // about a kept rollback copy, once.
     void sweepLeftovers(Database &db);
 
-    std::recursive_mutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
+    // Held by whoever checks or opens the live file, before m_mutex: a full
+    // check never runs twice at once, and an open waits for a running check.
+    std::mutex m_checkMutex;
     std::unique_ptr<Database> m_database;
     bool m_opening = false;
     // Held while a backup or restore copies or replaces the live data;
@@ -131,8 +180,17 @@ private:
     // nothing else.
     QString m_openedPath;
     std::function<void(const QString &)> m_noticeHandler;
-    std::optional<std::pair<QString, FileStamp>> m_trustedValidation;
+    std::optional<CheckedFile> m_trustedValidation;
     QStringList m_pendingNotices;
+    // Of the open live file: when it last passed the full check, and whether
+    // this open relied on its clean-close stamp instead.
+    QDateTime m_fullCheckPassedAt;
+    bool m_fullCheckSkipped = false;
+    std::optional<QString> m_liveDamage;
+    std::function<void(const QString &)> m_damageHandler;
+    QStringList m_pendingDamageNotices;
+    struct BackgroundCheck;
+    std::shared_ptr<BackgroundCheck> m_backgroundCheck;
 };
 
 } // namespace erp

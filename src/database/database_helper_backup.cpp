@@ -1,5 +1,6 @@
 #include "database/database_helper.h"
 
+#include "platform/durable_files.h"
 #include "platform/private_files.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
@@ -127,9 +128,10 @@ QString copyDatabaseAsBackup(const QString &prefix, const Database &source)
     return finalPath;
 }
 
-// The quick exit copy: size-checked only. `openSource` is the live handle when
-// it is open; otherwise the closed file is read through a connection of its own.
-QString copyDatabaseAsFastExitBackup(int schemaVersion, const QString &livePath, const Database *openSource)
+// The quick exit copy of the closed live file: copied in one go, made a
+// standalone file, checked cheaply (the file was validated when it was opened
+// and SQLite has just closed it cleanly) and on the disk before it counts.
+QString copyClosedDatabaseAsFastExitBackup(int schemaVersion, const QString &livePath)
 {
     const QDir folder(DatabaseHelper::getBackupDirectory());
     const QString finalPath = folder.filePath(QStringLiteral("auto_exit_") +
@@ -137,41 +139,45 @@ QString copyDatabaseAsFastExitBackup(int schemaVersion, const QString &livePath,
     const QString partialPath = finalPath + QStringLiteral(".partial");
     removeIfExists(partialPath);
 
-    if (QFileInfo(livePath).size() < kMinimumDatabaseSize)
+    const qint64 sourceSize = QFileInfo(livePath).size();
+    if (sourceSize < kMinimumDatabaseSize)
         throw StateError(QStringLiteral("ERP database is too small to create a safety backup."));
 
-    std::unique_ptr<Database> ownSource;
-    const Database *source = openSource;
-    if (!source) {
-        ownSource = Database::open(livePath, Database::OpenMode::ReadOnly);
-        source = ownSource.get();
-    }
-    qint64 copiedSize = -1;
-    qint64 expectedSize = 0;
     try {
-        // The size the connection sees, WAL pages included; the file on disk
-        // alone may be shorter while a WAL holds the newest pages.
-        expectedSize = source->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
-                       source->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
-        source->backupTo(partialPath);
-        copiedSize = QFileInfo(partialPath).size();
+        const QFileInfo wal(livePath + QStringLiteral("-wal"));
+        if (wal.exists() && wal.size() > 0) {
+            // Another connection kept the log from the file: only SQLite
+            // puts the two together.
+            onlineCopyFile(livePath, partialPath);
+        } else {
+            QString error;
+            if (!DurableFiles::copyFile(livePath, partialPath, &error))
+                throw GeneralError(QStringLiteral("Unable to copy ") + livePath + QStringLiteral(": ") + error);
+            if (QFileInfo(partialPath).size() != sourceSize)
+                throw StateError(QStringLiteral("Automatic exit backup copy was incomplete."));
+            // A backup never depends on a log beside it.
+            std::unique_ptr<Database> copy = Database::open(partialPath);
+            copy->writeOutsideTransaction(
+                [](AutoCommitWrites &writes) { writes.scalar(QStringLiteral("PRAGMA journal_mode = DELETE")); });
+            copy->close();
+        }
+        DatabaseHelper::validateCheaply(partialPath);
+        if (!DurableFiles::syncFile(partialPath))
+            throw GeneralError(QStringLiteral("Unable to write ") + partialPath + QStringLiteral(" to the disk."));
     } catch (...) {
         QFile::remove(partialPath);
         throw;
-    }
-    if (copiedSize != expectedSize) {
-        QFile::remove(partialPath);
-        throw StateError(QStringLiteral("Automatic exit backup copy was incomplete."));
     }
 
     renameFile(partialPath, finalPath);
     nlohmann::ordered_json summary;
     summary["valid"] = true;
     summary["schema_version"] = schemaVersion;
-    summary["file_size"] = copiedSize;
+    summary["file_size"] = QFileInfo(finalPath).size();
     summary["validation"] = "closed_database_copy_size_check";
     summary["backup_type"] = "AUTO EXIT FAST";
     DatabaseHelper::writeBackupManifest(finalPath, summary);
+    DurableFiles::syncFolder(folder.absolutePath());
     return finalPath;
 }
 
@@ -235,6 +241,7 @@ bool DatabaseHelper::isUnderMaintenance() const
 
 Database &DatabaseHelper::openLiveDatabase()
 {
+    std::lock_guard<std::mutex> checking(m_checkMutex);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_database && m_database->isOpen())
         return *m_database;
@@ -286,18 +293,25 @@ std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> ac
         return std::nullopt;
     }
 
-    MaintenanceGate gate(*this, false);
-    // The window is destroyed next; whatever happens, the handle ends closed.
-    struct CloseAtEnd {
+    // Let go last: nobody else opens the file while it is copied.
+    struct ReleaseLockAtEnd {
         DatabaseHelper &helper;
-        ~CloseAtEnd() { helper.closeDatabase(); }
-    } closeAtEnd{*this};
-
-    if (!needsAutoBackupOnExit())
+        ~ReleaseLockAtEnd() { helper.closeLive(false); }
+    } releaseLock{*this};
+    if (m_liveDamage) {
+        // A copy of a damaged file would push a good exit backup out of the
+        // newest five.
+        closeLive(false);
         return std::nullopt;
+    }
+
+    MaintenanceGate gate(*this, false);
+    if (!needsAutoBackupOnExit()) {
+        closeLive(true);
+        return std::nullopt;
+    }
 
     int schemaVersion = kSchemaVersion;
-    QString path;
     if (isOpen()) {
         Database &live = *m_database;
         if (actorUserId && *actorUserId > 0) {
@@ -323,17 +337,12 @@ std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> ac
         } catch (const std::exception &) {
             schemaVersion = kSchemaVersion;
         }
-        try {
-            // The WAL goes into the file before the copy, so the close that
-            // follows writes nothing newer than the exit backup.
-            live.scalar(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-        } catch (const std::exception &) {
-        }
-        path = copyDatabaseAsFastExitBackup(schemaVersion, livePath, &live);
-    } else {
-        path = copyDatabaseAsFastExitBackup(schemaVersion, livePath, nullptr);
     }
-    closeDatabase();
+    // The final checkpoint: closing the last connection moves the whole log
+    // into the file, the stamp records the clean close, and the copy is then
+    // the closed file alone.
+    closeLive(true);
+    const QString path = copyClosedDatabaseAsFastExitBackup(schemaVersion, livePath);
     pruneAutoExitBackups();
     return path;
 }

@@ -10,40 +10,46 @@
 
 namespace erp {
 
-nlohmann::ordered_json DatabaseHelper::validateBackupFile(const QString &file)
+namespace {
+
+// Steps 1 to 3 of the check: the file exists, is large enough, and opens on a
+// separate read-only connection, which closes on every path when it leaves scope.
+std::unique_ptr<Database> openForCheck(const QString &file)
 {
     const QFileInfo info(file);
     if (!info.exists() || !info.isFile())
         throw StateError(QStringLiteral("Backup file was not found."));
-    const qint64 size = info.size();
-    if (size < 1024)
+    if (info.size() < 1024)
         throw StateError(QStringLiteral("Backup file is empty or too small to be a valid ERP database."));
+    return Database::open(file, Database::OpenMode::ReadOnly);
+}
 
-    // A separate read-only connection; it closes on every path when it leaves scope.
-    std::unique_ptr<Database> db = Database::open(file, Database::OpenMode::ReadOnly);
-
-    if (db->scalar(QStringLiteral("PRAGMA application_id")).toLongLong() != kApplicationId) {
+void checkApplicationId(const Database &db)
+{
+    if (db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong() != DatabaseHelper::kApplicationId) {
         throw StateError(QStringLiteral("This database belongs to a different ERP distribution. DEV, legacy "
                                         "Production, and other-edition databases are intentionally blocked to "
                                         "prevent data mixing."));
     }
+}
 
-    const QVariant integrity = db->scalar(QStringLiteral("PRAGMA integrity_check"));
-    const QString report = integrity.isValid() ? integrity.toString().toLower() : QString();
-    if (report != QLatin1String("ok"))
-        throw StateError(QStringLiteral("SQLite integrity check failed: ") + report);
-
-    const int version = db->scalar(QStringLiteral("PRAGMA user_version")).toInt();
+int checkSchemaVersion(const Database &db)
+{
+    const int version = db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
     if (version < 1)
         throw StateError(QStringLiteral("Backup database schema version is missing."));
-    if (version > kSchemaVersion) {
+    if (version > DatabaseHelper::kSchemaVersion) {
         throw StateError(QStringLiteral("This backup uses database schema v%1, but this ERP supports up to v%2.")
                              .arg(version)
-                             .arg(kSchemaVersion));
+                             .arg(DatabaseHelper::kSchemaVersion));
     }
+    return version;
+}
 
+QSet<QString> checkRequiredTables(const Database &db)
+{
     QSet<QString> tables;
-    for (const Row &row : db->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+    for (const Row &row : db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
         const QString name = row.value(QStringLiteral("name")).toString();
         if (!name.isEmpty())
             tables.insert(name);
@@ -52,6 +58,24 @@ nlohmann::ordered_json DatabaseHelper::validateBackupFile(const QString &file)
         if (!tables.contains(QString::fromLatin1(required)))
             throw StateError(QStringLiteral("Backup is missing required ERP table: %1.").arg(QLatin1String(required)));
     }
+    return tables;
+}
+
+} // namespace
+
+nlohmann::ordered_json DatabaseHelper::validateBackupFile(const QString &file)
+{
+    std::unique_ptr<Database> db = openForCheck(file);
+    const qint64 size = QFileInfo(file).size();
+    checkApplicationId(*db);
+
+    const QVariant integrity = db->scalar(QStringLiteral("PRAGMA integrity_check"));
+    const QString report = integrity.isValid() ? integrity.toString().toLower() : QString();
+    if (report != QLatin1String("ok"))
+        throw StateError(QStringLiteral("SQLite integrity check failed: ") + report);
+
+    const int version = checkSchemaVersion(*db);
+    const QSet<QString> tables = checkRequiredTables(*db);
 
     auto count = [&](const char *table) -> qint64 {
         const QString name = QString::fromLatin1(table);
@@ -74,6 +98,23 @@ nlohmann::ordered_json DatabaseHelper::validateBackupFile(const QString &file)
     summary["users"] = count("app_users");
     db->close();
     return summary;
+}
+
+void DatabaseHelper::validateCheaply(const QString &file)
+{
+    std::unique_ptr<Database> db = openForCheck(file);
+    checkApplicationId(*db);
+    checkSchemaVersion(*db);
+    checkRequiredTables(*db);
+    // A file cut short (or grown) keeps its header; its pages then no longer fill it.
+    const qint64 expected = db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
+                            db->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    db->close();
+    const qint64 size = QFileInfo(file).size();
+    if (size != expected) {
+        throw StateError(
+            QStringLiteral("The database file is incomplete: it holds %1 bytes of %2.").arg(size).arg(expected));
+    }
 }
 
 void DatabaseHelper::writeBackupManifest(const QString &backupFile, const nlohmann::ordered_json &summary)

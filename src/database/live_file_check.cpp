@@ -2,7 +2,7 @@
 
 #include "database/database_helper.h"
 
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -16,7 +16,6 @@ namespace {
 struct Outcome {
     bool valid = false;
     QString error;
-    DatabaseHelper::FileStamp stamp;
 };
 
 } // namespace
@@ -30,44 +29,37 @@ void LiveFileCheck::start()
     if (m_running)
         return;
     m_running = true;
-    QString path;
-    try {
-        if (!m_helper.isOpen())
-            path = DatabaseHelper::databaseFilePath();
-    } catch (const std::exception &error) {
-        // The open meets the same failure and reports it.
-        QMetaObject::invokeMethod(
-            this, [this, text = QString::fromUtf8(error.what())] { finish(false, text); }, Qt::QueuedConnection);
-        return;
-    }
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
+    if (m_helper.isOpen()) {
         QMetaObject::invokeMethod(
             this, [this] { finish(true, QString()); }, Qt::QueuedConnection);
         return;
     }
 
     auto outcome = std::make_shared<Outcome>();
-    QThread *worker = QThread::create([path, outcome] {
-        const DatabaseHelper::FileStamp before = DatabaseHelper::stampOf(path);
+    const QPointer<LiveFileCheck> self(this);
+    DatabaseHelper *helper = &m_helper;
+    QThread *worker = QThread::create([helper, outcome, self] {
         try {
-            DatabaseHelper::validateBackupFile(path);
+            helper->checkLiveFileBeforeOpen([self] {
+                // Told on the UI thread, where this object lives (or is gone).
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self] {
+                        if (self)
+                            Q_EMIT self->fullCheckStarted();
+                    },
+                    Qt::QueuedConnection);
+            });
             outcome->valid = true;
         } catch (const std::exception &error) {
             outcome->error = QString::fromUtf8(error.what());
         }
-        // A file that changed while it was read proves nothing.
-        const DatabaseHelper::FileStamp after = DatabaseHelper::stampOf(path);
-        outcome->stamp = before == after ? after : DatabaseHelper::FileStamp{};
     });
     worker->setObjectName(QStringLiteral("LiveFileCheck"));
     // The thread ends on its own; a check that outlives this object only
     // finds nobody to tell.
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, path, outcome] {
-        if (outcome->valid && outcome->stamp.size >= 0)
-            m_helper.trustValidatedFile(path, outcome->stamp);
-        finish(outcome->valid, outcome->error);
-    });
+    connect(worker, &QThread::finished, this, [this, outcome] { finish(outcome->valid, outcome->error); });
     worker->start();
 }
 

@@ -7,12 +7,13 @@ namespace erp {
 
 class DatabaseHelper;
 
-// Validates the live database file (application id, integrity check, schema
-// version, required tables) on a connection of its own on a worker thread,
-// so the window stays responsive while a large file is checked. The thread
-// touches nothing but its own connection; the result comes back to the
-// thread that started the check through finished(). A file that passed is
-// handed to the helper, whose open then skips the same check.
+// Checks the live database file ahead of its open on a worker thread
+// (DatabaseHelper::checkLiveFileBeforeOpen: the data-folder lock first, then
+// the cheap or the full check), so the window is drawn and answers while a
+// large file is read. The thread touches nothing but the helper's check and
+// its own connection; the result comes back to the thread that started the
+// check through finished(). A file that passed is handed to the helper,
+// whose open then skips the same check.
 class LiveFileCheck : public QObject {
     Q_OBJECT
 
@@ -26,6 +27,9 @@ public:
     bool isRunning() const { return m_running; }
 
 Q_SIGNALS:
+    // The whole file is being read (it was not closed cleanly by this
+    // program, or was changed since): this takes a while on a large file.
+    void fullCheckStarted();
     // `error` is the validation's failure text; the open reports it again.
     void finished(bool valid, const QString &error);
 

@@ -2,8 +2,8 @@
 // window bridge and the application takes it from there.
 #include "database/database_helper.h"
 #include "database/sqlite/database.h"
+#include "main/application_setup.h"
 #include "main/brivane_zuri_app.h"
-#include "main/program_wiring.h"
 #include "platform/window_bridge.h"
 
 #include <QApplication>
@@ -32,9 +32,9 @@ extern "C" Q_DECL_EXPORT int erp_app_start(erp::WindowBridge *bridge, int argc, 
         bridge->setPreventClose(true);
 
         auto app =
-            std::make_unique<erp::BrivaneZuriApp>(*bridge, erp::ProgramWiring::syncFactory(),
+            std::make_unique<erp::BrivaneZuriApp>(*bridge, erp::ApplicationSetup::automaticSync(),
                                                   erp::LoginPage::StaffReconnect(), erp::DatabaseHelper::instance());
-        erp::ProgramWiring::usePages(*app);
+        erp::ApplicationSetup::installPages(*app);
         app->start();
         // Unregistered while the bridge is still valid: the runner's event
         // loop has not returned yet.

@@ -86,6 +86,25 @@ BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync
     m_stack = stack;
     m_root = gate;
 
+    // Above every page: the one notice that must stay until the user acts.
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("applicationContent"));
+    auto *notice = new QLabel(content);
+    notice->setObjectName(QStringLiteral("dataDamageNotice"));
+    notice->setWordWrap(true);
+    notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notice->setContentsMargins(12, 8, 12, 8);
+    notice->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; font-weight: bold; }")
+                              .arg(ThemePalette::css(ThemeColor::Error), ThemePalette::css(ThemeColor::OnPrimary)));
+    notice->hide();
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(notice);
+    contentLayout->addWidget(gate, 1);
+    m_content = content;
+    m_damageNotice = notice;
+
     const std::weak_ptr<bool> alive = m_alive;
     stack->registerRoute(QString::fromLatin1(kLoginRoute), [this, alive]() -> QWidget * {
         if (alive.expired())
@@ -93,7 +112,7 @@ BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync
         return newLoginPage();
     });
     stack->push(newLoginPage());
-    m_bridge.setContent(gate);
+    m_bridge.setContent(content);
 }
 
 BrivaneZuriApp::~BrivaneZuriApp()
@@ -107,6 +126,7 @@ BrivaneZuriApp::~BrivaneZuriApp()
         m_bridge.setCloseHandler({});
         m_session->setSignOutHandler({});
         m_helper.setOpenNoticeHandler({});
+        m_helper.setDamageNoticeHandler({});
     }
 }
 
@@ -123,10 +143,10 @@ void BrivaneZuriApp::start()
     }
 
     // Signing out drops the server connection (the session clears the staff
-    // lease itself). A manual backup or restore holds the cycle through
-    // SyncPausedMaintenance, which waits for a running cycle first.
+    // lease itself). No screen makes a manual backup or restore yet; the
+    // exit backup of the window close waits for a running cycle first.
     const std::shared_ptr<OfflineSyncController> sync = m_sync;
-    m_session->setSignOutHandler([sync] { sync->disconnect(); });
+    m_session->setSignOutHandler([sync] { sync->disconnectSession(); });
     // Shown after the step that opened the file has finished with the screen.
     const QPointer<QWidget> root = m_root;
     m_helper.setOpenNoticeHandler([root](const QString &text) {
@@ -134,6 +154,11 @@ void BrivaneZuriApp::start()
             if (root)
                 SnackBar::showMessage(root, text, kOpenNoticeMs);
         });
+    });
+    const std::weak_ptr<bool> alive = m_alive;
+    m_helper.setDamageNoticeHandler([this, alive](const QString &text) {
+        if (!alive.expired())
+            showDamageNotice(text);
     });
     m_sync->start();
 
@@ -319,17 +344,51 @@ QWidget *BrivaneZuriApp::newDashboard()
     if (!makeDashboard)
         throw StateError(QStringLiteral("The dashboard is not available."));
     const std::weak_ptr<bool> alive = m_alive;
-    return makeDashboard(m_stack, *m_session, [this, alive] {
+    QWidget *page = makeDashboard(m_stack, *m_session, [this, alive] {
         if (!alive.expired())
             signOut();
     });
+    afterSignIn();
+    return page;
 }
 
 QWidget *BrivaneZuriApp::newCompanySetup(bool firstRun, std::function<void()> onCompleted)
 {
     if (!makeCompanySetup)
         throw StateError(QStringLiteral("Company setup is not available."));
-    return makeCompanySetup(*m_session, firstRun, std::move(onCompleted));
+    QWidget *page = makeCompanySetup(*m_session, firstRun, std::move(onCompleted));
+    afterSignIn();
+    return page;
+}
+
+void BrivaneZuriApp::afterSignIn()
+{
+    if (!m_started)
+        return;
+    const QPointer<QWidget> root = m_root;
+    const std::shared_ptr<OfflineSyncController> sync = m_sync;
+    QTimer::singleShot(0, root, [sync, this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired() || m_closing)
+            return;
+        try {
+            sync->tick();
+        } catch (const std::exception &) {
+            // The next timed cycle tries again.
+        }
+    });
+    QTimer::singleShot(kBackgroundCheckDelayMs, root, [this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired() || m_closing || !m_session->isSignedIn())
+            return;
+        m_helper.startBackgroundCheckIfDue();
+    });
+}
+
+void BrivaneZuriApp::showDamageNotice(const QString &text)
+{
+    if (!m_damageNotice)
+        return;
+    m_damageNotice->setText(text);
+    m_damageNotice->show();
 }
 
 } // namespace erp

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QWidget;
 
 namespace erp {
@@ -46,6 +47,9 @@ public:
     static inline const char *const kLoginRoute = "/login";
     static constexpr int kExitFailureMessageMs = 8000;
     static constexpr int kOpenNoticeMs = 20000;
+    // How long after the first page of a signed-in user the daily check of
+    // the data file may start, so that page is drawn first.
+    static constexpr int kBackgroundCheckDelayMs = 1500;
 
     // Builds the session and the page stack with its layers and puts it in
     // the window, with the company staff access holder every module check
@@ -67,14 +71,18 @@ public:
     // Replaces the close confirmation (confirmAppClose).
     ConfirmClose confirmClose;
 
-    // Listens to lifecycle changes, starts the sync cycle, then takes over
-    // the window's close requests.
+    // Listens to lifecycle changes, starts the sync cycle (whose cycles wait
+    // for a signed-in user and the open data file), then takes over the
+    // window's close requests.
     void start();
 
     // The application's page stack (the key through which dialogs and
     // messages find a screen while no page is involved).
     PageStack *navigator() const { return m_stack; }
+    // The outermost of the three shared layers.
     QWidget *rootWidget() const { return m_root; }
+    // What the window shows: the notice of damaged data above the layers.
+    QWidget *windowContent() const { return m_content; }
     SessionContext &session() const { return *m_session; }
     bool isClosing() const { return m_closing; }
 
@@ -96,6 +104,10 @@ private:
     QWidget *newLoginPage();
     QWidget *newDashboard();
     QWidget *newCompanySetup(bool firstRun, std::function<void()> onCompleted);
+    // A user has signed in and the data file is open: one sync cycle at once,
+    // and the daily check of the file when it is due.
+    void afterSignIn();
+    void showDamageNotice(const QString &text);
 
     WindowBridge &m_bridge;
     DatabaseHelper &m_helper;
@@ -105,6 +117,8 @@ private:
     LoginPage::StaffReconnect m_showStaffReconnect;
     QPointer<PageStack> m_stack;
     QPointer<QWidget> m_root;
+    QPointer<QWidget> m_content;
+    QPointer<QLabel> m_damageNotice;
     QMetaObject::Connection m_lifecycleConnection;
     bool m_started = false;
     bool m_closing = false;

@@ -26,7 +26,7 @@ namespace erp {
 //
 // The other operating-system services are not handed over: the application
 // builds them itself behind their interfaces (FileDialogs, SecureStore,
-// PrintDialogService, ScreenInfo, ShareService, UrlLauncher).
+// PrintDialogService, ShareService, UrlLauncher).
 class WindowBridge {
 public:
     // Runs when the user asks to close the window while "prevent close" is

@@ -5,6 +5,7 @@
 #include "services/sync/automatic_sync_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -166,14 +167,14 @@ void ManagedStaffGate::checkConnection()
                 done.waitForFinished();
             } catch (const std::exception &error) {
                 if (self && self->m_navigator)
-                    SnackBar::showError(self->m_navigator, QString::fromUtf8(error.what()));
+                    ScreenFailure::show(self->m_navigator, error);
             }
             finish();
         });
     } catch (const std::exception &error) {
         finish();
         if (m_navigator)
-            SnackBar::showError(m_navigator, QString::fromUtf8(error.what()));
+            ScreenFailure::show(m_navigator, error);
     }
 }
 
@@ -186,7 +187,7 @@ void ManagedStaffGate::reconnect()
         m_reconnect(this, m_session.currentUserId());
     } catch (const std::exception &error) {
         if (m_navigator)
-            SnackBar::showError(m_navigator, QString::fromUtf8(error.what()));
+            ScreenFailure::show(m_navigator, error);
     }
 }
 
@@ -213,7 +214,7 @@ void ManagedStaffGate::signOut()
             m_navigator->replaceAllNamed(kLoginRoute);
     } catch (const std::exception &error) {
         if (m_navigator)
-            SnackBar::showError(m_navigator, QString::fromUtf8(error.what()));
+            ScreenFailure::show(m_navigator, error);
     }
     if (!self)
         return;

@@ -7,6 +7,7 @@
 #include "services/sync/automatic_sync_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/sync_details_dialog.h"
 #include "widgets/theme_palette.h"
@@ -156,7 +157,7 @@ void OfflineSyncStatus::retry()
         });
     } catch (const std::exception &error) {
         if (m_navigator)
-            SnackBar::showError(m_navigator, QString::fromUtf8(error.what()));
+            ScreenFailure::show(m_navigator, error);
     }
 }
 
@@ -187,7 +188,7 @@ void OfflineSyncStatus::checkResolved(const QString &entity, qint64 localId)
         OfflineSyncStore(DatabaseHelper::instance().database()).checkReconciled(entity, localId);
     } catch (const std::exception &error) {
         if (m_navigator)
-            SnackBar::showError(m_navigator, QString::fromUtf8(error.what()));
+            ScreenFailure::show(m_navigator, error);
         return;
     }
     if (m_dialog)

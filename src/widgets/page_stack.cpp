@@ -1,17 +1,109 @@
 #include "widgets/page_stack.h"
 
 #include "utils/erp_error.h"
+#include "widgets/app_bar.h"
+#include "widgets/form_input_policy.h"
 #include "widgets/stacked_page.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 
 namespace erp {
 
-PageStack::PageStack(QWidget *parent) : QStackedWidget(parent) {}
+namespace {
+
+// Alt+Left and the Back key mean "back" wherever the focus is in a page, also
+// inside a scroll area or a list that would take Left for itself: the key goes
+// to the top page of the innermost stack that can go back, from where it
+// reaches the stack unless the page answers it itself.
+class BackKeyRouter : public QObject {
+public:
+    using QObject::QObject;
+
+    static void install()
+    {
+        static QPointer<BackKeyRouter> installed;
+        if (installed || !qApp)
+            return;
+        installed = new BackKeyRouter(qApp);
+        qApp->installEventFilter(installed);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || m_routing)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape || !PageStack::isBackKey(key))
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        for (QWidget *at = widget; at && !at->isWindow(); at = at->parentWidget()) {
+            auto *stack = qobject_cast<PageStack *>(at->parentWidget());
+            if (!stack || stack->depth() < 2 || stack->top() != at)
+                continue;
+            if (at == widget)
+                return false;
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                           static_cast<ushort>(key->count()));
+            m_routing = true;
+            QCoreApplication::sendEvent(at, &copy);
+            m_routing = false;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool m_routing = false;
+};
+
+} // namespace
+
+PageStack::PageStack(QWidget *parent) : QStackedWidget(parent)
+{
+    BackKeyRouter::install();
+    FormInputPolicy::install();
+    // A page taken out from under the top one (a sign-in replacing itself)
+    // changes which pages can go back.
+    connect(this, &QStackedWidget::widgetRemoved, this, [this] { refreshAppBars(); });
+}
+
+bool PageStack::isBackKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) || event->key() == Qt::Key_Back ||
+           (event->key() == Qt::Key_Left && modifiers == Qt::AltModifier);
+}
+
+void PageStack::keyPressEvent(QKeyEvent *event)
+{
+    // Reached only when no control of the page used the key.
+    if (count() > 1 && isBackKey(event)) {
+        back();
+        event->accept();
+        return;
+    }
+    QStackedWidget::keyPressEvent(event);
+}
 
 void PageStack::push(QWidget *page)
 {
+    // The page's own default focus first: a page that chooses its first field
+    // when it is shown keeps that choice.
     addWidget(page);
-    setCurrentWidget(page);
-    page->setFocus();
+    if (currentWidget() == page) {
+        // The first page of an empty stack was shown as it was added.
+        if (page->focusWidget() == nullptr)
+            page->setFocus();
+    } else {
+        page->setFocus();
+        setCurrentWidget(page);
+    }
+    refreshAppBars();
     Q_EMIT topChanged(page);
 }
 
@@ -29,9 +121,10 @@ void PageStack::pop()
 
 bool PageStack::back()
 {
-    if (const auto *page = dynamic_cast<const StackedPage *>(currentWidget()); page && !page->canGoBack())
+    const auto *page = dynamic_cast<const StackedPage *>(currentWidget());
+    if (page && !page->canGoBack())
         return false;
-    popWith(std::nullopt);
+    popWith(page ? page->backResult() : std::nullopt);
     return true;
 }
 
@@ -68,6 +161,16 @@ void PageStack::replaceAll(QWidget *page)
         old->deleteLater();
     }
     push(page);
+}
+
+void PageStack::refreshAppBars()
+{
+    for (int i = 0; i < count(); ++i) {
+        for (AppBar *bar : widget(i)->findChildren<AppBar *>()) {
+            if (bar->stack() == this)
+                bar->refreshBack();
+        }
+    }
 }
 
 void PageStack::registerRoute(const QString &name, RouteFactory factory)

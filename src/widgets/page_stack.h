@@ -5,6 +5,8 @@
 
 #include <QVariant>
 
+class QKeyEvent;
+
 #include <functional>
 #include <optional>
 
@@ -18,6 +20,11 @@ namespace erp {
 // result when the page finishes, or none when the user goes back. A page
 // that is a StackedPage may refuse the back action and is told when it is
 // uncovered.
+//
+// Every page over another can be left the same way: the back arrow of its
+// AppBar, Escape that no control used, and Alt+Left (or the Back key) from
+// anywhere in the page. The stack also puts the form input policy in place
+// (FormInputPolicy), so every page and dialog of the program gets it.
 class PageStack : public QStackedWidget {
     Q_OBJECT
 
@@ -52,10 +59,17 @@ public:
     QWidget *top() const { return currentWidget(); }
     int depth() const { return count(); }
 
+    // True for the keys that mean "back": Escape, Alt+Left and the Back key.
+    static bool isBackKey(const QKeyEvent *event);
+
 Q_SIGNALS:
     void topChanged(QWidget *page);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    void refreshAppBars();
     QWidget *build(const QString &name) const;
     void popWith(const std::optional<QVariant> &result);
     QHash<QString, RouteFactory> m_routes;

@@ -3,6 +3,7 @@
 #include "models/service/job_card_credential_rules.h"
 #include "widgets/material_icons.h"
 #include "widgets/pattern_lock_geometry.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -269,7 +270,7 @@ void PatternLockField::changed()
     try {
         m_onChange(QList<int>(m_pattern));
     } catch (const std::exception &e) {
-        SnackBar::showError(this, QString::fromUtf8(e.what()));
+        ScreenFailure::show(this, e);
     }
 }
 

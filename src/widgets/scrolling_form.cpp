@@ -1,8 +1,8 @@
 #include "widgets/scrolling_form.h"
 
+#include "widgets/app_bar.h"
 #include "widgets/theme_palette.h"
 
-#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -12,11 +12,7 @@ QVBoxLayout *ScrollingForm::build(QWidget *page, const QString &title, QWidget *
 {
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *heading = new QLabel(title, page);
-    heading->setObjectName(QStringLiteral("pageTitle"));
-    heading->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
-    ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
-    outer->addWidget(heading);
+    outer->addWidget(new AppBar(title, page));
 
     auto *scroll = new QScrollArea(page);
     scroll->setWidgetResizable(true);

@@ -7,7 +7,7 @@ class QWidget;
 
 namespace erp {
 
-// The frame of a document entry page: its title at the top and, below it, a
+// The frame of a document entry page: its AppBar at the top and, below it, a
 // scrolling column of sections that keep their full height. Answers the
 // column's layout; the column widget itself comes back through `form`.
 class ScrollingForm {

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,8 @@ namespace {
 const QString kObjectName = QStringLiteral("snackBar");
 constexpr int kMargin = 16;
 constexpr int kMaxWidth = 640;
+// Narrower than this a message wraps into a column nobody reads.
+constexpr int kMinWidth = 320;
 
 } // namespace
 
@@ -91,13 +94,21 @@ SnackBar *SnackBar::show(QWidget *anchor, const QString &text, Tone tone, int du
         previous->deleteLater();
     }
     auto *bar = new SnackBar(window, text, tone, durationMs);
-    // The button just pressed has the focus; the message keeps clear of it.
+    // The button just pressed has the focus; the message keeps clear of it,
+    // and of the other buttons of whatever showed it.
     auto *cause = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
     if (cause && cause->window() == window)
         bar->m_cause = cause;
+    bar->m_anchor = anchor;
     bar->place();
     bar->QWidget::show();
     bar->raise();
+    // Buttons that the action behind the message just revealed get their
+    // place when the layouts run: the bar looks again then.
+    QTimer::singleShot(0, bar, [bar] {
+        bar->place();
+        bar->raise();
+    });
     return bar;
 }
 
@@ -152,29 +163,88 @@ QString SnackBar::text() const
 
 bool SnackBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || (isWindow() && event->type() == QEvent::Move)))
         place();
     return QFrame::eventFilter(watched, event);
 }
 
 void SnackBar::place()
 {
-    const QWidget *window = parentWidget();
-    const int width = qMin(kMaxWidth, qMax(0, window->width() - 2 * kMargin));
-    int trailing = 0;
-    for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (child != m_label)
-            trailing += child->sizeHint().width() + layout()->spacing();
+    QWidget *window = parentWidget();
+    int width = qMin(kMaxWidth, qMax(0, window->width() - 2 * kMargin));
+    // A small dialog cannot hold the message: it floats over the dialog's
+    // bottom edge as a window of its own, wide enough to read, never cut off.
+    const bool floating = isWindow() || (qobject_cast<QDialog *>(window) != nullptr &&
+                                         (width < kMinWidth || heightFor(width) + 2 * kMargin > window->height()));
+    if (floating) {
+        if (!isWindow()) {
+            setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+            setAttribute(Qt::WA_ShowWithoutActivating);
+        }
+        width = qMin(kMaxWidth, qMax(kMinWidth, window->width() - 2 * kMargin));
     }
-    m_label->setFixedWidth(qMax(0, width - 28 - trailing));
-    const int height = sizeHint().height();
+    const int height = heightFor(width);
     QRect placed((window->width() - width) / 2, window->height() - height - kMargin, width, height);
-    if (m_cause && m_cause->isVisible()) {
-        const QRect button(m_cause->mapTo(window, QPoint(0, 0)), m_cause->size());
-        if (placed.intersects(button))
-            placed.moveBottom(qMax(height, button.top() - kMargin));
+    if (!floating)
+        placed = clearOfButtons(placed);
+    if (floating) {
+        placed.moveTopLeft(window->mapToGlobal(placed.topLeft()));
+        const int windowTop = window->mapToGlobal(QPoint(0, 0)).y();
+        if (placed.top() < windowTop)
+            placed.moveTop(windowTop + window->height() + kMargin);
     }
     setGeometry(placed);
+}
+
+int SnackBar::heightFor(int width)
+{
+    int trailing = 0;
+    for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child != m_label && !child->isHidden())
+            trailing += child->sizeHint().width() + layout()->spacing();
+    }
+    const int labelWidth = qMax(0, width - 28 - trailing);
+    m_label->setFixedWidth(labelWidth);
+    // A wrapped message is as tall as its lines at this width, which the
+    // label's own size hint does not know.
+    const QMargins margins = layout()->contentsMargins();
+    return qMax(sizeHint().height(), m_label->heightForWidth(labelWidth) + margins.top() + margins.bottom());
+}
+
+QRect SnackBar::clearOfButtons(QRect placed) const
+{
+    const QWidget *window = parentWidget();
+    QList<const QAbstractButton *> buttons;
+    if (m_cause)
+        buttons.append(m_cause);
+    if (m_anchor) {
+        for (const QAbstractButton *button : m_anchor->findChildren<QAbstractButton *>()) {
+            if (button->window() == window && !isAncestorOf(button))
+                buttons.append(button);
+        }
+    }
+    const QRect original = placed;
+    // Up past every button it would cover; where no such place is left, the
+    // bottom it is.
+    for (int step = 0; step <= buttons.size(); ++step) {
+        int top = placed.bottom() + 1;
+        for (const QAbstractButton *button : std::as_const(buttons)) {
+            if (!button || !button->isVisible())
+                continue;
+            const QRect seen = button->visibleRegion().boundingRect();
+            if (seen.isEmpty())
+                continue;
+            const QRect onWindow(button->mapTo(window, seen.topLeft()), seen.size());
+            if (placed.intersects(onWindow))
+                top = qMin(top, onWindow.top());
+        }
+        if (top > placed.bottom())
+            return placed;
+        placed.moveBottom(top - kMargin);
+        if (placed.top() < kMargin)
+            return original;
+    }
+    return original;
 }
 
 } // namespace erp

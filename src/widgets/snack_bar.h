@@ -13,8 +13,10 @@ namespace erp {
 
 // The short message strip at the bottom of the window: red for failures,
 // green for a completed save, dark for other confirmations. It keeps clear of
-// the button that was just pressed. One at a time per window; a new one replaces the
-// one on screen. It removes itself when its time is up.
+// the button that was just pressed and of the buttons of the page or dialog
+// that showed it; in a dialog too small to hold it, it floats over the
+// dialog's bottom edge. One at a time per window; a new one replaces the one
+// on screen. It removes itself when its time is up.
 class SnackBar : public QFrame {
     Q_OBJECT
 
@@ -51,6 +53,10 @@ private:
     SnackBar(QWidget *window, const QString &text, Tone tone, int durationMs);
     static SnackBar *show(QWidget *anchor, const QString &text, Tone tone, int durationMs);
     void place();
+    // The bar's height at `width` (its label wraps to fit).
+    int heightFor(int width);
+    // `placed` moved up past the buttons it would cover, when there is room.
+    QRect clearOfButtons(QRect placed) const;
     void addActions(const QString &actionLabel, std::function<void()> action);
 
     QLabel *m_label = nullptr;
@@ -58,6 +64,7 @@ private:
     bool m_success = false;
     bool m_warning = false;
     QPointer<QAbstractButton> m_cause;
+    QPointer<QWidget> m_anchor;
     int m_durationMs = kDefaultDurationMs;
 };
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QVariant>
+
+#include <optional>
+
 namespace erp {
 
 // What a page on the PageStack may answer besides being shown. A page that
@@ -11,6 +15,9 @@ public:
 
     // False while the page must not be left (a save is running).
     virtual bool canGoBack() const { return true; }
+    // What the opener hears when the user goes back: nothing, unless the page
+    // already changed something the opener shows.
+    virtual std::optional<QVariant> backResult() const { return std::nullopt; }
     // The page above it was closed; it is on top again.
     virtual void becameCurrent() {}
 

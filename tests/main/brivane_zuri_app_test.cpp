@@ -31,7 +31,12 @@ TEST_F(RootAppTest, EveryPageSitsInsideTheThreeSharedLayersWithTheSignInPageAsHo
 {
     auto *gate = qobject_cast<ManagedStaffGate *>(app->rootWidget());
     ASSERT_NE(gate, nullptr);
-    EXPECT_EQ(window->centralWidget(), gate);
+    // The window shows the layers below the (hidden) notice of damaged data.
+    EXPECT_EQ(window->centralWidget(), app->windowContent());
+    EXPECT_EQ(gate->parentWidget(), app->windowContent());
+    auto *notice = app->windowContent()->findChild<QLabel *>(QStringLiteral("dataDamageNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
     auto *status = qobject_cast<OfflineSyncStatus *>(gate->child());
     ASSERT_NE(status, nullptr);
     auto *scroll = qobject_cast<WindowsPageScroll *>(status->child());

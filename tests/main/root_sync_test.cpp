@@ -43,7 +43,7 @@ protected:
         session.user.id = 7;
         session.capabilities.baseApiVersion = 9;
         session.signedInAt = QDateTime::currentDateTime();
-        controller->connect(OstrelServerConfig::parse(server->address(), true), session);
+        controller->connectSession(OstrelServerConfig::parse(server->address(), true), session);
     }
 
     static QStringList exitBackups()

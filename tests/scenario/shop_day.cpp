@@ -1,7 +1,7 @@
 #include "scenario/shop_day.h"
 
 #include "database/database_helper.h"
-#include "main/program_wiring.h"
+#include "main/application_setup.h"
 #include "pages/dashboard/dashboard_page.h"
 #include "pages/login/login_page.h"
 #include "pages/settings/company_setup_page.h"
@@ -80,9 +80,9 @@ void ShopDay::startProgram(std::shared_ptr<SecureStore> secureStore, const QStri
     window->resize(1366, 768);
     bridge = std::make_unique<HostWindowBridge>(*window);
     bridge->setPreventClose(true);
-    app = std::make_unique<BrivaneZuriApp>(*bridge, ProgramWiring::syncFactory(), LoginPage::StaffReconnect(),
+    app = std::make_unique<BrivaneZuriApp>(*bridge, ApplicationSetup::automaticSync(), LoginPage::StaffReconnect(),
                                            DatabaseHelper::instance(), store);
-    ProgramWiring::usePages(*app);
+    ApplicationSetup::installPages(*app);
     app->start();
     window->show();
     window->activateWindow();

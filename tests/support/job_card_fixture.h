@@ -4,6 +4,7 @@
 #include "database/sales/sales_store.h"
 #include "database/service/service_invoice_store.h"
 #include "database/service/service_job_card_workflow_store.h"
+#include "models/service/service_invoice_header.h"
 #include "support/customer_money_fixture.h"
 
 namespace erp::test {
@@ -83,6 +84,33 @@ protected:
                            {"reserved_quantity", reserved},
                            {"rate", 100.0},
                            {"amount", 100.0 * static_cast<double>(quantity)}}));
+    }
+    // A labour line of the job card sheet: one repair at the amount, GST 18 %.
+    qint64 addLabourRow(qint64 cardId, double amount)
+    {
+        return insert(*db, QStringLiteral("service_job_card_labour"),
+                      map({{"job_card_id", cardId},
+                           {"description", QStringLiteral("Repair")},
+                           {"quantity", 1},
+                           {"amount", amount},
+                           {"total", amount},
+                           {"hsn_code", QStringLiteral("998719")},
+                           {"gst_percentage", 18.0}}));
+    }
+    // The service invoice page's header for a card, part paid.
+    static ServiceInvoiceHeader invoiceHeader(qint64 cardId, const QString &number, const QString &customerName,
+                                              const QString &mobile, const QDateTime &date, const QString &mode)
+    {
+        ServiceInvoiceHeader header;
+        header.jobCardId = cardId;
+        header.jobCardNumber = number;
+        header.customerName = customerName;
+        header.customerMobile = mobile;
+        header.invoiceDate = date;
+        header.branch = QStringLiteral("Head Office");
+        header.paymentStatus = QStringLiteral("Partially Paid");
+        header.paymentMode = mode;
+        return header;
     }
     qint64 historyRows(qint64 cardId) const
     {

@@ -52,7 +52,7 @@ public:
         idle.finish();
         return idle.future();
     }
-    void disconnect() override { calls << QStringLiteral("disconnect"); }
+    void disconnectSession() override { calls << QStringLiteral("disconnect"); }
 
     QStringList calls;
     std::function<void()> onPauseAndWait;

@@ -21,7 +21,7 @@ public:
         idle.finish();
         return idle.future();
     }
-    void disconnect() override {}
+    void disconnectSession() override {}
     void tick() override { ++ticks; }
     void announce() { notifyChanged(); }
     int ticks = 0;

@@ -80,19 +80,13 @@ QFuture<OstrelApiProbe::Result> OstrelApiProbe::check(const OstrelServerConfig &
         try {
             answer = sent.result();
         } catch (const OstrelTransportFault &fault) {
-            switch (fault.kind()) {
-            case OstrelTransportFault::Kind::Timeout:
-                return unavailable(QStringLiteral("Connection timed out. Your ERP data is still local."));
-            case OstrelTransportFault::Kind::TlsFailure:
-                return unavailable(QStringLiteral("The server certificate could not be verified."));
-            case OstrelTransportFault::Kind::SocketFault:
-                return unavailable(
-                    QStringLiteral("Could not reach the API. Check its address and network connection."));
-            case OstrelTransportFault::Kind::IncompleteExchange:
-                return unavailable(QStringLiteral("The server did not complete the health request."));
-            case OstrelTransportFault::Kind::Other:
-                break;
-            }
+            if (const std::optional<QString> text = fault.sentence(
+                    {QStringLiteral("Connection timed out. Your ERP data is still local."),
+                     QStringLiteral("Could not reach the API. Check its address and network connection."),
+                     QStringLiteral("The server did not complete the health request."),
+                     // An unreadable answer is judged as such below.
+                     QString()}))
+                return unavailable(*text);
             throw;
         }
         return judge(answer);

@@ -85,13 +85,10 @@ QFuture<json> OstrelMasterCalls::masterRequest(const OstrelServerConfig &config,
             transport->forceClose();
             try {
                 return decideMasterAnswer(sent.result(), method, master);
-            } catch (const OstrelApiException &) {
-                throw;
-            } catch (const OstrelTransportFault &fault) {
-                if (fault.kind() == OstrelTransportFault::Kind::Other) {
+            } catch (...) {
+                if (!OstrelTransportFault::isFailedExchange(std::current_exception())) {
                     throw;
                 }
-            } catch (const FormatError &) {
             }
             if (write) {
                 throw OstrelApiException(QStringLiteral("Save result could not be confirmed. Check the tunnel, then "
@@ -237,27 +234,13 @@ QFuture<OstrelServerCustomerPage> OstrelMasterCalls::loadCustomers(const OstrelS
                     page.count = OstrelJson::asInt(OstrelJson::at(answer, "count"));
                     page.limit = OstrelJson::asInt(OstrelJson::at(answer, "limit"));
                     return page;
-                } catch (const OstrelApiException &) {
-                    throw;
-                } catch (const OstrelTransportFault &fault) {
-                    switch (fault.kind()) {
-                    case OstrelTransportFault::Kind::Timeout:
-                        throw OstrelApiException(
-                            QStringLiteral("Loading server customers timed out. Check the Windows SSH tunnel."));
-                    case OstrelTransportFault::Kind::TlsFailure:
-                        throw OstrelApiException(QStringLiteral("The server certificate could not be verified."));
-                    case OstrelTransportFault::Kind::SocketFault:
-                        throw OstrelApiException(
-                            QStringLiteral("Could not reach the Ostrel Server. Check the SSH tunnel and API address."));
-                    case OstrelTransportFault::Kind::IncompleteExchange:
-                        throw OstrelApiException(
-                            QStringLiteral("The Ostrel Server did not complete the customer request."));
-                    case OstrelTransportFault::Kind::Other:
-                        break;
-                    }
-                    throw;
-                } catch (const FormatError &) {
-                    throw OstrelApiException(QStringLiteral("The Ostrel Server returned unexpected customer data."));
+                } catch (...) {
+                    OstrelTransportFault::rethrowWorded(
+                        std::current_exception(),
+                        {QStringLiteral("Loading server customers timed out. Check the Windows SSH tunnel."),
+                         OstrelTransportFault::kServerUnreachable,
+                         QStringLiteral("The Ostrel Server did not complete the customer request."),
+                         QStringLiteral("The Ostrel Server returned unexpected customer data.")});
                 }
             });
     });

@@ -65,26 +65,13 @@ QFuture<OstrelServerSession> OstrelSignIn::signInAndLoadCapabilities(const Ostre
                 transport->forceClose();
                 try {
                     return finished.result();
-                } catch (const OstrelApiException &) {
-                    throw;
-                } catch (const OstrelTransportFault &fault) {
-                    switch (fault.kind()) {
-                    case OstrelTransportFault::Kind::Timeout:
-                        throw OstrelApiException(
-                            QStringLiteral("Server sign-in timed out. Check that the Windows SSH tunnel is open."));
-                    case OstrelTransportFault::Kind::TlsFailure:
-                        throw OstrelApiException(QStringLiteral("The server certificate could not be verified."));
-                    case OstrelTransportFault::Kind::SocketFault:
-                        throw OstrelApiException(
-                            QStringLiteral("Could not reach the Ostrel Server. Check the SSH tunnel and API address."));
-                    case OstrelTransportFault::Kind::IncompleteExchange:
-                        throw OstrelApiException(QStringLiteral("The Ostrel Server did not complete the request."));
-                    case OstrelTransportFault::Kind::Other:
-                        break;
-                    }
-                    throw;
-                } catch (const FormatError &) {
-                    throw OstrelApiException(QStringLiteral("The Ostrel Server returned an unexpected response."));
+                } catch (...) {
+                    OstrelTransportFault::rethrowWorded(
+                        std::current_exception(),
+                        {QStringLiteral("Server sign-in timed out. Check that the Windows SSH tunnel is open."),
+                         OstrelTransportFault::kServerUnreachable,
+                         QStringLiteral("The Ostrel Server did not complete the request."),
+                         QStringLiteral("The Ostrel Server returned an unexpected response.")});
                 }
             });
     });
@@ -111,13 +98,10 @@ QFuture<OstrelServerSession> OstrelSignIn::signInCompany(const QString &companyI
                 transport->forceClose();
                 try {
                     return finished.result();
-                } catch (const OstrelApiException &) {
-                    throw;
-                } catch (const OstrelTransportFault &fault) {
-                    if (fault.kind() == OstrelTransportFault::Kind::Other) {
+                } catch (...) {
+                    if (!OstrelTransportFault::isFailedExchange(std::current_exception())) {
                         throw;
                     }
-                } catch (const FormatError &) {
                 }
                 throw OstrelApiException(QStringLiteral(
                     "Company sign-in could not finish. Check the secure server address and connection."));

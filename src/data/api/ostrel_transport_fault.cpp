@@ -1,6 +1,56 @@
 #include "data/api/ostrel_transport_fault.h"
 
+#include "data/api/ostrel_api_exception.h"
+
 namespace erp {
+
+std::optional<QString> OstrelTransportFault::sentence(const Sentences &sentences) const
+{
+    switch (m_kind) {
+    case Kind::Timeout:
+        return sentences.timeout;
+    case Kind::TlsFailure:
+        return kCertificateRejected;
+    case Kind::SocketFault:
+        return sentences.socketFault;
+    case Kind::IncompleteExchange:
+        return sentences.incompleteExchange;
+    case Kind::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool OstrelTransportFault::isFailedExchange(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OstrelApiException &) {
+        return false;
+    } catch (const OstrelTransportFault &fault) {
+        return fault.kind() != Kind::Other;
+    } catch (const FormatError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void OstrelTransportFault::rethrowWorded(const std::exception_ptr &failure, const Sentences &sentences,
+                                         const std::source_location &location)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OstrelApiException &) {
+        throw;
+    } catch (const OstrelTransportFault &fault) {
+        if (const std::optional<QString> text = fault.sentence(sentences))
+            throw OstrelApiException(*text, std::nullopt, false, location);
+        throw;
+    } catch (const FormatError &) {
+        throw OstrelApiException(sentences.unexpectedAnswer, std::nullopt, false, location);
+    }
+}
 
 std::optional<OstrelTransportFault::Kind> OstrelTransportFault::classify(QNetworkReply::NetworkError error,
                                                                          int httpStatus)

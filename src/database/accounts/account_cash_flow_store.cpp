@@ -1,12 +1,18 @@
 #include "database/accounts/account_cash_flow_store.h"
 
 #include "database/returns/return_store.h"
+#include "database/sqlite/column_reader.h"
 #include "models/customers/customer_receipt_view.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
+#include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace erp {
@@ -20,29 +26,6 @@ const QString kPaymentColumns = QStringLiteral(
 const QString kDisbursementColumns = QStringLiteral(
     "-l.id, l.id, l.loan_date, 'LOAN DISBURSEMENT', 0.0, 0.0, l.disbursement_amount, l.disbursement_mode, '', "
     "'New Loan Received', 'ACTIVE', NULL, NULL, l.created_at, l.branch, l.loan_name, l.lender_name, 'DISBURSEMENT'");
-
-// The bill columns the receipt view reads, as far as the table has them:
-// bills are wide and a busy file holds hundreds of thousands.
-QString reconciledBillColumns(const SqlReader &reader)
-{
-    static const QStringList wanted = {QStringLiteral("id"),
-                                       QStringLiteral("customer_id"),
-                                       QStringLiteral("branch"),
-                                       QStringLiteral("bill_number"),
-                                       QStringLiteral("bill_date"),
-                                       QStringLiteral("bill_status"),
-                                       QStringLiteral("payment_date"),
-                                       QStringLiteral("payment_mode"),
-                                       QStringLiteral("financial_year"),
-                                       QStringLiteral("received_amount"),
-                                       QStringLiteral("advance_paid")};
-    const QSet<QString> &present = reader.columnSet(QStringLiteral("bills"));
-    QStringList columns;
-    for (const QString &column : wanted)
-        if (present.contains(column))
-            columns << QStringLiteral("b.") + SqlReader::quoteIdentifier(column);
-    return columns.join(QStringLiteral(", "));
-}
 
 } // namespace
 
@@ -101,27 +84,90 @@ Rows AccountCashFlowStore::getSupplierCashFlowPayments() const
         Database::TransactionMode::Deferred);
 }
 
-Rows AccountCashFlowStore::getCustomerCashFlowPayments() const
+std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPayments() const
 {
     return m_database.transaction(
         [&](Transaction &txn) {
-            const Rows payments = txn.rawQuery(QStringLiteral("SELECT * FROM customer_payments"));
-            // Only bills that show more received than their receipts can
-            // give derived rows; the margin keeps every bill the exact test
-            // might still pick, and the view decides.
-            const Rows bills = txn.rawQuery(
-                QStringLiteral(
-                    "SELECT %1 FROM bills b LEFT JOIN (SELECT bill_id, TOTAL(amount) AS receipted "
-                    "FROM customer_payments WHERE bill_id IS NOT NULL GROUP BY bill_id) p ON p.bill_id = b.id "
-                    "WHERE UPPER(TRIM(COALESCE(b.bill_status, ''))) <> 'CANCELLED' "
-                    "AND MAX(CAST(COALESCE(b.received_amount, 0) AS REAL), CAST(COALESCE(b.advance_paid, 0) AS REAL)) "
-                    "- COALESCE(p.receipted, 0) > 0.0000005")
-                    .arg(reconciledBillColumns(txn)));
-            const Rows history = txn.tableExists(QStringLiteral("payment_history"))
-                                     ? txn.rawQuery(QStringLiteral("SELECT * FROM payment_history"))
-                                     : Rows{};
-            Rows rows = CustomerReceiptView::reconcile(payments, bills, history);
-            rows.append(ReturnStore(txn).refundPayments(ReturnKind::sale));
+            std::vector<CustomerCashFlowRow> rows;
+            // One pool per column: each holds its own repeated texts.
+            std::array<ColumnReader::SharedTexts, 11> shared;
+            QHash<qint64, double> receipted;
+            Statement payments(
+                txn,
+                QStringLiteral("SELECT %1 FROM customer_payments")
+                    .arg(ColumnReader::columnsOrNull(
+                        txn, QStringLiteral("customer_payments"),
+                        {QStringLiteral("id"), QStringLiteral("receipt_number"), QStringLiteral("customer_id"),
+                         QStringLiteral("bill_id"), QStringLiteral("payment_date"), QStringLiteral("branch"),
+                         QStringLiteral("financial_year"), QStringLiteral("amount"), QStringLiteral("payment_mode"),
+                         QStringLiteral("reference_number"), QStringLiteral("notes")})));
+            while (payments.next()) {
+                CustomerCashFlowRow &row = rows.emplace_back();
+                row.id = payments.value(0);
+                row.receiptNumber = payments.value(1);
+                row.customerId = payments.value(2);
+                row.billId = payments.value(3);
+                row.paymentDate = shared[4].at(payments, 4);
+                row.branch = shared[5].at(payments, 5);
+                row.financialYear = shared[6].at(payments, 6);
+                row.amount = ColumnReader::number(payments, 7);
+                row.paymentMode = shared[8].at(payments, 8);
+                row.referenceNumber = payments.value(9);
+                row.notes = shared[10].at(payments, 10);
+                receipted[Lenient::toInt(row.billId)] += row.amount;
+            }
+
+            // Most bills are explained by their receipts; only the others
+            // are read whole.
+            std::vector<CustomerReceiptView::Bill> bills;
+            std::array<ColumnReader::SharedTexts, 11> billTexts;
+            Statement billRows(
+                txn, QStringLiteral("SELECT %1 FROM bills")
+                         .arg(ColumnReader::columnsOrNull(
+                             txn, QStringLiteral("bills"),
+                             {QStringLiteral("id"), QStringLiteral("advance_paid"), QStringLiteral("received_amount"),
+                              QStringLiteral("bill_status"), QStringLiteral("customer_id"), QStringLiteral("branch"),
+                              QStringLiteral("financial_year"), QStringLiteral("bill_number"),
+                              QStringLiteral("payment_date"), QStringLiteral("payment_mode"),
+                              QStringLiteral("bill_date")})));
+            while (billRows.next()) {
+                const qint64 id = Lenient::toInt(billRows.value(0));
+                const double received = std::max(ColumnReader::number(billRows, 1), ColumnReader::number(billRows, 2));
+                if (received - receipted.value(id, 0.0) <= CustomerReceiptView::kEpsilon)
+                    continue;
+                CustomerReceiptView::Bill &bill = bills.emplace_back();
+                bill.id = id;
+                bill.received = received;
+                bill.cancelled = CustomerReceiptView::isCancelled(billRows.value(3));
+                bill.customerId = billRows.value(4);
+                bill.branch = billTexts[5].at(billRows, 5);
+                bill.financialYear = billTexts[6].at(billRows, 6);
+                bill.billNumber = billRows.value(7);
+                bill.paymentDate = billTexts[8].at(billRows, 8);
+                bill.paymentMode = billTexts[9].at(billRows, 9);
+                bill.billDate = billTexts[10].at(billRows, 10);
+            }
+
+            CustomerReceiptView::HistoryByBill history;
+            if (txn.tableExists(QStringLiteral("payment_history"))) {
+                Statement historyRows(
+                    txn, QStringLiteral("SELECT %1 FROM payment_history")
+                             .arg(ColumnReader::columnsOrNull(
+                                 txn, QStringLiteral("payment_history"),
+                                 {QStringLiteral("id"), QStringLiteral("bill_id"), QStringLiteral("payment_amount"),
+                                  QStringLiteral("payment_date"), QStringLiteral("payment_mode")})));
+                while (historyRows.next()) {
+                    CustomerReceiptView::addHistory(history, Lenient::toInt(historyRows.value(1)),
+                                                    {Lenient::toInt(historyRows.value(0)),
+                                                     ColumnReader::number(historyRows, 2), historyRows.value(3),
+                                                     historyRows.value(4)});
+                }
+            }
+
+            CustomerReceiptView::derive(receipted, bills, history,
+                                        [&rows](CustomerCashFlowRow &&row) { rows.push_back(std::move(row)); });
+            for (const Row &refund : ReturnStore(txn).refundPayments(ReturnKind::sale))
+                rows.push_back(CustomerCashFlowRow::fromMap(refund));
             return rows;
         },
         Database::TransactionMode::Deferred);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "database/sqlite/database.h"
+#include "models/customers/customer_cash_flow_row.h"
 
 #include <QString>
 #include <QVariantMap>
+
+#include <vector>
 
 namespace erp {
 
@@ -24,8 +27,9 @@ public:
     // Supplier payments, then purchase-return refunds (negative amounts).
     Rows getSupplierCashFlowPayments() const;
     // Customer receipts with the read-only rows for money older bills show
-    // as received without a receipt, then sale-return refunds.
-    Rows getCustomerCashFlowPayments() const;
+    // as received without a receipt, then sale-return refunds. Read by
+    // column into plain rows: a busy file holds half a million of them.
+    std::vector<CustomerCashFlowRow> getCustomerCashFlowPayments() const;
 
 private:
     Database &m_database;

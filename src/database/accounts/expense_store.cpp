@@ -2,6 +2,7 @@
 
 #include "models/esavai/esavai_money.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
@@ -102,6 +103,7 @@ qint64 ExpenseStore::saveExpense(const QVariantMap &values, std::optional<qint64
     const qint64 id = listId.value_or(0);
     if (isSiteFundId(id))
         throw StateError(siteFundRefusal());
+    InputBounds::requireDate(values, QStringLiteral("expense_date"), QStringLiteral("Expense Date"));
     const double amount = RowValue::real(values, QStringLiteral("amount"));
 
     if (isEsavaiId(id)) {

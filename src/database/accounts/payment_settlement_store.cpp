@@ -2,6 +2,7 @@
 
 #include "database/sales/customer_document_store.h"
 #include "database/schema/core_schema.h"
+#include "models/sales/document_number_rules.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
@@ -88,7 +89,7 @@ QString PaymentSettlementStore::nextSettlementReceipt(Transaction &txn, const QS
 
 QString PaymentSettlementStore::financialYearForSettlement(const QString &date)
 {
-    return CustomerDocumentStore::financialYearFor(IsoDate::parseDate(date).value_or(QDate::currentDate()));
+    return DocumentNumberRules::financialYearFor(IsoDate::parseDate(date).value_or(QDate::currentDate()));
 }
 
 Rows PaymentSettlementStore::getPaymentSettlementAudit(qint64 partyId, const QString &partyType)

@@ -10,14 +10,14 @@ namespace erp {
 
 namespace {
 
-const QString kNextPending =
-    QStringLiteral("(SELECT x.id FROM after_service_reminders x WHERE x.status = 'Pending' "
-                   "AND x.after_service_lead_id = l.id ORDER BY x.due_date ASC, x.sequence_no ASC LIMIT 1)");
 // The next due date of every lead with a pending reminder: the earliest
 // pending due date is the due date of the first pending reminder.
 const QString kPendingByLead =
     QStringLiteral("WITH n AS (SELECT after_service_lead_id AS lid, MIN(due_date) AS due FROM after_service_reminders "
                    "WHERE status = 'Pending' GROUP BY after_service_lead_id)");
+const QString kNextPending =
+    QStringLiteral("(SELECT x.id FROM after_service_reminders x WHERE x.status = 'Pending' "
+                   "AND x.after_service_lead_id = l.id ORDER BY x.due_date ASC, x.sequence_no ASC LIMIT 1)");
 
 } // namespace
 
@@ -153,25 +153,93 @@ AfterServiceStore::Summary AfterServiceStore::getAfterServiceSummary(const QDate
     return summary;
 }
 
+// The list's order is the next due date (the lead's earliest pending one),
+// leads without one as if due on 9999-12-31, then the newest lead. It is
+// read in three runs so a page never sorts every lead: leads due before that
+// day walk the pending reminders in due order (each lead at its earliest),
+// then the leads that sort on that day newest first, then the few after it.
+QList<qint64> AfterServiceStore::leadPageIds(const SqlReader &reader, qint64 limit, qint64 offset)
+{
+    const QString pending = QStringLiteral("SELECT 1 FROM after_service_reminders x WHERE x.status = 'Pending' AND "
+                                           "x.after_service_lead_id = l.id AND x.due_date ");
+    const QString before = QStringLiteral("EXISTS (") + pending + QStringLiteral("< '9999-12-31')");
+    const QString exactly = QStringLiteral("EXISTS (") + pending + QStringLiteral("= '9999-12-31')");
+    const QString after = QStringLiteral("EXISTS (") + pending + QStringLiteral("> '9999-12-31')");
+    const QString noDue = QStringLiteral("NOT %1 AND (%2 OR NOT %3)").arg(before, exactly, after);
+    const QString lateDue = QStringLiteral("NOT %1 AND NOT %2 AND %3").arg(before, exactly, after);
+    struct Run {
+        QString ids;
+        QString count;
+    };
+    const Run runs[] = {
+        {QStringLiteral("SELECT r.after_service_lead_id AS id FROM after_service_reminders r "
+                        "WHERE r.status = 'Pending' AND r.due_date < '9999-12-31' "
+                        "AND EXISTS (SELECT 1 FROM after_service_leads l WHERE l.id = r.after_service_lead_id) "
+                        "AND NOT EXISTS (SELECT 1 FROM after_service_reminders x WHERE x.status = 'Pending' "
+                        "AND x.after_service_lead_id = r.after_service_lead_id AND (x.due_date < r.due_date "
+                        "OR (x.due_date = r.due_date AND x.id < r.id))) "
+                        "ORDER BY r.due_date ASC, r.after_service_lead_id DESC"),
+         QStringLiteral("SELECT COUNT(*) FROM after_service_leads l WHERE ") + before},
+        {QStringLiteral("SELECT l.id AS id FROM after_service_leads l WHERE %1 ORDER BY l.id DESC").arg(noDue),
+         QStringLiteral("SELECT COUNT(*) FROM after_service_leads l WHERE ") + noDue},
+        {QStringLiteral("SELECT l.id AS id FROM after_service_leads l WHERE %1 ORDER BY (SELECT MIN(x.due_date) "
+                        "FROM after_service_reminders x WHERE x.status = 'Pending' AND x.after_service_lead_id = "
+                        "l.id) ASC, l.id DESC")
+             .arg(lateDue),
+         QString()},
+    };
+    QList<qint64> ids;
+    qint64 skip = std::max<qint64>(0, offset);
+    for (const Run &run : runs) {
+        const qint64 wanted = limit < 0 ? -1 : limit - ids.size();
+        if (wanted == 0)
+            break;
+        const Rows rows = reader.rawQuery(run.ids + QStringLiteral(" LIMIT ? OFFSET ?"), {wanted, skip});
+        for (const Row &row : rows)
+            ids.append(RowValue::integer(row, QStringLiteral("id")));
+        if (!rows.isEmpty() || skip == 0) {
+            skip = 0;
+        } else if (!run.count.isEmpty()) {
+            // The whole run lay before the page: only the rest is skipped.
+            skip = std::max<qint64>(0, skip - reader.scalar(run.count).toLongLong());
+        }
+    }
+    return ids;
+}
+
 Rows AfterServiceStore::getAfterServiceLeads(qint64 limit, qint64 offset)
 {
-    // The page is chosen on the next due date alone; the reminder fields are
-    // then read for the rows of that page only.
-    return m_database.rawQuery(
-        kPendingByLead +
-            QStringLiteral(", page AS (SELECT l.id AS id, n.due AS due FROM after_service_leads l "
-                           "LEFT JOIN n ON n.lid = l.id ORDER BY COALESCE(n.due, '9999-12-31') ASC, l.id DESC "
-                           "LIMIT ? OFFSET ?) "
-                           "SELECT l.*, r.id AS next_reminder_id, r.label AS next_reminder_label, "
-                           "r.reminder_type AS next_reminder_type, r.due_date AS next_due_date, "
-                           "(SELECT COUNT(*) FROM after_service_reminders p WHERE p.status = 'Pending' "
-                           "AND p.after_service_lead_id = l.id) AS pending_count, "
-                           "(SELECT c.lead_number FROM crm_leads c WHERE c.id = l.converted_crm_lead_id) "
-                           "AS converted_crm_lead_number "
-                           "FROM page JOIN after_service_leads l ON l.id = page.id "
-                           "LEFT JOIN after_service_reminders r ON r.id = ") +
-            kNextPending + QStringLiteral(" ORDER BY COALESCE(page.due, '9999-12-31') ASC, l.id DESC"),
-        {limit < 0 ? -1 : limit, offset < 0 ? 0 : offset});
+    return m_database.transaction(
+        [&](Transaction &txn) {
+            const QList<qint64> ids = leadPageIds(txn, limit, offset);
+            if (ids.isEmpty())
+                return Rows();
+            // The reminder fields for the rows of the page only.
+            QVariantList args;
+            for (const qint64 id : ids)
+                args << id;
+            const Rows rows = txn.rawQuery(
+                QStringLiteral("SELECT l.*, r.id AS next_reminder_id, r.label AS next_reminder_label, "
+                               "r.reminder_type AS next_reminder_type, r.due_date AS next_due_date, "
+                               "(SELECT COUNT(*) FROM after_service_reminders p WHERE p.status = 'Pending' "
+                               "AND p.after_service_lead_id = l.id) AS pending_count, "
+                               "(SELECT c.lead_number FROM crm_leads c WHERE c.id = l.converted_crm_lead_id) "
+                               "AS converted_crm_lead_number "
+                               "FROM after_service_leads l LEFT JOIN after_service_reminders r ON r.id = ") +
+                    kNextPending +
+                    QStringLiteral(" WHERE l.id IN (%1)")
+                        .arg(QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                args);
+            QHash<qint64, Row> byId;
+            for (const Row &row : rows)
+                byId.insert(RowValue::integer(row, QStringLiteral("id")), row);
+            Rows ordered;
+            ordered.reserve(ids.size());
+            for (const qint64 id : ids)
+                ordered.append(byId.value(id));
+            return ordered;
+        },
+        Database::TransactionMode::Deferred);
 }
 
 Rows AfterServiceStore::getAfterServiceReminders(qint64 leadId)
@@ -206,6 +274,9 @@ void AfterServiceStore::ensureIndexes(SqlExecutor &db)
                               "ON after_service_reminders(status, after_service_lead_id, due_date, sequence_no)"));
     db.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_leads_status ON after_service_leads(status)"));
+    // The list's first run walks pending reminders in due order.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_reminders_due "
+                              "ON after_service_reminders(status, due_date, after_service_lead_id DESC)"));
 }
 
 } // namespace erp

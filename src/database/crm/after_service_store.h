@@ -69,6 +69,9 @@ public:
     static void ensureIndexes(SqlExecutor &db);
 
 private:
+    // The ids of one page of the lead list, in its order.
+    static QList<qint64> leadPageIds(const SqlReader &reader, qint64 limit, qint64 offset);
+
     QString stamp() const;
     Row requireActionableReminder(Transaction &txn, qint64 leadId, qint64 reminderId) const;
     static void ensureTables(Transaction &txn);

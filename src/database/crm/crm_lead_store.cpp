@@ -2,6 +2,7 @@
 
 #include "database/crm/crm_column_guard.h"
 #include "database/crm/workflow_sync_store.h"
+#include "models/crm/crm_record_input.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -70,6 +71,7 @@ QString CrmLeadStore::generateCrmLeadNumber()
 CrmLeadStore::Inserted CrmLeadStore::insertCrmLead(const QVariantMap &values, const std::optional<QVariantMap> &history)
 {
     CrmColumnGuard::requireKnown(m_database, kLeads, values, kLeadNoun);
+    CrmRecordInput::requireLead(values);
     if (history)
         CrmColumnGuard::requireKnown(m_database, kHistory, *history, kHistoryNoun);
     return m_database.transaction([&](Transaction &txn) { return insertCrmLead(txn, values, history); });
@@ -93,6 +95,7 @@ CrmLeadStore::Inserted CrmLeadStore::insertCrmLead(Transaction &txn, const QVari
 int CrmLeadStore::updateCrmLead(qint64 leadId, const QVariantMap &values, const std::optional<QVariantMap> &history)
 {
     CrmColumnGuard::requireKnown(m_database, kLeads, values, kLeadNoun);
+    CrmRecordInput::requireLead(values);
     if (history)
         CrmColumnGuard::requireKnown(m_database, kHistory, *history, kHistoryNoun);
     const QString now = stamp();

@@ -2,6 +2,7 @@
 
 #include "database/crm/crm_column_guard.h"
 #include "database/crm/crm_lead_store.h"
+#include "models/crm/crm_record_input.h"
 #include "utils/money.h"
 #include "utils/timestamp.h"
 
@@ -24,6 +25,9 @@ QVariantMap CrmSiteVisitStore::stampedRow(const QVariantMap &values, const std::
     CrmColumnGuard::requireKnown(m_database, kVisits, values, QStringLiteral("CRM site visit"));
     if (leadUpdate)
         CrmColumnGuard::requireKnown(m_database, QStringLiteral("crm_leads"), *leadUpdate, QStringLiteral("CRM lead"));
+    CrmRecordInput::requireSiteVisit(values);
+    if (leadUpdate)
+        CrmRecordInput::requireLead(*leadUpdate);
     QVariantMap row = values;
     row.insert(QStringLiteral("updated_at"), Timestamp::of(m_clock()));
     return row;

@@ -6,6 +6,7 @@
 #include "models/customers/customer_account_announcer.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
@@ -114,6 +115,7 @@ QVariantMap CustomerAdvanceStore::createCustomerAdvanceVoucher(const Voucher &vo
     const QString branch = voucher.branch.trimmed();
     if (branch.isEmpty() || AllBranches::is(branch))
         throw StateError(QStringLiteral("Select the actual branch for this Advance Voucher."));
+    InputBounds::requireDate(voucher.paymentDate, QStringLiteral("Advance Voucher date"));
     const QString paymentMode =
         voucher.paymentMode.trimmed().isEmpty() ? QStringLiteral("Cash") : voucher.paymentMode.trimmed();
     const QString purpose = voucher.purpose.trimmed();

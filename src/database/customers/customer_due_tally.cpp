@@ -285,7 +285,8 @@ void CustomerDueTally::installTracking(Transaction &txn)
         const QString key = SqlReader::quoteIdentifier(QString::fromLatin1(tracked.key));
         auto record = [&](const char *which) {
             return QStringLiteral("INSERT INTO %1(customer_id) SELECT %2.%3 WHERE typeof(%2.%3) = 'integer' AND %4;")
-                .arg(kChangesTable, QLatin1String(which), key, notYetRecorded(QString::fromLatin1(which) + QLatin1Char('.') + key));
+                .arg(kChangesTable, QLatin1String(which), key,
+                     notYetRecorded(QString::fromLatin1(which) + QLatin1Char('.') + key));
         };
         auto trigger = [&](const char *event, const QString &body) {
             txn.execute(

@@ -8,6 +8,7 @@
 #include "models/esavai/esavai_money.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
 #include "utils/row_value.h"
@@ -248,6 +249,7 @@ Payment checkedPayment(const Payment &given)
     const QString branch = payment.branch.trimmed();
     if (branch.isEmpty() || AllBranches::is(branch))
         throw StateError(QStringLiteral("Select the actual branch for this Customer Payment."));
+    InputBounds::requireDate(payment.paymentDate, QStringLiteral("Customer payment date"));
     return payment;
 }
 

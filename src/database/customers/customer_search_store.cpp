@@ -1,7 +1,10 @@
 #include "database/customers/customer_search_store.h"
 
+#include "database/customers/customer_entry_store.h"
 #include "database/sqlite/database.h"
 #include "models/customers/customer_entry_rules.h"
+
+#include <algorithm>
 
 namespace erp {
 
@@ -51,17 +54,11 @@ QList<Customer> CustomerSearchStore::suggestions(const QString &query, int offse
 
 QList<Customer> CustomerSearchStore::mobileMatches(const QString &mobile)
 {
-    const QString key = CustomerEntryRules::mobileKey(mobile);
-    if (key.isEmpty())
-        return {};
-    // Only a mobile whose digits are the key, with or without the country
-    // or trunk prefix, can have it as its key; the cheap test runs first.
-    const Rows rows = m_database.rawQuery(
-        QStringLiteral("SELECT * FROM customers WHERE ") + mobileHolds(QStringLiteral("?1")) +
-            QStringLiteral(" AND replace(replace(replace(replace(replace(mobile, ' ', ''), '-', ''), '+', ''), '(', "
-                           "''), ')', '') IN (?1, '91' || ?1, '0' || ?1, '0091' || ?1) ORDER BY id DESC"),
-        {key});
-    return CustomerEntryRules::mobileMatches(customersOf(rows), mobile);
+    // The master's own look-up by mobile key goes through the index on the
+    // mobile's digits; the suggestions list the newest first.
+    QList<Customer> matches = CustomerEntryStore::findByMobileKey(m_database, mobile);
+    std::reverse(matches.begin(), matches.end());
+    return matches;
 }
 
 std::optional<Customer> CustomerSearchStore::customerById(qint64 id)

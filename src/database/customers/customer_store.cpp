@@ -83,6 +83,15 @@ std::optional<Customer> CustomerStore::getCustomer(qint64 customerId)
     return Customer::fromMap(rows.first());
 }
 
+std::optional<Row> CustomerStore::getCustomerPhones(qint64 customerId)
+{
+    const Rows rows =
+        m_database.rawQuery(QStringLiteral("SELECT mobile, whatsapp FROM customers WHERE id = ?"), {customerId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
 std::optional<qint64> CustomerStore::getNewestCustomerIdByMobile(const QString &mobile)
 {
     const QVariant id = m_database.scalar(

@@ -18,6 +18,9 @@ public:
     // Every customer, newest first.
     QList<Customer> getCustomers();
     std::optional<Customer> getCustomer(qint64 customerId);
+    // The customer's `mobile` and `whatsapp` as stored, without reading the
+    // rest of the record; none when there is no such customer.
+    std::optional<Row> getCustomerPhones(qint64 customerId);
     // The newest customer whose trimmed mobile is exactly this text.
     std::optional<qint64> getNewestCustomerIdByMobile(const QString &mobile);
     // The new id / rows changed, or -1 when another customer has the mobile.

@@ -2,6 +2,7 @@
 
 #include "database/sync/offline_sync_store.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 #include "utils/month_shift.h"
@@ -70,7 +71,7 @@ qint64 LoanPaymentStore::addLoanPayment(qint64 loanId, const QString &paymentDat
         throw StateError(QStringLiteral("Payment amount must be greater than zero."));
     if (paymentMode.trimmed().isEmpty())
         throw StateError(QStringLiteral("Select a Payment Mode."));
-    const std::optional<QDate> paidOn = IsoDate::parseDate(paymentDate);
+    const std::optional<QDate> paidOn = InputBounds::dateOf(paymentDate);
     if (!paidOn)
         throw StateError(QStringLiteral("Enter a valid Payment Date."));
 

@@ -1,6 +1,7 @@
 #include "database/loans/loan_store.h"
 
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -55,10 +56,10 @@ qint64 LoanStore::saveLoan(const QVariantMap &values, std::optional<qint64> loan
     const QString branch = RowValue::trimmedText(values, QStringLiteral("branch"));
     const QString loanDate = RowValue::trimmedText(values, QStringLiteral("loan_date"));
     const QString accountNumber = RowValue::trimmedText(values, QStringLiteral("account_number"));
-    const double total = RowValue::real(values, QStringLiteral("total_principal"));
-    const double openingPaid = RowValue::real(values, QStringLiteral("opening_principal_paid"));
-    const double rate = RowValue::real(values, QStringLiteral("interest_rate"));
-    const double emi = RowValue::real(values, QStringLiteral("emi_amount"));
+    const double total = InputBounds::realOf(values, QStringLiteral("total_principal"));
+    const double openingPaid = InputBounds::realOf(values, QStringLiteral("opening_principal_paid"));
+    const double rate = InputBounds::realOf(values, QStringLiteral("interest_rate"));
+    const double emi = InputBounds::realOf(values, QStringLiteral("emi_amount"));
     const qint64 openingEmis = RowValue::integer(values, QStringLiteral("opening_paid_emi_count"));
     const qint64 tenure = RowValue::integer(values, QStringLiteral("tenure_months"));
 
@@ -80,16 +81,16 @@ qint64 LoanStore::saveLoan(const QVariantMap &values, std::optional<qint64> loan
         throw StateError(QStringLiteral("Already Paid EMI Count cannot exceed Total EMI Tenure."));
     if (!finiteAtLeastZero(emi))
         throw StateError(QStringLiteral("Enter a valid EMI amount."));
-    if (!IsoDate::parseDate(loanDate))
+    if (!InputBounds::dateOf(loanDate))
         throw StateError(QStringLiteral("Enter a valid Loan Date."));
     const QString nextEmi = RowValue::trimmedText(values, QStringLiteral("next_emi_date"));
-    if (!nextEmi.isEmpty() && !IsoDate::parseDate(nextEmi))
+    if (!nextEmi.isEmpty() && !InputBounds::dateOf(nextEmi))
         throw StateError(QStringLiteral("Enter a valid Next EMI Date."));
 
     QString disbursementType = RowValue::trimmedText(values, QStringLiteral("disbursement_type")).toUpper();
     if (disbursementType != QStringLiteral("NEW_RECEIVED"))
         disbursementType = QStringLiteral("EXISTING");
-    const double disbursement = RowValue::real(values, QStringLiteral("disbursement_amount"));
+    const double disbursement = InputBounds::realOf(values, QStringLiteral("disbursement_amount"));
     const QString disbursementMode = RowValue::trimmedText(values, QStringLiteral("disbursement_mode"));
     const auto checkDisbursement = [&] {
         if (disbursementType != QStringLiteral("NEW_RECEIVED"))

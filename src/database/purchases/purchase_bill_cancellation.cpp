@@ -18,14 +18,6 @@ namespace {
 
 const QString kPayments = QStringLiteral("supplier_payments");
 
-double linkedTotal(const SqlReader &reader, qint64 billId)
-{
-    return reader
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM supplier_payments WHERE purchase_bill_id = ?"),
-                {billId})
-        .toDouble();
-}
-
 // Brings the bill's payment rows up to its paid amount (older bills stored
 // the amount without rows) and answers the money to settle.
 double ensureSupplierCancellationPaymentRows(Transaction &txn, const QVariantMap &bill, double paid)
@@ -34,7 +26,7 @@ double ensureSupplierCancellationPaymentRows(Transaction &txn, const QVariantMap
     const qint64 supplierId = RowValue::integer(bill, QStringLiteral("supplier_id"));
     if (billId < 1 || supplierId < 1)
         return 0.0;
-    const double linked = linkedTotal(txn, billId);
+    const double linked = PurchasePaymentRows::linkedTotal(txn, billId);
     const double settle = Money::roundPaise(std::max(paid, linked));
     if (settle - linked > 0.01) {
         const QString date = RowValue::isPresent(bill, QStringLiteral("purchase_date"))

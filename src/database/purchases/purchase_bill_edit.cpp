@@ -8,6 +8,7 @@
 #include "database/purchases/supplier_store.h"
 #include "database/returns/return_store.h"
 #include "database/schema/core_schema.h"
+#include "models/purchases/purchase_bill_input.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -48,6 +49,7 @@ int PurchaseBillEdit::updatePurchaseBill(qint64 purchaseBillId, const QVariantMa
 {
     if (items.isEmpty())
         throw GeneralError(QStringLiteral("At least one purchase item is required."));
+    PurchaseBillInput::requireValid(bill, items);
     const PurchasePaymentRows::Initial payment = PurchasePaymentRows::initialPayment(bill);
     CoreSchema::ensureProductSerialAllowsBarcodeOnly(m_database);
 

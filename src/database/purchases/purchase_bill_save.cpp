@@ -8,6 +8,7 @@
 #include "database/purchases/supplier_store.h"
 #include "database/schema/core_schema.h"
 #include "models/products/product_unit.h"
+#include "models/purchases/purchase_bill_input.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -145,6 +146,7 @@ qint64 PurchaseBillSave::savePurchaseBill(const QVariantMap &bill, const Rows &i
 {
     if (items.isEmpty())
         throw GeneralError(QStringLiteral("At least one purchase item is required."));
+    PurchaseBillInput::requireValid(bill, items);
     const PurchasePaymentRows::Initial payment = PurchasePaymentRows::initialPayment(bill);
     CoreSchema::ensureProductSerialAllowsBarcodeOnly(m_database);
 

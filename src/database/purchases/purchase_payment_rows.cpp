@@ -29,6 +29,14 @@ PurchasePaymentRows::Initial PurchasePaymentRows::initialPayment(const QVariantM
     return payment;
 }
 
+double PurchasePaymentRows::linkedTotal(const SqlReader &reader, qint64 billId)
+{
+    return reader
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM supplier_payments WHERE purchase_bill_id = ?"),
+                {billId})
+        .toDouble();
+}
+
 QString PurchasePaymentRows::branchOf(const QVariantMap &bill)
 {
     return RowValue::isPresent(bill, QStringLiteral("branch")) ? RowValue::text(bill, QStringLiteral("branch"))

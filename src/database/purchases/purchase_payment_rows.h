@@ -23,6 +23,8 @@ public:
     // Reads paid, mode and fund; refuses a fund payment of nothing and a paid
     // amount above the grand total.
     static Initial initialPayment(const QVariantMap &bill);
+    // What the bill's supplier_payments rows add up to.
+    static double linkedTotal(const SqlReader &reader, qint64 billId);
     // The bill's branch, "Head Office" when missing.
     static QString branchOf(const QVariantMap &bill);
     // Paid and balance as written to the bill: to the paisa, a missing

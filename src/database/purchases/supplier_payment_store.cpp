@@ -5,6 +5,7 @@
 #include "database/returns/return_store.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
@@ -17,14 +18,6 @@ namespace erp {
 namespace {
 
 const QString kPayments = QStringLiteral("supplier_payments");
-
-double linkedTotal(const SqlReader &reader, qint64 billId)
-{
-    return reader
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM supplier_payments WHERE purchase_bill_id = ?"),
-                {billId})
-        .toDouble();
-}
 
 QVariantMap readBill(Transaction &txn, qint64 billId)
 {
@@ -74,7 +67,7 @@ SupplierPaymentStore::BillDue SupplierPaymentStore::billDue(Transaction &txn, co
 {
     BillDue due;
     const qint64 billId = RowValue::integer(bill, QStringLiteral("id"));
-    due.linked = linkedTotal(txn, billId);
+    due.linked = PurchasePaymentRows::linkedTotal(txn, billId);
     due.legacy = std::max(0.0, Money::roundPaise(RowValue::real(bill, QStringLiteral("paid_amount")) - due.linked));
     due.payable =
         ReturnStore(txn).payableTotal(ReturnKind::purchase, billId, bill.value(QStringLiteral("grand_total")));
@@ -83,7 +76,7 @@ SupplierPaymentStore::BillDue SupplierPaymentStore::billDue(Transaction &txn, co
 
 void SupplierPaymentStore::refreshBillPaid(Transaction &txn, qint64 billId, double legacy, double payable)
 {
-    const double paid = Money::roundPaise(legacy + linkedTotal(txn, billId));
+    const double paid = Money::roundPaise(legacy + PurchasePaymentRows::linkedTotal(txn, billId));
     txn.rawUpdate(QStringLiteral("UPDATE purchase_bills SET paid_amount = ?, balance_amount = ? WHERE id = ?"),
                   {paid, std::max(0.0, Money::roundPaise(payable - paid)), billId});
 }
@@ -134,6 +127,7 @@ qint64 SupplierPaymentStore::insertSupplierPayment(const Payment &payment)
     const QString branch = payment.branch.trimmed();
     if (branch.isEmpty() || AllBranches::is(branch))
         throw StateError(QStringLiteral("Select the actual branch for this Supplier Payment."));
+    InputBounds::requireDate(payment.paymentDate, QStringLiteral("Supplier payment date"));
 
     return m_database.transaction([&](Transaction &txn) {
         const qint64 billId = payment.purchaseBillId.value_or(0);

@@ -1,6 +1,7 @@
 #include "database/returns/return_history_store.h"
 
 #include "database/returns/return_store.h"
+#include "database/sales/bill_search_index.h"
 #include "database/sqlite/like_pattern.h"
 #include "utils/all_branches.h"
 #include "utils/row_value.h"
@@ -41,6 +42,55 @@ Rows ReturnHistoryStore::notes(ReturnKind kind) const
         Database::TransactionMode::Deferred);
 }
 
+Rows ReturnHistoryStore::notesPage(ReturnKind kind, const QString &branchScope,
+                                   const std::optional<NotePosition> &after, int limit) const
+{
+    return m_database.transaction(
+        [&](Transaction &txn) {
+            if (!txn.tableExists(QStringLiteral("document_returns")))
+                return Rows();
+            // Each note of the page looks up its own allocations and message
+            // through their keys.
+            const QString available = txn.tableExists(QStringLiteral("return_credit_allocations"))
+                                          ? QStringLiteral("r.credit_paise - COALESCE((SELECT SUM(a.amount_paise) FROM "
+                                                           "return_credit_allocations a WHERE a.return_id = r.id), 0)")
+                                          : QStringLiteral("r.credit_paise");
+            const QString message = txn.tableExists(QStringLiteral("return_sync_messages"))
+                                        ? QStringLiteral("(SELECT m.message FROM return_sync_messages m WHERE "
+                                                         "m.entity = 'document-return' AND m.local_id = r.id)")
+                                        : QStringLiteral("NULL");
+            QStringList where{QStringLiteral("r.state = 'posted'"), QStringLiteral("r.kind = ?")};
+            QVariantList args{returnKindName(kind)};
+            if (!AllBranches::is(branchScope)) {
+                where << QStringLiteral("r.branch = ?");
+                args << branchScope;
+            }
+            if (after) {
+                where << QStringLiteral("(r.return_date < ? OR (r.return_date = ? AND r.id < ?))");
+                args << after->returnDate << after->returnDate << after->id;
+            }
+            args << limit;
+            Rows rows = txn.rawQuery(QStringLiteral("SELECT r.*, %1 AS available_credit_paise, %2 AS sync_message_ "
+                                                    "FROM document_returns r WHERE %3 "
+                                                    "ORDER BY r.return_date DESC, r.id DESC LIMIT ?")
+                                         .arg(available, message, where.join(QStringLiteral(" AND "))),
+                                     args);
+            for (Row &row : rows) {
+                const QVariant text = row.take(QStringLiteral("sync_message_"));
+                if (!text.isNull())
+                    row.insert(QStringLiteral("sync_message"), text.toString());
+            }
+            return rows;
+        },
+        Database::TransactionMode::Deferred);
+}
+
+ReturnHistoryStore::NotePosition ReturnHistoryStore::positionOf(const Row &note)
+{
+    return NotePosition{RowValue::text(note, QStringLiteral("return_date")),
+                        RowValue::integer(note, QStringLiteral("id"))};
+}
+
 Rows ReturnHistoryStore::eligibleBills(ReturnKind kind, const BillChoice &choice, std::optional<qint64> beforeId,
                                        int limit) const
 {
@@ -70,6 +120,13 @@ Rows ReturnHistoryStore::eligibleBills(ReturnKind kind, const BillChoice &choice
         const QString pattern = LikePattern::contains(search);
         where << QStringLiteral("(%1 LIKE ? ESCAPE '\\' OR %2 LIKE ? ESCAPE '\\')").arg(number, partyName);
         args << pattern << pattern;
+        // The search index only narrows the bills the search above runs on.
+        if (sale) {
+            const QString candidates =
+                BillSearchIndex::candidatesOf(m_database, QStringLiteral("id"), search.toLower(), args);
+            if (!candidates.isEmpty())
+                where << candidates;
+        }
     }
     if (beforeId) {
         where << QStringLiteral("id < ?");

@@ -23,10 +23,23 @@ public:
 
     explicit ReturnHistoryStore(Database &database) : m_database(database) {}
 
+    // Where a page of notes ended: the last note's return date and id.
+    struct NotePosition {
+        QString returnDate;
+        qint64 id = 0;
+    };
+
     // Posted notes by return date and id, each with available_credit_paise
     // (its credit less every allocation, summed in one grouped read) and
     // sync_message when the sync left one.
     Rows notes(ReturnKind kind) const;
+    // The same notes within the branch scope (AllBranches::kName for every
+    // branch), newest first, `limit` of them after `after`: what the list
+    // shows, a page at a time, without reading every note of the file.
+    Rows notesPage(ReturnKind kind, const QString &branchScope, const std::optional<NotePosition> &after,
+                   int limit) const;
+    // Where the page that ended with this note stops.
+    static NotePosition positionOf(const Row &note);
 
     // Bills that are not cancelled (and, for sales, not service invoices),
     // newest first, ids below `beforeId` when given.

@@ -81,6 +81,10 @@ void ReturnStore::ensureSchema(SqlExecutor &db)
     createNoteTables(db);
     addCostColumns(db);
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_returns_source ON document_returns(kind,source_id)"));
+    // The return list reads the posted notes of a kind newest first, a page
+    // at a time.
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_returns_listed ON document_returns(kind,state,return_date,id)"));
     db.execute(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS idx_return_lines_source ON document_return_lines(source_item_id,return_id)"));
     // A bill's SALE history proves the cost of returned units.

@@ -1,5 +1,6 @@
 #include "database/sales/bill_history_store.h"
 
+#include "database/sales/bill_search_index.h"
 #include "database/sales/sale_bill_return_projection.h"
 #include "database/sqlite/like_pattern.h"
 #include "models/customers/customer_receipt_view.h"
@@ -161,14 +162,33 @@ QString BillHistoryStore::figuresSql(const SqlReader &reader, const QString &whe
     return shown;
 }
 
+bool BillHistoryStore::searchNarrows(const BillHistoryQuery &query) const
+{
+    QVariantList args;
+    return !BillSearchIndex::candidatesOf(m_database, QStringLiteral("b.id"), query.search.trimmed().toLower(), args)
+                .isEmpty();
+}
+
+QStringList BillHistoryStore::listedConditions(const SqlReader &reader, const BillHistoryQuery &query,
+                                               QVariantList &args) const
+{
+    QStringList where = scopeConditions(query, args);
+    where << textConditions(query, args, QStringLiteral("b."));
+    // The index only narrows the rows the search above runs on.
+    const QString candidates =
+        BillSearchIndex::candidatesOf(reader, QStringLiteral("b.id"), query.search.trimmed().toLower(), args);
+    if (!candidates.isEmpty())
+        where << candidates;
+    return where;
+}
+
 Rows BillHistoryStore::getBillHistory(const BillHistoryQuery &query, std::optional<qint64> beforeId, int limit,
                                       std::optional<qint64> fromId) const
 {
     return m_database.transaction(
         [&](Transaction &txn) {
             QVariantList args;
-            QStringList base = scopeConditions(query, args);
-            base << textConditions(query, args, QStringLiteral("b."));
+            QStringList base = listedConditions(txn, query, args);
             if (beforeId) {
                 base << QStringLiteral("b.id < ?");
                 args << *beforeId;
@@ -255,6 +275,23 @@ BillHistorySummary BillHistoryStore::summarize(const BillHistoryQuery &query, qi
             summary.duePaise = at(4);
             summary.matchingCount = at(5);
             return summary;
+        },
+        Database::TransactionMode::Deferred);
+}
+
+qint64 BillHistoryStore::countMatching(const BillHistoryQuery &query, qint64 fromId, qint64 toId) const
+{
+    return m_database.transaction(
+        [&](Transaction &txn) {
+            QVariantList args;
+            QStringList base = listedConditions(txn, query, args);
+            base << QStringLiteral("b.id BETWEEN ? AND ?");
+            args << fromId << toId;
+            return txn
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) f%2")
+                            .arg(figuresSql(txn, whereOf(base), true), whereOf(paymentConditions(query))),
+                        args)
+                .toLongLong();
         },
         Database::TransactionMode::Deferred);
 }

@@ -61,6 +61,13 @@ public:
     Rows getBillHistory(const BillHistoryQuery &query, std::optional<qint64> beforeId, int limit,
                         std::optional<qint64> fromId = std::nullopt) const;
 
+    // Whether the search index narrows the query's search to few bills: the
+    // search then reads and counts them in one short step.
+    bool searchNarrows(const BillHistoryQuery &query) const;
+    // The bills with ids in [fromId, toId] that pass the filter and the
+    // search (the count line alone, without the tiles' figures).
+    qint64 countMatching(const BillHistoryQuery &query, qint64 fromId, qint64 toId) const;
+
     // The largest bill id (0 for none): where a summary starts.
     qint64 maxBillId() const;
     // Figures over the bills with ids in [fromId, toId] within the scope.
@@ -80,6 +87,9 @@ public:
     QString firstReceiptReference(qint64 billId) const;
 
 private:
+    // The branch scope, the type filter and the search over the bills
+    // table, narrowed by the search index where it can.
+    QStringList listedConditions(const SqlReader &reader, const BillHistoryQuery &query, QVariantList &args) const;
     // `where` limits the bills; `ranged` sums a whole slice of ids.
     QString figuresSql(const SqlReader &reader, const QString &where, bool ranged) const;
 

@@ -5,9 +5,11 @@
 #include "database/products/product_identity_store.h"
 #include "database/products/serial_stock_selection.h"
 #include "database/sqlite/database.h"
+#include "models/sales/document_number_rules.h"
 #include "models/sales/gst_invoice_validation.h"
 #include "models/sales/sale_amount_rules.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -56,9 +58,16 @@ void requireBillDate(const QVariantMap &billValues)
     const QVariant value = billValues.value(QStringLiteral("bill_date"));
     if (!value.isValid() || value.isNull() || value.toString().trimmed().isEmpty())
         throw StateError(QStringLiteral("Enter the bill date."));
-    if (!IsoDate::parseDate(value))
+    // A year outside 1900-2199 has no four-and-two-digit financial year.
+    const std::optional<QDate> date = IsoDate::parseDate(value);
+    if (!date || !InputBounds::isDateInRange(*date))
         throw StateError(
             QStringLiteral("The bill date \"%1\" is not a valid date. Use the form yyyy-MM-dd.").arg(value.toString()));
+    // The initial receipt takes the payment date when one is given.
+    const QString paid = Lenient::toText(billValues.value(QStringLiteral("payment_date"))).trimmed();
+    if (!paid.isEmpty() && !InputBounds::dateOf(paid))
+        throw StateError(
+            QStringLiteral("The payment date \"%1\" is not a valid date. Use the form yyyy-MM-dd.").arg(paid));
 }
 
 struct SaleContext {
@@ -169,7 +178,7 @@ QVariantMap recordInitialReceipt(const SaleContext &sale, double paid)
           RowValue::text(bill, QStringLiteral("branch"), CustomerDocumentStore::kDefaultBranch)},
          {QStringLiteral("financial_year"), RowValue::isPresent(bill, QStringLiteral("financial_year"))
                                                 ? RowValue::text(bill, QStringLiteral("financial_year"))
-                                                : CustomerDocumentStore::financialYearFor(paymentDate)},
+                                                : DocumentNumberRules::financialYearFor(paymentDate)},
          {QStringLiteral("amount"), paid},
          {QStringLiteral("payment_mode"), RowValue::text(bill, QStringLiteral("payment_mode"), QStringLiteral("Cash"))},
          {QStringLiteral("reference_number"), QStringLiteral("Invoice ") + sale.billNumber},
@@ -226,7 +235,7 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
             putCustomer(bill, stored);
             if (!RowValue::isPresent(bill, QStringLiteral("financial_year")))
                 bill.insert(QStringLiteral("financial_year"),
-                            financialYearFor(bill.value(QStringLiteral("bill_date"))));
+                            DocumentNumberRules::financialYearFor(bill.value(QStringLiteral("bill_date"))));
             if (!RowValue::isPresent(bill, QStringLiteral("received_amount")))
                 bill.insert(QStringLiteral("received_amount"), RowValue::isPresent(bill, QStringLiteral("advance_paid"))
                                                                    ? bill.value(QStringLiteral("advance_paid"))

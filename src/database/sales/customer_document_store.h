@@ -74,7 +74,6 @@ public:
     // Category prefix and one above the highest sequence among the numbers
     // that are exactly that prefix and digits; at least three digits.
     static QString nextJobCardNumber(Transaction &txn, const QString &serviceCategory);
-    static QString jobCardPrefix(const QString &serviceCategory);
 
     // A new quotation with its lines in one transaction; moves no stock.
     // Value keys that `quotations` lacks are dropped; line keys that
@@ -92,12 +91,6 @@ public:
     static QString nextPaymentReceiptNumber(Transaction &txn);
     // "QUO-"; stores the new sequence in quotation_counters.
     static QString nextQuotationNumber(Transaction &txn);
-
-    // "YYYY-YY" of the financial year (1 April to 31 March) of a date, a
-    // date-time or an ISO-8601 text; "2026-27", the columns' default, for a
-    // value that is not a date.
-    static QString financialYearFor(const QVariant &value);
-    static QString financialYearFor(const QDate &date);
 
     // Prefix, "-" and the sequence left-padded with zeros to five digits,
     // never cut.

@@ -3,6 +3,7 @@
 #include "database/sales/customer_document_store.h"
 
 #include "database/sqlite/database.h"
+#include "models/sales/document_number_rules.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
@@ -67,9 +68,9 @@ void CustomerDocumentStore::syncJobCardAdvance(Transaction &txn, const QString &
         if (!RowValue::text(first, QStringLiteral("branch")).isEmpty())
             values.remove(QStringLiteral("branch"));
         values.insert(QStringLiteral("financial_year"),
-                      financialYearFor(RowValue::isPresent(first, QStringLiteral("payment_date"))
-                                           ? first.value(QStringLiteral("payment_date"))
-                                           : QVariant(paymentDate)));
+                      DocumentNumberRules::financialYearFor(RowValue::isPresent(first, QStringLiteral("payment_date"))
+                                                                ? first.value(QStringLiteral("payment_date"))
+                                                                : QVariant(paymentDate)));
         const qint64 keep = RowValue::integer(first, QStringLiteral("id"));
         txn.update(kPayments, values, QStringLiteral("id = ?"), {keep});
         for (qsizetype i = 1; i < existing.size(); ++i)
@@ -78,7 +79,7 @@ void CustomerDocumentStore::syncJobCardAdvance(Transaction &txn, const QString &
     }
     values.insert(QStringLiteral("receipt_number"), nextPaymentReceiptNumber(txn));
     values.insert(QStringLiteral("payment_date"), paymentDate);
-    values.insert(QStringLiteral("financial_year"), financialYearFor(QVariant(paymentDate)));
+    values.insert(QStringLiteral("financial_year"), DocumentNumberRules::financialYearFor(QVariant(paymentDate)));
     txn.insert(kPayments, values, ConflictAlgorithm::Abort);
 }
 

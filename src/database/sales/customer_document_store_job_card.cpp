@@ -7,6 +7,7 @@
 #include "database/service/service_job_card_stock.h"
 #include "database/service/service_job_card_workflow_store.h"
 #include "database/sqlite/database.h"
+#include "models/service/service_job_card_input.h"
 #include "models/service/service_job_card_status_rules.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -49,6 +50,8 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
                                                           const QVariantMap &jobCardValues)
 {
     requireJobCardColumns(m_database, jobCardValues);
+    // A saved card ignores the lines, so only a new card's lines are checked.
+    ServiceJobCardInput::requireValid(jobCardValues, jobCardId ? QList<QVariantMap>() : lines);
 
     return m_database.transaction(
         [&](Transaction &txn) {
@@ -110,8 +113,11 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
 
             // Checked before the card is written: a NaN would reach the
             // NOT NULL column as NULL and fail with the database's own text.
-            const double advance = Lenient::toDouble(valueOr(row, saved, QStringLiteral("advance_amount")));
-            if (!std::isfinite(advance) || advance < 0.0)
+            // The lenient reading takes a NaN for 0, so it is looked for first.
+            const QVariant advanceValue = valueOr(row, saved, QStringLiteral("advance_amount"));
+            const bool notANumber = std::isnan(advanceValue.toDouble());
+            const double advance = Lenient::toDouble(advanceValue);
+            if (notANumber || !std::isfinite(advance) || advance < 0.0)
                 throw StateError(QStringLiteral("Job Card advance must be a non-negative amount."));
 
             qint64 cardId = 0;

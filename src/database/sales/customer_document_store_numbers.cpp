@@ -1,10 +1,10 @@
-// Document numbers and the financial year of CustomerDocumentStore.
+// Document numbers of CustomerDocumentStore.
 
 #include "database/sales/customer_document_store.h"
 
 #include "database/sqlite/database.h"
+#include "models/sales/document_number_rules.h"
 #include "utils/erp_error.h"
-#include "utils/iso_date.h"
 #include "utils/money.h"
 
 #include <algorithm>
@@ -124,25 +124,12 @@ QString CustomerDocumentStore::nextQuotationNumber(Transaction &txn)
     return documentNumber(QStringLiteral("QUO"), sequence);
 }
 
-QString CustomerDocumentStore::jobCardPrefix(const QString &serviceCategory)
-{
-    if (serviceCategory == QLatin1String("CCTV"))
-        return QStringLiteral("JC-CCTV");
-    if (serviceCategory == QLatin1String("Computer & Laptop"))
-        return QStringLiteral("JC-COM");
-    if (serviceCategory == QLatin1String("Mobile"))
-        return QStringLiteral("JC-MOB");
-    if (serviceCategory == QLatin1String("App & Web Development"))
-        return QStringLiteral("JC-APP");
-    return QStringLiteral("JC");
-}
-
 QString CustomerDocumentStore::nextJobCardNumber(Transaction &txn, const QString &serviceCategory)
 {
     // Categories without a prefix of their own share "JC", so the sequence
     // is taken over the numbers of the prefix, not over the category's
     // latest card; "JC-CCTV001" is not "JC" followed by digits.
-    const QString prefix = jobCardPrefix(serviceCategory);
+    const QString prefix = DocumentNumberRules::jobCardPrefix(serviceCategory);
     const qint64 highest =
         Lenient::toInt(txn.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(job_card_number, ?) AS INTEGER)), 0) "
                                                  "FROM service_job_cards WHERE job_card_number GLOB ? "
@@ -150,28 +137,6 @@ QString CustomerDocumentStore::nextJobCardNumber(Transaction &txn, const QString
                                   {prefix.size() + 1, prefix + QStringLiteral("[0-9]*"), prefix.size() + 1}));
     const qint64 sequence = following(highest, prefix);
     return prefix + QStringLiteral("%1").arg(sequence, 3, 10, QLatin1Char('0'));
-}
-
-QString CustomerDocumentStore::financialYearFor(const QDate &date)
-{
-    if (!date.isValid())
-        return QStringLiteral("2026-27");
-    const int start = date.month() <= 3 ? date.year() - 1 : date.year();
-    return QString::number(start) + QLatin1Char('-') + QString::number(start + 1).mid(2);
-}
-
-QString CustomerDocumentStore::financialYearFor(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::QDateTime:
-        return financialYearFor(value.toDateTime().date());
-    case QMetaType::QDate:
-        return financialYearFor(value.toDate());
-    default:
-        break;
-    }
-    const std::optional<QDate> date = IsoDate::parseDate(value);
-    return financialYearFor(date.value_or(QDate()));
 }
 
 } // namespace erp

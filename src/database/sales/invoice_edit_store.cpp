@@ -4,6 +4,7 @@
 #include "database/returns/return_store.h"
 #include "database/sales/customer_document_store.h"
 #include "models/customers/customer_account_announcer.h"
+#include "models/sales/document_number_rules.h"
 #include "models/sales/gst_invoice_validation.h"
 #include "models/sales/invoice_recalculation.h"
 #include "utils/all_branches.h"
@@ -344,7 +345,7 @@ void InvoiceEditStore::editAdvance(qint64 billId, double amount, const QString &
                         {key("bill_id"), billId},
                         {key("payment_date"), receiptDate},
                         {key("branch"), branch},
-                        {key("financial_year"), CustomerDocumentStore::financialYearFor(parsed->date())},
+                        {key("financial_year"), DocumentNumberRules::financialYearFor(parsed->date())},
                         {key("amount"), amount},
                         {key("payment_mode"), mode},
                         {key("reference_number"), reference},
@@ -386,7 +387,7 @@ void InvoiceEditStore::editDate(qint64 billId, const QDate &date)
 
     runEdit(billId, QStringLiteral("DATE_EDIT"), [&](Transaction &txn, const Row &bill, const QString &) {
         const QString billDate = QDateTime(date, QTime(0, 0)).toString(Qt::ISODateWithMs);
-        const QString financialYear = CustomerDocumentStore::financialYearFor(date);
+        const QString financialYear = DocumentNumberRules::financialYearFor(date);
         updateKnown(txn, QStringLiteral("bills"),
                     {{key("bill_date"), billDate}, {key("financial_year"), financialYear}}, billId);
         Json after = Json::object();

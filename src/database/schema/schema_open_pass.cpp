@@ -7,6 +7,7 @@
 #include "database/products/product_consolidation_store.h"
 #include "database/products/serial_stock_selection.h"
 #include "database/purchases/purchase_order_store.h"
+#include "database/sales/bill_search_index.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sales/quotation_dashboard_store.h"
 #include "database/schema/core_schema.h"
@@ -99,6 +100,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     ServiceJobCardWorkflowStore::ensureIndexes(db);
     ServiceJobCardLinkStore::ensureIndexes(db);
     ServiceJobCardSearchIndex::ensureSchema(db);
+    BillSearchIndex::ensureSchema(db);
     AfterServiceStore::ensureIndexes(db);
     CrmLeadStore::ensureIndexes(db);
     // The internal module tables, then the E-Sevai download map over them.

@@ -66,14 +66,17 @@ bool containsFolded(QByteArrayView text, QByteArrayView needle)
 bool searchMatches(const QByteArrayView *texts, int count)
 {
     const QByteArrayView needle = texts[0];
-    if (!needle.contains(' ')) {
-        for (int i = 1; i < count; ++i) {
-            if (containsFolded(texts[i], needle))
-                return true;
-        }
-        return false;
+    // A match within one text is a match within the joined texts.
+    for (int i = 1; i < count; ++i) {
+        if (containsFolded(texts[i], needle))
+            return true;
     }
-    QByteArray joined;
+    if (!needle.contains(' '))
+        return false;
+    // One buffer for every row of a scan: joining allocates only when a
+    // row is longer than any before it.
+    static thread_local QByteArray joined;
+    joined.resize(0);
     for (int i = 1; i < count; ++i) {
         if (i > 1)
             joined += ' ';
@@ -187,29 +190,7 @@ std::optional<QString> ServiceJobCardListStore::indexMatch(const QString &search
 {
     if (!m_indexed)
         return std::nullopt;
-    const std::optional<QString> match = ServiceJobCardSearchIndex::matchFor(search);
-    if (!match)
-        return std::nullopt;
-    // A needle most cards hold ("ser", "kum") narrows little, and fetching
-    // that many candidates by id costs more than the plain scan: a bounded
-    // look at how many there are decides.
-    qint64 candidates = 0;
-    try {
-        candidates = m_database
-                         .scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ? LIMIT %2)")
-                                     .arg(QLatin1String(ServiceJobCardSearchIndex::kTable))
-                                     .arg(kMostCandidates),
-                                 {*match})
-                         .toLongLong();
-    } catch (const DatabaseError &failure) {
-        // An index that cannot be read (gone since this store looked, or
-        // damaged) only costs the speed it would have bought.
-        qWarning("Job card search index unreadable, searching every card: %s", failure.what());
-        return std::nullopt;
-    }
-    if (candidates >= kMostCandidates)
-        return std::nullopt;
-    return match;
+    return ServiceJobCardSearchIndex::index().narrowingMatch(m_database, search, kMostCandidates);
 }
 
 ServiceJobCardListStore::Where ServiceJobCardListStore::baseFilter(const ServiceJobCardListQuery &query) const

@@ -54,6 +54,12 @@ void Database::setBusyTimeout(int milliseconds)
     sqlite3_busy_timeout(connection().db, milliseconds);
 }
 
+void Database::interrupt()
+{
+    if (isOpen())
+        sqlite3_interrupt(m_connection->db);
+}
+
 void Database::begin(TransactionMode mode)
 {
     auto &conn = connection();

@@ -36,6 +36,9 @@ public:
     // How long a statement waits for another connection's lock before it
     // fails as busy (5 s from open).
     void setBusyTimeout(int milliseconds);
+    // Makes the statement running on this connection stop and fail as
+    // interrupted; the one call that may come from another thread.
+    void interrupt();
 
     // Runs body(Transaction&) inside BEGIN ... COMMIT; any exception rolls
     // everything back and passes on. Transactions do not nest.

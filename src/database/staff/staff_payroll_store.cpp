@@ -2,6 +2,7 @@
 
 #include "models/staff/staff_payroll_calculator.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -59,6 +60,7 @@ qint64 StaffPayrollStore::createStaffAdvance(qint64 staffId, const QString &adva
 {
     if (!std::isfinite(amount) || amount <= 0)
         throw StateError(QStringLiteral("Advance amount must be greater than zero."));
+    InputBounds::requireDate(advanceDate, QStringLiteral("Advance date"));
     return m_database.transaction([&](Transaction &txn) -> qint64 {
         const QVariantMap member = readMember(txn, staffId);
         if (RowValue::text(member, QStringLiteral("employment_status")).toUpper() != QStringLiteral("ACTIVE"))
@@ -167,6 +169,8 @@ QVariantMap StaffPayrollStore::staffPayrollPreviewWithExecutor(const SqlReader &
 qint64 StaffPayrollStore::payStaffSalary(qint64 staffId, int year, int month, const QString &paidDate,
                                          const QString &paymentMode, const QString &notes)
 {
+    InputBounds::requireDateInRange(QDate(year, month, 1), QStringLiteral("Salary month"));
+    InputBounds::requireDate(paidDate, QStringLiteral("Salary paid date"));
     return m_database.transaction([&](Transaction &txn) -> qint64 {
         const QVariantMap preview = staffPayrollPreviewWithExecutor(txn, staffId, year, month);
         const QString monthText = salaryMonth(year, month);

@@ -1,6 +1,7 @@
 #include "database/staff/staff_site_fund_store.h"
 
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
@@ -62,6 +63,7 @@ qint64 StaffSiteFundStore::issueStaffSiteFund(qint64 staffId, const QString &iss
 {
     if (!std::isfinite(amount) || amount <= 0)
         throw StateError(QStringLiteral("Site fund amount must be greater than zero."));
+    InputBounds::requireDate(issueDate, QStringLiteral("Site fund issue date"));
     return m_database.transaction([&](Transaction &txn) -> qint64 {
         const std::optional<QVariantMap> member =
             RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM staff_members WHERE id = ?"), {staffId}));
@@ -102,6 +104,7 @@ qint64 StaffSiteFundStore::addStaffSiteFundExpense(qint64 fundId, const QString 
 {
     if (!std::isfinite(amount) || amount <= 0)
         throw StateError(QStringLiteral("Site expense amount must be greater than zero."));
+    InputBounds::requireDate(expenseDate, QStringLiteral("Site expense date"));
     return m_database.transaction([&](Transaction &txn) -> qint64 {
         const std::optional<QVariantMap> fund = readFund(txn, fundId);
         if (!fund)
@@ -146,6 +149,7 @@ int StaffSiteFundStore::deleteStaffSiteFundExpense(qint64 entryId)
 
 int StaffSiteFundStore::settleStaffSiteFund(qint64 fundId, const QString &returnDate, const QString &returnPaymentMode)
 {
+    InputBounds::requireDate(returnDate, QStringLiteral("Site fund return date"));
     return m_database.transaction([&](Transaction &txn) -> int {
         const std::optional<QVariantMap> fund = readFund(txn, fundId);
         if (!fund)

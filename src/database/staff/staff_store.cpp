@@ -1,6 +1,7 @@
 #include "database/staff/staff_store.h"
 
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/iso_date.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
@@ -50,11 +51,12 @@ qint64 StaffStore::saveStaffMember(const QVariantMap &values, std::optional<qint
     const QString role = RowValue::trimmedText(values, QStringLiteral("role"));
     const QString branch = RowValue::trimmedText(values, QStringLiteral("branch"));
     const QString joinDate = RowValue::trimmedText(values, QStringLiteral("join_date"));
-    const double salary = RowValue::real(values, QStringLiteral("monthly_salary"));
+    const double salary = InputBounds::realOf(values, QStringLiteral("monthly_salary"));
     if (name.isEmpty() || role.isEmpty() || branch.isEmpty() || joinDate.isEmpty())
         throw StateError(QStringLiteral("Staff Name, Role, Branch and Join Date are required."));
     if (!std::isfinite(salary) || salary < 0)
         throw StateError(QStringLiteral("Enter a valid monthly salary."));
+    InputBounds::requireDate(joinDate, QStringLiteral("Join Date"));
 
     const QString now = Timestamp::now();
     QVariantMap row{{QStringLiteral("staff_name"), name},
@@ -92,7 +94,7 @@ int StaffStore::markStaffLeft(qint64 staffId, const QString &leaveDate)
         const QVariantMap &member = found.first();
         if (RowValue::text(member, QStringLiteral("employment_status")).toUpper() == QStringLiteral("LEFT"))
             return 0;
-        const std::optional<QDate> leave = IsoDate::parseDate(leaveDate);
+        const std::optional<QDate> leave = InputBounds::dateOf(leaveDate);
         if (!leave)
             throw StateError(QStringLiteral("Enter a valid leave date."));
         const std::optional<QDate> join = IsoDate::parseDate(member.value(QStringLiteral("join_date")));
@@ -126,7 +128,7 @@ qint64 StaffStore::saveStaffAttendance(qint64 staffId, const QString &attendance
             txn.rawQuery(QStringLiteral("SELECT join_date, leave_date FROM staff_members WHERE id = ?"), {staffId});
         if (found.isEmpty())
             throw StateError(QStringLiteral("Staff record was not found."));
-        const std::optional<QDate> day = IsoDate::parseDate(attendanceDate);
+        const std::optional<QDate> day = InputBounds::dateOf(attendanceDate);
         if (!day)
             throw StateError(QStringLiteral("Enter a valid attendance date."));
         const std::optional<QDate> join = IsoDate::parseDate(found.first().value(QStringLiteral("join_date")));

@@ -7,14 +7,18 @@
 #include "database/sync/download_apply_indexes.h"
 #include "database/sync/extended_sync_store.h"
 #include "database/sync/offline_document_item_store.h"
+#include "database/sync/offline_sync_status_tally.h"
 #include "database/sync/offline_sync_triggers.h"
 #include "database/sync/receipt_number_store.h"
 #include "database/sync/service_work_staging_store.h"
+#include "database/sync/sync_dependency_pending.h"
 #include "database/sync/sync_entity_map.h"
 #include "database/sync/sync_record_reader.h"
 #include "database/sync/upload_envelope_builder.h"
 #include "utils/erp_error.h"
 #include "utils/json_writer.h"
+
+#include <QElapsedTimer>
 
 #include <openssl/rand.h>
 
@@ -209,6 +213,80 @@ bool isExactlyTrue(const nlohmann::ordered_json &json, const char *key)
     return json.is_object() && json.contains(key) && json.at(key).is_boolean() && json.at(key).get<bool>();
 }
 
+// Puts the row behind every other in attempt order.
+void moveToBack(Transaction &txn, const QString &entity, qint64 localId)
+{
+    txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET attempt_sequence = "
+                                 "(SELECT COALESCE(MAX(attempt_sequence), 0) + 1 FROM offline_sync_queue) "
+                                 "WHERE entity = ? AND local_id = ?"),
+                  {entity, localId});
+}
+
+// The row's frozen envelope, built and stored when it has none yet.
+UploadEnvelope freeze(Transaction &txn, const QString &entity, qint64 localId, const UploadFlags &flags,
+                      bool &frozenHere)
+{
+    frozenHere = false;
+    const Rows current = txn.rawQuery(
+        QStringLiteral("SELECT * FROM offline_sync_queue WHERE entity = ? AND local_id = ?"), {entity, localId});
+    if (current.isEmpty())
+        throw StateError(QStringLiteral("Outbox row was not found"));
+    const Row &queued = current.first();
+    const QVariant inflight = queued.value(QStringLiteral("inflight"));
+    if (!inflight.isNull() && !inflight.toString().isEmpty()) {
+        UploadEnvelope frozen;
+        frozen.text = inflight.toString().toUtf8();
+        frozen.json = nlohmann::ordered_json::parse(frozen.text.toStdString());
+        return frozen;
+    }
+    UploadEnvelope built;
+    built.json = UploadEnvelopeBuilder(txn, queued, flags).build();
+    built.text = JsonWriter::write(built.json);
+    txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET inflight = ?, inflight_revision = ? "
+                                 "WHERE entity = ? AND local_id = ?"),
+                  {QString::fromUtf8(built.text), queued.value(QStringLiteral("revision")), entity, localId});
+    frozenHere = true;
+    return built;
+}
+
+void acknowledgeIn(Transaction &txn, const nlohmann::ordered_json &envelope, const nlohmann::ordered_json &answer)
+{
+    const QString entity = jsonScalar(envelope, "entity").toString();
+    const QVariant localId = jsonScalar(envelope, "local_id");
+    const QVariant revision = jsonScalar(envelope, "revision");
+    const int changed = txn.rawUpdate(
+        QStringLiteral("UPDATE offline_sync_queue SET server_id = ?, server_version = ?, baseline = 0, "
+                       "status = CASE WHEN revision = ? THEN 'synced' ELSE 'pending' END, inflight = NULL, "
+                       "inflight_revision = NULL, message = '', reconcile = 0 "
+                       "WHERE entity = ? AND local_id = ? AND inflight_revision = ?"),
+        {jsonScalar(answer, "id"), jsonScalar(answer, "version"), revision, entity, localId, revision});
+    if (changed > 0)
+        ServiceWorkStagingStore::acknowledge(txn, envelope, answer);
+    if (entity == QStringLiteral("fund") && isExactlyTrue(answer, "needs_finalize"))
+        rependIfSynced(txn, entity, localId.toLongLong(), revision.toLongLong());
+    const QVariant answerParent = jsonScalar(answer, "parent_version");
+    const bool envelopeHasParent = envelope.is_object() && envelope.contains("parent_version");
+    if (answer.is_object() && answer.contains("parent_version") && envelopeHasParent) {
+        const bool sale = entity == QStringLiteral("sale");
+        const nlohmann::ordered_json data = envelope.value("data", nlohmann::ordered_json::object());
+        const QVariant parentId = jsonScalar(data, sale ? "service_job_card_id" : "loan_id");
+        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET server_version = ? "
+                                     "WHERE entity = ? AND local_id = ? AND server_version IS ?"),
+                      {answerParent, sale ? QStringLiteral("job") : QStringLiteral("loan"), parentId,
+                       jsonScalar(envelope, "parent_version")});
+    }
+}
+
+void failIn(Transaction &txn, const QString &entity, qint64 localId, const QString &message, bool conflict, bool review)
+{
+    const QString status = conflict ? QStringLiteral("conflict")
+                           : review ? QStringLiteral("review")
+                                    : QStringLiteral("pending");
+    txn.rawUpdate(
+        QStringLiteral("UPDATE offline_sync_queue SET status = ?, message = ? WHERE entity = ? AND local_id = ?"),
+        {status, message, entity, localId});
+}
+
 } // namespace
 
 QString OfflineSyncStore::copiedDatabaseMessage()
@@ -245,6 +323,8 @@ void OfflineSyncStore::ensureSchema(SqlExecutor &db)
     }
     createEnvelopeReadIndexes(db);
     DownloadApplyIndexes::ensure(db);
+    // Last, so a first fill of the queue above is counted once, by the fill.
+    OfflineSyncStatusTally::ensureSchema(db);
 }
 
 QString OfflineSyncStore::newDeviceId()
@@ -280,80 +360,110 @@ UploadEnvelope OfflineSyncStore::prepare(const Row &row, const UploadFlags &flag
     const qint64 localId = row.value(QStringLiteral("local_id")).toLongLong();
     // The move to the back commits on its own: a row that waits keeps its new
     // place, so the rows behind it reach the next batch.
-    m_database.transaction([&](Transaction &txn) {
-        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET attempt_sequence = "
-                                     "(SELECT COALESCE(MAX(attempt_sequence), 0) + 1 FROM offline_sync_queue) "
-                                     "WHERE entity = ? AND local_id = ?"),
-                      {entity, localId});
-    });
+    m_database.transaction([&](Transaction &txn) { moveToBack(txn, entity, localId); });
     return m_database.transaction([&](Transaction &txn) {
-        const Rows current = txn.rawQuery(
-            QStringLiteral("SELECT * FROM offline_sync_queue WHERE entity = ? AND local_id = ?"), {entity, localId});
-        if (current.isEmpty())
-            throw StateError(QStringLiteral("Outbox row was not found"));
-        const Row &queued = current.first();
-        const QVariant inflight = queued.value(QStringLiteral("inflight"));
-        if (!inflight.isNull() && !inflight.toString().isEmpty()) {
-            UploadEnvelope frozen;
-            frozen.text = inflight.toString().toUtf8();
-            frozen.json = nlohmann::ordered_json::parse(frozen.text.toStdString());
-            return frozen;
+        bool frozenHere = false;
+        return freeze(txn, entity, localId, flags, frozenHere);
+    });
+}
+
+std::vector<PreparedUpload> OfflineSyncStore::preparePage(const Rows &rows, const UploadFlags &flags,
+                                                          std::chrono::milliseconds budget, qsizetype limit)
+{
+    std::vector<PreparedUpload> page;
+    if (rows.isEmpty())
+        return page;
+    const QString entity = rows.first().value(QStringLiteral("entity")).toString();
+    QElapsedTimer clock;
+    clock.start();
+    m_database.transaction([&](Transaction &txn) {
+        for (const Row &row : rows) {
+            if (row.value(QStringLiteral("entity")).toString() != entity || qsizetype(page.size()) >= limit)
+                break;
+            if (!page.empty() && clock.elapsed() >= budget.count())
+                break;
+            PreparedUpload prepared;
+            prepared.row = row;
+            // A refused row leaves nothing behind; the rest of the page stands.
+            txn.execute(QStringLiteral("SAVEPOINT upload_row"));
+            try {
+                prepared.envelope =
+                    freeze(txn, entity, row.value(QStringLiteral("local_id")).toLongLong(), flags, prepared.frozenHere);
+                txn.execute(QStringLiteral("RELEASE upload_row"));
+            } catch (const ErpError &error) {
+                txn.execute(QStringLiteral("ROLLBACK TO upload_row"));
+                txn.execute(QStringLiteral("RELEASE upload_row"));
+                prepared.refusal = error.message();
+                prepared.review = dynamic_cast<const SyncDependencyPending *>(&error) == nullptr;
+                prepared.frozenHere = false;
+            }
+            page.push_back(std::move(prepared));
         }
-        UploadEnvelope built;
-        built.json = UploadEnvelopeBuilder(txn, queued, flags).build();
-        built.text = JsonWriter::write(built.json);
-        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET inflight = ?, inflight_revision = ? "
-                                     "WHERE entity = ? AND local_id = ?"),
-                      {QString::fromUtf8(built.text), queued.value(QStringLiteral("revision")), entity, localId});
-        return built;
+    });
+    return page;
+}
+
+void OfflineSyncStore::settlePage(const std::vector<PreparedUpload> &page, const std::vector<UploadOutcome> &outcomes)
+{
+    if (outcomes.size() != page.size())
+        throw ArgumentError(QStringLiteral("Every row of an upload page needs its outcome"));
+    m_database.transaction([&](Transaction &txn) {
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            const PreparedUpload &prepared = page[i];
+            const UploadOutcome &outcome = outcomes[i];
+            const QString entity = prepared.row.value(QStringLiteral("entity")).toString();
+            const qint64 localId = prepared.row.value(QStringLiteral("local_id")).toLongLong();
+            if (outcome.kind == UploadOutcome::Kind::Untouched) {
+                // Never sent, so nobody has seen this envelope: the row is
+                // built afresh when the upload reaches it.
+                if (prepared.frozenHere && prepared.envelope) {
+                    txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET inflight = NULL, inflight_revision = "
+                                                 "NULL WHERE entity = ? AND local_id = ? AND inflight = ?"),
+                                  {entity, localId, QString::fromUtf8(prepared.envelope->text)});
+                }
+                continue;
+            }
+            moveToBack(txn, entity, localId);
+            if (outcome.kind == UploadOutcome::Kind::Acknowledged && prepared.envelope) {
+                txn.execute(QStringLiteral("SAVEPOINT upload_ack"));
+                try {
+                    acknowledgeIn(txn, prepared.envelope->json, outcome.answer);
+                    txn.execute(QStringLiteral("RELEASE upload_ack"));
+                } catch (const ErpError &error) {
+                    txn.execute(QStringLiteral("ROLLBACK TO upload_ack"));
+                    txn.execute(QStringLiteral("RELEASE upload_ack"));
+                    failIn(txn, entity, localId, error.message(), false, true);
+                }
+            } else if (outcome.kind == UploadOutcome::Kind::Failed) {
+                failIn(txn, entity, localId, outcome.message, outcome.conflict, outcome.review);
+                if (outcome.release) {
+                    txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET inflight = NULL, inflight_revision = "
+                                                 "NULL WHERE entity = ? AND local_id = ?"),
+                                  {entity, localId});
+                }
+            }
+        }
     });
 }
 
 void OfflineSyncStore::acknowledge(const nlohmann::ordered_json &envelope, const nlohmann::ordered_json &answer)
 {
-    const QString entity = jsonScalar(envelope, "entity").toString();
-    const QVariant localId = jsonScalar(envelope, "local_id");
-    const QVariant revision = jsonScalar(envelope, "revision");
-    m_database.transaction([&](Transaction &txn) {
-        const int changed = txn.rawUpdate(
-            QStringLiteral("UPDATE offline_sync_queue SET server_id = ?, server_version = ?, baseline = 0, "
-                           "status = CASE WHEN revision = ? THEN 'synced' ELSE 'pending' END, inflight = NULL, "
-                           "inflight_revision = NULL, message = '', reconcile = 0 "
-                           "WHERE entity = ? AND local_id = ? AND inflight_revision = ?"),
-            {jsonScalar(answer, "id"), jsonScalar(answer, "version"), revision, entity, localId, revision});
-        if (changed > 0)
-            ServiceWorkStagingStore::acknowledge(txn, envelope, answer);
-        if (entity == QStringLiteral("fund") && isExactlyTrue(answer, "needs_finalize"))
-            rependIfSynced(txn, entity, localId.toLongLong(), revision.toLongLong());
-        const QVariant answerParent = jsonScalar(answer, "parent_version");
-        const bool envelopeHasParent = envelope.is_object() && envelope.contains("parent_version");
-        if (answer.is_object() && answer.contains("parent_version") && envelopeHasParent) {
-            const bool sale = entity == QStringLiteral("sale");
-            const nlohmann::ordered_json data = envelope.value("data", nlohmann::ordered_json::object());
-            const QVariant parentId = jsonScalar(data, sale ? "service_job_card_id" : "loan_id");
-            txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET server_version = ? "
-                                         "WHERE entity = ? AND local_id = ? AND server_version IS ?"),
-                          {answerParent, sale ? QStringLiteral("job") : QStringLiteral("loan"), parentId,
-                           jsonScalar(envelope, "parent_version")});
-        }
-    });
+    m_database.transaction([&](Transaction &txn) { acknowledgeIn(txn, envelope, answer); });
 }
 
 void OfflineSyncStore::fail(const Row &row, const QString &message, bool conflict, bool review)
 {
-    const QString status = conflict ? QStringLiteral("conflict")
-                           : review ? QStringLiteral("review")
-                                    : QStringLiteral("pending");
     m_database.transaction([&](Transaction &txn) {
-        txn.rawUpdate(
-            QStringLiteral("UPDATE offline_sync_queue SET status = ?, message = ? WHERE entity = ? AND local_id = ?"),
-            {status, message, row.value(QStringLiteral("entity")), row.value(QStringLiteral("local_id"))});
+        failIn(txn, row.value(QStringLiteral("entity")).toString(), row.value(QStringLiteral("local_id")).toLongLong(),
+               message, conflict, review);
     });
 }
 
 QMap<QString, qint64> OfflineSyncStore::counts() const
 {
-    QMap<QString, qint64> out = queueStatusCounts(m_database);
+    // The tally answers from a handful of rows; a file without it is counted.
+    const std::optional<QMap<QString, qint64>> tallied = OfflineSyncStatusTally::counts(m_database);
+    QMap<QString, qint64> out = tallied ? *tallied : queueStatusCounts(m_database);
     const auto add = [&](const QString &sql) {
         for (const Row &row : m_database.rawQuery(sql)) {
             out[row.value(QStringLiteral("status")).toString()] += row.value(QStringLiteral("n")).toLongLong();

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "database/sync/upload_envelope.h"
+#include "database/sync/upload_page.h"
 #include "utils/row.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
+#include <vector>
 
 namespace erp {
 
@@ -41,6 +44,22 @@ public:
     // waiting cannot hide forever the row they wait for. Throws
     // SyncDependencyPending when the row must wait, StateError for review.
     UploadEnvelope prepare(const Row &row, const UploadFlags &flags);
+
+    // The envelopes of the next rows, frozen in one transaction: the leading
+    // rows of `rows` that share the first row's entity (a row may depend on
+    // the acknowledgement of a row of another entity, never of its own), at
+    // most `limit`, and no more once `budget` has passed (at least one). A
+    // row that must wait or go to review has no envelope and keeps its state
+    // until the page is settled. The rows keep their place in attempt order
+    // until then.
+    std::vector<PreparedUpload> preparePage(const Rows &rows, const UploadFlags &flags,
+                                            std::chrono::milliseconds budget, qsizetype limit = 100);
+    // Records in one transaction how each row of a page ended (outcomes[i]
+    // for page[i]): every row the upload reached moves behind the others in
+    // attempt order, in page order, then gets its acknowledgement or
+    // failure; a row the upload never reached is left as it was before the
+    // page, its envelope unfrozen when this page froze it.
+    void settlePage(const std::vector<PreparedUpload> &page, const std::vector<UploadOutcome> &outcomes);
 
     // Records the server's acceptance of a sent envelope.
     void acknowledge(const nlohmann::ordered_json &envelope, const nlohmann::ordered_json &answer);

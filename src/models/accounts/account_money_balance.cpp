@@ -47,6 +47,39 @@ qint64 paiseOf(const QVariantMap &row, const QString &key)
     return Money::toPaise(RowValue::real(row, key));
 }
 
+// What the balance reads of a customer payment, from a map or a read row.
+struct PaymentFields {
+    bool hasBranch;
+    QString branch;
+    QString mode;
+    qint64 paise;
+    bool hasBill;
+    qint64 billId;
+};
+
+PaymentFields fieldsOf(const QVariantMap &row)
+{
+    const QString billId = QStringLiteral("bill_id");
+    return {RowValue::isPresent(row, QStringLiteral("branch")),
+            RowValue::text(row, QStringLiteral("branch")),
+            RowValue::text(row, QStringLiteral("payment_mode")),
+            paiseOf(row, QStringLiteral("amount")),
+            RowValue::isPresent(row, billId),
+            RowValue::integer(row, billId)};
+}
+
+QString textOf(const QVariant &value)
+{
+    return Lenient::isPresent(value) ? value.toString() : QString();
+}
+
+PaymentFields fieldsOf(const CustomerCashFlowRow &row)
+{
+    return {Lenient::isPresent(row.branch), textOf(row.branch),
+            textOf(row.paymentMode),        Money::toPaise(row.amount),
+            Lenient::isPresent(row.billId), Lenient::toInt(row.billId)};
+}
+
 // Paise of the two pools, summed side by side so each list is read once.
 struct Split {
     qint64 cash = 0;
@@ -75,6 +108,19 @@ public:
             return true;
         return RowValue::isPresent(row, QStringLiteral("branch")) &&
                RowValue::text(row, QStringLiteral("branch")) == m_branch;
+    }
+
+    // Every customer payment, each in the pool its mode names.
+    template <typename Payments> Split payments(const Payments &rows) const
+    {
+        Split sum;
+        for (const auto &row : rows) {
+            const PaymentFields fields = fieldsOf(row);
+            if (!m_allBranches && (!fields.hasBranch || fields.branch != m_branch))
+                continue;
+            (isCashMode(fields.mode) ? sum.cash : sum.digital) += fields.paise;
+        }
+        return sum;
     }
 
     // Sums in paise of the amount field over the rows that pass the term and
@@ -110,20 +156,19 @@ private:
     bool m_allBranches;
 };
 
-const RowTest kAnyRow = [](const QVariantMap &) { return true; };
-
 RowTest notCancelled(const QString &statusKey)
 {
     return [statusKey](const QVariantMap &row) { return trimmedUpper(row, statusKey) != QLatin1String("CANCELLED"); };
 }
 
-Split balances(const QString &branch, const QList<QVariantMap> &staffAdvances,
-               const QList<QVariantMap> &customerPayments, const QList<QVariantMap> &developerSales,
-               const QList<QVariantMap> &counterBills, const QList<QVariantMap> &expenses,
-               const QList<QVariantMap> &siteFunds, const QList<QVariantMap> &journal,
-               const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances,
-               const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
-               const QList<QVariantMap> &esavaiExpenses, const QHash<qint64, qint64> &receiptsByBill)
+template <typename Payments>
+Split balances(const QString &branch, const QList<QVariantMap> &staffAdvances, const Payments &customerPayments,
+               const QList<QVariantMap> &developerSales, const QList<QVariantMap> &counterBills,
+               const QList<QVariantMap> &expenses, const QList<QVariantMap> &siteFunds,
+               const QList<QVariantMap> &journal, const QList<QVariantMap> &loanEntries,
+               const QVariantMap &openingBalances, const QList<QVariantMap> &staffPayrolls,
+               const QList<QVariantMap> &supplierPayments, const QList<QVariantMap> &esavaiExpenses,
+               const QHash<qint64, qint64> &receiptsByBill)
 {
     const Ledger p(branch);
     const QString amount = QStringLiteral("amount");
@@ -131,7 +176,7 @@ Split balances(const QString &branch, const QList<QVariantMap> &staffAdvances,
     Split balance{paiseOf(openingBalances, QStringLiteral("cash")),
                   paiseOf(openingBalances, QStringLiteral("digital"))};
 
-    balance += p.term(customerPayments, kAnyRow, amount);
+    balance += p.payments(customerPayments);
     // Payments made out of a site fund were counted when the fund was issued.
     balance -= p.term(
         supplierPayments,
@@ -210,22 +255,38 @@ Split balances(const QString &branch, const QList<QVariantMap> &staffAdvances,
 // Paise received per bill id over every customer payment (any branch, any
 // mode), for the bill ids that developer sales can carry. Grouped once, so
 // each sale looks its receipts up instead of scanning them all.
+template <typename Payments>
 QHash<qint64, qint64> developerReceiptsByBill(const QList<QVariantMap> &developerSales,
-                                              const QList<QVariantMap> &customerPayments)
+                                              const Payments &customerPayments)
 {
     QHash<qint64, qint64> byBill;
     if (developerSales.isEmpty())
         return byBill;
-    const QString billId = QStringLiteral("bill_id");
-    const QString amount = QStringLiteral("amount");
-    for (const QVariantMap &payment : customerPayments) {
-        if (!RowValue::isPresent(payment, billId))
-            continue;
-        const qint64 bill = RowValue::integer(payment, billId);
-        if (bill < 0)
-            byBill[bill] += paiseOf(payment, amount);
+    for (const auto &payment : customerPayments) {
+        const PaymentFields fields = fieldsOf(payment);
+        if (fields.hasBill && fields.billId < 0)
+            byBill[fields.billId] += fields.paise;
     }
     return byBill;
+}
+
+template <typename Payments>
+AccountMoneyBalance::Result
+balanceOf(const QList<QVariantMap> &staffAdvances, const QString &branch, const Payments &customerPayments,
+          const QList<QVariantMap> &developerSales, const QList<QVariantMap> &counterBills,
+          const QList<QVariantMap> &expenses, const QList<QVariantMap> &siteFunds, const QList<QVariantMap> &journal,
+          const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances,
+          const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
+          const QList<QVariantMap> &esavaiExpenses)
+{
+    const QHash<qint64, qint64> receiptsByBill = developerReceiptsByBill(developerSales, customerPayments);
+    const Split paise =
+        balances(branch, staffAdvances, customerPayments, developerSales, counterBills, expenses, siteFunds, journal,
+                 loanEntries, openingBalances, staffPayrolls, supplierPayments, esavaiExpenses, receiptsByBill);
+    AccountMoneyBalance::Result result;
+    result.cash = Money::fromPaise(paise.cash);
+    result.digital = Money::fromPaise(paise.digital);
+    return result;
 }
 
 } // namespace
@@ -237,14 +298,21 @@ AccountMoneyBalance::Result AccountMoneyBalance::calculate(
     const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances, const QList<QVariantMap> &staffPayrolls,
     const QList<QVariantMap> &supplierPayments, const QList<QVariantMap> &esavaiExpenses)
 {
-    const QHash<qint64, qint64> receiptsByBill = developerReceiptsByBill(developerSales, customerPayments);
-    const Split paise =
-        balances(branch, staffAdvances, customerPayments, developerSales, counterBills, expenses, siteFunds, journal,
-                 loanEntries, openingBalances, staffPayrolls, supplierPayments, esavaiExpenses, receiptsByBill);
-    Result result;
-    result.cash = Money::fromPaise(paise.cash);
-    result.digital = Money::fromPaise(paise.digital);
-    return result;
+    return balanceOf(staffAdvances, branch, customerPayments, developerSales, counterBills, expenses, siteFunds,
+                     journal, loanEntries, openingBalances, staffPayrolls, supplierPayments, esavaiExpenses);
+}
+
+AccountMoneyBalance::Result
+AccountMoneyBalance::calculate(const QList<QVariantMap> &staffAdvances, const QString &branch,
+                               const std::vector<CustomerCashFlowRow> &customerPayments,
+                               const QList<QVariantMap> &developerSales, const QList<QVariantMap> &counterBills,
+                               const QList<QVariantMap> &expenses, const QList<QVariantMap> &siteFunds,
+                               const QList<QVariantMap> &journal, const QList<QVariantMap> &loanEntries,
+                               const QVariantMap &openingBalances, const QList<QVariantMap> &staffPayrolls,
+                               const QList<QVariantMap> &supplierPayments, const QList<QVariantMap> &esavaiExpenses)
+{
+    return balanceOf(staffAdvances, branch, customerPayments, developerSales, counterBills, expenses, siteFunds,
+                     journal, loanEntries, openingBalances, staffPayrolls, supplierPayments, esavaiExpenses);
 }
 
 } // namespace erp

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "models/customers/customer_cash_flow_row.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+
+#include <vector>
 
 namespace erp {
 
@@ -28,6 +32,15 @@ public:
                             const QList<QVariantMap> &loanEntries, const QVariantMap &openingBalances,
                             const QList<QVariantMap> &staffPayrolls, const QList<QVariantMap> &supplierPayments,
                             const QList<QVariantMap> &esavaiExpenses = {});
+    // The same over the customer cash flow as its store reads it, row by
+    // row without maps: the largest list by far.
+    static Result calculate(const QList<QVariantMap> &staffAdvances, const QString &branch,
+                            const std::vector<CustomerCashFlowRow> &customerPayments,
+                            const QList<QVariantMap> &developerSales, const QList<QVariantMap> &counterBills,
+                            const QList<QVariantMap> &expenses, const QList<QVariantMap> &siteFunds,
+                            const QList<QVariantMap> &journal, const QList<QVariantMap> &loanEntries,
+                            const QVariantMap &openingBalances, const QList<QVariantMap> &staffPayrolls,
+                            const QList<QVariantMap> &supplierPayments, const QList<QVariantMap> &esavaiExpenses = {});
 };
 
 } // namespace erp

@@ -2,6 +2,7 @@
 
 #include "utils/calendar_period.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -74,8 +75,9 @@ QString CrmFollowupRules::requireDate(const QString &text, bool optional)
 {
     if (optional && text.trimmed().isEmpty())
         return QStringLiteral("");
+    // A year outside 1900-2199 is no date a follow-up can be due on.
     const std::optional<QDate> date = parseDate(QVariant(text));
-    if (!date)
+    if (!date || !InputBounds::isDateInRange(*date))
         throw FormatError(QStringLiteral("Please select a valid follow-up date."));
     return dateText(*date);
 }

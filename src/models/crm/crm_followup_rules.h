@@ -19,8 +19,9 @@ public:
     static std::optional<QDate> parseDate(const QVariant &value);
     // "dd-MM-yyyy", zero-padded.
     static QString dateText(const QDate &date);
-    // The normalised form of a follow-up date; an empty text is allowed only when
-    // optional. Throws FormatError "Please select a valid follow-up date.".
+    // The normalised form of a follow-up date from 1900 to 2199; an empty text
+    // is allowed only when optional. Throws FormatError "Please select a valid
+    // follow-up date.".
     static QString requireDate(const QString &text, bool optional = false);
     // Status neither "won" nor "lost" (trimmed, any case); a missing status is open.
     static bool isOpenLead(const QVariantMap &lead);

@@ -4,16 +4,12 @@
 #include "utils/money.h"
 
 #include <QDate>
-#include <QHash>
 
 #include <algorithm>
 
 namespace erp {
 
 namespace {
-
-// Amounts at or below this are float noise, not money still to explain.
-constexpr double kEpsilon = 0.000001;
 
 // Whether a stored date reads as the application reads typed dates: ISO
 // first, then the day-first forms older screens stored.
@@ -44,25 +40,54 @@ QVariant modeOrCash(const QVariant &mode)
     return mode;
 }
 
-QVariantMap derivedRow(const QVariantMap &bill, double amount, const QVariant &date, const QVariant &mode,
-                       const QString &source)
+CustomerCashFlowRow derivedRow(const CustomerReceiptView::Bill &bill, double amount, const QVariant &date,
+                               const QVariant &mode, QString source)
 {
-    QVariantMap row;
-    row.insert(QStringLiteral("bill_id"), Lenient::toInt(bill.value(QStringLiteral("id"))));
-    row.insert(QStringLiteral("customer_id"), Lenient::toInt(bill.value(QStringLiteral("customer_id"))));
-    row.insert(QStringLiteral("branch"), bill.value(QStringLiteral("branch")));
-    row.insert(QStringLiteral("financial_year"), bill.value(QStringLiteral("financial_year")));
-    row.insert(QStringLiteral("amount"), amount);
-    row.insert(QStringLiteral("payment_date"), date);
-    row.insert(QStringLiteral("payment_mode"), modeOrCash(mode));
-    row.insert(QStringLiteral("receipt_number"), bill.value(QStringLiteral("bill_number")));
-    row.insert(QStringLiteral("reference_number"), bill.value(QStringLiteral("bill_number")));
-    row.insert(QStringLiteral("notes"), QStringLiteral("Legacy invoice receipt (read-only)"));
-    row.insert(QStringLiteral("_derived_source"), source);
+    CustomerCashFlowRow row;
+    row.billId = bill.id;
+    row.customerId = Lenient::toInt(bill.customerId);
+    row.branch = bill.branch;
+    row.financialYear = bill.financialYear;
+    row.amount = amount;
+    row.paymentDate = date;
+    row.paymentMode = modeOrCash(mode);
+    row.receiptNumber = bill.billNumber;
+    row.referenceNumber = bill.billNumber;
+    static const QString kNotes = QStringLiteral("Legacy invoice receipt (read-only)");
+    row.notes = kNotes;
+    row.derivedSource = std::move(source);
     return row;
 }
 
 } // namespace
+
+CustomerReceiptView::Bill CustomerReceiptView::Bill::fromMap(const QVariantMap &bill)
+{
+    Bill out;
+    out.id = Lenient::toInt(bill.value(QStringLiteral("id")));
+    out.cancelled = isCancelled(bill.value(QStringLiteral("bill_status")));
+    out.received = std::max(Lenient::toDouble(bill.value(QStringLiteral("advance_paid"))),
+                            Lenient::toDouble(bill.value(QStringLiteral("received_amount"))));
+    out.customerId = bill.value(QStringLiteral("customer_id"));
+    out.branch = bill.value(QStringLiteral("branch"));
+    out.financialYear = bill.value(QStringLiteral("financial_year"));
+    out.billNumber = bill.value(QStringLiteral("bill_number"));
+    out.paymentDate = bill.value(QStringLiteral("payment_date"));
+    out.paymentMode = bill.value(QStringLiteral("payment_mode"));
+    out.billDate = bill.value(QStringLiteral("bill_date"));
+    return out;
+}
+
+bool CustomerReceiptView::isCancelled(const QVariant &status)
+{
+    return Lenient::toText(status).trimmed().toUpper() == QLatin1String("CANCELLED");
+}
+
+void CustomerReceiptView::addHistory(HistoryByBill &history, qint64 billId, History row)
+{
+    if (row.amount > 0.0)
+        history[billId].push_back(std::move(row));
+}
 
 QList<QVariantMap> CustomerReceiptView::reconcile(const QList<QVariantMap> &payments, const QList<QVariantMap> &bills,
                                                   const QList<QVariantMap> &historyRows)
@@ -72,48 +97,61 @@ QList<QVariantMap> CustomerReceiptView::reconcile(const QList<QVariantMap> &paym
         receipted[Lenient::toInt(payment.value(QStringLiteral("bill_id")))] +=
             Lenient::toDouble(payment.value(QStringLiteral("amount")));
 
-    QHash<qint64, QList<QVariantMap>> historyByBill;
+    HistoryByBill history;
     for (const QVariantMap &row : historyRows) {
-        if (Lenient::toDouble(row.value(QStringLiteral("payment_amount"))) > 0.0)
-            historyByBill[Lenient::toInt(row.value(QStringLiteral("bill_id")))].append(row);
+        addHistory(history, Lenient::toInt(row.value(QStringLiteral("bill_id"))),
+                   History{Lenient::toInt(row.value(QStringLiteral("id"))),
+                           Lenient::toDouble(row.value(QStringLiteral("payment_amount"))),
+                           row.value(QStringLiteral("payment_date")), row.value(QStringLiteral("payment_mode"))});
     }
 
+    std::vector<Bill> read;
+    read.reserve(static_cast<std::size_t>(bills.size()));
+    for (const QVariantMap &bill : bills)
+        read.push_back(Bill::fromMap(bill));
+
     QList<QVariantMap> result = payments;
-    for (const QVariantMap &bill : bills) {
-        if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).trimmed().toUpper() ==
-            QLatin1String("CANCELLED"))
+    derive(receipted, read, history, [&result](CustomerCashFlowRow &&row) { result.append(row.toMap()); });
+    return result;
+}
+
+void CustomerReceiptView::derive(const QHash<qint64, double> &receipted, const std::vector<Bill> &bills,
+                                 const HistoryByBill &history,
+                                 const std::function<void(CustomerCashFlowRow &&)> &derived)
+{
+    QHash<QString, bool> readable;
+    for (const Bill &bill : bills) {
+        if (bill.cancelled)
             continue;
-        const qint64 billId = Lenient::toInt(bill.value(QStringLiteral("id")));
-        const double billReceived = std::max(Lenient::toDouble(bill.value(QStringLiteral("advance_paid"))),
-                                             Lenient::toDouble(bill.value(QStringLiteral("received_amount"))));
-        double remaining = billReceived - receipted.value(billId, 0.0);
+        double remaining = bill.received - receipted.value(bill.id, 0.0);
         if (remaining <= kEpsilon)
             continue;
 
         // The newest history rows explain the money first.
-        QList<QVariantMap> history = historyByBill.value(billId);
-        std::stable_sort(history.begin(), history.end(), [](const QVariantMap &a, const QVariantMap &b) {
-            return Lenient::toInt(a.value(QStringLiteral("id"))) > Lenient::toInt(b.value(QStringLiteral("id")));
-        });
-        for (const QVariantMap &row : history) {
-            if (remaining <= kEpsilon)
-                break;
-            const double amount =
-                std::clamp(Lenient::toDouble(row.value(QStringLiteral("payment_amount"))), 0.0, remaining);
-            result.append(derivedRow(
-                bill, amount, row.value(QStringLiteral("payment_date")), row.value(QStringLiteral("payment_mode")),
-                QStringLiteral("history:%1").arg(Lenient::toInt(row.value(QStringLiteral("id"))))));
-            remaining -= amount;
+        const auto found = history.constFind(bill.id);
+        if (found != history.cend()) {
+            std::vector<History> rows = *found;
+            std::stable_sort(rows.begin(), rows.end(), [](const History &a, const History &b) { return a.id > b.id; });
+            for (const History &row : rows) {
+                if (remaining <= kEpsilon)
+                    break;
+                const double amount = std::clamp(row.amount, 0.0, remaining);
+                derived(derivedRow(bill, amount, row.paymentDate, row.paymentMode,
+                                   QStringLiteral("history:") + QString::number(row.id)));
+                remaining -= amount;
+            }
         }
 
         if (remaining > kEpsilon) {
-            const QVariant paymentDate = bill.value(QStringLiteral("payment_date"));
-            result.append(derivedRow(
-                bill, remaining, readsAsDate(paymentDate) ? paymentDate : bill.value(QStringLiteral("bill_date")),
-                bill.value(QStringLiteral("payment_mode")), QStringLiteral("bill:%1").arg(billId)));
+            // Bills share a few thousand payment dates: each is judged once.
+            const QString dateText = bill.paymentDate.toString();
+            auto judged = readable.constFind(dateText);
+            if (judged == readable.cend())
+                judged = readable.insert(dateText, readsAsDate(bill.paymentDate));
+            derived(derivedRow(bill, remaining, *judged ? bill.paymentDate : bill.billDate, bill.paymentMode,
+                               QStringLiteral("bill:") + QString::number(bill.id)));
         }
     }
-    return result;
 }
 
 } // namespace erp

@@ -4,7 +4,7 @@
 #include "utils/all_branches.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
-#include "utils/row_value.h"
+#include "utils/row_views.h"
 
 #include <QHash>
 
@@ -17,9 +17,16 @@ namespace erp {
 
 namespace {
 
-bool branchMatches(const QVariantMap &row, const QString &branch)
+// The value's text; empty for a missing or null value.
+QString textOf(const QVariant &value)
 {
-    return AllBranches::is(branch) || RowValue::text(row, QStringLiteral("branch")) == branch;
+    return Lenient::isPresent(value) ? value.toString() : QString();
+}
+
+template <typename Rows>
+bool branchMatches(const Rows &rows, qsizetype row, const typename Rows::Field &field, const QString &branch)
+{
+    return AllBranches::is(branch) || textOf(rows.value(row, field)) == branch;
 }
 
 // Months counted from year 0, so twelve months back is a subtraction.
@@ -35,11 +42,11 @@ template <typename Key> class TopRows {
 public:
     TopRows(qsizetype limit, bool descending) : m_limit(static_cast<std::size_t>(limit)), m_descending(descending) {}
 
-    void offer(const Key &key, qsizetype position, const QVariantMap &row)
+    void offer(const Key &key, qsizetype position)
     {
         if (m_kept.size() == m_limit && !before(key, position, m_kept.back()))
             return;
-        Entry entry{key, position, &row};
+        Entry entry{key, position};
         auto at = std::upper_bound(m_kept.begin(), m_kept.end(), entry,
                                    [this](const Entry &a, const Entry &b) { return before(a.key, a.position, b); });
         m_kept.insert(at, std::move(entry));
@@ -47,12 +54,12 @@ public:
             m_kept.pop_back();
     }
 
-    QList<QVariantMap> rows() const
+    template <typename Rows> QList<QVariantMap> rows(const Rows &source) const
     {
         QList<QVariantMap> shown;
         shown.reserve(static_cast<qsizetype>(m_kept.size()));
         for (const Entry &entry : m_kept)
-            shown.append(*entry.row);
+            shown.append(source.map(entry.position));
         return shown;
     }
 
@@ -60,7 +67,6 @@ private:
     struct Entry {
         Key key;
         qsizetype position;
-        const QVariantMap *row;
     };
     bool before(const Key &key, qsizetype position, const Entry &other) const
     {
@@ -93,49 +99,64 @@ struct MonthSums {
     QList<QVariantMap> latest;
 };
 
-template <typename Counted>
-MonthSums sumByMonth(const QList<QVariantMap> &rows, const Counted &counted, const QString &dateKey,
-                     const QString &amountKey, int lastMonth, qsizetype latestCount)
+template <typename Rows, typename Counted>
+MonthSums sumByMonth(const Rows &rows, const Counted &counted, const QString &dateKey, const QString &amountKey,
+                     int lastMonth, qsizetype latestCount)
 {
     MonthSums sums;
+    const auto dateField = rows.field(dateKey);
+    const auto amountField = rows.field(amountKey);
     TopRows<QString> latest(latestCount, true);
+    // A busy file holds a few thousand distinct dates over many rows: each
+    // text is parsed once.
+    QHash<QString, int> monthOf;
+    constexpr int kNoDate = -1;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QVariantMap &row = rows[i];
-        if (!counted(row))
+        if (!counted(i))
             continue;
-        const QVariant dateValue = row.value(dateKey);
-        const bool present = Lenient::isPresent(dateValue);
-        latest.offer(present ? dateValue.toString() : QString(), i, row);
-        const std::optional<QDate> date = present ? IsoDate::parseDate(dateValue) : std::nullopt;
-        if (!date)
+        const QVariant &dateValue = rows.value(i, dateField);
+        if (!Lenient::isPresent(dateValue)) {
+            latest.offer(QString(), i);
             continue;
-        const int back = lastMonth - monthIndex(*date);
+        }
+        const QString text = dateValue.toString();
+        latest.offer(text, i);
+        auto known = monthOf.constFind(text);
+        if (known == monthOf.cend()) {
+            const std::optional<QDate> date = IsoDate::parseDate(dateValue);
+            known = monthOf.insert(text, date ? monthIndex(*date) : kNoDate);
+        }
+        if (*known == kNoDate)
+            continue;
+        const int back = lastMonth - *known;
         if (back >= 0 && back < 12)
-            sums.paise[static_cast<std::size_t>(11 - back)] += Money::toPaise(RowValue::real(row, amountKey));
+            sums.paise[static_cast<std::size_t>(11 - back)] +=
+                Money::toPaise(Lenient::toDouble(rows.value(i, amountField)));
     }
-    sums.latest = latest.rows();
+    sums.latest = latest.rows(rows);
     return sums;
 }
 
-} // namespace
-
-BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVariantMap> &bills, const QString &branch,
-                                                              const QList<QVariantMap> &jobCards,
-                                                              const QList<QVariantMap> &payments,
-                                                              const QList<QVariantMap> &products, const QDate &month)
+template <typename Bills, typename JobCards, typename Payments, typename Products>
+BusinessDashboardSnapshot snapshotOf(const Bills &bills, const QString &branch, const JobCards &jobCards,
+                                     const Payments &payments, const Products &products, const QDate &month)
 {
     BusinessDashboardSnapshot snapshot;
     const int lastMonth = monthIndex(month);
-    const QString billStatus = QStringLiteral("bill_status");
 
     // One pass over the bills and one over the payments give the month, the
     // trend and the latest rows together.
+    const auto billStatus = bills.field(QStringLiteral("bill_status"));
+    const auto billBranch = bills.field(QStringLiteral("branch"));
     const MonthSums sales = sumByMonth(
         bills,
-        [&](const QVariantMap &bill) { return !isCancelled(bill.value(billStatus)) && branchMatches(bill, branch); },
+        [&](qsizetype i) {
+            return !isCancelled(bills.value(i, billStatus)) && branchMatches(bills, i, billBranch, branch);
+        },
         QStringLiteral("bill_date"), QStringLiteral("grand_total"), lastMonth, 4);
+    const auto paymentBranch = payments.field(QStringLiteral("branch"));
     const MonthSums collections = sumByMonth(
-        payments, [&](const QVariantMap &payment) { return branchMatches(payment, branch); },
+        payments, [&](qsizetype i) { return branchMatches(payments, i, paymentBranch, branch); },
         QStringLiteral("payment_date"), QStringLiteral("amount"), lastMonth, 4);
 
     snapshot.monthSales = Money::fromPaise(sales.paise[11]);
@@ -168,19 +189,18 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
             waiting || status == QLatin1String("Ready"),
         };
     };
-    const QString jobStatus = QStringLiteral("job_status");
-    const QString deliveryDate = QStringLiteral("delivery_date");
+    const auto jobStatus = jobCards.field(QStringLiteral("job_status"));
+    const auto deliveryDate = jobCards.field(QStringLiteral("delivery_date"));
     QHash<QString, Groups> groupsByStatus;
     TopRows<QString> priority(5, false);
     for (qsizetype i = 0; i < jobCards.size(); ++i) {
-        const QVariantMap &job = jobCards[i];
-        const QString status = RowValue::text(job, jobStatus);
+        const QString status = textOf(jobCards.value(i, jobStatus));
         auto known = groupsByStatus.constFind(status);
         if (known == groupsByStatus.cend())
             known = groupsByStatus.insert(status, groupsOf(status));
         const Groups &groups = known.value();
         if (groups.priority)
-            priority.offer(RowValue::text(job, deliveryDate), i, job);
+            priority.offer(textOf(jobCards.value(i, deliveryDate)), i);
         snapshot.activeJobCards += groups.active;
         snapshot.workInProcessJobs += groups.workInProcess;
         snapshot.waitingJobs += groups.waiting;
@@ -190,21 +210,37 @@ BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVaria
         snapshot.awaitingPartsJobs += groups.parts;
         snapshot.awaitingWarrantyJobs += groups.warranty;
     }
-    snapshot.priorityJobCards = priority.rows();
+    snapshot.priorityJobCards = priority.rows(jobCards);
 
     // Stock alerts: lowest stock first, equal stock in the given order.
     TopRows<qint64> alerts(5, false);
-    const QString minimumStock = QStringLiteral("minimum_stock");
-    const QString stockKey = QStringLiteral("stock");
+    const auto minimumStock = products.field(QStringLiteral("minimum_stock"));
+    const auto stockField = products.field(QStringLiteral("stock"));
     for (qsizetype i = 0; i < products.size(); ++i) {
-        const QVariantMap &product = products[i];
-        const qint64 minimum = RowValue::integer(product, minimumStock);
-        const qint64 stock = RowValue::integer(product, stockKey);
+        const qint64 minimum = Lenient::toInt(products.value(i, minimumStock));
+        const qint64 stock = Lenient::toInt(products.value(i, stockField));
         if (minimum >= 1 && stock <= minimum)
-            alerts.offer(stock, i, product);
+            alerts.offer(stock, i);
     }
-    snapshot.stockAlerts = alerts.rows();
+    snapshot.stockAlerts = alerts.rows(products);
     return snapshot;
+}
+
+} // namespace
+
+BusinessDashboardSnapshot BusinessDashboardSnapshot::fromRows(const QList<QVariantMap> &bills, const QString &branch,
+                                                              const QList<QVariantMap> &jobCards,
+                                                              const QList<QVariantMap> &payments,
+                                                              const QList<QVariantMap> &products, const QDate &month)
+{
+    return snapshotOf(MapRows(bills), branch, MapRows(jobCards), MapRows(payments), MapRows(products), month);
+}
+
+BusinessDashboardSnapshot BusinessDashboardSnapshot::fromTables(const RowTable &bills, const QString &branch,
+                                                                const RowTable &jobCards, const RowTable &payments,
+                                                                const RowTable &products, const QDate &month)
+{
+    return snapshotOf(TableRows(bills), branch, TableRows(jobCards), TableRows(payments), TableRows(products), month);
 }
 
 } // namespace erp

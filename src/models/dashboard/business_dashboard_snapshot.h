@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/row_table.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -37,6 +39,10 @@ public:
     static BusinessDashboardSnapshot fromRows(const QList<QVariantMap> &bills, const QString &branch,
                                               const QList<QVariantMap> &jobCards, const QList<QVariantMap> &payments,
                                               const QList<QVariantMap> &products, const QDate &month);
+    // The same over tables read by column (DashboardRowsStore), for the
+    // whole file; its lists hold maps of the rows' read columns.
+    static BusinessDashboardSnapshot fromTables(const RowTable &bills, const QString &branch, const RowTable &jobCards,
+                                                const RowTable &payments, const RowTable &products, const QDate &month);
 };
 
 } // namespace erp

@@ -1,6 +1,6 @@
 #include "models/sales/bill_figures.h"
 
-#include "database/sales/customer_document_store.h"
+#include "models/sales/document_number_rules.h"
 #include "utils/money.h"
 #include "utils/timestamp.h"
 
@@ -77,7 +77,7 @@ QVariantMap BillFigures::record(const QString &branch, const QDateTime &billDate
     bill.insert(QStringLiteral("payment_mode"), paymentMode);
     bill.insert(QStringLiteral("payment_status"), paymentStatus());
     bill.insert(QStringLiteral("payment_date"), m_received > 0 ? QVariant(date) : QVariant());
-    bill.insert(QStringLiteral("financial_year"), CustomerDocumentStore::financialYearFor(billDate.date()));
+    bill.insert(QStringLiteral("financial_year"), DocumentNumberRules::financialYearFor(billDate.date()));
     return bill;
 }
 

@@ -1,9 +1,8 @@
 #include "models/sales/sale_amount_rules.h"
 
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/money.h"
-
-#include <QMetaType>
 
 #include <algorithm>
 #include <cmath>
@@ -50,24 +49,7 @@ constexpr AmountField kLineAmounts[] = {
 // post already treats as 0).
 std::optional<double> numberOf(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    switch (value.metaType().id()) {
-    case QMetaType::QString: {
-        bool ok = false;
-        const double parsed = value.toString().trimmed().toDouble(&ok);
-        return ok ? std::optional<double>(parsed) : std::nullopt;
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value.toDouble();
-    default:
-        return std::nullopt;
-    }
+    return InputBounds::numberOf(value);
 }
 
 void requireFinite(const QVariantMap &row, const AmountField &field)
@@ -96,6 +78,8 @@ void SaleAmountRules::requireValid(const QVariantMap &billValues, const QList<QV
         const std::optional<double> quantity = numberOf(line.value(QStringLiteral("quantity")));
         if (!quantity || !std::isfinite(*quantity) || !(*quantity > 0.0))
             continue;
+        if (!InputBounds::isQuantity(*quantity))
+            throw StateError(QStringLiteral("Item quantity cannot be more than 1,000,000,000."));
         for (const AmountField &field : kLineAmounts)
             requireFinite(line, field);
     }

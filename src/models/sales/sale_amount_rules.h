@@ -12,8 +12,9 @@ namespace erp {
 class SaleAmountRules {
 public:
     // Throws StateError with one sentence for the first amount of the bill or
-    // of a line that is not a finite number, or for a negative advance or
-    // received amount. Missing, null and blank values pass (they mean 0).
+    // of a line that is not a finite number, for a negative advance or
+    // received amount, or for a line quantity above 1,000,000,000. Missing,
+    // null and blank values pass (they mean 0).
     static void requireValid(const QVariantMap &billValues, const QList<QVariantMap> &lines);
 
     // "DUE" when nothing above 0 is paid; otherwise "PAID" when the payment

@@ -6,23 +6,6 @@
 
 namespace erp {
 
-std::optional<QString> WhatsAppInvoiceMessage::phoneDigits(const QString &number)
-{
-    QString digits;
-    for (const QChar c : number)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
-    if (digits.startsWith(QLatin1String("00")))
-        digits.remove(0, 2);
-    if (digits.size() == 11 && digits.startsWith(QLatin1Char('0')))
-        digits.remove(0, 1);
-    if (digits.size() == 10)
-        digits.prepend(QStringLiteral("91"));
-    if (digits.size() < 11 || digits.size() > 15)
-        return std::nullopt;
-    return digits;
-}
-
 QString WhatsAppInvoiceMessage::text(const QString &businessName, const QString &customerName,
                                      const QString &invoiceNumber, double total, double received, double pending)
 {

@@ -1,6 +1,6 @@
 #include "models/service/service_invoice_figures.h"
 
-#include "database/sales/customer_document_store.h"
+#include "models/sales/document_number_rules.h"
 #include "models/sales/gst_invoice_validation.h"
 #include "models/service/service_invoice_lines.h"
 #include "utils/money.h"
@@ -288,7 +288,7 @@ double ServiceInvoiceFigures::numberValue(const QString &text)
 
 QString ServiceInvoiceFigures::financialYear(const QDate &date)
 {
-    return CustomerDocumentStore::financialYearFor(date);
+    return DocumentNumberRules::financialYearFor(date);
 }
 
 } // namespace erp

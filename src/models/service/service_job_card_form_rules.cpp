@@ -1,6 +1,6 @@
 #include "models/service/service_job_card_form_rules.h"
 
-#include "database/sales/customer_document_store.h"
+#include "models/sales/document_number_rules.h"
 #include "utils/money.h"
 
 #include <cmath>
@@ -86,7 +86,7 @@ QString ServiceJobCardFormRules::complaintText(const QStringList &items)
 
 QString ServiceJobCardFormRules::provisionalNumber(const QString &category)
 {
-    return CustomerDocumentStore::jobCardPrefix(category) + QStringLiteral("001");
+    return DocumentNumberRules::jobCardPrefix(category) + QStringLiteral("001");
 }
 
 double ServiceJobCardFormRules::amount(const QString &text)

@@ -8,22 +8,6 @@ namespace erp {
 
 const QString ServiceWhatsAppLink::kDefaultHost = QStringLiteral("wa.me");
 
-QString ServiceWhatsAppLink::phoneDigits(const QString &mobile)
-{
-    QString digits;
-    for (const QChar c : mobile.trimmed()) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
-    }
-    if (digits.startsWith(QLatin1String("00")))
-        digits.remove(0, 2);
-    if (digits.size() == 11 && digits.startsWith(QLatin1Char('0')))
-        digits.remove(0, 1);
-    if (digits.size() == 10)
-        digits.prepend(QLatin1String("91"));
-    return digits;
-}
-
 QByteArray ServiceWhatsAppLink::encodeComponent(const QString &text)
 {
     // toPercentEncoding keeps letters, digits and -._~ and writes upper-case

@@ -12,12 +12,6 @@ public:
     // setting names another.
     static const QString kDefaultHost;
 
-    // The digits the link is addressed to; empty when the mobile holds no
-    // digit. A leading "00" and the trunk "0" of an eleven-digit number are
-    // dropped first (a number dialled that way reaches nobody through the
-    // link); exactly ten digits then get the country code 91.
-    static QString phoneDigits(const QString &mobile);
-
     // UTF-8, every character other than letters, digits and -_.!~*'() as
     // %XX in upper-case hexadecimal.
     static QByteArray encodeComponent(const QString &text);

@@ -3,7 +3,9 @@
 #include "models/sales/bill_figures.h"
 #include "utils/money.h"
 #include "widgets/entry/default_number_focus.h"
+#include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -67,7 +69,8 @@ AddPaymentDialog::AddPaymentDialog(const QString &billNumber, double total, doub
     buttons->addStretch();
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_save = new QPushButton(QStringLiteral("SAVE PAYMENT"), this);
-    MaterialIcons::setButtonIcon(m_save, QStringLiteral("save"), ThemePalette::color(ThemeColor::OnPrimary), QString());
+    m_save->setObjectName(QStringLiteral("savePayment"));
+    FilledButton::apply(m_save, ThemeColor::Primary, QStringLiteral("save"));
     m_save->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
@@ -118,7 +121,7 @@ void AddPaymentDialog::trySave()
         if (!self)
             return;
         setSaving(false);
-        SnackBar::showError(this, QStringLiteral("Payment error: ") + QString::fromUtf8(error.what()));
+        ScreenFailure::show(this, QStringLiteral("Payment error: "), error);
         return;
     }
     if (self)

@@ -1,10 +1,12 @@
 #include "pages/billing/bill_details_page.h"
 
 #include "database/customers/customer_payment_store.h"
+#include "database/customers/customer_store.h"
 #include "database/database_helper.h"
 #include "database/sales/bill_history_store.h"
 #include "database/sales/invoice_edit_store.h"
 #include "database/sales/sales_store.h"
+#include "models/customers/whatsapp_number.h"
 #include "models/sales/bill_figures.h"
 #include "models/sales/whatsapp_invoice_message.h"
 #include "pages/billing/add_payment_dialog.h"
@@ -19,10 +21,13 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/app_bar.h"
+#include "widgets/filled_button.h"
 #include "widgets/invoice_edit_guard.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_file_dialogs.h"
 #include "widgets/system_print_dialog_service.h"
@@ -44,11 +49,6 @@
 namespace erp {
 
 namespace {
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 double toDouble(const QVariantMap &row, const char *key)
 {
@@ -107,19 +107,13 @@ BillDetailsPage::BillDetailsPage(SessionContext &session, Database &database, QV
       m_clickToChatHost(WhatsAppInvoiceMessage::kDefaultWebHost)
 {
     setObjectName(QStringLiteral("billDetailsPage"));
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
-                                  ThemePalette::kSpaceSmall);
-    auto *title = new QLabel(QStringLiteral("Bill Details"), bar);
-    ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
-    barLayout->addWidget(title, 1);
+    auto *bar = new AppBar(QStringLiteral("Bill Details"), this);
     const auto action = [&](const QString &icon, const QString &tip, auto slot) {
         auto *button = new QToolButton(bar);
         button->setToolTip(tip);
         button->setIcon(MaterialIcons::icon(icon, ThemePalette::color(ThemeColor::Primary)));
         connect(button, &QToolButton::clicked, this, slot);
-        barLayout->addWidget(button);
+        bar->addAction(button);
         m_actions.append(button);
         return button;
     };
@@ -339,8 +333,11 @@ QWidget *BillDetailsPage::buildBody()
         layout->addWidget(pushButton);
         return pushButton;
     };
-    if (!cancelled && Money::toPaise(toDouble(m_bill, "balance_amount")) > 1)
-        button(QStringLiteral("ADD PAYMENT"), [this] { addPayment(); });
+    if (!cancelled && Money::toPaise(toDouble(m_bill, "balance_amount")) > 1) {
+        QPushButton *add = button(QStringLiteral("ADD PAYMENT"), [this] { addPayment(); });
+        add->setObjectName(QStringLiteral("addPayment"));
+        FilledButton::apply(add, ThemeColor::Success, QStringLiteral("payments"));
+    }
     button(QStringLiteral("PAYMENT HISTORY"), [this] { showPaymentHistory(); });
     if (!cancelled) {
         QPushButton *cancel =
@@ -428,7 +425,7 @@ void BillDetailsPage::addPayment()
         reloadBill();
         showMessage(QStringLiteral("Payment saved successfully."), true);
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Payment error: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Payment error: "), error));
     }
 }
 
@@ -463,7 +460,7 @@ void BillDetailsPage::cancelBill()
             showMessage(QStringLiteral("Invoice cancelled. Payment kept as Customer Advance."), true);
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not cancel sales bill: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not cancel sales bill: "), error));
     }
 }
 
@@ -481,7 +478,7 @@ void BillDetailsPage::printBill()
                                        *m_printDialog);
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Print error: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Print error: "), error));
     }
     if (self)
         setBusy(wasBusy);
@@ -510,7 +507,7 @@ void BillDetailsPage::savePdf()
         }
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not save PDF: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not save PDF: "), error));
     }
     if (self)
         setBusy(false);
@@ -537,10 +534,7 @@ void BillDetailsPage::shareInvoicePdfAndText()
         const qint64 customerId = Lenient::toInt(m_bill.value(QStringLiteral("customer_id")));
         if (customerId > 0) {
             try {
-                const Row customer =
-                    m_database
-                        .rawQuery(QStringLiteral("SELECT mobile, whatsapp FROM customers WHERE id = ?"), {customerId})
-                        .value(0);
+                const Row customer = CustomerStore(m_database).getCustomerPhones(customerId).value_or(Row());
                 const QString whatsapp = RowValue::text(customer, QStringLiteral("whatsapp")).trimmed();
                 const QString mobile = RowValue::text(customer, QStringLiteral("mobile")).trimmed();
                 if (!whatsapp.isEmpty())
@@ -551,8 +545,8 @@ void BillDetailsPage::shareInvoicePdfAndText()
                 // The bill's own mobile stays.
             }
         }
-        const std::optional<QString> digits = WhatsAppInvoiceMessage::phoneDigits(phone);
-        if (!digits) {
+        const QString digits = WhatsAppNumber::digits(phone);
+        if (!WhatsAppNumber::isComplete(digits)) {
             showMessage(QStringLiteral("Valid WhatsApp / Mobile number not available for ") + name +
                         QStringLiteral("."));
         } else {
@@ -564,18 +558,18 @@ void BillDetailsPage::shareInvoicePdfAndText()
             }
             bool opened = false;
             try {
-                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::appLink(*digits, message));
+                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::appLink(digits, message));
             } catch (const std::exception &) {
                 opened = false;
             }
             if (!opened)
-                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::webLink(m_clickToChatHost, *digits, message));
+                opened = m_launcher->openUrl(WhatsAppInvoiceMessage::webLink(m_clickToChatHost, digits, message));
             if (!opened && self)
                 showMessage(QStringLiteral("Could not open WhatsApp for ") + name + QStringLiteral("."));
         }
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not open WhatsApp: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not open WhatsApp: "), error));
     }
     if (self)
         setBusy(false);
@@ -590,7 +584,7 @@ void BillDetailsPage::showPaymentHistory()
         PaymentHistoryDialog dialog(toDouble(m_bill, "advance_paid"), rows, this);
         dialog.exec();
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Payment history error: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Payment history error: "), error));
     }
 }
 
@@ -608,7 +602,7 @@ void BillDetailsPage::openInvoiceEditor()
         editor->open();
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not save invoice: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not save invoice: "), error));
     }
 }
 
@@ -635,7 +629,7 @@ void BillDetailsPage::removeInvoiceLine(const QVariantMap &line)
         showMessage(QStringLiteral("Invoice line removed."), true);
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not remove line: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not remove line: "), error));
     }
 }
 

@@ -14,12 +14,14 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/password_prompt_dialog.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -72,11 +74,6 @@ const FilterChoice &choiceOf(const QString &filter)
     return kFilters[0];
 }
 
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 bool isCancelledBill(const QVariantMap &bill)
 {
     return RowValue::text(bill, QStringLiteral("bill_status")).trimmed().toUpper() == QLatin1String("CANCELLED");
@@ -88,6 +85,13 @@ qint64 nextSliceSize(qint64 size, qint64 elapsedMs)
 {
     const qint64 fitted = size * BillHistoryPage::kStepBudgetMs / std::max<qint64>(1, elapsedMs);
     return std::clamp<qint64>(std::min(fitted, size * 2), 500, 200000);
+}
+
+// The figures arrive after the list: each label holds its line's height
+// while empty, so filling it moves nothing below it.
+void reserveLine(QLabel *label)
+{
+    label->setMinimumHeight(label->fontMetrics().height());
 }
 
 struct TileSpec {
@@ -150,11 +154,12 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
     connect(m_search, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
     connect(m_searchTimer, &QTimer::timeout, this, [this] {
         m_query.search = m_search->text();
-        loadBills();
+        startLoad(true);
     });
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("countLine"));
     ThemePalette::applyFont(m_count, ThemeFont::CardHeading, true);
+    reserveLine(m_count);
 
     m_model = new PagedTableModel(
         {{QStringLiteral("bill_number"), QStringLiteral("Bill")}},
@@ -250,8 +255,8 @@ QWidget *BillHistoryPage::buildHeader()
     texts->addWidget(line);
     top->addLayout(texts, 1);
     m_addInvoice = new QPushButton(QStringLiteral("ADD INVOICE"), block);
-    MaterialIcons::setButtonIcon(m_addInvoice, QStringLiteral("add"), ThemePalette::color(ThemeColor::OnPrimary),
-                                 QString());
+    m_addInvoice->setObjectName(QStringLiteral("addInvoice"));
+    FilledButton::apply(m_addInvoice, ThemeColor::Primary, QStringLiteral("add"));
     connect(m_addInvoice, &QPushButton::clicked, this, [this] {
         openPage(m_billingFactory ? m_billingFactory() : new BillingPage(m_session, m_database, m_stack));
     });
@@ -275,6 +280,7 @@ QWidget *BillHistoryPage::buildHeader()
         m_tiles[i]->setObjectName(QStringLiteral("tileValue"));
         ThemePalette::applyFont(m_tiles[i], ThemeFont::CardHeading, true);
         m_tiles[i]->setStyleSheet(ThemePalette::textStyle(kTiles[i].color));
+        reserveLine(m_tiles[i]);
         texts2->addWidget(label);
         texts2->addWidget(m_tiles[i]);
         tileLayout->addLayout(texts2, 1);
@@ -283,6 +289,12 @@ QWidget *BillHistoryPage::buildHeader()
     layout->addWidget(m_tileGrid);
     m_cancelled = new QLabel(block);
     m_cancelled->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    reserveLine(m_cancelled);
+    // Hidden without cancelled bills, but its line stays, so the list never
+    // moves when the figures arrive.
+    QSizePolicy keep = m_cancelled->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_cancelled->setSizePolicy(keep);
     m_cancelled->hide();
     layout->addWidget(m_cancelled);
     return block;
@@ -340,7 +352,7 @@ void BillHistoryPage::changeFilter(const QString &filter)
                                  : QStringLiteral("QPushButton { background: #e0e0e0; color: black; }"));
     }
     if (changed && !m_isLoading)
-        loadBills();
+        startLoad(true);
 }
 
 QList<QVariantMap> BillHistoryPage::fetch(int offset, int limit)
@@ -356,6 +368,11 @@ QList<QVariantMap> BillHistoryPage::fetch(int offset, int limit)
 
 void BillHistoryPage::loadBills()
 {
+    startLoad(false);
+}
+
+void BillHistoryPage::startLoad(bool queryOnly)
+{
     const int generation = m_live->beginLiveLoad();
     m_loadGeneration = generation;
     if (!m_live->isRefreshing())
@@ -363,7 +380,20 @@ void BillHistoryPage::loadBills()
     m_store.ensurePaymentHistoryTable();
     m_searchReady = false;
     m_searchRows.clear();
-    if (!m_query.search.trimmed().isEmpty()) {
+    // The tiles never follow the filter or the search: a change of either
+    // only counts again, unless the tiles were never summed.
+    m_countOnly = queryOnly && m_tilesKnown;
+    // Slices start small again: one sized on another search's rows could
+    // hold the window for seconds on this one.
+    m_searchStep = 2000;
+    m_stepSize = 2000;
+    const bool searching = !m_query.search.trimmed().isEmpty();
+    try {
+        m_oneStep = searching && m_store.searchNarrows(m_query);
+    } catch (const std::exception &) {
+        m_oneStep = false;
+    }
+    if (searching) {
         m_searchTo = m_store.maxBillId();
         QTimer::singleShot(0, this, [this, generation] { searchStep(generation); });
         return;
@@ -379,7 +409,8 @@ void BillHistoryPage::searchStep(int generation)
     try {
         QElapsedTimer clock;
         clock.start();
-        const qint64 from = std::max<qint64>(1, m_searchTo - m_searchStep + 1);
+        // Few candidates: the whole list in one read.
+        const qint64 from = m_oneStep ? 1 : std::max<qint64>(1, m_searchTo - m_searchStep + 1);
         const Rows found =
             m_store.getBillHistory(m_query, m_searchTo + 1, wanted - static_cast<int>(m_searchRows.size()),
                                    from == 1 ? std::optional<qint64>() : std::optional<qint64>(from));
@@ -390,7 +421,7 @@ void BillHistoryPage::searchStep(int generation)
     } catch (const std::exception &error) {
         m_isLoading = false;
         showListState();
-        SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + errorText(error));
+        SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Error loading bills: "), error));
         return;
     }
     if (m_searchRows.size() < wanted && m_searchTo >= 1) {
@@ -415,7 +446,7 @@ void BillHistoryPage::showLoaded()
         if (m_live->isLatestLiveLoad(generation)) {
             m_isLoading = false;
             showListState();
-            SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + errorText(error));
+            SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Error loading bills: "), error));
         }
         return;
     }
@@ -451,23 +482,33 @@ void BillHistoryPage::summaryStep(int generation)
         clock.start();
         // Bills below id 1 belong to no slice of the steps; the last slice
         // takes them.
-        const qint64 from = std::max<qint64>(1, m_nextTo - m_stepSize + 1);
-        m_pending += m_store.summarize(m_query, from == 1 ? std::numeric_limits<qint64>::min() : from, m_nextTo);
+        const qint64 from = m_countOnly && m_oneStep ? 1 : std::max<qint64>(1, m_nextTo - m_stepSize + 1);
+        const qint64 lowest = from == 1 ? std::numeric_limits<qint64>::min() : from;
+        if (m_countOnly)
+            m_pending.matchingCount += m_store.countMatching(m_query, lowest, m_nextTo);
+        else
+            m_pending += m_store.summarize(m_query, lowest, m_nextTo);
         m_nextTo = from - 1;
         const qint64 elapsed = std::max<qint64>(1, clock.elapsed());
         // Keep each step inside the budget: the slice follows the time the
         // last one took.
-        m_stepSize = nextSliceSize(m_stepSize, elapsed);
+        if (!(m_countOnly && m_oneStep))
+            m_stepSize = nextSliceSize(m_stepSize, elapsed);
     } catch (const std::exception &error) {
         m_summarizing = false;
-        SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + errorText(error));
+        SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Error loading bills: "), error));
         return;
     }
     if (m_nextTo >= 1) {
         QTimer::singleShot(0, this, [this, generation] { summaryStep(generation); });
         return;
     }
-    m_summary = m_pending;
+    if (m_countOnly) {
+        m_summary.matchingCount = m_pending.matchingCount;
+    } else {
+        m_summary = m_pending;
+        m_tilesKnown = true;
+    }
     m_summarizing = false;
     showSummary();
     Q_EMIT summaryReady();
@@ -579,7 +620,7 @@ void BillHistoryPage::viewBill(const QVariantMap &bill)
                                          : new BillDetailsPage(m_session, m_database, bill, items, false);
         openPage(page);
     } catch (const std::exception &error) {
-        SnackBar::showMessage(this, QStringLiteral("Error loading bill: ") + errorText(error));
+        SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Error loading bill: "), error));
     }
 }
 
@@ -614,7 +655,7 @@ void BillHistoryPage::cancelBillFromHistory(const QVariantMap &bill)
         }
     } catch (const std::exception &error) {
         if (self)
-            SnackBar::showMessage(this, QStringLiteral("Could not cancel bill: ") + errorText(error));
+            SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Could not cancel bill: "), error));
     }
 }
 
@@ -645,7 +686,7 @@ void BillHistoryPage::deleteServiceInvoiceFromHistory(const QVariantMap &bill)
         SnackBar::showSuccess(this, QStringLiteral("Service Invoice deleted."));
     } catch (const std::exception &error) {
         if (self)
-            SnackBar::showMessage(this, QStringLiteral("Could not delete invoice: ") + errorText(error));
+            SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Could not delete invoice: "), error));
     }
 }
 

@@ -101,6 +101,9 @@ private:
     QWidget *buildHeader();
     QWidget *buildFilters();
     void applyLayoutWidth();
+    // A load of the list and its figures; `queryOnly` after a change of
+    // the filter or the search, which leaves the tiles as they are.
+    void startLoad(bool queryOnly);
     void startSummary();
     // A search reads the list in slices between events until the first
     // page is found, then shows it.
@@ -130,6 +133,12 @@ private:
     BillHistorySummary m_pending;
     qint64 m_nextTo = 0;
     qint64 m_stepSize = 2000;
+    // The tiles of the whole list have been summed at least once.
+    bool m_tilesKnown = false;
+    // This load counts the filter and search alone.
+    bool m_countOnly = false;
+    // The search index narrows this search: it is read in one step.
+    bool m_oneStep = false;
     // The first page of the search being read, and where its next slice ends.
     QList<QVariantMap> m_searchRows;
     bool m_searchReady = false;

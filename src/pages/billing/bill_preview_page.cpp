@@ -7,15 +7,15 @@
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/pdf_file_save.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_file_dialogs.h"
 #include "widgets/system_print_dialog_service.h"
 #include "widgets/theme_palette.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -29,11 +29,6 @@
 namespace erp {
 
 namespace {
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 QToolButton *action(const QString &icon, const QString &text, QWidget *parent)
 {
@@ -73,14 +68,7 @@ BillPreviewPage::BillPreviewPage(SessionContext &session, Database &database, QV
       m_branch(std::move(branch)), m_printDialog(printDialog), m_fileDialogs(fileDialogs)
 {
     setObjectName(QStringLiteral("billPreviewPage"));
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
-                                  ThemePalette::kSpaceSmall);
-    auto *heading = new QLabel(title(), bar);
-    heading->setObjectName(QStringLiteral("pageTitle"));
-    ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
-    barLayout->addWidget(heading, 1);
+    auto *bar = new AppBar(title(), this);
     m_print = action(QStringLiteral("print"), QStringLiteral("Print"), bar);
     m_save = action(QStringLiteral("picture_as_pdf"), QStringLiteral("Save PDF"), bar);
     auto *busy = new QProgressBar(bar);
@@ -89,9 +77,9 @@ BillPreviewPage::BillPreviewPage(SessionContext &session, Database &database, QV
     busy->setTextVisible(false);
     busy->hide();
     m_saveBusy = busy;
-    barLayout->addWidget(m_print);
-    barLayout->addWidget(m_save);
-    barLayout->addWidget(m_saveBusy);
+    bar->addAction(m_print);
+    bar->addAction(m_save);
+    bar->addAction(m_saveBusy);
     connect(m_print, &QToolButton::clicked, this, [this] { print(); });
     connect(m_save, &QToolButton::clicked, this, [this] { savePdf(); });
 
@@ -189,7 +177,7 @@ void BillPreviewPage::paint(QPrinter *printer)
                                                                        companyDetails(m_session, m_database, m_branch));
         InvoiceLayout(document).render(*printer);
     } catch (const std::exception &error) {
-        SnackBar::showError(this, QStringLiteral("Could not print bill: ") + errorText(error));
+        ScreenFailure::show(this, QStringLiteral("Could not print bill: "), error);
     }
 }
 
@@ -201,7 +189,7 @@ void BillPreviewPage::print()
                                        m_printDialog);
     } catch (const std::exception &error) {
         if (self)
-            SnackBar::showError(this, QStringLiteral("Could not print bill: ") + errorText(error));
+            ScreenFailure::show(this, QStringLiteral("Could not print bill: "), error);
     }
 }
 
@@ -224,7 +212,7 @@ void BillPreviewPage::savePdf()
             SnackBar::showSuccess(this, QStringLiteral("PDF saved successfully."), QString(), {});
     } catch (const std::exception &error) {
         if (self)
-            SnackBar::showError(this, QStringLiteral("Could not save PDF: ") + errorText(error));
+            ScreenFailure::show(this, QStringLiteral("Could not save PDF: "), error);
     }
     if (self)
         setSavingPdf(false);

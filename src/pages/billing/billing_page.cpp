@@ -11,6 +11,7 @@
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/scrolling_form.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -95,6 +96,7 @@ void BillingPage::buildUi()
 
     m_labourTable = new FastLabourEntryRow(true, m_form, QStringLiteral("Labour / Service"));
     m_labourTable->setOnAdd([this] { addLabourToBill(); });
+    m_labourTable->rate()->setText(QStringLiteral("0"));
     layout->addWidget(m_labourTable);
 
     layout->addWidget(buildTotalsCard());
@@ -233,7 +235,7 @@ void BillingPage::loadBillingData()
         m_loading = false;
     } catch (const std::exception &error) {
         m_loading = false;
-        showMessage(QStringLiteral("Error loading billing data: ") + QString::fromUtf8(error.what()));
+        showMessage(ScreenFailure::text(QStringLiteral("Error loading billing data: "), error));
     }
     refresh();
 }

@@ -1,6 +1,5 @@
 #include "pages/billing/billing_page.h"
 
-#include "database/customers/customer_selection_required.h"
 #include "database/products/serial_stock_selection.h"
 #include "database/sqlite/database.h"
 #include "models/sales/gst_invoice_validation.h"
@@ -18,6 +17,7 @@
 #include "widgets/entry/gst_item_editor.h"
 #include "widgets/entry/serial_stock_picker.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,11 +35,6 @@ namespace erp {
 namespace {
 
 constexpr int kQuantityColumn = 3;
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 // Whole numbers without decimals, others with two.
 QString labourQuantity(double quantity)
@@ -63,7 +58,7 @@ QFuture<void> BillingPage::quickAddProduct(const Product &product)
         if (addProductDirect(product, 1))
             focusBillQuantity(product);
     } catch (const std::exception &error) {
-        showMessage(errorText(error));
+        showMessage(ScreenFailure::text(error));
     }
     return QtFuture::makeReadyFuture();
 }
@@ -91,7 +86,7 @@ std::optional<QList<qint64>> BillingPage::chooseStock(const Product &product, qi
         chosen.reset();
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not select stock: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not select stock: "), error));
         chosen.reset();
     }
     if (self)
@@ -146,7 +141,7 @@ void BillingPage::addProductsInBulk()
         }
     } catch (const std::exception &error) {
         if (self)
-            showMessage(errorText(error));
+            showMessage(ScreenFailure::text(error));
     }
 }
 
@@ -326,7 +321,7 @@ void BillingPage::addLabourToBill()
             });
         }
     } catch (const std::exception &error) {
-        showMessage(errorText(error));
+        showMessage(ScreenFailure::text(error));
     }
 }
 
@@ -457,23 +452,9 @@ void BillingPage::saveBill()
         if (QWidget *focused = focusWidget())
             focused->clearFocus();
         setSaving(true);
-        std::optional<CustomerDocumentResult> saved;
-        try {
-            saved = CustomerDocumentStore(m_database)
-                        .saveSale(m_inputs.crmLeadId, customer, records, m_inputs.quotationId, serials, billRecord);
-        } catch (const CustomerSelectionRequired &required) {
-            if (self) {
-                setSaving(false);
-                m_customer->chooseExisting(this, required.matches());
-            }
-            return;
-        } catch (const std::exception &error) {
-            if (self) {
-                setSaving(false);
-                showMessage(QStringLiteral("Could not save bill: ") + errorText(error));
-            }
-            return;
-        }
+        const CustomerDocumentResult saved =
+            CustomerDocumentStore(m_database)
+                .saveSale(m_inputs.crmLeadId, customer, records, m_inputs.quotationId, serials, billRecord);
         if (!self)
             return;
         setSaving(false);
@@ -487,13 +468,13 @@ void BillingPage::saveBill()
         m_paymentMode->setCurrentIndex(0);
         m_billDate = m_session.now();
         refresh();
-        const QVariantMap document = saved->document;
+        const QVariantMap document = saved.document;
         showMessage(
             QStringLiteral("Bill %1 saved successfully").arg(document.value(QStringLiteral("bill_number")).toString()),
             true);
         Q_EMIT billSaved(document);
         if (m_stack && m_previewFactory) {
-            m_stack->push(m_previewFactory(document, saved->lines, branch), [self, document](const auto &) {
+            m_stack->push(m_previewFactory(document, saved.lines, branch), [self, document](const auto &) {
                 if (self)
                     self->afterPreview(document);
             });
@@ -504,7 +485,8 @@ void BillingPage::saveBill()
         if (self) {
             if (m_saving)
                 setSaving(false);
-            showMessage(QStringLiteral("Could not save bill: ") + errorText(error));
+            DocumentForm::saveFailed(this, *m_customer, error, QStringLiteral("Could not save bill: "),
+                                     [this](const QString &text) { showMessage(text); });
         }
     }
 }

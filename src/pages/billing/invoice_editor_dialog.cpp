@@ -12,6 +12,7 @@
 #include "utils/row_value.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/material_icons.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -473,7 +474,7 @@ void InvoiceEditorDialog::save(const std::function<void()> &change, const QStrin
         if (!self)
             return;
         setBusy(false);
-        SnackBar::showMessage(this, QStringLiteral("Could not save invoice: ") + QString::fromUtf8(error.what()));
+        SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Could not save invoice: "), error));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/page_dialog_runner.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
 #include <QFrame>
@@ -43,20 +44,6 @@ std::optional<double> askTarget(QWidget *parent, const QString &fieldLabel, cons
 std::optional<ChangeMyPasswordDialog::Entry> askPasswordChange(QWidget *parent, bool required)
 {
     return ChangeMyPasswordDialog::ask(parent, required);
-}
-
-QString failureText(const std::exception &error)
-{
-    if (const auto *known = dynamic_cast<const ErpError *>(&error))
-        return known->toString();
-    return QString::fromUtf8(error.what());
-}
-
-QString failureMessage(const std::exception &error)
-{
-    if (const auto *known = dynamic_cast<const ErpError *>(&error))
-        return known->message();
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace
@@ -187,7 +174,7 @@ void DashboardPage::load()
         }
         finishLoad(number, figures, due->total, due->count);
     } catch (const std::exception &error) {
-        failLoad(number, failureText(error));
+        failLoad(number, ScreenFailure::text(error));
     }
 }
 
@@ -205,7 +192,7 @@ void DashboardPage::continueDueCount(int number, const Figures &figures)
             }
             finishLoad(number, figures, due->total, due->count);
         } catch (const std::exception &error) {
-            failLoad(number, failureText(error));
+            failLoad(number, ScreenFailure::text(error));
         }
     });
 }
@@ -420,7 +407,8 @@ void DashboardPage::editTarget()
         CompanyStore(DatabaseHelper::instance().database())
             .saveDashboardSalesTarget(DashboardFormat::yearMonth(m_month), m_branch, *target);
     } catch (const std::exception &error) {
-        SnackBar::showError(this, QStringLiteral("Could not save monthly target: ") + failureText(error), kMessageMs);
+        SnackBar::showError(this, ScreenFailure::text(QStringLiteral("Could not save monthly target: "), error),
+                            kMessageMs);
         return;
     }
     if (isMounted())
@@ -469,7 +457,7 @@ DashboardPage::PasswordChange DashboardPage::runPasswordChange(bool required)
         m_session.refresh(helper);
     } catch (const std::exception &error) {
         if (isMounted())
-            SnackBar::showError(this, QStringLiteral("Could not change password: ") + failureMessage(error),
+            SnackBar::showError(this, ScreenFailure::sentence(QStringLiteral("Could not change password: "), error),
                                 kMessageMs);
         return PasswordChange::Failed;
     }

@@ -7,8 +7,10 @@
 #include "services/session/managed_staff_access.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
+#include "widgets/inline_field_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -34,12 +36,6 @@ namespace {
 const QString kTitle = QStringLiteral("BRIVANE ZURI ERP");
 constexpr int kBusinessIconPx = 56;
 constexpr int kFieldIconPx = 20;
-
-QString failureText(const std::exception &error)
-{
-    // ErpError's what() already starts with its kind ("Bad state: ...").
-    return QString::fromUtf8(error.what());
-}
 
 // Puts `fresh` where `old` is in the stack, so the back action cannot return
 // to `old`.
@@ -110,7 +106,6 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
                           QLineEdit::LeadingPosition);
     formLayout->addWidget(m_username);
     formLayout->addWidget(new QLabel(QStringLiteral("Password"), m_signInForm));
-    auto *passwordRow = new QHBoxLayout;
     m_password = new QLineEdit(m_signInForm);
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->addAction(MaterialIcons::icon(QStringLiteral("lock"), ThemePalette::color(ThemeColor::TextSecondary)),
@@ -120,9 +115,9 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     m_eye->setFocusPolicy(Qt::NoFocus);
     m_eye->setAutoRaise(true);
     m_eye->setIconSize(QSize(kFieldIconPx, kFieldIconPx));
-    passwordRow->addWidget(m_password, 1);
-    passwordRow->addWidget(m_eye);
-    formLayout->addLayout(passwordRow);
+    // The eye sits inside the field's right end, as it does on every sign-in.
+    InlineFieldButton::place(m_password, m_eye);
+    formLayout->addWidget(m_password);
     m_loginButton = new QPushButton(m_signInForm);
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
     m_loginButton->setAutoDefault(false);
@@ -142,7 +137,10 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     m_openingNote = new QLabel(QStringLiteral("Opening the company data..."), m_signInForm);
     m_openingNote->setObjectName(QStringLiteral("openingDataNote"));
     m_openingNote->setAlignment(Qt::AlignCenter);
+    m_openingNote->setWordWrap(true);
     m_openingNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    // Shown only while the whole file is read, which takes a while on a large one.
+    m_openingNote->hide();
     formLayout->addWidget(m_openingNote);
 
     m_firstRunStep = new FirstRunPasswordStep(card);
@@ -185,14 +183,23 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     setObscured(true);
     // The LOGIN button stays off until the restore attempt after the first
     // frame has ended. Before it, the data file is checked off the UI
-    // thread, which takes seconds on a large file; the window is drawn and
-    // answers meanwhile.
+    // thread (seconds on a large file that was not closed cleanly); the
+    // window is drawn and answers meanwhile.
     setBusy(true);
     m_title->installEventFilter(this);
     m_fileCheck = new LiveFileCheck(DatabaseHelper::instance(), this);
-    connect(m_fileCheck, &LiveFileCheck::finished, this, [this] {
+    connect(m_fileCheck, &LiveFileCheck::fullCheckStarted, m_openingNote, &QWidget::show);
+    connect(m_fileCheck, &LiveFileCheck::finished, this, [this](bool valid, const QString &error) {
         m_dataChecked = true;
-        m_openingNote->hide();
+        if (valid) {
+            m_openingNote->hide();
+        } else {
+            // Why the data cannot be opened (another window holds it, or the
+            // file is refused) stays in view; signing in reports it again.
+            m_openingNote->setText(error);
+            m_openingNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+            m_openingNote->show();
+        }
         restoreWhenDrawn();
     });
     m_fileCheck->start();
@@ -377,7 +384,7 @@ void LoginPage::signIn(const QString &username, const QString &password)
             showFailure(QStringLiteral("Invalid Username / Password or inactive user"));
     } catch (const std::exception &error) {
         if (self && isMounted())
-            showFailure(QStringLiteral("Login failed: ") + failureText(error));
+            showFailure(ScreenFailure::text(QStringLiteral("Login failed: "), error));
     }
     if (self && isMounted())
         setBusy(false);
@@ -410,7 +417,7 @@ void LoginPage::openSignedInApp()
             replacePage(stack, page, opened);
             requireOwnPassword(*session, opened);
         } catch (const std::exception &error) {
-            SnackBar::showError(page, QStringLiteral("Could not open the dashboard: ") + failureText(error),
+            SnackBar::showError(page, ScreenFailure::text(QStringLiteral("Could not open the dashboard: "), error),
                                 kMessageMs);
         }
     });
@@ -443,7 +450,7 @@ void LoginPage::chooseFirstPassword(const QString &password, const QString &conf
     try {
         FirstRunAdministrator::setPassword(DatabaseHelper::instance(), account, password);
     } catch (const std::exception &error) {
-        showFailure(QStringLiteral("Could not save the password: ") + failureText(error));
+        showFailure(ScreenFailure::text(QStringLiteral("Could not save the password: "), error));
         // Somebody may have set it meanwhile; then the sign-in form is right.
         try {
             m_firstRunAccount = FirstRunAdministrator::pending(DatabaseHelper::instance());

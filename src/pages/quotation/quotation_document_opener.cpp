@@ -7,6 +7,7 @@
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
 #include <QMessageBox>
@@ -119,7 +120,7 @@ void QuotationDocumentOpener::openInvoice(const QString &reference, const QStrin
             branch = m_session.defaultBranch();
         push(m_billPreviewFactory(*bill, lines, branch), {});
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Could not open invoice: ") + QString::fromUtf8(error.what()));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not open invoice: "), error));
     }
 }
 
@@ -128,7 +129,7 @@ void QuotationDocumentOpener::openService(const QString &reference)
     try {
         push(m_targetOpener(NavigationTarget::ServiceJobCards, {{QStringLiteral("initialSearch"), reference}}), {});
     } catch (const std::exception &error) {
-        showMessage(QString::fromUtf8(error.what()));
+        showMessage(ScreenFailure::text(error));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -39,11 +40,6 @@ namespace {
 using Rules = QuotationConversionRules;
 
 constexpr int kCardGap = 14;
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 QString share(qint64 part, qint64 whole)
 {
@@ -301,7 +297,7 @@ QFuture<void> QuotationHistoryPage::loadQuotations()
         if (m_live->isLatestLiveLoad(load)) {
             m_loading = false;
             refreshResults();
-            showMessage(QStringLiteral("Could not load quotations: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not load quotations: "), error));
         }
     }
     return QtFuture::makeReadyFuture();
@@ -312,7 +308,7 @@ void QuotationHistoryPage::applyFilter()
     try {
         m_model->reload();
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Could not load quotations: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not load quotations: "), error));
     }
     refreshSummary();
     refreshResults();
@@ -431,7 +427,7 @@ void QuotationHistoryPage::openQuotation(int row)
                       });
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not open quotation: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not open quotation: "), error));
     }
 }
 
@@ -463,7 +459,7 @@ void QuotationHistoryPage::newQuotation()
                 self->loadQuotations();
         });
     } catch (const std::exception &error) {
-        showMessage(errorText(error));
+        showMessage(ScreenFailure::text(error));
     }
 }
 

@@ -6,12 +6,14 @@
 #include "services/session/session_context.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
+#include "widgets/app_bar.h"
 #include "widgets/entry/customer_entry_controller.h"
 #include "widgets/entry/customer_entry_fields.h"
 #include "widgets/entry/document_form.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/material_icons.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -90,7 +92,7 @@ QuotationPage::QuotationPage(SessionContext &session, Database &database, PageSt
         else
             loadQuotationNumber();
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Could not load customers: ") + QString::fromUtf8(error.what()));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not load customers: "), error));
     }
     refresh();
 }
@@ -112,18 +114,12 @@ void QuotationPage::buildUi()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
-                                  0);
-    m_titleLabel = new QLabel(title(), bar);
-    m_titleLabel->setObjectName(QStringLiteral("pageTitle"));
-    ThemePalette::applyFont(m_titleLabel, ThemeFont::DialogTitle, true);
-    barLayout->addWidget(m_titleLabel, 1);
+    auto *bar = new AppBar(title(), this);
+    m_titleLabel = bar->titleLabel();
     m_historyAction = barAction(QStringLiteral("history"), QStringLiteral("Quotation History"), bar);
     m_saveAction = barAction(QStringLiteral("save"), QStringLiteral("Save Quotation"), bar);
-    barLayout->addWidget(m_historyAction);
-    barLayout->addWidget(m_saveAction);
+    bar->addAction(m_historyAction);
+    bar->addAction(m_saveAction);
     connect(m_historyAction, &QToolButton::clicked, this, [this] { openHistory(); });
     connect(m_saveAction, &QToolButton::clicked, this, [this] { saveQuotation(); });
     outer->addWidget(bar);
@@ -200,11 +196,23 @@ QWidget *QuotationPage::buildHeaderCard()
     m_number->setObjectName(QStringLiteral("quotationNumber"));
     ThemePalette::applyFont(m_number, ThemeFont::MetricValue, true);
     layout->addWidget(m_number);
-    m_customerChip = new QLabel(frame);
+    // The chip: a person icon and the chosen customer's name.
+    auto *chip = new QFrame(frame);
+    chip->setObjectName(QStringLiteral("customerChipFrame"));
+    chip->setStyleSheet(QStringLiteral("QFrame#customerChipFrame { background: %1; border-radius: 12px; }")
+                            .arg(ThemePalette::css(ThemeColor::Border)));
+    auto *chipLayout = new QHBoxLayout(chip);
+    chipLayout->setContentsMargins(ThemePalette::kSpaceSmall, ThemePalette::kSpaceTight, ThemePalette::kSpaceMedium,
+                                   ThemePalette::kSpaceTight);
+    chipLayout->setSpacing(ThemePalette::kSpaceTight);
+    QLabel *person = MaterialIcons::label(QStringLiteral("person"), ThemePalette::color(ThemeColor::TextSecondary), 18,
+                                          QString(), chip);
+    person->setObjectName(QStringLiteral("customerChipIcon"));
+    chipLayout->addWidget(person);
+    m_customerChip = new QLabel(chip);
     m_customerChip->setObjectName(QStringLiteral("customerChip"));
-    m_customerChip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; padding: 4px 10px; }")
-                                      .arg(ThemePalette::css(ThemeColor::Border)));
-    layout->addWidget(m_customerChip);
+    chipLayout->addWidget(m_customerChip);
+    layout->addWidget(chip);
     m_dateLabel = new QLabel(frame);
     m_dateLabel->setObjectName(QStringLiteral("quotationDate"));
     layout->addWidget(m_dateLabel);
@@ -314,7 +322,7 @@ void QuotationPage::loadQuotationNumber()
         m_numberText = SalesStore(m_database).getNextQuotationNumber();
     } catch (const std::exception &error) {
         m_numberText.clear();
-        showMessage(QStringLiteral("Could not load quotation number: ") + QString::fromUtf8(error.what()));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not load quotation number: "), error));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "pages/quotation/quotation_page.h"
 
-#include "database/customers/customer_selection_required.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sales/quotation_edit_store.h"
 #include "models/sales/quotation_conversion_rules.h"
@@ -16,6 +15,7 @@
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -33,11 +33,6 @@ namespace erp {
 namespace {
 
 constexpr int kQuantityColumn = 3;
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 
@@ -88,7 +83,7 @@ void QuotationPage::addProductsInBulk()
         }
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not load products: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not load products: "), error));
     }
 }
 
@@ -126,7 +121,7 @@ void QuotationPage::addLabour()
                 self->m_labourTable->description()->setFocus();
         });
     } catch (const std::exception &error) {
-        showMessage(errorText(error));
+        showMessage(ScreenFailure::text(error));
     }
 }
 
@@ -244,61 +239,47 @@ void QuotationPage::saveQuotation()
         QVariantMap saved;
         qint64 quotationId = 0;
         setSaving(true);
-        try {
-            if (!isEditing()) {
-                const CustomerDocumentResult result =
-                    CustomerDocumentStore(m_database).saveQuotation(m_customer->draft(), items, values);
-                saved = result.document;
-                quotationId = Lenient::toInt(saved.value(QStringLiteral("id")));
-                m_numberText = Lenient::toText(saved.value(QStringLiteral("quotation_number")));
-                if (self)
-                    m_customer->select(result.customer);
-            } else {
-                const QVariant idValue = m_inputs.existingQuotation->value(QStringLiteral("id"));
-                if (!Lenient::isPresent(idValue)) {
-                    setSaving(false);
-                    showMessage(QStringLiteral("Quotation record is missing."));
-                    return;
-                }
-                quotationId = Lenient::toInt(idValue);
-                QuotationEditStore store(m_database);
-                if (const std::optional<QString> reason = store.quotationEditBlockReason(quotationId)) {
-                    setSaving(false);
-                    showMessage(*reason);
-                    return;
-                }
-                const Customer customer = m_customer->isChosen() ? *m_customer->selected() : m_customer->draft();
-                QVariantMap header = values;
-                const QString stored =
-                    Lenient::toText(m_inputs.existingQuotation->value(QStringLiteral("quotation_number")));
-                header.insert(QStringLiteral("quotation_number"), stored.isEmpty() ? m_numberText : stored);
-                const QuotationEditStore::EditResult result = store.saveEdit(quotationId, customer, header, items);
-                if (result.mobileTaken) {
-                    setSaving(false);
-                    const QList<Customer> matches = m_customerLookup.mobileMatches(m_customer->mobile());
-                    if (!matches.isEmpty())
-                        m_customer->chooseExisting(this, matches);
-                    else
-                        showMessage(QStringLiteral("This mobile already belongs to another Customer Master record."));
-                    return;
-                }
+        if (!isEditing()) {
+            const CustomerDocumentResult result =
+                CustomerDocumentStore(m_database).saveQuotation(m_customer->draft(), items, values);
+            saved = result.document;
+            quotationId = Lenient::toInt(saved.value(QStringLiteral("id")));
+            m_numberText = Lenient::toText(saved.value(QStringLiteral("quotation_number")));
+            if (self)
                 m_customer->select(result.customer);
-                m_customerFields->setLocked(true);
-                saved = result.header;
-                saved.insert(QStringLiteral("id"), quotationId);
-            }
-        } catch (const CustomerSelectionRequired &required) {
-            if (self) {
+        } else {
+            const QVariant idValue = m_inputs.existingQuotation->value(QStringLiteral("id"));
+            if (!Lenient::isPresent(idValue)) {
                 setSaving(false);
-                m_customer->chooseExisting(this, required.matches());
+                showMessage(QStringLiteral("Quotation record is missing."));
+                return;
             }
-            return;
-        } catch (const std::exception &error) {
-            if (self) {
+            quotationId = Lenient::toInt(idValue);
+            QuotationEditStore store(m_database);
+            if (const std::optional<QString> reason = store.quotationEditBlockReason(quotationId)) {
                 setSaving(false);
-                showMessage(QStringLiteral("Could not save quotation: ") + errorText(error));
+                showMessage(*reason);
+                return;
             }
-            return;
+            const Customer customer = m_customer->isChosen() ? *m_customer->selected() : m_customer->draft();
+            QVariantMap header = values;
+            const QString stored =
+                Lenient::toText(m_inputs.existingQuotation->value(QStringLiteral("quotation_number")));
+            header.insert(QStringLiteral("quotation_number"), stored.isEmpty() ? m_numberText : stored);
+            const QuotationEditStore::EditResult result = store.saveEdit(quotationId, customer, header, items);
+            if (result.mobileTaken) {
+                setSaving(false);
+                const QList<Customer> matches = m_customerLookup.mobileMatches(m_customer->mobile());
+                if (!matches.isEmpty())
+                    m_customer->chooseExisting(this, matches);
+                else
+                    showMessage(QStringLiteral("This mobile already belongs to another Customer Master record."));
+                return;
+            }
+            m_customer->select(result.customer);
+            m_customerFields->setLocked(true);
+            saved = result.header;
+            saved.insert(QStringLiteral("id"), quotationId);
         }
         if (!self)
             return;
@@ -325,7 +306,8 @@ void QuotationPage::saveQuotation()
         if (self) {
             if (m_saving)
                 setSaving(false);
-            showMessage(QStringLiteral("Could not save quotation: ") + errorText(error));
+            DocumentForm::saveFailed(this, *m_customer, error, QStringLiteral("Could not save quotation: "),
+                                     [this](const QString &text) { showMessage(text); });
         }
     }
 }
@@ -348,7 +330,7 @@ void QuotationPage::afterPreview(const QVariantMap &saved, bool edited)
         }
         resetForNext();
     } catch (const std::exception &error) {
-        showMessage(errorText(error));
+        showMessage(ScreenFailure::text(error));
     }
 }
 
@@ -374,7 +356,7 @@ void QuotationPage::openHistory()
     try {
         m_stack->push(new QuotationHistoryPage(m_session, m_database, m_stack));
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Could not load quotations: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not load quotations: "), error));
     }
 }
 

@@ -10,9 +10,11 @@
 #include "services/printing/quotation_print_service.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/pdf_file_save.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_file_dialogs.h"
 #include "widgets/system_print_dialog_service.h"
@@ -37,11 +39,6 @@ namespace {
 
 using Rules = QuotationConversionRules;
 
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -65,23 +62,13 @@ QuotationPreviewPage::QuotationPreviewPage(SessionContext &session, Database &da
         return new QuotationPage(m_session, m_database, m_stack, inputs);
     };
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("quotationPreviewBar"));
-    bar->setStyleSheet(QStringLiteral("QWidget#quotationPreviewBar { background: %1; } QWidget#quotationPreviewBar "
-                                      "QLabel, QWidget#quotationPreviewBar QToolButton { color: %2; }")
-                           .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
-                                  ThemePalette::kSpaceSmall);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("pageTitle"));
-    ThemePalette::applyFont(m_title, ThemeFont::DialogTitle, true);
-    barLayout->addWidget(m_title, 1);
+    auto *bar = new AppBar(QString(), this);
+    bar->setFilled(ThemePalette::color(ThemeColor::Primary));
+    m_title = bar->titleLabel();
     m_barActions = new QWidget(bar);
     new QHBoxLayout(m_barActions);
     m_barActions->layout()->setContentsMargins(0, 0, 0, 0);
-    barLayout->addWidget(m_barActions);
+    bar->addAction(m_barActions);
 
     m_crmNote = new QLabel(kCrmNote, this);
     m_crmNote->setWordWrap(true);
@@ -234,7 +221,7 @@ void QuotationPreviewPage::paint(QPrinter *printer)
     try {
         QuotationLayout(document()).render(*printer);
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Print failed: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Print failed: "), error));
     }
 }
 
@@ -272,7 +259,7 @@ void QuotationPreviewPage::editQuotation()
         });
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not open quotation: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not open quotation: "), error));
     }
 }
 
@@ -292,7 +279,7 @@ void QuotationPreviewPage::reloadQuotation()
         rebuildControls();
         m_preview->updatePreview();
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Could not open quotation: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not open quotation: "), error));
     }
 }
 
@@ -317,7 +304,7 @@ void QuotationPreviewPage::savePdf()
             showMessage(QStringLiteral("Quotation PDF saved successfully."));
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not save PDF: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not save PDF: "), error));
     }
     if (self)
         setSaving(false);
@@ -330,7 +317,7 @@ void QuotationPreviewPage::print()
         QuotationPrintService::print(m_quotation, m_items, m_database, m_printDialog);
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Print failed: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Print failed: "), error));
     }
 }
 
@@ -344,7 +331,7 @@ void QuotationPreviewPage::convertToSalesInvoice()
         });
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not open invoice: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not open invoice: "), error));
     }
 }
 
@@ -361,7 +348,7 @@ void QuotationPreviewPage::convertToServiceJobCard()
         });
     } catch (const std::exception &error) {
         if (self)
-            showMessage(errorText(error));
+            showMessage(ScreenFailure::text(error));
     }
 }
 

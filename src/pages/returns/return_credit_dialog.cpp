@@ -3,6 +3,7 @@
 #include "database/sync/offline_sync_store.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QComboBox>
@@ -200,7 +201,7 @@ void ReturnCreditDialog::apply()
     try {
         future = m_onApply(input);
     } catch (const std::exception &error) {
-        m_error->setText(QString::fromUtf8(error.what()));
+        m_error->setText(ScreenFailure::text(error));
         m_error->show();
         setBusy(false);
         return;
@@ -219,10 +220,8 @@ void ReturnCreditDialog::finish(const QFuture<void> &future)
     try {
         QFuture<void> finished = future;
         finished.waitForFinished();
-    } catch (const ErpError &error) {
-        failure = error.toString();
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = ScreenFailure::text(error);
     }
     setBusy(false);
     if (failure.isEmpty()) {

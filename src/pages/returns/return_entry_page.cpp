@@ -7,6 +7,7 @@
 #include "utils/row_value.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QButtonGroup>
@@ -313,8 +314,7 @@ void ReturnEntryPage::save()
         if (!self)
             return;
         // A refusal of ours shows its sentence alone.
-        const auto *known = dynamic_cast<const ErpError *>(&error);
-        showError(m_error, known ? known->message() : QString::fromUtf8(error.what()));
+        showError(m_error, ScreenFailure::sentence(error));
         setSaving(false);
         return;
     }

@@ -8,13 +8,14 @@
 #include "pages/returns/return_entry_page.h"
 #include "services/printing/return_note_print_service.h"
 #include "services/session/session_context.h"
-#include "utils/all_branches.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/app_bar.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_print_dialog_service.h"
 #include "widgets/theme_palette.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -34,14 +36,6 @@
 namespace erp {
 
 namespace {
-
-QString textOf(const std::exception &error)
-{
-    // Our own refusals show their sentence alone.
-    if (const auto *known = dynamic_cast<const ErpError *>(&error))
-        return known->message();
-    return QString::fromUtf8(error.what());
-}
 
 QString money(const QVariant &paise)
 {
@@ -55,21 +49,15 @@ ReturnHistoryPage::ReturnHistoryPage(SessionContext &session, Database &database
     : QWidget(parent), m_session(session), m_database(database), m_kind(kind), m_stack(stack), m_store(database)
 {
     setObjectName(QStringLiteral("returnHistoryPage"));
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
-                                  ThemePalette::kSpaceSmall);
-    auto *heading = new QLabel(title(), bar);
-    ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
-    barLayout->addWidget(heading, 1);
+    auto *bar = new AppBar(title(), this);
     m_refreshAction = new QToolButton(bar);
     m_refreshAction->setToolTip(QStringLiteral("Refresh"));
     m_refreshAction->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary)));
     m_newAction = new QToolButton(bar);
     m_newAction->setToolTip(QStringLiteral("New return"));
     m_newAction->setIcon(MaterialIcons::icon(QStringLiteral("add"), ThemePalette::color(ThemeColor::Primary)));
-    barLayout->addWidget(m_refreshAction);
-    barLayout->addWidget(m_newAction);
+    bar->addAction(m_refreshAction);
+    bar->addAction(m_newAction);
     connect(m_refreshAction, &QToolButton::clicked, this, [this] { load(); });
     connect(m_newAction, &QToolButton::clicked, this, [this] { newReturn(); });
 
@@ -87,14 +75,22 @@ ReturnHistoryPage::ReturnHistoryPage(SessionContext &session, Database &database
     emptyLayout->addWidget(m_emptyButton, 0, Qt::AlignCenter);
     emptyLayout->addStretch();
     m_body->addWidget(empty);
-    auto *scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget(scroll);
+    m_scroll = new QScrollArea(m_body);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget(m_scroll);
+    // One sheet for every card: a sheet per card costs a parse each.
+    list->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("returnNote")));
     m_cards = new QVBoxLayout(list);
     m_cards->setContentsMargins(ThemePalette::kPagePadding, 0, ThemePalette::kPagePadding, ThemePalette::kPagePadding);
-    scroll->setWidget(list);
-    m_body->addWidget(scroll);
+    m_cards->addStretch();
+    m_scroll->setWidget(list);
+    m_body->addWidget(m_scroll);
+    // The next page is read as the user nears the end of the cards.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_loading && !m_atEnd && value >= m_scroll->verticalScrollBar()->maximum() - height() / 2)
+            loadMore();
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -130,24 +126,52 @@ void ReturnHistoryPage::load()
     rebuild();
     try {
         authorize();
-        QList<QVariantMap> shown;
-        for (const Row &note : m_store.notes(m_kind))
-            if (AllBranches::is(*m_scope) || RowValue::text(note, QStringLiteral("branch")) == *m_scope)
-                shown.prepend(note);
+        m_notes.clear();
+        m_atEnd = false;
+        const QList<QVariantMap> page = readPage();
         authorize();
-        m_notes = shown;
+        m_notes = page;
     } catch (const std::exception &error) {
-        m_error = textOf(error);
+        m_error = ScreenFailure::sentence(error);
     }
     m_loading = false;
     rebuild();
+}
+
+QList<QVariantMap> ReturnHistoryPage::readPage()
+{
+    std::optional<ReturnHistoryStore::NotePosition> after;
+    if (!m_notes.isEmpty())
+        after = ReturnHistoryStore::positionOf(m_notes.last());
+    const QList<QVariantMap> page = m_store.notesPage(m_kind, *m_scope, after, kPageSize);
+    m_atEnd = page.size() < kPageSize;
+    return page;
+}
+
+void ReturnHistoryPage::loadMore()
+{
+    if (m_loading || m_atEnd || !m_error.isEmpty())
+        return;
+    try {
+        authorize();
+        const QList<QVariantMap> page = readPage();
+        authorize();
+        const qsizetype from = m_notes.size();
+        m_notes.append(page);
+        appendCards(from);
+    } catch (const std::exception &error) {
+        m_atEnd = true;
+        showError(error);
+    }
 }
 
 void ReturnHistoryPage::rebuild()
 {
     m_refreshAction->setEnabled(!m_loading);
     m_newAction->setEnabled(!m_loading && m_error.isEmpty());
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
+    // The cards go; the stretch that keeps them at the top stays last.
+    while (m_cards->count() > 1) {
+        QLayoutItem *item = m_cards->takeAt(0);
         if (QWidget *widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
@@ -167,17 +191,21 @@ void ReturnHistoryPage::rebuild()
         m_body->setCurrentIndex(2);
         return;
     }
-    for (const QVariantMap &note : std::as_const(m_notes))
-        m_cards->addWidget(noteCard(note, m_cards->parentWidget()));
-    m_cards->addStretch();
+    m_scroll->verticalScrollBar()->setValue(0);
+    appendCards(0);
     m_body->setCurrentIndex(3);
+}
+
+void ReturnHistoryPage::appendCards(qsizetype from)
+{
+    for (qsizetype i = from; i < m_notes.size(); ++i)
+        m_cards->insertWidget(m_cards->count() - 1, noteCard(m_notes.at(i), m_cards->parentWidget()));
 }
 
 QWidget *ReturnHistoryPage::noteCard(const QVariantMap &note, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("returnNote"));
-    card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("returnNote")));
     auto *layout = new QVBoxLayout(card);
     auto *head = new QLabel(RowValue::text(note, QStringLiteral("source_number")) + QStringLiteral(" • ") +
                                 money(note.value(QStringLiteral("total_paise"))),
@@ -231,7 +259,7 @@ QStringList ReturnHistoryPage::texts() const
 
 void ReturnHistoryPage::showError(const std::exception &error)
 {
-    SnackBar::showMessage(this, textOf(error));
+    SnackBar::showMessage(this, ScreenFailure::sentence(error));
 }
 
 std::optional<QVariantMap> ReturnHistoryPage::chooseBill(const QString &dialogTitle,

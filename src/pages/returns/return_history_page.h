@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -36,6 +37,8 @@ class ReturnHistoryPage : public QWidget, public StackedPage {
 public:
     static inline const QString kAccessChanged =
         QStringLiteral("Your access changed. Reopen Returns after signing in.");
+    // Notes read and shown at a time; more follow as the list scrolls.
+    static constexpr int kPageSize = 12;
 
     // Chooses an original bill; none when the user cancelled. Tests answer
     // in the user's place.
@@ -52,6 +55,9 @@ public:
     // Throws kAccessChanged when the user, scope or permission changed.
     void authorize();
     void load();
+    // Reads and shows the next page of notes when there is one.
+    void loadMore();
+    bool hasMore() const { return !m_atEnd; }
     void newReturn();
     void useCredit(const QVariantMap &note);
     void printNote(const QVariantMap &note);
@@ -59,6 +65,7 @@ public:
     QByteArray notePdf(const QVariantMap &note);
 
     QString title() const;
+    // The notes read so far, newest first.
     const QList<QVariantMap> &notes() const { return m_notes; }
     QString loadError() const { return m_error; }
     bool isLoading() const { return m_loading; }
@@ -75,7 +82,10 @@ private:
     void withNoteDocument(const QVariantMap &note, const NoteDocumentUse &use);
     std::optional<QVariantMap> chooseBill(const QString &title, const ReturnHistoryStore::BillChoice &choice);
     void showError(const std::exception &error);
+    // Reads the page after the notes shown within the branch filter.
+    QList<QVariantMap> readPage();
     void rebuild();
+    void appendCards(qsizetype from);
     QWidget *noteCard(const QVariantMap &note, QWidget *parent);
 
     SessionContext &m_session;
@@ -91,6 +101,7 @@ private:
     QList<QVariantMap> m_notes;
     QString m_error;
     bool m_loading = true;
+    bool m_atEnd = true;
 
     QToolButton *m_refreshAction = nullptr;
     QToolButton *m_newAction = nullptr;
@@ -98,6 +109,7 @@ private:
     QLabel *m_errorLabel = nullptr;
     QPushButton *m_emptyButton = nullptr;
     QVBoxLayout *m_cards = nullptr;
+    QScrollArea *m_scroll = nullptr;
 };
 
 } // namespace erp

@@ -4,6 +4,7 @@
 #include "pages/services/service_invoice_page.h"
 #include "utils/money.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
 #include <exception>
@@ -29,7 +30,7 @@ ServiceInvoicePage *ServiceInvoiceOpener::open(SessionContext &session, Database
         });
         return page;
     } catch (const std::exception &error) {
-        SnackBar::showError(anchor, QStringLiteral("Could not open invoice: ") + QString::fromUtf8(error.what()));
+        ScreenFailure::show(anchor, QStringLiteral("Could not open invoice: "), error);
         return nullptr;
     }
 }

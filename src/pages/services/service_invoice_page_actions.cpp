@@ -16,6 +16,7 @@
 #include "widgets/entry/gst_item_editor.h"
 #include "widgets/page_dialog_runner.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_print_dialog_service.h"
 
@@ -31,14 +32,7 @@
 
 namespace erp {
 
-namespace {
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
+namespace {} // namespace
 
 void ServiceInvoicePage::loadJobCardItems()
 {
@@ -63,7 +57,7 @@ void ServiceInvoicePage::loadJobCardItems()
             return;
         m_loading = false;
         refresh();
-        showMessage(QStringLiteral("Could not load Job Card items: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not load Job Card items: "), error));
     }
 }
 
@@ -192,7 +186,7 @@ void ServiceInvoicePage::openPdfPreview()
         if (m_stack)
             m_stack->push(preview);
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Could not open preview: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not open preview: "), error));
     }
 }
 
@@ -238,7 +232,7 @@ void ServiceInvoicePage::saveInvoice(bool print)
         }
     } catch (const std::exception &error) {
         if (self)
-            showMessage(QStringLiteral("Could not save invoice: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not save invoice: "), error));
         return;
     }
 
@@ -255,7 +249,7 @@ void ServiceInvoicePage::saveInvoice(bool print)
     } catch (const std::exception &error) {
         if (self) {
             setSaving(false);
-            showMessage(QStringLiteral("Could not save invoice: ") + errorText(error));
+            showMessage(ScreenFailure::text(QStringLiteral("Could not save invoice: "), error));
         }
         return;
     }
@@ -277,8 +271,8 @@ void ServiceInvoicePage::afterSave(const QString &billNumber, const ServiceInvoi
                 bill, m_branch, items, BillPreviewPage::companyDetails(m_session, m_database, m_branch), printDialog());
         } catch (const std::exception &error) {
             if (self)
-                showMessage(QStringLiteral("Invoice ") + billNumber + QStringLiteral(" saved, but printing failed: ") +
-                            errorText(error));
+                showMessage(ScreenFailure::text(
+                    QStringLiteral("Invoice ") + billNumber + QStringLiteral(" saved, but printing failed: "), error));
         }
         if (!self)
             return;
@@ -306,7 +300,7 @@ void ServiceInvoicePage::afterSave(const QString &billNumber, const ServiceInvoi
         preview = m_previewFactory ? m_previewFactory(bill, items, m_branch)
                                    : BillPreviewPage::withSystemDialogs(m_session, m_database, bill, items, m_branch);
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Could not open preview: ") + errorText(error));
+        showMessage(ScreenFailure::text(QStringLiteral("Could not open preview: "), error));
         stack->finish(this, true);
         return;
     }

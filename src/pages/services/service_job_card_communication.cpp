@@ -7,6 +7,7 @@
 #include "pages/services/service_job_card_service_history.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/screen_failure.h"
 
 #include <cmath>
 #include <exception>
@@ -78,7 +79,7 @@ void ServiceJobCardCommunication::showCustomerCommunicationHistory(const QVarian
     try {
         notes = ServiceJobCardStore(m_database).getServiceJobCardCustomerNotes(*id);
     } catch (const std::exception &error) {
-        message(QStringLiteral("Could not load customer notes: ") + QString::fromUtf8(error.what()), true);
+        message(ScreenFailure::text(QStringLiteral("Could not load customer notes: "), error), true);
         return;
     }
     if (!shown())
@@ -100,7 +101,7 @@ void ServiceJobCardCommunication::showCustomerServiceHistory(const QVariantMap &
     try {
         cards = ServiceJobCardLinkStore(m_database).getServiceJobCardsByMobileNumber(mobile);
     } catch (const std::exception &error) {
-        message(QStringLiteral("Could not load service history: ") + QString::fromUtf8(error.what()), true);
+        message(ScreenFailure::text(QStringLiteral("Could not load service history: "), error), true);
         return;
     }
     if (!shown())

@@ -3,6 +3,7 @@
 #include "pages/services/not_done_reason_dialog.h"
 #include "widgets/job_card_colors.h"
 #include "widgets/material_icons.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -156,7 +157,7 @@ void ServiceJobCardCompletionDialog::saveCompletion()
         m_save(m_note->toPlainText().trimmed(), m_items);
     } catch (const std::exception &error) {
         setSaving(false);
-        SnackBar::showError(this, QStringLiteral("Could not complete Job Card: ") + QString::fromUtf8(error.what()));
+        ScreenFailure::show(this, QStringLiteral("Could not complete Job Card: "), error);
         return;
     }
     setSaving(false);

@@ -7,6 +7,7 @@
 #include "utils/row_value.h"
 #include "widgets/job_card_credential_input_fields.h"
 #include "widgets/material_icons.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -156,7 +157,7 @@ void ServiceJobCardCredentialEditor::load()
     } catch (const std::exception &error) {
         // The sentence names no value: the store and the cipher never put
         // one in their failures.
-        m_loadError = kLoadFailed + QString::fromUtf8(error.what());
+        m_loadError = ScreenFailure::text(kLoadFailed, error);
         qWarning("Job card %lld login details could not be loaded: %s", static_cast<long long>(m_jobCardId),
                  error.what());
     }
@@ -194,8 +195,7 @@ void ServiceJobCardCredentialEditor::save()
             SnackBar::showSuccess(this, QStringLiteral("Job Card login details saved."), 4000);
     } catch (const std::exception &error) {
         if (self)
-            SnackBar::showError(this,
-                                QStringLiteral("Could not save login details: ") + QString::fromUtf8(error.what()));
+            ScreenFailure::show(this, QStringLiteral("Could not save login details: "), error);
     }
     if (!self)
         return;

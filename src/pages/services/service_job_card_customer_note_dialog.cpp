@@ -6,6 +6,7 @@
 #include "utils/timestamp.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/material_icons.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -121,7 +122,7 @@ void ServiceJobCardCustomerNoteDialog::save()
         ServiceJobCardStore(m_database).insertServiceJobCardCustomerNote(row);
         accept();
     } catch (const std::exception &error) {
-        SnackBar::showError(this, QStringLiteral("Could not save note: ") + QString::fromUtf8(error.what()));
+        ScreenFailure::show(this, QStringLiteral("Could not save note: "), error);
     }
 }
 

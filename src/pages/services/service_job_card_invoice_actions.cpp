@@ -5,6 +5,7 @@
 #include "database/sales/sales_store.h"
 #include "database/service/service_invoice_store.h"
 #include "database/service/service_job_card_link_store.h"
+#include "models/customers/whatsapp_number.h"
 #include "models/service/service_whatsapp_link.h"
 #include "models/service/service_whatsapp_messages.h"
 #include "platform/url_launcher.h"
@@ -14,6 +15,7 @@
 #include "utils/row_value.h"
 #include "widgets/cancellation_guard.h"
 #include "widgets/cancelled_payment_settlement_dialog.h"
+#include "widgets/screen_failure.h"
 
 #include <exception>
 
@@ -22,11 +24,6 @@ namespace erp {
 namespace {
 
 const QString kNoInvoice = QStringLiteral("No invoice is linked to this Job Card.");
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 QString invoiceNumberOf(const QVariantMap &jobCard)
 {
@@ -85,14 +82,13 @@ QString ServiceJobCardInvoiceActions::whatsAppHost() const
 Row ServiceJobCardInvoiceActions::billByNumber(const QString &number, bool activeOnly) const
 {
     // Bill numbers are unique; the status test only hides a cancelled one.
-    const Rows rows =
-        m_database.rawQuery(QStringLiteral("SELECT * FROM bills WHERE bill_number = ? LIMIT 1"), {number});
-    if (rows.isEmpty())
+    const std::optional<Row> bill = SalesStore(m_database).getBillByNumber(number);
+    if (!bill)
         return {};
-    const QString status = RowValue::text(rows.first(), QStringLiteral("bill_status"), QStringLiteral("ACTIVE"));
+    const QString status = RowValue::text(*bill, QStringLiteral("bill_status"), QStringLiteral("ACTIVE"));
     if (activeOnly && status.toUpper() == QLatin1String("CANCELLED"))
         return {};
-    return rows.first();
+    return *bill;
 }
 
 std::optional<Row> ServiceJobCardInvoiceActions::findLinkedQuotation(const QVariantMap &jobCard)
@@ -123,7 +119,7 @@ void ServiceJobCardInvoiceActions::openQuotation(const QVariantMap &jobCard, con
         if (m_screens.openNewQuotation)
             m_screens.openNewQuotation(customer, number, reloadWhenShown());
     } catch (const std::exception &error) {
-        message(QStringLiteral("Could not open quotation: ") + errorText(error), true);
+        message(ScreenFailure::text(QStringLiteral("Could not open quotation: "), error), true);
     }
 }
 
@@ -150,7 +146,7 @@ void ServiceJobCardInvoiceActions::editInvoice(const QVariantMap &jobCard)
         if (m_screens.openBillDetailsEditor)
             m_screens.openBillDetailsEditor(bill, items, reloadWhenShown());
     } catch (const std::exception &error) {
-        message(QStringLiteral("Could not open invoice editor: ") + errorText(error), true);
+        message(ScreenFailure::text(QStringLiteral("Could not open invoice editor: "), error), true);
     }
 }
 
@@ -193,7 +189,7 @@ void ServiceJobCardInvoiceActions::cancelInvoice(const QVariantMap &jobCard)
         else
             message(QStringLiteral("Service invoice cancelled. Payment kept as Customer Advance."), false);
     } catch (const std::exception &error) {
-        message(QStringLiteral("Could not cancel invoice: ") + errorText(error), true);
+        message(ScreenFailure::text(QStringLiteral("Could not cancel invoice: "), error), true);
     }
 }
 
@@ -222,14 +218,13 @@ void ServiceJobCardInvoiceActions::openLinkedInvoice(const QString &invoiceNumbe
         if (m_screens.openBillPreview)
             m_screens.openBillPreview(bill, items, branch);
     } catch (const std::exception &error) {
-        message(QStringLiteral("Could not open invoice %1: ").arg(number) + errorText(error), true);
+        message(ScreenFailure::text(QStringLiteral("Could not open invoice %1: ").arg(number), error), true);
     }
 }
 
 std::optional<QString> ServiceJobCardInvoiceActions::phoneDigits(const QVariantMap &jobCard) const
 {
-    const QString digits =
-        ServiceWhatsAppLink::phoneDigits(RowValue::trimmedText(jobCard, QStringLiteral("mobile_number")));
+    const QString digits = WhatsAppNumber::digits(RowValue::trimmedText(jobCard, QStringLiteral("mobile_number")));
     if (digits.isEmpty()) {
         message(QStringLiteral("Customer mobile number is not available."), true);
         return std::nullopt;
@@ -262,7 +257,7 @@ void ServiceJobCardInvoiceActions::sendInvoiceWhatsApp(const QVariantMap &jobCar
         openWhatsApp(*digits,
                      ServiceWhatsAppMessages::invoiceMessage(m_session.company().businessName(), jobCard, bill));
     } catch (const std::exception &error) {
-        message(QStringLiteral("Could not send invoice WhatsApp: ") + errorText(error), true);
+        message(ScreenFailure::text(QStringLiteral("Could not send invoice WhatsApp: "), error), true);
     }
 }
 
@@ -275,7 +270,7 @@ void ServiceJobCardInvoiceActions::sendCompletedJobCardWhatsApp(const QVariantMa
         openWhatsApp(*digits,
                      ServiceWhatsAppMessages::completedJobCardMessage(m_session.company().businessName(), jobCard));
     } catch (const std::exception &error) {
-        message(QStringLiteral("Could not open WhatsApp: ") + errorText(error), true);
+        message(ScreenFailure::text(QStringLiteral("Could not open WhatsApp: "), error), true);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -39,11 +40,6 @@
 namespace erp {
 
 namespace {
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 QString chipStyle()
 {
@@ -395,7 +391,7 @@ bool ServiceJobCardManagementPage::readList()
         if (m_model->canFetchMore({}))
             m_model->fetchMore({});
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Unable to load Job Cards: ") + errorText(error), true);
+        showMessage(ScreenFailure::text(QStringLiteral("Unable to load Job Cards: "), error), true);
         return false;
     }
     return true;
@@ -513,7 +509,7 @@ void ServiceJobCardManagementPage::showJobCardDetails(const QVariantMap &jobCard
         contents.labour = ServiceJobCardLabourStore(m_database).getServiceJobCardLabour(id);
         contents.history = ServiceJobCardStore(m_database).getServiceJobCardStatusHistory(id);
     } catch (const std::exception &error) {
-        showMessage(QStringLiteral("Could not load Job Card details: ") + errorText(error), true);
+        showMessage(ScreenFailure::text(QStringLiteral("Could not load Job Card details: "), error), true);
         return;
     }
     // A failed lookup is told and leaves the sheet without its quotation.

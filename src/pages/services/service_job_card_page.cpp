@@ -189,12 +189,7 @@ void ServiceJobCardPage::buildUi()
     back->setToolTip(QStringLiteral("Back"));
     back->setIcon(MaterialIcons::icon(QStringLiteral("arrow_back"), ThemePalette::color(ThemeColor::OnPrimary)));
     connect(back, &QToolButton::clicked, this, [this] {
-        if (!m_stack || m_saving)
-            return;
-        // A saved card tells the opener to read its lists again.
-        if (m_held)
-            m_stack->finish(this, true);
-        else
+        if (m_stack && m_stack->top() == this)
             m_stack->back();
     });
     barLayout->addWidget(back);

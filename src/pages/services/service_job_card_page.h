@@ -64,6 +64,11 @@ public:
     ~ServiceJobCardPage() override;
 
     bool canGoBack() const override { return !m_saving; }
+    // A saved card tells the opener to read its lists again.
+    std::optional<QVariant> backResult() const override
+    {
+        return m_held ? std::optional<QVariant>(true) : std::nullopt;
+    }
 
     // The page's actions, as its buttons run them.
     void saveJobCard();

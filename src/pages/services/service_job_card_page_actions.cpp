@@ -6,6 +6,7 @@
 #include "database/service/service_job_card_credential_store.h"
 #include "database/service/service_job_card_store.h"
 #include "database/service/service_serial_search_store.h"
+#include "models/customers/whatsapp_number.h"
 #include "models/service/job_card_confirmation_message.h"
 #include "models/service/job_card_credential_rules.h"
 #include "models/service/service_job_card_credential.h"
@@ -28,6 +29,7 @@
 #include "widgets/job_card_credential_input_fields.h"
 #include "widgets/job_card_save_notice.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_print_dialog_service.h"
 
@@ -48,11 +50,6 @@ using Rules = ServiceJobCardFormRules;
 using Field = JobCardCredentialInputFields::Field;
 
 constexpr int kNoticeMs = 4000;
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 std::optional<qint64> wholeNumber(const QVariantMap &map, const QString &key)
 {
@@ -124,9 +121,10 @@ void ServiceJobCardPage::loadCustomers()
         m_loading = false;
         // The page is read while it is built, before its opener shows it:
         // the notice waits for the window it will be shown in.
-        QTimer::singleShot(0, this, [this, text = QStringLiteral("Could not load customers: ") + errorText(error)] {
-            showError(text);
-        });
+        QTimer::singleShot(0, this,
+                           [this, text = ScreenFailure::text(QStringLiteral("Could not load customers: "), error)] {
+                               showError(text);
+                           });
     }
     refresh();
 }
@@ -321,7 +319,7 @@ void ServiceJobCardPage::saveJobCard()
             try {
                 writeLogins(savedId, number);
             } catch (const std::exception &error) {
-                loginFailure = errorText(error);
+                loginFailure = ScreenFailure::text(error);
             }
         }
         m_session.customerLedgerSync().customerAccountChanged(result.customer.id.value_or(0));
@@ -346,7 +344,7 @@ void ServiceJobCardPage::saveJobCard()
             m_customer->chooseExisting(this, required.matches());
     } catch (const std::exception &error) {
         if (self)
-            showError(QStringLiteral("Could not save Job Card: ") + errorText(error));
+            showError(ScreenFailure::text(QStringLiteral("Could not save Job Card: "), error));
     }
     if (self)
         setSaving(false);
@@ -369,7 +367,7 @@ void ServiceJobCardPage::selectServiceSerial()
             return;
         }
     } catch (const std::exception &error) {
-        showError(QStringLiteral("Could not load product serials: ") + errorText(error));
+        showError(ScreenFailure::text(QStringLiteral("Could not load product serials: "), error));
         return;
     }
     std::optional<Row> chosen;
@@ -402,8 +400,7 @@ void ServiceJobCardPage::sendJobCardWhatsApp()
         return;
     try {
         const QString message = JobCardConfirmationMessage::text(m_session.company().businessName(), *m_held);
-        const QString digits =
-            ServiceWhatsAppLink::phoneDigits(RowValue::trimmedText(*m_held, QStringLiteral("mobile_number")));
+        const QString digits = WhatsAppNumber::digits(RowValue::trimmedText(*m_held, QStringLiteral("mobile_number")));
         if (digits.isEmpty()) {
             showNotice(QStringLiteral("Customer mobile number is not available."));
             return;
@@ -411,7 +408,7 @@ void ServiceJobCardPage::sendJobCardWhatsApp()
         if (!m_actions.openUrl(ServiceWhatsAppLink::link(ServiceWhatsAppLink::kDefaultHost, digits, message)))
             showError(QStringLiteral("Could not open WhatsApp."));
     } catch (const std::exception &error) {
-        showError(QStringLiteral("Could not open WhatsApp: ") + errorText(error));
+        showError(ScreenFailure::text(QStringLiteral("Could not open WhatsApp: "), error));
     }
 }
 
@@ -427,7 +424,7 @@ void ServiceJobCardPage::printJobCard()
             showSuccess(QStringLiteral("Job Card sent to printer."));
     } catch (const std::exception &error) {
         if (self)
-            showError(QStringLiteral("Could not print Job Card: ") + errorText(error));
+            showError(ScreenFailure::text(QStringLiteral("Could not print Job Card: "), error));
     }
 }
 
@@ -443,7 +440,7 @@ void ServiceJobCardPage::saveJobCardPdf()
             showSuccess(QStringLiteral("Job Card PDF saved:\n") + path);
     } catch (const std::exception &error) {
         if (self)
-            showError(QStringLiteral("Could not save Job Card PDF: ") + errorText(error));
+            showError(ScreenFailure::text(QStringLiteral("Could not save Job Card PDF: "), error));
     }
 }
 

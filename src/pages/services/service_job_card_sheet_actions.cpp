@@ -12,6 +12,7 @@
 #include "platform/desktop_url_launcher.h"
 #include "services/printing/service_job_card_print_service.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_print_dialog_service.h"
 
@@ -31,11 +32,6 @@ public:
 private:
     std::function<UrlLauncher &()> m_target;
 };
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 
@@ -135,7 +131,7 @@ std::optional<Row> ServiceJobCardSheetActions::linkedQuotation(const QVariantMap
         return m_invoice->findLinkedQuotation(jobCard);
     } catch (const std::exception &error) {
         if (workspaceShown() && m_callbacks.showMessage)
-            m_callbacks.showMessage(QStringLiteral("Could not open quotation: ") + errorText(error), true);
+            m_callbacks.showMessage(ScreenFailure::text(QStringLiteral("Could not open quotation: "), error), true);
     }
     return std::nullopt;
 }
@@ -147,7 +143,7 @@ void ServiceJobCardSheetActions::printJobCard(const QVariantMap &jobCard, QWidge
         if (ServiceJobCardPrintService::printJobCard(jobCard, m_session, DatabaseHelper::instance(), printDialog()))
             message(shownOn.data(), QStringLiteral("Job Card sent to printer."), false);
     } catch (const std::exception &error) {
-        message(shownOn.data(), QStringLiteral("Print failed: ") + errorText(error), true);
+        message(shownOn.data(), ScreenFailure::text(QStringLiteral("Print failed: "), error), true);
     }
 }
 
@@ -158,7 +154,7 @@ void ServiceJobCardSheetActions::saveJobCardPdf(const QVariantMap &jobCard, QWid
         const QString path = ServiceJobCardPrintService::saveJobCardPdf(jobCard, m_session, DatabaseHelper::instance());
         message(shownOn.data(), QStringLiteral("PDF saved: ") + path, false);
     } catch (const std::exception &error) {
-        message(shownOn.data(), QStringLiteral("PDF save failed: ") + errorText(error), true);
+        message(shownOn.data(), ScreenFailure::text(QStringLiteral("PDF save failed: "), error), true);
     }
 }
 

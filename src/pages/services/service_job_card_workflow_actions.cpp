@@ -13,15 +13,11 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/cancellation_guard.h"
+#include "widgets/screen_failure.h"
 
 namespace erp {
 
 namespace {
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 // The row's id as an integer: a number, or a text that reads as one.
 std::optional<qint64> idOf(const QVariantMap &jobCard)
@@ -95,7 +91,7 @@ void ServiceJobCardWorkflowActions::updateStatus(const QVariantMap &jobCard, con
             else
                 m_hooks.message(QStringLiteral("Job Card is already cancelled."), true);
         } catch (const std::exception &error) {
-            m_hooks.message(QStringLiteral("Service cancellation failed: ") + errorText(error), true);
+            m_hooks.message(ScreenFailure::text(QStringLiteral("Service cancellation failed: "), error), true);
         }
         return;
     }
@@ -133,7 +129,7 @@ void ServiceJobCardWorkflowActions::updateStatus(const QVariantMap &jobCard, con
             m_hooks.message(number + QStringLiteral(" \u2192 ") + status, false);
         }
     } catch (const std::exception &error) {
-        m_hooks.message(QStringLiteral("Status update failed: ") + errorText(error), true);
+        m_hooks.message(ScreenFailure::text(QStringLiteral("Status update failed: "), error), true);
     }
 }
 
@@ -157,7 +153,7 @@ void ServiceJobCardWorkflowActions::completeJobCard(const QVariantMap &jobCard)
             return;
         }
     } catch (const std::exception &error) {
-        m_hooks.message(QStringLiteral("Could not complete Job Card: ") + errorText(error), true);
+        m_hooks.message(ScreenFailure::text(QStringLiteral("Could not complete Job Card: "), error), true);
         return;
     }
 
@@ -205,7 +201,7 @@ void ServiceJobCardWorkflowActions::addTechnicianWorkNote(const QVariantMap &job
         if (fresh && screenShown())
             m_hooks.showDetails(*fresh);
     } catch (const std::exception &error) {
-        m_hooks.message(QStringLiteral("Could not load Job Card details: ") + errorText(error), true);
+        m_hooks.message(ScreenFailure::text(QStringLiteral("Could not load Job Card details: "), error), true);
     }
 }
 

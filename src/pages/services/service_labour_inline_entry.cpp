@@ -8,6 +8,7 @@
 #include "utils/timestamp.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/entry/fast_labour_entry_row.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
 #include <QLineEdit>
@@ -47,7 +48,7 @@ ServiceLabourInlineEntry::ServiceLabourInlineEntry(SessionContext &session, Data
     try {
         reload();
     } catch (const std::exception &error) {
-        SnackBar::showError(this, QStringLiteral("Could not load labour: ") + QString::fromUtf8(error.what()));
+        ScreenFailure::show(this, QStringLiteral("Could not load labour: "), error);
     }
 }
 
@@ -105,7 +106,7 @@ void ServiceLabourInlineEntry::add()
         SnackBar::showMessage(this, kAdded);
     } catch (const std::exception &error) {
         if (self)
-            SnackBar::showError(this, QStringLiteral("Could not add labour: ") + QString::fromUtf8(error.what()));
+            ScreenFailure::show(this, QStringLiteral("Could not add labour: "), error);
     }
     if (!self)
         return;
@@ -132,7 +133,7 @@ void ServiceLabourInlineEntry::removeLabour(qint64 labourId)
         afterCommit();
     } catch (const std::exception &error) {
         if (self)
-            SnackBar::showError(this, QStringLiteral("Could not remove labour: ") + QString::fromUtf8(error.what()));
+            ScreenFailure::show(this, QStringLiteral("Could not remove labour: "), error);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "widgets/entry/entry_lines_table.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/serial_stock_picker.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
 #include <QLineEdit>
@@ -37,11 +38,6 @@ const QString kProductName = QStringLiteral("product_name");
 const QString kSerial = QStringLiteral("serial_number");
 
 constexpr int kFieldHeight = 38;
-
-QString failureText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 std::optional<qint64> wholeNumber(const QString &text)
 {
@@ -104,7 +100,7 @@ QStringList ServicePartInlineEntry::flushPendingEdits()
         try {
             writeChange(partId, change);
         } catch (const std::exception &error) {
-            failures.append(QStringLiteral("Could not update part quantity/rate: ") + failureText(error));
+            failures.append(ScreenFailure::text(QStringLiteral("Could not update part quantity/rate: "), error));
         }
     }
     return failures;
@@ -486,7 +482,7 @@ void ServicePartInlineEntry::focusQuantity(qint64 partId)
 
 void ServicePartInlineEntry::showFailure(const QString &leadIn, const std::exception &error)
 {
-    SnackBar::showError(this, leadIn + failureText(error));
+    SnackBar::showError(this, leadIn + ScreenFailure::text(error));
 }
 
 QLineEdit *ServicePartInlineEntry::quantityField(qint64 partId) const

@@ -1,5 +1,6 @@
 #include "pages/services/technician_note_dialog.h"
 
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -63,7 +64,7 @@ void TechnicianNoteDialog::save()
     try {
         m_save(note, m_technician->text().trimmed());
     } catch (const std::exception &error) {
-        SnackBar::showError(this, QStringLiteral("Could not save Technician Note: ") + QString::fromUtf8(error.what()));
+        ScreenFailure::show(this, QStringLiteral("Could not save Technician Note: "), error);
         return;
     }
     accept();

@@ -11,6 +11,7 @@
 #include "utils/money.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
+#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
 #include <QBoxLayout>
@@ -52,13 +53,6 @@ constexpr ProfileField kProfileFields[] = {
     {"PAN (optional)", "pan"},
     {"Company Logo Path (optional)", "logo_path"},
 };
-
-QString failureText(const std::exception &error)
-{
-    if (const auto *known = dynamic_cast<const ErpError *>(&error))
-        return known->toString();
-    return QString::fromUtf8(error.what());
-}
 
 QLabel *boldLabel(const QString &text, ThemeFont size, QWidget *parent)
 {
@@ -255,7 +249,7 @@ void CompanySetupPage::load()
     } catch (const std::exception &error) {
         // A failed read must not leave the page spinning for ever.
         m_loading = false;
-        m_loadError = QStringLiteral("Could not load company details: ") + failureText(error);
+        m_loadError = ScreenFailure::text(QStringLiteral("Could not load company details: "), error);
         showState();
         return;
     }
@@ -418,7 +412,7 @@ void CompanySetupPage::save()
         m_session.reloadCompanyConfiguration(helper);
     } catch (const std::exception &error) {
         // The store's refusals read as their own sentence.
-        QString text = failureText(error);
+        QString text = ScreenFailure::text(error);
         for (const QString &kind : {QStringLiteral("Bad state: "), QStringLiteral("Invalid argument(s): ")}) {
             const qsizetype at = text.indexOf(kind);
             if (at >= 0) {

@@ -22,6 +22,7 @@
 #include "utils/json_writer.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 namespace erp {
@@ -37,6 +38,10 @@ const QString kLocalOnlyText = QStringLiteral("Local Only — records stay on th
 const QString kOfflineRetained = QStringLiteral("Offline — pending changes retained; automatic retry");
 constexpr qint64 kRefreshSeconds = 300;
 constexpr qint64 kLeaseSeconds = 300;
+// The longest the envelopes of one page are built for on the event loop:
+// the page's commit and the window's next paint must fit in what is left of
+// its 50 ms.
+constexpr std::chrono::milliseconds kUploadStepBudget{20};
 
 // Hands the finished future to the step on the controller's event loop,
 // success or failure alike.
@@ -73,6 +78,10 @@ struct AutomaticSyncController::Cycle {
     std::optional<QStringList> entities;
     Rows batch;
     int next = 0;
+    // The page being sent: its rows, how each ended so far, the one in flight.
+    std::vector<PreparedUpload> page;
+    std::vector<UploadOutcome> outcomes;
+    std::size_t sending = 0;
     std::shared_ptr<ReturnSyncWorker> returns;
     bool returnsAvailable = false;
 };
@@ -156,7 +165,7 @@ QFuture<void> AutomaticSyncController::pauseUntilIdle(bool forShutdown)
     return done.future();
 }
 
-void AutomaticSyncController::connect(const OstrelServerConfig &config, const OstrelServerSession &session)
+void AutomaticSyncController::connectSession(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     if (m_cloudEnabled != true) {
         throw StateError(QStringLiteral("Enable Cloud Sync before connecting."));
@@ -168,7 +177,7 @@ void AutomaticSyncController::connect(const OstrelServerConfig &config, const Os
     start();
 }
 
-void AutomaticSyncController::disconnect()
+void AutomaticSyncController::disconnectSession()
 {
     ++m_generation;
     m_connectedConfig.reset();
@@ -197,7 +206,7 @@ QFuture<void> AutomaticSyncController::setCloudEnabled(bool enabled)
         try {
             DataConnectionMode(connectionModePath()).write(enabled);
             m_cloudEnabled = enabled;
-            disconnect();
+            disconnectSession();
             m_statusText =
                 enabled ? QStringLiteral("Cloud Sync enabled. Connect to your company server once.") : kLocalOnlyText;
             Q_EMIT changed();
@@ -215,15 +224,36 @@ QFuture<void> AutomaticSyncController::setCloudEnabled(bool enabled)
 bool AutomaticSyncController::loadConnectionMode()
 {
     try {
+        // The saved choice needs no database; only without one does a bound
+        // server address decide.
+        const DataConnectionMode mode(connectionModePath());
+        if (QFileInfo::exists(mode.path())) {
+            m_cloudEnabled = mode.read(false);
+            return *m_cloudEnabled;
+        }
         const QString endpoint =
             m_helper.database()
                 .scalar(QStringLiteral("SELECT endpoint FROM offline_sync_meta ORDER BY id LIMIT 1"))
                 .toString();
-        m_cloudEnabled = DataConnectionMode(connectionModePath()).read(!endpoint.isEmpty());
+        m_cloudEnabled = !endpoint.isEmpty();
         return *m_cloudEnabled;
     } catch (...) {
         m_cloudEnabled = false;
         throw;
+    }
+}
+
+void AutomaticSyncController::showSavedLocalOnly()
+{
+    try {
+        const DataConnectionMode mode(connectionModePath());
+        if (!QFileInfo::exists(mode.path()) || mode.read(false) || m_statusText == kLocalOnlyText)
+            return;
+        m_cloudEnabled = false;
+        m_statusText = kLocalOnlyText;
+        Q_EMIT changed();
+    } catch (const std::exception &) {
+        // A preference that needs review is reported by the first cycle.
     }
 }
 
@@ -259,7 +289,12 @@ bool AutomaticSyncController::stillCurrent(const Cycle &cycle, bool sameUser) co
 
 QFuture<void> AutomaticSyncController::runCycle()
 {
-    if (m_running || m_paused) {
+    if (m_running || m_paused || !m_session.isSignedIn() || !m_helper.isOpen()) {
+        // Cycles wait for a signed-in user, who opens the data file: none
+        // opens or reads it at start-up. Local Only is told meanwhile from
+        // the saved choice alone.
+        if (!m_running && !m_paused && !m_session.isSignedIn())
+            showSavedLocalOnly();
         QPromise<void> skipped;
         skipped.start();
         skipped.finish();
@@ -355,7 +390,7 @@ void AutomaticSyncController::runConnectionCheck(const std::shared_ptr<Cycle> &c
         return;
     }
     if (!m_session.isSignedIn() || m_session.currentUserId() != m_connectedUserId) {
-        disconnect();
+        disconnectSession();
         end(cycle);
         return;
     }
@@ -567,111 +602,141 @@ void AutomaticSyncController::runReady(const std::shared_ptr<Cycle> &cycle)
 
 void AutomaticSyncController::uploadNext(const std::shared_ptr<Cycle> &cycle)
 {
+    while (cycle->next < cycle->batch.size() && cycle->entities &&
+           !cycle->entities->contains(cycle->batch.at(cycle->next).value(QStringLiteral("entity")).toString())) {
+        ++cycle->next;
+    }
+    if (cycle->next >= cycle->batch.size() || !stillCurrent(*cycle, false)) {
+        finishUpload(cycle);
+        return;
+    }
     const UploadFlags flags{isTrue(cycle->capabilities, "supplier_payment_sync"),
                             isTrue(cycle->capabilities, "site_fund_purchase_sync"),
                             isTrue(cycle->capabilities, "service_work_staging")};
-    OfflineSyncStore store(m_helper.database());
-    while (cycle->next < cycle->batch.size()) {
-        const Row row = cycle->batch.at(cycle->next++);
+    try {
+        cycle->page =
+            OfflineSyncStore(m_helper.database()).preparePage(cycle->batch.mid(cycle->next), flags, kUploadStepBudget);
+    } catch (...) {
+        fail(cycle, std::current_exception());
+        return;
+    }
+    cycle->next += int(cycle->page.size());
+    cycle->outcomes.assign(cycle->page.size(), UploadOutcome());
+    cycle->sending = 0;
+    sendNext(cycle);
+}
+
+void AutomaticSyncController::sendNext(const std::shared_ptr<Cycle> &cycle)
+{
+    while (cycle->sending < cycle->page.size()) {
+        const std::size_t at = cycle->sending;
         if (!stillCurrent(*cycle, false)) {
-            break;
-        }
-        if (cycle->entities && !cycle->entities->contains(row.value(QStringLiteral("entity")).toString())) {
-            continue;
-        }
-        UploadEnvelope envelope;
-        try {
-            envelope = store.prepare(row, flags);
-        } catch (const SyncDependencyPending &waiting) {
-            store.fail(row, waiting.message());
-            continue;
-        } catch (const ErpError &error) {
-            store.fail(row, error.message(), false, true);
-            continue;
-        }
-        if (m_paused) {
-            end(cycle);
+            if (settlePage(cycle)) {
+                finishUpload(cycle);
+            }
             return;
         }
+        const PreparedUpload &prepared = cycle->page[at];
+        if (!prepared.envelope) {
+            cycle->outcomes[at] = UploadOutcome::failed(prepared.refusal, false, prepared.review);
+            ++cycle->sending;
+            continue;
+        }
         OstrelRequestOptions options;
-        options.writtenBody = envelope.text;
-        options.idempotencyKey = idempotencyKey(QStringLiteral("offline-"), envelope.text);
+        options.writtenBody = prepared.envelope->text;
+        options.idempotencyKey = idempotencyKey(QStringLiteral("offline-"), prepared.envelope->text);
+        cycle->outcomes[at].kind = UploadOutcome::Kind::Sent;
         whenDone(this,
                  clientForCycle().v9Request(*m_connectedConfig, QStringLiteral("offline-sync/apply"),
                                             *m_connectedSession, "POST", options),
-                 [this, cycle, row, envelope](QFuture<json> answered) {
-                     json answer;
+                 [this, cycle, at](QFuture<json> answered) {
                      try {
-                         answer = answered.result();
+                         cycle->outcomes[at] = UploadOutcome::acknowledged(answered.result());
                      } catch (...) {
-                         if (handleUploadFailure(cycle, row, std::current_exception())) {
-                             uploadNext(cycle);
+                         if (!handleUploadFailure(cycle, at, std::current_exception())) {
+                             return;
                          }
-                         return;
                      }
-                     try {
-                         OfflineSyncStore(m_helper.database()).acknowledge(envelope.json, answer);
-                         cycle->uploaded = true;
-                     } catch (const ErpError &error) {
-                         OfflineSyncStore(m_helper.database()).fail(row, error.message(), false, true);
-                     } catch (...) {
-                         fail(cycle, std::current_exception());
-                         return;
-                     }
-                     uploadNext(cycle);
+                     ++cycle->sending;
+                     sendNext(cycle);
                  });
         return;
     }
-    finishUpload(cycle);
+    if (settlePage(cycle)) {
+        uploadNext(cycle);
+    }
 }
 
-bool AutomaticSyncController::handleUploadFailure(const std::shared_ptr<Cycle> &cycle, const Row &row,
-                                                  std::exception_ptr error)
+bool AutomaticSyncController::settlePage(const std::shared_ptr<Cycle> &cycle)
 {
     try {
-        OfflineSyncStore store(m_helper.database());
-        try {
-            std::rethrow_exception(error);
-        } catch (const OstrelApiException &api) {
-            const std::optional<int> status = api.statusCode();
-            if (api.writing() && m_paused) {
-                end(cycle);
-                return false;
-            }
-            if (status == 401) {
-                fail(cycle, error);
-                return false;
-            }
-            if (status == 409) {
-                store.fail(row, api.message(), true);
-                return true;
-            }
-            if (status == 400 || status == 403 || status == 404 || status == 422) {
-                store.fail(row, api.message(), false, true);
-                return true;
-            }
-            if (status == 424) {
-                store.fail(row, api.message());
-                m_helper.database().transaction([&](Transaction &txn) {
-                    txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET inflight = NULL, inflight_revision = "
-                                                 "NULL WHERE entity = ? AND local_id = ?"),
-                                  {row.value(QStringLiteral("entity")), row.value(QStringLiteral("local_id"))});
-                });
-                return true;
-            }
-            if (!status && m_paused) {
-                end(cycle);
-                return false;
-            }
-            store.fail(row, api.message());
-            m_ready = false;
-            m_statusText = kOfflineRetained;
-            finishUpload(cycle);
-            return false;
-        }
+        OfflineSyncStore(m_helper.database()).settlePage(cycle->page, cycle->outcomes);
     } catch (...) {
+        cycle->page.clear();
+        cycle->outcomes.clear();
         fail(cycle, std::current_exception());
         return false;
+    }
+    for (const UploadOutcome &outcome : cycle->outcomes) {
+        if (outcome.kind == UploadOutcome::Kind::Acknowledged) {
+            cycle->uploaded = true;
+        }
+    }
+    cycle->page.clear();
+    cycle->outcomes.clear();
+    return true;
+}
+
+bool AutomaticSyncController::handleUploadFailure(const std::shared_ptr<Cycle> &cycle, std::size_t at,
+                                                  std::exception_ptr error)
+{
+    UploadOutcome &outcome = cycle->outcomes[at];
+    // The request may have reached the server: the row stays frozen, so a
+    // later cycle sends the same bytes under the same key.
+    const auto stop = [&](bool failed) {
+        outcome.kind = UploadOutcome::Kind::Sent;
+        if (!settlePage(cycle)) {
+            return false;
+        }
+        if (failed) {
+            fail(cycle, error);
+        } else {
+            end(cycle);
+        }
+        return false;
+    };
+    try {
+        std::rethrow_exception(error);
+    } catch (const OstrelApiException &api) {
+        const std::optional<int> status = api.statusCode();
+        if ((api.writing() && m_paused) || (!status && m_paused)) {
+            return stop(false);
+        }
+        if (status == 401) {
+            return stop(true);
+        }
+        if (status == 409) {
+            outcome = UploadOutcome::failed(api.message(), true);
+            return true;
+        }
+        if (status == 400 || status == 403 || status == 404 || status == 422) {
+            outcome = UploadOutcome::failed(api.message(), false, true);
+            return true;
+        }
+        if (status == 424) {
+            outcome = UploadOutcome::failed(api.message());
+            outcome.release = true;
+            return true;
+        }
+        outcome = UploadOutcome::failed(api.message());
+        m_ready = false;
+        m_statusText = kOfflineRetained;
+        if (settlePage(cycle)) {
+            finishUpload(cycle);
+        }
+        return false;
+    } catch (...) {
+        return stop(true);
     }
 }
 
@@ -813,7 +878,7 @@ void AutomaticSyncController::fail(const std::shared_ptr<Cycle> &cycle, std::exc
             } catch (const ErpError &) {
                 // The device is disconnected below all the same.
             }
-            disconnect();
+            disconnectSession();
             m_statusText = QStringLiteral("Device sign-in expired or was revoked; sign in once again");
         }
     }

@@ -54,7 +54,7 @@ public:
     void pause() override;
     void resume() override;
     QFuture<void> pauseAndWait(bool forShutdown) override { return pauseUntilIdle(forShutdown); }
-    void disconnect() override;
+    void disconnectSession() override;
 
     // Pauses (cancelling the network for shutdown) and completes once the
     // running cycle has ended, at once when none runs.
@@ -65,7 +65,7 @@ public:
     void tick() override { runCycle(); }
 
     // Adopts a server session for the signed-in local user.
-    void connect(const OstrelServerConfig &config, const OstrelServerSession &session);
+    void connectSession(const OstrelServerConfig &config, const OstrelServerSession &session);
     // Switches between the company server and Local Only; completes when the
     // mode is written (or failed) and the controller resumed as before.
     QFuture<void> setCloudEnabled(bool enabled);
@@ -101,15 +101,25 @@ private:
     OstrelApiClient clientForCycle();
     QString connectionModePath() const;
     bool stillCurrent(const Cycle &cycle, bool sameUser) const;
+    // Shows "Local Only" when the saved choice says so, without the database.
+    void showSavedLocalOnly();
 
     void runRestoreDecision(const std::shared_ptr<Cycle> &cycle);
     void runConnectionCheck(const std::shared_ptr<Cycle> &cycle);
     void runCapabilities(const std::shared_ptr<Cycle> &cycle);
     void runLease(const std::shared_ptr<Cycle> &cycle);
     void runReady(const std::shared_ptr<Cycle> &cycle);
+    // Freezes the next page of rows in one transaction and starts sending it.
     void uploadNext(const std::shared_ptr<Cycle> &cycle);
-    // Handles one row's failure; false when the upload stops.
-    bool handleUploadFailure(const std::shared_ptr<Cycle> &cycle, const Row &row, std::exception_ptr error);
+    // Sends the page's rows one request after another; settles the page when
+    // all went or the upload stops.
+    void sendNext(const std::shared_ptr<Cycle> &cycle);
+    // Records the page's outcomes in one transaction; false (the cycle
+    // failed) when that write failed.
+    bool settlePage(const std::shared_ptr<Cycle> &cycle);
+    // Records one row's failure; false when the upload stops (the page is
+    // settled then and the cycle moved on).
+    bool handleUploadFailure(const std::shared_ptr<Cycle> &cycle, std::size_t at, std::exception_ptr error);
     void finishUpload(const std::shared_ptr<Cycle> &cycle);
     void runDownloads(const std::shared_ptr<Cycle> &cycle);
     void runReturnDownload(const std::shared_ptr<Cycle> &cycle);

@@ -28,7 +28,7 @@ public:
     // event loop.
     virtual QFuture<void> pauseAndWait(bool forShutdown) = 0;
     // Forgets the server session of the signed-out user.
-    virtual void disconnect() = 0;
+    virtual void disconnectSession() = 0;
     // One cycle now, unless one runs or sync is paused; returns at once.
     virtual void tick() {}
 

@@ -1,6 +1,10 @@
 #include "widgets/entry/document_form.h"
 
+#include "database/customers/customer_selection_required.h"
+#include "widgets/entry/customer_entry_controller.h"
+#include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
+#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QBoxLayout>
@@ -17,13 +21,7 @@ QPushButton *DocumentForm::saveButton(const QString &objectName, const QString &
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     button->setMinimumHeight(44);
-    button->setStyleSheet(QStringLiteral("QPushButton#%1 { background: %2; color: %3; font-weight: bold; "
-                                         "border: none; border-radius: 6px; }"
-                                         "QPushButton#%1:disabled { background: %4; }")
-                              .arg(objectName, ThemePalette::css(ThemeColor::Primary),
-                                   ThemePalette::css(ThemeColor::OnPrimary), ThemePalette::css(ThemeColor::TextMuted)));
-    MaterialIcons::setButtonIcon(button, iconName, ThemePalette::color(ThemeColor::OnPrimary), text);
-    button->setText(text);
+    FilledButton::apply(button, ThemeColor::Primary, iconName);
     return button;
 }
 
@@ -70,6 +68,16 @@ QWidget *DocumentForm::totalRow(QBoxLayout *layout, QWidget *parent, const QStri
     if (value)
         *value = figure;
     return line;
+}
+
+void DocumentForm::saveFailed(QWidget *page, CustomerEntryController &customer, const std::exception &error,
+                              const QString &leadIn, const std::function<void(const QString &)> &show)
+{
+    if (const auto *required = dynamic_cast<const CustomerSelectionRequired *>(&error)) {
+        customer.chooseExisting(page, required->matches());
+        return;
+    }
+    show(ScreenFailure::text(leadIn, error));
 }
 
 } // namespace erp

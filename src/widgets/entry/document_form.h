@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+#include <functional>
 #include <initializer_list>
 
 class QBoxLayout;
@@ -10,6 +12,8 @@ class QPushButton;
 class QWidget;
 
 namespace erp {
+
+class CustomerEntryController;
 
 // Pieces every document entry page (bill, quotation) lays out the same way.
 class DocumentForm {
@@ -28,6 +32,12 @@ public:
     // `value`.
     static QWidget *totalRow(QBoxLayout *layout, QWidget *parent, const QString &name, const QString &amount,
                              bool strong, QLabel **value);
+
+    // What the page tells the user when its save failed: the store found the
+    // typed mobile among stored customers (CustomerSelectionRequired), so the
+    // user picks one of them; any other failure is shown after the lead-in.
+    static void saveFailed(QWidget *page, CustomerEntryController &customer, const std::exception &error,
+                           const QString &leadIn, const std::function<void(const QString &)> &show);
 };
 
 } // namespace erp

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <numeric>
 
 namespace erp {
@@ -23,7 +24,7 @@ namespace {
 // the entry row.
 class LinesScrollArea : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    LinesScrollArea(EntryLinesTable *table, QWidget *parent) : QScrollArea(parent), m_table(table) {}
 
     QSize sizeHint() const override
     {
@@ -34,6 +35,10 @@ public:
             if (content->minimumSizeHint().width() > viewport()->width())
                 height += horizontalScrollBar()->sizeHint().height();
             hint.setHeight(height);
+            // Asks for the room of the full columns (Qt's scroll area caps
+            // its wish lower), so a narrowed column widens again when the host
+            // gives it the space.
+            hint.setWidth(content->sizeHint().width() + 2 * frameWidth() + m_table->narrowedBy());
         }
         return hint;
     }
@@ -49,8 +54,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QScrollArea::resizeEvent(event);
+        m_table->fitToWidth(viewport()->width());
         updateGeometry();
     }
+
+private:
+    EntryLinesTable *m_table;
 };
 
 } // namespace
@@ -90,7 +99,7 @@ QScrollArea *EntryLinesTable::withEntryRow(EntryLinesTable *table, QWidget *entr
     layout->setSpacing(0);
     layout->addWidget(table);
     layout->addWidget(entry);
-    auto *scroll = new LinesScrollArea(parent);
+    auto *scroll = new LinesScrollArea(table, parent);
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -114,6 +123,37 @@ void EntryLinesTable::fitHeight()
     for (int row = 0; row < model()->rowCount(); ++row)
         height += rowHeight(row);
     setFixedHeight(height);
+}
+
+void EntryLinesTable::setFlexColumn(int column, QWidget *entryCell, int minimumWidth)
+{
+    m_flexColumn = column;
+    m_flexCell = entryCell;
+    m_flexMinimum = std::min(minimumWidth, m_widths.value(column));
+}
+
+void EntryLinesTable::fitToWidth(int width)
+{
+    if (m_flexColumn < 0 || m_flexColumn >= m_widths.size())
+        return;
+    const int full = m_widths.at(m_flexColumn);
+    const int others = totalWidth() - full;
+    const int flex = std::clamp(width - 2 * frameWidth() - others, m_flexMinimum, full);
+    if (columnWidth(m_flexColumn) == flex && this->width() == others + flex + 2 * frameWidth())
+        return;
+    setColumnWidth(m_flexColumn, flex);
+    setFixedWidth(others + flex + 2 * frameWidth());
+    if (m_flexCell)
+        m_flexCell->setFixedWidth(flex);
+    // Narrower text wraps onto more lines.
+    fitHeight();
+}
+
+int EntryLinesTable::narrowedBy() const
+{
+    if (m_flexColumn < 0 || m_flexColumn >= m_widths.size())
+        return 0;
+    return m_widths.at(m_flexColumn) - columnWidth(m_flexColumn);
 }
 
 int EntryLinesTable::totalWidth() const

@@ -32,8 +32,22 @@ public:
     void fitHeight();
     int totalWidth() const;
 
+    // The column (a name or description) that gives up width when the space
+    // is narrower than the columns, down to `minimumWidth`, so the table fits
+    // a narrow host instead of scrolling sideways; the entry row's cell under
+    // it follows.
+    void setFlexColumn(int column, QWidget *entryCell, int minimumWidth);
+    // Fits the table into `width` (the space it is shown in) by the flexible
+    // column, as far as that column allows.
+    void fitToWidth(int width);
+    // How much narrower than its full width the flexible column is now.
+    int narrowedBy() const;
+
 private:
     QList<int> m_widths;
+    int m_flexColumn = -1;
+    int m_flexMinimum = 0;
+    QWidget *m_flexCell = nullptr;
 };
 
 } // namespace erp

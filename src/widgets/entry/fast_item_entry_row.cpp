@@ -26,6 +26,8 @@ namespace erp {
 namespace {
 
 const QList<int> kWidths{52, 280, 105, 75, 125, 85, 120, 100};
+// The product column gives up width to a narrow host down to this.
+constexpr int kMinNameWidth = 150;
 constexpr int kActionsColumn = 7;
 
 // "Stock 4  •  Rate ₹120.00  •  HSN 8471  •  GST 18%" under the name.
@@ -111,6 +113,7 @@ FastItemEntryRow::FastItemEntryRow(ProductLookup *lookup, OnSelected onSelected,
     m_search->setObjectName(QStringLiteral("fast-item-empty-row"));
     m_search->setPlaceholderText(options.hint);
     m_search->setFixedWidth(kWidths.at(1));
+    m_table->setFlexColumn(1, m_search, kMinNameWidth);
     auto *close = MaterialIcons::label(QStringLiteral("close"), ThemePalette::color(ThemeColor::TextMuted), 16,
                                        QStringLiteral("×"), entry);
     close->setFixedWidth(kWidths.at(7));

@@ -21,6 +21,8 @@ namespace {
 constexpr int kFieldHeight = 42;
 const QList<int> kWidths{44, 220, 88, 64, 92, 68, 120, 148};
 constexpr int kActionsColumn = 7;
+// The description column gives up width to a narrow host down to this.
+constexpr int kMinDescriptionWidth = 140;
 
 const QString kGstHint = QStringLiteral(
     "Enter labour description, quantity, price, HSN/SAC and GST %. GST invoices require both tax fields; 0% is "
@@ -75,9 +77,12 @@ FastLabourEntryRow::FastLabourEntryRow(bool gstInvoice, QWidget *parent, const Q
     m_position->setFixedWidth(kWidths.at(0));
     m_description =
         entryField(QStringLiteral("fastLabourDescription"), QStringLiteral("Labour description"), kWidths.at(1), entry);
+    m_table->setFlexColumn(1, m_description, kMinDescriptionWidth);
     m_hsn = entryField(QStringLiteral("fastLabourHsn"), QStringLiteral("Optional"), kWidths.at(2), entry);
     m_quantity = entryField(QStringLiteral("fastLabourQuantity"), QStringLiteral("1"), kWidths.at(3), entry);
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    // Most labour is one job: the quantity starts as a real "1", not a hint.
+    m_quantity->setText(QStringLiteral("1"));
     m_rate = entryField(QStringLiteral("fastLabourRate"), QStringLiteral("0.00"), kWidths.at(4), entry);
     m_rate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_gst = entryField(QStringLiteral("fastLabourGst"), QStringLiteral("Optional"), kWidths.at(5), entry);

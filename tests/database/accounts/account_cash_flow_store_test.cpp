@@ -3,8 +3,12 @@
 #include "database/loans/loan_payment_store.h"
 #include "database/loans/loan_store.h"
 #include "database/returns/return_store.h"
+#include "models/accounts/account_money_balance.h"
 #include "models/customers/customer_receipt_view.h"
+#include "utils/money.h"
+
 #include "support/customer_money_fixture.h"
+#include <tuple>
 
 using namespace erp;
 using namespace erp::test;
@@ -110,40 +114,99 @@ TEST_F(AccountCashFlowStoreTest, ReturnRefundsFollowThePayments)
 
     postReturn(QStringLiteral("sale"), 400);
     addReceipt(QVariant(), customer, 300);
-    const Rows customerRows = AccountCashFlowStore(*db).getCustomerCashFlowPayments();
-    ASSERT_EQ(customerRows.size(), 2);
-    EXPECT_DOUBLE_EQ(customerRows.last().value(QStringLiteral("amount")).toDouble(), -4);
+    const std::vector<CustomerCashFlowRow> customerRows = AccountCashFlowStore(*db).getCustomerCashFlowPayments();
+    ASSERT_EQ(customerRows.size(), 2u);
+    EXPECT_DOUBLE_EQ(customerRows.back().amount, -4);
+    EXPECT_TRUE(customerRows.back().receiptNumber.toString().startsWith(QStringLiteral("CREF-RET-")));
+    EXPECT_TRUE(customerRows.back().derivedSource.startsWith(QStringLiteral("return:")));
 }
 
-TEST_F(AccountCashFlowStoreTest, CustomerCashFlowMatchesTheFullRead)
+// The rows read by column against the plain read of every table as maps
+// through the same reconciliation, over bills and receipts of every odd kind:
+// fully receipted, received beyond receipts, history rows, cancelled in any
+// spelling, amounts stored as text, dates that are not ISO, no branch, no
+// mode, an on-account receipt and a sale-return refund.
+TEST_F(AccountCashFlowStoreTest, CustomerCashFlowReadByColumnMatchesThePlainRead)
 {
-    // Bills of every kind the reconciliation meets: fully receipted,
-    // received beyond receipts, with history rows, cancelled, text amounts.
     const qint64 covered = addBill(QStringLiteral("GST-1"), customer, 1000, 600);
     addReceipt(covered, customer, 600);
     const qint64 beyond = addBill(QStringLiteral("GST-2"), customer, 1000, 900);
     addReceipt(beyond, customer, 300);
     addBill(QStringLiteral("GST-3"), customer, 500, 500, QStringLiteral(" cancelled "));
+    addBill(QStringLiteral("GST-3B"), customer, 500, 500, QStringLiteral("\tCANCELLED\n"));
     const qint64 bare = addBill(QStringLiteral("GST-4"), customer, 700, 700);
     const qint64 over = addBill(QStringLiteral("GST-5"), customer, 100, 100);
     addReceipt(over, customer, 150);
     const qint64 tiny = addBill(QStringLiteral("GST-6"), customer, 100, 100.0000001);
     addReceipt(tiny, customer, 100);
+    const qint64 odd = addBill(QStringLiteral("GST-7"), customer, 400, 0);
+    execute(*db,
+            QStringLiteral("UPDATE bills SET advance_paid = '250.5', received_amount = 'abc', payment_date = "
+                           "'05-04-2025', branch = '', payment_mode = '', bill_date = '2025/04/05' WHERE id = ?"),
+            {odd});
+    const qint64 undated = addBill(QStringLiteral("GST-8"), customer, 90, 90);
+    execute(*db, QStringLiteral("UPDATE bills SET payment_date = 'soon', financial_year = '' WHERE id = ?"), {undated});
     execute(*db, QStringLiteral("CREATE TABLE IF NOT EXISTS payment_history (id INTEGER PRIMARY KEY, bill_id INTEGER, "
                                 "payment_amount REAL, payment_date TEXT, payment_mode TEXT)"));
-    insert(*db, QStringLiteral("payment_history"),
-           map({{"bill_id", bare},
-                {"payment_amount", 200.0},
-                {"payment_date", QStringLiteral("2026-05-05")},
-                {"payment_mode", QStringLiteral("UPI")}}));
-    addReceipt(QVariant(), customer, 50);
+    for (const auto &[id, amount, mode] : {std::tuple{5, QVariant(200.0), QVariant(QStringLiteral("UPI"))},
+                                           std::tuple{9, QVariant(QStringLiteral("300")), QVariant()},
+                                           std::tuple{11, QVariant(-5.0), QVariant(QStringLiteral("Cash"))}}) {
+        insert(*db, QStringLiteral("payment_history"),
+               map({{"id", id},
+                    {"bill_id", bare},
+                    {"payment_amount", amount},
+                    {"payment_date", QStringLiteral("2026-05-05")},
+                    {"payment_mode", mode}}));
+    }
+    const qint64 onAccount = addReceipt(QVariant(), customer, 50);
+    execute(*db, QStringLiteral("UPDATE customer_payments SET amount = '75.25', payment_mode = ' cash ' WHERE id = ?"),
+            {onAccount});
+    postReturn(QStringLiteral("sale"), 400);
 
-    const Rows full = CustomerReceiptView::reconcile(db->rawQuery(QStringLiteral("SELECT * FROM customer_payments")),
-                                                     db->rawQuery(QStringLiteral("SELECT * FROM bills")),
-                                                     db->rawQuery(QStringLiteral("SELECT * FROM payment_history")));
-    const Rows read = AccountCashFlowStore(*db).getCustomerCashFlowPayments();
-    EXPECT_EQ(read, full);
-    EXPECT_EQ(read.size(), 5 + 3); // five receipts; GST-2 once, GST-4 twice (history, remainder)
+    const Rows plain = CustomerReceiptView::reconcile(db->rawQuery(QStringLiteral("SELECT * FROM customer_payments")),
+                                                      db->rawQuery(QStringLiteral("SELECT * FROM bills")),
+                                                      db->rawQuery(QStringLiteral("SELECT * FROM payment_history"))) +
+                       ReturnStore(*db).refundPayments(ReturnKind::sale);
+    const std::vector<CustomerCashFlowRow> read = AccountCashFlowStore(*db).getCustomerCashFlowPayments();
+    ASSERT_EQ(qsizetype(read.size()), plain.size());
+    // Five receipts; GST-2 once; GST-4 from history 9 and 5 and its rest;
+    // GST-7 and GST-8 once each; the refund.
+    EXPECT_EQ(read.size(), 5u + 1 + 3 + 2 + 1);
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const QVariantMap fast = read[std::size_t(i)].toMap();
+        for (auto it = fast.cbegin(); it != fast.cend(); ++it) {
+            if (it.key() == QStringLiteral("amount")) {
+                EXPECT_DOUBLE_EQ(it.value().toDouble(), Lenient::toDouble(plain[i].value(it.key()))) << i;
+            } else {
+                EXPECT_EQ(it.value(), plain[i].value(it.key())) << i << " " << qPrintable(it.key());
+            }
+        }
+        EXPECT_EQ(fast.contains(QStringLiteral("_derived_source")),
+                  plain[i].contains(QStringLiteral("_derived_source")))
+            << i;
+    }
+
+    // The balance over the rows read by column is the balance over the maps.
+    QList<QVariantMap> sales = {map({{"id", 3},
+                                     {"branch", QStringLiteral("Head Office")},
+                                     {"payment_mode", QStringLiteral("Cash")},
+                                     {"received_amount", 500.0},
+                                     {"sale_status", QStringLiteral("ACTIVE")}})};
+    addReceipt(-(3 + 2000000000LL), customer, 120);
+    const Rows plainWithSale =
+        CustomerReceiptView::reconcile(db->rawQuery(QStringLiteral("SELECT * FROM customer_payments")),
+                                       db->rawQuery(QStringLiteral("SELECT * FROM bills")),
+                                       db->rawQuery(QStringLiteral("SELECT * FROM payment_history"))) +
+        ReturnStore(*db).refundPayments(ReturnKind::sale);
+    const std::vector<CustomerCashFlowRow> readWithSale = AccountCashFlowStore(*db).getCustomerCashFlowPayments();
+    for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Head Office")}) {
+        const auto viaMaps =
+            AccountMoneyBalance::calculate({}, branch, plainWithSale, sales, {}, {}, {}, {}, {}, {}, {}, {});
+        const auto viaRows =
+            AccountMoneyBalance::calculate({}, branch, readWithSale, sales, {}, {}, {}, {}, {}, {}, {}, {});
+        EXPECT_DOUBLE_EQ(viaRows.cash, viaMaps.cash) << qPrintable(branch);
+        EXPECT_DOUBLE_EQ(viaRows.digital, viaMaps.digital) << qPrintable(branch);
+    }
 }
 
 TEST_F(AccountCashFlowStoreTest, MonthlyPlansKeepOneRowPerBranchAndMonth)

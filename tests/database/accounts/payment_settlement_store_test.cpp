@@ -1,4 +1,5 @@
 #include "database/accounts/payment_settlement_store.h"
+#include "models/sales/document_number_rules.h"
 #include "support/customer_money_fixture.h"
 
 using namespace erp;
@@ -46,7 +47,7 @@ TEST_F(PaymentSettlementTest, FinancialYearOfASettlement)
         {QStringLiteral("2026-04-01"), QStringLiteral("2026-27")},
         {QStringLiteral("2026-03-31T23:59:59.999"), QStringLiteral("2025-26")},
         {QStringLiteral("2099-12-31"), QStringLiteral("2099-00")},
-        {QStringLiteral("not a date"), CustomerDocumentStore::financialYearFor(QDate::currentDate())},
+        {QStringLiteral("not a date"), DocumentNumberRules::financialYearFor(QDate::currentDate())},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PaymentSettlementStore::financialYearForSettlement(c.date), c.year) << c.date.toStdString();

@@ -90,6 +90,78 @@ TEST_F(AfterServiceStoreTest, LeadListPagesByNextDueDate)
     EXPECT_EQ(second[0].value(QStringLiteral("id")).toLongLong(), later);
 }
 
+// Pages read in runs against one sort of every lead, over odd rows: leads
+// without pending reminders, due dates blank, tied, on or after 9999-12-31
+// or stored as numbers, and a reminder whose lead is gone.
+TEST_F(AfterServiceStoreTest, PagesFollowOneSortOfEveryLead)
+{
+    QList<qint64> leads;
+    for (int i = 0; i < 9; ++i)
+        leads << deliver(QStringLiteral("JC%1").arg(i + 10), QDate(2026, 4, 1 + (i % 3)));
+    const auto setDue = [&](qint64 lead, int sequence, const QVariant &due) {
+        test::rawUpdate(
+            *db,
+            QStringLiteral("UPDATE after_service_reminders SET due_date = ? WHERE after_service_lead_id = ? "
+                           "AND sequence_no = ?"),
+            {due, lead, sequence});
+    };
+    const auto complete = [&](qint64 lead) {
+        test::rawUpdate(*db,
+                        QStringLiteral("UPDATE after_service_reminders SET status = 'Completed' "
+                                       "WHERE after_service_lead_id = ?"),
+                        {lead});
+    };
+    complete(leads[0]);
+    complete(leads[1]);
+    for (int sequence = 1; sequence <= 4; ++sequence)
+        setDue(leads[2], sequence, QStringLiteral(""));
+    setDue(leads[3], 1, QStringLiteral("9999-12-31"));
+    for (int sequence = 1; sequence <= 4; ++sequence)
+        setDue(leads[4], sequence, QStringLiteral("99999-01-01"));
+    setDue(leads[5], 1, 20260401);
+    setDue(leads[6], 2, QStringLiteral("2026-04-04"));
+    setDue(leads[6], 1, QStringLiteral("2026-04-04"));
+    setDue(leads[7], 1, QStringLiteral(""));
+    // A reminder left behind by a lead that is gone.
+    test::rawUpdate(*db,
+                    QStringLiteral("UPDATE after_service_reminders SET after_service_lead_id = 999 "
+                                   "WHERE after_service_lead_id = ? AND sequence_no = 4"),
+                    {leads[8]});
+
+    const QString sorted = QStringLiteral(
+        "WITH n AS (SELECT after_service_lead_id AS lid, MIN(due_date) AS due FROM after_service_reminders "
+        "WHERE status = 'Pending' GROUP BY after_service_lead_id) SELECT l.id FROM after_service_leads l "
+        "LEFT JOIN n ON n.lid = l.id ORDER BY COALESCE(n.due, '9999-12-31') ASC, l.id DESC");
+    QList<qint64> expected;
+    for (const Row &row : db->rawQuery(sorted))
+        expected << row.value(QStringLiteral("id")).toLongLong();
+    ASSERT_EQ(expected.size(), leads.size());
+
+    AfterServiceStore store(*db);
+    const auto idsOf = [](const Rows &rows) {
+        QList<qint64> ids;
+        for (const Row &row : rows)
+            ids << row.value(QStringLiteral("id")).toLongLong();
+        return ids;
+    };
+    EXPECT_EQ(idsOf(store.getAfterServiceLeads()), expected);
+    for (int size = 1; size <= 4; ++size) {
+        SCOPED_TRACE(size);
+        QList<qint64> paged;
+        for (int offset = 0; offset < expected.size() + size; offset += size)
+            paged << idsOf(store.getAfterServiceLeads(size, offset));
+        EXPECT_EQ(paged, expected);
+    }
+    // The earliest pending reminder is the one each row shows.
+    for (const Row &row : store.getAfterServiceLeads(3, 0)) {
+        const QVariant next =
+            db->scalar(QStringLiteral("SELECT id FROM after_service_reminders WHERE status = 'Pending' AND "
+                                      "after_service_lead_id = ? ORDER BY due_date, sequence_no LIMIT 1"),
+                       {row.value(QStringLiteral("id"))});
+        EXPECT_EQ(row.value(QStringLiteral("next_reminder_id")).toLongLong(), next.toLongLong());
+    }
+}
+
 TEST_F(AfterServiceStoreTest, ALiveLeadIsNeverReset)
 {
     const qint64 lead = deliver(QStringLiteral("JC001"), QDate(2026, 4, 10));

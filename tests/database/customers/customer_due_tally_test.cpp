@@ -121,16 +121,16 @@ TEST_F(CustomerDueTallyTest, WritesUnderEveryConflictPolicyTouchACustomerManyTim
 {
     CustomerDueTally tally;
     ASSERT_TRUE(tally.update(*db).has_value());
-    const ConflictAlgorithm policies[] = {ConflictAlgorithm::Abort, ConflictAlgorithm::Fail,
+    const ConflictAlgorithm policies[] = {ConflictAlgorithm::Abort,    ConflictAlgorithm::Fail,
                                           ConflictAlgorithm::Rollback, ConflictAlgorithm::None,
-                                          ConflictAlgorithm::Ignore, ConflictAlgorithm::Replace};
+                                          ConflictAlgorithm::Ignore,   ConflictAlgorithm::Replace};
     double expected = 0.0;
     for (const ConflictAlgorithm policy : policies) {
         SCOPED_TRACE(static_cast<int>(policy));
         qint64 customer = 0;
         EXPECT_NO_THROW(db->transaction([&](Transaction &txn) {
-            customer = txn.insert(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Meena")}},
-                                  policy);
+            customer =
+                txn.insert(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Meena")}}, policy);
             const qint64 bill = txn.insert(QStringLiteral("bills"),
                                            {{QStringLiteral("customer_id"), customer},
                                             {QStringLiteral("bill_status"), QStringLiteral("ACTIVE")},
@@ -143,8 +143,8 @@ TEST_F(CustomerDueTallyTest, WritesUnderEveryConflictPolicyTouchACustomerManyTim
                         {QStringLiteral("bill_id"), bill},
                         {QStringLiteral("amount"), 200.0}},
                        policy);
-            txn.update(QStringLiteral("bills"), {{QStringLiteral("received_amount"), 200.0}},
-                       QStringLiteral("id = ?"), {bill}, policy);
+            txn.update(QStringLiteral("bills"), {{QStringLiteral("received_amount"), 200.0}}, QStringLiteral("id = ?"),
+                       {bill}, policy);
             txn.update(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Meena Stores")}},
                        QStringLiteral("id = ?"), {customer}, policy);
         }));

@@ -1,4 +1,5 @@
 #include "database/customers/customer_payment_store.h"
+#include "models/sales/document_number_rules.h"
 #include "support/customer_money_fixture.h"
 
 using namespace erp;
@@ -279,7 +280,7 @@ TEST_F(CustomerReceiptTest, AnInvoicePaymentTakesTheBillsDetails)
     EXPECT_EQ(receipt.value(QStringLiteral("notes")).toString(), QStringLiteral("Invoice additional payment"));
     EXPECT_EQ(receipt.value(QStringLiteral("payment_mode")).toString(), QStringLiteral("Card"));
     EXPECT_EQ(receipt.value(QStringLiteral("financial_year")).toString(),
-              CustomerDocumentStore::financialYearFor(QDate::currentDate()));
+              DocumentNumberRules::financialYearFor(QDate::currentDate()));
     EXPECT_EQ(real("bills", bill, "received_amount"), 500.0);
     EXPECT_EQ(announcer.ids, QList<qint64>{customer});
 

@@ -46,8 +46,16 @@ TEST_F(CustomerSearchStoreTest, AnswersAsTheEntryRulesOverTheList)
         EXPECT_EQ(ids(store.suggestions(query, 0, 50)), ids(reference.suggestions(query, 0, 50)));
         EXPECT_EQ(ids(store.suggestions(query, 1, 1)), ids(reference.suggestions(query, 1, 1)));
     }
+    // Mobiles stored with dots or letters are matched by their key too.
+    erp::test::insert(db(), QStringLiteral("customers"),
+                      {{QStringLiteral("name"), QStringLiteral("Dotted Mobile")},
+                       {QStringLiteral("mobile"), QStringLiteral("98765.43210")}});
+    erp::test::insert(db(), QStringLiteral("customers"),
+                      {{QStringLiteral("name"), QStringLiteral("Noted Mobile")},
+                       {QStringLiteral("mobile"), QStringLiteral("98765 43210 (shop)")}});
+    reference = CustomerListLookup(CustomerStore(db()).getCustomers());
     for (const QString &mobile : {QStringLiteral("9876543210"), QStringLiteral("+91 98765 43210"),
-                                  QStringLiteral("98765"), QStringLiteral("")}) {
+                                  QStringLiteral("098765 43210"), QStringLiteral("98765"), QStringLiteral("")}) {
         SCOPED_TRACE(mobile.toStdString());
         EXPECT_EQ(ids(store.mobileMatches(mobile)), ids(reference.mobileMatches(mobile)));
     }

@@ -2,6 +2,7 @@
 // the same rows must give the same figures, whatever odd values they hold.
 #include "database/customers/customer_store.h"
 #include "database/dashboard/dashboard_figures_store.h"
+#include "database/dashboard/dashboard_rows_store.h"
 #include "database/sales/sales_store.h"
 #include "database/service/service_job_card_store.h"
 #include "pages/dashboard/dashboard_fixture.h"
@@ -201,6 +202,54 @@ TEST_F(DashboardFiguresTest, AggregateReadsGiveTheRulesFiguresForEveryBranchAndM
         expectSame(
             DashboardFiguresStore(helper().database()).getDashboardSnapshot(branch, c.month.year(), c.month.month()),
             ruleSnapshot(branch, c.month));
+    }
+}
+
+// The snapshot over tables read by column against the same rule over every
+// row as maps, over the odd rows plus a bill, a receipt and a job card whose
+// branch, date or status is empty.
+TEST_F(DashboardFiguresTest, TablesReadByColumnGiveTheFiguresOfTheRowMaps)
+{
+    seedOddRows();
+    erp::test::execute(*db, QStringLiteral("UPDATE bills SET branch = '' WHERE id = ?"), {b2});
+    erp::test::execute(*db, QStringLiteral("UPDATE customer_payments SET branch = '', payment_date = '' "
+                                           "WHERE id = (SELECT MAX(id) FROM customer_payments)"));
+    erp::test::execute(*db, QStringLiteral("UPDATE service_job_cards SET job_status = '', delivery_date = '' "
+                                           "WHERE id = (SELECT MAX(id) FROM service_job_cards)"));
+    const DashboardRowsStore read(helper().database());
+    const RowTable bills = read.bills();
+    const RowTable jobCards = read.jobCards();
+    const RowTable payments = read.payments();
+    const RowTable products = read.products();
+    const auto sameShownRows = [](const QList<QVariantMap> &fast, const QList<QVariantMap> &plain) {
+        ASSERT_EQ(ids(fast), ids(plain));
+        for (qsizetype i = 0; i < fast.size(); ++i) {
+            for (auto it = fast[i].cbegin(); it != fast[i].cend(); ++it)
+                EXPECT_EQ(it.value(), plain[i].value(it.key())) << qPrintable(it.key());
+        }
+    };
+    for (const char *branch : {"All Branches", "North", "South", "Head Office", "Nowhere"}) {
+        for (const QDate &month : {QDate(2026, 4, 1), QDate(2026, 3, 1), QDate(2025, 5, 1)}) {
+            SCOPED_TRACE(std::string(branch) + " " + month.toString(Qt::ISODate).toStdString());
+            const BusinessDashboardSnapshot plain = ruleSnapshot(QLatin1String(branch), month);
+            const BusinessDashboardSnapshot fast = BusinessDashboardSnapshot::fromTables(
+                bills, QLatin1String(branch), jobCards, payments, products, month);
+            EXPECT_EQ(fast.monthSales, plain.monthSales);
+            EXPECT_EQ(fast.monthCollections, plain.monthCollections);
+            EXPECT_EQ(fast.salesTrend, plain.salesTrend);
+            EXPECT_EQ(fast.activeJobCards, plain.activeJobCards);
+            EXPECT_EQ(fast.workInProcessJobs, plain.workInProcessJobs);
+            EXPECT_EQ(fast.waitingJobs, plain.waitingJobs);
+            EXPECT_EQ(fast.readyJobs, plain.readyJobs);
+            EXPECT_EQ(fast.deliveryJobs, plain.deliveryJobs);
+            EXPECT_EQ(fast.awaitingApprovalJobs, plain.awaitingApprovalJobs);
+            EXPECT_EQ(fast.awaitingPartsJobs, plain.awaitingPartsJobs);
+            EXPECT_EQ(fast.awaitingWarrantyJobs, plain.awaitingWarrantyJobs);
+            sameShownRows(fast.priorityJobCards, plain.priorityJobCards);
+            sameShownRows(fast.stockAlerts, plain.stockAlerts);
+            sameShownRows(fast.recentBills, plain.recentBills);
+            sameShownRows(fast.recentPayments, plain.recentPayments);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "database/customers/customer_payment_store.h"
 #include "database/dashboard/dashboard_figures_store.h"
 #include "database/sales/invoice_edit_store.h"
 #include "database/service/service_invoice_posting.h"
@@ -26,8 +27,8 @@ protected:
 
     static Customer newCustomer()
     {
-        return Customer(QStringLiteral("Meena Stores"), QStringLiteral("91234 56780"), QStringLiteral("4 Bazaar Street"),
-                        QString(), QString());
+        return Customer(QStringLiteral("Meena Stores"), QStringLiteral("91234 56780"),
+                        QStringLiteral("4 Bazaar Street"), QString(), QString());
     }
 
     static Actor invoiceUser()
@@ -44,9 +45,10 @@ protected:
     // Saves a sale for the customer and answers the bill id.
     qint64 saleFor(const Customer &buyer, double total, QVariant received = QVariant())
     {
+        QVariantMap values = billValues(QStringLiteral("GST"), total, received, received);
+        values.insert(QStringLiteral("balance_amount"), total - received.toDouble());
         const CustomerDocumentResult result = CustomerDocumentStore(*db).saveSale(
-            std::nullopt, buyer, {labourLine(QStringLiteral("Fitting"), 1, total)}, std::nullopt, {},
-            billValues(QStringLiteral("GST"), total, received, received));
+            std::nullopt, buyer, {labourLine(QStringLiteral("Fitting"), 1, total)}, std::nullopt, {}, values);
         return result.document.value(QStringLiteral("id")).toLongLong();
     }
 
@@ -87,11 +89,11 @@ TEST_F(DueTrackedSavesTest, BillsPaymentsAndAdvanceEditsOfANewCustomerSaveAndCou
     ASSERT_EQ(failureOf([&] { editor.editAdvance(first, 400.0, QStringLiteral("UPI"), QStringLiteral("R2")); }),
               QStringLiteral("<no failure>"));
     now = due();
-    const double owed = db->scalar(QStringLiteral("SELECT SUM(balance_amount) FROM bills WHERE customer_id = ?"),
-                                   {buyer})
-                            .toDouble();
-    EXPECT_LT(owed, 1250.0);
-    EXPECT_NEAR(now.total, owed, 0.005);
+    const double owed =
+        db->scalar(QStringLiteral("SELECT SUM(balance_amount) FROM bills WHERE customer_id = ?"), {buyer}).toDouble();
+    // The edit replaced the bill's one receipt: 1000 - 400, 600 - 100, 50.
+    EXPECT_EQ(owed, 1150.0);
+    EXPECT_EQ(now.total, 1150.0);
     EXPECT_EQ(now.count, 1);
 }
 
@@ -115,30 +117,16 @@ TEST_F(DueTrackedSavesTest, AJobCardWithAnAdvanceAndItsServiceInvoiceSaveAndCoun
     EXPECT_EQ(due().count, 0);
 
     // Labour on the sheet, completion, then the service invoice.
-    test::insert(*db, QStringLiteral("service_job_card_labour"),
-                 map({{"job_card_id", card},
-                      {"description", QStringLiteral("Repair")},
-                      {"quantity", 1},
-                      {"amount", 1000.0},
-                      {"total", 1000.0},
-                      {"hsn_code", QStringLiteral("998719")},
-                      {"gst_percentage", 18.0}}));
+    addLabourRow(card, 1000.0);
     ServiceJobCardWorkflowStore(*db).updateServiceJobCardStatus(card, QStringLiteral("Completed"));
     QList<QVariantMap> lines;
     for (const Row &labour : ServiceJobCardLabourStore(*db).getServiceJobCardLabour(card))
         lines.append(ServiceInvoiceLines::fromLabour(labour));
-    const ServiceInvoiceFigures figures(
-        {lines, ServiceInvoiceFigures::kGst, ServiceInvoiceFigures::kCgstSgst, 18, QString(), QStringLiteral("100"),
-         400.0});
-    ServiceInvoiceHeader header;
-    header.jobCardId = card;
-    header.jobCardNumber = number;
-    header.customerName = QStringLiteral("Meena Stores");
-    header.customerMobile = QStringLiteral("9123456780");
-    header.invoiceDate = QDateTime(QDate(2026, 5, 10), QTime(11, 0));
-    header.branch = QStringLiteral("Head Office");
-    header.paymentStatus = QStringLiteral("Partially Paid");
-    header.paymentMode = QStringLiteral("Cash");
+    const ServiceInvoiceFigures figures({lines, ServiceInvoiceFigures::kGst, ServiceInvoiceFigures::kCgstSgst, 18,
+                                         QString(), QStringLiteral("100"), 400.0});
+    const ServiceInvoiceHeader header =
+        invoiceHeader(card, number, QStringLiteral("Meena Stores"), QStringLiteral("9123456780"),
+                      QDateTime(QDate(2026, 5, 10), QTime(11, 0)), QStringLiteral("Cash"));
     QString billNumber;
     ASSERT_EQ(failureOf([&] { billNumber = ServiceInvoicePosting(*db).save(figures, header, buyer); }),
               QStringLiteral("<no failure>"));

@@ -1,6 +1,7 @@
 #include "return_fixture.h"
 
 #include "database/returns/return_history_store.h"
+#include "support/return_note_rows.h"
 
 namespace erp::test {
 namespace {
@@ -65,6 +66,76 @@ TEST_F(ReturnHistoryStoreTest, NotesCarryTheirUnusedCreditAndSyncMessage)
     EXPECT_EQ(ReturnHistoryStore(*db).party(ReturnKind::purchase, kovai).value(QStringLiteral("name")).toString(),
               QStringLiteral("Kovai Traders"));
     EXPECT_TRUE(ReturnHistoryStore(*db).party(ReturnKind::purchase, 999).isEmpty());
+}
+
+// The list's pages against the plain read of every note over odd rows:
+// dates in other shapes and tied dates, other branches, the other kind, a
+// note still posting, credit partly used, a sync message.
+TEST_F(ReturnHistoryStoreTest, PagesNewestFirstMatchThePlainReadOfEveryNote)
+{
+    const auto note = [&](const char *kind, const char *branch, const char *date, const char *state,
+                          qint64 creditPaise) {
+        static int key = 0;
+        ++key;
+        return insertReturnNote(*db, QStringLiteral("odd-%1").arg(key), creditPaise,
+                                map({{"kind", QString::fromLatin1(kind)},
+                                     {"source_id", key},
+                                     {"source_number", QStringLiteral("GST-%1").arg(key)},
+                                     {"branch", QString::fromLatin1(branch)},
+                                     {"return_date", QString::fromLatin1(date)},
+                                     {"state", QString::fromLatin1(state)}}));
+    };
+    const qint64 used = note("sale", "Head Office", "2026-04-10T10:00:00.000", "posted", 500);
+    note("sale", "Head Office", "2026-04-10T10:00:00.000", "posted", 0);
+    note("sale", "Tiruppur", "2026-04-10T10:00:00.000", "posted", 0);
+    const qint64 told = note("sale", "Head Office", "10-04-2026", "posted", 0);
+    note("sale", "Head Office", "2026-04-10 09:00", "posted", 200);
+    note("sale", "Tiruppur", "2025-12-31T23:59:59.999", "posted", 0);
+    note("sale", "Head Office", "2027-01-01T00:00:00.000", "posting", 0);
+    note("purchase", "Head Office", "2026-05-01T10:00:00.000", "posted", 0);
+    note("sale", "Head Office", "2026-04-10T10:00:00.000", "posted", 0);
+    insert(*db, QStringLiteral("return_credit_allocations"),
+           map({{"request_key", QStringLiteral("use-1")},
+                {"request_body", QStringLiteral("{}")},
+                {"return_id", used},
+                {"kind", QStringLiteral("sale")},
+                {"target_id", 99},
+                {"party_id", 1},
+                {"branch", QStringLiteral("Head Office")},
+                {"amount_paise", 120},
+                {"allocation_date", QStringLiteral("2026-04-11")},
+                {"actor_id", 1}}));
+    execute(*db, QStringLiteral("INSERT INTO return_sync_messages (entity, local_id, message) VALUES (?, ?, ?)"),
+            {QStringLiteral("document-return"), told, QStringLiteral("Rejected by the server")});
+
+    ReturnHistoryStore store(*db);
+    for (const QString &scope : {AllBranches::kName, QStringLiteral("Head Office"), QStringLiteral("Tiruppur")}) {
+        SCOPED_TRACE(scope.toStdString());
+        Rows plain;
+        for (const Row &row : store.notes(ReturnKind::sale))
+            if (AllBranches::is(scope) || row.value(QStringLiteral("branch")).toString() == scope)
+                plain.prepend(row);
+        Rows paged;
+        std::optional<ReturnHistoryStore::NotePosition> after;
+        for (int guard = 0; guard < 20; ++guard) {
+            const Rows page = store.notesPage(ReturnKind::sale, scope, after, 2);
+            paged.append(page);
+            if (page.size() < 2)
+                break;
+            after = ReturnHistoryStore::positionOf(page.last());
+        }
+        EXPECT_EQ(paged, plain);
+    }
+    const Rows first = store.notesPage(ReturnKind::sale, AllBranches::kName, std::nullopt, 100);
+    const auto byId = [&](qint64 id) {
+        for (const Row &row : first)
+            if (row.value(QStringLiteral("id")).toLongLong() == id)
+                return row;
+        return Row();
+    };
+    EXPECT_EQ(byId(used).value(QStringLiteral("available_credit_paise")).toLongLong(), 380);
+    EXPECT_EQ(byId(told).value(QStringLiteral("sync_message")).toString(), QStringLiteral("Rejected by the server"));
+    EXPECT_FALSE(byId(used).contains(QStringLiteral("sync_message")));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "utils/all_branches.h"
 #include "utils/money.h"
 
+#include <limits>
+
 namespace erp::test {
 namespace {
 
@@ -274,6 +276,90 @@ TEST_F(CameraSaleTest, AReceiptNeverBringsTheReturnedValueBackAsDue)
     EXPECT_DOUBLE_EQ(row.value(QStringLiteral("balance_amount")).toDouble(), 0.0);
     EXPECT_EQ(row.value(BillHistoryStore::kStatus).toString(), QStringLiteral("PAID"));
     EXPECT_EQ(Money::toPaise(row.value(QStringLiteral("net_total")).toDouble()), 50000);
+}
+
+// The search index only narrows: over odd bills (cancelled, returned, no
+// branch, non-ASCII names, wildcard characters, spaced mobiles) every search
+// lists, counts and pages exactly as the plain scan does once the index is
+// gone.
+TEST_F(CameraSaleTest, TheSearchIndexListsAndCountsExactlyAsThePlainScan)
+{
+    post(request(bill.id, {{bill.lineIds[0], 1, {}}}));
+    const auto add = [&](const char *number, const char *name, const char *mobile, const char *status,
+                         const QVariant &branch, double received) {
+        return insert(*db, QStringLiteral("bills"),
+                      map({{"bill_number", QString::fromUtf8(number)},
+                           {"bill_type", QStringLiteral("GST")},
+                           {"bill_date", QStringLiteral("10-04-2026")},
+                           {"customer_name", QString::fromUtf8(name)},
+                           {"customer_mobile", QString::fromUtf8(mobile)},
+                           {"branch", branch},
+                           {"grand_total", 500.0},
+                           {"received_amount", received},
+                           {"balance_amount", 500.0 - received},
+                           {"bill_status", QString::fromUtf8(status)}}));
+    };
+    add("GST-00777", "Élan Traders", "9443012345", "ACTIVE", QStringLiteral("Head Office"), 0.0);
+    add("gst-00778", "ரவி Stores", "+91 98765 43210", "CANCELLED", QStringLiteral("Head Office"), 500.0);
+    add("A_B%1", "Meena Kumar", "6000000079", "ACTIVE", QStringLiteral(""), 200.0);
+    add("BILL-00012", "Kumar \"Agencies\"", "98765-00012", "Cancelled ", QStringLiteral("Tiruppur"), 0.0);
+    add("GST-00779", "ELAN TRADERS", "9443012346", "ACTIVE", QStringLiteral("Head Office"), 500.0);
+
+    const QStringList searches = {QStringLiteral("gst-0077"), QStringLiteral("ELAN"), QStringLiteral("lan"),
+                                  QStringLiteral("a_b%"),     QStringLiteral("765"),  QStringLiteral("0012"),
+                                  QStringLiteral("\"agen"),   QStringLiteral("ரவி"),  QStringLiteral("kumar a"),
+                                  QStringLiteral("zzzz")};
+    const QStringList filters = {QStringLiteral("ALL"), QStringLiteral("GST"), QStringLiteral("PAID"),
+                                 QStringLiteral("DUE")};
+    const QStringList scopes = {AllBranches::kName, QStringLiteral("Head Office")};
+    BillHistoryStore store(*db);
+    const auto read = [&] {
+        QList<std::pair<Rows, qint64>> answers;
+        for (const QString &scope : scopes)
+            for (const QString &filter : filters)
+                for (const QString &search : searches) {
+                    const BillHistoryQuery q{filter, search, scope, QStringLiteral("Head Office")};
+                    Rows paged;
+                    std::optional<qint64> before;
+                    for (int guard = 0; guard < 10; ++guard) {
+                        const Rows page = store.getBillHistory(q, before, 2);
+                        paged.append(page);
+                        if (page.size() < 2)
+                            break;
+                        before = page.last().value(QStringLiteral("id")).toLongLong();
+                    }
+                    const qint64 counted =
+                        store.countMatching(q, std::numeric_limits<qint64>::min(), store.maxBillId());
+                    EXPECT_EQ(counted,
+                              store.summarize(q, std::numeric_limits<qint64>::min(), store.maxBillId()).matchingCount);
+                    answers.append({paged, counted});
+                }
+        return answers;
+    };
+    EXPECT_TRUE(store.searchNarrows(BillHistoryQuery{QStringLiteral("ALL"), QStringLiteral("gst-0077"), {}, {}}));
+    const auto indexed = read();
+    execute(*db, QStringLiteral("DROP TABLE bill_search"));
+    EXPECT_FALSE(store.searchNarrows(BillHistoryQuery{QStringLiteral("ALL"), QStringLiteral("gst-0077"), {}, {}}));
+    const auto plain = read();
+    ASSERT_EQ(indexed.size(), plain.size());
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(indexed.at(i).first, plain.at(i).first);
+        EXPECT_EQ(indexed.at(i).second, plain.at(i).second);
+    }
+    // The plain answers themselves, for a few of the cases.
+    const auto numbersOf = [&](const char *search) {
+        QStringList result;
+        for (const Row &row : store.getBillHistory(
+                 BillHistoryQuery{QStringLiteral("ALL"), QString::fromUtf8(search), AllBranches::kName, {}},
+                 std::nullopt, 10))
+            result << row.value(QStringLiteral("bill_number")).toString();
+        return result;
+    };
+    EXPECT_EQ(numbersOf("gst-0077"),
+              QStringList({QStringLiteral("GST-00779"), QStringLiteral("gst-00778"), QStringLiteral("GST-00777")}));
+    EXPECT_EQ(numbersOf("a_b%"), QStringList({QStringLiteral("A_B%1")}));
+    EXPECT_EQ(numbersOf("ELAN"), QStringList({QStringLiteral("GST-00779")}));
 }
 
 } // namespace

@@ -1,9 +1,6 @@
 #include "support/sales_fixture.h"
 #include "support/test_writes.h"
 
-#include <QDate>
-#include <QDateTime>
-
 namespace erp::test {
 namespace {
 
@@ -157,26 +154,6 @@ TEST_F(DocumentNumbersTest, MissingCounterRowsAreCreated)
     EXPECT_EQ(allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); }),
               QStringLiteral("QUO-00001"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT non_gst_number FROM bill_counters WHERE id = 1")).toLongLong(), 1);
-}
-
-TEST(FinancialYearTest, AprilToMarch)
-{
-    const QList<std::pair<QVariant, const char *>> cases{
-        {QStringLiteral("2025-03-31"), "2024-25"},
-        {QStringLiteral("2025-04-01T00:00:00"), "2025-26"},
-        {QStringLiteral("2025-03-15"), "2024-25"},
-        {QStringLiteral("2025-12-31 23:59:59"), "2025-26"},
-        {QStringLiteral("2000-01-05"), "1999-00"},
-        {QDate(2026, 4, 1), "2026-27"},
-        {QDateTime(QDate(2027, 3, 31), QTime(23, 0), Qt::LocalTime), "2026-27"},
-        // Not a date: the columns' default text.
-        {QStringLiteral("31-03-2025"), "2026-27"},
-        {QStringLiteral(""), "2026-27"},
-        {QVariant(), "2026-27"},
-    };
-    for (const auto &[value, expected] : cases)
-        EXPECT_EQ(CustomerDocumentStore::financialYearFor(value), QString::fromUtf8(expected))
-            << value.toString().toStdString();
 }
 
 } // namespace

@@ -40,14 +40,7 @@ protected:
         number = created.document.value(QStringLiteral("job_card_number")).toString();
         const qint64 disk = addProduct(QStringLiteral("Hard disk"), 5);
         addPartRow(card, disk, 2, 2);
-        test::insert(*db, QStringLiteral("service_job_card_labour"),
-                     map({{"job_card_id", card},
-                          {"description", QStringLiteral("Repair")},
-                          {"quantity", 1},
-                          {"amount", 1000.0},
-                          {"total", 1000.0},
-                          {"hsn_code", QStringLiteral("998719")},
-                          {"gst_percentage", 18.0}}));
+        addLabourRow(card, 1000.0);
         ServiceJobCardWorkflowStore(*db).updateServiceJobCardStatus(card, QStringLiteral("Completed"));
     }
 
@@ -67,16 +60,8 @@ protected:
     }
     ServiceInvoiceHeader header() const
     {
-        ServiceInvoiceHeader header;
-        header.jobCardId = card;
-        header.jobCardNumber = number;
-        header.customerName = QStringLiteral(" Ravi Kumar ");
-        header.customerMobile = QStringLiteral("9876543210");
-        header.invoiceDate = QDateTime(QDate(2027, 3, 31), QTime(10, 30));
-        header.branch = QStringLiteral("Head Office");
-        header.paymentStatus = QStringLiteral("Partially Paid");
-        header.paymentMode = QStringLiteral("UPI");
-        return header;
+        return invoiceHeader(card, number, QStringLiteral(" Ravi Kumar "), QStringLiteral("9876543210"),
+                             QDateTime(QDate(2027, 3, 31), QTime(10, 30)), QStringLiteral("UPI"));
     }
     QString save(const ServiceInvoiceFigures &figures)
     {

@@ -74,7 +74,11 @@ TEST_F(StaffPayrollStoreTest, PreviewOfAPartMonthWithAbsencesAndAdvances)
 
 TEST_F(StaffPayrollStoreTest, FebruaryAbsenceIsADayOfTwentyEight)
 {
-    const qint64 member = addMember(QStringLiteral("not a date"), 10000);
+    // A join date an older file holds unchecked: the payroll reads it as no
+    // date and counts the whole month.
+    const qint64 member = addMember(QStringLiteral("2026-01-01"), 10000);
+    update(*db, QStringLiteral("staff_members"), map({{"join_date", QStringLiteral("not a date")}}),
+           QStringLiteral("id = ?"), {member});
     StaffStore(*db).saveStaffAttendance(member, QStringLiteral("2026-02-10"), QStringLiteral("ABSENT"), {});
     const QVariantMap p = StaffPayrollStore(*db).getStaffPayrollPreview(member, 2026, 2);
     EXPECT_EQ(p.value(QStringLiteral("calendar_days")).toInt(), 28);

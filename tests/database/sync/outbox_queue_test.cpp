@@ -1,3 +1,4 @@
+#include "database/sync/offline_sync_status_tally.h"
 #include "database/sync/sync_dependency_pending.h"
 #include "sync_fixture.h"
 #include "sync_rows.h"
@@ -178,6 +179,51 @@ TEST_F(OutboxQueueTest, CountsStayExactOnALargeQueue)
     }
 }
 
+// The status tally against counting the queue itself, through every kind of
+// change the program makes: inserts, upserts, ignored inserts, status
+// changes, other columns changing, deletes, and a rebuild of the tally.
+TEST_F(OutboxQueueTest, TheStatusTallyAgreesWithCountingTheQueue)
+{
+    const auto counted = [&] {
+        QMap<QString, qint64> out;
+        for (const Row &row :
+             db->rawQuery(QStringLiteral("SELECT status, COUNT(*) AS n FROM offline_sync_queue GROUP BY status")))
+            out.insert(row.value(QStringLiteral("status")).toString(), row.value(QStringLiteral("n")).toLongLong());
+        return out;
+    };
+    const auto agree = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const std::optional<QMap<QString, qint64>> tallied = OfflineSyncStatusTally::counts(*db);
+        ASSERT_TRUE(tallied.has_value());
+        EXPECT_EQ(*tallied, counted());
+    };
+    exec(QStringLiteral("DELETE FROM offline_sync_queue"));
+    agree("empty");
+    for (qint64 id = 1; id <= 6; ++id)
+        queue(QStringLiteral("expense"), id, 0, id <= 4 ? QStringLiteral("pending") : QStringLiteral("synced"));
+    agree("inserted");
+    exec(QStringLiteral("INSERT INTO offline_sync_queue (entity, local_id, status) VALUES ('expense', 1, 'review') "
+                        "ON CONFLICT(entity, local_id) DO UPDATE SET status = 'conflict'"));
+    exec(QStringLiteral("INSERT OR IGNORE INTO offline_sync_queue (entity, local_id, status) "
+                        "VALUES ('expense', 2, 'review')"));
+    agree("upserted and ignored");
+    exec(QStringLiteral("UPDATE offline_sync_queue SET status = 'synced' WHERE local_id IN (2, 3)"));
+    exec(QStringLiteral("UPDATE offline_sync_queue SET status = status, message = 'again' WHERE local_id = 4"));
+    exec(QStringLiteral("UPDATE offline_sync_queue SET revision = revision + 1"));
+    agree("updated");
+    exec(QStringLiteral("DELETE FROM offline_sync_queue WHERE local_id IN (1, 5)"));
+    agree("deleted");
+    EXPECT_EQ(OfflineSyncStore(*db).counts(), counted());
+
+    // A file without the tally is counted, and gets it back whole.
+    exec(QStringLiteral("DROP TABLE offline_sync_status_tally"));
+    EXPECT_EQ(OfflineSyncStore(*db).counts(), counted());
+    db->transaction([](Transaction &txn) { OfflineSyncStatusTally::ensureSchema(txn); });
+    agree("rebuilt");
+    queue(QStringLiteral("expense"), 9, 0, QStringLiteral("review"));
+    agree("after the rebuild");
+}
+
 TEST_F(OutboxQueueTest, BindingToAnotherInstallation)
 {
     const QString device = text(QStringLiteral("SELECT device_id FROM offline_sync_meta"));
@@ -230,10 +276,12 @@ TEST_F(OutboxQueueTest, AFileWorkedOfflineIsAdoptedUnlessItCarriesAnotherServers
         SCOPED_TRACE(c.name);
         db = openFresh(QString::fromLatin1(c.name) + QStringLiteral(".db"));
         // Work recorded by the triggers, as a shop does it offline.
-        const qint64 first = insert(QStringLiteral("customers"), values({{"name", QStringLiteral("Asha")},
-                                                                          {"mobile", QStringLiteral("9876543210")}}));
-        const qint64 second = insert(QStringLiteral("customers"), values({{"name", QStringLiteral("Ravi")},
-                                                                           {"mobile", QStringLiteral("9123456780")}}));
+        const qint64 first =
+            insert(QStringLiteral("customers"),
+                   values({{"name", QStringLiteral("Asha")}, {"mobile", QStringLiteral("9876543210")}}));
+        const qint64 second =
+            insert(QStringLiteral("customers"),
+                   values({{"name", QStringLiteral("Ravi")}, {"mobile", QStringLiteral("9123456780")}}));
         ASSERT_EQ(second, 2);
         ASSERT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue WHERE baseline = 0 AND "
                                         "status = 'pending'")),

@@ -7,24 +7,6 @@
 namespace erp {
 namespace {
 
-TEST(WhatsAppInvoiceMessageTest, NumbersBecomeCountryDigitsOrAreRefused)
-{
-    const QList<std::pair<const char *, const char *>> cases = {
-        {"+91 98765 43210", "919876543210"},   {"0091 9876543210", "919876543210"},
-        {"09876543210", "919876543210"},       {"9876543210", "919876543210"},
-        {"(971) 50-123-4567", "971501234567"}, {"12345678", nullptr},
-        {"1234567890123456", nullptr},         {"", nullptr},
-    };
-    for (const auto &[typed, expected] : cases) {
-        SCOPED_TRACE(typed);
-        const std::optional<QString> digits = WhatsAppInvoiceMessage::phoneDigits(QString::fromUtf8(typed));
-        if (expected == nullptr)
-            EXPECT_FALSE(digits.has_value());
-        else
-            EXPECT_EQ(digits.value_or(QString()).toStdString(), std::string(expected));
-    }
-}
-
 TEST(WhatsAppInvoiceMessageTest, TheMessageAndBothLinksCarryTheTextWhole)
 {
     const QString text = WhatsAppInvoiceMessage::text(QStringLiteral("Brivane & Co"), QStringLiteral("Ravi"),

@@ -19,28 +19,6 @@ QString lines(const QStringList &rows)
     return rows.join(QLatin1Char('\n'));
 }
 
-TEST(ServiceWhatsAppLink, PhoneDigitsRepairTheWaysANumberIsTyped)
-{
-    struct Case {
-        const char *mobile;
-        const char *digits;
-    };
-    const Case cases[] = {
-        {"98765 43210", "919876543210"},
-        {"+91 98765 43210", "919876543210"},
-        {"09876543210", "919876543210"},
-        {"0091 98765-43210", "919876543210"},
-        {" (987) 654-3210 ", "919876543210"},
-        {"447911123456", "447911123456"},
-        {"12345", "12345"},
-        {"abc", ""},
-        {"", ""},
-        {"+ - ()", ""},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(ServiceWhatsAppLink::phoneDigits(s(c.mobile)), s(c.digits)) << c.mobile;
-}
-
 TEST(ServiceWhatsAppLink, LinkIsHttpsWithTheMessageEncodedAsAComponent)
 {
     const QUrl url = ServiceWhatsAppLink::link(ServiceWhatsAppLink::kDefaultHost, s("919876543210"),

@@ -2,6 +2,8 @@
 
 #include "pages/billing/add_payment_dialog.h"
 #include "pages/billing/payment_history_dialog.h"
+#include "support/widget_pixels.h"
+#include "widgets/theme_palette.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -65,6 +67,40 @@ TEST_F(BillDetailsPageTest, PaymentsAreCheckedAgainstTheBalanceThenRecorded)
         40.0);
     EXPECT_TRUE(
         details->texts().contains(BillFigures::shown(billRow(id).value(QStringLiteral("balance_amount")).toDouble())));
+}
+
+TEST_F(BillDetailsPageTest, AddPaymentIsGreenAndSavePaymentReadableAndTheWayBackIsOnTheBar)
+{
+    const qint64 id = addBill({.number = "GST-00014", .total = 300.0, .advance = 100.0, .customer = 0});
+    openDetails(id);
+    QCoreApplication::processEvents();
+    auto *add = details->findChild<QPushButton *>(QStringLiteral("addPayment"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), QStringLiteral("ADD PAYMENT"));
+    EXPECT_EQ(WidgetPixels::dominant(add), ThemePalette::color(ThemeColor::Success));
+    EXPECT_GT(WidgetPixels::countNear(add, ThemePalette::color(ThemeColor::OnPrimary)), 40);
+
+    QColor saveFill;
+    int whitePixels = 0;
+    inPaymentDialog([&](AddPaymentDialog *dialog) {
+        auto *save = dialog->findChild<QPushButton *>(QStringLiteral("savePayment"));
+        if (save) {
+            saveFill = WidgetPixels::dominant(save);
+            whitePixels = WidgetPixels::countNear(save, ThemePalette::color(ThemeColor::OnPrimary));
+        }
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(saveFill, ThemePalette::color(ThemeColor::Primary)) << saveFill.name().toStdString();
+    EXPECT_GE(WidgetPixels::contrast(saveFill, ThemePalette::color(ThemeColor::OnPrimary)), 3.0);
+    EXPECT_GT(whitePixels, 40);
+
+    // Pushed over the list: the bar's arrow and Alt+Left lead back.
+    auto *arrow = details->findChild<QToolButton *>(QStringLiteral("appBarBack"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(arrow->isVisible());
+    QTest::keyClick(add, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("home"));
 }
 
 TEST_F(BillDetailsPageTest, ABalanceOfOnePaisaIsPaidAndOffersNoPayment)

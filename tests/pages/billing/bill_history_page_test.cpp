@@ -2,11 +2,14 @@
 
 #include "pages/billing/bill_card_delegate.h"
 #include "pages/dashboard/navigation_registry.h"
+#include "support/widget_pixels.h"
 #include "widgets/entry/customer_entry_fields.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/password_prompt_dialog.h"
+#include "widgets/theme_palette.h"
 
 #include <QAbstractItemModelTester>
+#include <QLayout>
 #include <QMessageBox>
 
 namespace erp::test {
@@ -52,6 +55,20 @@ TEST_F(BillHistoryPageTest, ANewInvoiceHeadsTheListAfterThePreviewCloses)
     EXPECT_EQ(history->countLine(), QStringLiteral("All Invoices: 2"));
 }
 
+TEST_F(BillHistoryPageTest, AddInvoiceIsAFilledButtonWithAReadableIcon)
+{
+    openHistory();
+    auto *add = history->findChild<QPushButton *>(QStringLiteral("addInvoice"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), QStringLiteral("ADD INVOICE"));
+    EXPECT_FALSE(add->icon().isNull());
+    const QColor fill = WidgetPixels::dominant(add);
+    EXPECT_EQ(fill, ThemePalette::color(ThemeColor::Primary)) << fill.name().toStdString();
+    // The white icon and words stand out from the fill.
+    EXPECT_GE(WidgetPixels::contrast(fill, ThemePalette::color(ThemeColor::OnPrimary)), 3.0);
+    EXPECT_GT(WidgetPixels::countNear(add, ThemePalette::color(ThemeColor::OnPrimary)), 40);
+}
+
 TEST_F(BillHistoryPageTest, TilesCountActiveBillsAndTheLineCountsCancelledOnes)
 {
     addBill({.number = "GST-1", .total = 100.10, .advance = 40.05});
@@ -91,6 +108,30 @@ TEST_F(BillHistoryPageTest, TilesCountActiveBillsAndTheLineCountsCancelledOnes)
         // The tiles never follow the filter.
         EXPECT_EQ(history->tileValue(0), QStringLiteral("2"));
     }
+}
+
+TEST_F(BillHistoryPageTest, TheFiguresFillInPlaceWithoutMovingTheList)
+{
+    addBill({.number = "GST-1", .total = 100.0});
+    addBill({.number = "GST-2", .total = 50.0, .balance = 0.0, .status = "CANCELLED"});
+    history = new BillHistoryPage(*session, *db, stack);
+    history->resize(900, 700);
+    history->show();
+    QWidget *body = history->list()->parentWidget();
+    const auto bodyTop = [&] {
+        history->layout()->activate();
+        return body->mapTo(history, QPoint(0, 0)).y();
+    };
+    // Nothing read yet: empty tiles, no count, no cancelled line.
+    ASSERT_TRUE(history->tileValue(0).isEmpty());
+    const int before = bodyTop();
+    QTRY_VERIFY(!history->isLoading());
+    QTRY_VERIFY(!history->isSummarizing());
+    EXPECT_EQ(history->tileValue(0), QStringLiteral("1"));
+    EXPECT_EQ(history->cancelledLine(), QStringLiteral("1 cancelled invoice kept in history"));
+    EXPECT_EQ(history->countLine(), QStringLiteral("All Invoices: 2"));
+    EXPECT_EQ(bodyTop(), before);
+    delete history;
 }
 
 TEST_F(BillHistoryPageTest, SearchWaitsForTheTypingToPauseAndIgnoresCaseAndSpaces)

@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 namespace erp::test {
 namespace {
@@ -360,6 +361,81 @@ TEST_F(BillingPageTest, SavedBillIsStoredPreviewedAndThePageReloads)
     onDialog<SerialStockPicker>([](SerialStockPicker *picker) { picker->reject(); });
     pick(camera);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 1);
+}
+
+TEST_F(BillingPageTest, TheLabourQuantityStartsAtOneAndIsOneAgainAfterEachAdd)
+{
+    open();
+    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    auto *quantity = page->findChild<QLineEdit *>(QStringLiteral("fastLabourQuantity"));
+    auto *description = page->findChild<QLineEdit *>(QStringLiteral("fastLabourDescription"));
+    auto *rate = page->findChild<QLineEdit *>(QStringLiteral("fastLabourRate"));
+    ASSERT_NE(quantity, nullptr);
+    EXPECT_EQ(quantity->text(), QStringLiteral("1"));
+    EXPECT_EQ(rate->text(), QStringLiteral("0"));
+
+    // Description, then straight to the rate and Enter: the untouched "1" counts.
+    for (const QString &job : {QStringLiteral("Wiring"), QStringLiteral("Site visit")}) {
+        typeInto(description, job);
+        typeInto(rate, QStringLiteral("250"));
+        QTest::keyClick(rate, Qt::Key_Return);
+        EXPECT_NE(snack(), QStringLiteral("Please enter a valid labour quantity"));
+        EXPECT_EQ(quantity->text(), QStringLiteral("1"));
+    }
+    ASSERT_EQ(page->labourItems().size(), 2);
+    EXPECT_DOUBLE_EQ(page->labourItems().at(0).quantity, 1.0);
+    EXPECT_DOUBLE_EQ(page->labourItems().at(1).quantity, 1.0);
+    EXPECT_EQ(page->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹500.00"));
+}
+
+TEST_F(BillingPageTest, BackFromThePreviewByKeyOrArrowLeavesTheFormReadyForTheNextBill)
+{
+    open();
+    QCoreApplication::processEvents();
+    auto *pageArrow = page->findChild<QToolButton *>(QStringLiteral("appBarBack"));
+    ASSERT_NE(pageArrow, nullptr);
+    EXPECT_TRUE(pageArrow->isVisible());
+
+    struct Way {
+        const char *name;
+        std::function<void()> back;
+    };
+    const QList<Way> ways{
+        {"Escape", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"Alt+Left", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier); }},
+        {"the arrow",
+         [this] {
+             QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("appBarBack")), Qt::LeftButton);
+         }},
+    };
+    int bills = 0;
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        typeInto(page->findChild<QLineEdit *>(QStringLiteral("fastLabourDescription")), QStringLiteral("Service"));
+        typeInto(page->findChild<QLineEdit *>(QStringLiteral("fastLabourRate")), QStringLiteral("300"));
+        typeInto(page->findChild<QLineEdit *>(QStringLiteral("fastLabourHsn")), QStringLiteral("9987"));
+        typeInto(page->findChild<QLineEdit *>(QStringLiteral("fastLabourGst")), QStringLiteral("18"));
+        typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+        clickSave();
+        ++bills;
+        ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), bills);
+        ASSERT_EQ(stack->top(), preview);
+        QCoreApplication::processEvents();
+        auto *arrow = preview->findChild<QToolButton *>(QStringLiteral("appBarBack"));
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_TRUE(arrow->isVisible());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+
+        way.back();
+        ASSERT_EQ(stack->top(), page);
+        EXPECT_EQ(results, 0);
+        EXPECT_TRUE(page->labourItems().isEmpty());
+        EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("billNumber"))->text(), BillingPage::kNumberPending);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        preview = nullptr;
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT GROUP_CONCAT(bill_number) FROM bills")).toString(),
+              QStringLiteral("GST-00001,GST-00002,GST-00003"));
 }
 
 TEST_F(BillingPageTest, OpenedForACustomerReturnsTheSavedBill)

@@ -3,7 +3,10 @@
 
 #include "pages/login/first_run_administrator.h"
 #include "pages/login/first_run_password_step.h"
+#include "pages/settings/company_setup_page.h"
 #include "utils/erp_error.h"
+
+#include <QApplication>
 
 namespace erp::test {
 namespace {
@@ -112,6 +115,35 @@ TEST_F(FirstRunTest, WithoutASecretServiceTheAdministratorWorksRightAfterChoosin
     EXPECT_TRUE(session->isSignedIn());
     EXPECT_TRUE(session->actor().accessAllowed);
     EXPECT_TRUE(store->entries().isEmpty());
+}
+
+TEST_F(FirstRunTest, CompanySetupAfterThePasswordHasTheBusinessNameFocusedForTyping)
+{
+    stack->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stack.get()));
+    // The real company setup page after the first password.
+    LoginPage::Routes withSetup = routes();
+    withSetup.companySetup = [this](bool firstRun, std::function<void()> onCompleted) -> QWidget * {
+        return new CompanySetupPage(*session, firstRun, std::move(onCompleted));
+    };
+    auto *page = new LoginPage(stack.get(), *session, withSetup, reconnect());
+    stack->replaceAll(page);
+    settle();
+    ASSERT_TRUE(page->isChoosingFirstPassword());
+
+    type(page, QStringLiteral("newPasswordField"), QStringLiteral("Chosen 1st"));
+    type(page, QStringLiteral("confirmPasswordField"), QStringLiteral("Chosen 1st"));
+    QTest::keyClick(page->findChild<QLineEdit *>(QStringLiteral("confirmPasswordField")), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(topName(), QStringLiteral("companySetupPage"));
+
+    auto *businessName = stack->top()->findChild<QLineEdit *>(QStringLiteral("business_nameEdit"));
+    ASSERT_NE(businessName, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), businessName);
+    // What the installer types next lands in the business name.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ravi Stores"));
+    EXPECT_EQ(businessName->text(), QStringLiteral("Ravi Stores"));
 }
 
 TEST_F(FirstRunTest, AnAccountWithoutPasswordCannotBeClaimedOnceSomebodyCanSignIn)

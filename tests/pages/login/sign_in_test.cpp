@@ -1,12 +1,16 @@
 #include "login_fixture.h"
 
+#include "database/live_file_check.h"
+#include "database/live_file_stamp.h"
 #include "pages/dashboard/dashboard_page.h"
 #include "support/test_writes.h"
 #include "widgets/material_icons.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QToolButton>
 
 namespace erp::test {
@@ -52,20 +56,39 @@ TEST_F(SignInTest, TheFormIsLockedWhileTheRememberedAccountIsTriedAtStart)
 TEST_F(SignInTest, TheDataOpensOffTheUiThreadAfterTheFirstFrame)
 {
     prepareAdmin(QStringLiteral("owner-pass"));
-    helper().closeDatabase();
-    auto *page = new LoginPage(stack.get(), *session, routes(), reconnect());
-    stack->replaceAll(page);
-    auto *note = child<QLabel>(page, QStringLiteral("openingDataNote"));
-    EXPECT_TRUE(page->isOpeningData());
-    EXPECT_TRUE(note->isVisible());
-    EXPECT_FALSE(helper().isOpen());
-    EXPECT_EQ(child<QPushButton>(page, QStringLiteral("loginButton"))->text(), QStringLiteral("LOGGING IN..."));
+    // Closed cleanly: only the cheap checks. Without the stamp of a clean
+    // close: the whole file is read first, and the page says so meanwhile.
+    const struct {
+        const char *name;
+        bool cleanClose;
+    } cases[] = {{"closed cleanly", true}, {"not closed cleanly", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        helper().closeDatabase();
+        if (!c.cleanClose)
+            QFile::remove(LiveFileStamp::sideFile(DatabaseHelper::databaseFilePath()));
+        auto *page = new LoginPage(stack.get(), *session, routes(), reconnect());
+        auto *fileCheck = page->findChild<LiveFileCheck *>();
+        ASSERT_NE(fileCheck, nullptr);
+        QSignalSpy fullCheck(fileCheck, &LiveFileCheck::fullCheckStarted);
+        stack->replaceAll(page);
+        auto *note = child<QLabel>(page, QStringLiteral("openingDataNote"));
+        EXPECT_TRUE(page->isOpeningData());
+        EXPECT_FALSE(helper().isOpen());
+        EXPECT_EQ(child<QPushButton>(page, QStringLiteral("loginButton"))->text(), QStringLiteral("LOGGING IN..."));
 
-    settle();
-    EXPECT_FALSE(page->isOpeningData());
-    EXPECT_FALSE(note->isVisible());
-    EXPECT_TRUE(helper().isOpen());
-    EXPECT_TRUE(child<QPushButton>(page, QStringLiteral("loginButton"))->isEnabled());
+        bool noteShown = false;
+        QObject::connect(fileCheck, &LiveFileCheck::fullCheckStarted, page,
+                         [&] { noteShown = noteShown || note->isVisible(); });
+        settle();
+        EXPECT_EQ(fullCheck.count(), c.cleanClose ? 0 : 1);
+        EXPECT_EQ(noteShown, !c.cleanClose);
+        EXPECT_EQ(note->text(), QStringLiteral("Opening the company data..."));
+        EXPECT_FALSE(page->isOpeningData());
+        EXPECT_FALSE(note->isVisible());
+        EXPECT_TRUE(helper().isOpen());
+        EXPECT_TRUE(child<QPushButton>(page, QStringLiteral("loginButton"))->isEnabled());
+    }
 }
 
 TEST_F(SignInTest, FieldsAndButtonsShowTheirIconsNotWords)
@@ -98,6 +121,27 @@ TEST_F(SignInTest, FieldsAndButtonsShowTheirIconsNotWords)
         EXPECT_EQ(eye->toolTip(), QString::fromLatin1(step.tip));
         eye->click();
     }
+}
+
+TEST_F(SignInTest, TheEyeSitsInsideThePasswordFieldAndTheTextKeepsClearOfIt)
+{
+    prepareAdmin(QStringLiteral("Secret 1"));
+    LoginPage *page = openLoginPage();
+    QCoreApplication::processEvents();
+    auto *field = child<QLineEdit>(page, QStringLiteral("passwordField"));
+    auto *eye = child<QToolButton>(page, QStringLiteral("passwordVisibilityButton"));
+    ASSERT_TRUE(eye->isVisible());
+    const QRect fieldOnPage(field->mapTo(page, QPoint(0, 0)), field->size());
+    const QRect eyeOnPage(eye->mapTo(page, QPoint(0, 0)), eye->size());
+    EXPECT_TRUE(fieldOnPage.contains(eyeOnPage))
+        << eyeOnPage.x() << "," << eyeOnPage.y() << " in " << fieldOnPage.x() << "," << fieldOnPage.y() << " "
+        << fieldOnPage.width() << "x" << fieldOnPage.height();
+    // At the field's right end, and typed text stops before it.
+    EXPECT_GT(eyeOnPage.center().x(), fieldOnPage.center().x());
+    EXPECT_GE(field->textMargins().right(), eye->width());
+    // Still the same eye: a click shows the password.
+    QTest::mouseClick(eye, Qt::LeftButton);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
 }
 
 TEST_F(SignInTest, APasswordResetBySomeoneElseIsReplacedRightAfterSignIn)

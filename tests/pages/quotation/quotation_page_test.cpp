@@ -78,6 +78,14 @@ TEST_F(QuotationPageTest, FromAJobCardTheFirstQuotationIsLinkedAndTheNextIsADraf
     usePreviewDoubles(form);
     stack->push(form);
     EXPECT_EQ(form->customerChip()->text(), QStringLiteral("Ravi"));
+    // The header chip shows a person before the name.
+    QCoreApplication::processEvents();
+    auto *person = form->findChild<QLabel *>(QStringLiteral("customerChipIcon"));
+    ASSERT_NE(person, nullptr);
+    EXPECT_TRUE(person->isVisible());
+    EXPECT_FALSE(person->pixmap().isNull());
+    EXPECT_EQ(person->parentWidget(), form->customerChip()->parentWidget());
+    EXPECT_LT(person->geometry().right(), form->customerChip()->geometry().left());
 
     QStringList states;
     for (int round = 0; round < 2; ++round) {

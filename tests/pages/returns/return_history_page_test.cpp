@@ -4,9 +4,12 @@
 #include "pages/returns/return_bill_chooser.h"
 #include "pages/returns/return_entry_page.h"
 #include "pages/returns/return_history_page.h"
+#include "support/return_note_rows.h"
 #include "utils/all_branches.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace erp::test {
@@ -93,6 +96,42 @@ TEST_F(ReturnHistoryPageTest, ANewReturnIsPostedFromTheChosenBillAndListed)
     QTest::mouseClick(print, Qt::LeftButton);
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+}
+
+TEST_F(ReturnHistoryPageTest, NotesArriveAPageAtATimeAsTheListScrolls)
+{
+    const int total = ReturnHistoryPage::kPageSize + 5;
+    for (int i = 1; i <= total; ++i) {
+        insertReturnNote(
+            *db, QStringLiteral("note-%1").arg(i), 0,
+            map({{"source_id", i},
+                 {"source_number", QStringLiteral("BILL-%1").arg(i, 5, 10, QLatin1Char('0'))},
+                 {"party_id", customer},
+                 {"return_date", QStringLiteral("2026-04-%1T10:00:00.000").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))}}));
+    }
+    openReturns();
+    returns->resize(800, 600);
+    ASSERT_EQ(returns->notes().size(), ReturnHistoryPage::kPageSize);
+    EXPECT_TRUE(returns->hasMore());
+    // Newest first: the last note, on the latest day, heads the list.
+    EXPECT_EQ(returns->notes().first().value(QStringLiteral("source_number")).toString(),
+              QStringLiteral("BILL-%1").arg(total, 5, 10, QLatin1Char('0')));
+    auto *scroll = returns->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QTRY_COMPARE(returns->notes().size(), total);
+    EXPECT_FALSE(returns->hasMore());
+    EXPECT_EQ(returns->findChildren<QFrame *>(QStringLiteral("returnNote")).size(), total);
+    QStringList shown;
+    for (const QVariantMap &note : returns->notes())
+        shown << note.value(QStringLiteral("source_number")).toString();
+    EXPECT_EQ(shown.removeDuplicates(), 0);
+
+    QTest::mouseClick(returns->refreshAction(), Qt::LeftButton);
+    QTRY_VERIFY(!returns->isLoading());
+    EXPECT_EQ(returns->notes().size(), ReturnHistoryPage::kPageSize);
+    QTRY_COMPARE(returns->findChildren<QFrame *>(QStringLiteral("returnNote")).size(), ReturnHistoryPage::kPageSize);
 }
 
 TEST_F(ReturnHistoryPageTest, CancelledBillsAndServiceInvoicesAreNeverOffered)

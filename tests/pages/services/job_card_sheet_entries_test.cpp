@@ -6,12 +6,16 @@
 #include "pages/services/service_job_card_credential_editor.h"
 #include "pages/services/service_labour_inline_entry.h"
 #include "pages/services/service_part_inline_entry.h"
+#include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/job_card_credential_input_fields.h"
 
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 
 namespace erp {
 namespace {
@@ -137,6 +141,67 @@ TEST_F(JobCardSheetEntriesTest, APartScannedOnTheSheetIsBookedAndTheTotalsFollow
     // The sheet around the entries stayed as it was opened.
     EXPECT_EQ(page->openSheet(), sheet);
     EXPECT_TRUE(sheet->isVisible());
+}
+
+TEST_F(JobCardSheetEntriesTest, EnterInTheLabourGstFieldAddsTheLabourAndOpensNothingElse)
+{
+    const qint64 card = jobCard(QStringLiteral("JC-102"), QStringLiteral("Work in Process"));
+    ServiceJobCardDetailsSheet *sheet = openSheet(card);
+    ASSERT_NE(sheet, nullptr);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ServiceLabourInlineEntry *labour = labourEntry(sheet, card);
+    ASSERT_NE(labour, nullptr);
+    FastLabourEntryRow *row = labour->entryRow();
+    retype(row->description(), QStringLiteral("Camera fitting"));
+    retype(row->rate(), QStringLiteral("250"));
+    retype(row->gst(), QStringLiteral("18"));
+
+    int bulkPickers = 0;
+    onDialog<BulkProductPicker>([&bulkPickers](BulkProductPicker *picker) {
+        ++bulkPickers;
+        picker->reject();
+    });
+    QTest::keyClick(row->gst(), Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_EQ(bulkPickers, 0);
+    ASSERT_EQ(labour->labourIds().size(), 1);
+    EXPECT_DOUBLE_EQ(
+        db->scalar(QStringLiteral("SELECT gst_percentage FROM service_job_card_labour WHERE job_card_id = ?"), {card})
+            .toDouble(),
+        18.0);
+    EXPECT_TRUE(sheet->isVisible());
+    // No button of the sheet answers Enter for a field.
+    for (const QPushButton *button : sheet->findChildren<QPushButton *>())
+        EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+}
+
+TEST_F(JobCardSheetEntriesTest, ThePartAndLabourTablesFitInsideTheSheet)
+{
+    const qint64 card = jobCard(QStringLiteral("JC-103"), QStringLiteral("Work in Process"));
+    const qint64 disk = stockProduct(QStringLiteral("Hard disk 1TB"), QStringLiteral("HD1TB-01"), 5, 1500.0);
+    bookPart(card, disk, QStringLiteral("Hard disk 1TB"), 1, 1500.0);
+    ServiceJobCardDetailsSheet *sheet = openSheet(card);
+    ASSERT_NE(sheet, nullptr);
+    QCoreApplication::processEvents();
+    for (QWidget *entry :
+         {static_cast<QWidget *>(partEntry(sheet, card)), static_cast<QWidget *>(labourEntry(sheet, card))}) {
+        ASSERT_NE(entry, nullptr);
+        SCOPED_TRACE(entry->objectName().toStdString());
+        auto *table = entry->findChild<QTableView *>();
+        ASSERT_NE(table, nullptr);
+        QScrollArea *area = nullptr;
+        for (QWidget *at = table->parentWidget(); at && !area; at = at->parentWidget())
+            area = qobject_cast<QScrollArea *>(at);
+        ASSERT_NE(area, nullptr);
+        // No sideways scrolling: every column is inside what the sheet shows.
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        const QRect onViewport(table->mapTo(area->viewport(), QPoint(0, 0)), table->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(onViewport))
+            << onViewport.right() << " > " << area->viewport()->width();
+        const QRect onSheet(table->mapTo(sheet, QPoint(0, 0)), table->size());
+        EXPECT_LE(onSheet.right(), sheet->width());
+    }
 }
 
 TEST_F(JobCardSheetEntriesTest, ClosingTheSheetJustAfterAKeystrokeStillWritesTheEdit)

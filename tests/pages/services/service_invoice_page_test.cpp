@@ -3,6 +3,7 @@
 #include "pages/services/service_invoice_opener.h"
 #include "widgets/entry/gst_item_editor.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
@@ -149,11 +150,22 @@ TEST_F(ServiceInvoicePageTest, ASparePartNeedsItsHsnAndGstBeforePreviewOrSave)
     EXPECT_EQ(invoice->totalLabel(QStringLiteral("SGST"))->text(), QStringLiteral("SGST 9.00%"));
     const double tax = (200.0 - 200.0 / 1.05) + (1000.0 - 1000.0 / 1.18);
     EXPECT_EQ(amount("CGST"), QStringLiteral("₹%1").arg(tax / 2, 0, 'f', 2));
+    const QStringList shown = invoice->itemTexts();
+    const QString cgst = amount("CGST");
     clickPreview();
     ASSERT_EQ(stack->top(), preview);
     EXPECT_EQ(preview->title(), QStringLiteral("Bill Preview - PREVIEW"));
-    stack->back();
-    EXPECT_EQ(stack->top(), invoice);
+    // The preview's bar has the way back, and Escape takes it.
+    QCoreApplication::processEvents();
+    auto *arrow = preview->findChild<QToolButton *>(QStringLiteral("appBarBack"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(arrow->isVisible());
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : static_cast<QWidget *>(preview), Qt::Key_Escape);
+    ASSERT_EQ(stack->top(), invoice);
+    // The page is as it was left: its lines, the HSN given and the figures.
+    EXPECT_EQ(invoice->itemTexts(), shown);
+    EXPECT_EQ(amount("CGST"), cgst);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
 }
 

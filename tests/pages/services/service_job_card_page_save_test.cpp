@@ -7,6 +7,8 @@
 #include "widgets/entry/customer_choice_dialog.h"
 #include "widgets/job_card_credential_input_fields.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrlQuery>
 
 namespace erp::test {
@@ -54,6 +56,42 @@ TEST_F(JobCardFormSaveTest, TheFirstSaveCreatesAndEveryLaterSaveUpdatesTheSameCa
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT technician FROM service_job_cards WHERE id = ?"), {id}).toString(),
               QStringLiteral("Suresh"));
     EXPECT_EQ(recorded->saved.size(), 2);
+}
+
+TEST_F(JobCardFormSaveTest, TheSaveMessageLeavesTheDocumentButtonsFree)
+{
+    ServiceJobCardPage *form = openForm();
+    fillMinimal(form);
+    save(form);
+    auto *previewButton = form->findChild<QPushButton *>(QStringLiteral("previewJobCard"));
+    ASSERT_NE(previewButton, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(previewButton->isVisible());
+
+    // Scrolled down so that PREVIEW JOB CARD sits at the bottom of the window.
+    QScrollArea *scroll = nullptr;
+    for (QWidget *at = previewButton->parentWidget(); at && !scroll; at = at->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(at);
+    ASSERT_NE(scroll, nullptr);
+    const int buttonBottom = previewButton->mapTo(scroll->widget(), QPoint(0, previewButton->height())).y();
+    scroll->verticalScrollBar()->setValue(buttonBottom - scroll->viewport()->height() + 8);
+    QCoreApplication::processEvents();
+
+    save(form);
+    QTest::qWait(20);
+    SnackBar *bar = SnackBar::current(form);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("Job Card JC-CCTV001 updated successfully."));
+    const QWidget *barWindow = bar->parentWidget();
+    for (const char *name : {"saveJobCard", "previewJobCard", "openJobCard", "printJobCard", "pdfJobCard"}) {
+        auto *button = form->findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        const QRect seen = button->visibleRegion().boundingRect();
+        if (!button->isVisible() || seen.isEmpty())
+            continue;
+        const QRect onWindow(button->mapTo(barWindow, seen.topLeft()), seen.size());
+        EXPECT_FALSE(bar->geometry().intersects(onWindow)) << name;
+    }
 }
 
 TEST_F(JobCardFormSaveTest, AShortPatternIsRefusedBeforeAnythingIsWritten)

@@ -321,6 +321,10 @@ TEST(ManagedStaffAccessTest, TheBoundaryTimerWaitsForTheEndOfTheAllowanceAtMostA
         // The server issued it long ago; take it in through the cache form.
         ManagedStaffLease cached = ManagedStaffLease::fromServer(
             lease, StaffAccessRig::kDevice, 12, ManagedStaffLease::fromSeconds(lease["issued_at"].get<qint64>()));
+        // Both halves of the cache, as every cache write leaves them.
+        writeFile(rig.access->markerPath(5), QByteArray("{\"revoked\":false,\"company_id\":\"") +
+                                                 StaffAccessRig::kCompany + "\",\"server_user\":12,\"device_id\":\"" +
+                                                 StaffAccessRig::kDevice.toLatin1() + "\"}");
         rig.store->write(QStringLiteral("brivane_client_staff_access_5"),
                          QString::fromStdString(json({{"local_user", 5}, {"lease", cached.toJson()}}).dump()));
         rig.access->load(5);

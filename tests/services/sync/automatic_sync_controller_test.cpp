@@ -12,7 +12,7 @@ class AutomaticSyncControllerTest : public SyncControllerFixture {};
 TEST_F(AutomaticSyncControllerTest, ConnectingNeedsCloudModeAndLocalOnlyNeverTouchesTheServer)
 {
     try {
-        controller->connect(config(), serverSession());
+        controller->connectSession(config(), serverSession());
         ADD_FAILURE() << "connect before the mode was read";
     } catch (const ErpError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Enable Cloud Sync before connecting."));
@@ -197,7 +197,7 @@ TEST_F(AutomaticSyncControllerTest, ShutdownDuringAnUploadLeavesTheRowInFlightQu
     server->answer("POST", kApply, FakeAnswer::noAnswer());
     DataConnectionMode(modePath).write(true);
     ASSERT_TRUE(controller->loadConnectionMode());
-    controller->connect(config(), serverSession());
+    controller->connectSession(config(), serverSession());
     QDeadlineTimer deadline(5000);
     while (server->requestsTo(kApply).isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -46,7 +46,7 @@ int downloadUntilKilled()
     serverSession.user.id = 7;
     serverSession.capabilities.baseApiVersion = 9;
     serverSession.signedInAt = QDateTime::currentDateTime();
-    controller.connect(OstrelServerConfig::parse(qEnvironmentVariable("ERP_TEST_SERVER"), true), serverSession);
+    controller.connectSession(OstrelServerConfig::parse(qEnvironmentVariable("ERP_TEST_SERVER"), true), serverSession);
     QEventLoop loop;
     return loop.exec();
 }

@@ -79,7 +79,7 @@ protected:
     {
         DataConnectionMode(modePath).write(true);
         ASSERT_TRUE(controller->loadConnectionMode());
-        controller->connect(config(), serverSession());
+        controller->connectSession(config(), serverSession());
         settle();
     }
 
@@ -99,7 +99,7 @@ protected:
         server->answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"), FakeAnswer::noAnswer());
         DataConnectionMode(modePath).write(true);
         ASSERT_TRUE(controller->loadConnectionMode());
-        controller->connect(config(), serverSession());
+        controller->connectSession(config(), serverSession());
         QDeadlineTimer deadline(5000);
         while (server->requestsTo(QStringLiteral("api/v1/offline-sync/capabilities")).isEmpty() &&
                !deadline.hasExpired())

@@ -113,7 +113,7 @@ TEST_P(SyncLeaseRoleTest, ADeviceControlledLeaseNeedsTheSameRoleAndScopeButAnMdK
     connected.user.branchScope = c.branchScope;
     // The server grants none of the local permissions.
     connected.user.permissions = {};
-    controller->connect(config(), connected);
+    controller->connectSession(config(), connected);
     settle();
     EXPECT_EQ(controller->statusText(), c.status);
 }

@@ -25,7 +25,7 @@ int uploadUntilKilled()
     serverSession.user.id = 7;
     serverSession.capabilities.baseApiVersion = 9;
     serverSession.signedInAt = QDateTime::currentDateTime();
-    controller.connect(OstrelServerConfig::parse(qEnvironmentVariable("ERP_TEST_SERVER"), true), serverSession);
+    controller.connectSession(OstrelServerConfig::parse(qEnvironmentVariable("ERP_TEST_SERVER"), true), serverSession);
     QEventLoop loop;
     return loop.exec();
 }

@@ -1,4 +1,4 @@
-#include "main/program_wiring.h"
+#include "main/application_setup.h"
 
 #include "database/database_helper.h"
 #include "database/esavai/esavai_download_store.h"
@@ -16,11 +16,11 @@
 
 namespace erp {
 
-BrivaneZuriApp::SyncFactory ProgramWiring::syncFactory()
+BrivaneZuriApp::SyncFactory ApplicationSetup::automaticSync()
 {
     // The download and return stores register with the controller's
     // stores() as they are built; until then those steps do not run.
-    return [](SessionContext &session) -> std::shared_ptr<OfflineSyncController> {
+    return [](SessionContext &session) {
         auto controller = std::make_shared<AutomaticSyncController>(DatabaseHelper::instance(), session);
         controller->stores().setEntityDownloads(std::make_shared<OfflineEntityDownloads>());
         SyncStoreRegistry &stores = controller->stores();
@@ -41,11 +41,11 @@ BrivaneZuriApp::SyncFactory ProgramWiring::syncFactory()
             }));
         stores.setReturnStores(std::make_shared<LocalReturnSyncStores>());
         stores.setSerialInventory(std::make_shared<SerialInventoryPageApplier>());
-        return controller;
+        return std::shared_ptr<OfflineSyncController>(controller);
     };
 }
 
-void ProgramWiring::usePages(BrivaneZuriApp &app)
+void ApplicationSetup::installPages(BrivaneZuriApp &app)
 {
     app.makeDashboard = [](PageStack *stack, SessionContext &session, std::function<void()> onSignOut) -> QWidget * {
         return new DashboardPage(stack, session, std::move(onSignOut));

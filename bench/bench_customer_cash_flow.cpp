@@ -1,0 +1,115 @@
+// Measures the customer cash flow on a private copy of the five-year data
+// set, and how it grows: getCustomerCashFlowPayments (every receipt, the
+// receipts derived from bills, the refunds, read by column) and the cash and
+// digital balance over its rows, on the whole set, on twice the set (every
+// receipt and bill copied once more under new ids) and on a quarter of it
+// (three receipts and bills in four removed). The generator makes one size;
+// the others are cut from or added to the copy.
+//
+// Usage: bench_customer_cash_flow [folder] [--runs N]
+#include "bench_data_copy.h"
+
+#include "database/accounts/account_cash_flow_store.h"
+#include "database/database_helper.h"
+#include "models/accounts/account_money_balance.h"
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace erp;
+
+namespace {
+
+// Every column of the table but its id, for copying rows under new ids.
+QString columnsBesideId(Database &db, const QString &table)
+{
+    QStringList columns;
+    for (const QString &column : db.tableColumns(table)) {
+        if (column != QStringLiteral("id"))
+            columns << SqlReader::quoteIdentifier(column);
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
+void measure(Database &db, const char *size, int runs)
+{
+    const qint64 receipts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments")).toLongLong();
+    const qint64 bills = db.scalar(QStringLiteral("SELECT COUNT(*) FROM bills")).toLongLong();
+    AccountCashFlowStore store(db);
+    std::vector<double> read, balance;
+    std::vector<CustomerCashFlowRow> rows;
+    for (int run = 0; run < runs; ++run)
+        read.push_back(benchMillis([&] { rows = store.getCustomerCashFlowPayments(); }));
+    AccountMoneyBalance::Result money;
+    for (int run = 0; run < runs; ++run) {
+        balance.push_back(benchMillis([&] {
+            money = AccountMoneyBalance::calculate({}, QStringLiteral("All Branches"), rows, {}, {}, {}, {}, {}, {}, {},
+                                                   {}, {});
+        }));
+    }
+    std::printf("-- %s: %lld receipts, %lld bills -> %lld cash-flow rows; cash %.2f, digital %.2f\n", size,
+                static_cast<long long>(receipts), static_cast<long long>(bills), static_cast<long long>(rows.size()),
+                money.cash, money.digital);
+    benchReport("getCustomerCashFlowPayments (target <= 500)", read);
+    benchReport("AccountMoneyBalance over them (target <= 200)", balance);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = benchRuns(argc, argv, 5);
+    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-cash-flow"));
+    if (!copy)
+        return 1;
+    Database &db = DatabaseHelper::instance().database();
+
+    measure(db, "whole set", runs);
+
+    // The resizing is no change anybody made: the outbox does not record it
+    // and the copied rows keep the links of the rows they copy.
+    db.writeOutsideTransaction(
+        [](AutoCommitWrites &writes) { writes.execute(QStringLiteral("PRAGMA foreign_keys = OFF")); });
+    const auto silently = [&](const std::function<void(Transaction &)> &change) {
+        db.transaction([&](Transaction &txn) {
+            txn.execute(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1 WHERE id = 1"));
+            change(txn);
+            txn.execute(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 0 WHERE id = 1"));
+        });
+    };
+
+    // Twice: each bill and receipt again, the copies' receipts on the copied
+    // bills, so the derived receipts double too.
+    silently([&](Transaction &txn) {
+        const qint64 billOffset = txn.scalar(QStringLiteral("SELECT MAX(id) FROM bills")).toLongLong();
+        const QString billColumns = columnsBesideId(db, QStringLiteral("bills"));
+        txn.execute(
+            QStringLiteral("INSERT INTO bills (id, %1) SELECT id + %2, %3 FROM bills")
+                .arg(billColumns)
+                .arg(billOffset)
+                .arg(QString(billColumns)
+                         .replace(QStringLiteral("\"bill_number\""), QStringLiteral("\"bill_number\" || '-2'"))));
+        const QString paymentColumns = columnsBesideId(db, QStringLiteral("customer_payments"));
+        QString selected = paymentColumns;
+        selected.replace(QStringLiteral("\"receipt_number\""), QStringLiteral("\"receipt_number\" || '-2'"));
+        selected.replace(
+            QStringLiteral("\"bill_id\""),
+            QStringLiteral("CASE WHEN \"bill_id\" > 0 THEN \"bill_id\" + %1 ELSE \"bill_id\" END").arg(billOffset));
+        txn.execute(QStringLiteral("INSERT INTO customer_payments (%1) SELECT %2 FROM customer_payments")
+                        .arg(paymentColumns, selected));
+    });
+    measure(db, "twice the set", runs);
+
+    // A quarter: the first quarter of the original bills and receipts.
+    silently([&](Transaction &txn) {
+        const qint64 bills = txn.scalar(QStringLiteral("SELECT COUNT(*) FROM bills")).toLongLong() / 2;
+        const qint64 receipts = txn.scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments")).toLongLong() / 2;
+        txn.rawUpdate(QStringLiteral("DELETE FROM customer_payments WHERE id > ?"), {receipts / 4});
+        txn.rawUpdate(QStringLiteral("DELETE FROM bills WHERE id > ?"), {bills / 4});
+    });
+    measure(db, "a quarter of the set", runs);
+    DatabaseHelper::instance().closeDatabase();
+    return 0;
+}

@@ -1,0 +1,224 @@
+// The daily full check of a live file that opened on its clean-close stamp:
+// damage at rest changes no size, time or header counter, so only reading
+// every page finds it. It runs on a read-only connection of its own, beside
+// the open handle, and never blocks a screen.
+#include "database/database_helper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
+
+#include <atomic>
+#include <thread>
+
+namespace erp {
+
+namespace {
+
+constexpr qint64 kSecondsBetweenChecks = 24 * 60 * 60;
+
+struct CheckResult {
+    bool cancelled = false;
+    bool passed = false;
+    QDateTime at;
+    QString report;
+    QString goodBackup;
+};
+
+} // namespace
+
+struct DatabaseHelper::BackgroundCheck {
+    BackgroundCheck() = default;
+    BackgroundCheck(const BackgroundCheck &) = delete;
+    BackgroundCheck &operator=(const BackgroundCheck &) = delete;
+    // Every owner joins the thread before letting go; this only keeps a
+    // stray end from taking the program down with it.
+    ~BackgroundCheck()
+    {
+        if (thread.joinable())
+            thread.detach();
+    }
+
+    std::thread thread;
+    std::atomic<bool> cancelled{false};
+    // The connection the check reads through, while it does.
+    std::mutex mutex;
+    Database *reading = nullptr;
+
+    // The first line of the full check of `file`, read through an
+    // interruptible connection of this check.
+    QString integrityReport(const QString &file)
+    {
+        std::unique_ptr<Database> db = Database::open(file, Database::OpenMode::ReadOnly);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (cancelled)
+                return QString();
+            reading = db.get();
+        }
+        struct Forget {
+            BackgroundCheck &check;
+            ~Forget()
+            {
+                std::lock_guard<std::mutex> lock(check.mutex);
+                check.reading = nullptr;
+            }
+        } forget{*this};
+        const QVariant report = db->scalar(QStringLiteral("PRAGMA integrity_check"));
+        return report.isValid() ? report.toString().toLower() : QString();
+    }
+
+    CheckResult run(const QString &live)
+    {
+        CheckResult result;
+        try {
+            result.report = integrityReport(live);
+            if (cancelled) {
+                result.cancelled = true;
+                return result;
+            }
+            if (result.report == QLatin1String("ok")) {
+                result.passed = true;
+                result.at = QDateTime::currentDateTimeUtc();
+                return result;
+            }
+        } catch (const std::exception &error) {
+            if (cancelled) {
+                result.cancelled = true;
+                return result;
+            }
+            result.report = QString::fromUtf8(error.what());
+        }
+        // The newest copy that passes the same check; newer ones may carry
+        // the damage already.
+        QStringList backups;
+        try {
+            backups = DatabaseHelper::getBackupFiles();
+        } catch (const std::exception &) {
+        }
+        for (const QString &backup : backups) {
+            if (cancelled) {
+                result.cancelled = true;
+                return result;
+            }
+            try {
+                DatabaseHelper::validateCheaply(backup);
+                if (integrityReport(backup) == QLatin1String("ok")) {
+                    result.goodBackup = backup;
+                    break;
+                }
+            } catch (const std::exception &) {
+            }
+        }
+        result.cancelled = cancelled;
+        return result;
+    }
+};
+
+bool DatabaseHelper::isBackgroundCheckDue() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_database || !m_database->isOpen() || !m_fullCheckSkipped || m_liveDamage || m_backgroundCheck)
+        return false;
+    return !m_fullCheckPassedAt.isValid() ||
+           m_fullCheckPassedAt.secsTo(QDateTime::currentDateTimeUtc()) >= kSecondsBetweenChecks;
+}
+
+bool DatabaseHelper::isBackgroundCheckRunning() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_backgroundCheck != nullptr;
+}
+
+std::optional<QString> DatabaseHelper::liveFileDamage() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_liveDamage;
+}
+
+void DatabaseHelper::startBackgroundCheckIfDue()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!isBackgroundCheckDue())
+        return;
+    const QString live = m_database->path();
+    auto check = std::make_shared<BackgroundCheck>();
+    m_backgroundCheck = check;
+    check->thread = std::thread([this, check, live] {
+        const CheckResult result = check->run(live);
+        // Back on the UI thread; a check stopped meanwhile is no longer current.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, check, result] {
+                {
+                    std::lock_guard<std::recursive_mutex> relock(m_mutex);
+                    if (m_backgroundCheck != check)
+                        return;
+                    m_backgroundCheck.reset();
+                }
+                if (check->thread.joinable())
+                    check->thread.join();
+                if (result.cancelled)
+                    return;
+                if (result.passed) {
+                    std::lock_guard<std::recursive_mutex> relock(m_mutex);
+                    m_fullCheckPassedAt = result.at;
+                    m_fullCheckSkipped = false;
+                    return;
+                }
+                {
+                    std::lock_guard<std::recursive_mutex> relock(m_mutex);
+                    m_liveDamage = result.report;
+                }
+                const QString keep = QStringLiteral("exit backups are paused to keep the good copies.");
+                tellDamage(result.goodBackup.isEmpty()
+                               ? QStringLiteral("Company data check failed: %1. No good backup was found; %2")
+                                     .arg(result.report, keep)
+                               : QStringLiteral("Company data check failed: %1. Newest good backup: %2. Restore it "
+                                                "from the backup screen; %3")
+                                     .arg(result.report, QDir::toNativeSeparators(result.goodBackup), keep));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DatabaseHelper::stopBackgroundCheck()
+{
+    std::shared_ptr<BackgroundCheck> check;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        check = std::exchange(m_backgroundCheck, nullptr);
+    }
+    if (!check)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(check->mutex);
+        check->cancelled = true;
+        if (check->reading)
+            check->reading->interrupt();
+    }
+    if (check->thread.joinable())
+        check->thread.join();
+}
+
+void DatabaseHelper::setDamageNoticeHandler(std::function<void(const QString &)> handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_damageHandler = std::move(handler);
+    if (!m_damageHandler)
+        return;
+    const QStringList waiting = std::exchange(m_pendingDamageNotices, {});
+    for (const QString &text : waiting)
+        m_damageHandler(text);
+}
+
+void DatabaseHelper::tellDamage(const QString &text)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_damageHandler)
+        m_damageHandler(text);
+    else
+        m_pendingDamageNotices << text;
+}
+
+} // namespace erp

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "database/sqlite/sql_executor.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace erp {
+
+// A trigram index (FTS5) over some text columns of a table, kept in step by
+// triggers. It only narrows the rows an exact search is run on: a row whose
+// texts are not plain printable ASCII is always a candidate, so folding that
+// differs from the exact search's can cost speed but never drop a row.
+class TrigramSearchIndex {
+public:
+    // `table` is the index, `source` the indexed table (its rows keyed by
+    // `id`), `columns` the texts; all are names from the code.
+    TrigramSearchIndex(const char *table, const char *source, std::vector<const char *> columns);
+
+    const char *table() const { return m_table; }
+
+    // Creates the index and its triggers when missing and fills it from the
+    // rows already in the file; idempotent.
+    void ensureSchema(SqlExecutor &db) const;
+    // Whether this file has the index (a file the open pass has not run on
+    // has not).
+    bool exists(const SqlReader &db) const;
+
+    // The MATCH text that finds every candidate for this lower-cased,
+    // trimmed needle, or none when the index cannot narrow it soundly
+    // (shorter than a trigram, a space that may span two texts, non-ASCII).
+    static std::optional<QString> matchFor(const QString &needle);
+
+    // The match for the needle when the index both can and should narrow
+    // it: fewer than `most` candidates, beyond which the plain scan is the
+    // cheaper search. None too when the index is missing or unreadable,
+    // which only costs the speed it would have bought.
+    std::optional<QString> narrowingMatch(const SqlReader &db, const QString &needle, int most) const;
+
+private:
+    const char *m_table;
+    const char *m_source;
+    std::vector<const char *> m_columns;
+};
+
+} // namespace erp

@@ -1,0 +1,20 @@
+#include "platform/durable_files.h"
+
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace erp {
+
+bool DurableFiles::copyFile(const QString &from, const QString &to, QString *error)
+{
+    std::error_code code;
+    std::filesystem::copy_file(QFileInfo(from).filesystemFilePath(), QFileInfo(to).filesystemFilePath(),
+                               std::filesystem::copy_options::overwrite_existing, code);
+    if (code && error)
+        *error = QString::fromStdString(code.message());
+    return !code;
+}
+
+} // namespace erp

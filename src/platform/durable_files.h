@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace erp {
+
+// Copies that must survive a power cut right after the program ends: the
+// exit backup is on the disk, under its final name, before the process goes.
+class DurableFiles {
+public:
+    // Copies a file in one go (in the kernel where it can), replacing the
+    // target; the copy keeps the source's permissions. False on failure.
+    static bool copyFile(const QString &from, const QString &to, QString *error = nullptr);
+    // Waits until the file's content is on the disk.
+    static bool syncFile(const QString &path);
+    // Waits until the folder's entries (a rename into it) are on the disk;
+    // where the system keeps those itself this does nothing.
+    static bool syncFolder(const QString &path);
+};
+
+} // namespace erp

@@ -1,0 +1,121 @@
+#include "widgets/form_input_policy.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QWheelEvent>
+
+namespace erp {
+
+namespace {
+
+bool inDialog(const QWidget *widget)
+{
+    return qobject_cast<const QDialog *>(widget->window()) != nullptr;
+}
+
+void stopAutoDefault(QPushButton *button)
+{
+    if (button->autoDefault() && !button->isDefault() && inDialog(button))
+        button->setAutoDefault(false);
+}
+
+bool holdsFocus(const QWidget *control)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == control || control->isAncestorOf(focus));
+}
+
+} // namespace
+
+void FormInputPolicy::install()
+{
+    static QPointer<FormInputPolicy> installed;
+    if (installed || !qApp)
+        return;
+    installed = new FormInputPolicy(qApp);
+    qApp->installEventFilter(installed);
+}
+
+QWidget *FormInputPolicy::wheelValueControl(QWidget *widget)
+{
+    // A box's own parts (the spin box's editor, the combo's line edit) count
+    // as the box.
+    for (int level = 0; widget && level < 3; ++level, widget = widget->parentWidget()) {
+        if (qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QComboBox *>(widget))
+            return widget;
+        if (widget->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+bool FormInputPolicy::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    switch (event->type()) {
+    case QEvent::Polish:
+        if (qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QComboBox *>(widget)) {
+            if (widget->focusPolicy() == Qt::WheelFocus)
+                widget->setFocusPolicy(Qt::StrongFocus);
+        } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+            stopAutoDefault(button);
+        }
+        break;
+    case QEvent::Show:
+        // A dialog picks its first auto-default button as the default while it
+        // is being shown; its buttons are polished by then but may have been
+        // built before the dialog was their window.
+        if (qobject_cast<QDialog *>(widget)) {
+            for (QPushButton *button : widget->findChildren<QPushButton *>())
+                stopAutoDefault(button);
+        }
+        break;
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *button = qobject_cast<QPushButton *>(widget);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !button->autoDefault() &&
+            !button->isDefault() && button->isEnabled() && inDialog(button)) {
+            button->click();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Wheel:
+        return wheelOverUnfocused(widget, static_cast<QWheelEvent *>(event));
+    default:
+        break;
+    }
+    return false;
+}
+
+bool FormInputPolicy::wheelOverUnfocused(QWidget *widget, QWheelEvent *event)
+{
+    QWidget *control = wheelValueControl(widget);
+    if (!control || holdsFocus(control))
+        return false;
+    // The turn belongs to whatever scrolls around the box. Qt passes a
+    // synthesized wheel event to no parent, so it goes to the scroll area's
+    // viewport straight away.
+    for (QWidget *around = control->parentWidget(); around && !around->isWindow(); around = around->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(around);
+        if (!area)
+            continue;
+        QWidget *viewport = area->viewport();
+        QWheelEvent passed(viewport->mapFromGlobal(event->globalPosition()), event->globalPosition(),
+                           event->pixelDelta(), event->angleDelta(), event->buttons(), event->modifiers(),
+                           event->phase(), event->inverted(), event->source(), event->pointingDevice());
+        QCoreApplication::sendEvent(viewport, &passed);
+        break;
+    }
+    return true;
+}
+
+} // namespace erp

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+class QWheelEvent;
+
+namespace erp {
+
+// How the program's forms take the mouse wheel and Enter, installed once for
+// the whole application (the first PageStack does it):
+// - spin boxes, date / time edits and drop-downs change their value by the
+//   wheel only while they have the focus; otherwise the wheel scrolls the
+//   page around them, and a wheel turn never gives them the focus;
+// - buttons inside a dialog are never the dialog's default by themselves:
+//   Enter in a field acts only on that field, unless the dialog named a
+//   default button; Enter on a focused button still presses that button.
+class FormInputPolicy : public QObject {
+    Q_OBJECT
+
+public:
+    static void install();
+
+    // The spin, date / time or combo box a wheel turn over `widget` would
+    // change (the widget itself or the box it is part of); none otherwise.
+    static QWidget *wheelValueControl(QWidget *widget);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+    bool wheelOverUnfocused(QWidget *widget, QWheelEvent *event);
+};
+
+} // namespace erp
