@@ -5,7 +5,6 @@
 #include "pages/dashboard/dashboard_page.h"
 #include "pages/login/login_page.h"
 #include "pages/settings/company_setup_page.h"
-#include "services/session/memory_secure_store.h"
 #include "services/session/session_context.h"
 #include "support/login_page_wait.h"
 #include "support/test_writes.h"
@@ -281,11 +280,6 @@ void ShopDay::typeInto(QWidget *field, const QString &text)
     QTest::keyClicks(field, text);
 }
 
-void ShopDay::awaitingFix(const char *behaviour)
-{
-    note("awaiting", behaviour);
-}
-
 void ShopDay::note(const char *kind, const char *text)
 {
     std::cout << "[ " << kind << " ] " << text << std::endl;
@@ -334,17 +328,8 @@ void ShopDay::chooseAdministratorPassword()
     const auto onSetup = [this] { return top() && top()->objectName() == QStringLiteral("companySetupPage"); };
     ASSERT_TRUE(waitUntil(onSetup)) << lastSnack().toStdString();
     settle();
-    if (lockedOut()) {
-        awaitingFix("no lock-out without a secret service when no company server was ever set up");
-        // Carries on as on a computer with a secret service.
-        app.reset();
-        bridge.reset();
-        window.reset();
-        settle();
-        SHOP_STEP(startProgram(std::make_shared<MemorySecureStore>()));
-        SHOP_STEP(signInAgain(QStringLiteral("companySetupPage")));
-        ASSERT_FALSE(lockedOut());
-    }
+    ASSERT_FALSE(lockedOut()) << "locked out: "
+                              << child<QLabel>(window.get(), QStringLiteral("staffGateReason"))->text().toStdString();
     ASSERT_TRUE(waitUntil(onSetup)) << "still on " << (top() ? top()->objectName().toStdString() : "nothing") << "; "
                                     << lastSnack().toStdString();
     EXPECT_TRUE(app->session().isSignedIn());
@@ -360,13 +345,9 @@ void ShopDay::typeCompanySetup()
     // The form is ready for typing: the first key lands in the business name.
     auto *name = child<QLineEdit>(page, QStringLiteral("business_nameEdit"));
     ASSERT_NE(name, nullptr);
-    if (QApplication::focusWidget() != name) {
-        awaitingFix("company set-up keeps the focus in its first field");
-        std::cout << "focus is on "
-                  << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing")
-                  << std::endl;
-        name->setFocus(Qt::MouseFocusReason);
-    }
+    ASSERT_EQ(QApplication::focusWidget(), name)
+        << "focus is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
     typeHere(QStringLiteral("Zuri Electronics"));
     EXPECT_EQ(name->text(), QStringLiteral("Zuri Electronics"));
     // The rest of the form by Tab, as a user fills it in.

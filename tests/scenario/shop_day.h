@@ -7,11 +7,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
-#include <QDialog>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -93,10 +93,6 @@ public:
     static void typeHere(const QString &text);
     // Clicks into the field, clears it and types.
     static void typeInto(QWidget *field, const QString &text);
-    // A behaviour the program does not have yet (being mended on another
-    // branch): the scenario notes it and works around it, so the rest of the
-    // day still runs. Each call goes once the behaviour is in.
-    static void awaitingFix(const char *behaviour);
     // One line in the run's output ("[ step ] ...").
     static void note(const char *kind, const char *text);
     // Answers the next modal dialog that is `what` (its class, or its object
@@ -115,7 +111,9 @@ protected:
     void backFromThePreview();
     void secondBillForTheSameCustomer();
     void openBillFromTheList(const QString &number);
-    // Escape on the page the user works in.
+    // The visible back arrow in this page's own app bar; none when it shows none.
+    static QAbstractButton *backArrow(QWidget *page);
+    // Escape on the page the user works in, which shows its back arrow.
     void leaveThePage();
     void addPaymentOnTheFirstBill();
     void editTheAdvanceOfTheSecondBill();

@@ -46,10 +46,14 @@ void ShopDay::connectAndUploadTheDay()
 {
     OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(3000));
     FakeCompanyServer server;
+    // The server takes every kind of record the day made.
+    nlohmann::ordered_json entities = nlohmann::ordered_json::array();
+    for (const Row &row : db().rawQuery(QStringLiteral("SELECT DISTINCT entity FROM offline_sync_queue")))
+        entities.push_back(row.value(QStringLiteral("entity")).toString().toStdString());
     server.answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"),
-                  FakeAnswer::json(200, {{"entities", nlohmann::ordered_json::array()}}));
-    server.answer("GET", QStringLiteral("api/v1/device-session/lease"),
-                  FakeAnswer::json(200, {{"device_controlled", false}}));
+                  FakeAnswer::json(200, {{"entities", entities}}));
+    // A server without managed staff access: no lease to keep.
+    server.answer("GET", QStringLiteral("api/v1/device-session/lease"), FakeAnswer::detail(404, "Not Found"));
     server.answer("GET", QStringLiteral("api/v1/backend-capabilities"),
                   FakeAnswer::json(200, {{"package_version", 9}, {"base_api_version", 9}, {"schema_tables", 70}}));
     int nextId = 500;
@@ -71,7 +75,7 @@ void ShopDay::connectAndUploadTheDay()
     serverSession.user.id = 7;
     serverSession.capabilities.baseApiVersion = 9;
     serverSession.signedInAt = QDateTime::currentDateTime();
-    controller->connect(OstrelServerConfig::parse(server.address(), true), serverSession);
+    controller->connectSession(OstrelServerConfig::parse(server.address(), true), serverSession);
     const auto settled = [this] {
         return count(QStringLiteral("SELECT COUNT(*) FROM offline_sync_queue WHERE status <> 'synced'")) == 0;
     };
@@ -104,7 +108,7 @@ void ShopDay::connectAndUploadTheDay()
     controller->runCycle();
     waitUntil([controller] { return !controller->running(); });
     EXPECT_EQ(server.requestsTo(QStringLiteral("api/v1/offline-sync/apply")).size(), sent);
-    controller->disconnect();
+    controller->disconnectSession();
     OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(0));
 }
 

@@ -6,6 +6,8 @@
 #include "pages/billing/billing_page.h"
 #include "pages/dashboard/dashboard_page.h"
 #include "support/test_writes.h"
+#include "support/wheel_turn.h"
+#include "widgets/app_bar.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/serial_stock_picker.h"
 #include "widgets/entry/suggestion_popup.h"
@@ -19,6 +21,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -134,19 +137,23 @@ void ShopDay::firstBillForANewCustomer()
     auto *quantity = child<QLineEdit>(page, QStringLiteral("fastLabourQuantity"));
     typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourDescription")), QStringLiteral("Installation"));
     typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourHsn")), QStringLiteral("9987"));
-    if (quantity->text().isEmpty()) {
-        awaitingFix("the labour quantity starts at 1");
-        typeInto(quantity, QStringLiteral("1"));
-    }
     EXPECT_EQ(quantity->text(), QStringLiteral("1"));
     typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourRate")), QStringLiteral("500"));
     typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourGst")), QStringLiteral("18"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([page] { return page->labourItems().size() == 1; })) << lastSnack().toStdString();
-    if (quantity->text().isEmpty())
-        awaitingFix("the labour quantity starts at 1 again after an add");
-    else
-        EXPECT_EQ(quantity->text(), QStringLiteral("1"));
+    EXPECT_EQ(quantity->text(), QStringLiteral("1")) << "after the add";
+
+    // At 1366x768 beside the sidebar the whole bill fits across: no sideways scroll bar.
+    settle();
+    for (const QScrollBar *bar : page->findChildren<QScrollBar *>()) {
+        QStringList under;
+        for (const QWidget *up = bar->parentWidget(); up && up != page; up = up->parentWidget())
+            under << QString::fromLatin1(up->metaObject()->className()) + QLatin1Char('#') + up->objectName();
+        EXPECT_FALSE(bar->orientation() == Qt::Horizontal && bar->isVisible())
+            << "a sideways scroll bar under " << under.join(QStringLiteral(" < ")).toStdString() << " ("
+            << bar->maximum() << " px to scroll)";
+    }
 
     // A new customer, part paid.
     typeInto(child<QLineEdit>(page, QStringLiteral("customerName")), kCustomer);
@@ -155,9 +162,13 @@ void ShopDay::firstBillForANewCustomer()
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹2152.00"));
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("Balance Amount"))->text(), QStringLiteral("₹1152.00"));
 
+    // Scrolling the form with the wheel over the payment mode leaves it as chosen.
+    auto *mode = child<QComboBox>(page, QStringLiteral("paymentMode"));
+    turnWheel(mode, -1);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Cash")) << "the wheel changed the payment mode";
+
     click(page, QStringLiteral("SAVE BILL"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); }))
-        << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
     EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
 
     const Rows bills = db().rawQuery(QStringLiteral("SELECT * FROM bills"));
@@ -168,6 +179,7 @@ void ShopDay::firstBillForANewCustomer()
     EXPECT_EQ(bill.value(QStringLiteral("bill_number")).toString(), QStringLiteral("GST-00001"));
     EXPECT_DOUBLE_EQ(bill.value(QStringLiteral("grand_total")).toDouble(), 2152.0);
     EXPECT_EQ(bill.value(QStringLiteral("payment_status")).toString(), QStringLiteral("PARTIAL"));
+    EXPECT_EQ(bill.value(QStringLiteral("payment_mode")).toString(), QStringLiteral("Cash"));
     EXPECT_EQ(
         count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE name = ? AND mobile = ?"), {kCustomer, kMobile}), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_items WHERE bill_id = ?"), {firstBillId}), 3);
@@ -183,14 +195,11 @@ void ShopDay::backFromThePreview()
 {
     QWidget *preview = workspaceTop();
     ASSERT_EQ(preview->objectName(), QStringLiteral("billPreviewPage"));
-    QTest::keyClick(preview, Qt::Key_Escape);
+    // The arrow in the preview's bar, as the user clicks it after SAVE BILL.
+    QAbstractButton *back = backArrow(preview);
+    ASSERT_NE(back, nullptr) << "the bill preview shows no back arrow";
+    QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
     settle();
-    if (workspaceTop() == preview) {
-        awaitingFix("Escape leaves the bill preview");
-        // The user is stuck; the stack's own back action stands in.
-        ASSERT_TRUE(qobject_cast<DashboardPage *>(top())->workspaceStack()->back());
-        settle();
-    }
     BillingPage *page = billingPageOf(workspaceTop());
     ASSERT_NE(page, nullptr) << "not back on New Bill";
     // Reloaded and ready for the next bill.
@@ -212,8 +221,7 @@ void ShopDay::secondBillForTheSameCustomer()
     EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("customerName"))->text(), kCustomer);
     // Nothing received now.
     click(page, QStringLiteral("SAVE BILL"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); }))
-        << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
     EXPECT_EQ(snack(), QStringLiteral("Bill GST-00002 saved successfully"));
     secondBillId = scalar(QStringLiteral("SELECT id FROM bills WHERE bill_number = 'GST-00002'")).toLongLong();
     EXPECT_EQ(scalar(QStringLiteral("SELECT customer_id FROM bills WHERE id = ?"), {secondBillId}).toLongLong(),
@@ -224,13 +232,7 @@ void ShopDay::secondBillForTheSameCustomer()
 
     // Back to the invoice list.
     SHOP_STEP(backFromThePreview());
-    QTest::keyClick(workspaceTop(), Qt::Key_Escape);
-    settle();
-    if (!qobject_cast<BillHistoryPage *>(workspaceTop())) {
-        awaitingFix("Escape leaves New Bill");
-        qobject_cast<DashboardPage *>(top())->workspaceStack()->back();
-        settle();
-    }
+    SHOP_STEP(leaveThePage());
     ASSERT_NE(qobject_cast<BillHistoryPage *>(workspaceTop()), nullptr);
 }
 
@@ -255,20 +257,28 @@ void ShopDay::openBillFromTheList(const QString &number)
     settle();
 }
 
+QAbstractButton *ShopDay::backArrow(QWidget *page)
+{
+    for (AppBar *bar : page->findChildren<AppBar *>()) {
+        auto *arrow = bar->findChild<QAbstractButton *>(QStringLiteral("appBarBack"));
+        if (bar->page() == page && arrow && arrow->isVisible())
+            return arrow;
+    }
+    // The job card form heads itself with its own coloured bar.
+    auto *own = page->findChild<QAbstractButton *>(QStringLiteral("backAction"));
+    return own && own->isVisible() ? own : nullptr;
+}
+
 void ShopDay::leaveThePage()
 {
     QWidget *page = current();
     ASSERT_NE(page, nullptr);
-    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_NE(backArrow(page), nullptr) << page->objectName().toStdString() << " shows no back arrow";
+    // The key goes where the user's keys go: the focused control, if it is on this page.
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && page->isAncestorOf(focus) ? focus : page, Qt::Key_Escape);
     settle();
-    if (current() == page) {
-        awaitingFix("Escape leaves a page pushed over another");
-        auto *dashboard = qobject_cast<DashboardPage *>(top());
-        ASSERT_NE(dashboard, nullptr);
-        ASSERT_GT(dashboard->workspaceStack()->depth(), 1) << "nothing to go back to";
-        ASSERT_TRUE(dashboard->workspaceStack()->back());
-        settle();
-    }
+    ASSERT_NE(current(), page) << "Escape left the user on " << page->objectName().toStdString();
 }
 
 void ShopDay::addPaymentOnTheFirstBill()
@@ -317,10 +327,12 @@ void ShopDay::editTheAdvanceOfTheSecondBill()
     typeInto(advance, QStringLiteral("200"));
     click(editor, QStringLiteral("SAVE ADVANCE"));
     ASSERT_TRUE(waitUntil([this] {
-        return scalar(QStringLiteral("SELECT balance_amount FROM bills WHERE id = ?"), {secondBillId}).toDouble() == 36.0;
+        return scalar(QStringLiteral("SELECT balance_amount FROM bills WHERE id = ?"), {secondBillId}).toDouble() ==
+               36.0;
     })) << lastSnack().toStdString();
     EXPECT_DOUBLE_EQ(
-        scalar(QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?"), {secondBillId}).toDouble(),
+        scalar(QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?"), {secondBillId})
+            .toDouble(),
         200.0);
     // The editor's own figures follow.
     QStringList figures;
@@ -355,8 +367,7 @@ void ShopDay::quotationConvertedToABill()
     ASSERT_EQ(bill->items().size(), 1);
     EXPECT_EQ(child<QLineEdit>(bill, QStringLiteral("customerName"))->text(), QStringLiteral("Bala Murugan"));
     click(bill, QStringLiteral("SAVE BILL"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); }))
-        << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
     EXPECT_EQ(snack(), QStringLiteral("Bill GST-00003 saved successfully"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT customer_name FROM bills WHERE bill_number = 'GST-00003'")).toString(),
               QStringLiteral("Bala Murugan"));

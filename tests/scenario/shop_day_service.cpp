@@ -8,6 +8,7 @@
 #include "pages/services/service_job_card_details_sheet.h"
 #include "pages/services/service_job_card_management_page.h"
 #include "pages/services/service_job_card_page.h"
+#include "support/wheel_turn.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeEdit>
 
 namespace erp::test {
 
@@ -62,6 +64,13 @@ void ShopDay::jobCardForANewCustomer(bool deviceLoginKept)
     typeInto(child<QLineEdit>(form, QStringLiteral("credentialField0")), QStringLiteral("admin"));
     typeInto(child<QLineEdit>(form, QStringLiteral("credentialField1")), kDevicePassword);
 
+    // The wheel over the delivery time, while the user scrolls down the form,
+    // leaves the promised time alone.
+    auto *deliveryTime = child<QTimeEdit>(form, QStringLiteral("deliveryTime"));
+    const QTime promised = deliveryTime->time();
+    turnWheel(deliveryTime, -3);
+    EXPECT_EQ(deliveryTime->time(), promised) << "the wheel changed the delivery time";
+
     click(form, QStringLiteral("SAVE JOB CARD"));
     ASSERT_TRUE(waitUntil([form] { return !form->isSaving() && form->heldJobCard().has_value(); }))
         << lastSnack().toStdString();
@@ -72,6 +81,7 @@ void ShopDay::jobCardForANewCustomer(bool deviceLoginKept)
     const Row card =
         db().rawQuery(QStringLiteral("SELECT * FROM service_job_cards WHERE id = ?"), {jobCardId}).value(0);
     EXPECT_DOUBLE_EQ(card.value(QStringLiteral("advance_amount")).toDouble(), 300.0);
+    EXPECT_EQ(card.value(QStringLiteral("delivery_time")).toString(), promised.toString(QStringLiteral("HH:mm")));
     EXPECT_EQ(card.value(QStringLiteral("customer_name")).toString(), QStringLiteral("Chitra Raman"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE mobile = '9790011223'")), 1);
     const qint64 logins =
@@ -135,10 +145,7 @@ void ShopDay::partsAndLabourOnTheSheet()
     auto *quantity = child<QLineEdit>(labour, QStringLiteral("fastLabourQuantity"));
     typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourDescription")), QStringLiteral("DVR repair"));
     typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourHsn")), QStringLiteral("9987"));
-    if (quantity->text().isEmpty()) {
-        awaitingFix("the labour quantity starts at 1");
-        typeInto(quantity, QStringLiteral("1"));
-    }
+    EXPECT_EQ(quantity->text(), QStringLiteral("1"));
     typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourRate")), QStringLiteral("600"));
     typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourGst")), QStringLiteral("18"));
     // Enter in the GST % field adds the labour line and nothing else.
@@ -159,8 +166,7 @@ void ShopDay::partsAndLabourOnTheSheet()
         })) << lastSnack().toStdString();
         settle();
     }
-    if (bulkOpened)
-        awaitingFix("Enter in the labour GST % field opens no dialog");
+    EXPECT_FALSE(bulkOpened) << "Enter in the labour GST % field opened the bulk parts dialog";
     EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("grandTotalValue"))->text().remove(QLatin1Char(',')),
               QStringLiteral("₹836.00"));
     sheet->close();
