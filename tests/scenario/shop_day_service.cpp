@@ -119,8 +119,13 @@ ServiceJobCardDetailsSheet *ShopDay::openJobCardSheet()
     // The card is found by its number, as the counter staff search for it.
     typeInto(child<QLineEdit>(list, QStringLiteral("searchField")), jobCardNumber);
     auto *view = child<QListView>(list, QStringLiteral("jobCardList"));
-    if (!waitUntil([list, view] { return !list->isLoading() && view->isVisible() && view->model()->rowCount() == 1; }))
+    if (!waitUntil(
+            [list, view] { return !list->isLoading() && view->isVisible() && view->model()->rowCount() == 1; })) {
+        ADD_FAILURE() << "searching " << jobCardNumber.toStdString() << " lists " << view->model()->rowCount()
+                      << " cards" << (list->isLoading() ? ", still loading" : "")
+                      << (view->isVisible() ? "" : ", list hidden") << "; " << lastSnack().toStdString();
         return nullptr;
+    }
     const QRect card = view->visualRect(view->model()->index(0, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, card.topLeft() + QPoint(12, 12));
     waitUntil([list] { return list->openSheet() && list->openSheet()->isVisible(); });
@@ -278,6 +283,14 @@ void ShopDay::salesReturnAtTheCounter()
 void ShopDay::deviceLoginReadBack()
 {
     SHOP_STEP(openWorkspace(QStringLiteral("service")));
+    // The invoiced card waits under "Ready", not among the pending ones.
+    QAbstractButton *ready = nullptr;
+    for (QAbstractButton *chip : workspaceTop()->findChildren<QAbstractButton *>(QStringLiteral("workflowChip"))) {
+        if (chip->property("workflow").toString() == QStringLiteral("Ready"))
+            ready = chip;
+    }
+    ASSERT_NE(ready, nullptr);
+    QTest::mouseClick(ready, Qt::LeftButton, {}, ready->rect().center());
     ServiceJobCardDetailsSheet *sheet = openJobCardSheet();
     ASSERT_NE(sheet, nullptr);
     auto *logins = sheet->findChild<QWidget *>(QStringLiteral("loginDetails"));
