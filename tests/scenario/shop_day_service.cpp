@@ -67,9 +67,10 @@ void ShopDay::jobCardForANewCustomer(bool deviceLoginKept)
     // The wheel over the delivery time, while the user scrolls down the form,
     // leaves the promised time alone.
     auto *deliveryTime = child<QTimeEdit>(form, QStringLiteral("deliveryTime"));
-    const QTime promised = deliveryTime->time();
+    const QString promised = deliveryTime->time().toString(QStringLiteral("HH:mm"));
     turnWheel(deliveryTime, -3);
-    EXPECT_EQ(deliveryTime->time(), promised) << "the wheel changed the delivery time";
+    EXPECT_EQ(deliveryTime->time().toString(QStringLiteral("HH:mm")), promised)
+        << "the wheel changed the delivery time";
 
     click(form, QStringLiteral("SAVE JOB CARD"));
     ASSERT_TRUE(waitUntil([form] { return !form->isSaving() && form->heldJobCard().has_value(); }))
@@ -81,7 +82,7 @@ void ShopDay::jobCardForANewCustomer(bool deviceLoginKept)
     const Row card =
         db().rawQuery(QStringLiteral("SELECT * FROM service_job_cards WHERE id = ?"), {jobCardId}).value(0);
     EXPECT_DOUBLE_EQ(card.value(QStringLiteral("advance_amount")).toDouble(), 300.0);
-    EXPECT_EQ(card.value(QStringLiteral("delivery_time")).toString(), promised.toString(QStringLiteral("HH:mm")));
+    EXPECT_EQ(card.value(QStringLiteral("delivery_time")).toString(), promised);
     EXPECT_EQ(card.value(QStringLiteral("customer_name")).toString(), QStringLiteral("Chitra Raman"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE mobile = '9790011223'")), 1);
     const qint64 logins =
