@@ -1,6 +1,7 @@
 // The mouse wheel and Enter in the program's forms, as a user meets them:
 // the wheel scrolls the page past spin, time and combo boxes it does not
 // change, and Enter in a dialog's field does not press some other button.
+#include "support/wheel_turn.h"
 #include "widgets/page_stack.h"
 
 #include <QApplication>
@@ -11,11 +12,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -24,16 +23,7 @@
 namespace erp {
 namespace {
 
-// One notch of the wheel over `widget`, delivered as the window system
-// delivers it (spontaneous, so Qt's wheel focus rules apply too).
-void turnWheel(QWidget *widget, int notches)
-{
-    const QPoint centre = widget->rect().center();
-    QWheelEvent event(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    QApplication::sendEvent(widget, &event);
-}
+using test::turnWheel;
 
 class FormInputPolicyTest : public ::testing::Test {
 protected:

@@ -164,6 +164,7 @@ void DashboardSidebar::refresh()
             continue;
         const QString label = NavigationRegistry::label(target);
         auto *button = new QPushButton(m_entries->parentWidget());
+        button->setObjectName(QStringLiteral("sidebar-") + NavigationRegistry::entry(target).key);
         button->setProperty(kTargetProperty, static_cast<int>(target));
         button->setProperty(kLabelProperty, label);
         button->setIconSize(QSize(kEntryIcon, kEntryIcon));

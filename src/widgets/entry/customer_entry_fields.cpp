@@ -197,6 +197,11 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
     layout->addWidget(m_matchPanel);
     layout->addWidget(m_moreToggle, 0, Qt::AlignLeft);
     layout->addWidget(m_more);
+    // applyWidthRule fixes the boxes at the width this widget was last given;
+    // its own floor stays that of its natural layout, so those widths never
+    // hold it wider than its place (a vertical scroll bar showing beside the
+    // form would otherwise bring a sideways one).
+    setMinimumWidth(minimumSizeHint().width());
 
     m_suggestions = new LookupListModel(
         [this](int offset, int limit) { return toMaps(m_lookup->suggestions(m_query, offset, limit)); },
