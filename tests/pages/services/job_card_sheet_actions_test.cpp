@@ -378,7 +378,7 @@ TEST_F(JobCardSheetActionsTest, QuotationButtonPreviewsTheLinkedOneOrStartsANewO
     QTRY_VERIFY(qobject_cast<QuotationPage *>(stack->top()) != nullptr);
     auto *quotation = qobject_cast<QuotationPage *>(stack->top());
     EXPECT_EQ(quotation->serviceReference(), s("JC-Q2"));
-    EXPECT_EQ(quotation->customerFields()->nameField()->text(), QString());
+    EXPECT_EQ(test::child<CustomerEntryFields>(quotation, "customerFields")->nameField()->text(), QString());
 }
 
 TEST_F(JobCardSheetActionsTest, AFailedQuotationLookupIsToldAndTheSheetStillOpens)
