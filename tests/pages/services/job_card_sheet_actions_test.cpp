@@ -9,6 +9,7 @@
 #include "pages/services/service_job_card_note_history_dialog.h"
 #include "pages/services/service_job_card_service_history.h"
 #include "pages/services/service_job_card_sheet_actions.h"
+#include "support/find_child.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/recording_url_launcher.h"
 #include "utils/erp_error.h"
