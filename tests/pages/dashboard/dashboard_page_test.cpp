@@ -2,6 +2,7 @@
 // sidebar and header show, and where its entries and menus lead.
 #include "dashboard_fixture.h"
 #include "database/company/company_store.h"
+#include "support/dashboard_workspace.h"
 #include "support/find_child.h"
 #include "support/test_writes.h"
 
@@ -124,13 +125,6 @@ protected:
     }
 
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-    // The navigator of the workspace on show: each opening has its own.
-    static PageStack *workspaceStack(DashboardPage *page)
-    {
-        return test::child<PageStack>(
-            page, QStringLiteral("workspace-%1-%2").arg(page->workspace()).arg(page->workspaceSerial()));
-    }
 
     QString today() const { return QDate::currentDate().toString(Qt::ISODate); }
 
@@ -327,12 +321,13 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
                       Qt::LeftButton);
 
     EXPECT_EQ(page->workspace(), QStringLiteral("Reports"));
-    auto *screen = qobject_cast<WorkspacePlaceholderPage *>(workspaceStack(page)->widget(0));
+    ASSERT_NE(shownWorkspace(page), nullptr);
+    auto *screen = qobject_cast<WorkspacePlaceholderPage *>(shownWorkspace(page)->widget(0));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->title(), QStringLiteral("Reports"));
     EXPECT_TRUE(labelTexts(screen).contains(QStringLiteral("This workspace is not available yet.")));
-    EXPECT_TRUE(page->isAncestorOf(workspaceStack(page)));
-    EXPECT_EQ(workspaceStack(page)->top(), screen);
+    EXPECT_TRUE(page->isAncestorOf(shownWorkspace(page)));
+    EXPECT_EQ(shownWorkspace(page)->top(), screen);
     EXPECT_TRUE(screen->isVisible());
     EXPECT_FALSE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("workspaceBarTitle"))->text(), QStringLiteral("Reports"));
@@ -340,7 +335,7 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
 
     // A screen pushed inside the workspace goes when the workspace is opened again.
     QPointer<QWidget> pushed = new QLabel(QStringLiteral("Bill details"));
-    workspaceStack(page)->push(pushed);
+    shownWorkspace(page)->push(pushed);
     const int serial = page->workspaceSerial();
     QPointer<QWidget> first = screen;
     QTest::mouseClick(test::child<DashboardSidebar>(page, "dashboardSidebar")->entryButton(NavigationTarget::Reports),
@@ -349,7 +344,7 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
     EXPECT_EQ(page->workspaceSerial(), serial + 1);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(pushed.isNull());
-    EXPECT_EQ(workspaceStack(page)->depth(), 1);
+    EXPECT_EQ(shownWorkspace(page)->depth(), 1);
 
     // The workspace bar's "Dashboard" returns to a freshly read overview.
     bill(customer(QStringLiteral("Late")), today(), 999.0);
@@ -357,8 +352,7 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(page->workspace(), QStringLiteral("Dashboard"));
-    settle();
-    EXPECT_EQ(page->findChild<WorkspacePlaceholderPage *>(), nullptr);
+    EXPECT_EQ(shownWorkspace(page), nullptr);
     EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B9999"));
     EXPECT_TRUE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
 }
