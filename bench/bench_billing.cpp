@@ -79,12 +79,14 @@ int main(int argc, char **argv)
         reload.push_back(benchMillis([&] { page->loadBillingData(); }));
     benchReport("reload after a save", reload);
 
+    auto *customer = page->findChild<CustomerEntryFields *>(QStringLiteral("customerFields"));
+    auto *itemTable = page->findChild<FastItemEntryRow *>(QStringLiteral("itemTable"));
     benchReport("customer name keystroke",
-                benchTypeAll(page->customerFields()->nameField(),
+                benchTypeAll(customer->nameField(),
                              {QStringLiteral("ravi"), QStringLiteral("kum"), QStringLiteral("98")}, runs));
-    benchReport("customer mobile keystroke",
-                benchTypeAll(page->customerFields()->mobileField(),
-                             {QStringLiteral("6000000079"), QStringLiteral("+91 98765 43210")}, runs));
+    benchReport(
+        "customer mobile keystroke",
+        benchTypeAll(customer->mobileField(), {QStringLiteral("6000000079"), QStringLiteral("+91 98765 43210")}, runs));
     // The store's part of the mobile keystroke: the near customers and the
     // exact matches of each typed prefix.
     {
@@ -103,7 +105,7 @@ int main(int argc, char **argv)
         benchReport("  store: exact mobile matches of a prefix", exact);
     }
     benchReport("item search keystroke",
-                benchTypeAll(page->itemTable()->searchField(),
+                benchTypeAll(itemTable->searchField(),
                              {QStringLiteral("cam"), QStringLiteral("cable"), QStringLiteral("84")}, runs));
 
     const Rows bills = db.rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY id DESC LIMIT 1"));

@@ -72,8 +72,8 @@ int main(int argc, char **argv)
             page->show();
             QCoreApplication::processEvents();
         }));
-        page->checklistEntry()->setText(QStringLiteral("Install cameras"));
-        page->advanceField()->setText(QStringLiteral("1000"));
+        page->findChild<QLineEdit *>(QStringLiteral("checklistEntry"))->setText(QStringLiteral("Install cameras"));
+        page->findChild<QLineEdit *>(QStringLiteral("advanceAmount"))->setText(QStringLiteral("1000"));
         saves.push_back(benchMillis([&] { page->saveJobCard(); }));
         if (!page->heldJobCard())
             std::fprintf(stderr, "run %d: the save did not hold a job card\n", run);

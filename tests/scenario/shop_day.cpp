@@ -1,4 +1,5 @@
 #include "scenario/shop_day.h"
+#include "support/dashboard_workspace.h"
 
 #include "database/database_helper.h"
 #include "main/application_setup.h"
@@ -157,17 +158,15 @@ QWidget *ShopDay::top() const
 
 QWidget *ShopDay::workspaceTop() const
 {
-    auto *dashboard = qobject_cast<DashboardPage *>(top());
-    if (!dashboard || !dashboard->workspaceStack())
-        return nullptr;
-    return dashboard->workspaceStack()->top();
+    PageStack *workspace = shownWorkspace(qobject_cast<DashboardPage *>(top()));
+    return workspace ? workspace->top() : nullptr;
 }
 
 QWidget *ShopDay::current() const
 {
-    auto *dashboard = qobject_cast<DashboardPage *>(top());
-    if (dashboard && dashboard->workspaceStack() && dashboard->workspacePage())
-        return dashboard->workspaceStack()->top();
+    PageStack *workspace = shownWorkspace(qobject_cast<DashboardPage *>(top()));
+    if (workspace && workspace->top())
+        return workspace->top();
     return top();
 }
 
@@ -388,7 +387,10 @@ void ShopDay::openWorkspace(const QString &key)
     auto *entry = child<QAbstractButton>(dashboard, QStringLiteral("sidebar-") + key);
     ASSERT_NE(entry, nullptr);
     QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
-    ASSERT_TRUE(waitUntil([dashboard] { return dashboard->workspacePage() != nullptr; }));
+    ASSERT_TRUE(waitUntil([dashboard] {
+        PageStack *workspace = shownWorkspace(dashboard);
+        return workspace && workspace->top() != nullptr;
+    }));
     settle();
 }
 

@@ -86,15 +86,18 @@ void BillingPage::buildUi()
     layout->addWidget(buildBranchCard());
 
     m_customerFields = new CustomerEntryFields(m_customer, &m_customerLookup, QStringLiteral("sale"), m_form);
+    m_customerFields->setObjectName(QStringLiteral("customerFields"));
     layout->addWidget(m_customerFields);
 
     FastItemEntryRow::Options options;
     m_itemTable = new FastItemEntryRow(
         &m_productLookup, [this](const Product &product) { return quickAddProduct(product); }, options, m_form);
+    m_itemTable->setObjectName(QStringLiteral("itemTable"));
     m_itemTable->setOnBulkAdd([this] { addProductsInBulk(); });
     layout->addWidget(m_itemTable);
 
     m_labourTable = new FastLabourEntryRow(true, m_form, QStringLiteral("Labour / Service"));
+    m_labourTable->setObjectName(QStringLiteral("labourTable"));
     m_labourTable->setOnAdd([this] { addLabourToBill(); });
     m_labourTable->rate()->setText(QStringLiteral("0"));
     layout->addWidget(m_labourTable);

@@ -86,21 +86,6 @@ public:
     bool isLoading() const { return m_loading; }
     BillFigures figures() const;
     CustomerEntryController *customerController() const { return m_customer; }
-    CustomerEntryFields *customerFields() const { return m_customerFields; }
-    FastItemEntryRow *itemTable() const { return m_itemTable; }
-    FastLabourEntryRow *labourTable() const { return m_labourTable; }
-    QRadioButton *gstChoice() const { return m_gstChoice; }
-    QRadioButton *plainChoice() const { return m_plainChoice; }
-    QLabel *billNumberLabel() const { return m_billNumber; }
-    QLineEdit *invoiceDateField() const { return m_dateField; }
-    QComboBox *branchChoice() const { return m_branchChoice; }
-    QLabel *branchAddress() const { return m_branchAddress; }
-    QComboBox *paymentModeChoice() const { return m_paymentMode; }
-    QLineEdit *receivedField() const { return m_received; }
-    QPushButton *saveButton() const { return m_save; }
-    // The totals' value labels by name ("Subtotal", "CGST", "SGST",
-    // "GST Total", "Grand Total", "Balance Amount").
-    QLabel *totalLabel(const QString &name) const { return m_totals.value(name); }
 
 protected:
     // A click anywhere in the invoice date opens the date picker.

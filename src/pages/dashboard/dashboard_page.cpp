@@ -314,7 +314,6 @@ void DashboardPage::showWorkspace(NavigationTarget target, QWidget *screen)
     m_workspaceHost->layout()->addWidget(stack);
     m_workspaceStack = stack;
     m_workspace = target;
-    m_workspacePage = screen;
     ++m_workspaceSerial;
     m_sidebar->setCurrent(target);
     renderHeader();
@@ -325,7 +324,6 @@ void DashboardPage::showDashboard()
 {
     closeDrawer();
     m_workspace = NavigationTarget::Dashboard;
-    m_workspacePage = nullptr;
     if (m_workspaceStack) {
         m_workspaceHost->layout()->removeWidget(m_workspaceStack);
         m_workspaceStack->hide();

@@ -104,16 +104,9 @@ public:
     // The label of what the body shows, "Dashboard" for the overview.
     QString workspace() const { return NavigationRegistry::label(m_workspace); }
     NavigationTarget workspaceTarget() const { return m_workspace; }
-    QWidget *workspacePage() const { return m_workspacePage; }
-    PageStack *workspaceStack() const { return m_workspaceStack; }
     int workspaceSerial() const { return m_workspaceSerial; }
     bool isWide() const { return m_wide; }
     bool isDrawerOpen() const;
-    DashboardSidebar *sidebar() const { return m_sidebar; }
-    DashboardOverview *overview() const { return m_overview; }
-    QComboBox *branchSelector() const { return m_branchBox; }
-    QComboBox *yearSelector() const { return m_yearBox; }
-    QComboBox *monthSelector() const { return m_monthBox; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -172,7 +165,6 @@ private:
     bool m_loading = true;
     QString m_error;
     NavigationTarget m_workspace = NavigationTarget::Dashboard;
-    QPointer<QWidget> m_workspacePage;
     int m_workspaceSerial = 0;
     int m_loadSerial = 0;
     bool m_liveRefreshRunning = false;

@@ -43,9 +43,10 @@ QFrame *card(const QString &name, QWidget *parent)
     return frame;
 }
 
-QToolButton *barAction(const QString &icon, const QString &tooltip, QWidget *parent)
+QToolButton *barAction(const QString &name, const QString &icon, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
+    button->setObjectName(name);
     button->setToolTip(tooltip);
     button->setIcon(MaterialIcons::icon(icon, ThemePalette::color(ThemeColor::Primary)));
     button->setAutoRaise(true);
@@ -116,8 +117,10 @@ void QuotationPage::buildUi()
     outer->setContentsMargins(0, 0, 0, 0);
     auto *bar = new AppBar(title(), this);
     m_titleLabel = bar->titleLabel();
-    m_historyAction = barAction(QStringLiteral("history"), QStringLiteral("Quotation History"), bar);
-    m_saveAction = barAction(QStringLiteral("save"), QStringLiteral("Save Quotation"), bar);
+    m_historyAction =
+        barAction(QStringLiteral("historyAction"), QStringLiteral("history"), QStringLiteral("Quotation History"), bar);
+    m_saveAction =
+        barAction(QStringLiteral("saveAction"), QStringLiteral("save"), QStringLiteral("Save Quotation"), bar);
     bar->addAction(m_historyAction);
     bar->addAction(m_saveAction);
     connect(m_historyAction, &QToolButton::clicked, this, [this] { openHistory(); });
@@ -142,6 +145,7 @@ void QuotationPage::buildUi()
     customerLayout->addWidget(customerTitle);
     m_customerFields =
         new CustomerEntryFields(m_customer, &m_customerLookup, QStringLiteral("quotation"), customerCard);
+    m_customerFields->setObjectName(QStringLiteral("customerFields"));
     customerLayout->addWidget(m_customerFields);
     layout->addWidget(customerCard);
 
@@ -156,9 +160,11 @@ void QuotationPage::buildUi()
             return QtFuture::makeReadyFuture();
         },
         options, m_form);
+    m_itemTable->setObjectName(QStringLiteral("itemTable"));
     m_itemTable->setOnBulkAdd([this] { addProductsInBulk(); });
     layout->addWidget(m_itemTable);
     m_labourTable = new FastLabourEntryRow(false, m_form, QStringLiteral("Labour / Service"));
+    m_labourTable->setObjectName(QStringLiteral("labourTable"));
     m_labourTable->setOnAdd([this] { addLabour(); });
     m_labourTable->quantity()->setText(QStringLiteral("1"));
     layout->addWidget(m_labourTable);

@@ -80,22 +80,6 @@ public:
     QString serviceReference() const { return m_serviceReference; }
     QString title() const;
     CustomerEntryController *customerController() const { return m_customer; }
-    CustomerEntryFields *customerFields() const { return m_customerFields; }
-    FastItemEntryRow *itemTable() const { return m_itemTable; }
-    FastLabourEntryRow *labourTable() const { return m_labourTable; }
-    QLabel *numberLabel() const { return m_number; }
-    QLabel *customerChip() const { return m_customerChip; }
-    QLabel *dateLabel() const { return m_dateLabel; }
-    QComboBox *branchChoice() const { return m_branchChoice; }
-    QComboBox *gstTypeChoice() const { return m_gstChoice; }
-    QLineEdit *discountField() const { return m_discount; }
-    QLabel *discountError() const { return m_discountError; }
-    QPlainTextEdit *notesField() const { return m_notes; }
-    QPushButton *saveButton() const { return m_save; }
-    QToolButton *saveAction() const { return m_saveAction; }
-    QToolButton *historyAction() const { return m_historyAction; }
-    // "Subtotal", "Taxable Amount", "GST", "Grand Total".
-    QLabel *totalLabel(const QString &name) const { return m_totals.value(name); }
 
 private:
     void buildUi();

@@ -377,9 +377,11 @@ QWidget *ServiceInvoicePage::buildTotal()
     auto *layout = new QVBoxLayout(frame);
     const auto row = [&](const QString &name, bool bold, bool large) {
         auto *line = new QWidget(frame);
+        line->setObjectName(QStringLiteral("totalRow:") + name);
         auto *rowLayout = new QHBoxLayout(line);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto *label = new QLabel(name, line);
+        label->setObjectName(QStringLiteral("totalName:") + name);
         auto *amount = new QLabel(line);
         amount->setObjectName(name);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -593,30 +595,6 @@ QStringList ServiceInvoicePage::itemTexts() const
     }
     texts.append(m_itemsTotal->text());
     return texts;
-}
-
-QToolButton *ServiceInvoicePage::lineGstButton(int index) const
-{
-    const auto *card = m_itemsBody->findChild<QFrame *>(QStringLiteral("line-%1").arg(index));
-    return card ? card->findChild<QToolButton *>(QStringLiteral("lineGst")) : nullptr;
-}
-
-QToolButton *ServiceInvoicePage::lineDeleteButton(int index) const
-{
-    const auto *card = m_itemsBody->findChild<QFrame *>(QStringLiteral("line-%1").arg(index));
-    return card ? card->findChild<QToolButton *>(QStringLiteral("lineDelete")) : nullptr;
-}
-
-QLabel *ServiceInvoicePage::totalLabel(const QString &name) const
-{
-    QWidget *row = m_totalRows.value(name);
-    return row && !row->isHidden() ? m_totalNames.value(name) : nullptr;
-}
-
-QLabel *ServiceInvoicePage::totalAmount(const QString &name) const
-{
-    QWidget *row = m_totalRows.value(name);
-    return row && !row->isHidden() ? m_totalValues.value(name) : nullptr;
 }
 
 void ServiceInvoicePage::setSaving(bool saving)

@@ -79,34 +79,9 @@ public:
     bool isLoading() const { return m_loading; }
     bool isSaving() const { return m_saving; }
     QString title() const;
-    QLineEdit *customerNameField() const { return m_customerName; }
-    QLineEdit *mobileField() const { return m_mobile; }
-    QLineEdit *addressField() const { return m_address; }
-    QLineEdit *gstinField() const { return m_gstin; }
-    QLineEdit *discountField() const { return m_discount; }
-    QLineEdit *receivedField() const { return m_received; }
-    QLineEdit *invoiceDateField() const { return m_dateField; }
-    QComboBox *billTypeChoice() const { return m_billTypeChoice; }
-    QComboBox *gstTypeChoice() const { return m_gstTypeChoice; }
-    QComboBox *gstRateChoice() const { return m_rateChoice; }
-    QComboBox *paymentStatusChoice() const { return m_statusChoice; }
-    QComboBox *paymentModeChoice() const { return m_modeChoice; }
-    QPushButton *previewButton() const { return m_previewButton; }
-    QPushButton *saveButton() const { return m_saveButton; }
-    QPushButton *savePrintButton() const { return m_savePrintButton; }
-    QLabel *customerNameError() const { return m_nameError; }
-    QLabel *advanceNote() const { return m_advanceNote; }
     // The texts of the item section, top to bottom (the empty-list line
-    // included), and one line card's buttons.
+    // included).
     QStringList itemTexts() const;
-    QToolButton *lineGstButton(int index) const;
-    QToolButton *lineDeleteButton(int index) const;
-    // A totals row by name ("Subtotal", "Discount", "Taxable Amount", "CGST",
-    // "SGST", "IGST", "GRAND TOTAL", "Job Card Advance", "Additional Received
-    // Now", "TOTAL RECEIVED", "BALANCE"): its label and its amount, or none
-    // while the row is hidden.
-    QLabel *totalLabel(const QString &name) const;
-    QLabel *totalAmount(const QString &name) const;
 
 protected:
     // A click anywhere in the invoice date opens the date picker.

@@ -1,5 +1,7 @@
 #include "pages/services/service_job_card_page.h"
 
+#include "pages/services/service_job_card_checklist_section.h"
+
 #include "models/service/job_card_credential_rules.h"
 #include "models/service/service_job_card_form_rules.h"
 #include "services/session/session_context.h"
@@ -129,11 +131,7 @@ ServiceJobCardPage::ServiceJobCardPage(SessionContext &session, Database &databa
     loadCustomers();
 }
 
-ServiceJobCardPage::~ServiceJobCardPage()
-{
-    if (m_checklistEntry)
-        m_checklistEntry->removeEventFilter(this);
-}
+ServiceJobCardPage::~ServiceJobCardPage() = default;
 
 bool ServiceJobCardPage::isInstallation() const
 {
@@ -150,9 +148,14 @@ QString ServiceJobCardPage::jobCardNumber() const
     return Rules::provisionalNumber(m_category);
 }
 
-QLabel *ServiceJobCardPage::sectionTitle(const QString &place) const
+const QStringList &ServiceJobCardPage::checklistItems() const
 {
-    return m_titles.value(place);
+    return m_section->items();
+}
+
+const std::optional<Row> &ServiceJobCardPage::selectedSerial() const
+{
+    return m_section->serial();
 }
 
 QLabel *ServiceJobCardPage::addSectionTitle(QVBoxLayout *layout, const QString &place, const QString &icon,
@@ -245,6 +248,7 @@ void ServiceJobCardPage::buildUi()
     addSectionTitle(layout, QStringLiteral("customer"), QStringLiteral("person"), m_form)
         ->setText(QStringLiteral("Customer Details"));
     m_customerFields = new CustomerEntryFields(m_customer, &m_customerLookup, QStringLiteral("job card"), m_form);
+    m_customerFields->setObjectName(QStringLiteral("customerFields"));
     layout->addWidget(m_customerFields);
     m_loadingBar = new QProgressBar(m_form);
     m_loadingBar->setObjectName(QStringLiteral("customerLoading"));
@@ -255,6 +259,7 @@ void ServiceJobCardPage::buildUi()
 
     addSectionTitle(layout, QStringLiteral("product"), QStringLiteral("devices"), m_form);
     m_productLabel = new QLabel(m_form);
+    m_productLabel->setObjectName(QStringLiteral("productLabel"));
     m_product = lineField(QStringLiteral("productOrProject"), m_form);
     m_productLabel->setBuddy(m_product);
     m_productError = DocumentForm::errorLabel(QStringLiteral("productError"), m_form);
@@ -262,32 +267,10 @@ void ServiceJobCardPage::buildUi()
     layout->addWidget(m_product);
     layout->addWidget(m_productError);
 
-    m_serialLabel = new QLabel(m_form);
-    m_serial = lineField(QStringLiteral("serialNumber"), m_form);
-    m_serial->setReadOnly(true);
-    m_serial->setPlaceholderText(QStringLiteral("Click to select product serial / barcode"));
-    m_serial->addAction(MaterialIcons::icon(QStringLiteral("qr_code"), ThemePalette::color(ThemeColor::TextMuted)),
-                        QLineEdit::LeadingPosition);
-    m_serial->installEventFilter(this);
-    m_serialLabel->setBuddy(m_serial);
-    auto *serialRow = new QHBoxLayout;
-    serialRow->addWidget(m_serial, 1);
-    m_clearSerial = new QToolButton(m_form);
-    m_clearSerial->setObjectName(QStringLiteral("clearSerial"));
-    m_clearSerial->setToolTip(QStringLiteral("Clear selected serial"));
-    m_clearSerial->setIcon(MaterialIcons::icon(QStringLiteral("clear"), ThemePalette::color(ThemeColor::TextMuted)));
-    connect(m_clearSerial, &QToolButton::clicked, this, [this] { clearServiceSerial(); });
-    m_pickSerial = new QToolButton(m_form);
-    m_pickSerial->setObjectName(QStringLiteral("pickSerial"));
-    m_pickSerial->setToolTip(QStringLiteral("Select product / serial"));
-    m_pickSerial->setIcon(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::Primary)));
-    connect(m_pickSerial, &QToolButton::clicked, this, [this] { selectServiceSerial(); });
-    serialRow->addWidget(m_clearSerial);
-    serialRow->addWidget(m_pickSerial);
-    layout->addWidget(m_serialLabel);
-    layout->addLayout(serialRow);
-
-    layout->addWidget(buildChecklist(m_form));
+    m_section = new ServiceJobCardChecklistSection(m_form);
+    connect(m_section, &ServiceJobCardChecklistSection::pickSerialRequested, this, [this] { selectServiceSerial(); });
+    connect(m_section, &ServiceJobCardChecklistSection::clearSerialRequested, this, [this] { clearServiceSerial(); });
+    layout->addWidget(m_section);
     layout->addWidget(buildMoney(m_form));
     layout->addWidget(buildDelivery(m_form));
 
@@ -301,6 +284,7 @@ void ServiceJobCardPage::buildUi()
 
     addSectionTitle(layout, QStringLiteral("technician"), QStringLiteral("engineering"), m_form);
     m_technicianLabel = new QLabel(m_form);
+    m_technicianLabel->setObjectName(QStringLiteral("technicianLabel"));
     m_technician = lineField(QStringLiteral("technician"), m_form);
     m_technicianLabel->setBuddy(m_technician);
     layout->addWidget(m_technicianLabel);
@@ -313,6 +297,7 @@ void ServiceJobCardPage::buildUi()
     addSectionTitle(credentialLayout, QStringLiteral("logins"), QStringLiteral("lock"), m_credentialSection)
         ->setText(QStringLiteral("Login / Password Details (Optional)"));
     m_credentials = new JobCardCredentialInputFields(m_credentialSection);
+    m_credentials->setObjectName(QStringLiteral("credentialFields"));
     m_credentials->setCompact(false);
     m_credentials->setPatternCallback([this](const QList<int> &points) { setPatternPoints(points); });
     credentialLayout->addWidget(m_credentials);
@@ -383,44 +368,6 @@ QWidget *ServiceJobCardPage::buildHeader(QWidget *parent)
     boxLayout->addWidget(m_number);
     layout->addWidget(box);
     return frame;
-}
-
-QWidget *ServiceJobCardPage::buildChecklist(QWidget *parent)
-{
-    auto *block = new QWidget(parent);
-    block->setObjectName(QStringLiteral("complaintChecklist"));
-    auto *layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *head = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Service Complaint Checklist"), block);
-    ThemePalette::applyFont(title, ThemeFont::CardHeading, true);
-    m_titles.insert(QStringLiteral("checklist"), title);
-    head->addWidget(title, 1);
-    m_checklistAdd =
-        new QPushButton(MaterialIcons::icon(QStringLiteral("add"), ThemePalette::color(ThemeColor::Primary)),
-                        QStringLiteral("ADD"), block);
-    m_checklistAdd->setObjectName(QStringLiteral("addChecklistItem"));
-    connect(m_checklistAdd, &QPushButton::clicked, this, [this] { addChecklistItem(); });
-    head->addWidget(m_checklistAdd);
-    layout->addLayout(head);
-    auto *entryLabel = new QLabel(QStringLiteral("Complaint / check item"), block);
-    m_checklistEntry = lineField(QStringLiteral("checklistEntry"), block);
-    m_checklistEntry->setPlaceholderText(QStringLiteral("Example: Not switching on"));
-    entryLabel->setBuddy(m_checklistEntry);
-    // Leaving the field keeps what was typed: a complaint is never lost.
-    m_checklistEntry->installEventFilter(this);
-    connect(m_checklistEntry, &QLineEdit::returnPressed, this, [this] { addChecklistItem(); });
-    layout->addWidget(entryLabel);
-    layout->addWidget(m_checklistEntry);
-    auto *help = new QLabel(QStringLiteral("Type one complaint; it saves automatically when you move away."), block);
-    help->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-    layout->addWidget(help);
-    m_checklistView = new QWidget(block);
-    m_checklistView->setObjectName(QStringLiteral("checklistItems"));
-    m_checklistLayout = new QVBoxLayout(m_checklistView);
-    m_checklistLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_checklistView);
-    return block;
 }
 
 QWidget *ServiceJobCardPage::buildMoney(QWidget *parent)
@@ -553,9 +500,7 @@ void ServiceJobCardPage::refresh()
     const QString productLabel =
         appWeb ? QStringLiteral("Project / Application Name") : wording(QStringLiteral("productField"), installation);
     m_productLabel->setText(productLabel + QStringLiteral(" *"));
-    m_serialLabel->setText(m_category == Rules::kMobile ? QStringLiteral("IMEI / Serial Number")
-                                                        : QStringLiteral("Serial Number"));
-    m_clearSerial->setVisible(m_selectedSerial.has_value());
+    m_section->setMobile(m_category == Rules::kMobile);
     m_estimateLabel->setText(wording(QStringLiteral("estimateField"), installation));
     m_estimateSourceLine->setText(m_estimateSource.isEmpty() ? QStringLiteral("Editable estimate amount")
                                                              : m_estimateSource + QStringLiteral(" • Editable"));
@@ -582,49 +527,7 @@ void ServiceJobCardPage::refresh()
         button->setVisible(m_held.has_value());
     m_workspaceAction->setEnabled(!m_saving);
     m_form->setAttribute(Qt::WA_TransparentForMouseEvents, m_saving);
-    refreshChecklist();
     refreshMoney();
-}
-
-void ServiceJobCardPage::refreshChecklist()
-{
-    while (QLayoutItem *item = m_checklistLayout->takeAt(0)) {
-        // Later: the remove button being clicked may be among them.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    if (m_checklist.isEmpty()) {
-        auto *empty =
-            new QLabel(QStringLiteral("Add the customer complaint or checking points here."), m_checklistView);
-        empty->setObjectName(QStringLiteral("checklistEmpty"));
-        empty->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 10px; border-radius: 8px; }")
-                                 .arg(ThemePalette::css(ThemeColor::Border), ThemePalette::css(ThemeColor::TextMuted)));
-        m_checklistLayout->addWidget(empty);
-        return;
-    }
-    for (int index = 0; index < m_checklist.size(); ++index) {
-        auto *card = new QFrame(m_checklistView);
-        card->setObjectName(QStringLiteral("checklistItem"));
-        card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(ThemePalette::kSpaceSmall, 2, 2, 2);
-        auto *text = new QLabel(QString::number(index + 1) + QStringLiteral(". ") + m_checklist.at(index), card);
-        text->setObjectName(QStringLiteral("checklistText"));
-        text->setWordWrap(true);
-        ThemePalette::applyFont(text, ThemeFont::CardHeading, true);
-        row->addWidget(text, 1);
-        auto *remove = new QToolButton(card);
-        remove->setObjectName(QStringLiteral("removeChecklistItem"));
-        remove->setToolTip(QStringLiteral("Remove"));
-        remove->setAutoRaise(true);
-        remove->setIcon(MaterialIcons::icon(QStringLiteral("delete"), ThemePalette::color(ThemeColor::Error)));
-        connect(remove, &QToolButton::clicked, this, [this, index] { removeChecklistItem(index); });
-        row->addWidget(remove);
-        m_checklistLayout->addWidget(card);
-    }
 }
 
 void ServiceJobCardPage::refreshMoney()
@@ -701,16 +604,6 @@ void ServiceJobCardPage::setPatternPoints(const QList<int> &points)
 {
     m_pattern = points;
     m_credentials->setPattern(points);
-}
-
-bool ServiceJobCardPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_checklistEntry && event->type() == QEvent::FocusOut)
-        addChecklistItem();
-    if (watched == m_serial && event->type() == QEvent::MouseButtonRelease && !m_saving)
-        QMetaObject::invokeMethod(
-            this, [this] { selectServiceSerial(); }, Qt::QueuedConnection);
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace erp

@@ -31,6 +31,7 @@ class CustomerEntryFields;
 class Database;
 class JobCardCredentialInputFields;
 class PageStack;
+class ServiceJobCardChecklistSection;
 class SessionContext;
 
 // "Service/Install JC": the entry form of one service or installation job
@@ -100,11 +101,11 @@ public:
     bool isSaving() const { return m_saving; }
     bool isInstallation() const;
     const std::optional<QVariantMap> &heldJobCard() const { return m_held; }
-    const QStringList &checklistItems() const { return m_checklist; }
+    const QStringList &checklistItems() const;
     const QString &carriedNotes() const { return m_carriedNotes; }
     const QString &estimateSource() const { return m_estimateSource; }
     const QList<QVariantMap> &quotationItems() const { return m_quotationItems; }
-    const std::optional<Row> &selectedSerial() const { return m_selectedSerial; }
+    const std::optional<Row> &selectedSerial() const;
     QDateTime jobCardDate() const { return m_jobCardDate; }
     QDateTime deliveryDate() const { return m_deliveryDate; }
     QTime deliveryTime() const { return m_deliveryTime; }
@@ -115,57 +116,10 @@ public:
     double balance() const;
 
     CustomerEntryController *customerController() const { return m_customer; }
-    CustomerEntryFields *customerFields() const { return m_customerFields; }
-    QLabel *headerTitle() const { return m_headerTitle; }
-    QLabel *numberLabel() const { return m_number; }
-    QComboBox *categoryChoice() const { return m_categoryChoice; }
-    QComboBox *jobTypeChoice() const { return m_jobTypeChoice; }
-    QComboBox *paymentModeChoice() const { return m_paymentChoice; }
-    QComboBox *warrantyChoice() const { return m_warrantyChoice; }
-    QComboBox *locationChoice() const { return m_locationChoice; }
-    QProgressBar *loadingBar() const { return m_loadingBar; }
-    QLineEdit *productField() const { return m_product; }
-    QLabel *productLabel() const { return m_productLabel; }
-    QLabel *productError() const { return m_productError; }
-    QLineEdit *serialField() const { return m_serial; }
-    QLabel *serialLabel() const { return m_serialLabel; }
-    QToolButton *clearSerialButton() const { return m_clearSerial; }
-    QToolButton *pickSerialButton() const { return m_pickSerial; }
-    QLineEdit *checklistEntry() const { return m_checklistEntry; }
-    QPushButton *checklistAddButton() const { return m_checklistAdd; }
-    QWidget *checklistView() const { return m_checklistView; }
-    QLineEdit *estimateField() const { return m_estimate; }
-    QLabel *estimateSourceLine() const { return m_estimateSourceLine; }
-    QLabel *estimateMoney() const { return m_estimateMoney; }
-    QLineEdit *advanceField() const { return m_advance; }
-    QLabel *advanceError() const { return m_advanceError; }
-    QLabel *balanceLabel() const { return m_balance; }
-    QWidget *balanceBox() const { return m_balanceBox; }
-    QLineEdit *referenceField() const { return m_reference; }
-    QLineEdit *technicianField() const { return m_technician; }
-    QLabel *technicianLabel() const { return m_technicianLabel; }
-    QWidget *credentialSection() const { return m_credentialSection; }
-    JobCardCredentialInputFields *credentialFields() const { return m_credentials; }
-    QPlainTextEdit *technicianNoteField() const { return m_technicianNote; }
-    QPlainTextEdit *accessoriesField() const { return m_accessories; }
-    QPushButton *saveButton() const { return m_save; }
-    QToolButton *workspaceAction() const { return m_workspaceAction; }
-    QPushButton *previewButton() const { return m_previewButton; }
-    QPushButton *openButton() const { return m_openButton; }
-    QPushButton *printButton() const { return m_printButton; }
-    QPushButton *pdfButton() const { return m_pdfButton; }
-    QPushButton *whatsAppButton() const { return m_whatsAppButton; }
-    // The wording labels by their installation / service place name
-    // ("product", "estimate", "delivery", ...).
-    QLabel *sectionTitle(const QString &place) const;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildUi();
     QWidget *buildHeader(QWidget *parent);
-    QWidget *buildChecklist(QWidget *parent);
     QWidget *buildMoney(QWidget *parent);
     QWidget *buildDelivery(QWidget *parent);
     QLabel *addSectionTitle(QVBoxLayout *layout, const QString &place, const QString &icon, QWidget *parent);
@@ -176,7 +130,6 @@ private:
     void loadCustomers();
     void applyInitialData();
     void refresh();
-    void refreshChecklist();
     void refreshMoney();
     void setSaving(bool saving);
     bool validateForm();
@@ -202,12 +155,10 @@ private:
     QString m_category;
     QString m_jobType;
     QString m_jobStatus;
-    QStringList m_checklist;
     QList<int> m_pattern;
     QString m_carriedNotes;
     QString m_estimateSource;
     QList<QVariantMap> m_quotationItems;
-    std::optional<Row> m_selectedSerial;
     std::optional<QVariantMap> m_held;
     QDateTime m_estimateDate;
     QDateTime m_jobCardDate;
@@ -227,14 +178,7 @@ private:
     QLabel *m_productLabel = nullptr;
     QLineEdit *m_product = nullptr;
     QLabel *m_productError = nullptr;
-    QLabel *m_serialLabel = nullptr;
-    QLineEdit *m_serial = nullptr;
-    QToolButton *m_clearSerial = nullptr;
-    QToolButton *m_pickSerial = nullptr;
-    QLineEdit *m_checklistEntry = nullptr;
-    QPushButton *m_checklistAdd = nullptr;
-    QWidget *m_checklistView = nullptr;
-    QVBoxLayout *m_checklistLayout = nullptr;
+    ServiceJobCardChecklistSection *m_section = nullptr;
     QLabel *m_estimateLabel = nullptr;
     QLineEdit *m_estimate = nullptr;
     QLabel *m_estimateSourceLine = nullptr;

@@ -1,5 +1,7 @@
 #include "pages/services/service_job_card_page.h"
 
+#include "pages/services/service_job_card_checklist_section.h"
+
 #include "database/customers/customer_selection_required.h"
 #include "database/database_helper.h"
 #include "database/sales/customer_document_store.h"
@@ -154,31 +156,23 @@ void ServiceJobCardPage::applyInitialData()
 
 void ServiceJobCardPage::addChecklistItem()
 {
-    const QString text = m_checklistEntry->text().trimmed();
-    if (text.isEmpty())
-        return;
-    m_checklist.append(text);
-    m_checklistEntry->clear();
-    refreshChecklist();
+    m_section->addItem();
 }
 
 void ServiceJobCardPage::removeChecklistItem(int index)
 {
-    if (index < 0 || index >= m_checklist.size())
-        return;
-    m_checklist.removeAt(index);
-    refreshChecklist();
+    m_section->removeItem(index);
 }
 
 QString ServiceJobCardPage::complaintText() const
 {
-    return Rules::complaintText(m_checklist);
+    return Rules::complaintText(checklistItems());
 }
 
 QString ServiceJobCardPage::notesText() const
 {
     QList<ServiceJobCardChecklistItem> items;
-    for (const QString &text : m_checklist)
+    for (const QString &text : checklistItems())
         items.append({text, std::nullopt, QString()});
     return ServiceJobCardNotes::formNotes(m_carriedNotes.trimmed(), m_technicianNote->toPlainText(), items);
 }
@@ -207,7 +201,7 @@ QVariantMap ServiceJobCardPage::jobCardValues() const
     values.insert(QStringLiteral("service_category"), m_category);
     values.insert(QStringLiteral("job_type"), m_jobType);
     values.insert(QStringLiteral("product_or_project"), m_product->text().trimmed());
-    values.insert(QStringLiteral("serial_number"), m_serial->text().trimmed());
+    values.insert(QStringLiteral("serial_number"), m_section->serialText().trimmed());
     values.insert(QStringLiteral("complaint"), complaintText());
     values.insert(QStringLiteral("estimate_amount"), estimated);
     values.insert(QStringLiteral("advance_amount"), paid);
@@ -274,7 +268,7 @@ void ServiceJobCardPage::saveJobCard()
     if (!validateForm())
         return;
     addChecklistItem();
-    if (m_checklist.isEmpty()) {
+    if (checklistItems().isEmpty()) {
         showNotice(QStringLiteral("Add at least one Service Complaint Checklist item."));
         return;
     }
@@ -372,25 +366,22 @@ void ServiceJobCardPage::selectServiceSerial()
     }
     std::optional<Row> chosen;
     if (m_serialPicker) {
-        chosen = m_serialPicker(m_selectedSerial);
+        chosen = m_serialPicker(selectedSerial());
     } else {
-        ServiceSerialPickerDialog dialog(m_database, m_selectedSerial, this);
+        ServiceSerialPickerDialog dialog(m_database, selectedSerial(), this);
         if (dialog.exec() == QDialog::Accepted)
             chosen = dialog.choice();
     }
     if (!self || !chosen)
         return;
-    m_selectedSerial = *chosen;
     m_product->setText(RowValue::trimmedText(*chosen, QStringLiteral("product_name")));
-    const QString serial = RowValue::trimmedText(*chosen, QStringLiteral("serial_number"));
-    m_serial->setText(serial.isEmpty() ? RowValue::trimmedText(*chosen, QStringLiteral("barcode")) : serial);
+    m_section->setSerial(*chosen);
     refresh();
 }
 
 void ServiceJobCardPage::clearServiceSerial()
 {
-    m_selectedSerial.reset();
-    m_serial->clear();
+    m_section->setSerial(std::nullopt);
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 #include "support/sales_fixture.h"
 #include "support/session_fixture.h"
@@ -7,15 +8,25 @@
 #include "pages/billing/bill_preview_page.h"
 #include "pages/billing/billing_page.h"
 #include "platform/file_dialogs.h"
+#include "widgets/entry/customer_entry_fields.h"
+#include "widgets/entry/fast_item_entry_row.h"
+#include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
 #include "support/recording_print_dialog_service.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>

@@ -31,13 +31,13 @@ class BillingPageTest : public BillingFixture {
 protected:
     void typeCustomer(const QString &name, const QString &mobile)
     {
-        typeInto(page->customerFields()->nameField(), name);
-        typeInto(page->customerFields()->mobileField(), mobile);
+        typeInto(test::child<CustomerEntryFields>(page, "customerFields")->nameField(), name);
+        typeInto(test::child<CustomerEntryFields>(page, "customerFields")->mobileField(), mobile);
     }
     void typeLabour(const QString &description, const QString &quantity, const QString &rate, const QString &hsn,
                     const QString &gst)
     {
-        FastLabourEntryRow *row = page->labourTable();
+        FastLabourEntryRow *row = test::child<FastLabourEntryRow>(page, "labourTable");
         typeInto(row->description(), description);
         typeInto(row->quantity(), quantity);
         typeInto(row->rate(), rate);
@@ -48,10 +48,10 @@ protected:
     // between two choices of a user.
     void pick(qint64 productId)
     {
-        page->itemTable()->select(product(productId));
+        test::child<FastItemEntryRow>(page, "itemTable")->select(product(productId));
         QTest::qWait(20);
     }
-    void clickSave() { QTest::mouseClick(page->saveButton(), Qt::LeftButton); }
+    void clickSave() { QTest::mouseClick(test::child<QPushButton>(page, "saveBill"), Qt::LeftButton); }
     // Ticks the serials at these rows (when not ticked) and confirms.
     void confirmSerials(const QList<int> &rows)
     {
@@ -78,21 +78,22 @@ TEST_F(BillingPageTest, OpensWithBothBillTypesAndAPendingNumber)
 {
     open();
     ASSERT_FALSE(page->isLoading());
-    EXPECT_EQ(page->gstChoice()->text(), QStringLiteral("GST Bill"));
-    EXPECT_EQ(page->plainChoice()->text(), QStringLiteral("Bill"));
-    EXPECT_TRUE(page->gstChoice()->isChecked());
+    EXPECT_EQ(test::child<QRadioButton>(page, "GST")->text(), QStringLiteral("GST Bill"));
+    EXPECT_EQ(test::child<QRadioButton>(page, "NON_GST")->text(), QStringLiteral("Bill"));
+    EXPECT_TRUE(test::child<QRadioButton>(page, "GST")->isChecked());
     QStringList notes;
     for (QLabel *label : page->findChildren<QLabel *>())
         notes.append(label->text());
     EXPECT_TRUE(notes.contains(QStringLiteral("GST-00001")));
     EXPECT_TRUE(notes.contains(QStringLiteral("BILL-00001")));
-    EXPECT_EQ(page->billNumberLabel()->text(), QStringLiteral("Will be generated on Save"));
-    EXPECT_EQ(page->invoiceDateField()->text(), session->now().toString(QStringLiteral("dd-MM-yyyy")));
-    EXPECT_EQ(page->branchChoice()->currentText(), QStringLiteral("Head Office"));
-    EXPECT_TRUE(page->totalLabel(QStringLiteral("CGST"))->isVisible());
-    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(test::child<QLabel>(page, "billNumber")->text(), QStringLiteral("Will be generated on Save"));
+    EXPECT_EQ(test::child<QLineEdit>(page, "invoiceDate")->text(),
+              session->now().toString(QStringLiteral("dd-MM-yyyy")));
+    EXPECT_EQ(test::child<QComboBox>(page, "branch")->currentText(), QStringLiteral("Head Office"));
+    EXPECT_TRUE(test::child<QLabel>(page, QStringLiteral("CGST"))->isVisible());
+    QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(page->billType(), QStringLiteral("NON_GST"));
-    EXPECT_FALSE(page->totalLabel(QStringLiteral("CGST"))->isVisible());
+    EXPECT_FALSE(test::child<QLabel>(page, QStringLiteral("CGST"))->isVisible());
 }
 
 TEST_F(BillingPageTest, DatePickerSetsTheDayAtMidnightAndCancelKeepsIt)
@@ -100,16 +101,16 @@ TEST_F(BillingPageTest, DatePickerSetsTheDayAtMidnightAndCancelKeepsIt)
     open();
     const QDateTime before = page->billDate();
     onDialog<QDialog>([](QDialog *dialog) { dialog->reject(); });
-    QTest::mouseClick(page->invoiceDateField(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QLineEdit>(page, "invoiceDate"), Qt::LeftButton);
     EXPECT_EQ(page->billDate(), before);
 
     onDialog<QDialog>([](QDialog *dialog) {
         dialog->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 3, 31));
         dialog->accept();
     });
-    QTest::mouseClick(page->invoiceDateField(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QLineEdit>(page, "invoiceDate"), Qt::LeftButton);
     EXPECT_EQ(page->billDate(), QDateTime(QDate(2026, 3, 31), QTime(0, 0)));
-    EXPECT_EQ(page->invoiceDateField()->text(), QStringLiteral("31-03-2026"));
+    EXPECT_EQ(test::child<QLineEdit>(page, "invoiceDate")->text(), QStringLiteral("31-03-2026"));
 }
 
 TEST_F(BillingPageTest, SameProductTwiceGrowsOneLineAndReopensThePickerWithTheFirstSerial)
@@ -137,10 +138,10 @@ TEST_F(BillingPageTest, SameProductTwiceGrowsOneLineAndReopensThePickerWithTheFi
     ASSERT_EQ(page->items().size(), 1);
     EXPECT_EQ(page->items().first().quantity, 2);
     EXPECT_EQ(page->serialSelections().value(camera).size(), 2);
-    EXPECT_EQ(page->itemTable()->linesModel()->rowCount(), 1);
-    EXPECT_EQ(page->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹236.00"));
-    EXPECT_EQ(page->totalLabel(QStringLiteral("Subtotal"))->text(), QStringLiteral("₹200.00"));
-    EXPECT_EQ(page->totalLabel(QStringLiteral("GST Total"))->text(), QStringLiteral("₹36.00"));
+    EXPECT_EQ(test::child<FastItemEntryRow>(page, "itemTable")->linesModel()->rowCount(), 1);
+    EXPECT_EQ(test::child<QLabel>(page, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹236.00"));
+    EXPECT_EQ(test::child<QLabel>(page, QStringLiteral("Subtotal"))->text(), QStringLiteral("₹200.00"));
+    EXPECT_EQ(test::child<QLabel>(page, QStringLiteral("GST Total"))->text(), QStringLiteral("₹36.00"));
 }
 
 TEST_F(BillingPageTest, TypedSerialNumberFindsItsProductAndAClickAddsIt)
@@ -155,10 +156,10 @@ TEST_F(BillingPageTest, TypedSerialNumberFindsItsProductAndAClickAddsIt)
                 {"product_name", QStringLiteral("WiFi Router")},
                 {"serial_number", QStringLiteral("RT-5531")}}));
     open();
-    QLineEdit *search = page->itemTable()->searchField();
+    QLineEdit *search = test::child<FastItemEntryRow>(page, "itemTable")->searchField();
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("rt-55"));
-    QListView *list = page->itemTable()->suggestionPopup()->list();
+    QListView *list = test::child<FastItemEntryRow>(page, "itemTable")->suggestionPopup()->list();
     ASSERT_TRUE(list->isVisible());
     ASSERT_EQ(list->model()->rowCount(), 1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
@@ -166,7 +167,7 @@ TEST_F(BillingPageTest, TypedSerialNumberFindsItsProductAndAClickAddsIt)
     ASSERT_EQ(page->items().size(), 1);
     EXPECT_EQ(page->items().first().product.id, router);
     EXPECT_DOUBLE_EQ(page->items().first().rate, 1180);
-    EXPECT_EQ(page->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹1180.00"));
+    EXPECT_EQ(test::child<QLabel>(page, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹1180.00"));
 }
 
 TEST_F(BillingPageTest, StockShortagesStopTheAdd)
@@ -192,7 +193,7 @@ TEST_F(BillingPageTest, BulkAddStopsAtTheProductShortOfStock)
         picker->typeQuantity(1, QStringLiteral("2")); // B, short by one
         QTest::mouseClick(picker->addButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(page->itemTable()->bulkButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<FastItemEntryRow>(page, "itemTable")->bulkButton(), Qt::LeftButton);
     ASSERT_EQ(page->items().size(), 1);
     EXPECT_EQ(page->items().first().product.id, c);
     EXPECT_EQ(snack(), QStringLiteral("Could not select stock: Not enough stock for Cable B. Available: 1."));
@@ -211,7 +212,7 @@ TEST_F(BillingPageTest, QuantityEditClearsSerialsAndSaveReopensThePicker)
     pick(camera);
     ASSERT_EQ(page->serialSelections().value(camera).size(), 1);
 
-    EntryLinesModel *lines = page->itemTable()->linesModel();
+    EntryLinesModel *lines = test::child<FastItemEntryRow>(page, "itemTable")->linesModel();
     lines->setData(lines->index(0, 3), QStringLiteral("2"), Qt::EditRole);
     QTest::qWait(20);
     EXPECT_EQ(page->items().first().quantity, 2);
@@ -238,14 +239,14 @@ TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)
 {
     const qint64 camera = addProduct(QStringLiteral("Plain Camera"), 5, 118, 18);
     open();
-    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
     typeLabour(QStringLiteral("Wiring"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("9987"), QString());
-    QTest::mouseClick(page->labourTable()->addButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<FastLabourEntryRow>(page, "labourTable")->addButton(), Qt::LeftButton);
     ASSERT_EQ(page->labourItems().size(), 1);
     pick(camera);
     typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
 
-    QTest::mouseClick(page->gstChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(test::child<QRadioButton>(page, "GST"), Qt::LeftButton, {}, QPoint(5, 5));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Wiring: Enter a GST rate between 0 and 100 for every GST invoice item (0 is "
                                       "allowed)."));
@@ -258,20 +259,20 @@ TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)
     // Grand total 118 + 100 = 218.
     const QList<Case> cases{
         {"paisa over", QStringLiteral("218.01"), QStringLiteral("Received payment cannot be greater than bill total")}};
-    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        typeInto(page->receivedField(), c.received);
+        typeInto(test::child<QLineEdit>(page, "receivedPayment"), c.received);
         clickSave();
         EXPECT_EQ(snack(), c.message);
     }
     EXPECT_EQ(page->items().size(), 1);
     EXPECT_EQ(page->labourItems().size(), 1);
     EXPECT_EQ(page->customerController()->name(), QStringLiteral("Asha Devi"));
-    EXPECT_EQ(page->receivedField()->text(), QStringLiteral("218.01"));
+    EXPECT_EQ(test::child<QLineEdit>(page, "receivedPayment")->text(), QStringLiteral("218.01"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
 
-    typeInto(page->receivedField(), QStringLiteral("218"));
+    typeInto(test::child<QLineEdit>(page, "receivedPayment"), QStringLiteral("218"));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Bill BILL-00001 saved successfully"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT payment_status FROM bills")).toString(), QStringLiteral("PAID"));
@@ -281,11 +282,11 @@ TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)
 TEST_F(BillingPageTest, LabourRateSetInTheGstEditorLetsTheSaveThrough)
 {
     open();
-    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
     typeLabour(QStringLiteral("Wiring"), QStringLiteral("2"), QStringLiteral("118"), QString(), QString());
-    QTest::mouseClick(page->labourTable()->addButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<FastLabourEntryRow>(page, "labourTable")->addButton(), Qt::LeftButton);
     typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
-    QTest::mouseClick(page->gstChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(test::child<QRadioButton>(page, "GST"), Qt::LeftButton, {}, QPoint(5, 5));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Wiring: Enter HSN/SAC for every GST invoice item."));
 
@@ -332,8 +333,8 @@ TEST_F(BillingPageTest, SavedBillIsStoredPreviewedAndThePageReloads)
     typeLabour(QStringLiteral("Fitting"), QStringLiteral("1.5"), QStringLiteral("200"), QStringLiteral("9987"),
                QStringLiteral("18"));
     typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
-    typeInto(page->receivedField(), QStringLiteral("100"));
-    page->paymentModeChoice()->setCurrentText(QStringLiteral("UPI"));
+    typeInto(test::child<QLineEdit>(page, "receivedPayment"), QStringLiteral("100"));
+    test::child<QComboBox>(page, "paymentMode")->setCurrentText(QStringLiteral("UPI"));
     clickSave();
 
     EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
@@ -359,8 +360,8 @@ TEST_F(BillingPageTest, SavedBillIsStoredPreviewedAndThePageReloads)
     // The form was reset at once.
     EXPECT_TRUE(page->items().isEmpty());
     EXPECT_TRUE(page->labourItems().isEmpty());
-    EXPECT_EQ(page->receivedField()->text(), QStringLiteral("0"));
-    EXPECT_EQ(page->paymentModeChoice()->currentText(), QStringLiteral("Cash"));
+    EXPECT_EQ(test::child<QLineEdit>(page, "receivedPayment")->text(), QStringLiteral("0"));
+    EXPECT_EQ(test::child<QComboBox>(page, "paymentMode")->currentText(), QStringLiteral("Cash"));
 
     ASSERT_TRUE(stack->back());
     EXPECT_EQ(stack->top(), page);
@@ -374,7 +375,7 @@ TEST_F(BillingPageTest, SavedBillIsStoredPreviewedAndThePageReloads)
 TEST_F(BillingPageTest, TheLabourQuantityStartsAtOneAndIsOneAgainAfterEachAdd)
 {
     open();
-    QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
     auto *quantity = page->findChild<QLineEdit *>(QStringLiteral("fastLabourQuantity"));
     auto *description = page->findChild<QLineEdit *>(QStringLiteral("fastLabourDescription"));
     auto *rate = page->findChild<QLineEdit *>(QStringLiteral("fastLabourRate"));
@@ -393,7 +394,7 @@ TEST_F(BillingPageTest, TheLabourQuantityStartsAtOneAndIsOneAgainAfterEachAdd)
     ASSERT_EQ(page->labourItems().size(), 2);
     EXPECT_DOUBLE_EQ(page->labourItems().at(0).quantity, 1.0);
     EXPECT_DOUBLE_EQ(page->labourItems().at(1).quantity, 1.0);
-    EXPECT_EQ(page->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹500.00"));
+    EXPECT_EQ(test::child<QLabel>(page, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹500.00"));
 }
 
 TEST_F(BillingPageTest, BackFromThePreviewByKeyOrArrowLeavesTheFormReadyForTheNextBill)
@@ -464,7 +465,7 @@ TEST_F(BillingPageTest, OpenedForACustomerReturnsTheSavedBill)
     inputs.billType = QStringLiteral("Non-GST");
     open(inputs);
     EXPECT_EQ(page->billType(), QStringLiteral("NON_GST"));
-    EXPECT_TRUE(page->plainChoice()->isChecked());
+    EXPECT_TRUE(test::child<QRadioButton>(page, "NON_GST")->isChecked());
     ASSERT_EQ(page->items().size(), 1);
     EXPECT_DOUBLE_EQ(page->items().first().rate, 60.0);
     ASSERT_EQ(page->labourItems().size(), 1);

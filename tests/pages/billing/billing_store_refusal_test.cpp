@@ -16,16 +16,16 @@ class BillingStoreRefusalTest : public BillingFixture {
 protected:
     void fillBill(const QString &quantity)
     {
-        QTest::mouseClick(page->plainChoice(), Qt::LeftButton, {}, QPoint(5, 5));
-        FastLabourEntryRow *row = page->labourTable();
+        QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
+        FastLabourEntryRow *row = test::child<FastLabourEntryRow>(page, "labourTable");
         typeInto(row->description(), QStringLiteral("Cable laying"));
         typeInto(row->quantity(), quantity);
         typeInto(row->rate(), QStringLiteral("1"));
         QTest::mouseClick(row->addButton(), Qt::LeftButton);
-        typeInto(page->customerFields()->nameField(), QStringLiteral("Asha Devi"));
-        typeInto(page->customerFields()->mobileField(), QStringLiteral("9876501234"));
+        typeInto(test::child<CustomerEntryFields>(page, "customerFields")->nameField(), QStringLiteral("Asha Devi"));
+        typeInto(test::child<CustomerEntryFields>(page, "customerFields")->mobileField(), QStringLiteral("9876501234"));
     }
-    void clickSave() { QTest::mouseClick(page->saveButton(), Qt::LeftButton); }
+    void clickSave() { QTest::mouseClick(test::child<QPushButton>(page, "saveBill"), Qt::LeftButton); }
 };
 
 TEST_F(BillingStoreRefusalTest, AQuantityAboveTheLimitShowsTheStoresSentence)

@@ -2,6 +2,8 @@
 // sidebar and header show, and where its entries and menus lead.
 #include "dashboard_fixture.h"
 #include "database/company/company_store.h"
+#include "support/dashboard_workspace.h"
+#include "support/find_child.h"
 #include "support/test_writes.h"
 
 #include "pages/dashboard/dashboard_format.h"
@@ -53,7 +55,8 @@ protected:
 
     static DashboardTile *metricCard(const DashboardPage *page, const QString &labelStart)
     {
-        for (DashboardTile *tile : page->overview()->findChildren<DashboardTile *>()) {
+        for (DashboardTile *tile :
+             test::child<DashboardOverview>(page, "dashboardOverview")->findChildren<DashboardTile *>()) {
             if (tile->property("metricLabel").toString().startsWith(labelStart))
                 return tile;
         }
@@ -68,7 +71,8 @@ protected:
 
     static QWidget *panel(const DashboardPage *page, const QString &name)
     {
-        for (DashboardTile *tile : page->overview()->findChildren<DashboardTile *>()) {
+        for (DashboardTile *tile :
+             test::child<DashboardOverview>(page, "dashboardOverview")->findChildren<DashboardTile *>()) {
             if (tile->property("panel").toString() == name)
                 return tile;
         }
@@ -223,7 +227,7 @@ TEST_F(DashboardPageTest, SidebarListsExactlyTheEntriesTheRoleGrants)
         else
             signInAs(QLatin1String(c.role), QStringLiteral("All Branches"), c.keys);
         DashboardPage *page = open();
-        EXPECT_EQ(page->sidebar()->shownLabels(), c.expected);
+        EXPECT_EQ(test::child<DashboardSidebar>(page, "dashboardSidebar")->shownLabels(), c.expected);
         stack.reset();
         session->logout(helper());
         erp::test::execute(helper().database(), QStringLiteral("DELETE FROM app_users WHERE username <> 'admin'"));
@@ -235,11 +239,11 @@ TEST_F(DashboardPageTest, EveryEntryOfAnMdShowsItsIconAndWholeLabelInTheSidebar)
     signInAdmin();
     DashboardPage *page = open(1366, 768);
     page->navigate(NavigationTarget::AfterServiceFollowUp);
-    const QStringList labels = page->sidebar()->shownLabels();
+    const QStringList labels = test::child<DashboardSidebar>(page, "dashboardSidebar")->shownLabels();
     ASSERT_EQ(labels.size(), 18);
     QStringList iconNames;
     for (NavigationTarget target : NavigationRegistry::sidebarTargets()) {
-        QPushButton *entry = page->sidebar()->entryButton(target);
+        QPushButton *entry = test::child<DashboardSidebar>(page, "dashboardSidebar")->entryButton(target);
         ASSERT_NE(entry, nullptr);
         SCOPED_TRACE(NavigationRegistry::label(target).toStdString());
         EXPECT_FALSE(entry->icon().isNull());
@@ -256,7 +260,8 @@ TEST_F(DashboardPageTest, EveryEntryOfAnMdShowsItsIconAndWholeLabelInTheSidebar)
     EXPECT_NE(NavigationRegistry::iconName(NavigationTarget::Crm),
               NavigationRegistry::iconName(NavigationTarget::Customers));
     // The list scrolls with a bar in the panel's colours when it does not fit.
-    auto *bar = page->sidebar()->findChild<QScrollBar *>(QStringLiteral("sidebarScrollBar"));
+    auto *bar = test::child<DashboardSidebar>(page, "dashboardSidebar")
+                    ->findChild<QScrollBar *>(QStringLiteral("sidebarScrollBar"));
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->styleSheet().contains(ThemePalette::css(ThemeColor::SidebarBackground)));
 }
@@ -267,7 +272,7 @@ TEST_F(DashboardPageTest, ChartMonthNamesKeepApartOnANarrowWindow)
     for (int width : {1366, 900}) {
         SCOPED_TRACE(width);
         DashboardPage *page = open(width, 768);
-        auto *chart = page->overview()->findChild<DashboardSalesChart *>();
+        auto *chart = test::child<DashboardOverview>(page, "dashboardOverview")->findChild<DashboardSalesChart *>();
         ASSERT_NE(chart, nullptr);
         const double column = double(chart->width()) / chart->barCount();
         const QFontMetricsF metrics(chart->labelFont(column));
@@ -289,48 +294,60 @@ TEST_F(DashboardPageTest, UserMenuHeaderShowsNameOverRoleAndTheChipItsIcons)
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->text(), QStringLiteral("<b>%1</b><br>Sales \u2022 All Branches").arg(session->fullName()));
     for (const char *name : {"quickPurchase", "quickNewJobCard"}) {
-        auto *quick = page->overview()->findChild<QPushButton *>(QLatin1String(name));
+        auto *quick =
+            test::child<DashboardOverview>(page, "dashboardOverview")->findChild<QPushButton *>(QLatin1String(name));
         if (quick) {
             EXPECT_FALSE(quick->icon().isNull()) << name;
         }
     }
-    for (QLabel *icon : page->overview()->findChildren<QLabel *>(QStringLiteral("panelHeadingIcon")))
+    for (QLabel *icon : test::child<DashboardOverview>(page, "dashboardOverview")
+                            ->findChildren<QLabel *>(QStringLiteral("panelHeadingIcon")))
         EXPECT_FALSE(icon->pixmap().isNull());
-    EXPECT_EQ(page->overview()->findChildren<QLabel *>(QStringLiteral("panelHeadingIcon")).size(), 5);
-    EXPECT_EQ(page->overview()->findChildren<QLabel *>(QStringLiteral("workflowIcon")).size(), 4);
+    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboardOverview")
+                  ->findChildren<QLabel *>(QStringLiteral("panelHeadingIcon"))
+                  .size(),
+              5);
+    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboardOverview")
+                  ->findChildren<QLabel *>(QStringLiteral("workflowIcon"))
+                  .size(),
+              4);
 }
 
 TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfresh)
 {
     signInAdmin();
     DashboardPage *page = open();
-    QTest::mouseClick(page->sidebar()->entryButton(NavigationTarget::StaffManagement), Qt::LeftButton);
+    QTest::mouseClick(
+        test::child<DashboardSidebar>(page, "dashboardSidebar")->entryButton(NavigationTarget::StaffManagement),
+        Qt::LeftButton);
 
     EXPECT_EQ(page->workspace(), QStringLiteral("Staff Management"));
-    auto *screen = qobject_cast<WorkspacePlaceholderPage *>(page->workspacePage());
+    ASSERT_NE(shownWorkspace(page), nullptr);
+    auto *screen = qobject_cast<WorkspacePlaceholderPage *>(shownWorkspace(page)->widget(0));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->title(), QStringLiteral("Staff Management"));
     EXPECT_TRUE(labelTexts(screen).contains(QStringLiteral("This workspace is not available yet.")));
-    ASSERT_NE(page->workspaceStack(), nullptr);
-    EXPECT_TRUE(page->isAncestorOf(page->workspaceStack()));
-    EXPECT_EQ(page->workspaceStack()->top(), screen);
+    EXPECT_TRUE(page->isAncestorOf(shownWorkspace(page)));
+    EXPECT_EQ(shownWorkspace(page)->top(), screen);
     EXPECT_TRUE(screen->isVisible());
-    EXPECT_FALSE(page->overview()->isVisible());
+    EXPECT_FALSE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("workspaceBarTitle"))->text(),
               QStringLiteral("Staff Management"));
     EXPECT_EQ(stack->depth(), 1); // inside the dashboard, not over it
 
     // A screen pushed inside the workspace goes when the workspace is opened again.
     QPointer<QWidget> pushed = new QLabel(QStringLiteral("Bill details"));
-    page->workspaceStack()->push(pushed);
+    shownWorkspace(page)->push(pushed);
     const int serial = page->workspaceSerial();
     QPointer<QWidget> first = screen;
-    QTest::mouseClick(page->sidebar()->entryButton(NavigationTarget::StaffManagement), Qt::LeftButton);
+    QTest::mouseClick(
+        test::child<DashboardSidebar>(page, "dashboardSidebar")->entryButton(NavigationTarget::StaffManagement),
+        Qt::LeftButton);
     settle();
     EXPECT_EQ(page->workspaceSerial(), serial + 1);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(pushed.isNull());
-    EXPECT_EQ(page->workspaceStack()->depth(), 1);
+    EXPECT_EQ(shownWorkspace(page)->depth(), 1);
 
     // The workspace bar's "Dashboard" returns to a freshly read overview.
     bill(customer(QStringLiteral("Late")), today(), 999.0);
@@ -338,9 +355,9 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(page->workspace(), QStringLiteral("Dashboard"));
-    EXPECT_EQ(page->workspacePage(), nullptr);
+    EXPECT_EQ(shownWorkspace(page), nullptr);
     EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B9999"));
-    EXPECT_TRUE(page->overview()->isVisible());
+    EXPECT_TRUE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
 }
 
 TEST_F(DashboardPageTest, CardsAndHeadingsLeadToTheirWorkspaces)
@@ -351,7 +368,8 @@ TEST_F(DashboardPageTest, CardsAndHeadingsLeadToTheirWorkspaces)
     EXPECT_EQ(page->workspace(), QStringLiteral("Service/Install JC"));
     page->showDashboard();
     QPushButton *viewAll = nullptr;
-    for (QPushButton *button : page->overview()->findChildren<QPushButton *>()) {
+    for (QPushButton *button :
+         test::child<DashboardOverview>(page, "dashboardOverview")->findChildren<QPushButton *>()) {
         if (button->text() == QStringLiteral("View All") &&
             button->property("panel").toString() == QStringLiteral("Inventory Alerts"))
             viewAll = button;
@@ -366,8 +384,12 @@ TEST_F(DashboardPageTest, RefusedModulesShowNoPermissionAndStayPut)
     signInAs(QStringLiteral("Sales"), QStringLiteral("All Branches"),
              QSet<QString>{QStringLiteral("dashboard"), QStringLiteral("invoice")});
     DashboardPage *page = open();
-    EXPECT_EQ(page->overview()->findChild<QPushButton *>(QStringLiteral("quickPurchase")), nullptr);
-    EXPECT_EQ(page->overview()->findChild<QPushButton *>(QStringLiteral("quickNewJobCard")), nullptr);
+    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboardOverview")
+                  ->findChild<QPushButton *>(QStringLiteral("quickPurchase")),
+              nullptr);
+    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboardOverview")
+                  ->findChild<QPushButton *>(QStringLiteral("quickNewJobCard")),
+              nullptr);
 
     QTest::mouseClick(metricCard(page, QStringLiteral("Customer Due")), Qt::LeftButton);
     EXPECT_EQ(snackText(page), QStringLiteral("No permission for Customers."));
@@ -449,12 +471,12 @@ TEST_F(DashboardPageTest, FailedLoadShowsTheErrorUntilTryAgainSucceeds)
     QLabel *error = page->findChild<QLabel *>(QStringLiteral("loadError"));
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), page->error());
-    EXPECT_FALSE(page->overview()->isVisible());
+    EXPECT_FALSE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
 
     erp::test::execute(*db, QStringLiteral("ALTER TABLE service_job_cards_away RENAME TO service_job_cards"));
     QTest::mouseClick(labelled<QPushButton>(page, QStringLiteral("TRY AGAIN")), Qt::LeftButton);
     EXPECT_TRUE(page->error().isEmpty());
-    EXPECT_TRUE(page->overview()->isVisible());
+    EXPECT_TRUE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
 }
 
 TEST_F(DashboardPageTest, FinancialYearAndMonthSelectorsMoveTogether)
@@ -463,27 +485,27 @@ TEST_F(DashboardPageTest, FinancialYearAndMonthSelectorsMoveTogether)
     DashboardPage *page = open();
     const int year = page->yearStart();
     EXPECT_EQ(year, DashboardFormat::financialYearStart(QDate::currentDate()));
-    QComboBox *years = page->yearSelector();
+    QComboBox *years = test::child<QComboBox>(page, "yearSelector");
     ASSERT_EQ(years->count(), 4);
     EXPECT_EQ(years->itemText(0), DashboardFormat::financialYearLabel(year + 1));
     EXPECT_EQ(years->itemText(3), DashboardFormat::financialYearLabel(year - 2));
     EXPECT_EQ(years->currentText(), DashboardFormat::financialYearLabel(year));
-    EXPECT_EQ(page->monthSelector()->count(), 12);
-    EXPECT_EQ(page->monthSelector()->itemText(0), QStringLiteral("Apr %1").arg(year));
-    EXPECT_EQ(page->monthSelector()->itemText(11), QStringLiteral("Mar %1").arg(year + 1));
+    EXPECT_EQ(test::child<QComboBox>(page, "monthSelector")->count(), 12);
+    EXPECT_EQ(test::child<QComboBox>(page, "monthSelector")->itemText(0), QStringLiteral("Apr %1").arg(year));
+    EXPECT_EQ(test::child<QComboBox>(page, "monthSelector")->itemText(11), QStringLiteral("Mar %1").arg(year + 1));
 
     bill(customer(QStringLiteral("Old")), QStringLiteral("%1-04-20").arg(year - 1), 700.0);
     years->setFocus();
     QTest::keyClick(years, Qt::Key_Down);
     EXPECT_EQ(page->yearStart(), year - 1);
     EXPECT_EQ(page->month(), QDate(year - 1, 4, 1));
-    EXPECT_EQ(page->monthSelector()->currentText(), QStringLiteral("Apr %1").arg(year - 1));
+    EXPECT_EQ(test::child<QComboBox>(page, "monthSelector")->currentText(), QStringLiteral("Apr %1").arg(year - 1));
     // The list is rebuilt around the chosen year, so the user can go on.
     EXPECT_EQ(years->itemText(3), DashboardFormat::financialYearLabel(year - 3));
     EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B9700"));
 
-    page->monthSelector()->setFocus();
-    QTest::keyClick(page->monthSelector(), Qt::Key_Down);
+    test::child<QComboBox>(page, "monthSelector")->setFocus();
+    QTest::keyClick(test::child<QComboBox>(page, "monthSelector"), Qt::Key_Down);
     EXPECT_EQ(page->month(), QDate(year - 1, 5, 1));
     EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B90"));
 }
@@ -495,8 +517,8 @@ TEST_F(DashboardPageTest, TheOpeningMonthAndYearComeFromTheSessionClock)
     DashboardPage *page = open();
     EXPECT_EQ(page->month(), QDate(2025, 2, 1));
     EXPECT_EQ(page->yearStart(), 2024);
-    EXPECT_EQ(page->monthSelector()->currentText(), QStringLiteral("Feb 2025"));
-    EXPECT_EQ(page->yearSelector()->currentText(), DashboardFormat::financialYearLabel(2024));
+    EXPECT_EQ(test::child<QComboBox>(page, "monthSelector")->currentText(), QStringLiteral("Feb 2025"));
+    EXPECT_EQ(test::child<QComboBox>(page, "yearSelector")->currentText(), DashboardFormat::financialYearLabel(2024));
 }
 
 TEST_F(DashboardPageTest, OneBranchUserSeesAndReadsOnlyThatBranch)
@@ -512,8 +534,8 @@ TEST_F(DashboardPageTest, OneBranchUserSeesAndReadsOnlyThatBranch)
 
     DashboardPage *page = open();
     EXPECT_EQ(page->branch(), QStringLiteral("North"));
-    ASSERT_EQ(page->branchSelector()->count(), 1);
-    EXPECT_EQ(page->branchSelector()->itemText(0), QStringLiteral("North"));
+    ASSERT_EQ(test::child<QComboBox>(page, "branchSelector")->count(), 1);
+    EXPECT_EQ(test::child<QComboBox>(page, "branchSelector")->itemText(0), QStringLiteral("North"));
     EXPECT_DOUBLE_EQ(page->salesTarget(), 5000.0);
     EXPECT_EQ(panel(page, QStringLiteral("sales"))->findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(),
               QStringLiteral("\u20B92500 / \u20B95000"));
@@ -526,28 +548,30 @@ TEST_F(DashboardPageTest, NarrowWindowKeepsTheSidebarInADrawer)
     signInAdmin();
     DashboardPage *page = open(979, 800);
     EXPECT_FALSE(page->isWide());
-    EXPECT_FALSE(page->sidebar()->isVisible());
+    EXPECT_FALSE(test::child<DashboardSidebar>(page, "dashboardSidebar")->isVisible());
     QToolButton *menu = toolButton(page, QStringLiteral("Menu"));
     ASSERT_NE(menu, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton);
     EXPECT_TRUE(page->isDrawerOpen());
-    EXPECT_TRUE(page->sidebar()->isVisible());
-    QTest::mouseClick(page->sidebar()->entryButton(NavigationTarget::Reports), Qt::LeftButton);
+    EXPECT_TRUE(test::child<DashboardSidebar>(page, "dashboardSidebar")->isVisible());
+    QTest::mouseClick(test::child<DashboardSidebar>(page, "dashboardSidebar")->entryButton(NavigationTarget::Reports),
+                      Qt::LeftButton);
     EXPECT_FALSE(page->isDrawerOpen());
     EXPECT_EQ(page->workspace(), QStringLiteral("Reports"));
 
     stack->resize(980, 800);
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->isWide());
-    EXPECT_TRUE(page->sidebar()->isVisible());
-    EXPECT_EQ(page->sidebar()->width(), DashboardSidebar::kWidth);
+    EXPECT_TRUE(test::child<DashboardSidebar>(page, "dashboardSidebar")->isVisible());
+    EXPECT_EQ(test::child<DashboardSidebar>(page, "dashboardSidebar")->width(), DashboardSidebar::kWidth);
 }
 
 TEST_F(DashboardPageTest, NewJobCardCoversTheWindowAndTheOverviewReloadsAfterIt)
 {
     signInAdmin();
     DashboardPage *page = open();
-    QPushButton *newJobCard = page->overview()->findChild<QPushButton *>(QStringLiteral("quickNewJobCard"));
+    QPushButton *newJobCard = test::child<DashboardOverview>(page, "dashboardOverview")
+                                  ->findChild<QPushButton *>(QStringLiteral("quickNewJobCard"));
     ASSERT_NE(newJobCard, nullptr);
     QTest::mouseClick(newJobCard, Qt::LeftButton);
     ASSERT_EQ(stack->depth(), 2);
@@ -575,13 +599,17 @@ TEST_F(DashboardPageTest, PasswordWarningLeadsToTheChangeAndGoesAfterIt)
         return std::optional<ChangeMyPasswordDialog::Entry>(
             {QStringLiteral("pass1"), QStringLiteral("fresh-pass"), QStringLiteral("fresh-pass")});
     });
-    ASSERT_TRUE(labelTexts(page->overview()).contains(QStringLiteral("Change the default / reset password")));
-    QTest::mouseClick(labelled<QPushButton>(page->overview(), QStringLiteral("CHANGE NOW")), Qt::LeftButton);
+    ASSERT_TRUE(labelTexts(test::child<DashboardOverview>(page, "dashboardOverview"))
+                    .contains(QStringLiteral("Change the default / reset password")));
+    QTest::mouseClick(
+        labelled<QPushButton>(test::child<DashboardOverview>(page, "dashboardOverview"), QStringLiteral("CHANGE NOW")),
+        Qt::LeftButton);
     EXPECT_EQ(snackText(page), QStringLiteral("Password changed successfully."));
     EXPECT_FALSE(session->mustChangePassword());
     EXPECT_TRUE(session->verifyPassword(QStringLiteral("fresh-pass")));
     settle();
-    EXPECT_FALSE(labelTexts(page->overview()).contains(QStringLiteral("Change the default / reset password")));
+    EXPECT_FALSE(labelTexts(test::child<DashboardOverview>(page, "dashboardOverview"))
+                     .contains(QStringLiteral("Change the default / reset password")));
 }
 
 TEST_F(DashboardPageTest, LiveRefreshKeepsTheFiguresOnScreenWhileItReads)

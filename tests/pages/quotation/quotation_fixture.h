@@ -108,14 +108,14 @@ protected:
 
     void typeCustomer(QuotationPage *form, const QString &name, const QString &mobile)
     {
-        typeInto(form->customerFields()->nameField(), name);
-        typeInto(form->customerFields()->mobileField(), mobile);
+        typeInto(test::child<CustomerEntryFields>(form, "customerFields")->nameField(), name);
+        typeInto(test::child<CustomerEntryFields>(form, "customerFields")->mobileField(), mobile);
     }
     // Picks the product in the item table as a click on its suggestion does.
     void pick(QuotationPage *form, qint64 productId)
     {
-        form->itemTable()->select(product(productId));
-        QTRY_VERIFY(!form->itemTable()->isBusy());
+        test::child<FastItemEntryRow>(form, "itemTable")->select(product(productId));
+        QTRY_VERIFY(!test::child<FastItemEntryRow>(form, "itemTable")->isBusy());
     }
     // Clicks the preview's control with this text or tooltip.
     static void click(QuotationPreviewPage *shown, const QString &text)

@@ -24,15 +24,15 @@ TEST_F(QuotationPageTest, ANewQuotationFromTheDashboardSavesADraftAndClearsForTh
     auto *form = qobject_cast<QuotationPage *>(stack->top());
     ASSERT_NE(form, nullptr);
     usePreviewDoubles(form);
-    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("QUO-00001"));
+    EXPECT_EQ(test::child<QLabel>(form, "quotationNumber")->text(), QStringLiteral("QUO-00001"));
     const QDateTime openedAt = form->quotationDate();
 
     typeCustomer(form, QStringLiteral("Meena"), QStringLiteral("9000000001"));
     pick(form, camera);
     pick(form, camera);
-    typeInto(form->discountField(), QStringLiteral("50"));
-    EXPECT_EQ(form->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹186.00"));
-    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    typeInto(test::child<QLineEdit>(form, "discount"), QStringLiteral("50"));
+    EXPECT_EQ(test::child<QLabel>(form, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹186.00"));
+    QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
 
     ASSERT_EQ(stack->top(), quotationPreview);
     const Rows saved = db->rawQuery(QStringLiteral("SELECT * FROM quotations"));
@@ -57,9 +57,9 @@ TEST_F(QuotationPageTest, ANewQuotationFromTheDashboardSavesADraftAndClearsForTh
     EXPECT_EQ(stack->top(), form);
     EXPECT_EQ(snack(), QStringLiteral("Quotation QUO-00001 saved successfully."));
     EXPECT_TRUE(form->lines().isEmpty());
-    EXPECT_EQ(form->customerFields()->nameField()->text(), QString());
-    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("QUO-00002"));
-    EXPECT_EQ(form->discountField()->text(), QString());
+    EXPECT_EQ(test::child<CustomerEntryFields>(form, "customerFields")->nameField()->text(), QString());
+    EXPECT_EQ(test::child<QLabel>(form, "quotationNumber")->text(), QStringLiteral("QUO-00002"));
+    EXPECT_EQ(test::child<QLineEdit>(form, "discount")->text(), QString());
 
     // Back on the dashboard, the list has been read again.
     ASSERT_TRUE(stack->back());
@@ -77,22 +77,22 @@ TEST_F(QuotationPageTest, FromAJobCardTheFirstQuotationIsLinkedAndTheNextIsADraf
     auto *form = new QuotationPage(*session, *db, stack, std::nullopt, QStringLiteral("  JC-CCTV-004 "), customer);
     usePreviewDoubles(form);
     stack->push(form);
-    EXPECT_EQ(form->customerChip()->text(), QStringLiteral("Ravi"));
+    EXPECT_EQ(test::child<QLabel>(form, "customerChip")->text(), QStringLiteral("Ravi"));
     // The header chip shows a person before the name.
     QCoreApplication::processEvents();
     auto *person = form->findChild<QLabel *>(QStringLiteral("customerChipIcon"));
     ASSERT_NE(person, nullptr);
     EXPECT_TRUE(person->isVisible());
     EXPECT_FALSE(person->pixmap().isNull());
-    EXPECT_EQ(person->parentWidget(), form->customerChip()->parentWidget());
-    EXPECT_LT(person->geometry().right(), form->customerChip()->geometry().left());
+    EXPECT_EQ(person->parentWidget(), test::child<QLabel>(form, "customerChip")->parentWidget());
+    EXPECT_LT(person->geometry().right(), test::child<QLabel>(form, "customerChip")->geometry().left());
 
     QStringList states;
     for (int round = 0; round < 2; ++round) {
         if (round == 1)
             form->customerController()->prefill(*CustomerSearchStore(*db).customerById(customer));
         pick(form, camera);
-        QTest::mouseClick(form->saveAction(), Qt::LeftButton);
+        QTest::mouseClick(test::child<QToolButton>(form, "saveAction"), Qt::LeftButton);
         ASSERT_EQ(stack->top(), quotationPreview) << round << snack().toStdString();
         ASSERT_TRUE(stack->back());
     }
@@ -113,10 +113,10 @@ TEST_F(QuotationPageTest, TheCrmOpenerGetsTheSavedQuotation)
         Customer(QStringLiteral("Lead Person"), QStringLiteral("9000000003"), QString(), QString(), QString());
     inputs.returnSavedQuotation = true;
     QuotationPage *form = openEntry(inputs);
-    typeInto(form->labourTable()->description(), QStringLiteral("Site survey"));
-    typeInto(form->labourTable()->rate(), QStringLiteral("500"));
+    typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->description(), QStringLiteral("Site survey"));
+    typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->rate(), QStringLiteral("500"));
     // Typed but not added: Save adds it.
-    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
     ASSERT_EQ(stack->top(), quotationPreview);
     ASSERT_TRUE(stack->back());
     ASSERT_EQ(results, 1);
@@ -151,22 +151,22 @@ TEST_F(QuotationPageTest, ChecksStopTheSaveWithTheirSentenceAndWriteNothing)
         if (c.withLine)
             pick(form, camera);
         if (*c.labourGst != '\0') {
-            typeInto(form->labourTable()->description(), QStringLiteral("Fitting"));
-            typeInto(form->labourTable()->rate(), QStringLiteral("100"));
-            typeInto(form->labourTable()->gst(), QString::fromUtf8(c.labourGst));
+            typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->description(), QStringLiteral("Fitting"));
+            typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->rate(), QStringLiteral("100"));
+            typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->gst(), QString::fromUtf8(c.labourGst));
         }
-        typeInto(form->discountField(), QString::fromUtf8(c.discount));
+        typeInto(test::child<QLineEdit>(form, "discount"), QString::fromUtf8(c.discount));
         clearSnack();
-        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
         EXPECT_EQ(snack(), c.message);
         EXPECT_EQ(stack->top(), form);
         EXPECT_FALSE(form->isSaving());
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM quotations")), 0);
         if (c.message == QuotationLines::kNegativeDiscount) {
-            EXPECT_TRUE(form->discountError()->isVisible());
-            EXPECT_EQ(form->discountError()->text(), QuotationLines::kNegativeDiscount);
+            EXPECT_TRUE(test::child<QLabel>(form, "discountError")->isVisible());
+            EXPECT_EQ(test::child<QLabel>(form, "discountError")->text(), QuotationLines::kNegativeDiscount);
             // Meanwhile the totals count no discount.
-            EXPECT_EQ(form->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹118.00"));
+            EXPECT_EQ(test::child<QLabel>(form, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹118.00"));
         }
         stack->back();
     }
@@ -178,9 +178,9 @@ TEST_F(QuotationPageTest, ATakenMobileOpensTheChooserAndWritesNothing)
     // A new quotation for a new customer with that mobile.
     QuotationPage *form = openEntry();
     typeCustomer(form, QStringLiteral("Someone Else"), QStringLiteral("9000000009"));
-    typeInto(form->labourTable()->description(), QStringLiteral("Survey"));
-    typeInto(form->labourTable()->rate(), QStringLiteral("100"));
-    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->description(), QStringLiteral("Survey"));
+    typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->rate(), QStringLiteral("100"));
+    QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
     EXPECT_NE(form->findChild<CustomerChoiceDialog *>(), nullptr);
     EXPECT_EQ(stack->top(), form);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM quotations")), 0);
@@ -196,8 +196,9 @@ TEST_F(QuotationPageTest, ATakenMobileOpensTheChooserAndWritesNothing)
     inputs.initialItems = itemRows(id);
     QuotationPage *edit = openEntry(inputs);
     EXPECT_FALSE(edit->customerController()->isChosen());
-    EXPECT_EQ(edit->customerFields()->nameField()->text(), QStringLiteral("Asha Devi"));
-    QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(test::child<CustomerEntryFields>(edit, "customerFields")->nameField()->text(),
+              QStringLiteral("Asha Devi"));
+    QTest::mouseClick(test::child<QPushButton>(edit, "saveQuotation"), Qt::LeftButton);
     EXPECT_NE(edit->findChild<CustomerChoiceDialog *>(), nullptr);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), 1);
     EXPECT_EQ(quotationRow(id).value(QStringLiteral("customer_id")).toLongLong(), 777);
@@ -236,9 +237,9 @@ TEST_F(QuotationPageTest, EditsOfConvertedOrLockedQuotationsShowTheStoresSentenc
         inputs.initialItems = itemRows(id);
         QuotationPage *form = openEntry(inputs);
         EXPECT_EQ(form->title(), QStringLiteral("Edit Quotation"));
-        typeInto(form->discountField(), QStringLiteral("10"));
+        typeInto(test::child<QLineEdit>(form, "discount"), QStringLiteral("10"));
         clearSnack();
-        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
         EXPECT_EQ(snack(), c.message);
         EXPECT_EQ(stack->top(), form);
         EXPECT_EQ(quotationRow(id), before);
@@ -256,12 +257,12 @@ TEST_F(QuotationPageTest, ASavedEditClosesWithTrueAndKeepsNumberAndStatus)
     inputs.initialItems = itemRows(id);
     QuotationPage *form = openEntry(inputs);
     EXPECT_TRUE(form->customerController()->isChosen());
-    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("QUO-00031"));
+    EXPECT_EQ(test::child<QLabel>(form, "quotationNumber")->text(), QStringLiteral("QUO-00031"));
     // Emptied, the loaded discount still applies.
-    typeInto(form->discountField(), QString());
-    EXPECT_EQ(form->totalLabel(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹206.00"));
-    form->notesField()->setPlainText(QStringLiteral("  Valid for 7 days  "));
-    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    typeInto(test::child<QLineEdit>(form, "discount"), QString());
+    EXPECT_EQ(test::child<QLabel>(form, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹206.00"));
+    test::child<QPlainTextEdit>(form, "notes")->setPlainText(QStringLiteral("  Valid for 7 days  "));
+    QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
     ASSERT_EQ(stack->top(), quotationPreview);
     ASSERT_TRUE(stack->back());
     EXPECT_EQ(snack(), QStringLiteral("Quotation QUO-00031 updated successfully."));

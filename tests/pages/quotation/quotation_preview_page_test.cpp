@@ -397,8 +397,8 @@ TEST_F(QuotationPreviewEditTest, ASavedEditReloadsThePreviewAndARefusedOneOpensN
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isEditing());
     usePreviewDoubles(editor);
-    typeInto(editor->discountField(), QStringLiteral("36"));
-    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    typeInto(test::child<QLineEdit>(editor, "discount"), QStringLiteral("36"));
+    QTest::mouseClick(test::child<QPushButton>(editor, "saveQuotation"), Qt::LeftButton);
     ASSERT_EQ(stack->top(), quotationPreview);
     // Closing the editor's own preview closes the editor with true.
     ASSERT_TRUE(stack->back());

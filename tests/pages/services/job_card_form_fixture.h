@@ -2,10 +2,14 @@
 
 #include "pages/services/job_card_page_fixture.h"
 #include "pages/services/service_job_card_page.h"
+#include "support/find_child.h"
 #include "widgets/entry/customer_entry_controller.h"
 #include "widgets/entry/customer_entry_fields.h"
+#include "widgets/job_card_credential_input_fields.h"
 
 #include <QComboBox>
+#include <QProgressBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace erp::test {
@@ -77,14 +81,17 @@ protected:
     static void fillMinimal(ServiceJobCardPage *form, const QString &name = QStringLiteral("Meena S"),
                             const QString &mobile = QStringLiteral("9123456780"))
     {
-        type(form->customerFields()->nameField(), name);
-        type(form->customerFields()->mobileField(), mobile);
-        type(form->productField(), QStringLiteral("Hikvision DVR"));
-        type(form->checklistEntry(), QStringLiteral("No video"));
-        QTest::mouseClick(form->checklistAddButton(), Qt::LeftButton);
+        type(test::child<CustomerEntryFields>(form, "customerFields")->nameField(), name);
+        type(test::child<CustomerEntryFields>(form, "customerFields")->mobileField(), mobile);
+        type(test::child<QLineEdit>(form, "productOrProject"), QStringLiteral("Hikvision DVR"));
+        type(test::child<QLineEdit>(form, "checklistEntry"), QStringLiteral("No video"));
+        QTest::mouseClick(test::child<QPushButton>(form, "addChecklistItem"), Qt::LeftButton);
     }
 
-    static void save(ServiceJobCardPage *form) { QTest::mouseClick(form->saveButton(), Qt::LeftButton); }
+    static void save(ServiceJobCardPage *form)
+    {
+        QTest::mouseClick(test::child<QPushButton>(form, "saveJobCard"), Qt::LeftButton);
+    }
 
     static QString notice(QWidget *form)
     {

@@ -9,6 +9,7 @@
 #include "pages/services/service_job_card_note_history_dialog.h"
 #include "pages/services/service_job_card_service_history.h"
 #include "pages/services/service_job_card_sheet_actions.h"
+#include "support/find_child.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/recording_url_launcher.h"
 #include "utils/erp_error.h"
@@ -378,7 +379,7 @@ TEST_F(JobCardSheetActionsTest, QuotationButtonPreviewsTheLinkedOneOrStartsANewO
     QTRY_VERIFY(qobject_cast<QuotationPage *>(stack->top()) != nullptr);
     auto *quotation = qobject_cast<QuotationPage *>(stack->top());
     EXPECT_EQ(quotation->serviceReference(), s("JC-Q2"));
-    EXPECT_EQ(quotation->customerFields()->nameField()->text(), QString());
+    EXPECT_EQ(test::child<CustomerEntryFields>(quotation, "customerFields")->nameField()->text(), QString());
 }
 
 TEST_F(JobCardSheetActionsTest, AFailedQuotationLookupIsToldAndTheSheetStillOpens)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -16,12 +17,26 @@ namespace {
 
 class ServiceInvoicePageTest : public ServiceInvoiceFixture {
 protected:
-    void clickSave() { QTest::mouseClick(invoice->saveButton(), Qt::LeftButton); }
-    void clickPreview() { QTest::mouseClick(invoice->previewButton(), Qt::LeftButton); }
+    void clickSave() { QTest::mouseClick(test::child<QPushButton>(invoice, "saveInvoice"), Qt::LeftButton); }
+    void clickPreview() { QTest::mouseClick(test::child<QPushButton>(invoice, "previewInvoice"), Qt::LeftButton); }
+    // A totals row's label (`part` "totalName:") or amount (""), none while
+    // the row is hidden.
+    QLabel *shownTotal(const QString &row, const QString &part = QString()) const
+    {
+        auto *line = test::child<QWidget>(invoice, QStringLiteral("totalRow:") + row);
+        return line->isHidden() ? nullptr : test::child<QLabel>(line, part + row);
+    }
     QString amount(const char *row)
     {
-        QLabel *label = invoice->totalAmount(QString::fromUtf8(row));
+        QLabel *label = shownTotal(QString::fromUtf8(row));
         return label ? label->text() : QStringLiteral("<hidden>");
+    }
+    // A line card's button ("lineGst", "lineDelete"); none when the card
+    // shows no such button.
+    QToolButton *lineButton(int index, const char *name) const
+    {
+        return test::child<QFrame>(invoice, QStringLiteral("line-%1").arg(index))
+            ->findChild<QToolButton *>(QString::fromUtf8(name));
     }
     // A completed card with a part (2 x 100, serial DVR-1), labour of 1000 at
     // 18 % and an advance of 400 by UPI.
@@ -40,7 +55,7 @@ protected:
             editor->gstField()->setText(gst);
             editor->apply();
         });
-        QTest::mouseClick(invoice->lineGstButton(index), Qt::LeftButton);
+        QTest::mouseClick(lineButton(index, "lineGst"), Qt::LeftButton);
     }
     static QString pdfText(const QByteArray &pdf)
     {
@@ -72,19 +87,19 @@ TEST_F(ServiceInvoicePageTest, TheDocumentTypeQuestionWaitsForAnAnswer)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
     EXPECT_TRUE(stayed);
     EXPECT_EQ(invoice->billType(), QStringLiteral("Non-GST"));
-    EXPECT_EQ(invoice->billTypeChoice()->currentText(), QStringLiteral("Bill (No GST)"));
-    EXPECT_EQ(invoice->saveButton()->text(), QStringLiteral("SAVE BILL"));
-    EXPECT_EQ(invoice->previewButton()->text(), QStringLiteral("PREVIEW BILL"));
-    EXPECT_FALSE(invoice->gstTypeChoice()->isVisible());
-    EXPECT_EQ(invoice->lineGstButton(0), nullptr);
-    EXPECT_EQ(invoice->totalLabel(QStringLiteral("CGST")), nullptr);
+    EXPECT_EQ(test::child<QComboBox>(invoice, "billingType")->currentText(), QStringLiteral("Bill (No GST)"));
+    EXPECT_EQ(test::child<QPushButton>(invoice, "saveInvoice")->text(), QStringLiteral("SAVE BILL"));
+    EXPECT_EQ(test::child<QPushButton>(invoice, "previewInvoice")->text(), QStringLiteral("PREVIEW BILL"));
+    EXPECT_FALSE(test::child<QComboBox>(invoice, "gstType")->isVisible());
+    EXPECT_EQ(lineButton(0, "lineGst"), nullptr);
+    EXPECT_EQ(shownTotal(QStringLiteral("CGST"), QStringLiteral("totalName:")), nullptr);
     EXPECT_FALSE(invoice->itemTexts().join(QLatin1Char('|')).contains(QStringLiteral("HSN/SAC")));
 
-    invoice->billTypeChoice()->setFocus();
-    QTest::keyClick(invoice->billTypeChoice(), Qt::Key_Down);
+    test::child<QComboBox>(invoice, "billingType")->setFocus();
+    QTest::keyClick(test::child<QComboBox>(invoice, "billingType"), Qt::Key_Down);
     EXPECT_EQ(invoice->billType(), QStringLiteral("GST"));
-    EXPECT_EQ(invoice->saveButton()->text(), QStringLiteral("SAVE GST INVOICE"));
-    EXPECT_NE(invoice->lineGstButton(0), nullptr);
+    EXPECT_EQ(test::child<QPushButton>(invoice, "saveInvoice")->text(), QStringLiteral("SAVE GST INVOICE"));
+    EXPECT_NE(lineButton(0, "lineGst"), nullptr);
 }
 
 TEST_F(ServiceInvoicePageTest, TheCardsAdvanceSetsTheOpeningPaymentAndLoadedLinesSettleIt)
@@ -110,13 +125,14 @@ TEST_F(ServiceInvoicePageTest, TheCardsAdvanceSetsTheOpeningPaymentAndLoadedLine
         complete(card);
         openUnanswered(cardRow(card));
         EXPECT_EQ(invoice->paymentStatus(), QString::fromUtf8(c.openingStatus));
-        EXPECT_EQ(invoice->paymentModeChoice()->currentText(), QString::fromUtf8(c.openingMode));
+        EXPECT_EQ(test::child<QComboBox>(invoice, "paymentMode")->currentText(), QString::fromUtf8(c.openingMode));
         onDialog<QMessageBox>([](QMessageBox *question) { question->buttons().constLast()->click(); });
         ASSERT_TRUE(QTest::qWaitFor([this] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
         EXPECT_EQ(invoice->paymentStatus(), QString::fromUtf8(c.loadedStatus));
-        EXPECT_EQ(invoice->paymentStatusChoice()->currentData().toString(), QString::fromUtf8(c.loadedStatus));
+        EXPECT_EQ(test::child<QComboBox>(invoice, "paymentStatus")->currentData().toString(),
+                  QString::fromUtf8(c.loadedStatus));
         EXPECT_EQ(amount("Job Card Advance"), QString::fromUtf8(c.advanceRow));
-        EXPECT_EQ(invoice->advanceNote()->isVisibleTo(invoice), c.advance > 0.01);
+        EXPECT_EQ(test::child<QLabel>(invoice, "advanceNote")->isVisibleTo(invoice), c.advance > 0.01);
         stack->pop();
     }
 }
@@ -131,7 +147,7 @@ TEST_F(ServiceInvoicePageTest, ASparePartNeedsItsHsnAndGstBeforePreviewOrSave)
         << items.toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("Labour  •  Qty: 1 × ₹1000.00\nHSN/SAC: 998719 • GST: 18.0%")));
     EXPECT_TRUE(items.contains(QStringLiteral("Items Total: ₹1200.00")));
-    EXPECT_EQ(invoice->lineGstButton(0)->toolTip(), QStringLiteral("Enter HSN / GST"));
+    EXPECT_EQ(lineButton(0, "lineGst")->toolTip(), QStringLiteral("Enter HSN / GST"));
 
     for (const auto &press :
          {std::function<void()>([this] { clickPreview(); }), std::function<void()>([this] { clickSave(); })}) {
@@ -146,8 +162,8 @@ TEST_F(ServiceInvoicePageTest, ASparePartNeedsItsHsnAndGstBeforePreviewOrSave)
     giveHsn(0, QStringLiteral("8471"), QStringLiteral("5"));
     EXPECT_TRUE(invoice->itemTexts().join(QLatin1Char('|')).contains(QStringLiteral("HSN/SAC: 8471 • GST: 5.0%")));
     // The labels keep the page rate; the amounts sum the lines' own rates.
-    EXPECT_EQ(invoice->totalLabel(QStringLiteral("CGST"))->text(), QStringLiteral("CGST 9.00%"));
-    EXPECT_EQ(invoice->totalLabel(QStringLiteral("SGST"))->text(), QStringLiteral("SGST 9.00%"));
+    EXPECT_EQ(shownTotal(QStringLiteral("CGST"), QStringLiteral("totalName:"))->text(), QStringLiteral("CGST 9.00%"));
+    EXPECT_EQ(shownTotal(QStringLiteral("SGST"), QStringLiteral("totalName:"))->text(), QStringLiteral("SGST 9.00%"));
     const double tax = (200.0 - 200.0 / 1.05) + (1000.0 - 1000.0 / 1.18);
     EXPECT_EQ(amount("CGST"), QStringLiteral("₹%1").arg(tax / 2, 0, 'f', 2));
     const QStringList shown = invoice->itemTexts();
@@ -178,22 +194,23 @@ TEST_F(ServiceInvoicePageTest, PreviewAndSaveRefuseWhatTheBillCannotCarry)
         const char *save;
     };
     const Case cases[] = {
-        {"the only line deleted", [this](qint64) { QTest::mouseClick(invoice->lineDeleteButton(0), Qt::LeftButton); },
+        {"the only line deleted", [this](qint64) { QTest::mouseClick(lineButton(0, "lineDelete"), Qt::LeftButton); },
          "There are no bill items to preview.", "Job Card has no bill items."},
-        {"a negative discount", [this](qint64) { typeInto(invoice->discountField(), QStringLiteral("-5")); },
+        {"a negative discount",
+         [this](qint64) { typeInto(test::child<QLineEdit>(invoice, "discountAmount"), QStringLiteral("-5")); },
          "Discount cannot be negative.", "Discount cannot be negative."},
         {"a discount above the items total",
-         [this](qint64) { typeInto(invoice->discountField(), QStringLiteral("1000.01")); },
+         [this](qint64) { typeInto(test::child<QLineEdit>(invoice, "discountAmount"), QStringLiteral("1000.01")); },
          "Discount cannot exceed the items total.", "Discount cannot exceed the items total."},
         {"more received than the total",
-         [this](qint64) { typeInto(invoice->receivedField(), QStringLiteral("600.02")); }, nullptr,
-         "Received payment cannot be greater than invoice total."},
+         [this](qint64) { typeInto(test::child<QLineEdit>(invoice, "additionalReceived"), QStringLiteral("600.02")); },
+         nullptr, "Received payment cannot be greater than invoice total."},
         {"a mobile no customer has",
          [this](qint64 card) {
              test::execute(*db, QStringLiteral("UPDATE service_job_cards SET customer_id = NULL WHERE id = ?"), {card});
              stack->pop();
              open(cardRow(card));
-             typeInto(invoice->mobileField(), QStringLiteral("9000011111"));
+             typeInto(test::child<QLineEdit>(invoice, "mobileNumber"), QStringLiteral("9000011111"));
          },
          nullptr, "Customer could not be found using the mobile number."},
         {"an advance the ledger no longer holds",
@@ -235,18 +252,19 @@ TEST_F(ServiceInvoicePageTest, PreviewAndSaveRefuseWhatTheBillCannotCarry)
     const qint64 unnamed = workedCard(0.0);
     open(cardRow(unnamed));
     // The line check comes first; then the name.
-    typeInto(invoice->customerNameField(), QStringLiteral("   "));
+    typeInto(test::child<QLineEdit>(invoice, "customerName"), QStringLiteral("   "));
     clearSnack();
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Hard disk: Enter HSN/SAC for every GST invoice item."));
-    EXPECT_FALSE(invoice->customerNameError()->isVisible());
+    EXPECT_FALSE(test::child<QLabel>(invoice, "customerNameError")->isVisible());
     giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
-    for (QPushButton *button : {invoice->previewButton(), invoice->saveButton()}) {
+    for (QPushButton *button :
+         {test::child<QPushButton>(invoice, "previewInvoice"), test::child<QPushButton>(invoice, "saveInvoice")}) {
         clearSnack();
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(stack->top(), invoice);
-        EXPECT_TRUE(invoice->customerNameError()->isVisible());
-        EXPECT_EQ(invoice->customerNameError()->text(), QStringLiteral("Enter customer name"));
+        EXPECT_TRUE(test::child<QLabel>(invoice, "customerNameError")->isVisible());
+        EXPECT_EQ(test::child<QLabel>(invoice, "customerNameError")->text(), QStringLiteral("Enter customer name"));
         EXPECT_EQ(snack(), QString());
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
@@ -256,7 +274,8 @@ TEST_F(ServiceInvoicePageTest, TheInvoiceDateIsPickedBetween2020And2100AndDatesT
 {
     const qint64 card = workedCard(0.0);
     open(cardRow(card));
-    EXPECT_EQ(invoice->invoiceDateField()->text(), session->now().toString(QStringLiteral("dd-MM-yyyy")));
+    EXPECT_EQ(test::child<QLineEdit>(invoice, "serviceInvoiceDate")->text(),
+              session->now().toString(QStringLiteral("dd-MM-yyyy")));
     QDate first;
     QDate last;
     onDialog<QDialog>([&](QDialog *dialog) {
@@ -268,10 +287,10 @@ TEST_F(ServiceInvoicePageTest, TheInvoiceDateIsPickedBetween2020And2100AndDatesT
         calendar->setSelectedDate(QDate(2027, 3, 31));
         dialog->accept();
     });
-    QTest::mouseClick(invoice->invoiceDateField(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QLineEdit>(invoice, "serviceInvoiceDate"), Qt::LeftButton);
     EXPECT_EQ(first, QDate(2020, 1, 1));
     EXPECT_EQ(last, QDate(2100, 1, 1));
-    EXPECT_EQ(invoice->invoiceDateField()->text(), QStringLiteral("31-03-2027"));
+    EXPECT_EQ(test::child<QLineEdit>(invoice, "serviceInvoiceDate")->text(), QStringLiteral("31-03-2027"));
 
     giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
     onSavedDialog([](ServiceInvoiceSavedDialog *dialog) { dialog->reject(); });
@@ -319,7 +338,7 @@ TEST_F(ServiceInvoicePageTest, AGstSaveWritesEverythingShowsTheDialogAndClosesWi
     const qint64 card = workedCard();
     open(cardRow(card));
     giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
-    typeInto(invoice->receivedField(), QStringLiteral("300"));
+    typeInto(test::child<QLineEdit>(invoice, "additionalReceived"), QStringLiteral("300"));
     EXPECT_EQ(invoice->paymentStatus(), QStringLiteral("Partially Paid"));
     EXPECT_EQ(amount("TOTAL RECEIVED"), QStringLiteral("₹700.00"));
     EXPECT_EQ(amount("BALANCE"), QStringLiteral("₹500.00"));
@@ -329,7 +348,7 @@ TEST_F(ServiceInvoicePageTest, AGstSaveWritesEverythingShowsTheDialogAndClosesWi
     onSavedDialog([&](ServiceInvoiceSavedDialog *dialog) {
         shown = dialog->texts();
         EXPECT_TRUE(invoice->isSaving());
-        EXPECT_FALSE(invoice->saveButton()->isEnabled());
+        EXPECT_FALSE(test::child<QPushButton>(invoice, "saveInvoice")->isEnabled());
         invoice->saveInvoice();
         secondClickSaved = count(QStringLiteral("SELECT COUNT(*) FROM bills")) != 1;
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -402,7 +421,7 @@ TEST_F(ServiceInvoicePageTest, SaveAndPrintPrintsTheSavedInvoiceOrSaysPrintingFa
             snackDuringDialog = snack();
             dialog->reject();
         });
-        QTest::mouseClick(invoice->savePrintButton(), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(invoice, "saveAndPrint"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return results == before + 1; }));
         EXPECT_EQ(snackDuringDialog, QString::fromUtf8(c.message));
         if (!c.failing) {
@@ -420,7 +439,7 @@ TEST_F(ServiceInvoicePageTest, ARefusalInsideTheSaveKeepsThePageAndWritesNothing
     const qint64 card = workedCard();
     open(cardRow(card));
     giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
-    typeInto(invoice->receivedField(), QStringLiteral("100"));
+    typeInto(test::child<QLineEdit>(invoice, "additionalReceived"), QStringLiteral("100"));
     // Another device invoiced the card meanwhile.
     addLinkedBill(QStringLiteral("GST-00077"), card);
     const qint64 receipts = count(QStringLiteral("SELECT COUNT(*) FROM customer_payments"));
@@ -429,7 +448,7 @@ TEST_F(ServiceInvoicePageTest, ARefusalInsideTheSaveKeepsThePageAndWritesNothing
                                       "Service Invoice."));
     EXPECT_EQ(stack->top(), invoice);
     EXPECT_FALSE(invoice->isSaving());
-    EXPECT_TRUE(invoice->saveButton()->isEnabled());
+    EXPECT_TRUE(test::child<QPushButton>(invoice, "saveInvoice")->isEnabled());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_items")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customer_payments")), receipts);

@@ -37,17 +37,17 @@ TEST_F(JobCardFormSaveTest, TheFirstSaveCreatesAndEveryLaterSaveUpdatesTheSameCa
 {
     ServiceJobCardPage *form = openForm();
     fillMinimal(form);
-    EXPECT_EQ(form->saveButton()->text(), QStringLiteral("SAVE JOB CARD"));
+    EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("SAVE JOB CARD"));
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card JC-CCTV001 saved successfully."));
-    EXPECT_EQ(form->saveButton()->text(), QStringLiteral("UPDATE JOB CARD"));
-    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("JC-CCTV001"));
-    EXPECT_TRUE(form->customerFields()->nameField()->isReadOnly());
+    EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("UPDATE JOB CARD"));
+    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-CCTV001"));
+    EXPECT_TRUE(test::child<CustomerEntryFields>(form, "customerFields")->nameField()->isReadOnly());
     const qint64 id = heldId(form);
     ASSERT_GT(id, 0);
     EXPECT_EQ(recorded->saved.size(), 1);
 
-    type(form->technicianField(), QStringLiteral("Suresh"));
+    type(test::child<QLineEdit>(form, "technician"), QStringLiteral("Suresh"));
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card JC-CCTV001 updated successfully."));
     EXPECT_EQ(heldId(form), id);
@@ -97,7 +97,7 @@ TEST_F(JobCardFormSaveTest, TheSaveMessageLeavesTheDocumentButtonsFree)
 TEST_F(JobCardFormSaveTest, AShortPatternIsRefusedBeforeAnythingIsWritten)
 {
     ServiceJobCardPage *form = openForm();
-    choose(form->categoryChoice(), QStringLiteral("Mobile"));
+    choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("Mobile"));
     fillMinimal(form);
     form->setPatternPoints({1, 2, 3});
     save(form);
@@ -131,8 +131,10 @@ TEST_F(JobCardFormSaveTest, LoginsAreSealedForTheirCategoryAndRemovedForOthers)
 {
     ServiceJobCardPage *form = openForm();
     fillMinimal(form);
-    type(form->credentialFields()->field(Field::DvrUserId), QStringLiteral(" admin "));
-    type(form->credentialFields()->field(Field::DvrPassword), QStringLiteral(" p@ss "));
+    type(test::child<JobCardCredentialInputFields>(form, "credentialFields")->field(Field::DvrUserId),
+         QStringLiteral(" admin "));
+    type(test::child<JobCardCredentialInputFields>(form, "credentialFields")->field(Field::DvrPassword),
+         QStringLiteral(" p@ss "));
     form->setPatternPoints({1, 2, 3, 6});
     save(form);
     const qint64 id = heldId(form);
@@ -146,7 +148,7 @@ TEST_F(JobCardFormSaveTest, LoginsAreSealedForTheirCategoryAndRemovedForOthers)
                      .toString()
                      .contains(QStringLiteral("p@ss")));
 
-    choose(form->categoryChoice(), QStringLiteral("App & Web Development"));
+    choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("App & Web Development"));
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card JC-CCTV001 updated successfully."));
     EXPECT_FALSE(logins(id).has_value());
@@ -171,8 +173,8 @@ TEST_F(JobCardFormSaveTest, QuotationLinesBecomePartsAndLabourOnTheFirstSaveOnly
                                          {QStringLiteral("estimate_amount"), 3500},
                                          {QStringLiteral("quotation_items"), items}});
     EXPECT_EQ(form->quotationItems().size(), 2);
-    EXPECT_TRUE(form->customerFields()->nameField()->isReadOnly());
-    type(form->checklistEntry(), QStringLiteral("Install 2 cameras"));
+    EXPECT_TRUE(test::child<CustomerEntryFields>(form, "customerFields")->nameField()->isReadOnly());
+    type(test::child<QLineEdit>(form, "checklistEntry"), QStringLiteral("Install 2 cameras"));
     save(form);
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card JC-CCTV001 updated successfully."));
@@ -186,9 +188,10 @@ TEST_F(JobCardFormSaveTest, AFailedLoginWriteKeepsTheCardAndTheRetryUpdatesIt)
 {
     ServiceJobCardPage *form = openForm();
     fillMinimal(form);
-    type(form->estimateField(), QStringLiteral("1500"));
-    type(form->advanceField(), QStringLiteral("500"));
-    type(form->credentialFields()->field(Field::DvrPassword), QStringLiteral("secret"));
+    type(test::child<QLineEdit>(form, "estimateAmount"), QStringLiteral("1500"));
+    type(test::child<QLineEdit>(form, "advanceAmount"), QStringLiteral("500"));
+    type(test::child<JobCardCredentialInputFields>(form, "credentialFields")->field(Field::DvrPassword),
+         QStringLiteral("secret"));
     // A view where the login table belongs: every write to it fails.
     execute(*db, QStringLiteral("DROP TABLE IF EXISTS service_job_card_credentials"));
     execute(*db, QStringLiteral("CREATE VIEW service_job_card_credentials AS SELECT 0 AS job_card_id"));
@@ -198,7 +201,7 @@ TEST_F(JobCardFormSaveTest, AFailedLoginWriteKeepsTheCardAndTheRetryUpdatesIt)
         << notice(form).toStdString();
     EXPECT_FALSE(notice(form).contains(QStringLiteral("secret")));
     ASSERT_TRUE(form->heldJobCard().has_value());
-    EXPECT_EQ(form->saveButton()->text(), QStringLiteral("UPDATE JOB CARD"));
+    EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("UPDATE JOB CARD"));
 
     execute(*db, QStringLiteral("DROP VIEW service_job_card_credentials"));
     save(form);
@@ -219,7 +222,7 @@ TEST_F(JobCardFormSaveTest, AnUpdateOfACardChangedElsewhereIsRefused)
            map({{"job_status", QStringLiteral("Work in Process")},
                 {"updated_at", QStringLiteral("2026-05-06T16:00:00.000")}}),
            QStringLiteral("id = ?"), {id});
-    type(form->technicianField(), QStringLiteral("Late change"));
+    type(test::child<QLineEdit>(form, "technician"), QStringLiteral("Late change"));
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Could not save Job Card: Bad state: This Job Card was changed after it "
                                            "was saved here. Open it from Job Card Management."));
@@ -247,10 +250,10 @@ TEST_F(JobCardFormSaveTest, WhatsAppSendsTheSavedCardToTheCustomersNumber)
         recorded->linkAnswer = c.opened;
         ServiceJobCardPage *form = openForm();
         fillMinimal(form, QStringLiteral("Meena ") + c.path.right(1), c.mobile);
-        type(form->estimateField(), QStringLiteral("1500"));
-        type(form->advanceField(), QStringLiteral("500"));
+        type(test::child<QLineEdit>(form, "estimateAmount"), QStringLiteral("1500"));
+        type(test::child<QLineEdit>(form, "advanceAmount"), QStringLiteral("500"));
         save(form);
-        QTest::mouseClick(form->whatsAppButton(), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(form, "sendWhatsApp"), Qt::LeftButton);
         ASSERT_EQ(recorded->links.size(), 1);
         const QUrl link = recorded->links.first();
         EXPECT_EQ(link.path(), c.path);
@@ -272,17 +275,17 @@ TEST_F(JobCardFormSaveTest, PrintAndPdfReportOnlyWhatHappened)
     fillMinimal(form);
     save(form);
     recorded->printAnswer = false;
-    QTest::mouseClick(form->printButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "printJobCard"), Qt::LeftButton);
     EXPECT_EQ(recorded->printed.size(), 1);
     EXPECT_NE(notice(form), QStringLiteral("Job Card sent to printer."));
     recorded->printAnswer = true;
-    QTest::mouseClick(form->printButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "printJobCard"), Qt::LeftButton);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card sent to printer."));
-    QTest::mouseClick(form->pdfButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "pdfJobCard"), Qt::LeftButton);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card PDF saved:\n/tmp/jc.pdf"));
-    QTest::mouseClick(form->openButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "openJobCard"), Qt::LeftButton);
     EXPECT_EQ(recorded->workspaces, QStringList{QStringLiteral("JC-CCTV001")});
-    QTest::mouseClick(form->previewButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "previewJobCard"), Qt::LeftButton);
     ASSERT_EQ(recorded->previews.size(), 1);
     EXPECT_EQ(recorded->previews.first().value(QStringLiteral("job_card_number")).toString(),
               QStringLiteral("JC-CCTV001"));

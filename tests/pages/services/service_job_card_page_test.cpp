@@ -34,10 +34,13 @@ TEST_F(JobCardFormPageTest, APrefilledCustomerIsSelectedByIdOrFilledAsNewOne)
         EXPECT_EQ(form->customerController()->isChosen(), c.known);
         if (c.known) {
             EXPECT_EQ(form->customerController()->selected()->id, customer);
-            EXPECT_EQ(form->customerFields()->nameField()->text(), QStringLiteral("Ravi Kumar"));
+            EXPECT_EQ(test::child<CustomerEntryFields>(form, "customerFields")->nameField()->text(),
+                      QStringLiteral("Ravi Kumar"));
         } else {
-            EXPECT_EQ(form->customerFields()->nameField()->text(), QStringLiteral("Lead Person"));
-            EXPECT_EQ(form->customerFields()->mobileField()->text(), QStringLiteral("9000011111"));
+            EXPECT_EQ(test::child<CustomerEntryFields>(form, "customerFields")->nameField()->text(),
+                      QStringLiteral("Lead Person"));
+            EXPECT_EQ(test::child<CustomerEntryFields>(form, "customerFields")->mobileField()->text(),
+                      QStringLiteral("9000011111"));
             EXPECT_EQ(form->customerController()->gst(), QStringLiteral("33ABCDE1234F1Z5"));
         }
         stack->back();
@@ -83,16 +86,18 @@ TEST_F(JobCardFormPageTest, PrefillValuesAreTakenOnlyWhenTheyAreValid)
         SCOPED_TRACE(c.estimate.toStdString() + " " + c.category.toStdString());
         ServiceJobCardPage *form = openForm(c.prefill);
         EXPECT_EQ(form->category(), c.category);
-        EXPECT_EQ(form->categoryChoice()->currentText(), c.category);
+        EXPECT_EQ(test::child<QComboBox>(form, "serviceCategory")->currentText(), c.category);
         EXPECT_EQ(form->jobType(), c.jobType);
         EXPECT_EQ(form->jobStatus(), QStringLiteral("New / Received"));
-        EXPECT_EQ(form->estimateField()->text(), c.estimate);
+        EXPECT_EQ(test::child<QLineEdit>(form, "estimateAmount")->text(), c.estimate);
         EXPECT_EQ(form->carriedNotes(), c.carried);
-        EXPECT_EQ(form->estimateMoney()->isHidden(), c.estimate.isEmpty());
+        EXPECT_EQ(test::child<QLabel>(form, "estimateMoney")->isHidden(), c.estimate.isEmpty());
         const QString source = c.prefill.value(QStringLiteral("estimate_source")).toString().trimmed();
-        EXPECT_EQ(form->estimateSourceLine()->text(), source.isEmpty() ? QStringLiteral("Editable estimate amount")
-                                                                       : source + QStringLiteral(" • Editable"));
-        EXPECT_EQ(form->productField()->text(), c.prefill.value(QStringLiteral("product_or_project")).toString());
+        EXPECT_EQ(test::child<QLabel>(form, "estimateSource")->text(), source.isEmpty()
+                                                                           ? QStringLiteral("Editable estimate amount")
+                                                                           : source + QStringLiteral(" • Editable"));
+        EXPECT_EQ(test::child<QLineEdit>(form, "productOrProject")->text(),
+                  c.prefill.value(QStringLiteral("product_or_project")).toString());
         stack->back();
     }
 }
@@ -106,8 +111,8 @@ TEST_F(JobCardFormPageTest, AFailedCustomerReadLeavesTheFormUsableWithoutThePref
     EXPECT_TRUE(notice(form).startsWith(QStringLiteral("Could not load customers: "))) << notice(form).toStdString();
     EXPECT_TRUE(SnackBar::current(form)->isError());
     EXPECT_FALSE(form->isLoading());
-    EXPECT_TRUE(form->loadingBar()->isHidden());
-    EXPECT_TRUE(form->productField()->text().isEmpty());
+    EXPECT_TRUE(test::child<QProgressBar>(form, "customerLoading")->isHidden());
+    EXPECT_TRUE(test::child<QLineEdit>(form, "productOrProject")->text().isEmpty());
     EXPECT_FALSE(form->customerController()->isChosen());
     fillMinimal(form);
     save(form);
@@ -121,12 +126,12 @@ TEST_F(JobCardFormPageTest, TheNumberIsProvisionalUntilTheStoreIssuesOne)
     EXPECT_EQ(form->deliveryDate(), kNow.addSecs(48 * 3600));
     EXPECT_EQ(form->deliveryTime(), QTime(17, 0));
     EXPECT_EQ(form->jobCardDate(), kNow);
-    choose(form->categoryChoice(), QStringLiteral("Computer & Laptop"));
-    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("JC-COM001"));
+    choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("Computer & Laptop"));
+    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-COM001"));
     fillMinimal(form);
     save(form);
     ASSERT_TRUE(form->heldJobCard().has_value());
-    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("JC-COM002"));
+    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-COM002"));
     const QVariantMap stored =
         *ServiceJobCardStore(*db).getServiceJobCard(RowValue::integer(*form->heldJobCard(), QStringLiteral("id")));
     EXPECT_EQ(stored.value(QStringLiteral("job_card_number")).toString(), QStringLiteral("JC-COM002"));
@@ -137,17 +142,17 @@ TEST_F(JobCardFormPageTest, TheNumberIsProvisionalUntilTheStoreIssuesOne)
 TEST_F(JobCardFormPageTest, CategoryAndJobTypeChangeTheWordingAtOnce)
 {
     ServiceJobCardPage *form = openForm();
-    EXPECT_FALSE(form->credentialSection()->isHidden());
-    EXPECT_EQ(form->productLabel()->text(), QStringLiteral("Product / Device *"));
-    choose(form->categoryChoice(), QStringLiteral("App & Web Development"));
-    EXPECT_TRUE(form->credentialSection()->isHidden());
-    EXPECT_EQ(form->productLabel()->text(), QStringLiteral("Project / Application Name *"));
-    EXPECT_EQ(form->technicianLabel()->text(), QStringLiteral("Developer"));
-    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("JC-APP001"));
+    EXPECT_FALSE(test::child<QWidget>(form, "credentialSection")->isHidden());
+    EXPECT_EQ(test::child<QLabel>(form, "productLabel")->text(), QStringLiteral("Product / Device *"));
+    choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("App & Web Development"));
+    EXPECT_TRUE(test::child<QWidget>(form, "credentialSection")->isHidden());
+    EXPECT_EQ(test::child<QLabel>(form, "productLabel")->text(), QStringLiteral("Project / Application Name *"));
+    EXPECT_EQ(test::child<QLabel>(form, "technicianLabel")->text(), QStringLiteral("Developer"));
+    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-APP001"));
 
-    choose(form->categoryChoice(), QStringLiteral("Mobile"));
-    EXPECT_EQ(form->serialLabel()->text(), QStringLiteral("IMEI / Serial Number"));
-    choose(form->jobTypeChoice(), QStringLiteral("New Installation"));
+    choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("Mobile"));
+    EXPECT_EQ(test::child<QLabel>(form, "serialLabel")->text(), QStringLiteral("IMEI / Serial Number"));
+    choose(test::child<QComboBox>(form, "jobType"), QStringLiteral("New Installation"));
     const QList<QPair<QString, QString>> installation{
         {QStringLiteral("product"), QStringLiteral("Installation Project Details")},
         {QStringLiteral("estimate"), QStringLiteral("Installation Estimate")},
@@ -157,12 +162,12 @@ TEST_F(JobCardFormPageTest, CategoryAndJobTypeChangeTheWordingAtOnce)
         {QStringLiteral("accessories"), QStringLiteral("Initial Materials / Items")},
     };
     for (const auto &[place, text] : installation)
-        EXPECT_EQ(form->sectionTitle(place)->text(), text) << place.toStdString();
-    EXPECT_EQ(form->headerTitle()->text(), QStringLiteral("NEW INSTALLATION JOB CARD"));
-    EXPECT_EQ(form->productLabel()->text(), QStringLiteral("Installation Project / Site *"));
-    EXPECT_EQ(form->technicianLabel()->text(), QStringLiteral("Technician / Installation Team"));
-    choose(form->jobTypeChoice(), QStringLiteral("Service / Repair"));
-    EXPECT_EQ(form->headerTitle()->text(), QStringLiteral("NEW SERVICE/INSTALL JC"));
+        EXPECT_EQ(test::child<QLabel>(form, QStringLiteral("section_") + place)->text(), text) << place.toStdString();
+    EXPECT_EQ(test::child<QLabel>(form, "headerTitle")->text(), QStringLiteral("NEW INSTALLATION JOB CARD"));
+    EXPECT_EQ(test::child<QLabel>(form, "productLabel")->text(), QStringLiteral("Installation Project / Site *"));
+    EXPECT_EQ(test::child<QLabel>(form, "technicianLabel")->text(), QStringLiteral("Technician / Installation Team"));
+    choose(test::child<QComboBox>(form, "jobType"), QStringLiteral("Service / Repair"));
+    EXPECT_EQ(test::child<QLabel>(form, "headerTitle")->text(), QStringLiteral("NEW SERVICE/INSTALL JC"));
 }
 
 TEST_F(JobCardFormPageTest, TheBalanceFollowsAndTheAdvanceIsCheckedOnSave)
@@ -186,14 +191,17 @@ TEST_F(JobCardFormPageTest, TheBalanceFollowsAndTheAdvanceIsCheckedOnSave)
         SCOPED_TRACE(c.advance.toStdString());
         ServiceJobCardPage *form = openForm();
         fillMinimal(form);
-        type(form->estimateField(), c.estimate);
-        type(form->advanceField(), c.advance);
-        EXPECT_EQ(form->balanceLabel()->text(), c.balance);
-        EXPECT_EQ(form->estimateMoney()->text(), QStringLiteral("₹") + c.estimate + QStringLiteral(".00"));
-        EXPECT_TRUE(form->balanceLabel()->styleSheet().contains(ThemePalette::css(c.tone), Qt::CaseInsensitive));
+        type(test::child<QLineEdit>(form, "estimateAmount"), c.estimate);
+        type(test::child<QLineEdit>(form, "advanceAmount"), c.advance);
+        EXPECT_EQ(test::child<QLabel>(form, "balanceAmount")->text(), c.balance);
+        EXPECT_EQ(test::child<QLabel>(form, "estimateMoney")->text(),
+                  QStringLiteral("₹") + c.estimate + QStringLiteral(".00"));
+        EXPECT_TRUE(test::child<QLabel>(form, "balanceAmount")
+                        ->styleSheet()
+                        .contains(ThemePalette::css(c.tone), Qt::CaseInsensitive));
         save(form);
-        EXPECT_EQ(form->advanceError()->isVisible(), !c.error.isEmpty());
-        EXPECT_EQ(form->advanceError()->text(), c.error);
+        EXPECT_EQ(test::child<QLabel>(form, "advanceError")->isVisible(), !c.error.isEmpty());
+        EXPECT_EQ(test::child<QLabel>(form, "advanceError")->text(), c.error);
         EXPECT_EQ(form->heldJobCard().has_value(), c.error.isEmpty());
         stack->back();
     }
@@ -204,25 +212,29 @@ TEST_F(JobCardFormPageTest, ABlankProductStopsTheSaveUnderItsField)
 {
     ServiceJobCardPage *form = openForm();
     fillMinimal(form);
-    form->productField()->setText(QStringLiteral("   "));
+    test::child<QLineEdit>(form, "productOrProject")->setText(QStringLiteral("   "));
     save(form);
-    EXPECT_TRUE(form->productError()->isVisible());
-    EXPECT_EQ(form->productError()->text(), QStringLiteral("Product / Device is required"));
+    EXPECT_TRUE(test::child<QLabel>(form, "productError")->isVisible());
+    EXPECT_EQ(test::child<QLabel>(form, "productError")->text(), QStringLiteral("Product / Device is required"));
     EXPECT_EQ(cards(), 0);
 }
 
 TEST_F(JobCardFormPageTest, BeforeTheFirstSaveTheDocumentButtonsAreAbsentAndWhatsAppDoesNothing)
 {
     ServiceJobCardPage *form = openForm();
-    for (QPushButton *button : {form->previewButton(), form->openButton(), form->printButton(), form->pdfButton()})
+    for (QPushButton *button :
+         {test::child<QPushButton>(form, "previewJobCard"), test::child<QPushButton>(form, "openJobCard"),
+          test::child<QPushButton>(form, "printJobCard"), test::child<QPushButton>(form, "pdfJobCard")})
         EXPECT_TRUE(button->isHidden()) << button->text().toStdString();
-    EXPECT_FALSE(form->whatsAppButton()->isHidden());
-    QTest::mouseClick(form->whatsAppButton(), Qt::LeftButton);
+    EXPECT_FALSE(test::child<QPushButton>(form, "sendWhatsApp")->isHidden());
+    QTest::mouseClick(test::child<QPushButton>(form, "sendWhatsApp"), Qt::LeftButton);
     EXPECT_TRUE(recorded->links.isEmpty());
     EXPECT_TRUE(notice(form).isEmpty());
     fillMinimal(form);
     save(form);
-    for (QPushButton *button : {form->previewButton(), form->openButton(), form->printButton(), form->pdfButton()})
+    for (QPushButton *button :
+         {test::child<QPushButton>(form, "previewJobCard"), test::child<QPushButton>(form, "openJobCard"),
+          test::child<QPushButton>(form, "printJobCard"), test::child<QPushButton>(form, "pdfJobCard")})
         EXPECT_FALSE(button->isHidden()) << button->text().toStdString();
 }
 
@@ -233,50 +245,52 @@ TEST_F(JobCardFormPageTest, TheFormCannotBeLeftWhileItSaves)
     bool left = true;
     recorded->duringSave = [&] {
         left = stack->back();
-        EXPECT_FALSE(form->saveButton()->isEnabled());
-        EXPECT_EQ(form->saveButton()->text(), QStringLiteral("SAVING..."));
-        EXPECT_FALSE(form->workspaceAction()->isEnabled());
+        EXPECT_FALSE(test::child<QPushButton>(form, "saveJobCard")->isEnabled());
+        EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("SAVING..."));
+        EXPECT_FALSE(test::child<QToolButton>(form, "workspaceAction")->isEnabled());
     };
     save(form);
     EXPECT_FALSE(left);
     EXPECT_EQ(stack->top(), form);
     EXPECT_TRUE(form->canGoBack());
-    EXPECT_EQ(form->saveButton()->text(), QStringLiteral("UPDATE JOB CARD"));
+    EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("UPDATE JOB CARD"));
 }
 
 TEST_F(JobCardFormPageTest, TheChecklistCommitsOnLeavingAndRenumbersOnRemoval)
 {
     ServiceJobCardPage *form = openForm();
-    type(form->checklistEntry(), QStringLiteral("  Not switching on "));
-    form->productField()->setFocus();
+    type(test::child<QLineEdit>(form, "checklistEntry"), QStringLiteral("  Not switching on "));
+    test::child<QLineEdit>(form, "productOrProject")->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(form->checklistItems(), QStringList{QStringLiteral("Not switching on")});
-    EXPECT_TRUE(form->checklistEntry()->text().isEmpty());
+    EXPECT_TRUE(test::child<QLineEdit>(form, "checklistEntry")->text().isEmpty());
 
-    type(form->checklistEntry(), QStringLiteral("   "));
-    QTest::mouseClick(form->checklistAddButton(), Qt::LeftButton);
+    type(test::child<QLineEdit>(form, "checklistEntry"), QStringLiteral("   "));
+    QTest::mouseClick(test::child<QPushButton>(form, "addChecklistItem"), Qt::LeftButton);
     EXPECT_EQ(form->checklistItems().size(), 1);
-    EXPECT_EQ(form->checklistEntry()->text(), QStringLiteral("   "));
-    form->checklistEntry()->clear();
+    EXPECT_EQ(test::child<QLineEdit>(form, "checklistEntry")->text(), QStringLiteral("   "));
+    test::child<QLineEdit>(form, "checklistEntry")->clear();
 
     for (const QString &item : {QStringLiteral("No display"), QStringLiteral("Fan noise")}) {
-        type(form->checklistEntry(), item);
-        QTest::keyClick(form->checklistEntry(), Qt::Key_Return);
+        type(test::child<QLineEdit>(form, "checklistEntry"), item);
+        QTest::keyClick(test::child<QLineEdit>(form, "checklistEntry"), Qt::Key_Return);
     }
     QCoreApplication::processEvents();
     const auto shown = [form] {
         QCoreApplication::processEvents();
         QStringList texts;
-        for (QLabel *label : form->checklistView()->findChildren<QLabel *>(QStringLiteral("checklistText"))) {
-            if (label->isVisibleTo(form->checklistView()))
+        for (QLabel *label :
+             test::child<QWidget>(form, "checklistItems")->findChildren<QLabel *>(QStringLiteral("checklistText"))) {
+            if (label->isVisibleTo(test::child<QWidget>(form, "checklistItems")))
                 texts.append(label->text());
         }
         return texts;
     };
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("1. Not switching on"), QStringLiteral("2. No display"),
                                     QStringLiteral("3. Fan noise")}));
-    auto *removeFirst =
-        form->checklistView()->findChildren<QToolButton *>(QStringLiteral("removeChecklistItem")).first();
+    auto *removeFirst = test::child<QWidget>(form, "checklistItems")
+                            ->findChildren<QToolButton *>(QStringLiteral("removeChecklistItem"))
+                            .first();
     EXPECT_EQ(removeFirst->toolTip(), QStringLiteral("Remove"));
     QTest::mouseClick(removeFirst, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -307,13 +321,15 @@ TEST_F(JobCardFormPageTest, TheNotesCarryTheQuotationTheNoteAndTheChecklist)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.notes.toStdString());
         ServiceJobCardPage *form = openForm(c.prefill);
-        type(form->customerFields()->nameField(), QStringLiteral("Person ") + QString::number(mobile));
-        type(form->customerFields()->mobileField(), QStringLiteral("900000010") + QString::number(mobile++));
-        type(form->productField(), QStringLiteral("Laptop"));
-        type(form->technicianNoteField(), c.note);
+        type(test::child<CustomerEntryFields>(form, "customerFields")->nameField(),
+             QStringLiteral("Person ") + QString::number(mobile));
+        type(test::child<CustomerEntryFields>(form, "customerFields")->mobileField(),
+             QStringLiteral("900000010") + QString::number(mobile++));
+        type(test::child<QLineEdit>(form, "productOrProject"), QStringLiteral("Laptop"));
+        type(test::child<QPlainTextEdit>(form, "technicianNote"), c.note);
         for (const QString &item : c.items) {
-            type(form->checklistEntry(), item);
-            QTest::mouseClick(form->checklistAddButton(), Qt::LeftButton);
+            type(test::child<QLineEdit>(form, "checklistEntry"), item);
+            QTest::mouseClick(test::child<QPushButton>(form, "addChecklistItem"), Qt::LeftButton);
         }
         save(form);
         ASSERT_TRUE(form->heldJobCard().has_value()) << notice(form).toStdString();
@@ -328,9 +344,9 @@ TEST_F(JobCardFormPageTest, TheNotesCarryTheQuotationTheNoteAndTheChecklist)
 TEST_F(JobCardFormPageTest, NoChecklistItemStopsTheSaveWithItsNotice)
 {
     ServiceJobCardPage *form = openForm();
-    type(form->customerFields()->nameField(), QStringLiteral("Meena S"));
-    type(form->customerFields()->mobileField(), QStringLiteral("9123456780"));
-    type(form->productField(), QStringLiteral("DVR"));
+    type(test::child<CustomerEntryFields>(form, "customerFields")->nameField(), QStringLiteral("Meena S"));
+    type(test::child<CustomerEntryFields>(form, "customerFields")->mobileField(), QStringLiteral("9123456780"));
+    type(test::child<QLineEdit>(form, "productOrProject"), QStringLiteral("DVR"));
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Add at least one Service Complaint Checklist item."));
     EXPECT_TRUE(SnackBar::current(form)->isWarning());

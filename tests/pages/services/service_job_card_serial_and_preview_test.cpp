@@ -46,7 +46,7 @@ TEST_F(JobCardSerialTest, WithoutSerialsThePickerDoesNotOpen)
         opened = true;
         return std::optional<Row>();
     });
-    QTest::mouseClick(form->pickSerialButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(form, "pickSerial"), Qt::LeftButton);
     EXPECT_FALSE(opened);
     EXPECT_EQ(notice(form), QStringLiteral("No product serial / barcode records found."));
 }
@@ -55,7 +55,7 @@ TEST_F(JobCardSerialTest, ThePickerSearchesChoosesAndHandsTheRowBack)
 {
     addSerials();
     ServiceJobCardPage *form = openForm();
-    type(form->productField(), QStringLiteral("typed by hand"));
+    type(test::child<QLineEdit>(form, "productOrProject"), QStringLiteral("typed by hand"));
     QTimer::singleShot(0, form, [] {
         auto *dialog = qobject_cast<ServiceSerialPickerDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -73,12 +73,12 @@ TEST_F(JobCardSerialTest, ThePickerSearchesChoosesAndHandsTheRowBack)
         EXPECT_TRUE(dialog->selectButton()->isEnabled());
         QTest::mouseClick(dialog->selectButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(form->pickSerialButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(form, "pickSerial"), Qt::LeftButton);
     ASSERT_TRUE(form->selectedSerial().has_value());
     EXPECT_EQ(RowValue::integer(*form->selectedSerial(), QStringLiteral("id")), sold);
-    EXPECT_EQ(form->productField()->text(), QStringLiteral("Hikvision DVR"));
-    EXPECT_EQ(form->serialField()->text(), QStringLiteral("DVR-002"));
-    EXPECT_FALSE(form->clearSerialButton()->isHidden());
+    EXPECT_EQ(test::child<QLineEdit>(form, "productOrProject")->text(), QStringLiteral("Hikvision DVR"));
+    EXPECT_EQ(test::child<QLineEdit>(form, "serialNumber")->text(), QStringLiteral("DVR-002"));
+    EXPECT_FALSE(test::child<QToolButton>(form, "clearSerial")->isHidden());
 
     // Reopened, the choice is already made.
     ServiceSerialPickerDialog again(*db, form->selectedSerial());
@@ -87,11 +87,11 @@ TEST_F(JobCardSerialTest, ThePickerSearchesChoosesAndHandsTheRowBack)
     EXPECT_EQ(titles(again), (QStringList{QStringLiteral("Router"), QStringLiteral("Hikvision DVR"),
                                           QStringLiteral("Hikvision DVR")}));
 
-    QTest::mouseClick(form->clearSerialButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(form, "clearSerial"), Qt::LeftButton);
     EXPECT_FALSE(form->selectedSerial().has_value());
-    EXPECT_TRUE(form->serialField()->text().isEmpty());
-    EXPECT_EQ(form->productField()->text(), QStringLiteral("Hikvision DVR"));
-    EXPECT_TRUE(form->clearSerialButton()->isHidden());
+    EXPECT_TRUE(test::child<QLineEdit>(form, "serialNumber")->text().isEmpty());
+    EXPECT_EQ(test::child<QLineEdit>(form, "productOrProject")->text(), QStringLiteral("Hikvision DVR"));
+    EXPECT_TRUE(test::child<QToolButton>(form, "clearSerial")->isHidden());
 }
 
 TEST_F(JobCardSerialTest, ABarcodeFillsTheSerialFieldWhenThereIsNoSerial)
@@ -104,11 +104,11 @@ TEST_F(JobCardSerialTest, ABarcodeFillsTheSerialFieldWhenThereIsNoSerial)
         dialog.choose(0);
         return dialog.choice();
     });
-    QTest::mouseClick(form->pickSerialButton(), Qt::LeftButton);
-    EXPECT_EQ(form->serialField()->text(), QStringLiteral("BC-555"));
-    EXPECT_EQ(form->productField()->text(), QStringLiteral("Router"));
+    QTest::mouseClick(test::child<QToolButton>(form, "pickSerial"), Qt::LeftButton);
+    EXPECT_EQ(test::child<QLineEdit>(form, "serialNumber")->text(), QStringLiteral("BC-555"));
+    EXPECT_EQ(test::child<QLineEdit>(form, "productOrProject")->text(), QStringLiteral("Router"));
     fillMinimal(form);
-    form->productField()->setText(QStringLiteral("Router"));
+    test::child<QLineEdit>(form, "productOrProject")->setText(QStringLiteral("Router"));
     save(form);
     ASSERT_TRUE(form->heldJobCard().has_value()) << notice(form).toStdString();
     EXPECT_EQ(RowValue::text(*form->heldJobCard(), QStringLiteral("serial_number")), QStringLiteral("BC-555"));
