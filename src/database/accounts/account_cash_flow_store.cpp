@@ -89,9 +89,18 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
     return m_database.transaction(
         [&](Transaction &txn) {
             std::vector<CustomerCashFlowRow> rows;
+            // The largest ids bound the rows (receipts, then a derived one
+            // per bill at most) and size the per-bill sums: a busy file
+            // holds half a million, and growing the list copies them.
+            const qint64 largestReceipt =
+                Lenient::toInt(txn.scalar(QStringLiteral("SELECT MAX(id) FROM customer_payments")));
+            const qint64 largestBill = Lenient::toInt(txn.scalar(QStringLiteral("SELECT MAX(id) FROM bills")));
+            rows.reserve(std::size_t(std::clamp<qint64>(largestReceipt, 0, 1 << 22) +
+                                     std::clamp<qint64>(largestBill, 0, 1 << 22)) +
+                         16);
             // One pool per column: each holds its own repeated texts.
             std::array<ColumnReader::SharedTexts, 11> shared;
-            QHash<qint64, double> receipted;
+            CustomerReceiptView::ReceiptSums receipted(largestBill);
             Statement payments(
                 txn,
                 QStringLiteral("SELECT %1 FROM customer_payments")
@@ -114,7 +123,7 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
                 row.paymentMode = shared[8].at(payments, 8);
                 row.referenceNumber = payments.value(9);
                 row.notes = shared[10].at(payments, 10);
-                receipted[Lenient::toInt(row.billId)] += row.amount;
+                receipted.add(Lenient::toInt(row.billId), row.amount);
             }
 
             // Most bills are explained by their receipts; only the others
@@ -131,9 +140,10 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
                               QStringLiteral("payment_date"), QStringLiteral("payment_mode"),
                               QStringLiteral("bill_date")})));
             while (billRows.next()) {
-                const qint64 id = Lenient::toInt(billRows.value(0));
+                const std::optional<qint64> storedId = billRows.integer(0);
+                const qint64 id = storedId ? *storedId : Lenient::toInt(billRows.value(0));
                 const double received = std::max(ColumnReader::number(billRows, 1), ColumnReader::number(billRows, 2));
-                if (received - receipted.value(id, 0.0) <= CustomerReceiptView::kEpsilon)
+                if (received - receipted.value(id) <= CustomerReceiptView::kEpsilon)
                     continue;
                 CustomerReceiptView::Bill &bill = bills.emplace_back();
                 bill.id = id;
