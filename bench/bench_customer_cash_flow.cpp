@@ -10,10 +10,15 @@
 #include "bench_data_copy.h"
 
 #include "database/accounts/account_cash_flow_store.h"
+#include "database/customers/customer_account_rows_store.h"
+#include "database/dashboard/dashboard_rows_store.h"
 #include "database/database_helper.h"
 #include "models/accounts/account_money_balance.h"
+#include "models/customers/customer_account_positions.h"
+#include "models/dashboard/business_dashboard_snapshot.h"
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -30,6 +35,27 @@ QString columnsBesideId(Database &db, const QString &table)
             columns << SqlReader::quoteIdentifier(column);
     }
     return columns.join(QStringLiteral(", "));
+}
+
+double threadCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall time, and beside it the CPU time of this thread: on a loaded machine
+// the wall time also holds the waits for a core.
+void timed(const char *name, int runs, const std::function<void()> &body)
+{
+    std::vector<double> wall, cpu;
+    for (int run = 0; run < runs; ++run) {
+        const double before = threadCpuMillis();
+        wall.push_back(benchMillis(body));
+        cpu.push_back(threadCpuMillis() - before);
+    }
+    benchReport(name, wall);
+    benchReport("  its CPU time", cpu);
 }
 
 void measure(Database &db, const char *size, int runs)
@@ -53,6 +79,28 @@ void measure(Database &db, const char *size, int runs)
                 money.cash, money.digital);
     benchReport("getCustomerCashFlowPayments (target <= 500)", read);
     benchReport("AccountMoneyBalance over them (target <= 200)", balance);
+    timed("getCustomerCashFlowPayments again, with CPU", runs, [&] { rows = store.getCustomerCashFlowPayments(); });
+
+    CustomerAccountRowsStore::Read accounts;
+    timed("customer account rows read by column", runs, [&] { accounts = CustomerAccountRowsStore(db).read(); });
+    const QDateTime today(QDate(2026, 12, 31), QTime(12, 0));
+    double closing = 0;
+    timed("CustomerAccountPositions, every customer (target <= 200)", runs, [&] {
+        closing = 0;
+        for (const auto &position :
+             CustomerAccountPositions::calculate(accounts.accounts, accounts.bills, accounts.payments, today))
+            closing += position.closingBalance;
+    });
+    std::printf("   %lld customers, closing balances %.2f\n", static_cast<long long>(accounts.accounts.size()),
+                closing);
+
+    const DashboardRowsStore tables(db);
+    const RowTable billTable = tables.bills(), jobs = tables.jobCards(), payments = tables.payments(),
+                   products = tables.products();
+    timed("BusinessDashboardSnapshot::fromTables (target <= 200)", runs, [&] {
+        BusinessDashboardSnapshot::fromTables(billTable, QStringLiteral("All Branches"), jobs, payments, products,
+                                              today.date());
+    });
 }
 
 } // namespace

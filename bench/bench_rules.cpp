@@ -8,10 +8,13 @@
 #include "bench_common.h"
 
 #include "database/accounts/account_cash_flow_store.h"
+#include "database/customers/customer_account_rows_store.h"
 #include "database/dashboard/dashboard_rows_store.h"
 #include "database/database_helper.h"
+#include "database/sales/sales_store.h"
 #include "models/accounts/account_money_balance.h"
 #include "models/customers/customer.h"
+#include "models/customers/customer_account_positions.h"
 #include "models/customers/customer_account_summary.h"
 #include "models/dashboard/business_dashboard_snapshot.h"
 
@@ -58,7 +61,10 @@ int main(int argc, char **argv)
         rows(db, QStringLiteral("SELECT id, job_card_number, customer_name, job_status, delivery_date "
                                 "FROM service_job_cards"));
     const QList<QVariantMap> products = rows(db, QStringLiteral("SELECT id, name, stock, minimum_stock FROM products"));
-    const QList<QVariantMap> customers = rows(db, QStringLiteral("SELECT * FROM customers"));
+    const QList<QVariantMap> customers = rows(db, QStringLiteral("SELECT * FROM customers ORDER BY id DESC"));
+    // The bills as the bill list gives them, with their return figures, for
+    // the account summaries.
+    const Rows listedBills = SalesStore(db).getBills();
     const QDate newest = QDate::fromString(
         db.scalar(QStringLiteral("SELECT MAX(bill_date) FROM bills")).toString().left(10), Qt::ISODate);
     std::printf("Rows: %lld bills, %lld receipts, %lld job cards, %lld products, %lld customers\n",
@@ -150,7 +156,7 @@ int main(int argc, char **argv)
     // (the grouping is the caller's read, not part of the figure).
     QHash<qint64, QList<QVariantMap>> billsOf;
     QHash<qint64, QList<QVariantMap>> paymentsOf;
-    for (const QVariantMap &bill : bills)
+    for (const QVariantMap &bill : listedBills)
         billsOf[bill.value(QStringLiteral("customer_id")).toLongLong()].append(bill);
     for (const QVariantMap &payment : payments)
         paymentsOf[payment.value(QStringLiteral("customer_id")).toLongLong()].append(payment);
@@ -176,6 +182,27 @@ int main(int argc, char **argv)
     }
     std::printf("Customers: closing balances %.2f, due bills %d\n", closing, dueBills);
     benchReport("CustomerAccountSummary, every customer", summaries);
+
+    // The same figures for every customer at once, over rows read by column.
+    CustomerAccountRowsStore::Read accountRows;
+    const double accountRead = benchMillis([&] { accountRows = CustomerAccountRowsStore(db).read(); });
+    std::vector<double> positionTimes;
+    std::vector<CustomerAccountPositions::Position> positions;
+    for (int run = 0; run < runs; ++run) {
+        positionTimes.push_back(benchMillis([&] {
+            positions = CustomerAccountPositions::calculate(accountRows.accounts, accountRows.bills,
+                                                            accountRows.payments, today);
+        }));
+    }
+    double positionClosing = 0;
+    int positionDue = 0;
+    for (const CustomerAccountPositions::Position &position : positions) {
+        positionClosing += position.closingBalance;
+        positionDue += position.dueBillCount;
+    }
+    std::printf("Customers (positions, read by column in %.0f ms): closing balances %.2f, due bills %d\n", accountRead,
+                positionClosing, positionDue);
+    benchReport("CustomerAccountPositions, every customer (target <= 200)", positionTimes);
 
     // The same, from rows laid out as a per-customer read leaves them (each
     // customer's rows built together), as the ledger screens read them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/returns/return_store.h"
 #include "models/customers/customer_account_announcer.h"
 #include "support/sales_fixture.h"
 
@@ -65,6 +66,35 @@ protected:
                            {"payment_mode", QStringLiteral("UPI")},
                            {"reference_number", reference},
                            {"notes", notes}}));
+    }
+
+    // A posted return note written as stored, refunding `refundPaise` of
+    // its `totalPaise` in cash; the rest lowered the source's due.
+    qint64 postReturn(const QString &kind, qint64 sourceId, qint64 partyId, qint64 totalPaise, qint64 refundPaise)
+    {
+        db->transaction([&](Transaction &txn) { ReturnStore::ensureSchema(txn); });
+        const qint64 next =
+            db->scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM document_returns")).toLongLong();
+        return insert(*db, QStringLiteral("document_returns"),
+                      map({{"request_key", QStringLiteral("k-%1").arg(next)},
+                           {"request_body", QStringLiteral("[]")},
+                           {"kind", kind},
+                           {"source_id", sourceId},
+                           {"source_number", QStringLiteral("DOC-%1").arg(sourceId)},
+                           {"party_id", partyId},
+                           {"branch", QStringLiteral("Head Office")},
+                           {"return_date", QStringLiteral("2026-05-10T10:00:00.000")},
+                           {"financial_year", QStringLiteral("2026-27")},
+                           {"reason", QStringLiteral("Damaged")},
+                           {"actor_id", 1},
+                           {"settlement", QStringLiteral("immediateRefund")},
+                           {"payment_mode", QStringLiteral("Cash")},
+                           {"reference", QString(QStringLiteral(""))},
+                           {"total_paise", totalPaise},
+                           {"due_reduction_paise", totalPaise - refundPaise},
+                           {"credit_paise", 0},
+                           {"refund_paise", refundPaise},
+                           {"state", QStringLiteral("posted")}}));
     }
 
     // The two counter-bill tables of the side businesses, with the columns

@@ -89,9 +89,18 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
     return m_database.transaction(
         [&](Transaction &txn) {
             std::vector<CustomerCashFlowRow> rows;
+            // The largest ids bound the rows (receipts, then a derived one
+            // per bill at most) and size the per-bill sums: a busy file
+            // holds half a million, and growing the list copies them.
+            const qint64 largestReceipt =
+                Lenient::toInt(txn.scalar(QStringLiteral("SELECT MAX(id) FROM customer_payments")));
+            const qint64 largestBill = Lenient::toInt(txn.scalar(QStringLiteral("SELECT MAX(id) FROM bills")));
+            rows.reserve(std::size_t(std::clamp<qint64>(largestReceipt, 0, 1 << 22) +
+                                     std::clamp<qint64>(largestBill, 0, 1 << 22)) +
+                         16);
             // One pool per column: each holds its own repeated texts.
             std::array<ColumnReader::SharedTexts, 11> shared;
-            QHash<qint64, double> receipted;
+            CustomerReceiptView::ReceiptSums receipted(largestBill);
             Statement payments(
                 txn,
                 QStringLiteral("SELECT %1 FROM customer_payments")
@@ -103,18 +112,18 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
                          QStringLiteral("reference_number"), QStringLiteral("notes")})));
             while (payments.next()) {
                 CustomerCashFlowRow &row = rows.emplace_back();
-                row.id = payments.value(0);
-                row.receiptNumber = payments.value(1);
-                row.customerId = payments.value(2);
-                row.billId = payments.value(3);
+                row.id = ColumnReader::value(payments, 0);
+                row.receiptNumber = ColumnReader::value(payments, 1);
+                row.customerId = ColumnReader::value(payments, 2);
+                row.billId = ColumnReader::value(payments, 3);
                 row.paymentDate = shared[4].at(payments, 4);
                 row.branch = shared[5].at(payments, 5);
                 row.financialYear = shared[6].at(payments, 6);
                 row.amount = ColumnReader::number(payments, 7);
                 row.paymentMode = shared[8].at(payments, 8);
-                row.referenceNumber = payments.value(9);
+                row.referenceNumber = ColumnReader::value(payments, 9);
                 row.notes = shared[10].at(payments, 10);
-                receipted[Lenient::toInt(row.billId)] += row.amount;
+                receipted.add(Lenient::toInt(row.billId), row.amount);
             }
 
             // Most bills are explained by their receipts; only the others
@@ -131,18 +140,19 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
                               QStringLiteral("payment_date"), QStringLiteral("payment_mode"),
                               QStringLiteral("bill_date")})));
             while (billRows.next()) {
-                const qint64 id = Lenient::toInt(billRows.value(0));
+                const std::optional<qint64> storedId = billRows.integer(0);
+                const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(billRows, 0));
                 const double received = std::max(ColumnReader::number(billRows, 1), ColumnReader::number(billRows, 2));
-                if (received - receipted.value(id, 0.0) <= CustomerReceiptView::kEpsilon)
+                if (received - receipted.value(id) <= CustomerReceiptView::kEpsilon)
                     continue;
                 CustomerReceiptView::Bill &bill = bills.emplace_back();
                 bill.id = id;
                 bill.received = received;
-                bill.cancelled = CustomerReceiptView::isCancelled(billRows.value(3));
-                bill.customerId = billRows.value(4);
+                bill.cancelled = CustomerReceiptView::isCancelled(billTexts[3].at(billRows, 3));
+                bill.customerId = ColumnReader::value(billRows, 4);
                 bill.branch = billTexts[5].at(billRows, 5);
                 bill.financialYear = billTexts[6].at(billRows, 6);
-                bill.billNumber = billRows.value(7);
+                bill.billNumber = ColumnReader::value(billRows, 7);
                 bill.paymentDate = billTexts[8].at(billRows, 8);
                 bill.paymentMode = billTexts[9].at(billRows, 9);
                 bill.billDate = billTexts[10].at(billRows, 10);
@@ -157,10 +167,10 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
                                  {QStringLiteral("id"), QStringLiteral("bill_id"), QStringLiteral("payment_amount"),
                                   QStringLiteral("payment_date"), QStringLiteral("payment_mode")})));
                 while (historyRows.next()) {
-                    CustomerReceiptView::addHistory(history, Lenient::toInt(historyRows.value(1)),
-                                                    {Lenient::toInt(historyRows.value(0)),
-                                                     ColumnReader::number(historyRows, 2), historyRows.value(3),
-                                                     historyRows.value(4)});
+                    CustomerReceiptView::addHistory(
+                        history, Lenient::toInt(ColumnReader::value(historyRows, 1)),
+                        {Lenient::toInt(ColumnReader::value(historyRows, 0)), ColumnReader::number(historyRows, 2),
+                         ColumnReader::value(historyRows, 3), ColumnReader::value(historyRows, 4)});
                 }
             }
 

@@ -7,17 +7,38 @@
 
 namespace erp {
 
+namespace {
+
+// A cell other than a blob as the row maps carry it.
+QVariant valueOf(const Statement::Cell &cell)
+{
+    switch (cell.type) {
+    case Statement::ColumnType::Integer:
+        return QVariant(cell.integer);
+    case Statement::ColumnType::Real:
+        return QVariant(cell.real);
+    case Statement::ColumnType::Text:
+        return QVariant(QString::fromUtf8(cell.utf8));
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
 QVariant ColumnReader::SharedTexts::at(const Statement &statement, int column)
 {
-    if (statement.type(column) != Statement::ColumnType::Text)
-        return statement.value(column);
-    const QByteArrayView bytes = statement.utf8(column);
-    const auto found = m_seen.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-    if (found != m_seen.cend())
-        return *found;
-    QVariant value = statement.value(column);
-    if (m_seen.size() < kLimit)
-        m_seen.insert(bytes.toByteArray(), value);
+    const Statement::Cell cell = statement.cell(column);
+    if (cell.type != Statement::ColumnType::Text)
+        return cell.type == Statement::ColumnType::Blob ? statement.value(column) : valueOf(cell);
+    if (m_last.isValid() && cell.utf8 == QByteArrayView(m_lastBytes))
+        return m_last;
+    const auto found = m_seen.constFind(QByteArray::fromRawData(cell.utf8.data(), cell.utf8.size()));
+    QVariant value = found != m_seen.cend() ? *found : valueOf(cell);
+    if (found == m_seen.cend() && m_seen.size() < kLimit)
+        m_seen.insert(cell.utf8.toByteArray(), value);
+    m_lastBytes = cell.utf8.toByteArray();
+    m_last = value;
     return value;
 }
 
@@ -32,9 +53,22 @@ QString ColumnReader::columnsOrNull(const SqlReader &reader, const QString &tabl
 
 double ColumnReader::number(const Statement &statement, int column)
 {
-    if (const std::optional<double> value = statement.real(column))
-        return *value;
-    return Lenient::toDouble(statement.value(column));
+    const Statement::Cell cell = statement.cell(column);
+    switch (cell.type) {
+    case Statement::ColumnType::Integer:
+    case Statement::ColumnType::Real:
+        return cell.real;
+    case Statement::ColumnType::Text:
+        return Lenient::toDouble(valueOf(cell));
+    default:
+        return Lenient::toDouble(statement.value(column));
+    }
+}
+
+QVariant ColumnReader::value(const Statement &statement, int column)
+{
+    const Statement::Cell cell = statement.cell(column);
+    return cell.type == Statement::ColumnType::Blob ? statement.value(column) : valueOf(cell);
 }
 
 RowTable ColumnReader::table(const SqlReader &reader, const QString &table, const QStringList &wanted, Order order)

@@ -24,6 +24,9 @@ public:
     private:
         static constexpr qsizetype kLimit = 8192;
         QHash<QByteArray, QVariant> m_seen;
+        // Rows in stored order often repeat the text of the row before.
+        QByteArray m_lastBytes;
+        QVariant m_last;
     };
 
     // The select list of `wanted` over a table: each column the table has,
@@ -33,6 +36,8 @@ public:
     // A number as the lenient reading gives it, without a QVariant for the
     // usual stored number.
     static double number(const Statement &statement, int column);
+    // The value with its storage class, as Statement::value gives it.
+    static QVariant value(const Statement &statement, int column);
     // `wanted` of every row of the table as a RowTable whose columns are
     // named as asked: in the table's order, or newest id first.
     enum class Order { Stored, NewestFirst };

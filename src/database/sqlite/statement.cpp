@@ -106,4 +106,34 @@ QVariant Statement::value(int column) const
     return detail::columnValue(m_statement.get(), column);
 }
 
+Statement::Cell Statement::cell(int column) const
+{
+    // The column's value is read through its sqlite3_value, which is only
+    // ever touched by this statement's own thread.
+    sqlite3_value *value = sqlite3_column_value(m_statement.get(), column);
+    Cell cell;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        cell.type = ColumnType::Integer;
+        cell.integer = sqlite3_value_int64(value);
+        cell.real = double(cell.integer);
+        break;
+    case SQLITE_FLOAT:
+        cell.type = ColumnType::Real;
+        cell.real = sqlite3_value_double(value);
+        break;
+    case SQLITE_TEXT:
+        cell.type = ColumnType::Text;
+        cell.utf8 =
+            QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+        break;
+    case SQLITE_BLOB:
+        cell.type = ColumnType::Blob;
+        break;
+    default:
+        break;
+    }
+    return cell;
+}
+
 } // namespace erp

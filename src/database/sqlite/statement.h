@@ -45,6 +45,18 @@ public:
     // The value with its storage class, as the row maps carry it.
     QVariant value(int column) const;
 
+    // One column's stored value looked up once, for loops over whole tables
+    // (each of the calls above looks the column up again): its storage
+    // class, its number, and its UTF-8 bytes for a text (valid until the
+    // next step).
+    struct Cell {
+        ColumnType type = ColumnType::Null;
+        qint64 integer = 0;
+        double real = 0.0;
+        QByteArrayView utf8;
+    };
+    Cell cell(int column) const;
+
 private:
     Statement(detail::Connection &connection, const QString &sql, detail::Access access);
     detail::Connection &m_connection;

@@ -17,9 +17,6 @@ namespace erp {
 
 namespace {
 
-// Receipts closer to 0 than this are noise and do not count.
-constexpr double kZeroReceipt = 0.0001;
-
 QList<QVariantMap> returnNotesOf(const QVariant &value)
 {
     if (!Lenient::isPresent(value))
@@ -179,9 +176,7 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
         dues.push_back(CustomerDueRules::dueAmount(bill, stored));
     }
 
-    double opening = customer.openingBalance;
-    if (customer.openingBalanceType.trimmed().toUpper() == Customer::kPayable)
-        opening = -opening;
+    const double opening = signedOpeningBalance(customer.openingBalance, customer.openingBalanceType);
 
     CustomerAccountSummary summary;
     const bool everything = AllBranches::is(branch) && !year;
@@ -278,8 +273,26 @@ QString CustomerAccountSummary::financialYear(const QVariant &storedYear, const 
 
 bool CustomerAccountSummary::isActiveBill(const QVariantMap &bill)
 {
-    const QString status = Lenient::toText(bill.value(QStringLiteral("bill_status"))).trimmed().toUpper();
-    return status != QLatin1String("CANCELLED") && Lenient::toDouble(bill.value(QStringLiteral("grand_total"))) > 0.0;
+    return isActiveBill(bill.value(QStringLiteral("bill_status")),
+                        Lenient::toDouble(bill.value(QStringLiteral("grand_total"))));
+}
+
+bool CustomerAccountSummary::isActiveBill(const QVariant &status, double grandTotal)
+{
+    // The usual stored status is answered without building a text.
+    if (!(grandTotal > 0.0))
+        return false;
+    if (status.metaType() == QMetaType::fromType<QString>()) {
+        const QString &text = *static_cast<const QString *>(status.constData());
+        if (text == QLatin1String("ACTIVE"))
+            return true;
+    }
+    return Lenient::toText(status).trimmed().toUpper() != QLatin1String("CANCELLED");
+}
+
+double CustomerAccountSummary::signedOpeningBalance(double openingBalance, const QString &openingBalanceType)
+{
+    return openingBalanceType.trimmed().toUpper() == Customer::kPayable ? -openingBalance : openingBalance;
 }
 
 } // namespace erp

@@ -54,6 +54,11 @@ public:
     // The financial year of the date when it reads, else the stored year trimmed.
     static QString financialYear(const QVariant &storedYear, const QVariant &dateValue);
     static bool isActiveBill(const QVariantMap &bill);
+    static bool isActiveBill(const QVariant &status, double grandTotal);
+    // The opening balance as the account counts it: negative when PAYABLE.
+    static double signedOpeningBalance(double openingBalance, const QString &openingBalanceType);
+    // Receipts closer to 0 than this are noise and do not count.
+    static constexpr double kZeroReceipt = 0.0001;
 
 private:
     void computeTotals();

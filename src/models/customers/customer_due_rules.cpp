@@ -43,11 +43,14 @@ double CustomerDueRules::receivedAmount(const QVariantMap &bill, const QList<QVa
 
 double CustomerDueRules::receivedAmount(const QVariantMap &bill, double receipted)
 {
-    if (!RowValue::isPresent(bill, QStringLiteral("id")))
-        receipted = 0.0;
-    const double advance = Lenient::toDouble(bill.value(QStringLiteral("advance_paid")));
-    const double received = Lenient::toDouble(bill.value(QStringLiteral("received_amount")));
-    return std::max({advance, received, receipted});
+    return receivedAmount(RowValue::isPresent(bill, QStringLiteral("id")),
+                          Lenient::toDouble(bill.value(QStringLiteral("advance_paid"))),
+                          Lenient::toDouble(bill.value(QStringLiteral("received_amount"))), receipted);
+}
+
+double CustomerDueRules::receivedAmount(bool hasId, double advancePaid, double receivedAmount, double receipted)
+{
+    return std::max({advancePaid, receivedAmount, hasId ? receipted : 0.0});
 }
 
 double CustomerDueRules::dueAmount(const QVariantMap &bill, const QList<QVariantMap> &payments)
@@ -59,9 +62,13 @@ double CustomerDueRules::dueAmount(const QVariantMap &bill, double receipted)
 {
     const QString totalKey = RowValue::isPresent(bill, QStringLiteral("net_total")) ? QStringLiteral("net_total")
                                                                                     : QStringLiteral("grand_total");
-    const double due = Lenient::toDouble(bill.value(totalKey)) - receivedAmount(bill, receipted) -
-                       Lenient::toDouble(bill.value(QStringLiteral("return_credit_applied")));
-    return std::max(0.0, due);
+    return dueAmount(Lenient::toDouble(bill.value(totalKey)), receivedAmount(bill, receipted),
+                     Lenient::toDouble(bill.value(QStringLiteral("return_credit_applied"))));
+}
+
+double CustomerDueRules::dueAmount(double total, double received, double returnCreditApplied)
+{
+    return std::max(0.0, total - received - returnCreditApplied);
 }
 
 QHash<QString, double> CustomerDueRules::receiptedByBill(const QList<QVariantMap> &payments)
@@ -84,9 +91,13 @@ int CustomerDueRules::dueDays(const QVariantMap &bill)
 
 int CustomerDueRules::dueDays(const QVariantMap &bill, const QDateTime &today)
 {
-    const QString dueDate = QStringLiteral("due_date");
-    const bool hasDueDate = !RowValue::trimmedText(bill, dueDate).isEmpty();
-    const auto date = IsoDate::parseDate(bill.value(hasDueDate ? dueDate : QStringLiteral("bill_date")));
+    return dueDays(bill.value(QStringLiteral("due_date")), bill.value(QStringLiteral("bill_date")), today);
+}
+
+int CustomerDueRules::dueDays(const QVariant &dueDate, const QVariant &billDate, const QDateTime &today)
+{
+    const bool hasDueDate = Lenient::isPresent(dueDate) && !dueDate.toString().trimmed().isEmpty();
+    const auto date = IsoDate::parseDate(hasDueDate ? dueDate : billDate);
     if (!date)
         return 0;
     // Calendar days, so a daylight-saving change cannot lose a day.

@@ -33,6 +33,13 @@ public:
     // The receipts summed per bill id (as text, so a text id matches the
     // numeric one), in payment order; receipts on account are left out.
     static QHash<QString, double> receiptedByBill(const QList<QVariantMap> &payments);
+    // The same rules over values already read, for callers that walk every
+    // bill of the file by column. `hasId`: the bill has an id, without which
+    // no receipt is against it.
+    static double receivedAmount(bool hasId, double advancePaid, double receivedAmount, double receipted);
+    // `total` is net_total when the bill carries one, else grand_total.
+    static double dueAmount(double total, double received, double returnCreditApplied);
+    static int dueDays(const QVariant &dueDate, const QVariant &billDate, const QDateTime &today);
     // Whole calendar days from the due date (else the bill date) to today, never below 0.
     static int dueDays(const QVariantMap &bill);
     static int dueDays(const QVariantMap &bill, const QDateTime &today);

@@ -92,10 +92,10 @@ void CustomerReceiptView::addHistory(HistoryByBill &history, qint64 billId, Hist
 QList<QVariantMap> CustomerReceiptView::reconcile(const QList<QVariantMap> &payments, const QList<QVariantMap> &bills,
                                                   const QList<QVariantMap> &historyRows)
 {
-    QHash<qint64, double> receipted;
+    ReceiptSums receipted;
     for (const QVariantMap &payment : payments)
-        receipted[Lenient::toInt(payment.value(QStringLiteral("bill_id")))] +=
-            Lenient::toDouble(payment.value(QStringLiteral("amount")));
+        receipted.add(Lenient::toInt(payment.value(QStringLiteral("bill_id"))),
+                      Lenient::toDouble(payment.value(QStringLiteral("amount"))));
 
     HistoryByBill history;
     for (const QVariantMap &row : historyRows) {
@@ -115,7 +115,29 @@ QList<QVariantMap> CustomerReceiptView::reconcile(const QList<QVariantMap> &paym
     return result;
 }
 
-void CustomerReceiptView::derive(const QHash<qint64, double> &receipted, const std::vector<Bill> &bills,
+CustomerReceiptView::ReceiptSums::ReceiptSums(qint64 largestBillId)
+{
+    // A file whose ids run far beyond its rows keeps them in the hash.
+    if (largestBillId > 0 && largestBillId < (qint64(1) << 26))
+        m_byId.assign(std::size_t(largestBillId) + 1, 0.0);
+}
+
+void CustomerReceiptView::ReceiptSums::add(qint64 billId, double amount)
+{
+    if (billId > 0 && billId < qint64(m_byId.size()))
+        m_byId[std::size_t(billId)] += amount;
+    else
+        m_other[billId] += amount;
+}
+
+double CustomerReceiptView::ReceiptSums::value(qint64 billId) const
+{
+    if (billId > 0 && billId < qint64(m_byId.size()))
+        return m_byId[std::size_t(billId)];
+    return m_other.value(billId, 0.0);
+}
+
+void CustomerReceiptView::derive(const ReceiptSums &receipted, const std::vector<Bill> &bills,
                                  const HistoryByBill &history,
                                  const std::function<void(CustomerCashFlowRow &&)> &derived)
 {
@@ -123,7 +145,7 @@ void CustomerReceiptView::derive(const QHash<qint64, double> &receipted, const s
     for (const Bill &bill : bills) {
         if (bill.cancelled)
             continue;
-        double remaining = bill.received - receipted.value(bill.id, 0.0);
+        double remaining = bill.received - receipted.value(bill.id);
         if (remaining <= kEpsilon)
             continue;
 

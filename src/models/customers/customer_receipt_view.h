@@ -44,6 +44,19 @@ public:
     };
     using HistoryByBill = QHash<qint64, std::vector<History>>;
 
+    // Receipts summed per bill id, in the order added: the ids of the file's
+    // bills (1 up to the largest) in a plain array, any other id in a hash.
+    class ReceiptSums {
+    public:
+        explicit ReceiptSums(qint64 largestBillId = 0);
+        void add(qint64 billId, double amount);
+        double value(qint64 billId) const;
+
+    private:
+        std::vector<double> m_byId;
+        QHash<qint64, double> m_other;
+    };
+
     // `historyRows` is empty when the database has no payment_history table.
     static QList<QVariantMap> reconcile(const QList<QVariantMap> &payments, const QList<QVariantMap> &bills,
                                         const QList<QVariantMap> &historyRows);
@@ -52,8 +65,8 @@ public:
     // bill id (a receipt without a bill under 0), `history` holds the rows
     // with a positive amount per bill. Hands each derived receipt, in order,
     // to `derived`.
-    static void derive(const QHash<qint64, double> &receipted, const std::vector<Bill> &bills,
-                       const HistoryByBill &history, const std::function<void(CustomerCashFlowRow &&)> &derived);
+    static void derive(const ReceiptSums &receipted, const std::vector<Bill> &bills, const HistoryByBill &history,
+                       const std::function<void(CustomerCashFlowRow &&)> &derived);
     // A bill_status that reads "CANCELLED" once trimmed and upper-cased.
     static bool isCancelled(const QVariant &status);
     // Adds a history row to its bill when its amount is above 0.

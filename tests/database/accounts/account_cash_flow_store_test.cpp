@@ -28,30 +28,6 @@ protected:
                                             {"disbursement_amount", received},
                                             {"disbursement_mode", mode}}));
     }
-    void postReturn(const QString &kind, qint64 refundPaise)
-    {
-        db->transaction([&](Transaction &txn) { ReturnStore::ensureSchema(txn); });
-        insert(*db, QStringLiteral("document_returns"),
-               map({{"request_key", QStringLiteral("k-") + kind},
-                    {"request_body", QStringLiteral("[]")},
-                    {"kind", kind},
-                    {"source_id", 1},
-                    {"source_number", QStringLiteral("PUR-1")},
-                    {"party_id", 4},
-                    {"branch", QStringLiteral("Head Office")},
-                    {"return_date", QStringLiteral("2026-05-01T10:00:00.000")},
-                    {"financial_year", QStringLiteral("2026-27")},
-                    {"reason", QStringLiteral("Damaged")},
-                    {"actor_id", 1},
-                    {"settlement", QStringLiteral("immediateRefund")},
-                    {"payment_mode", QStringLiteral("Cash")},
-                    {"reference", QString(QStringLiteral(""))},
-                    {"total_paise", refundPaise},
-                    {"due_reduction_paise", 0},
-                    {"credit_paise", 0},
-                    {"refund_paise", refundPaise},
-                    {"state", QStringLiteral("posted")}}));
-    }
 };
 
 TEST_F(AccountCashFlowStoreTest, OpeningBalancesPerBranchAndSummed)
@@ -105,14 +81,14 @@ TEST_F(AccountCashFlowStoreTest, LoanMovementsCarryPaymentsAndNewLoanDisbursemen
 
 TEST_F(AccountCashFlowStoreTest, ReturnRefundsFollowThePayments)
 {
-    postReturn(QStringLiteral("purchase"), 250);
+    postReturn(QStringLiteral("purchase"), 1, 4, 250, 250);
     const Rows supplier = AccountCashFlowStore(*db).getSupplierCashFlowPayments();
     ASSERT_EQ(supplier.size(), 1);
     EXPECT_DOUBLE_EQ(supplier.first().value(QStringLiteral("amount")).toDouble(), -2.5);
     EXPECT_TRUE(
         supplier.first().value(QStringLiteral("receipt_number")).toString().startsWith(QStringLiteral("SREF-RET-")));
 
-    postReturn(QStringLiteral("sale"), 400);
+    postReturn(QStringLiteral("sale"), 1, 4, 400, 400);
     addReceipt(QVariant(), customer, 300);
     const std::vector<CustomerCashFlowRow> customerRows = AccountCashFlowStore(*db).getCustomerCashFlowPayments();
     ASSERT_EQ(customerRows.size(), 2u);
@@ -161,7 +137,7 @@ TEST_F(AccountCashFlowStoreTest, CustomerCashFlowReadByColumnMatchesThePlainRead
     const qint64 onAccount = addReceipt(QVariant(), customer, 50);
     execute(*db, QStringLiteral("UPDATE customer_payments SET amount = '75.25', payment_mode = ' cash ' WHERE id = ?"),
             {onAccount});
-    postReturn(QStringLiteral("sale"), 400);
+    postReturn(QStringLiteral("sale"), 1, 4, 400, 400);
 
     const Rows plain = CustomerReceiptView::reconcile(db->rawQuery(QStringLiteral("SELECT * FROM customer_payments")),
                                                       db->rawQuery(QStringLiteral("SELECT * FROM bills")),

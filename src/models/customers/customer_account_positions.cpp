@@ -1,0 +1,212 @@
+#include "models/customers/customer_account_positions.h"
+
+#include "models/customers/customer_account_summary.h"
+#include "models/customers/customer_due_rules.h"
+#include "utils/money.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+// A bill id within one customer's bills: receipts name a bill of their own
+// customer, and bills of one customer that share an id text share its sum.
+struct SlotKey {
+    qsizetype group;
+    CustomerAccountPositions::Key id;
+    bool operator==(const SlotKey &other) const { return group == other.group && id == other.id; }
+};
+
+size_t qHash(const SlotKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.group, key.id);
+}
+
+// The value kept under the key, the next free number when it is new.
+template <typename K> qsizetype numberOf(QHash<K, qsizetype> &numbers, const K &key, bool *added = nullptr)
+{
+    auto found = numbers.find(key);
+    const bool isNew = found == numbers.end();
+    if (isNew)
+        found = numbers.insert(key, numbers.size());
+    if (added)
+        *added = isNew;
+    return *found;
+}
+
+// Rows of each customer group laid out one group after another, each group
+// in the rows' own order.
+struct Grouped {
+    std::vector<qsizetype> start; // group g spans [start[g], start[g + 1])
+    std::vector<qsizetype> rows;
+};
+
+template <typename Row>
+Grouped groupRows(const std::vector<Row> &rows, qsizetype groups, const QHash<qint64, qsizetype> &groupOf,
+                  std::vector<qsizetype> &groupOfRow)
+{
+    groupOfRow.assign(rows.size(), -1);
+    Grouped grouped;
+    grouped.start.assign(std::size_t(groups + 1), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const CustomerAccountPositions::Key &customer = rows[i].customerId;
+        if (!customer.isNumber())
+            continue;
+        const auto found = groupOf.constFind(customer.number());
+        if (found == groupOf.cend())
+            continue;
+        groupOfRow[i] = *found;
+        ++grouped.start[std::size_t(*found + 1)];
+    }
+    for (qsizetype g = 0; g < groups; ++g)
+        grouped.start[std::size_t(g + 1)] += grouped.start[std::size_t(g)];
+    grouped.rows.resize(std::size_t(grouped.start[std::size_t(groups)]));
+    std::vector<qsizetype> next(grouped.start.begin(), grouped.start.end() - 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (groupOfRow[i] >= 0)
+            grouped.rows[std::size_t(next[std::size_t(groupOfRow[i])]++)] = qsizetype(i);
+    }
+    return grouped;
+}
+
+} // namespace
+
+CustomerAccountPositions::Key CustomerAccountPositions::Key::of(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<qlonglong>())
+        return Key(value.toLongLong());
+    Key key;
+    key.m_text = Lenient::toText(value);
+    bool ok = false;
+    const qint64 number = key.m_text.toLongLong(&ok);
+    if (ok && QString::number(number) == key.m_text) {
+        key.m_isNumber = true;
+        key.m_number = number;
+        key.m_text.clear();
+    }
+    return key;
+}
+
+std::vector<CustomerAccountPositions::Position>
+CustomerAccountPositions::calculate(const std::vector<Account> &accounts, const std::vector<Bill> &bills,
+                                    const std::vector<Payment> &payments, const QDateTime &today)
+{
+    // Accounts that share an id share their rows.
+    QHash<qint64, qsizetype> groupOf;
+    groupOf.reserve(qsizetype(accounts.size()));
+    std::vector<qsizetype> groupOfAccount;
+    groupOfAccount.reserve(accounts.size());
+    for (const Account &account : accounts)
+        groupOfAccount.push_back(numberOf(groupOf, account.id));
+    const qsizetype groups = groupOf.size();
+
+    std::vector<qsizetype> groupOfBill, groupOfPayment;
+    const Grouped billsOf = groupRows(bills, groups, groupOf, groupOfBill);
+    const Grouped paymentsOf = groupRows(payments, groups, groupOf, groupOfPayment);
+
+    // The receipts counted against each active bill, one sum per bill id
+    // within its customer.
+    QHash<SlotKey, qsizetype> slotOf;
+    std::vector<qsizetype> slotOfBill(bills.size(), -1);
+    std::vector<bool> active(bills.size(), false);
+    for (std::size_t i = 0; i < bills.size(); ++i) {
+        const Bill &bill = bills[i];
+        if (groupOfBill[i] < 0 || !CustomerAccountSummary::isActiveBill(bill.status, bill.grandTotal))
+            continue;
+        active[i] = true;
+        slotOfBill[i] = numberOf(slotOf, SlotKey{groupOfBill[i], bill.id});
+    }
+    std::vector<double> receipted(std::size_t(slotOf.size()), 0.0);
+
+    struct GroupFigures {
+        double sales = 0.0;
+        double returnedPaise = 0.0;
+        double received = 0.0;
+        int unpaid = 0;
+        int oldestDueDays = 0;
+    };
+    std::vector<GroupFigures> figures(static_cast<std::size_t>(groups));
+    std::vector<const ReturnNote *> notes;
+    QHash<Key, qsizetype> notePlace;
+    for (qsizetype g = 0; g < groups; ++g) {
+        GroupFigures &group = figures[std::size_t(g)];
+        const qsizetype billsFrom = billsOf.start[std::size_t(g)];
+        const qsizetype billsTo = billsOf.start[std::size_t(g + 1)];
+
+        // Counted receipts, in their order, summed per bill as they go.
+        for (qsizetype p = paymentsOf.start[std::size_t(g)]; p < paymentsOf.start[std::size_t(g + 1)]; ++p) {
+            const Payment &payment = payments[std::size_t(paymentsOf.rows[std::size_t(p)])];
+            if (std::abs(payment.amount) <= CustomerAccountSummary::kZeroReceipt)
+                continue;
+            if (payment.hasBill) {
+                const auto slot = slotOf.constFind(SlotKey{g, payment.billId});
+                if (slot == slotOf.cend())
+                    continue;
+                receipted[std::size_t(*slot)] += payment.amount;
+            }
+            group.received += payment.amount;
+        }
+
+        // Return notes, one per note id, a later copy in the earlier one's place.
+        notes.clear();
+        notePlace.clear();
+        for (qsizetype b = billsFrom; b < billsTo; ++b) {
+            for (const ReturnNote &note : bills[std::size_t(billsOf.rows[std::size_t(b)])].returns) {
+                bool added = false;
+                const qsizetype place = numberOf(notePlace, note.id, &added);
+                if (added)
+                    notes.push_back(&note);
+                else
+                    notes[std::size_t(place)] = &note;
+            }
+        }
+        for (const ReturnNote *note : notes) {
+            group.returnedPaise += note->totalPaise;
+            const double refund = note->refundPaise / 100.0;
+            if (!(refund <= 0.0))
+                group.received += -refund;
+        }
+
+        // Active bills: sales, money the bill shows beyond its receipts, dues.
+        for (qsizetype b = billsFrom; b < billsTo; ++b) {
+            const std::size_t at = std::size_t(billsOf.rows[std::size_t(b)]);
+            if (!active[at])
+                continue;
+            const Bill &bill = bills[at];
+            group.sales += bill.grandTotal;
+            const double stored = receipted[std::size_t(slotOfBill[at])];
+            const double received =
+                CustomerDueRules::receivedAmount(bill.hasId, bill.advancePaid, bill.receivedAmount, stored);
+            const double unexplained = received - stored;
+            if (unexplained > 0.0)
+                group.received += unexplained;
+            const double due = CustomerDueRules::dueAmount(bill.netTotal.value_or(bill.grandTotal), received,
+                                                           bill.returnCreditApplied);
+            if (due > Money::kTolerance) {
+                ++group.unpaid;
+                group.oldestDueDays =
+                    std::max(group.oldestDueDays, CustomerDueRules::dueDays(bill.dueDate, bill.billDate, today));
+            }
+        }
+    }
+
+    std::vector<Position> positions;
+    positions.reserve(accounts.size());
+    for (std::size_t a = 0; a < accounts.size(); ++a) {
+        const Account &account = accounts[a];
+        const GroupFigures &group = figures[std::size_t(groupOfAccount[a])];
+        Position &position = positions.emplace_back();
+        position.closingBalance =
+            CustomerAccountSummary::signedOpeningBalance(account.openingBalance, account.openingBalanceType) +
+            group.sales - group.returnedPaise / 100.0 - group.received;
+        position.dueBillCount = std::max(0.0, position.closingBalance) > Money::kTolerance ? group.unpaid : 0;
+        position.oldestDueDays = group.oldestDueDays;
+    }
+    return positions;
+}
+
+} // namespace erp
