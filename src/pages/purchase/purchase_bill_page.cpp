@@ -353,8 +353,6 @@ void PurchaseBillPage::loadData()
             seen.insert(id);
             m_suppliers.append(row);
         }
-        if (!m_inputs.isOrder)
-            m_siteFunds = StaffSiteFundStore(m_database).getStaffSiteFunds();
         const std::optional<QVariantMap> from = source();
         if (m_inputs.existing)
             m_purchaseNumber = RowValue::text(*m_inputs.existing, QStringLiteral("purchase_number"));
@@ -396,6 +394,8 @@ void PurchaseBillPage::loadData()
             if (RowValue::isPresent(doc, QStringLiteral("site_fund_id")))
                 m_siteFundId = RowValue::integer(doc, QStringLiteral("site_fund_id"));
             m_notes = RowValue::text(doc, QStringLiteral("notes"));
+            if (m_paymentMode == PurchaseSiteFunds::kSiteFundMode)
+                loadSiteFunds();
             QHash<qint64, std::optional<Product>> products;
             for (const QVariantMap &item : std::as_const(items)) {
                 std::optional<Product> product;
@@ -484,6 +484,11 @@ void PurchaseBillPage::setPaymentMode(const QString &mode)
     if (m_modeChoice && m_modeChoice->currentText() != mode)
         m_modeChoice->setCurrentText(mode);
     if (mode == PurchaseSiteFunds::kSiteFundMode) {
+        try {
+            loadSiteFunds();
+        } catch (const std::exception &error) {
+            ScreenFailure::show(this, QStringLiteral("Could not prepare purchase bill: "), error);
+        }
         const QList<QVariantMap> offered = availableSiteFunds();
         if (!m_siteFundId && !offered.isEmpty())
             m_siteFundId = RowValue::integer(offered.first(), QStringLiteral("id"));
@@ -491,6 +496,16 @@ void PurchaseBillPage::setPaymentMode(const QString &mode)
         m_siteFundId.reset();
     }
     refreshSiteFunds();
+}
+
+void PurchaseBillPage::loadSiteFunds()
+{
+    // Only a Site Fund payment needs the funds and their balances; they are
+    // read when that mode is first shown.
+    if (m_inputs.isOrder || m_siteFundsLoaded)
+        return;
+    m_siteFunds = StaffSiteFundStore(m_database).getStaffSiteFunds();
+    m_siteFundsLoaded = true;
 }
 
 void PurchaseBillPage::setSiteFund(std::optional<qint64> fundId)

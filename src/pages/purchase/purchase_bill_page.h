@@ -91,6 +91,7 @@ private:
     QWidget *buildTotals(QWidget *parent);
     void loadData();
     void refreshSupplierSuggestions(const QString &text);
+    void loadSiteFunds();
     void refreshSiteFunds();
     void refreshTotals();
     void pickDate();
@@ -115,6 +116,7 @@ private:
     QString m_notes;
     bool m_saving = false;
     bool m_shown = false;
+    bool m_siteFundsLoaded = false;
 
     QWidget *m_form = nullptr;
     QLabel *m_number = nullptr;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -167,6 +168,12 @@ PurchaseItemsGrid::PurchaseItemsGrid(ProductSearchStore &products, bool orderMod
 
 PurchaseItemsGrid::~PurchaseItemsGrid() = default;
 
+void PurchaseItemsGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateHint();
+}
+
 void PurchaseItemsGrid::setLines(QList<PurchaseLine> lines)
 {
     for (const std::unique_ptr<Cells> &cells : m_cells)
@@ -309,6 +316,10 @@ void PurchaseItemsGrid::updateHint()
 {
     m_hint->setVisible(m_lines.isEmpty());
     m_scroll->setVisible(!m_lines.isEmpty());
+    // The page scrolls down, the table only sideways: it is as high as its rows.
+    m_table->layout()->activate();
+    auto *area = static_cast<QScrollArea *>(m_scroll);
+    m_scroll->setFixedHeight(m_table->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
 }
 
 int PurchaseItemsGrid::rowOf(const QWidget *container) const
@@ -458,6 +469,8 @@ void PurchaseItemsGrid::appendRowWidgets(const PurchaseLine &line)
     connect(remove, &QToolButton::clicked, this, [this, rowIndex] { removeRow(rowIndex()); });
 
     m_rowsLayout->addWidget(container);
+    // Shown now, not later, so the table's height counts it at once.
+    container->show();
     m_cells.push_back(std::move(cells));
     refreshRow(static_cast<int>(m_cells.size()) - 1);
 }

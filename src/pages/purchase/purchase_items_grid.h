@@ -51,6 +51,10 @@ Q_SIGNALS:
     void trackingRequested(int row);
     void scanned(const QString &message);
 
+protected:
+    // Rows laid out before the page was shown are measured again.
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct Cells;
 
