@@ -44,6 +44,27 @@ QList<Product> ProductSearchStore::pickerMatches(const QString &text, int offset
                     {q}, offset, limit);
 }
 
+QList<Product> ProductSearchStore::purchaseSuggestions(const QString &text, int offset, int limit)
+{
+    const QString key = ProductEntryRules::nameKey(text);
+    if (key.size() < 2)
+        return {};
+    // Product names are stored cleaned (single blanks, trimmed), so the
+    // name's key is its lower-case text.
+    const Rows rows = m_database.rawQuery(
+        QStringLiteral("SELECT * FROM products WHERE (") + ProductIdentityStore::visibleProducts(m_database) +
+            QStringLiteral(") AND (instr(lower(trim(name)), ?1) > 0 OR instr(lower(sku), ?1) > 0 OR "
+                           "instr(lower(barcode), ?1) > 0 OR instr(lower(hsn_code), ?1) > 0) "
+                           "ORDER BY substr(lower(trim(name)), 1, length(?1)) <> ?1, lower(trim(name)), id DESC "
+                           "LIMIT ?2 OFFSET ?3"),
+        {key, limit, std::max(0, offset)});
+    QList<Product> found;
+    found.reserve(rows.size());
+    for (const Row &row : rows)
+        found.append(Product::fromMap(row));
+    return found;
+}
+
 std::optional<Product> ProductSearchStore::findByScannableCode(const QString &code)
 {
     const QString key = ProductEntryRules::normalizeBarcode(code).toLower();

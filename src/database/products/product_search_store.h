@@ -21,6 +21,11 @@ public:
     std::optional<Product> findByScannableCode(const QString &code) override;
     qint64 position(const Product &product) override;
 
+    // The purchase editor's suggestions: the ProductEntryRules::suggestions
+    // rule run by the database (at least 2 characters; name, SKU, barcode or
+    // HSN; names starting with the text first, then by name), a page at a time.
+    QList<Product> purchaseSuggestions(const QString &text, int offset, int limit);
+
     // One visible product as stored now; none when unknown or merged away.
     std::optional<Product> productById(qint64 id);
 

@@ -62,6 +62,13 @@ Rows PurchaseBillStore::getPurchaseBills(qint64 limit, qint64 offset) const
     return ReturnStore(m_database).projectBills(ReturnKind::purchase, rows);
 }
 
+QString PurchaseBillStore::purchaseNumberOf(qint64 purchaseBillId) const
+{
+    return m_database
+        .scalar(QStringLiteral("SELECT purchase_number FROM purchase_bills WHERE id = ?"), {purchaseBillId})
+        .toString();
+}
+
 Rows PurchaseBillStore::getPurchaseBillItems(qint64 purchaseBillId) const
 {
     return m_database.transaction(

@@ -21,6 +21,8 @@ public:
     // Newest first, with the site-fund and payment figures and the return
     // projection. A limit of -1 lists every bill.
     Rows getPurchaseBills(qint64 limit = -1, qint64 offset = 0) const;
+    // The stored number of one bill; empty when there is no such bill.
+    QString purchaseNumberOf(qint64 purchaseBillId) const;
     // The bill's lines in entry order, each with serial_entries.
     Rows getPurchaseBillItems(qint64 purchaseBillId) const;
 

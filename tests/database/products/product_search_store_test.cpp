@@ -3,6 +3,7 @@
 
 #include "database/products/product_search_store.h"
 #include "database/products/product_store.h"
+#include "models/products/product_entry_rules.h"
 #include "models/products/product_list_lookup.h"
 
 using namespace erp;
@@ -84,3 +85,37 @@ TEST_F(ProductSearchStoreTest, AnswersAsTheSearchRulesOverTheList)
 }
 
 } // namespace
+
+// The purchase editor's suggestions are the entry rule's, run by the database
+// a page at a time: same products, same order, the same 2-character floor.
+TEST_F(ProductSearchStoreTest, PurchaseSuggestionsAnswerAsTheEntryRule)
+{
+    add(QStringLiteral("Dome Camera"), QStringLiteral("CAM-D"), QStringLiteral("890100"), QStringLiteral("8525"),
+        QStringLiteral("CCTV"));
+    add(QStringLiteral("Bullet Camera"), QStringLiteral("CAM-B"), QStringLiteral("890200"), QStringLiteral("8525"),
+        QStringLiteral("CCTV"));
+    add(QStringLiteral("camera stand"), QStringLiteral("STD-1"), QString(), QStringLiteral("9620"),
+        QStringLiteral("Mounts"));
+    add(QStringLiteral("Camera Stand"), QStringLiteral("STD-2"), QString(), QStringLiteral("9620"),
+        QStringLiteral("Mounts"));
+    add(QStringLiteral("CAT6 Cable"), QStringLiteral("CBL-6"), QString(), QStringLiteral("8544"),
+        QStringLiteral("Cables")); // category alone never matches here
+    add(QStringLiteral("Hidden Mic"), QStringLiteral("MIC-9"), QStringLiteral("CAM12"), QString(),
+        QStringLiteral("Audio"));
+
+    ProductSearchStore store(db());
+    const QList<Product> all = ProductStore(db()).getProducts();
+    for (const QString &typed : {QStringLiteral("ca"), QStringLiteral("  CAMERA "), QStringLiteral("era st"),
+                                 QStringLiteral("cam-"), QStringLiteral("8525"), QStringLiteral("890"),
+                                 QStringLiteral("c"), QStringLiteral("cables"), QStringLiteral("zz")}) {
+        SCOPED_TRACE(typed.toStdString());
+        const QList<qint64> expected = ids(ProductEntryRules::suggestions(all, typed));
+        EXPECT_EQ(ids(store.purchaseSuggestions(typed, 0, 100)), expected);
+        // Paged in twos, the pages join up to the same list.
+        QList<qint64> paged;
+        for (int offset = 0; offset < 20; offset += 2)
+            paged += ids(store.purchaseSuggestions(typed, offset, 2));
+        EXPECT_EQ(paged, expected);
+    }
+    EXPECT_FALSE(store.purchaseSuggestions(QStringLiteral("ca"), 0, 100).isEmpty());
+}
