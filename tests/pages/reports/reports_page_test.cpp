@@ -251,6 +251,13 @@ TEST_F(ReportsPageTest, ReturnWithoutCostWarnsAndAFailedLoadShowsOnlyTheError)
 TEST_F(ReportsPageTest, LedgerChangesReloadOnce300MsAfterTheLast)
 {
     ReportsPage *page = open();
+    // Let the reloads of opening (the first show's live refresh) end first.
+    int seen = -1;
+    while (seen != page->loadCount()) {
+        seen = page->loadCount();
+        QTest::qWait(400);
+        settle(page);
+    }
     const int before = page->loadCount();
     for (int i = 0; i < 3; ++i) {
         session->customerLedgerSync().customerAccountChanged(7);
