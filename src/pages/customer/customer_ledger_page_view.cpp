@@ -40,29 +40,6 @@ const QStringList &dueFilters()
     return filters;
 }
 
-void fill(QComboBox *box, const QStringList &items, const QString &current)
-{
-    const QSignalBlocker blocker(box);
-    QStringList present;
-    for (int i = 0; i < box->count(); ++i)
-        present.append(box->itemText(i));
-    if (present != items) {
-        box->clear();
-        box->addItems(items);
-    }
-    if (box->findText(current) < 0)
-        box->addItem(current);
-    box->setCurrentText(current);
-}
-
-void tone(QWidget *card, ThemeColor colour)
-{
-    QColor tint = ThemePalette::color(colour);
-    tint.setAlpha(28);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                            .arg(card->objectName(), tint.name(QColor::HexArgb), ThemePalette::css(colour)));
-}
-
 } // namespace
 
 void CustomerLedgerPage::buildUi()
@@ -301,8 +278,8 @@ void CustomerLedgerPage::render()
         widget->setEnabled(!m_isLoading);
     m_fab->setEnabled(!m_isLoading);
     m_body->setCurrentWidget(m_isLoading ? m_progress : m_content);
-    fill(m_branchBox, m_session.allowedBranches(true), m_selectedBranch);
-    fill(m_yearBox, m_financialYears, m_selectedYear);
+    CustomerMoneyWidgets::fillChoices(m_branchBox, m_session.allowedBranches(true), m_selectedBranch);
+    CustomerMoneyWidgets::fillChoices(m_yearBox, m_financialYears, m_selectedYear);
     renderFigures();
     renderSettlementHistory();
     renderRows();
@@ -313,7 +290,7 @@ void CustomerLedgerPage::renderFigures()
 {
     const double due = totalDue();
     const bool owing = due > Money::kTolerance;
-    tone(m_dueCard, owing ? ThemeColor::Danger : ThemeColor::Success);
+    CustomerMoneyWidgets::tint(m_dueCard, owing ? ThemeColor::Danger : ThemeColor::Success);
     m_dueIcon->setPixmap(MaterialIcons::pixmap(owing ? QStringLiteral("schedule") : QStringLiteral("check_circle"), 28,
                                                ThemePalette::color(owing ? ThemeColor::Danger : ThemeColor::Success)));
     if (owing) {
@@ -341,7 +318,7 @@ void CustomerLedgerPage::renderFigures()
     } else {
         m_closingTitle->setText(QStringLiteral("Balance Cleared"));
     }
-    tone(m_closingCard, closingTone);
+    CustomerMoneyWidgets::tint(m_closingCard, closingTone);
     m_closingAmount->setText(CustomerLedger::money(std::abs(closing)));
     m_closingAmount->setStyleSheet(ThemePalette::textStyle(closingTone));
     const double returned = m_account.totalReturned();
@@ -387,7 +364,7 @@ void CustomerLedgerPage::renderSettlementHistory()
 void CustomerLedgerPage::renderRows()
 {
     m_visible = m_ledger.visibleRows(m_dueFilter, m_searchQuery);
-    fill(m_dueBox, dueFilters(), m_dueFilter);
+    CustomerMoneyWidgets::fillChoices(m_dueBox, dueFilters(), m_dueFilter);
     m_showAll->setVisible(m_dueFilter != CustomerDueRules::kAllTransactions);
     m_model->reload();
     if (m_model->canFetchMore({}))

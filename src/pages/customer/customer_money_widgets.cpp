@@ -4,9 +4,11 @@
 #include "models/customers/customer_ledger.h"
 #include "widgets/theme_palette.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace erp {
@@ -65,6 +67,29 @@ QFrame *CustomerMoneyWidgets::figureCard(const QString &objectName, const QStrin
     layout->addWidget(caption);
     layout->addWidget(*amount);
     return card;
+}
+
+void CustomerMoneyWidgets::fillChoices(QComboBox *box, const QStringList &items, const QString &current)
+{
+    const QSignalBlocker blocker(box);
+    QStringList present;
+    for (int i = 0; i < box->count(); ++i)
+        present.append(box->itemText(i));
+    if (present != items) {
+        box->clear();
+        box->addItems(items);
+    }
+    if (box->findText(current) < 0)
+        box->addItem(current);
+    box->setCurrentText(current);
+}
+
+void CustomerMoneyWidgets::tint(QWidget *card, ThemeColor colour)
+{
+    QColor tinted = ThemePalette::color(colour);
+    tinted.setAlpha(28);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                            .arg(card->objectName(), tinted.name(QColor::HexArgb), ThemePalette::css(colour)));
 }
 
 } // namespace erp

@@ -50,29 +50,6 @@ QFrame *card(const QString &objectName, const QString &title, QWidget *parent, Q
     return frame;
 }
 
-void fill(QComboBox *box, const QStringList &items, const QString &current)
-{
-    const QSignalBlocker blocker(box);
-    QStringList present;
-    for (int i = 0; i < box->count(); ++i)
-        present.append(box->itemText(i));
-    if (present != items) {
-        box->clear();
-        box->addItems(items);
-    }
-    if (box->findText(current) < 0)
-        box->addItem(current);
-    box->setCurrentText(current);
-}
-
-void tone(QWidget *frame, ThemeColor colour)
-{
-    QColor tint = ThemePalette::color(colour);
-    tint.setAlpha(28);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                             .arg(frame->objectName(), tint.name(QColor::HexArgb), ThemePalette::css(colour)));
-}
-
 } // namespace
 
 void CustomerPaymentPage::buildUi()
@@ -187,7 +164,7 @@ QWidget *CustomerPaymentPage::buildFigures(QWidget *parent)
 
     auto *advance = new QFrame(box);
     advance->setObjectName(QStringLiteral("advanceCard"));
-    tone(advance, ThemeColor::Accent);
+    CustomerMoneyWidgets::tint(advance, ThemeColor::Accent);
     m_advanceCard = advance;
     auto *advanceLine = new QHBoxLayout(advance);
     advanceLine->addWidget(
@@ -286,8 +263,8 @@ void CustomerPaymentPage::render()
 {
     m_refresh->setEnabled(!m_loading);
     m_body->setCurrentIndex(m_loading ? 0 : 1);
-    fill(m_branchBox, m_session.allowedBranches(true), m_branch);
-    fill(m_yearBox, m_years, m_year);
+    CustomerMoneyWidgets::fillChoices(m_branchBox, m_session.allowedBranches(true), m_branch);
+    CustomerMoneyWidgets::fillChoices(m_yearBox, m_years, m_year);
     m_branchBox->setEnabled(!m_saving);
     m_yearBox->setEnabled(!m_saving);
     {
@@ -303,7 +280,7 @@ void CustomerPaymentPage::render()
     m_receivedAmount->setText(CustomerLedger::money(m_totalReceived));
     m_dueAmount->setText(CustomerLedger::money(m_currentDue));
     const bool owing = m_currentDue > Money::kTolerance;
-    tone(m_dueCard, owing ? ThemeColor::Danger : ThemeColor::Success);
+    CustomerMoneyWidgets::tint(m_dueCard, owing ? ThemeColor::Danger : ThemeColor::Success);
     m_dueIcon->setPixmap(
         MaterialIcons::pixmap(owing ? QStringLiteral("account_balance_wallet") : QStringLiteral("check_circle"), 26,
                               ThemePalette::color(owing ? ThemeColor::Danger : ThemeColor::Success)));
