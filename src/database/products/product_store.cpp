@@ -103,7 +103,8 @@ QString ProductStore::updateProductBarcode(qint64 productId, const QString &barc
     m_database.transaction([&](Transaction &txn) {
         requireOwnStock(txn, productId);
         requireBarcodeAvailable(txn, normalized, productId);
-        txn.rawUpdate(QStringLiteral("UPDATE products SET barcode = ? WHERE id = ?"), {normalized, productId});
+        if (txn.rawUpdate(QStringLiteral("UPDATE products SET barcode = ? WHERE id = ?"), {normalized, productId}) == 0)
+            throw StateError(QStringLiteral("Product was not found."));
     });
     return normalized;
 }
@@ -113,7 +114,8 @@ QString ProductStore::updateProductUnit(qint64 productId, const QString &unit)
     const QString canonical = ProductUnit::normalize(unit);
     m_database.transaction([&](Transaction &txn) {
         requireOwnStock(txn, productId);
-        txn.rawUpdate(QStringLiteral("UPDATE products SET unit = ? WHERE id = ?"), {canonical, productId});
+        if (txn.rawUpdate(QStringLiteral("UPDATE products SET unit = ? WHERE id = ?"), {canonical, productId}) == 0)
+            throw StateError(QStringLiteral("Product was not found."));
     });
     return canonical;
 }

@@ -177,6 +177,14 @@ TEST_F(ProductMasterEditsTest, ABarcodeChangeWritesTheBarcodeAloneAndKeepsLaterC
     EXPECT_EQ(store.updateProductBarcode(plug, QStringLiteral("AB12CD")), QStringLiteral("AB12CD"));
     EXPECT_EQ(store.updateProductBarcode(cable, QStringLiteral("   ")), QString());
     EXPECT_EQ(stored(cable).barcode, QString());
+    // A product deleted meanwhile is not reported as changed.
+    const qint64 gone = addProduct(QStringLiteral("Gone"));
+    db().transaction(
+        [&](Transaction &txn) { txn.execute(QStringLiteral("DELETE FROM products WHERE id = ?"), {gone}); });
+    EXPECT_EQ(refusal([&] { store.updateProductBarcode(gone, QStringLiteral("555")); }),
+              QStringLiteral("Bad state: Product was not found."));
+    EXPECT_EQ(refusal([&] { store.updateProductUnit(gone, QStringLiteral("BOX")); }),
+              QStringLiteral("Bad state: Product was not found."));
 }
 
 TEST_F(ProductMasterEditsTest, UnitsAreCanonicalAndMergedProductsAreRefused)
