@@ -37,6 +37,7 @@ TEST_F(ShopDayTest, AFirstDayWithoutAnySecretService)
     }
     SHOP_STEP(closeAndStartAgain());
     SHOP_STEP(connectAndUploadTheDay());
+    SHOP_STEP(xeroxBillAtTheCounter());
 }
 
 TEST_F(ShopDayTest, TheSameDayWithASecretService)

@@ -1,0 +1,38 @@
+// The E-Sevai / Xerox counter beside the shop: a walk-in Xerox bill.
+#include "scenario/shop_day.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+namespace erp::test {
+
+void ShopDay::xeroxBillAtTheCounter()
+{
+    SHOP_STEP(openWorkspace(QStringLiteral("e_sevai")));
+    QWidget *form = nullptr;
+    ASSERT_TRUE(waitUntil([this, &form] {
+        form = current() ? current()->findChild<QWidget *>(QStringLiteral("esavaiBillForm")) : nullptr;
+        return form && form->isVisible();
+    }));
+    typeInto(child<QLineEdit>(form, QStringLiteral("esavaiLineProduct")), QStringLiteral("A4 copy"));
+    typeInto(child<QLineEdit>(form, QStringLiteral("esavaiLineQuantity")), QStringLiteral("12"));
+    typeInto(child<QLineEdit>(form, QStringLiteral("esavaiLinePrice")), QStringLiteral("1.50"));
+
+    bool closed = false;
+    onDialog(QStringLiteral("esavaiSavedDialog"), [&closed](QDialog *dialog) {
+        closed = true;
+        dialog->findChild<QPushButton *>(QStringLiteral("esavaiSavedClose"))->click();
+    });
+    QTest::mouseClick(child<QPushButton>(form, QStringLiteral("esavaiSaveBill")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&closed] { return closed; }));
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM esavai_bills WHERE bill_number = 'XRX-00001' "
+                                   "AND bill_type = 'XEROX' AND grand_total = 18 AND payment_status = 'PAID' "
+                                   "AND customer_id IS NULL")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM esavai_bill_items WHERE item_name = 'A4 copy'")), 1);
+}
+
+} // namespace erp::test
