@@ -125,6 +125,7 @@ protected:
     void serviceInvoiceSaved();
     void salesReturnAtTheCounter();
     void xeroxBillAtTheCounter();
+    void stockOfTheDay();
     // The job card's device login, read back on its sheet after a restart.
     void deviceLoginReadBack();
     // Closes with the exit backup, starts again on the same folder and finds the day.

@@ -1,5 +1,7 @@
-// The E-Sevai / Xerox counter beside the shop: a walk-in Xerox bill.
+// The E-Sevai / Xerox counter beside the shop, and the day's stock.
 #include "scenario/shop_day.h"
+
+#include "pages/inventory/inventory_page.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -33,6 +35,18 @@ void ShopDay::xeroxBillAtTheCounter()
                                    "AND customer_id IS NULL")),
               1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM esavai_bill_items WHERE item_name = 'A4 copy'")), 1);
+}
+
+void ShopDay::stockOfTheDay()
+{
+    SHOP_STEP(openWorkspace(QStringLiteral("inventory")));
+    InventoryPage *inventory = nullptr;
+    ASSERT_TRUE(waitUntil([this, &inventory] {
+        inventory = qobject_cast<InventoryPage *>(current());
+        return inventory && !inventory->countLine().isEmpty();
+    }));
+    const qint64 products = count(QStringLiteral("SELECT COUNT(*) FROM products"));
+    EXPECT_TRUE(inventory->countLine().contains(QString::number(products))) << inventory->countLine().toStdString();
 }
 
 } // namespace erp::test

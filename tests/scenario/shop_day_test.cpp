@@ -38,6 +38,7 @@ TEST_F(ShopDayTest, AFirstDayWithoutAnySecretService)
     SHOP_STEP(closeAndStartAgain());
     SHOP_STEP(connectAndUploadTheDay());
     SHOP_STEP(xeroxBillAtTheCounter());
+    SHOP_STEP(stockOfTheDay());
 }
 
 TEST_F(ShopDayTest, TheSameDayWithASecretService)
