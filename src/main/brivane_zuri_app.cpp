@@ -117,6 +117,12 @@ BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync
 
 BrivaneZuriApp::~BrivaneZuriApp()
 {
+    // The pages hold the session by reference and leave its listeners in
+    // their destructors: they go first, even while the window stays.
+    if (m_content)
+        delete m_content.data();
+    else if (m_root)
+        delete m_root.data();
     *m_alive = false;
     m_alive.reset();
     m_session->setStaffAccess(nullptr);

@@ -53,6 +53,27 @@ TEST_F(RootAppTest, EveryPageSitsInsideTheThreeSharedLayersWithTheSignInPageAsHo
     EXPECT_FALSE(sync->calls.contains(QStringLiteral("pause")));
 }
 
+TEST_F(RootAppTest, ThePagesGoBeforeTheSessionTheyListenTo)
+{
+    // A page that leaves the session's ledger broadcast when it goes, as
+    // the report and ledger pages do: were the session gone first, this
+    // would write into freed memory.
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("listeningPage"));
+    CustomerLedgerSync *ledger = &app->session().customerLedgerSync();
+    const quint64 key = ledger->listen([](const CustomerLedgerChange &) {});
+    QObject::connect(page, &QObject::destroyed, [ledger, key] { ledger->unlisten(key); });
+    app->navigator()->push(page);
+    const QPointer<QWidget> content = app->windowContent();
+    const QPointer<QWidget> pushed = page;
+
+    // The root object goes while the window that shows it stays.
+    app.reset();
+    EXPECT_TRUE(pushed.isNull());
+    EXPECT_TRUE(content.isNull());
+    EXPECT_EQ(window->centralWidget(), nullptr);
+}
+
 TEST_F(RootAppTest, SigningInLeadsThroughCompanySetupAndSigningOutReturnsToTheSignInPage)
 {
     signInThroughThePage();

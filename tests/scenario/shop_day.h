@@ -126,6 +126,7 @@ protected:
     void salesReturnAtTheCounter();
     void xeroxBillAtTheCounter();
     void stockOfTheDay();
+    void reportsOfTheDay();
     // The job card's device login, read back on its sheet after a restart.
     void deviceLoginReadBack();
     // Closes with the exit backup, starts again on the same folder and finds the day.

@@ -1,7 +1,8 @@
-// The E-Sevai / Xerox counter beside the shop, and the day's stock.
+// The E-Sevai / Xerox counter beside the shop, the day's stock and its figures.
 #include "scenario/shop_day.h"
 
 #include "pages/inventory/inventory_page.h"
+#include "pages/reports/reports_page.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -47,6 +48,22 @@ void ShopDay::stockOfTheDay()
     }));
     const qint64 products = count(QStringLiteral("SELECT COUNT(*) FROM products"));
     EXPECT_TRUE(inventory->countLine().contains(QString::number(products))) << inventory->countLine().toStdString();
+}
+
+void ShopDay::reportsOfTheDay()
+{
+    SHOP_STEP(openWorkspace(QStringLiteral("reports")));
+    ReportsPage *reports = nullptr;
+    ASSERT_TRUE(waitUntil([this, &reports] {
+        reports = qobject_cast<ReportsPage *>(current());
+        return reports && !reports->isBusy() && reports->shownFigures().has_value();
+    }));
+    EXPECT_TRUE(reports->errorText().isEmpty()) << reports->errorText().toStdString();
+    // The month's figures hold the day's counter bills, job card and Xerox bill.
+    const ProfitLossFigures &figures = *reports->shownFigures();
+    EXPECT_GT(figures.salesRevenue, 0.0);
+    EXPECT_GT(figures.serviceRevenue, 0.0);
+    EXPECT_GT(figures.esavaiRevenue, 0.0);
 }
 
 } // namespace erp::test

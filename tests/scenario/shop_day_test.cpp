@@ -39,6 +39,7 @@ TEST_F(ShopDayTest, AFirstDayWithoutAnySecretService)
     SHOP_STEP(connectAndUploadTheDay());
     SHOP_STEP(xeroxBillAtTheCounter());
     SHOP_STEP(stockOfTheDay());
+    SHOP_STEP(reportsOfTheDay());
 }
 
 TEST_F(ShopDayTest, TheSameDayWithASecretService)
