@@ -2,6 +2,8 @@
 
 #include "utils/money.h"
 
+#include <cmath>
+
 namespace erp {
 
 bool RowValue::isPresent(const QVariantMap &row, const QString &key)
@@ -35,6 +37,19 @@ std::optional<QVariantMap> RowValue::first(const QList<QVariantMap> &rows)
     if (rows.isEmpty())
         return std::nullopt;
     return rows.constFirst();
+}
+
+QString RowValue::plainText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15)
+            return QString::number(number, 'f', 1);
+        return QString::number(number, 'g', 15);
+    }
+    return value.toString();
 }
 
 } // namespace erp

@@ -21,6 +21,9 @@ public:
     static QString trimmedText(const QVariantMap &row, const QString &key);
     static qint64 integer(const QVariantMap &row, const QString &key);
     static double real(const QVariantMap &row, const QString &key);
+    // A value in its plain stored text: a real number keeps its ".0" when
+    // whole (250.0), other values as text; NULL or missing as empty.
+    static QString plainText(const QVariant &value);
 
     // The first row of a result; none when the result is empty.
     static std::optional<QVariantMap> first(const QList<QVariantMap> &rows);

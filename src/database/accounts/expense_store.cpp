@@ -198,4 +198,14 @@ qint64 ExpenseStore::cancelExpense(qint64 listId)
     });
 }
 
+int ExpenseStore::deleteDeveloperExpense(qint64 id)
+{
+    if (id < 1)
+        return 0;
+    return m_database.transaction([&](Transaction &txn) {
+        return txn.rawUpdate(QStringLiteral("DELETE FROM expenses WHERE id = ? AND category = 'Developer Expense'"),
+                             {id});
+    });
+}
+
 } // namespace erp

@@ -11,7 +11,8 @@ namespace erp {
 // General business expenses and the one list of every expense the accounts
 // see: ordinary expenses (id n), E-Sevai counter expenses (id -(n +
 // 1000000000)) and site-fund spending entries (id -(n + 2000000000)).
-// Expenses are cancelled, never deleted.
+// Expenses are cancelled, never deleted, apart from the development desk's
+// own, which it may delete outright.
 class ExpenseStore {
 public:
     static constexpr qint64 kEsavaiOffset = 1000000000;
@@ -32,6 +33,9 @@ public:
     // changed; an E-Sevai row that is cancelled or missing answers 0.
     qint64 saveExpense(const QVariantMap &values, std::optional<qint64> listId = std::nullopt);
     qint64 cancelExpense(qint64 listId);
+    // Deletes an ordinary expense of the category "Developer Expense";
+    // answers the rows deleted (0 for any other row).
+    int deleteDeveloperExpense(qint64 id);
 
 private:
     Database &m_database;

@@ -1,12 +1,12 @@
 #include "pages/esavai/esavai_dashboard_page.h"
 
 #include "database/esavai/esavai_bill_store.h"
-#include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/esavai/esavai_bill_form.h"
 #include "pages/esavai/esavai_panels.h"
 #include "services/session/internal_feature_access.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
+#include "widgets/internal_expense_panel.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
 
@@ -125,14 +125,21 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
     expenses->setObjectName(QStringLiteral("esavaiExpensePanel"));
     expenses->setOnSaved([this] { reload(); });
     m_tabs->addTab(expenses, MaterialIcons::icon(QStringLiteral("money_off"), iconColour), QStringLiteral("Expenses"));
-    auto *history = new EsavaiHistoryPanel(database, m_tabs);
+    auto *history = new EsavaiHistoryPanel(session, database, m_tabs);
     history->setObjectName(QStringLiteral("esavaiHistoryPanel"));
     m_tabs->addTab(history, MaterialIcons::icon(QStringLiteral("history"), iconColour), QStringLiteral("Bill History"));
     auto *report = new EsavaiReportPanel(database, m_tabs);
     report->setObjectName(QStringLiteral("esavaiReportPanel"));
     m_tabs->addTab(report, MaterialIcons::icon(QStringLiteral("assessment"), iconColour), QStringLiteral("Reports"));
-    m_tabs->addTab(new WorkspacePlaceholderPage(QStringLiteral("Manage Expenses"), m_tabs),
-                   MaterialIcons::icon(QStringLiteral("edit_note"), iconColour), QStringLiteral("Manage Expenses"));
+    auto *managed = new InternalExpensePanel(session, database, false, m_tabs);
+    managed->setObjectName(QStringLiteral("esavaiManagedExpenses"));
+    m_tabs->addTab(managed, MaterialIcons::icon(QStringLiteral("edit_note"), iconColour),
+                   QStringLiteral("Manage Expenses"));
+    // An expense saved on the "Expenses" tab shows here when it is looked at next.
+    connect(m_tabs, &QTabWidget::currentChanged, managed, [this, managed](int index) {
+        if (m_tabs->widget(index) == managed)
+            managed->load();
+    });
     // The history shows a bill saved on the first tab when it is looked at next.
     connect(m_tabs, &QTabWidget::currentChanged, history, [this, history](int index) {
         if (m_tabs->widget(index) == history)

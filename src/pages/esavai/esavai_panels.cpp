@@ -5,6 +5,7 @@
 #include "pages/esavai/esavai_receipt_printer.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
+#include "widgets/internal_bill_actions.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -194,6 +196,7 @@ EsavaiHistoryPanel::~EsavaiHistoryPanel() = default;
 void EsavaiHistoryPanel::setPrintDialog(PrintDialogService *printDialog)
 {
     m_printer->setPrintDialog(printDialog);
+    m_printDialog = printDialog;
 }
 
 void EsavaiHistoryPanel::printRow(int row)
@@ -210,8 +213,8 @@ void EsavaiHistoryPanel::printRow(int row)
     }
 }
 
-EsavaiHistoryPanel::EsavaiHistoryPanel(Database &database, QWidget *parent)
-    : QWidget(parent), m_database(database), m_printer(std::make_unique<EsavaiReceiptPrinter>(this))
+EsavaiHistoryPanel::EsavaiHistoryPanel(SessionContext &session, Database &database, QWidget *parent)
+    : QWidget(parent), m_session(session), m_database(database), m_printer(std::make_unique<EsavaiReceiptPrinter>(this))
 {
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -276,6 +279,14 @@ void EsavaiHistoryPanel::reload()
                                QStringLiteral(" • ") + bill.value(QStringLiteral("payment_mode")).toString(),
                            card);
             cardLayout->addWidget(text, 1);
+            // An edit, later payment, cancellation or deletion lists again,
+            // once the menu's action has returned.
+            auto *actions = new InternalBillActions(
+                m_session, m_database, bill, false,
+                [this] { QTimer::singleShot(0, this, &EsavaiHistoryPanel::reload); }, card);
+            actions->setPrintDialog(m_printDialog);
+            actions->setFileDialogs(m_fileDialogs);
+            cardLayout->addWidget(actions);
             auto *amount = new QLabel(money(bill.value(QStringLiteral("grand_total")).toDouble()), card);
             QFont bold = amount->font();
             bold.setBold(true);

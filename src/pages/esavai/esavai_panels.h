@@ -22,7 +22,9 @@ namespace erp {
 
 class Database;
 class EsavaiReceiptPrinter;
+class FileDialogs;
 class PrintDialogService;
+class SessionContext;
 
 // "Expenses": a counter expense recorded after the double-entry warning, and
 // the 30 newest active ones.
@@ -58,10 +60,12 @@ private:
 class EsavaiHistoryPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit EsavaiHistoryPanel(Database &database, QWidget *parent = nullptr);
+    EsavaiHistoryPanel(SessionContext &session, Database &database, QWidget *parent = nullptr);
     ~EsavaiHistoryPanel() override;
 
+    // The receipt's and the bill actions' print dialog, and the actions' save dialog.
     void setPrintDialog(PrintDialogService *printDialog);
+    void setFileDialogs(FileDialogs *fileDialogs) { m_fileDialogs = fileDialogs; }
     QStringList shownTitles() const;
     QString emptyText() const;
     void reload();
@@ -69,8 +73,11 @@ public:
     void printRow(int row);
 
 private:
+    SessionContext &m_session;
     Database &m_database;
     std::unique_ptr<EsavaiReceiptPrinter> m_printer;
+    PrintDialogService *m_printDialog = nullptr;
+    FileDialogs *m_fileDialogs = nullptr;
     Rows m_rows;
     QLineEdit *m_search = nullptr;
     QComboBox *m_kind = nullptr;

@@ -2,9 +2,9 @@
 
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
+#include "services/printing/pdf_line_page.h"
 #include "utils/erp_error.h"
 
-#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -34,66 +34,6 @@ QString rupees(const QVariant &value)
     return QStringLiteral("Rs. ") + QString::number(amountOf(value), 'f', 2);
 }
 
-class Page {
-public:
-    Page(QPagedPaintDevice &device, QPainter &painter) : m_device(device), m_painter(painter)
-    {
-        m_scale = std::min(device.width() / kPageWidth, device.height() / kPageHeight);
-        m_painter.scale(m_scale, m_scale);
-    }
-
-    void line(const QString &text, const QFont &font)
-    {
-        const qreal height = QFontMetricsF(font).height();
-        room(height);
-        m_painter.setFont(font);
-        m_painter.drawText(QRectF(kMargin, m_top, kPageWidth - 2 * kMargin, height), Qt::AlignLeft | Qt::AlignVCenter,
-                           text);
-        m_top += height + 2;
-    }
-    void gap(qreal points) { m_top += points; }
-    void divider()
-    {
-        room(6);
-        m_painter.drawLine(QPointF(kMargin, m_top + 3), QPointF(kPageWidth - kMargin, m_top + 3));
-        m_top += 6;
-    }
-    void row(const QStringList &cells, const QFont &font)
-    {
-        static const qreal shares[] = {0.46, 0.12, 0.21, 0.21};
-        const qreal width = kPageWidth - 2 * kMargin;
-        const qreal height = QFontMetricsF(font).height() + 6;
-        room(height);
-        m_painter.setFont(font);
-        qreal left = kMargin;
-        for (int i = 0; i < cells.size(); ++i) {
-            const QRectF cell(left, m_top, width * shares[i], height);
-            m_painter.drawRect(cell);
-            m_painter.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | (i == 0 ? Qt::AlignLeft : Qt::AlignRight),
-                               QFontMetricsF(font).elidedText(cells.at(i), Qt::ElideRight, cell.width() - 6));
-            left += cell.width();
-        }
-        m_top += height;
-    }
-
-private:
-    void room(qreal height)
-    {
-        if (m_top + height <= kPageHeight - kMargin)
-            return;
-        if (!m_device.newPage())
-            throw GeneralError(QStringLiteral("Could not start a new page of the receipt"));
-        m_painter.resetTransform();
-        m_painter.scale(m_scale, m_scale);
-        m_top = kMargin;
-    }
-
-    QPagedPaintDevice &m_device;
-    QPainter &m_painter;
-    qreal m_scale = 1.0;
-    qreal m_top = kMargin;
-};
-
 } // namespace
 
 QByteArray EsavaiReceipt::pdf(const QVariantMap &bill, const QList<QVariantMap> &items)
@@ -115,7 +55,8 @@ void EsavaiReceipt::render(QPagedPaintDevice &device, const QVariantMap &bill, c
         throw GeneralError(QStringLiteral("Could not draw the receipt"));
     const QFont text = PdfFonts::font(kTextPoints);
     const QFont bold = PdfFonts::font(kTextPoints, true);
-    Page page(device, painter);
+    PdfLinePage page(device, painter, QSizeF(kPageWidth, kPageHeight), kMargin);
+    const QList<qreal> shares = {0.46, 0.12, 0.21, 0.21};
     page.line(QStringLiteral("BRIVANE ZURI - E-SEVAI"), PdfFonts::font(18, true));
     page.line(QStringLiteral("Kelvanur | NON-GST RECEIPT"), text);
     page.gap(10);
@@ -130,13 +71,13 @@ void EsavaiReceipt::render(QPagedPaintDevice &device, const QVariantMap &bill, c
         page.line(QStringLiteral("Mobile: ") + mobile, text);
     page.gap(10);
     page.row({QStringLiteral("Work / Product"), QStringLiteral("Qty"), QStringLiteral("Rate"), QStringLiteral("Total")},
-             bold);
+             shares, bold);
     for (const QVariantMap &item : items) {
         // Whole quantities, halves upwards.
         const qint64 quantity = static_cast<qint64>(std::floor(amountOf(item.value(QStringLiteral("quantity"))) + 0.5));
         page.row({item.value(QStringLiteral("item_name")).toString(), QString::number(quantity),
                   rupees(item.value(QStringLiteral("unit_price"))), rupees(item.value(QStringLiteral("total")))},
-                 text);
+                 shares, text);
     }
     page.gap(10);
     if (bill.value(QStringLiteral("bill_type")).toString() == QLatin1String("ESAVAI")) {

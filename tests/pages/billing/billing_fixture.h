@@ -3,6 +3,7 @@
 #include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 #include "support/sales_fixture.h"
+#include "support/scripted_file_dialogs.h"
 #include "support/session_fixture.h"
 
 #include "pages/billing/bill_preview_page.h"
@@ -32,31 +33,6 @@
 #include <memory>
 
 namespace erp::test {
-
-// Answers the save dialog in the user's place.
-class ScriptedFileDialogs : public FileDialogs {
-public:
-    std::optional<QString> openFile(const QString &, const QList<FileType> &) override { return std::nullopt; }
-    std::optional<QString> saveFile(const QString &title, const QString &suggestedName,
-                                    const QList<FileType> &types) override
-    {
-        ++calls;
-        lastTitle = title;
-        lastSuggested = suggestedName;
-        lastTypes = types;
-        if (during)
-            during();
-        return answer;
-    }
-    std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
-
-    std::optional<QString> answer;
-    std::function<void()> during;
-    int calls = 0;
-    QString lastTitle;
-    QString lastSuggested;
-    QList<FileType> lastTypes;
-};
 
 // A signed-in administrator on the program's database, a page stack in a
 // shown window, and helpers that act on dialogs as the user does.
