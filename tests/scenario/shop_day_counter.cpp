@@ -1,9 +1,12 @@
 // The E-Sevai / Xerox counter beside the shop, and the day's stock.
 #include "scenario/shop_day.h"
 
+#include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/inventory/inventory_page.h"
+#include "widgets/page_stack.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -40,12 +43,22 @@ void ShopDay::xeroxBillAtTheCounter()
 void ShopDay::stockOfTheDay()
 {
     SHOP_STEP(openWorkspace(QStringLiteral("inventory")));
-    InventoryPage *inventory = nullptr;
-    ASSERT_TRUE(waitUntil([this, &inventory] {
-        inventory = qobject_cast<InventoryPage *>(current());
-        return inventory && !inventory->countLine().isEmpty();
+    InventoryDashboardPage *dashboard = nullptr;
+    ASSERT_TRUE(waitUntil([this, &dashboard] {
+        dashboard = qobject_cast<InventoryDashboardPage *>(current());
+        return dashboard && !dashboard->isLoading();
     }));
     const qint64 products = count(QStringLiteral("SELECT COUNT(*) FROM products"));
+    auto *total = dashboard->findChild<QWidget *>(QStringLiteral("kpi:Total Products"));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->findChild<QLabel *>(QStringLiteral("kpiValue"))->text(), QString::number(products));
+    // The card opens the Product / Item list below the dashboard's header.
+    QTest::mouseClick(total, Qt::LeftButton);
+    InventoryPage *inventory = nullptr;
+    ASSERT_TRUE(waitUntil([dashboard, &inventory] {
+        inventory = qobject_cast<InventoryPage *>(dashboard->detailStack()->top());
+        return inventory && !inventory->countLine().isEmpty();
+    }));
     EXPECT_TRUE(inventory->countLine().contains(QString::number(products))) << inventory->countLine().toStdString();
 }
 
