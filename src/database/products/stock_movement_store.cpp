@@ -6,6 +6,8 @@
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
+#include <algorithm>
+
 namespace erp {
 
 namespace {
@@ -24,20 +26,40 @@ std::optional<QByteArray> isoDay(QByteArrayView utf8)
     return QByteArray::number(day->toJulianDay());
 }
 
-const QString kMovements = QStringLiteral(
+// The two selections of the movement list. The derived rows walk the bills by
+// date (CROSS JOIN keeps that order; "+" keeps the product index out), so a
+// page of the newest ones reads a page of bills, not every bill line.
+const QString kHistory = QStringLiteral(
     "SELECT sh.id AS movement_id, sh.product_id, sh.entry_type, sh.quantity_change, sh.stock_before, "
     "sh.stock_after, sh.unit_cost, sh.reference_type, sh.reference_id, sh.reference_number, sh.entry_date, "
     "sh.notes, p.name AS product_name, p.category AS product_category, p.sku AS product_sku "
-    "FROM stock_history sh LEFT JOIN products p ON p.id = sh.product_id "
-    "UNION ALL "
-    "SELECT -bi.id, bi.product_id, 'SALE', -ABS(COALESCE(bi.quantity, 0)), NULL, NULL, "
-    "COALESCE(p.purchase_price, 0), 'SALES_BILL', b.id, b.bill_number, b.bill_date, "
-    "'Sales Bill stock movement', p.name, p.category, p.sku "
-    "FROM bill_items bi JOIN bills b ON b.id = bi.bill_id LEFT JOIN products p ON p.id = bi.product_id "
-    "WHERE bi.product_id IS NOT NULL AND COALESCE(b.service_job_card_id, 0) = 0 "
+    "FROM stock_history sh LEFT JOIN products p ON p.id = sh.product_id");
+const QString kDerived = QStringLiteral(
+    "SELECT -bi.id AS movement_id, bi.product_id, 'SALE' AS entry_type, "
+    "-ABS(COALESCE(bi.quantity, 0)) AS quantity_change, NULL AS stock_before, NULL AS stock_after, "
+    "COALESCE(p.purchase_price, 0) AS unit_cost, 'SALES_BILL' AS reference_type, b.id AS reference_id, "
+    "b.bill_number AS reference_number, b.bill_date AS entry_date, 'Sales Bill stock movement' AS notes, "
+    "p.name AS product_name, p.category AS product_category, p.sku AS product_sku "
+    "FROM bills b CROSS JOIN bill_items bi ON b.id = bi.bill_id LEFT JOIN products p ON p.id = bi.product_id "
+    "WHERE +bi.product_id IS NOT NULL AND COALESCE(b.service_job_card_id, 0) = 0 "
     "AND NOT EXISTS (SELECT 1 FROM stock_history issued WHERE issued.reference_type = 'SALES_BILL' "
     "AND issued.reference_id = b.id AND issued.product_id = bi.product_id AND issued.quantity_change < 0 "
     "AND issued.notes = 'Sales Bill stock issued')");
+const QString kMovements = kHistory + QStringLiteral(" UNION ALL ") + kDerived;
+
+// The list's order: entry_date descending as text (NULL last), then the
+// higher movement id.
+bool listedBefore(const Row &a, const Row &b)
+{
+    const QVariant dateA = a.value(QStringLiteral("entry_date"));
+    const QVariant dateB = b.value(QStringLiteral("entry_date"));
+    if (dateA.isNull() != dateB.isNull())
+        return dateB.isNull();
+    const int order = dateA.toString().toUtf8().compare(dateB.toString().toUtf8());
+    if (order != 0)
+        return order > 0;
+    return a.value(QStringLiteral("movement_id")).toLongLong() > b.value(QStringLiteral("movement_id")).toLongLong();
+}
 
 const QString kQuantity = QStringLiteral("CAST(COALESCE(quantity_change, 0) AS INTEGER)");
 
@@ -64,7 +86,12 @@ void StockMovementStore::ensureIndex(Database &database)
 
 QString StockMovementStore::filtered(const StockMovementQuery &query, QVariantList &args) const
 {
-    QString sql = QStringLiteral("SELECT * FROM (") + kMovements + QStringLiteral(") WHERE 1");
+    return filtered(kMovements, query, args);
+}
+
+QString StockMovementStore::filtered(const QString &source, const StockMovementQuery &query, QVariantList &args) const
+{
+    QString sql = QStringLiteral("SELECT * FROM (") + source + QStringLiteral(") WHERE 1");
     const QString needle = query.search.trimmed().toLower();
     if (!needle.isEmpty()) {
         sql += QStringLiteral(" AND ") + QLatin1String(kMatches) +
@@ -88,11 +115,19 @@ QString StockMovementStore::filtered(const StockMovementQuery &query, QVariantLi
 
 Rows StockMovementStore::page(const StockMovementQuery &query, int offset, int limit) const
 {
-    QVariantList args;
-    const QString sql =
-        filtered(query, args) + QStringLiteral(" ORDER BY entry_date DESC, movement_id DESC LIMIT ? OFFSET ?");
-    args << limit << offset;
-    return m_database.rawQuery(sql, args);
+    // The first offset + limit rows of each selection, merged: each one is
+    // read in list order, so no page sorts the whole union.
+    const qint64 wanted = static_cast<qint64>(offset) + limit;
+    Rows merged;
+    for (const QString &source : {kHistory, kDerived}) {
+        QVariantList args;
+        const QString sql =
+            filtered(source, query, args) + QStringLiteral(" ORDER BY entry_date DESC, movement_id DESC LIMIT ?");
+        args << wanted;
+        merged.append(m_database.rawQuery(sql, args));
+    }
+    std::stable_sort(merged.begin(), merged.end(), listedBefore);
+    return merged.mid(offset, limit);
 }
 
 StockMovementTotals StockMovementStore::totals(const StockMovementQuery &query) const

@@ -53,6 +53,7 @@ public:
 
 private:
     QString filtered(const StockMovementQuery &query, QVariantList &args) const;
+    QString filtered(const QString &source, const StockMovementQuery &query, QVariantList &args) const;
 
     const SqlReader &m_database;
 };

@@ -124,6 +124,15 @@ TEST_F(StockMovementStoreTest, TypesDatesSearchAndCardsFollowTheShownRows)
         return StockMovementQuery{search, type, from, to};
     };
 
+    // Read a page at a time, history and derived rows interleave in one order.
+    QList<qint64> paged;
+    for (int offset = 0; offset < 20; offset += 2) {
+        for (const Row &row : StockMovementStore(db()).page(query(QStringLiteral("ALL")), offset, 2))
+            paged << row.value(QStringLiteral("movement_id")).toLongLong();
+    }
+    EXPECT_EQ(paged, ids(query(QStringLiteral("ALL"))));
+    EXPECT_EQ(paged, (QList<qint64>{number, salesReturn, sale, saleUpper, -derivedLine, gone, unreadable}));
+
     // "Sale" is any letter case plus the derived rows; the rest only in "ALL".
     EXPECT_EQ(ids(query(QStringLiteral("SALE"))), (QList<qint64>{sale, saleUpper, -derivedLine}));
     EXPECT_TRUE(ids(query(QStringLiteral("ALL"))).contains(salesReturn));
