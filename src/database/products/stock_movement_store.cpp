@@ -45,7 +45,6 @@ const QString kDerived = QStringLiteral(
     "AND NOT EXISTS (SELECT 1 FROM stock_history issued WHERE issued.reference_type = 'SALES_BILL' "
     "AND issued.reference_id = b.id AND issued.product_id = bi.product_id AND issued.quantity_change < 0 "
     "AND issued.notes = 'Sales Bill stock issued')");
-const QString kMovements = kHistory + QStringLiteral(" UNION ALL ") + kDerived;
 
 // The list's order: entry_date descending as text (NULL last), then the
 // higher movement id.
@@ -82,11 +81,6 @@ void StockMovementStore::ensureIndex(Database &database)
         txn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + kIndex +
                     QStringLiteral(" ON stock_history(reference_type, reference_id, product_id)"));
     });
-}
-
-QString StockMovementStore::filtered(const StockMovementQuery &query, QVariantList &args) const
-{
-    return filtered(kMovements, query, args);
 }
 
 QString StockMovementStore::filtered(const QString &source, const StockMovementQuery &query, QVariantList &args) const
@@ -132,26 +126,32 @@ Rows StockMovementStore::page(const StockMovementQuery &query, int offset, int l
 
 StockMovementTotals StockMovementStore::totals(const StockMovementQuery &query) const
 {
-    QVariantList args;
-    const QString rows = filtered(query, args);
-    const Row row =
-        m_database
-            .rawQuery(QStringLiteral("SELECT COUNT(*) AS rows_shown, "
-                                     "COALESCE(SUM(CASE WHEN %1 > 0 THEN %1 ELSE 0 END), 0) AS stock_in, "
-                                     "COALESCE(SUM(CASE WHEN %1 < 0 THEN -%1 ELSE 0 END), 0) AS stock_out, "
-                                     "COALESCE(SUM(%1), 0) AS net, "
-                                     "COALESCE(SUM(CAST(ROUND(ABS(%1) * CAST(COALESCE(unit_cost, 0) AS REAL) * 100) "
-                                     "AS INTEGER)), 0) AS value_paise FROM (")
-                              .arg(kQuantity) +
-                          rows + QStringLiteral(")"),
-                      args)
-            .value(0);
+    // Summed per selection (no union to materialise), then added up.
     StockMovementTotals totals;
-    totals.transactions = row.value(QStringLiteral("rows_shown")).toLongLong();
-    totals.stockIn = row.value(QStringLiteral("stock_in")).toLongLong();
-    totals.stockOut = row.value(QStringLiteral("stock_out")).toLongLong();
-    totals.net = row.value(QStringLiteral("net")).toLongLong();
-    totals.value = Money::fromPaise(row.value(QStringLiteral("value_paise")).toLongLong());
+    qint64 valuePaise = 0;
+    for (const QString &source : {kHistory, kDerived}) {
+        QVariantList args;
+        const QString rows = filtered(source, query, args);
+        const Row row =
+            m_database
+                .rawQuery(
+                    QStringLiteral("SELECT COUNT(*) AS rows_shown, "
+                                   "COALESCE(SUM(CASE WHEN %1 > 0 THEN %1 ELSE 0 END), 0) AS stock_in, "
+                                   "COALESCE(SUM(CASE WHEN %1 < 0 THEN -%1 ELSE 0 END), 0) AS stock_out, "
+                                   "COALESCE(SUM(%1), 0) AS net, "
+                                   "COALESCE(SUM(CAST(ROUND(ABS(%1) * CAST(COALESCE(unit_cost, 0) AS REAL) * 100) "
+                                   "AS INTEGER)), 0) AS value_paise FROM (")
+                            .arg(kQuantity) +
+                        rows + QStringLiteral(")"),
+                    args)
+                .value(0);
+        totals.transactions += row.value(QStringLiteral("rows_shown")).toLongLong();
+        totals.stockIn += row.value(QStringLiteral("stock_in")).toLongLong();
+        totals.stockOut += row.value(QStringLiteral("stock_out")).toLongLong();
+        totals.net += row.value(QStringLiteral("net")).toLongLong();
+        valuePaise += row.value(QStringLiteral("value_paise")).toLongLong();
+    }
+    totals.value = Money::fromPaise(valuePaise);
     return totals;
 }
 

@@ -52,7 +52,6 @@ public:
     static void ensureIndex(Database &database);
 
 private:
-    QString filtered(const StockMovementQuery &query, QVariantList &args) const;
     QString filtered(const QString &source, const StockMovementQuery &query, QVariantList &args) const;
 
     const SqlReader &m_database;

@@ -120,7 +120,7 @@ void InventoryStockMovementReportPage::loadReport()
         // The issue-row test reads by this index; built once on an older file.
         if (!StockMovementStore::hasIndex(m_database))
             StockMovementStore::ensureIndex(m_database);
-        m_allCount = m_store.totals(StockMovementQuery{}).transactions;
+        m_all = m_store.totals(StockMovementQuery{});
     } catch (const std::exception &error) {
         setLoading(false);
         ScreenFailure::show(this, kLoadFailed, error);
@@ -135,9 +135,14 @@ void InventoryStockMovementReportPage::applyFilter()
 {
     if (isLoading() || !m_loaded)
         return;
-    StockMovementTotals shown;
+    const StockMovementQuery current = query();
+    const bool unfiltered =
+        current.search.trimmed().isEmpty() && current.type == QLatin1String("ALL") && !current.from && !current.to;
+    StockMovementTotals shown = m_all;
     try {
-        shown = m_store.totals(query());
+        // Nothing narrows the list: the totals of the load are the shown ones.
+        if (!unfiltered)
+            shown = m_store.totals(current);
     } catch (const std::exception &error) {
         ScreenFailure::show(this, kLoadFailed, error);
         return;
@@ -149,7 +154,7 @@ void InventoryStockMovementReportPage::applyFilter()
     setCard(QStringLiteral("Transactions"), QString::number(shown.transactions));
     model()->reload();
     showRows(shown.transactions,
-             QStringLiteral("Showing %1 of %2 stock movements").arg(shown.transactions).arg(m_allCount));
+             QStringLiteral("Showing %1 of %2 stock movements").arg(shown.transactions).arg(m_all.transactions));
 }
 
 void InventoryStockMovementReportPage::pickDate(bool from)

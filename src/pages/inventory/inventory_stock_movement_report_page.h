@@ -47,7 +47,7 @@ private:
     PickDay m_pickDay;
     std::optional<QDate> m_from;
     std::optional<QDate> m_to;
-    qint64 m_allCount = 0;
+    StockMovementTotals m_all;
     bool m_loaded = false;
     QPushButton *m_fromButton = nullptr;
     QPushButton *m_toButton = nullptr;
