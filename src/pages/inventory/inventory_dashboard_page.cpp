@@ -170,7 +170,7 @@ QWidget *InventoryDashboardPage::buildHeader()
     const QList<std::tuple<const char *, QString, QString, void (InventoryDashboardPage::*)()>> buttons = {
         {"showDashboard", QStringLiteral("INVENTORY DASHBOARD"), QStringLiteral("dashboard"),
          &InventoryDashboardPage::showInventoryDashboard},
-        {"showValuation", QStringLiteral("VALUATION & PROFIT"), QStringLiteral("trending_up"),
+        {"showValuation", QStringLiteral("VALUATION && PROFIT"), QStringLiteral("trending_up"),
          &InventoryDashboardPage::openValuationReport},
         {"showStockMovement", QStringLiteral("STOCK MOVEMENT"), QStringLiteral("swap_vert"),
          &InventoryDashboardPage::openStockMovementReport},

@@ -86,7 +86,7 @@ InventoryStockReportPage::InventoryStockReportPage(SessionContext &session, Data
     m_save = toolButton(appBar(), "saveStockPdf", QStringLiteral("Save Stock Report PDF"),
                         QStringLiteral("picture_as_pdf"), ThemePalette::color(ThemeColor::OnPrimary));
     connect(m_save, &QToolButton::clicked, this, [this] { savePdf(); });
-    appBar()->actionLayout()->insertWidget(0, m_save);
+    appBar()->addAction(m_save);
     m_print = toolButton(this, "printStockReport", QStringLiteral("Print Stock Report"), QStringLiteral("print"),
                          ThemePalette::color(ThemeColor::Primary));
     connect(m_print, &QToolButton::clicked, this, [this] { printPdf(); });
