@@ -55,11 +55,13 @@ void ShopDay::stockOfTheDay()
     // The card opens the Product / Item list below the dashboard's header.
     QTest::mouseClick(total, Qt::LeftButton);
     InventoryPage *inventory = nullptr;
-    ASSERT_TRUE(waitUntil([dashboard, &inventory] {
+    const QString listed = QStringLiteral("Products: ") + QString::number(products);
+    EXPECT_TRUE(waitUntil([dashboard, &inventory, &listed] {
         inventory = qobject_cast<InventoryPage *>(dashboard->detailStack()->top());
-        return inventory && !inventory->countLine().isEmpty();
+        return inventory && inventory->countLine() == listed;
     }));
-    EXPECT_TRUE(inventory->countLine().contains(QString::number(products))) << inventory->countLine().toStdString();
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_EQ(inventory->countLine(), listed);
 }
 
 } // namespace erp::test
