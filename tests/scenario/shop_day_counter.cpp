@@ -1,10 +1,13 @@
 // The E-Sevai / Xerox counter beside the shop, the day's stock and its figures.
 #include "scenario/shop_day.h"
 
+#include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/inventory/inventory_page.h"
 #include "pages/reports/reports_page.h"
+#include "widgets/page_stack.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -41,13 +44,25 @@ void ShopDay::xeroxBillAtTheCounter()
 void ShopDay::stockOfTheDay()
 {
     SHOP_STEP(openWorkspace(QStringLiteral("inventory")));
-    InventoryPage *inventory = nullptr;
-    ASSERT_TRUE(waitUntil([this, &inventory] {
-        inventory = qobject_cast<InventoryPage *>(current());
-        return inventory && !inventory->countLine().isEmpty();
+    InventoryDashboardPage *dashboard = nullptr;
+    ASSERT_TRUE(waitUntil([this, &dashboard] {
+        dashboard = qobject_cast<InventoryDashboardPage *>(current());
+        return dashboard && !dashboard->isLoading();
     }));
     const qint64 products = count(QStringLiteral("SELECT COUNT(*) FROM products"));
-    EXPECT_TRUE(inventory->countLine().contains(QString::number(products))) << inventory->countLine().toStdString();
+    auto *total = dashboard->findChild<QWidget *>(QStringLiteral("kpi:Total Products"));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->findChild<QLabel *>(QStringLiteral("kpiValue"))->text(), QString::number(products));
+    // The card opens the Product / Item list below the dashboard's header.
+    QTest::mouseClick(total, Qt::LeftButton);
+    InventoryPage *inventory = nullptr;
+    const QString listed = QStringLiteral("Products: ") + QString::number(products);
+    EXPECT_TRUE(waitUntil([dashboard, &inventory, &listed] {
+        inventory = qobject_cast<InventoryPage *>(dashboard->detailStack()->top());
+        return inventory && inventory->countLine() == listed;
+    }));
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_EQ(inventory->countLine(), listed);
 }
 
 void ShopDay::reportsOfTheDay()

@@ -11,18 +11,6 @@ namespace {
 
 constexpr const char *kMatches = "erp_product_list_matches";
 
-// The search of the list: the lower-cased query (first text) inside any of
-// the other texts, lower-cased the way the rest of the program lowers text
-// (SQLite's lower() folds ASCII only).
-bool searchMatches(const QByteArrayView *texts, int count)
-{
-    for (int i = 1; i < count; ++i) {
-        if (FoldedText::contains(texts[i], texts[0]))
-            return true;
-    }
-    return false;
-}
-
 // Spaces, tabs and line breaks, as a trimmed category loses them.
 const QString kBlanks = QStringLiteral("' ' || char(9) || char(10) || char(11) || char(12) || char(13)");
 
@@ -30,7 +18,7 @@ const QString kBlanks = QStringLiteral("' ' || char(9) || char(10) || char(11) |
 
 ProductListStore::ProductListStore(const SqlReader &database) : m_database(database)
 {
-    SqlTextFunction::installPredicate(m_database, kMatches, 6, searchMatches);
+    SqlTextFunction::installPredicate(m_database, kMatches, 6, FoldedText::inAnyOther);
 }
 
 QString ProductListStore::where(const ProductListQuery &query, QVariantList &args) const
@@ -45,9 +33,7 @@ QString ProductListStore::where(const ProductListQuery &query, QVariantList &arg
         sql += QStringLiteral(" AND COALESCE(stock, 0) = 0");
     } else if (filter == QLatin1String("Category") && query.category) {
         // Exact and case-sensitive; a blank category counts as "Uncategorized".
-        const QString trimmed = QStringLiteral("TRIM(COALESCE(category, ''), ") + kBlanks + QStringLiteral(")");
-        sql += QStringLiteral(" AND (CASE WHEN ") + trimmed + QStringLiteral(" = '' THEN 'Uncategorized' ELSE ") +
-               trimmed + QStringLiteral(" END) = ?");
+        sql += QStringLiteral(" AND ") + categoryKeySql() + QStringLiteral(" = ?");
         args << *query.category;
     }
     const QString needle = query.search.trimmed().toLower();
@@ -75,6 +61,18 @@ Rows ProductListStore::getProductPage(const ProductListQuery &query, std::option
     for (Row &row : rows)
         row = Product::fromMap(row).toMap();
     return rows;
+}
+
+QString ProductListStore::trimmedCategorySql()
+{
+    return QStringLiteral("TRIM(COALESCE(category, ''), ") + kBlanks + QStringLiteral(")");
+}
+
+QString ProductListStore::categoryKeySql()
+{
+    const QString trimmed = trimmedCategorySql();
+    return QStringLiteral("(CASE WHEN ") + trimmed + QStringLiteral(" = '' THEN 'Uncategorized' ELSE ") + trimmed +
+           QStringLiteral(" END)");
 }
 
 qint64 ProductListStore::countProducts(const ProductListQuery &query) const

@@ -31,6 +31,12 @@ public:
     Rows getProductPage(const ProductListQuery &query, std::optional<qint64> beforeId, int limit) const;
     qint64 countProducts(const ProductListQuery &query) const;
 
+    // SQL of a product row's category trimmed of white space (spaces, tabs,
+    // line breaks), and the same with "Uncategorized" for a blank one: the
+    // key the category filter, the dashboard and its dialog share.
+    static QString trimmedCategorySql();
+    static QString categoryKeySql();
+
 private:
     QString where(const ProductListQuery &query, QVariantList &args) const;
 

@@ -42,4 +42,13 @@ bool FoldedText::contains(QByteArrayView text, QByteArrayView needle)
     return false;
 }
 
+bool FoldedText::inAnyOther(const QByteArrayView *texts, int count)
+{
+    for (int i = 1; i < count; ++i) {
+        if (contains(texts[i], texts[0]))
+            return true;
+    }
+    return false;
+}
+
 } // namespace erp

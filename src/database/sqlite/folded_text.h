@@ -11,6 +11,9 @@ class FoldedText {
 public:
     // Whether `text`, lower-cased, contains the already lower-cased `needle`.
     static bool contains(QByteArrayView text, QByteArrayView needle);
+    // A search predicate's body: whether the first text (the lower-cased
+    // needle) is inside any of the others.
+    static bool inAnyOther(const QByteArrayView *texts, int count);
 };
 
 } // namespace erp

@@ -4,7 +4,7 @@
 #include "pages/billing/bill_history_page.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/esavai/esavai_dashboard_page.h"
-#include "pages/inventory/inventory_page.h"
+#include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/quotation/quotation_history_page.h"
 #include "pages/reports/reports_page.h"
 #include "pages/services/service_job_card_management_page.h"
@@ -134,8 +134,7 @@ NavigationEntry entryOf(NavigationTarget target)
         entry.inSidebar = false;
         break;
     case T::InventoryProduct:
-        // Every product until the inventory dashboard opens the page itself.
-        entry.factory = InventoryPage::create;
+        entry.factory = InventoryDashboardPage::create;
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         break;

@@ -5,9 +5,11 @@
 #include "database/products/product_store.h"
 #include "models/products/inventory_list_rules.h"
 #include "models/products/product.h"
-#include "pages/dashboard/navigation_registry.h"
-#include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/inventory/add_product_dialog.h"
+#include "pages/inventory/inventory_dashboard_page.h"
+#include "pages/inventory/inventory_stock_movement_report_page.h"
+#include "pages/inventory/inventory_stock_report_page.h"
+#include "pages/inventory/inventory_valuation_profit_report_page.h"
 #include "pages/inventory/product_barcode_dialog.h"
 #include "pages/inventory/product_card_delegate.h"
 #include "pages/inventory/product_details_dialog.h"
@@ -24,6 +26,7 @@
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -41,6 +44,8 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
+#include <tuple>
 
 namespace erp {
 
@@ -61,6 +66,34 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
 
     m_bar = new AppBar(InventoryListRules::pageTitle(m_query.openingFilter, m_query.category), this);
     m_bar->setFilled(ThemePalette::color(ThemeColor::Primary));
+    // The dashboard and the three reports open over this page on its own
+    // navigator.
+    const QList<std::tuple<const char *, QString, QString, std::function<QWidget *()>>> openers = {
+        {"openInventoryDashboard", QStringLiteral("Product / Item Dashboard"), QStringLiteral("dashboard"),
+         [this, sync] { return new InventoryDashboardPage(m_session, m_database, sync); }},
+        {"openValuationReport", QStringLiteral("Valuation & Profit Report"), QStringLiteral("trending_up"),
+         [this] { return new InventoryValuationProfitReportPage(m_database); }},
+        {"openStockMovementReport", QStringLiteral("Stock Movement Report"), QStringLiteral("swap_vert"),
+         [this] {
+             SessionContext *context = &m_session;
+             return new InventoryStockMovementReportPage(m_database, [context] { return context->now().date(); });
+         }},
+        {"openStockReport", QStringLiteral("Stock Report"), QStringLiteral("assessment"),
+         [this] { return new InventoryStockReportPage(m_session, m_database); }},
+    };
+    for (const auto &[name, tip, icon, make] : openers) {
+        auto *button = new QToolButton(m_bar);
+        button->setObjectName(QLatin1String(name));
+        button->setToolTip(tip);
+        button->setAutoRaise(true);
+        button->setIcon(MaterialIcons::icon(icon, ThemePalette::color(ThemeColor::OnPrimary)));
+        connect(button, &QToolButton::clicked, this, [this, make] {
+            if (m_stack)
+                m_stack->push(make());
+        });
+        m_bar->addAction(button);
+    }
+
     auto *refresh = new QToolButton(m_bar);
     refresh->setObjectName(QStringLiteral("refreshProducts"));
     refresh->setToolTip(QStringLiteral("Refresh"));
@@ -180,14 +213,6 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
 }
 
 InventoryPage::~InventoryPage() = default;
-
-QWidget *InventoryPage::create(NavigationTarget target, const NavigationContext &context)
-{
-    if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
-    return new InventoryPage(*context.session, *context.database, context.workspaceStack,
-                             context.session->syncController(), InventoryListRules::kTotalProducts);
-}
 
 void InventoryPage::becameCurrent()
 {

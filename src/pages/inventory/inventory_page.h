@@ -27,8 +27,6 @@ class PagedTableModel;
 class Product;
 class ProductCardDelegate;
 class SessionContext;
-struct NavigationContext;
-enum class NavigationTarget;
 
 // "Product / Item": the product master with stock, narrowed by the way the
 // page was opened and by a live search, a page of cards at a time, and the
@@ -43,9 +41,6 @@ public:
                   QString openingFilter, std::optional<QString> category = std::nullopt, bool openAddDialog = false,
                   QWidget *parent = nullptr);
     ~InventoryPage() override;
-
-    // The "Inventory Product" workspace as the dashboard opens it: every product.
-    static QWidget *create(NavigationTarget target, const NavigationContext &context);
 
     void becameCurrent() override;
 

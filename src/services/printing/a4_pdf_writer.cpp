@@ -15,6 +15,20 @@ QByteArray A4PdfWriter::write(const QString &title, const std::function<void(QPa
 QByteArray A4PdfWriter::write(const QString &title, const QPageSize &pageSize,
                               const std::function<void(QPagedPaintDevice &)> &render)
 {
+    return write(title, QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point),
+                 render);
+}
+
+QByteArray A4PdfWriter::writeLandscape(const QString &title, const std::function<void(QPagedPaintDevice &)> &render)
+{
+    return write(
+        title, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0), QPageLayout::Point),
+        render);
+}
+
+QByteArray A4PdfWriter::write(const QString &title, const QPageLayout &layout,
+                              const std::function<void(QPagedPaintDevice &)> &render)
+{
     // Fonts first: a missing font file stops here, before a page is begun.
     PdfFonts::families();
     QByteArray bytes;
@@ -22,7 +36,7 @@ QByteArray A4PdfWriter::write(const QString &title, const QPageSize &pageSize,
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        writer.setPageLayout(layout);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("BRIVANE ZURI ERP"));
         render(writer);

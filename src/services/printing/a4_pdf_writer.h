@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QPageLayout;
 class QPageSize;
 class QPagedPaintDevice;
 
@@ -17,6 +18,12 @@ public:
     static QByteArray write(const QString &title, const std::function<void(QPagedPaintDevice &)> &render);
     // The same on pages of another size (an A5 counter receipt).
     static QByteArray write(const QString &title, const QPageSize &pageSize,
+                            const std::function<void(QPagedPaintDevice &)> &render);
+    // A4 turned to landscape (841.89 × 595.28 points), for wide reports.
+    static QByteArray writeLandscape(const QString &title, const std::function<void(QPagedPaintDevice &)> &render);
+
+private:
+    static QByteArray write(const QString &title, const QPageLayout &layout,
                             const std::function<void(QPagedPaintDevice &)> &render);
 };
 

@@ -1,6 +1,7 @@
 #include "inventory_page_fixture.h"
 
 #include "pages/dashboard/navigation_registry.h"
+#include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/inventory/product_details_dialog.h"
 #include "widgets/page_stack.h"
 
@@ -131,7 +132,7 @@ TEST_F(InventoryPageListTest, AFailedReloadKeepsTheListAndSaysSo)
         [&](Transaction &txn) { txn.execute(QStringLiteral("ALTER TABLE products_x RENAME TO products")); });
 }
 
-TEST_F(InventoryPageListTest, TheInventoryWorkspaceOpensEveryProduct)
+TEST_F(InventoryPageListTest, TheInventoryWorkspaceOpensItsDashboardWhoseTotalCardListsEveryProduct)
 {
     addProduct({.name = "Cable", .stock = 0});
     PageStack stack;
@@ -140,7 +141,10 @@ TEST_F(InventoryPageListTest, TheInventoryWorkspaceOpensEveryProduct)
     context.session = session.get();
     context.database = db;
     std::unique_ptr<QWidget> screen(NavigationRegistry::create(NavigationTarget::InventoryProduct, context));
-    auto *inventory = qobject_cast<InventoryPage *>(screen.get());
+    auto *dashboard = qobject_cast<InventoryDashboardPage *>(screen.get());
+    ASSERT_NE(dashboard, nullptr);
+    dashboard->openProductManagement(QStringLiteral("Total Products"));
+    auto *inventory = qobject_cast<InventoryPage *>(dashboard->detailStack()->top());
     ASSERT_NE(inventory, nullptr);
     QTRY_COMPARE(inventory->countLine(), QStringLiteral("Products: 1"));
     EXPECT_EQ(inventory->pageTitle(), QStringLiteral("Product / Item"));

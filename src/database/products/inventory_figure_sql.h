@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace erp {
+
+// The product figures of the inventory dashboard and reports as SQL over a
+// products row, read the way Product::fromMap reads the row (missing numbers
+// 0, a real stock cut toward zero), so that sums and filters in SQL agree with
+// InventoryStockRules on the same rows.
+class InventoryFigureSql {
+public:
+    static QString stock() { return QStringLiteral("CAST(COALESCE(stock, 0) AS INTEGER)"); }
+    static QString minimum() { return QStringLiteral("CAST(COALESCE(minimum_stock, 0) AS INTEGER)"); }
+    static QString purchase() { return QStringLiteral("CAST(COALESCE(purchase_price, 0) AS REAL)"); }
+    static QString sale() { return QStringLiteral("CAST(COALESCE(sale_price, 0) AS REAL)"); }
+    // A sum of stock × price in whole paise (each product's value rounded
+    // first), so no unrounded doubles are carried across products.
+    static QString valuePaise(const QString &price)
+    {
+        return QStringLiteral("COALESCE(SUM(CAST(ROUND(%1 * %2 * 100) AS INTEGER)), 0)").arg(stock(), price);
+    }
+    // The unit margin, 0 without a sale price.
+    static QString unitMargin()
+    {
+        return QStringLiteral("(CASE WHEN %1 > 0 THEN (%1 - %2) / %1 * 100 ELSE 0 END)").arg(sale(), purchase());
+    }
+};
+
+} // namespace erp

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "database/sqlite/sql_reader.h"
+
+#include <QString>
+
+namespace erp {
+
+// Which products the stock report and the valuation report list: a search
+// over name, category, SKU and HSN code, and one filter code.
+struct InventoryReportQuery {
+    // The stock report's "ALL", "LOW", "IN_STOCK", "OUT_OF_STOCK" and the
+    // valuation report's "PROFIT", "NO_PROFIT", "STOCK"; any other code
+    // passes every product.
+    QString filter = QStringLiteral("ALL");
+    QString search;
+};
+
+// Sums over a set of products, each product's value rounded to paise first.
+struct InventoryReportTotals {
+    qint64 products = 0;
+    qint64 units = 0;
+    double purchaseValue = 0;
+    double saleValue = 0;
+    // Stock at or below the minimum (the report's "low"), and exactly 0.
+    qint64 lowCount = 0;
+    qint64 outOfStockCount = 0;
+
+    double potentialProfit() const { return saleValue - purchaseValue; }
+};
+
+// The stock and valuation reports over the visible products, newest first,
+// filtered, counted and summed in SQL so the page holds one page of rows.
+class InventoryReportStore {
+public:
+    explicit InventoryReportStore(const SqlReader &database);
+
+    // Product rows (the columns of Product::toMap) from `offset`, at most `limit`.
+    Rows page(const InventoryReportQuery &query, int offset, int limit) const;
+    // Totals over the products the query lists.
+    InventoryReportTotals totals(const InventoryReportQuery &query) const;
+    // Totals over every visible product.
+    InventoryReportTotals totals() const;
+
+private:
+    QString where(const InventoryReportQuery &query, QVariantList &args) const;
+    InventoryReportTotals sum(const QString &where, const QVariantList &args) const;
+
+    const SqlReader &m_database;
+};
+
+} // namespace erp

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "database/products/inventory_dashboard_store.h"
+#include "widgets/stacked_page.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <optional>
+
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace erp {
+
+class Database;
+class InventoryKpiCard;
+class OfflineSyncController;
+class PageStack;
+class SessionContext;
+struct NavigationContext;
+enum class NavigationTarget;
+
+// "Product / Item Dashboard": stock counts and values of every visible
+// product in a fixed header, and below it a detail area with a page stack of
+// its own: the analytics panels first, in whose place the Product / Item page
+// and the three inventory reports open one at a time, so the header figures
+// stay in view. The figures change only when the dashboard loads.
+class InventoryDashboardPage : public QWidget, public StackedPage {
+    Q_OBJECT
+
+public:
+    InventoryDashboardPage(SessionContext &session, Database &database, OfflineSyncController *sync,
+                           QWidget *parent = nullptr);
+    ~InventoryDashboardPage() override;
+
+    // The "Inventory Product" workspace.
+    static QWidget *create(NavigationTarget target, const NavigationContext &context);
+
+    // Reads the figures again; the detail area returns to the analytics view.
+    // A failure keeps the figures shown before.
+    void loadDashboard();
+    // One page above the analytics view, replacing any that was open.
+    void showDetailPage(QWidget *page);
+    void openProductManagement(const QString &filter, std::optional<QString> category = std::nullopt);
+    void openCategoryProducts();
+    void openAddProduct();
+    void openValuationReport();
+    void openStockMovementReport();
+    void openStockReport();
+    // Back to the analytics view, then a reload.
+    void showInventoryDashboard();
+
+    // What the user sees.
+    const InventoryDashboardFigures &figures() const { return m_figures; }
+    PageStack *detailStack() const { return m_detail; }
+    bool isLoading() const { return m_loading; }
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildAnalytics();
+    void showFigures();
+    void fillPanel(const QString &title, QWidget *content);
+
+    SessionContext &m_session;
+    Database &m_database;
+    OfflineSyncController *m_sync;
+    InventoryDashboardStore m_store;
+    InventoryDashboardFigures m_figures;
+    bool m_loading = true;
+
+    QToolButton *m_refresh = nullptr;
+    QStackedWidget *m_body = nullptr;
+    PageStack *m_detail = nullptr;
+    QHash<QString, InventoryKpiCard *> m_cards;
+    QHash<QString, QVBoxLayout *> m_panels;
+};
+
+} // namespace erp

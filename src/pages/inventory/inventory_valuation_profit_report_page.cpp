@@ -1,0 +1,118 @@
+#include "pages/inventory/inventory_valuation_profit_report_page.h"
+
+#include "database/sqlite/database.h"
+#include "models/products/inventory_stock_rules.h"
+#include "models/products/product.h"
+#include "pages/inventory/inventory_report_model.h"
+#include "widgets/screen_failure.h"
+#include "widgets/theme_palette.h"
+
+namespace erp {
+
+namespace {
+
+const QString kLoadFailed = QStringLiteral("Error loading valuation report: ");
+
+InventoryReportModel::Cell valuationCell(const QVariantMap &row, int column)
+{
+    using R = InventoryStockRules;
+    const Product p = Product::fromMap(row);
+    const double stock = static_cast<double>(p.stock);
+    const auto signColor = [](double amount) {
+        return ThemePalette::color(amount >= 0 ? ThemeColor::Success : ThemeColor::Danger);
+    };
+    switch (column) {
+    case 0:
+        return {p.name, std::nullopt, true};
+    case 1:
+        return {QString::number(p.stock)};
+    case 2:
+        return {R::money(p.purchasePrice)};
+    case 3:
+        return {R::money(p.salePrice)};
+    case 4: {
+        const double profit = p.salePrice - p.purchasePrice;
+        return {R::money(profit), signColor(profit), true};
+    }
+    case 5:
+        return {R::percent(R::margin(p.salePrice, p.purchasePrice))};
+    case 6:
+        return {R::money(p.purchasePrice * stock)};
+    case 7:
+        return {R::money(stock * p.salePrice)};
+    default: {
+        const double potential = stock * p.salePrice - p.purchasePrice * stock;
+        return {R::money(potential), signColor(potential), true};
+    }
+    }
+}
+
+} // namespace
+
+InventoryValuationProfitReportPage::InventoryValuationProfitReportPage(Database &database, QWidget *parent)
+    : InventoryReportFrame(QStringLiteral("inventoryValuationProfitReportPage"),
+                           QStringLiteral("Stock Valuation & Profit Report"),
+                           QStringLiteral("Search Product / Category / SKU / HSN"), QStringLiteral("Profit Filter"),
+                           {{QStringLiteral("ALL"), QStringLiteral("All Products")},
+                            {QStringLiteral("PROFIT"), QStringLiteral("Products With Profit")},
+                            {QStringLiteral("NO_PROFIT"), QStringLiteral("No / Negative Profit")},
+                            {QStringLiteral("STOCK"), QStringLiteral("In Stock")}},
+                           QStringLiteral("No matching products found."), parent),
+      m_store(database)
+{
+    addCard(QStringLiteral("Total Units"), QStringLiteral("inventory"));
+    addCard(QStringLiteral("Purchase Value"), QStringLiteral("shopping_cart"));
+    addCard(QStringLiteral("Sale Value"), QStringLiteral("sell"));
+    addCard(QStringLiteral("Potential Profit"), QStringLiteral("trending_up"));
+    addCard(QStringLiteral("Profit Margin"), QStringLiteral("percent"));
+    setModel(new InventoryReportModel(
+        {QStringLiteral("Product"), QStringLiteral("Stock"), QStringLiteral("Purchase Price"),
+         QStringLiteral("Sale Price"), QStringLiteral("Profit / Unit"), QStringLiteral("Margin %"),
+         QStringLiteral("Purchase Value"), QStringLiteral("Sale Value"), QStringLiteral("Potential Profit")},
+        [this](int offset, int limit) {
+            return m_store.page({filterCode(), searchText()}, offset, limit);
+        },
+        valuationCell, this));
+    loadReport();
+}
+
+void InventoryValuationProfitReportPage::loadReport()
+{
+    setLoading(true);
+    qint64 all = 0;
+    try {
+        all = m_store.totals().products;
+    } catch (const std::exception &error) {
+        // The previous table and figures stay.
+        setLoading(false);
+        ScreenFailure::show(this, kLoadFailed, error);
+        return;
+    }
+    m_allCount = all;
+    m_loaded = true;
+    setLoading(false);
+    applyFilter();
+}
+
+void InventoryValuationProfitReportPage::applyFilter()
+{
+    if (isLoading() || !m_loaded)
+        return;
+    InventoryReportTotals shown;
+    try {
+        shown = m_store.totals({filterCode(), searchText()});
+    } catch (const std::exception &error) {
+        ScreenFailure::show(this, kLoadFailed, error);
+        return;
+    }
+    using R = InventoryStockRules;
+    setCard(QStringLiteral("Total Units"), QString::number(shown.units));
+    setCard(QStringLiteral("Purchase Value"), R::money(shown.purchaseValue));
+    setCard(QStringLiteral("Sale Value"), R::money(shown.saleValue));
+    setCard(QStringLiteral("Potential Profit"), R::money(shown.potentialProfit()));
+    setCard(QStringLiteral("Profit Margin"), R::percent(R::margin(shown.saleValue, shown.purchaseValue)));
+    model()->reload();
+    showRows(shown.products, QStringLiteral("Showing %1 of %2 products").arg(shown.products).arg(m_allCount));
+}
+
+} // namespace erp

@@ -1,0 +1,185 @@
+#include "pages/inventory/inventory_dashboard_page.h"
+#include "pages/inventory/inventory_kpi_card.h"
+#include "pages/inventory/inventory_page.h"
+#include "pages/inventory/inventory_stock_report_page.h"
+#include "support/modal_dialog_driver.h"
+#include "support/session_fixture.h"
+#include "support/test_writes.h"
+#include "widgets/page_stack.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace erp;
+
+namespace {
+
+class InventoryDashboardPageTest : public erp::test::SessionFixture {
+protected:
+    void TearDown() override
+    {
+        page.reset();
+        SessionFixture::TearDown();
+    }
+
+    qint64 add(const QString &name, qint64 stock, qint64 minimum, double purchase, double sale,
+               const QVariant &category = QString())
+    {
+        return erp::test::insert(*db, QStringLiteral("products"),
+                                 {{QStringLiteral("name"), name},
+                                  {QStringLiteral("stock"), stock},
+                                  {QStringLiteral("minimum_stock"), minimum},
+                                  {QStringLiteral("purchase_price"), purchase},
+                                  {QStringLiteral("sale_price"), sale},
+                                  {QStringLiteral("category"), category}});
+    }
+
+    InventoryDashboardPage *open()
+    {
+        page = std::make_unique<InventoryDashboardPage>(*session, *db, nullptr);
+        page->resize(1280, 720);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        return page.get();
+    }
+
+    InventoryKpiCard *card(const QString &title) const
+    {
+        auto *found = page->findChild<InventoryKpiCard *>(QStringLiteral("kpi:") + title);
+        EXPECT_NE(found, nullptr) << title.toStdString();
+        return found;
+    }
+
+    // Every text the panel shows, in order.
+    QStringList panelTexts(const QString &title) const
+    {
+        auto *panel = page->findChild<QWidget *>(QStringLiteral("panel:") + title);
+        EXPECT_NE(panel, nullptr) << title.toStdString();
+        QStringList texts;
+        if (!panel)
+            return texts;
+        for (const QLabel *label : panel->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty() && label->text() != title)
+                texts << label->text();
+        }
+        return texts;
+    }
+
+    QString snack() const
+    {
+        SnackBar *bar = SnackBar::current(page.get());
+        return bar ? bar->text() : QString();
+    }
+
+    std::unique_ptr<InventoryDashboardPage> page;
+};
+
+TEST_F(InventoryDashboardPageTest, NoProductsShowZerosAndTheEmptyPanelTexts)
+{
+    open();
+    for (const char *title :
+         {"Total Units", "Total Products", "In Stock Products", "Low Stock", "Category", "Out of Stock"})
+        EXPECT_EQ(card(QLatin1String(title))->value(), QStringLiteral("0")) << title;
+    EXPECT_EQ(card(QStringLiteral("Purchase Value"))->value(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(card(QStringLiteral("Potential Profit"))->value(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(card(QStringLiteral("Potential Profit"))->detail(), QStringLiteral("0.00% Margin"));
+    EXPECT_EQ(panelTexts(QStringLiteral("Stock Status")).count(QStringLiteral("0 (0.0%)")), 3);
+    EXPECT_EQ(panelTexts(QStringLiteral("Top 5 Profitable Products")),
+              QStringList{QStringLiteral("No products available.")});
+    EXPECT_EQ(panelTexts(QStringLiteral("Low Stock Products")), QStringList{QStringLiteral("No low-stock products.")});
+    EXPECT_EQ(panelTexts(QStringLiteral("Recent Stock Movements")),
+              QStringList{QStringLiteral("No stock movements found.")});
+    EXPECT_EQ(panelTexts(QStringLiteral("Category Summary")), QStringList{QStringLiteral("No categories found.")});
+
+    QTest::mouseClick(card(QStringLiteral("Category")), Qt::LeftButton);
+    EXPECT_EQ(snack(), QStringLiteral("No product categories available."));
+    EXPECT_EQ(page->detailStack()->depth(), 1);
+}
+
+TEST_F(InventoryDashboardPageTest, CardsMatchTheListsTheyOpenAndTheDetailAreaHoldsOnePage)
+{
+    add(QStringLiteral("Three of five"), 3, 5, 100, 130, QStringLiteral(" Tools "));
+    add(QStringLiteral("One of none"), 1, 0, 100, 130, QStringLiteral("Tools"));
+    add(QStringLiteral("Empty"), 0, 5, 100, 130, QStringLiteral("tools"));
+    add(QStringLiteral("Minus"), -2, 0, 0, 0, QString());
+    open();
+    EXPECT_EQ(card(QStringLiteral("Total Products"))->value(), QStringLiteral("4"));
+    EXPECT_EQ(card(QStringLiteral("In Stock Products"))->value(), QStringLiteral("2"));
+    EXPECT_EQ(card(QStringLiteral("Low Stock"))->value(), QStringLiteral("1"));
+    EXPECT_EQ(card(QStringLiteral("Out of Stock"))->value(), QStringLiteral("1"));
+    EXPECT_EQ(card(QStringLiteral("Category"))->value(), QStringLiteral("2"));
+    // Sale 520 over purchase 400.
+    EXPECT_EQ(card(QStringLiteral("Potential Profit"))->detail(), QStringLiteral("23.08% Margin"));
+    EXPECT_TRUE(panelTexts(QStringLiteral("Stock Status")).contains(QStringLiteral("2 (50.0%)")));
+
+    // Each filter card opens the Product / Item list with as many rows as it counts.
+    for (const char *title : {"Total Products", "In Stock Products", "Low Stock", "Out of Stock"}) {
+        SCOPED_TRACE(title);
+        QTest::mouseClick(card(QLatin1String(title)), Qt::LeftButton);
+        ASSERT_EQ(page->detailStack()->depth(), 2);
+        auto *list = qobject_cast<InventoryPage *>(page->detailStack()->top());
+        ASSERT_NE(list, nullptr);
+        const QString expected = QStringLiteral("Products: ") + card(QLatin1String(title))->value();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->countLine() == expected; }, 2000))
+            << list->countLine().toStdString();
+    }
+
+    // "Low Stock" replaces an open stock report; the dashboard button returns.
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("showStockReport")), Qt::LeftButton);
+    ASSERT_NE(qobject_cast<InventoryStockReportPage *>(page->detailStack()->top()), nullptr);
+    QTest::mouseClick(card(QStringLiteral("Low Stock")), Qt::LeftButton);
+    EXPECT_EQ(page->detailStack()->depth(), 2);
+    EXPECT_NE(qobject_cast<InventoryPage *>(page->detailStack()->top()), nullptr);
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("showDashboard")), Qt::LeftButton);
+    EXPECT_EQ(page->detailStack()->depth(), 1);
+
+    // The category dialog lists blanks as "Uncategorized" and opens the chosen one.
+    erp::test::onNextModalDialog<QDialog>(page.get(), [](QDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("categoryList"));
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->data(Qt::UserRole).toString();
+        EXPECT_EQ(names,
+                  (QStringList{QStringLiteral("Tools"), QStringLiteral("Uncategorized"), QStringLiteral("tools")}));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    });
+    QTest::mouseClick(card(QStringLiteral("Category")), Qt::LeftButton);
+    auto *tools = qobject_cast<InventoryPage *>(page->detailStack()->top());
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tools->countLine() == QLatin1String("Products: 2"); }, 2000))
+        << tools->countLine().toStdString();
+}
+
+TEST_F(InventoryDashboardPageTest, RecentMovementsShowTheEightLatestWithSignedQuantities)
+{
+    const qint64 product = add(QStringLiteral("Moved"), 1, 0, 1, 1);
+    for (int i = 0; i < 10; ++i) {
+        erp::test::insert(*db, QStringLiteral("stock_history"),
+                          {{QStringLiteral("product_id"), product},
+                           {QStringLiteral("entry_type"), QStringLiteral("purchase")},
+                           {QStringLiteral("quantity_change"), i == 9 ? 0 : -i},
+                           {QStringLiteral("stock_before"), 0},
+                           {QStringLiteral("stock_after"), 0},
+                           {QStringLiteral("reference_number"), QStringLiteral("R%1").arg(i)},
+                           {QStringLiteral("entry_date"), QStringLiteral("2025-01-15")}});
+    }
+    open();
+    auto *panel = page->findChild<QWidget *>(QStringLiteral("panel:Recent Stock Movements"));
+    ASSERT_NE(panel, nullptr);
+    const QList<QLabel *> quantities = panel->findChildren<QLabel *>(QStringLiteral("movementQuantity"));
+    ASSERT_EQ(quantities.size(), 8);
+    EXPECT_EQ(quantities.first()->text(), QStringLiteral("+0"));
+    EXPECT_TRUE(quantities.first()->styleSheet().contains(ThemePalette::css(ThemeColor::Success)));
+    EXPECT_EQ(quantities.last()->text(), QStringLiteral("-2"));
+    EXPECT_TRUE(panelTexts(QStringLiteral("Recent Stock Movements"))
+                    .contains(QStringLiteral("15-01-2025  •  PURCHASE  •  R9")));
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+#include "pages/inventory/inventory_report_model.h"
+#include "pages/inventory/inventory_stock_movement_report_page.h"
+#include "pages/inventory/inventory_stock_report_page.h"
+#include "pages/inventory/inventory_valuation_profit_report_page.h"
+#include "services/printing/stock_report_pdf.h"
+#include "support/recording_print_dialog_service.h"
+#include "support/session_fixture.h"
+#include "support/test_writes.h"
+#include "widgets/save_as_share_service.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace erp;
+
+namespace {
+
+class InventoryReportPagesTest : public erp::test::SessionFixture {
+protected:
+    void TearDown() override
+    {
+        page.reset();
+        SessionFixture::TearDown();
+    }
+
+    qint64 add(const QString &name, qint64 stock, qint64 minimum, double purchase, double sale,
+               const QString &category = {}, const QString &supplier = {})
+    {
+        return erp::test::insert(*db, QStringLiteral("products"),
+                                 {{QStringLiteral("name"), name},
+                                  {QStringLiteral("stock"), stock},
+                                  {QStringLiteral("minimum_stock"), minimum},
+                                  {QStringLiteral("purchase_price"), purchase},
+                                  {QStringLiteral("sale_price"), sale},
+                                  {QStringLiteral("category"), category},
+                                  {QStringLiteral("supplier"), supplier}});
+    }
+
+    template <typename Page> Page *show(Page *opened)
+    {
+        page.reset(opened);
+        page->resize(1280, 720);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        return opened;
+    }
+
+    template <typename T> T *child(const char *name) const
+    {
+        T *found = page->findChild<T *>(QLatin1String(name));
+        if (!found)
+            throw std::runtime_error(std::string("no child named ") + name);
+        return found;
+    }
+
+    void search(const QString &text) const
+    {
+        auto *field = child<QLineEdit>("reportSearch");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+
+    void filter(const QString &label) const
+    {
+        auto *box = child<QComboBox>("reportFilter");
+        const int index = box->findText(label);
+        ASSERT_GE(index, 0) << label.toStdString();
+        box->setCurrentIndex(index);
+    }
+
+    // The table as the user reads it: one text list per row.
+    QList<QStringList> table() const
+    {
+        auto *view = child<QTableView>("reportTable");
+        QAbstractItemModel *model = view->model();
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+        QList<QStringList> rows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->index(r, c).data().toString();
+            rows << cells;
+        }
+        return rows;
+    }
+
+    QColor cellColor(int row, int column) const
+    {
+        return child<QTableView>("reportTable")->model()->index(row, column).data(Qt::ForegroundRole).value<QColor>();
+    }
+
+    bool emptyShown() const
+    {
+        auto *empty = child<QLabel>("reportEmpty");
+        return empty->isVisible();
+    }
+
+    QString snack() const
+    {
+        SnackBar *bar = SnackBar::current(page.get());
+        return bar ? bar->text() : QString();
+    }
+
+    std::unique_ptr<InventoryReportFrame> page;
+};
+
+TEST_F(InventoryReportPagesTest, StockReportFiltersRowsButCardsCountEveryProduct)
+{
+    add(QStringLiteral("Zero zero"), 0, 0, 10, 12, QStringLiteral("Cables"));
+    add(QStringLiteral("Minus two"), -2, 5, 10, 12, QStringLiteral("Tools"));
+    add(QStringLiteral("Six of five"), 6, 5, 98765.5, 100000, QStringLiteral("xAbCx"));
+    add(QStringLiteral("Supplier only"), 3, 0, 1, 2, QString(), QStringLiteral("ABC Ltd"));
+    auto *report = show(new InventoryStockReportPage(*session, *db));
+    QAbstractItemModelTester tester(child<QTableView>("reportTable")->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+
+    EXPECT_EQ(report->countLine(), QStringLiteral("Showing 4 of 4 products"));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Low Stock")), QStringLiteral("2"));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Out of Stock")), QStringLiteral("1"));
+    const QList<QStringList> rows = table();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.at(1),
+              (QStringList{QStringLiteral("2"), QStringLiteral("Six of five"), QStringLiteral("xAbCx"), QString(),
+                           QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("₹98765.50"),
+                           QStringLiteral("₹592593.00"), QStringLiteral("₹600000.00"), QStringLiteral("OK")}));
+    EXPECT_EQ(rows.at(2).last(), QStringLiteral("LOW STOCK"));
+    EXPECT_EQ(cellColor(2, 4), ThemePalette::color(ThemeColor::Danger));
+    EXPECT_EQ(rows.at(3).last(), QStringLiteral("OUT OF STOCK"));
+
+    // Name, category, SKU or HSN, never the supplier.
+    search(QStringLiteral(" ABC "));
+    EXPECT_EQ(report->countLine(), QStringLiteral("Showing 1 of 4 products"));
+    filter(QStringLiteral("Out of Stock"));
+    EXPECT_TRUE(emptyShown());
+    EXPECT_EQ(report->countLine(), QStringLiteral("Showing 0 of 4 products"));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Products")), QStringLiteral("4"));
+    EXPECT_FALSE(child<QToolButton>("printStockReport")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>("saveStockPdf")->isEnabled());
+    search(QString());
+    EXPECT_EQ(table().size(), 1);
+    filter(QStringLiteral("Low Stock"));
+    EXPECT_EQ(table().size(), 2);
+    EXPECT_TRUE(child<QToolButton>("printStockReport")->isEnabled());
+}
+
+TEST_F(InventoryReportPagesTest, StockReportSavesAndPrintsTheShownRows)
+{
+    add(QStringLiteral("Kept"), 1, 5, 10, 12);
+    add(QStringLiteral("Other"), 9, 5, 10, 12);
+    auto *report = show(new InventoryStockReportPage(*session, *db));
+    filter(QStringLiteral("Low Stock"));
+
+    QString suggested;
+    const QString target = QDir::temp().filePath(QStringLiteral("i57-stock-report.pdf"));
+    SaveAsShareService share([&](const QString &name, const QString &) {
+        suggested = name;
+        return target;
+    });
+    report->setShareService(&share);
+    QTest::mouseClick(child<QToolButton>("saveStockPdf"), Qt::LeftButton);
+    EXPECT_EQ(suggested, QStringLiteral("BRIVANE_ZURI_Stock_Report.pdf"));
+    EXPECT_EQ(snack(), QStringLiteral("Stock Report PDF is ready."));
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.read(5).startsWith("%PDF"));
+    saved.close();
+    QFile::remove(target);
+
+    erp::test::RecordingPrintDialogService printer;
+    report->setPrintDialog(&printer);
+    QTest::mouseClick(child<QToolButton>("printStockReport"), Qt::LeftButton);
+    ASSERT_EQ(printer.jobs.size(), 1);
+    EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+    EXPECT_TRUE(snack().isEmpty() || snack() == QLatin1String("Stock Report PDF is ready."));
+}
+
+TEST_F(InventoryReportPagesTest, ValuationShowsProfitSignsFiltersAndKeepsTheTableOnAFailedRefresh)
+{
+    add(QStringLiteral("No sale"), 2, 0, 50, 0);
+    add(QStringLiteral("Even"), 0, 0, 20, 20);
+    add(QStringLiteral("Minus three"), -3, 0, 10, 15);
+    auto *report = show(new InventoryValuationProfitReportPage(*db));
+    QList<QStringList> rows = table();
+    ASSERT_EQ(rows.size(), 3);
+    // Newest first: Minus three, Even, No sale.
+    EXPECT_EQ(rows.at(2).at(5), QStringLiteral("₹-50.00"));
+    EXPECT_EQ(cellColor(2, 5), ThemePalette::color(ThemeColor::Danger));
+    EXPECT_EQ(rows.at(2).at(6), QStringLiteral("0.00%"));
+    EXPECT_EQ(rows.at(1).at(5), QStringLiteral("₹0.00"));
+    EXPECT_EQ(cellColor(1, 5), ThemePalette::color(ThemeColor::Success));
+    EXPECT_EQ(rows.at(0).at(9), QStringLiteral("₹-15.00"));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Total Units")), QStringLiteral("-1"));
+
+    filter(QStringLiteral("No / Negative Profit"));
+    EXPECT_EQ(report->countLine(), QStringLiteral("Showing 2 of 3 products"));
+    filter(QStringLiteral("In Stock"));
+    rows = table();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().at(1), QStringLiteral("No sale"));
+
+    search(QStringLiteral("nothing like it"));
+    EXPECT_EQ(report->countLine(), QStringLiteral("Showing 0 of 3 products"));
+    EXPECT_TRUE(emptyShown());
+    EXPECT_EQ(report->cardValue(QStringLiteral("Sale Value")), QStringLiteral("₹0.00"));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Profit Margin")), QStringLiteral("0.00%"));
+
+    search(QString());
+    ASSERT_EQ(table().size(), 1);
+    erp::test::execute(*db, QStringLiteral("ALTER TABLE products RENAME TO products_away"));
+    QTest::mouseClick(child<QToolButton>("refreshReport"), Qt::LeftButton);
+    EXPECT_TRUE(snack().startsWith(QStringLiteral("Error loading valuation report: "))) << snack().toStdString();
+    EXPECT_TRUE(child<QTableView>("reportTable")->isVisible());
+    EXPECT_EQ(table().size(), 1);
+    erp::test::execute(*db, QStringLiteral("ALTER TABLE products_away RENAME TO products"));
+}
+
+TEST_F(InventoryReportPagesTest, MovementDatesMoveTogetherAndCardsFollowTheShownRows)
+{
+    const qint64 product = add(QStringLiteral("Moved"), 1, 0, 4, 5);
+    erp::test::insert(*db, QStringLiteral("stock_history"),
+                      {{QStringLiteral("product_id"), product},
+                       {QStringLiteral("entry_type"), QStringLiteral("PURCHASE")},
+                       {QStringLiteral("quantity_change"), 2.7},
+                       {QStringLiteral("stock_before"), 0},
+                       {QStringLiteral("stock_after"), 2},
+                       {QStringLiteral("unit_cost"), 4.0},
+                       {QStringLiteral("entry_date"), QStringLiteral("2025-06-01T10:00:00")}});
+    erp::test::insert(*db, QStringLiteral("stock_history"),
+                      {{QStringLiteral("product_id"), product},
+                       {QStringLiteral("entry_type"), QStringLiteral("ADJUSTMENT")},
+                       {QStringLiteral("quantity_change"), -1},
+                       {QStringLiteral("stock_before"), 2},
+                       {QStringLiteral("stock_after"), 1},
+                       {QStringLiteral("entry_date"), QStringLiteral("not a date")}});
+    auto *report = show(new InventoryStockMovementReportPage(*db, [] { return QDate(2025, 6, 15); }));
+    QList<QStringList> rows = table();
+    ASSERT_EQ(rows.size(), 2);
+    // Ordered by the stored text: the unreadable date sorts first.
+    EXPECT_EQ(rows.at(0).at(1), QStringLiteral("-"));
+    EXPECT_EQ(rows.at(1).at(1), QStringLiteral("01-06-2025"));
+    EXPECT_EQ(rows.at(1).at(4), QStringLiteral("+2"));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Net Movement")), QStringLiteral("1"));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Movement Value")), QStringLiteral("₹8.00"));
+
+    QList<QDate> answers{QDate(2025, 6, 10), QDate(2025, 6, 20)};
+    report->setDayPicker([&answers](const QString &, const QDate &, const QDate &, const QDate &) {
+        return std::optional<QDate>(answers.takeFirst());
+    });
+    QTest::mouseClick(child<QPushButton>("toDate"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("fromDate"), Qt::LeftButton);
+    // A From after the To moves the To to it.
+    EXPECT_EQ(report->toDate(), QDate(2025, 6, 20));
+    EXPECT_EQ(child<QPushButton>("toDate")->text(), QStringLiteral("20-06-2025"));
+    EXPECT_TRUE(emptyShown());
+    EXPECT_EQ(report->countLine(), QStringLiteral("Showing 0 of 2 stock movements"));
+    for (const char *card : {"Stock In", "Stock Out", "Net Movement", "Transactions"})
+        EXPECT_EQ(report->cardValue(QLatin1String(card)), QStringLiteral("0")) << card;
+    EXPECT_EQ(report->cardValue(QStringLiteral("Movement Value")), QStringLiteral("₹0.00"));
+
+    QTest::mouseClick(child<QPushButton>("clearDates"), Qt::LeftButton);
+    EXPECT_FALSE(child<QPushButton>("clearDates")->isEnabled());
+    EXPECT_EQ(table().size(), 2);
+}
+
+} // namespace
