@@ -322,6 +322,9 @@ void CustomerPage::applyFilter()
 {
     m_shownIds = Filter::applyMetric(m_foundIds, m_metric, m_dueBalances, m_figures.collectionByCustomer);
     m_model->reload();
+    // The first cards come with the figures, not a frame later.
+    if (m_model->canFetchMore({}))
+        m_model->fetchMore({});
     render();
 }
 
