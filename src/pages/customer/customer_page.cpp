@@ -9,6 +9,7 @@
 #include "models/service/service_whatsapp_link.h"
 #include "pages/customer/add_customer_page.h"
 #include "pages/customer/customer_card_delegate.h"
+#include "pages/customer/customer_complete_history_page.h"
 #include "pages/customer/customer_details_dialog.h"
 #include "pages/customer/customer_ledger_page.h"
 #include "pages/customer/customer_payment_page.h"
@@ -486,7 +487,7 @@ void CustomerPage::openCustomerPayment(const Customer &customer)
 void CustomerPage::openCustomerHistory(const Customer &customer)
 {
     if (m_stack)
-        m_stack->push(new WorkspacePlaceholderPage(QStringLiteral("Complete Customer History: ") + customer.name));
+        m_stack->push(new CustomerCompleteHistoryPage(m_session, m_database, m_stack, customer));
 }
 
 void CustomerPage::showCustomerDetails(const Customer &customer)
