@@ -162,11 +162,11 @@ QList<Customer> CustomerListStore::getCustomersByIds(const QList<qint64> &ids)
     return ordered;
 }
 
-QHash<qint64, qint64> CustomerListStore::getDueBalances()
+std::optional<QHash<qint64, qint64>> CustomerListStore::getDueBalances(qint64 rowBudget)
 {
-    // One count per program, shared by every list opened on this connection.
-    static CustomerDueTally tally;
-    tally.update(m_database);
+    CustomerDueTally &tally = CustomerDueTally::shared();
+    if (!tally.update(m_database, rowBudget))
+        return std::nullopt;
     return tally.balances();
 }
 

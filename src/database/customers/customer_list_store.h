@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QList>
 
+#include <optional>
+
 namespace erp {
 
 // The reads of the customer list: which customers a search finds, a page of
@@ -47,8 +49,10 @@ public:
 
     // Each customer's closing balance over all branches and dates, in paise,
     // for customers whose balance is not 0 (kept between calls and brought up
-    // to date from what changed since).
-    QHash<qint64, qint64> getDueBalances();
+    // to date from what changed since; the dashboard shares the count). With
+    // a row budget above 0 the first count runs in steps of about so many
+    // rows and the answer is none until a later call completes it.
+    std::optional<QHash<qint64, qint64>> getDueBalances(qint64 rowBudget = 0);
     // The whole calendar days the customer's oldest unpaid bill is overdue
     // (0 when none is).
     int getOldestDueDays(qint64 customerId, const QDateTime &now);

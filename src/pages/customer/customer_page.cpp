@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -249,44 +250,54 @@ void CustomerPage::becameCurrent()
 QFuture<void> CustomerPage::loadCustomers()
 {
     const int load = m_live->beginLiveLoad();
-    const bool live = m_live->isRefreshing();
-    if (!live) {
+    if (!m_live->isRefreshing()) {
         m_live->requestBackgroundSync();
-        if (m_live->isLatestLiveLoad(load)) {
-            m_loading = true;
-            render();
-        }
+        m_loading = true;
+        render();
     }
+    runLoad(load);
+    return QtFuture::makeReadyFuture();
+}
+
+void CustomerPage::runLoad(int load)
+{
+    if (!m_live->isLatestLiveLoad(load))
+        return;
     try {
+        // The first count of every customer's due runs in steps, so a large
+        // file never holds the window; the load goes on at the next turn.
+        const std::optional<QHash<qint64, qint64>> balances = m_store.getDueBalances(kDueStepRows);
+        if (!balances) {
+            QPointer<CustomerPage> self = this;
+            QTimer::singleShot(0, this, [self, load] {
+                if (self)
+                    self->runLoad(load);
+            });
+            return;
+        }
         const QDateTime now = m_session.now();
         CustomerListStore::PeriodFigures figures = m_store.getPeriodFigures(m_period, now);
         QHash<qint64, qint64> due;
-        const QHash<qint64, qint64> balances = m_store.getDueBalances();
-        for (auto it = balances.cbegin(); it != balances.cend(); ++it) {
+        for (auto it = balances->cbegin(); it != balances->cend(); ++it) {
             if (Filter::isAboveTolerance(it.value()))
                 due.insert(it.key(), it.value());
         }
         const bool any = m_store.countCustomers() > 0;
         QList<qint64> found = m_store.searchCustomerIds(m_search);
-        if (m_live->isLatestLiveLoad(load)) {
-            m_loadedAt = now;
-            m_figures = std::move(figures);
-            m_dueBalances = std::move(due);
-            m_dueDays.clear();
-            m_anyCustomer = any;
-            m_foundIds = std::move(found);
-            m_loading = false;
-            applyFilter();
-        }
+        m_loadedAt = now;
+        m_figures = std::move(figures);
+        m_dueBalances = std::move(due);
+        m_dueDays.clear();
+        m_anyCustomer = any;
+        m_foundIds = std::move(found);
+        m_loading = false;
+        applyFilter();
     } catch (const std::exception &error) {
-        if (m_live->isLatestLiveLoad(load)) {
-            m_loading = false;
-            render();
-            showError(ScreenFailure::text(QStringLiteral("Error loading customers: "), error));
-        }
+        m_loading = false;
+        render();
+        showError(ScreenFailure::text(QStringLiteral("Error loading customers: "), error));
     }
     Q_EMIT customersLoaded();
-    return QtFuture::makeReadyFuture();
 }
 
 void CustomerPage::setPeriod(const QString &period)

@@ -45,6 +45,8 @@ public:
                                              QStringLiteral("Year")};
     static constexpr int kCompactWidth = 600;
     static constexpr int kPageSize = 40;
+    // Rows of the first due count read in one turn of the event loop.
+    static constexpr qint64 kDueStepRows = 25000;
 
     static QWidget *create(NavigationTarget target, const NavigationContext &context);
 
@@ -95,6 +97,7 @@ protected:
 private:
     void buildUi();
     void placeFab();
+    void runLoad(int load);
     QWidget *buildHeader();
     QPushButton *metricCard(const QString &metric, const QString &title, QLabel **amount);
     void applyFilter();

@@ -172,7 +172,7 @@ TEST_F(CustomerListStoreTest, FiguresOverOddRowsMatchTheBillByBillSummary)
     bill(paisa, QStringLiteral("2025-12-31"), 100.0, 99.99);
 
     CustomerListStore store(db());
-    const QHash<qint64, qint64> due = above(store.getDueBalances());
+    const QHash<qint64, qint64> due = above(store.getDueBalances().value());
     for (const QString &period :
          {QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month"), QStringLiteral("Year")}) {
         const Expected e = longWay(period);
