@@ -45,6 +45,34 @@ QString irregular(const QString &column)
     return DashboardDateSql::irregularDate(column);
 }
 
+// The lenient number reading in SQL: a stored number as it is, anything else 0.
+QString number(const QString &column)
+{
+    return QStringLiteral("(CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 ELSE 0 END)").arg(column);
+}
+
+double billDue(const Row &bill)
+{
+    return CustomerDueRules::dueAmount(bill, Lenient::toDouble(bill.value(QStringLiteral("_receipted"))));
+}
+
+// Ids of sales bills with posted returns or applied return credit.
+QVariantList billsWithReturns(Transaction &txn)
+{
+    QStringList parts;
+    if (txn.tableExists(QStringLiteral("document_returns")))
+        parts.append(
+            QStringLiteral("SELECT source_id AS id FROM document_returns WHERE kind = 'sale' AND state = 'posted'"));
+    if (txn.tableExists(QStringLiteral("return_credit_allocations")))
+        parts.append(QStringLiteral("SELECT target_id AS id FROM return_credit_allocations WHERE kind = 'sale'"));
+    QVariantList ids;
+    if (parts.isEmpty())
+        return ids;
+    for (const Row &row : txn.rawQuery(parts.join(QStringLiteral(" UNION "))))
+        ids.append(row.value(QStringLiteral("id")));
+    return ids;
+}
+
 // A receipt's customer: an integer, or a text that reads as one.
 std::optional<qint64> customerIdOf(const QVariant &value)
 {
@@ -68,21 +96,54 @@ CustomerListStore::PeriodFigures CustomerListStore::getPeriodFigures(const QStri
     const QString end = IsoDate::toIsoDate(CustomerDashboardRules::endExclusive(period, now).date());
     m_database.transaction(
         [&](Transaction &txn) {
+            // Regular dates: summed in SQL, each bill's due as the due rule
+            // gives it for a bill without returns.
+            const QString receipted =
+                QStringLiteral("COALESCE((SELECT SUM(p.amount) FROM customer_payments p WHERE p.bill_id = b.id), 0)");
+            const QString due =
+                QStringLiteral("CAST(ROUND(max(0, %1 - max(%2, %3, %4)) * 100) AS INTEGER)")
+                    .arg(number(QStringLiteral("b.grand_total")), number(QStringLiteral("b.advance_paid")),
+                         number(QStringLiteral("b.received_amount")), receipted);
+            const Row sums = txn.rawQuery(QStringLiteral("SELECT SUM(CAST(ROUND(%1 * 100) AS INTEGER)) AS total, "
+                                                         "SUM(%2) AS due FROM bills b WHERE %3 AND ")
+                                                  .arg(number(QStringLiteral("b.grand_total")), due,
+                                                       countedBill(QStringLiteral("b"))) +
+                                              inRange(QStringLiteral("b.bill_date")),
+                                          {start, end})
+                                 .value(0);
+            figures.totalPaise += sums.value(QStringLiteral("total")).toLongLong();
+            figures.duePendingPaise += sums.value(QStringLiteral("due")).toLongLong();
+
+            // Bills with posted returns or applied return credit owe less:
+            // their due is taken again with those figures.
             const QString billSql =
                 QStringLiteral("SELECT b.id, b.bill_date, b.grand_total, b.advance_paid, b.received_amount, "
-                               "(SELECT SUM(p.amount) FROM customer_payments p WHERE p.bill_id = b.id) AS _receipted "
-                               "FROM bills b WHERE %1 AND ");
-            Rows bills = txn.rawQuery(
-                billSql.arg(countedBill(QStringLiteral("b"))) + inRange(QStringLiteral("b.bill_date")), {start, end});
-            for (const Row &bill : txn.rawQuery(billSql.arg(countedBill(QStringLiteral("b"))) +
-                                                irregular(QStringLiteral("b.bill_date")))) {
-                if (CustomerDashboardRules::matches(period, bill.value(QStringLiteral("bill_date")), now))
-                    bills.append(bill);
+                               "%1 AS _receipted FROM bills b WHERE %2 AND ")
+                    .arg(receipted, countedBill(QStringLiteral("b")));
+            const QVariantList returned = billsWithReturns(txn);
+            if (!returned.isEmpty()) {
+                QVariantList args{start, end};
+                args.append(returned);
+                const Rows plain =
+                    txn.rawQuery(billSql + inRange(QStringLiteral("b.bill_date")) +
+                                     QStringLiteral(" AND b.id IN (%1)")
+                                         .arg(QStringList(returned.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                                 args);
+                for (const Row &bill : plain)
+                    figures.duePendingPaise -= Money::toPaise(billDue(bill));
+                for (const Row &bill : SaleBillReturnProjection::project(txn, plain))
+                    figures.duePendingPaise += Money::toPaise(billDue(bill));
             }
-            for (const Row &bill : SaleBillReturnProjection::project(txn, bills)) {
+
+            // Irregular date texts: few, read by the date parser.
+            Rows oddBills;
+            for (const Row &bill : txn.rawQuery(billSql + irregular(QStringLiteral("b.bill_date")))) {
+                if (CustomerDashboardRules::matches(period, bill.value(QStringLiteral("bill_date")), now))
+                    oddBills.append(bill);
+            }
+            for (const Row &bill : SaleBillReturnProjection::project(txn, oddBills)) {
                 figures.totalPaise += Money::toPaise(Lenient::toDouble(bill.value(QStringLiteral("grand_total"))));
-                figures.duePendingPaise += Money::toPaise(
-                    CustomerDueRules::dueAmount(bill, Lenient::toDouble(bill.value(QStringLiteral("_receipted")))));
+                figures.duePendingPaise += Money::toPaise(billDue(bill));
             }
 
             auto addCollection = [&figures](const QVariant &customer, qint64 paise) {
