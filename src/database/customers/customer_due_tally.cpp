@@ -222,6 +222,12 @@ void CustomerDueTally::Gathering::clear()
 
 // --- tally -----------------------------------------------------------------------
 
+CustomerDueTally &CustomerDueTally::shared()
+{
+    static CustomerDueTally tally;
+    return tally;
+}
+
 std::optional<CustomerDueTotal> CustomerDueTally::update(Database &db, qint64 rowBudget)
 {
     const quint64 connection = db.connectionId();

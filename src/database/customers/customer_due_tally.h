@@ -36,6 +36,9 @@ class Transaction;
 // not a finite number has a balance of 0.
 class CustomerDueTally {
 public:
+    // The program's one tally, shared by every screen that shows dues.
+    static CustomerDueTally &shared();
+
     // Changed customers beyond this number are cheaper to count afresh.
     static constexpr int kMaxIncrementalCustomers = 2000;
 

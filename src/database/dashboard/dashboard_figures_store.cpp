@@ -44,8 +44,7 @@ const QString &countedBill()
 
 CustomerDueTally &dueTally()
 {
-    static CustomerDueTally tally;
-    return tally;
+    return CustomerDueTally::shared();
 }
 
 bool branchMatches(const QString &filter, const QVariant &branch)

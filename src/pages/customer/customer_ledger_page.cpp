@@ -5,6 +5,7 @@
 #include "models/customers/customer_due_rules.h"
 #include "pages/customer/customer_advance_voucher_page.h"
 #include "pages/customer/customer_ledger_details_dialog.h"
+#include "pages/customer/customer_ledger_outputs.h"
 #include "pages/customer/customer_ledger_row_model.h"
 #include "pages/customer/customer_payment_page.h"
 #include "services/session/session_context.h"
@@ -34,6 +35,7 @@ CustomerLedgerPage::CustomerLedgerPage(SessionContext &session, Database &databa
     m_dueFilter = CustomerDueRules::kAllTransactions;
     m_account = CustomerAccountSummary::calculate({}, m_customer, {}, m_selectedBranch, m_selectedYear);
     m_model = new CustomerLedgerRowModel([this](int offset, int limit) { return m_visible.mid(offset, limit); }, this);
+    m_outputs = std::make_unique<CustomerLedgerOutputs>(*this, session);
     buildUi();
     // Sync notices come from the given controller, else the session's.
     m_live =

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,6 +27,7 @@ namespace erp {
 class AppBar;
 class Database;
 class CustomerLedgerFilterBar;
+class CustomerLedgerOutputs;
 class CustomerLedgerRowModel;
 class LiveDataRefreshState;
 class OfflineSyncController;
@@ -86,6 +89,8 @@ public:
     double totalDue() const { return m_ledger.totalDue(); }
     int dueBillCount() const { return m_ledger.dueBillCount(); }
     CustomerLedgerRowModel *rowModel() const { return m_model; }
+    // Print, save, share and WhatsApp of the statement.
+    CustomerLedgerOutputs &outputs() const { return *m_outputs; }
 
 Q_SIGNALS:
     // A load ended and its result (rows or failure) is on screen.
@@ -116,6 +121,7 @@ private:
     PageStack *m_stack;
     Customer m_customer;
     LiveDataRefreshState *m_live = nullptr;
+    std::unique_ptr<CustomerLedgerOutputs> m_outputs;
     quint64 m_ledgerListener = 0;
     bool m_reloadQueued = false;
     // A payment or voucher page of ours lies above: its close decides the reload.

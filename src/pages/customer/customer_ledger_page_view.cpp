@@ -1,7 +1,10 @@
 // The ledger screen's widgets and how they show the page's state.
 #include "models/customers/customer_due_rules.h"
 #include "pages/customer/customer_ledger_filter_bar.h"
+#include "pages/customer/customer_ledger_outputs.h"
 #include "pages/customer/customer_ledger_page.h"
+
+#include "pages/customer/customer_ledger_outputs.h"
 #include "pages/customer/customer_ledger_row_delegate.h"
 #include "pages/customer/customer_ledger_row_model.h"
 #include "pages/customer/customer_money_widgets.h"
@@ -64,6 +67,14 @@ void CustomerLedgerPage::buildUi()
            [this] { openPayment(); });
     action(QStringLiteral("advanceVoucher"), QStringLiteral("savings"), QStringLiteral("Advance Voucher"),
            [this] { openAdvanceVoucher(); });
+    action(QStringLiteral("printLedger"), QStringLiteral("print"), QStringLiteral("Print Ledger"),
+           [this] { m_outputs->printLedger(); });
+    action(QStringLiteral("saveLedgerPdf"), QStringLiteral("picture_as_pdf"), QStringLiteral("Save Ledger PDF"),
+           [this] { m_outputs->saveLedgerPdf(); });
+    action(QStringLiteral("shareLedgerPdf"), QStringLiteral("share"), QStringLiteral("Share Ledger PDF"),
+           [this] { m_outputs->shareLedgerPdf(); });
+    action(QStringLiteral("ledgerWhatsApp"), QStringLiteral("chat"), QStringLiteral("WhatsApp"),
+           [this] { m_outputs->sendLedgerWhatsAppText(); });
     outer->addWidget(m_bar);
 
     m_body = new QStackedWidget(this);

@@ -2,6 +2,7 @@
 
 #include "models/users/app_access_policy.h"
 #include "pages/billing/bill_history_page.h"
+#include "pages/customer/customer_page.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/esavai/esavai_dashboard_page.h"
 #include "pages/inventory/inventory_dashboard_page.h"
@@ -140,6 +141,11 @@ NavigationEntry entryOf(NavigationTarget target)
         break;
     case T::ESevai:
         entry.factory = esavaiCounter;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
+    case T::Customers:
+        entry.factory = CustomerPage::create;
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         break;

@@ -1,0 +1,603 @@
+#include "pages/customer/customer_page.h"
+
+#include "database/customers/customer_delete_impact.h"
+#include "database/customers/customer_store.h"
+#include "models/customers/customer_ledger.h"
+#include "models/customers/customer_list_filter.h"
+#include "models/customers/customer_whatsapp_messages.h"
+#include "models/customers/customer_whatsapp_number.h"
+#include "models/service/service_whatsapp_link.h"
+#include "pages/customer/add_customer_page.h"
+#include "pages/customer/customer_card_delegate.h"
+#include "pages/customer/customer_complete_history_page.h"
+#include "pages/customer/customer_details_dialog.h"
+#include "pages/customer/customer_ledger_page.h"
+#include "pages/customer/customer_payment_page.h"
+#include "pages/dashboard/navigation_registry.h"
+#include "pages/dashboard/workspace_placeholder_page.h"
+#include "platform/desktop_url_launcher.h"
+#include "services/session/session_context.h"
+#include "utils/all_branches.h"
+#include "utils/money.h"
+#include "widgets/app_bar.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/filled_button.h"
+#include "widgets/live_data_refresh_state.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_stack.h"
+#include "widgets/paged_table_model.h"
+#include "widgets/screen_failure.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace erp {
+
+namespace {
+
+using Filter = CustomerListFilter;
+
+QString overviewOf(const QString &period)
+{
+    if (period == QLatin1String("Day"))
+        return QStringLiteral("Today overview");
+    if (period == QLatin1String("Week"))
+        return QStringLiteral("This Week overview");
+    if (period == QLatin1String("Year"))
+        return QStringLiteral("This Year overview");
+    return QStringLiteral("This Month overview");
+}
+
+} // namespace
+
+QWidget *CustomerPage::create(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+    return new CustomerPage(*context.session, *context.database,
+                            context.workspaceStack ? context.workspaceStack : context.appStack,
+                            context.session->syncController());
+}
+
+CustomerPage::CustomerPage(SessionContext &session, Database &database, PageStack *stack, OfflineSyncController *sync,
+                           QWidget *parent)
+    : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_store(database),
+      m_clickToChatHost(ServiceWhatsAppLink::kDefaultHost)
+{
+    setObjectName(QStringLiteral("customerPage"));
+    m_model = new PagedTableModel(
+        {{QStringLiteral("name"), QStringLiteral("Customer")}},
+        [this](int offset, int limit) { return fetchCards(offset, limit); }, kPageSize, this);
+    connect(m_model, &PagedTableModel::fetchFailed, this,
+            [this](const QString &text) { showError(QStringLiteral("Error loading customers: ") + text); });
+    buildUi();
+    m_live = new LiveDataRefreshState(this, sync, [this] { return loadCustomers(); });
+    loadCustomers();
+}
+
+CustomerPage::~CustomerPage() = default;
+
+void CustomerPage::buildUi()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bar = new AppBar(QStringLiteral("Customers"), this);
+    auto *barAdd = new QPushButton(QStringLiteral("Add Customer"), bar);
+    barAdd->setObjectName(QStringLiteral("appBarAddCustomer"));
+    barAdd->setFlat(true);
+    MaterialIcons::setButtonIcon(barAdd, QStringLiteral("person_add"), ThemePalette::color(ThemeColor::Primary),
+                                 QString());
+    barAdd->setText(QStringLiteral("Add Customer"));
+    connect(barAdd, &QPushButton::clicked, this, [this] { openAddCustomer(); });
+    bar->addAction(barAdd);
+    outer->addWidget(bar);
+
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
+    column->setSpacing(ThemePalette::kSpaceMedium);
+    column->addWidget(buildHeader());
+
+    m_searchBox = new QLineEdit(content);
+    m_searchBox->setObjectName(QStringLiteral("customerSearch"));
+    m_searchBox->setPlaceholderText(QStringLiteral("Search Name / Mobile / City / GST / WhatsApp"));
+    m_searchBox->setClearButtonEnabled(true);
+    m_searchBox->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextMuted)),
+                           QLineEdit::LeadingPosition);
+    connect(m_searchBox, &QLineEdit::textChanged, this, [this](const QString &text) { searchCustomers(text); });
+    column->addWidget(m_searchBox);
+
+    auto *countBar = new QHBoxLayout;
+    m_count = new QLabel(content);
+    m_count->setObjectName(QStringLiteral("customerCount"));
+    ThemePalette::applyFont(m_count, ThemeFont::CardHeading, true);
+    countBar->addWidget(m_count, 1);
+    auto *countAdd = new QPushButton(QStringLiteral("Add Customer"), content);
+    countAdd->setObjectName(QStringLiteral("countBarAddCustomer"));
+    FilledButton::apply(countAdd, ThemeColor::Primary, QStringLiteral("add"));
+    connect(countAdd, &QPushButton::clicked, this, [this] { openAddCustomer(); });
+    countBar->addWidget(countAdd);
+    column->addLayout(countBar);
+
+    m_body = new QStackedWidget(content);
+    m_progress = new QLabel(QStringLiteral("Loading customers..."), m_body);
+    static_cast<QLabel *>(m_progress)->setAlignment(Qt::AlignCenter);
+    m_progress->setObjectName(QStringLiteral("customersLoading"));
+    m_body->addWidget(m_progress);
+
+    m_emptyView = new QWidget(m_body);
+    auto *empty = new QVBoxLayout(m_emptyView);
+    empty->addStretch(1);
+    QLabel *icon = MaterialIcons::label(QStringLiteral("people_outline"), ThemePalette::color(ThemeColor::TextMuted),
+                                        ThemePalette::kNoticeIconSize, QString(), m_emptyView);
+    icon->setAlignment(Qt::AlignCenter);
+    empty->addWidget(icon);
+    m_emptyText = new QLabel(m_emptyView);
+    m_emptyText->setObjectName(QStringLiteral("customersEmpty"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    ThemePalette::applyFont(m_emptyText, ThemeFont::CardHeading, true);
+    empty->addWidget(m_emptyText);
+    m_addFirst = new QPushButton(QStringLiteral("Add First Customer"), m_emptyView);
+    m_addFirst->setObjectName(QStringLiteral("addFirstCustomer"));
+    FilledButton::apply(m_addFirst, ThemeColor::Primary, QStringLiteral("person_add"));
+    connect(m_addFirst, &QPushButton::clicked, this, [this] { openAddCustomer(); });
+    empty->addWidget(m_addFirst, 0, Qt::AlignHCenter);
+    empty->addStretch(2);
+    m_body->addWidget(m_emptyView);
+
+    m_list = new QListView(m_body);
+    m_list->setObjectName(QStringLiteral("customerCards"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_delegate = new CustomerCardDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setModel(m_model);
+    connect(m_delegate, &CustomerCardDelegate::actionRequested, this,
+            [this](int row, CustomerCardDelegate::Action action) { runCardAction(row, static_cast<int>(action)); });
+    m_body->addWidget(m_list);
+    column->addWidget(m_body, 1);
+    outer->addWidget(content, 1);
+
+    m_fab = new QPushButton(QStringLiteral("+"), this);
+    m_fab->setObjectName(QStringLiteral("addCustomerFab"));
+    m_fab->setToolTip(QStringLiteral("Add Customer"));
+    FilledButton::apply(m_fab, ThemeColor::Primary);
+    m_fab->setFixedSize(56, 56);
+    m_fab->setStyleSheet(m_fab->styleSheet() + QStringLiteral("QPushButton { border-radius: 28px; font-size: 24px; }"));
+    connect(m_fab, &QPushButton::clicked, this, [this] { openAddCustomer(); });
+}
+
+QWidget *CustomerPage::buildHeader()
+{
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("customerDashboard"));
+    auto *layout = new QVBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(ThemePalette::kSpaceSmall);
+    auto *title = new QLabel(QStringLiteral("Customer Dashboard"), header);
+    ThemePalette::applyFont(title, ThemeFont::FormHeading, true);
+    layout->addWidget(title);
+    auto *chips = new QHBoxLayout;
+    for (const QString &period : kPeriods) {
+        auto *chip = new QPushButton(period, header);
+        chip->setObjectName(QStringLiteral("period-") + period);
+        chip->setCheckable(true);
+        chip->setAutoExclusive(false);
+        connect(chip, &QPushButton::clicked, this, [this, period] { setPeriod(period); });
+        chips->addWidget(chip);
+        m_chips.insert(period, chip);
+    }
+    chips->addStretch(1);
+    layout->addLayout(chips);
+    m_overview = new QLabel(header);
+    m_overview->setObjectName(QStringLiteral("periodOverview"));
+    m_overview->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    layout->addWidget(m_overview);
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(ThemePalette::kSpaceMedium);
+    QLabel *amount = nullptr;
+    cards->addWidget(metricCard(Filter::kTotal, QStringLiteral("Total Amount"), &amount));
+    cards->addWidget(metricCard(Filter::kCollection, QStringLiteral("Collection Amount"), &amount));
+    cards->addWidget(metricCard(Filter::kDue, QStringLiteral("Due Pending Amount"), &amount));
+    layout->addLayout(cards);
+    return header;
+}
+
+QPushButton *CustomerPage::metricCard(const QString &metric, const QString &title, QLabel **amount)
+{
+    auto *card = new QPushButton(this);
+    card->setObjectName(QStringLiteral("metric-") + metric);
+    card->setMinimumSize(210, 72);
+    card->setCursor(Qt::PointingHandCursor);
+    auto *layout = new QVBoxLayout(card);
+    *amount = new QLabel(card);
+    (*amount)->setObjectName(QStringLiteral("metricAmount-") + metric);
+    ThemePalette::applyFont(*amount, ThemeFont::CardHeading, true);
+    (*amount)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(*amount);
+    auto *label = new QLabel(title, card);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(label);
+    connect(card, &QPushButton::clicked, this, [this, metric] { selectMetric(metric); });
+    m_metricCards.insert(metric, card);
+    m_metricAmounts.insert(metric, *amount);
+    return card;
+}
+
+void CustomerPage::becameCurrent()
+{
+    m_live->routeBecameCurrent();
+}
+
+QFuture<void> CustomerPage::loadCustomers()
+{
+    const int load = m_live->beginLiveLoad();
+    if (!m_live->isRefreshing()) {
+        m_live->requestBackgroundSync();
+        m_loading = true;
+        render();
+    }
+    runLoad(load);
+    return QtFuture::makeReadyFuture();
+}
+
+void CustomerPage::runLoad(int load)
+{
+    if (!m_live->isLatestLiveLoad(load))
+        return;
+    try {
+        // The first count of every customer's due runs in steps, so a large
+        // file never holds the window; the load goes on at the next turn.
+        const std::optional<QHash<qint64, qint64>> balances = m_store.getDueBalances(kDueStepRows);
+        if (!balances) {
+            QPointer<CustomerPage> self = this;
+            QTimer::singleShot(0, this, [self, load] {
+                if (self)
+                    self->runLoad(load);
+            });
+            return;
+        }
+        const QDateTime now = m_session.now();
+        CustomerListStore::PeriodFigures figures = m_store.getPeriodFigures(m_period, now);
+        QHash<qint64, qint64> due;
+        for (auto it = balances->cbegin(); it != balances->cend(); ++it) {
+            if (Filter::isAboveTolerance(it.value()))
+                due.insert(it.key(), it.value());
+        }
+        const bool any = m_store.countCustomers() > 0;
+        QList<qint64> found = m_store.searchCustomerIds(m_search);
+        m_loadedAt = now;
+        m_figures = std::move(figures);
+        m_dueBalances = std::move(due);
+        m_dueDays.clear();
+        m_anyCustomer = any;
+        m_foundIds = std::move(found);
+        m_loading = false;
+        applyFilter();
+    } catch (const std::exception &error) {
+        m_loading = false;
+        render();
+        showError(ScreenFailure::text(QStringLiteral("Error loading customers: "), error));
+    }
+    Q_EMIT customersLoaded();
+}
+
+void CustomerPage::setPeriod(const QString &period)
+{
+    if (period == m_period) {
+        render();
+        return;
+    }
+    m_period = period;
+    loadCustomers();
+}
+
+void CustomerPage::selectMetric(const QString &metric)
+{
+    m_metric = metric;
+    applyFilter();
+}
+
+void CustomerPage::searchCustomers(const QString &text)
+{
+    m_search = text;
+    if (m_loading)
+        return;
+    try {
+        m_foundIds = m_store.searchCustomerIds(text);
+    } catch (const std::exception &error) {
+        showError(ScreenFailure::text(QStringLiteral("Error loading customers: "), error));
+        return;
+    }
+    applyFilter();
+}
+
+void CustomerPage::applyFilter()
+{
+    m_shownIds = Filter::applyMetric(m_foundIds, m_metric, m_dueBalances, m_figures.collectionByCustomer);
+    m_model->reload();
+    // The first cards come with the figures, not a frame later.
+    if (m_model->canFetchMore({}))
+        m_model->fetchMore({});
+    render();
+}
+
+QList<QVariantMap> CustomerPage::fetchCards(int offset, int limit)
+{
+    QList<QVariantMap> rows;
+    for (const Customer &customer : m_store.getCustomersByIds(m_shownIds.mid(offset, limit))) {
+        QVariantMap row = customer.toMap();
+        const qint64 id = customer.id.value_or(0);
+        const qint64 due = m_dueBalances.value(id);
+        if (Filter::isAboveTolerance(due)) {
+            row.insert(QStringLiteral("_due_paise"), due);
+            row.insert(QStringLiteral("_due_days"), oldestDueDays(id));
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+int CustomerPage::oldestDueDays(qint64 customerId)
+{
+    const auto known = m_dueDays.constFind(customerId);
+    if (known != m_dueDays.constEnd())
+        return *known;
+    if (!Filter::isAboveTolerance(m_dueBalances.value(customerId)))
+        return 0;
+    const int days = m_store.getOldestDueDays(customerId, m_loadedAt.isValid() ? m_loadedAt : m_session.now());
+    m_dueDays.insert(customerId, days);
+    return days;
+}
+
+std::optional<Customer> CustomerPage::customerAt(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return std::nullopt;
+    return Customer::fromMap(m_model->rowAt(row));
+}
+
+void CustomerPage::render()
+{
+    for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it)
+        it.value()->setChecked(it.key() == m_period);
+    m_overview->setText(overviewOf(m_period));
+    const QHash<QString, qint64> amounts{{Filter::kTotal, m_figures.totalPaise},
+                                         {Filter::kCollection, m_figures.collectionPaise},
+                                         {Filter::kDue, m_figures.duePendingPaise}};
+    for (auto it = m_metricAmounts.cbegin(); it != m_metricAmounts.cend(); ++it) {
+        it.value()->setText(CustomerLedger::money(Money::fromPaise(amounts.value(it.key()))));
+        QPushButton *card = m_metricCards.value(it.key());
+        const bool current = it.key() == m_metric;
+        card->setProperty("current", current);
+        card->setStyleSheet(ThemePalette::cardStyle(card->objectName(),
+                                                    current ? ThemeColor::InfoTint : ThemeColor::Surface,
+                                                    current ? ThemeColor::Primary : ThemeColor::Border));
+    }
+    m_count->setText(QStringLiteral("Customers: %1  •  Due: %2")
+                         .arg(m_shownIds.size())
+                         .arg(Filter::dueCount(m_shownIds, m_dueBalances)));
+    if (m_loading) {
+        m_body->setCurrentWidget(m_progress);
+    } else if (m_shownIds.isEmpty()) {
+        m_emptyText->setText(Filter::emptyText(m_anyCustomer, m_metric));
+        m_addFirst->setVisible(!m_anyCustomer);
+        m_body->setCurrentWidget(m_emptyView);
+    } else {
+        m_body->setCurrentWidget(m_list);
+    }
+    placeFab();
+}
+
+void CustomerPage::placeFab()
+{
+    m_fab->move(width() - m_fab->width() - ThemePalette::kPagePadding,
+                height() - m_fab->height() - ThemePalette::kPagePadding);
+    m_fab->raise();
+}
+
+void CustomerPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFab();
+}
+
+void CustomerPage::runCardAction(int row, int action)
+{
+    const std::optional<Customer> customer = customerAt(row);
+    if (!customer)
+        return;
+    switch (static_cast<CustomerCardDelegate::Action>(action)) {
+    case CustomerCardDelegate::Action::View:
+        showCustomerDetails(*customer);
+        break;
+    case CustomerCardDelegate::Action::WhatsApp:
+        sendDueWhatsApp(*customer);
+        break;
+    case CustomerCardDelegate::Action::Payment:
+        openCustomerPayment(*customer);
+        break;
+    case CustomerCardDelegate::Action::Ledger:
+        openCustomerLedger(*customer);
+        break;
+    case CustomerCardDelegate::Action::Menu: {
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("customerCardMenu"));
+        QAction *view = menu.addAction(QStringLiteral("View"));
+        QAction *edit = menu.addAction(QStringLiteral("Edit"));
+        QAction *remove = menu.addAction(QStringLiteral("Delete"));
+        const QRect rowRect = m_list->visualRect(m_model->index(row, 0));
+        const QRect button = CustomerCardDelegate::actionRect(rowRect, CustomerCardDelegate::Action::Menu);
+        QAction *chosen = menu.exec(m_list->viewport()->mapToGlobal(button.bottomLeft()));
+        if (chosen == view)
+            showCustomerDetails(*customer);
+        else if (chosen == edit)
+            openEditCustomer(*customer);
+        else if (chosen == remove)
+            deleteCustomer(*customer);
+        break;
+    }
+    }
+}
+
+void CustomerPage::pushAndReload(QWidget *page, bool onlyWhenTrue)
+{
+    if (!m_stack) {
+        delete page;
+        return;
+    }
+    QPointer<CustomerPage> self = this;
+    m_stack->push(page, [self, onlyWhenTrue](const std::optional<QVariant> &result) {
+        if (!self)
+            return;
+        if (!onlyWhenTrue || (result && result->toBool()))
+            self->loadCustomers();
+    });
+}
+
+void CustomerPage::openAddCustomer()
+{
+    pushAndReload(new AddCustomerPage(m_session, m_database, m_stack), true);
+}
+
+void CustomerPage::openEditCustomer(const Customer &customer)
+{
+    pushAndReload(new AddCustomerPage(m_session, m_database, m_stack, customer), true);
+}
+
+void CustomerPage::openCustomerLedger(const Customer &customer)
+{
+    pushAndReload(new CustomerLedgerPage(m_session, m_database, m_stack, customer, AllBranches::kName,
+                                         m_session.syncController()),
+                  false);
+}
+
+void CustomerPage::openCustomerPayment(const Customer &customer)
+{
+    pushAndReload(new CustomerPaymentPage(m_session, m_database, m_stack, customer, AllBranches::kName), false);
+}
+
+void CustomerPage::openCustomerHistory(const Customer &customer)
+{
+    if (m_stack)
+        m_stack->push(new CustomerCompleteHistoryPage(m_session, m_database, m_stack, customer));
+}
+
+void CustomerPage::showCustomerDetails(const Customer &customer)
+{
+    CustomerDetailsDialog dialog(customer, this);
+    dialog.exec();
+    switch (dialog.choice()) {
+    case CustomerDetailsDialog::Choice::Edit:
+        openEditCustomer(customer);
+        break;
+    case CustomerDetailsDialog::Choice::Ledger:
+        if (m_stack)
+            m_stack->push(new CustomerLedgerPage(m_session, m_database, m_stack, customer, AllBranches::kName,
+                                                 m_session.syncController()));
+        break;
+    case CustomerDetailsDialog::Choice::History:
+        openCustomerHistory(customer);
+        break;
+    case CustomerDetailsDialog::Choice::None:
+        break;
+    }
+}
+
+void CustomerPage::sendDueWhatsApp(const Customer &customer)
+{
+    const qint64 due = customer.id ? m_dueBalances.value(*customer.id) : 0;
+    if (!Filter::isAboveTolerance(due))
+        return;
+    const QString number = CustomerWhatsAppNumber::of(customer);
+    if (number.isEmpty()) {
+        showError(QStringLiteral("Customer WhatsApp/mobile number is missing."));
+        return;
+    }
+    const QString business = m_session.company().businessName();
+    const QString message = CustomerWhatsAppMessages::dueReminder(business, customer.name, Money::fromPaise(due),
+                                                                  oldestDueDays(*customer.id));
+    bool opened = false;
+    try {
+        if (!m_launcher) {
+            m_systemLauncher = std::make_unique<DesktopUrlLauncher>();
+            m_launcher = m_systemLauncher.get();
+        }
+        // The link takes digits only; a number with a "+" inside opens nothing.
+        opened = m_launcher->openUrl(ServiceWhatsAppLink::link(m_clickToChatHost, number, message));
+    } catch (const std::exception &) {
+        opened = false;
+    }
+    if (!opened)
+        showError(QStringLiteral("Could not open WhatsApp."));
+}
+
+void CustomerPage::deleteCustomer(const Customer &customer)
+{
+    if (!customer.id) {
+        showError(QStringLiteral("Customer record is missing."));
+        return;
+    }
+    QPointer<CustomerPage> self = this;
+    try {
+        CustomerStore store(m_database);
+        const CustomerDeleteImpact impact = store.getCustomerDeleteImpact(*customer.id);
+        if (!impact.canDelete()) {
+            QStringList lines{QLatin1Char('"') + customer.name + QStringLiteral("\" has linked business records:"),
+                              QString()};
+            for (const QString &label : impact.linkedRecordLabels())
+                lines.append(QStringLiteral("• ") + label);
+            lines.append(QString());
+            lines.append(QStringLiteral("Keep this Customer Master record so invoices, service history, payments and "
+                                        "CRM history remain correctly linked."));
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Customer cannot be deleted"),
+                            lines.join(QLatin1Char('\n')), QMessageBox::NoButton, this);
+            box.setObjectName(QStringLiteral("customerCannotBeDeleted"));
+            box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+            box.exec();
+            return;
+        }
+        const bool confirmed =
+            ConfirmDialog::ask(this, QStringLiteral("Delete unused customer"),
+                               QLatin1Char('"') + customer.name +
+                                   QStringLiteral("\" has no linked invoice, quotation, service, payment or CRM "
+                                                  "history. Delete this Customer Master record?"),
+                               QStringLiteral("Cancel"), QStringLiteral("Delete"));
+        if (!self || !confirmed)
+            return;
+        if (!store.deleteCustomerIfUnused(*customer.id)) {
+            showError(QStringLiteral("Customer was not deleted because linked records now exist."));
+            return;
+        }
+        SnackBar::showSuccess(this, QStringLiteral("Unused customer deleted successfully"));
+        loadCustomers();
+    } catch (const std::exception &error) {
+        if (self)
+            showError(ScreenFailure::text(QStringLiteral("Error checking customer: "), error));
+    }
+}
+
+void CustomerPage::showError(const QString &text)
+{
+    SnackBar::showError(this, text);
+}
+
+} // namespace erp

@@ -1,0 +1,219 @@
+#include "customer_pages_fixture.h"
+
+#include "database/service/service_job_card_credential_store.h"
+#include "pages/customer/customer_complete_history_page.h"
+#include "pages/customer/customer_history_sheet.h"
+#include "services/service/job_card_credential_cipher.h"
+
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+using Section = CustomerCompleteHistoryPage::Section;
+
+// The complete history of the fixture's customer, read through the page.
+class CustomerCompleteHistoryPageTest : public CustomerPagesFixture {
+protected:
+    CustomerCompleteHistoryPage *openHistory(const Customer &whose)
+    {
+        history = new CustomerCompleteHistoryPage(*session, *db, stack, whose);
+        stack->push(history);
+        QApplication::processEvents();
+        return history;
+    }
+    CustomerCompleteHistoryPage *openHistory() { return openHistory(customer()); }
+    // The fourth summary card: its title and amount.
+    std::pair<QString, QString> owing() { return {textOf(history, "summaryTitle3"), textOf(history, "summaryValue3")}; }
+
+    qint64 addJobCard(const QString &number, const QString &category, const QVariant &customerIdValue)
+    {
+        return insert(*db, QStringLiteral("service_job_cards"),
+                      map({{"job_card_number", number},
+                           {"service_category", category},
+                           {"customer_id", customerIdValue},
+                           {"customer_name", QStringLiteral("Ravi Kumar")},
+                           {"product_or_project", QStringLiteral("4 camera kit")},
+                           {"job_status", QStringLiteral("New / Received")},
+                           {"estimate_date", QStringLiteral("2026-05-02")},
+                           {"delivery_date", QStringLiteral("2026-05-09")},
+                           {"delivery_time", QStringLiteral("17:00")},
+                           {"created_at", QStringLiteral("2026-05-02T10:00:00.000")}}));
+    }
+    void storeLogin(qint64 card, const QString &category, const ServiceJobCardCredential &login)
+    {
+        ServiceJobCardCredentialStore(*db, JobCardCredentialCipher::instance(*session))
+            .save(card, QStringLiteral("JC-%1").arg(card), category, login);
+    }
+    // Opens the job card's sheet and lets `look` read it before closing it.
+    void inSheet(int row, const std::function<void(CustomerHistorySheet *)> &look)
+    {
+        bool seen = false;
+        onDialog<CustomerHistorySheet>([&](CustomerHistorySheet *sheet) {
+            look(sheet);
+            seen = true;
+            sheet->reject();
+        });
+        history->showDetails(Section::JobCards, row);
+        EXPECT_TRUE(seen);
+    }
+    static QString valueOf(CustomerHistorySheet *sheet, const QString &label)
+    {
+        auto *value = sheet->findChild<QLabel *>(QStringLiteral("value-") + label);
+        return value ? value->text() : QStringLiteral("<none>");
+    }
+
+    CustomerCompleteHistoryPage *history = nullptr;
+};
+
+TEST_F(CustomerCompleteHistoryPageTest, WithoutDocumentsTheOpeningDecidesTheFourthCard)
+{
+    struct Case {
+        double opening;
+        const char *type;
+        const char *title;
+        const char *amount;
+    };
+    const Case cases[] = {
+        {500, "RECEIVABLE", "Outstanding", "₹500.00"},
+        {500, " payable ", "Customer Advance", "₹500.00"},
+        {0, "RECEIVABLE", "Balance Cleared", "₹0.00"},
+        {0.01, "RECEIVABLE", "Balance Cleared", "₹0.01"},
+    };
+    for (const Case &c : cases) {
+        Customer whose = customer();
+        whose.openingBalance = c.opening;
+        whose.openingBalanceType = QString::fromUtf8(c.type);
+        openHistory(whose);
+        EXPECT_EQ(owing(), (std::pair<QString, QString>{QString::fromUtf8(c.title), QString::fromUtf8(c.amount)}))
+            << c.opening << c.type;
+        EXPECT_EQ(textOf(history, "summaryValue1"), QStringLiteral("₹0.00"));
+        EXPECT_EQ(textOf(history, "summaryValue2"), QStringLiteral("₹0.00"));
+        QStringList empties;
+        for (QLabel *label : history->findChildren<QLabel *>(QStringLiteral("sectionEmpty")))
+            empties.append(label->text());
+        EXPECT_EQ(empties,
+                  (QStringList{QStringLiteral("No sales found"), QStringLiteral("No payments found"),
+                               QStringLiteral("No service Job Cards found"), QStringLiteral("No quotations found"),
+                               QStringLiteral("No CRM leads linked to this customer"),
+                               QStringLiteral("No CRM follow-up records for this customer")}));
+        stack->pop();
+    }
+}
+
+TEST_F(CustomerCompleteHistoryPageTest, ListsTheCustomersRowsAndFiguresWithLeadsAndFollowups)
+{
+    addBill(QStringLiteral("GST-1"), 1000);
+    const qint64 bill = addBill(QStringLiteral("GST-2"), 500);
+    addReceipt(bill, 300);
+    const qint64 other = insert(*db, QStringLiteral("customers"),
+                                map({{"name", QStringLiteral("Other")}, {"mobile", QStringLiteral("9000000009")}}));
+    addJobCard(QStringLiteral("JC-1"), QStringLiteral("CCTV"), QString::number(customerId));
+    addJobCard(QStringLiteral("JC-2"), QStringLiteral("CCTV"), other);
+    addJobCard(QStringLiteral("JC-3"), QStringLiteral("CCTV"), QVariant());
+    const qint64 lead = insert(*db, QStringLiteral("crm_leads"),
+                               map({{"lead_number", QStringLiteral("LEAD-7")},
+                                    {"name", QStringLiteral("Ravi Kumar")},
+                                    {"requirement", QStringLiteral("Shop cameras")},
+                                    {"temperature", QString()},
+                                    {"customer_id", customerId}}));
+    insert(*db, QStringLiteral("crm_lead_followups"),
+           map({{"lead_id", lead},
+                {"follow_up_date", QStringLiteral("2026-09-01")},
+                {"note", QStringLiteral("Called")},
+                {"status", QStringLiteral("completed")}}));
+    openHistory();
+
+    ASSERT_EQ(history->history().jobCards.size(), 1);
+    EXPECT_EQ(history->history().jobCards.first().value(QStringLiteral("job_card_number")).toString(),
+              QStringLiteral("JC-1"));
+    EXPECT_EQ(owing(), (std::pair<QString, QString>{QStringLiteral("Outstanding"), QStringLiteral("₹1200.00")}));
+    EXPECT_EQ(textOf(history, "summaryValue4"), QStringLiteral("1"));
+    EXPECT_EQ(textOf(history, "summaryValue6"), QStringLiteral("1"));
+    QStringList rows;
+    for (QPushButton *row : history->findChildren<QPushButton *>(QStringLiteral("historyRow")))
+        rows.append(row->text());
+    const QString all = rows.join(QLatin1Char('|'));
+    EXPECT_TRUE(all.contains(QStringLiteral("LEAD-7 • New")));
+    // An empty temperature reads WARM; "completed" in lower case is still pending.
+    EXPECT_TRUE(all.contains(QStringLiteral("WARM • ₹0.00 • Salesperson: "))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("LEAD-7 • 01-09-2026 • Pending"))) << all.toStdString();
+
+    // The search narrows the sections, not the figures.
+    typeInto(child<QLineEdit>(history, "historySearch"), QStringLiteral("  gst-2 "));
+    EXPECT_EQ(history->shownRows(Section::Sales).size(), 1);
+    EXPECT_EQ(textOf(history, "summaryValue1"), QStringLiteral("₹1500.00"));
+    QStringList empties;
+    for (QLabel *label : history->findChildren<QLabel *>(QStringLiteral("sectionEmpty")))
+        empties.append(label->text());
+    EXPECT_TRUE(empties.contains(QStringLiteral("No linked leads match your search")));
+}
+
+TEST_F(CustomerCompleteHistoryPageTest, LoginsStayMaskedUntilRevealedAndPasswordsAreNotSearched)
+{
+    const qint64 cctv = addJobCard(QStringLiteral("JC-10"), QStringLiteral("CCTV"), customerId);
+    ServiceJobCardCredential login;
+    login.username = QStringLiteral("dvradmin");
+    login.password = QStringLiteral("s3cret-42");
+    storeLogin(cctv, QStringLiteral("CCTV"), login);
+    const qint64 laptop = addJobCard(QStringLiteral("JC-11"), QStringLiteral("Computer & Laptop"), customerId);
+    ServiceJobCardCredential pattern;
+    pattern.pattern = {1, 5, 9, 6};
+    // Kept when the card was a phone job; the card is a laptop job now.
+    storeLogin(laptop, QStringLiteral("Mobile"), pattern);
+    openHistory();
+    ASSERT_EQ(history->shownRows(Section::JobCards).size(), 2);
+
+    // Newest first: the laptop card, with only a pattern.
+    inSheet(0, [](CustomerHistorySheet *sheet) {
+        EXPECT_EQ(valueOf(sheet, QStringLiteral("Computer / Laptop Login ID")), QStringLiteral("-"));
+        EXPECT_EQ(valueOf(sheet, QStringLiteral("Computer / Laptop Password")), QStringLiteral("-"));
+        auto *drawing = sheet->findChild<QWidget *>(QStringLiteral("patternPreview"));
+        ASSERT_NE(drawing, nullptr);
+        EXPECT_FALSE(drawing->isVisible());
+        sheet->findChild<QToolButton *>(QStringLiteral("reveal-Pattern"))->click();
+        EXPECT_TRUE(drawing->isVisible());
+    });
+    inSheet(1, [](CustomerHistorySheet *sheet) {
+        EXPECT_EQ(valueOf(sheet, QStringLiteral("DVR / NVR User ID")), QStringLiteral("dvradmin"));
+        EXPECT_EQ(valueOf(sheet, QStringLiteral("DVR / NVR Password")), CustomerHistorySheet::kMasked);
+        EXPECT_EQ(valueOf(sheet, QStringLiteral("Mobile Login Password")), QStringLiteral("-"));
+        sheet->findChild<QToolButton *>(QStringLiteral("reveal-DVR / NVR Password"))->click();
+        EXPECT_EQ(valueOf(sheet, QStringLiteral("DVR / NVR Password")), QStringLiteral("s3cret-42"));
+    });
+    // Reopened: masked again.
+    inSheet(1, [](CustomerHistorySheet *sheet) {
+        EXPECT_EQ(valueOf(sheet, QStringLiteral("DVR / NVR Password")), CustomerHistorySheet::kMasked);
+    });
+
+    typeInto(child<QLineEdit>(history, "historySearch"), QStringLiteral("s3cret"));
+    EXPECT_TRUE(history->shownRows(Section::JobCards).isEmpty());
+    typeInto(child<QLineEdit>(history, "historySearch"), QStringLiteral("DVRADMIN"));
+    ASSERT_EQ(history->shownRows(Section::JobCards).size(), 1);
+    EXPECT_EQ(history->shownRows(Section::JobCards).first().value(QStringLiteral("id")).toLongLong(), cctv);
+}
+
+TEST_F(CustomerCompleteHistoryPageTest, ALoginThatCannotBeOpenedHereIsNamedAndTheRestLoads)
+{
+    const qint64 card = addJobCard(QStringLiteral("JC-20"), QStringLiteral("CCTV"), customerId);
+    ServiceJobCardCredential login;
+    login.password = QStringLiteral("pw");
+    storeLogin(card, QStringLiteral("CCTV"), login);
+    // Sealed elsewhere: the stored value no longer opens with this key.
+    execute(
+        *db,
+        QStringLiteral("UPDATE service_job_card_credentials SET password_encrypted = 'garbage' WHERE job_card_id = ?"),
+        {card});
+    addBill(QStringLiteral("GST-5"), 100);
+    openHistory();
+    EXPECT_TRUE(history->errorText().isEmpty()) << history->errorText().toStdString();
+    EXPECT_EQ(history->history().sales.size(), 1);
+    inSheet(0, [](CustomerHistorySheet *sheet) {
+        auto *note = sheet->findChild<QLabel *>(QStringLiteral("loginUnavailable"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), QStringLiteral("Login details unavailable on this computer."));
+    });
+}
+
+} // namespace
+} // namespace erp::test

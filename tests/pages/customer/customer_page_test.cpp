@@ -1,0 +1,309 @@
+#include "customer_pages_fixture.h"
+
+#include "pages/customer/add_customer_page.h"
+#include "pages/customer/customer_card_delegate.h"
+#include "pages/customer/customer_details_dialog.h"
+#include "pages/customer/customer_page.h"
+#include "support/recording_url_launcher.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/paged_table_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QListView>
+#include <QUrlQuery>
+
+namespace erp::test {
+namespace {
+
+// The customer list over the fixture's one customer ("  ravi Kumar"), the
+// session's clock on 30 September 2026.
+class CustomerPageTest : public CustomerPagesFixture {
+protected:
+    CustomerPage *openList()
+    {
+        list = new CustomerPage(*session, *db, stack);
+        list->setUrlLauncher(&launcher);
+        stack->push(list);
+        QApplication::processEvents();
+        return list;
+    }
+    QString count() { return textOf(list, "customerCount"); }
+    QListView *cards() { return child<QListView>(list, "customerCards"); }
+    // Clicks a card's button (or the card itself) as the user does.
+    void clickCard(int row, CustomerCardDelegate::Action action)
+    {
+        QListView *view = cards();
+        const QRect rect = view->visualRect(list->model()->index(row, 0));
+        const QRect target = CustomerCardDelegate::actionRect(rect, action);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, target.center());
+    }
+    QStringList reminderLines()
+    {
+        if (launcher.opened.isEmpty())
+            return {};
+        const QUrl url = launcher.opened.last();
+        return QUrlQuery(url).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded).split(QLatin1Char('\n'));
+    }
+    qint64 addPlainCustomer(const QString &name, const QString &mobile, const QVariantMap &more = {})
+    {
+        QVariantMap row = more;
+        row.insert(QStringLiteral("name"), name);
+        row.insert(QStringLiteral("mobile"), mobile);
+        return insert(*db, QStringLiteral("customers"), row);
+    }
+    // The form on top of the stack, after a click on the floating button.
+    AddCustomerPage *openForm()
+    {
+        QTest::mouseClick(child<QPushButton>(list, "addCustomerFab"), Qt::LeftButton);
+        auto *form = qobject_cast<AddCustomerPage *>(stack->top());
+        EXPECT_NE(form, nullptr);
+        return form;
+    }
+    QString saveAndSnack(AddCustomerPage *form)
+    {
+        clearSnack();
+        QTest::mouseClick(child<QPushButton>(form, "save-customer"), Qt::LeftButton);
+        return snack();
+    }
+
+    CustomerPage *list = nullptr;
+    RecordingUrlLauncher launcher;
+};
+
+TEST_F(CustomerPageTest, AnEmptyFileInvitesTheFirstCustomerAndAHiddenListDoesNot)
+{
+    execute(*db, QStringLiteral("DELETE FROM customers"));
+    openList();
+    EXPECT_EQ(textOf(list, "customersEmpty"), QStringLiteral("No Customers Yet"));
+    EXPECT_TRUE(child<QPushButton>(list, "addFirstCustomer")->isVisible());
+    EXPECT_EQ(count(), QStringLiteral("Customers: 0  •  Due: 0"));
+
+    addPlainCustomer(QStringLiteral("Anbu"), QStringLiteral("9000000001"));
+    list->loadCustomers();
+    typeInto(child<QLineEdit>(list, "customerSearch"), QStringLiteral("zzz"));
+    EXPECT_EQ(textOf(list, "customersEmpty"), QStringLiteral("No Customers Found"));
+    EXPECT_FALSE(child<QPushButton>(list, "addFirstCustomer")->isVisible());
+    typeInto(child<QLineEdit>(list, "customerSearch"), QString());
+    QTest::mouseClick(child<QPushButton>(list, "metric-due"), Qt::LeftButton);
+    EXPECT_EQ(textOf(list, "customersEmpty"), QStringLiteral("No Due Pending Customers"));
+}
+
+TEST_F(CustomerPageTest, DashboardCountsThePeriodAndTheListCountsWhoOwes)
+{
+    addBill(QStringLiteral("GST-1"), 1000, 0, QStringLiteral("2026-09-29"));
+    // A cancelled bill and its receipt count nowhere.
+    const qint64 cancelled = addBill(QStringLiteral("GST-2"), 700, 0, QStringLiteral("2026-09-10"));
+    execute(*db, QStringLiteral("UPDATE bills SET bill_status = 'CANCELLED' WHERE id = ?"), {cancelled});
+    addReceipt(cancelled, 700, QString(), QStringLiteral("2026-09-10"));
+    // An advance of another customer, earlier this year.
+    const qint64 other = addPlainCustomer(QStringLiteral("Meena"), QStringLiteral("9000000002"));
+    insert(*db, QStringLiteral("customer_payments"),
+           map({{"receipt_number", QStringLiteral("ADV-1")},
+                {"customer_id", other},
+                {"payment_date", QStringLiteral("2026-03-01")},
+                {"amount", 250.0},
+                {"payment_mode", QStringLiteral("Cash")}}));
+    openList();
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+
+    EXPECT_EQ(textOf(list, "metricAmount-total"), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(textOf(list, "metricAmount-collection"), QStringLiteral("₹0.00"));
+    EXPECT_EQ(textOf(list, "metricAmount-due"), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(textOf(list, "periodOverview"), QStringLiteral("This Month overview"));
+    EXPECT_EQ(count(), QStringLiteral("Customers: 2  •  Due: 1"));
+
+    QTest::mouseClick(child<QPushButton>(list, "period-Year"), Qt::LeftButton);
+    EXPECT_EQ(list->period(), QStringLiteral("Year"));
+    EXPECT_EQ(textOf(list, "periodOverview"), QStringLiteral("This Year overview"));
+    EXPECT_EQ(textOf(list, "metricAmount-collection"), QStringLiteral("₹250.00"));
+    QTest::mouseClick(child<QPushButton>(list, "metric-collection"), Qt::LeftButton);
+    EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 0"));
+    ASSERT_TRUE(list->customerAt(0).has_value());
+    EXPECT_EQ(list->customerAt(0)->name, QStringLiteral("Meena"));
+    QTest::mouseClick(child<QPushButton>(list, "metric-due"), Qt::LeftButton);
+    EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 1"));
+    EXPECT_EQ(list->customerAt(0)->id, customerId);
+
+    // The search trims and ignores case, and finds an email too.
+    QTest::mouseClick(child<QPushButton>(list, "metric-total"), Qt::LeftButton);
+    execute(*db, QStringLiteral("UPDATE customers SET email = 'meena@shop.in' WHERE id = ?"), {other});
+    list->loadCustomers();
+    typeInto(child<QLineEdit>(list, "customerSearch"), QStringLiteral(" rAVi "));
+    EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 1"));
+    typeInto(child<QLineEdit>(list, "customerSearch"), QStringLiteral("@SHOP"));
+    EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 0"));
+    EXPECT_EQ(list->customerAt(0)->name, QStringLiteral("Meena"));
+}
+
+TEST_F(CustomerPageTest, TheWhatsAppButtonSendsTheReminderWithTheDueAge)
+{
+    addBill(QStringLiteral("GST-1"), 1250.5, 0, QStringLiteral("2026-09-29"));
+    openList();
+    clickCard(0, CustomerCardDelegate::Action::WhatsApp);
+    ASSERT_EQ(launcher.opened.size(), 1);
+    EXPECT_EQ(launcher.opened.first().scheme(), QStringLiteral("https"));
+    EXPECT_EQ(launcher.opened.first().path(), QStringLiteral("/919876543210"));
+    const QString business = session->company().businessName();
+    EXPECT_EQ(reminderLines(), (QStringList{business, QString(), QStringLiteral("Dear   ravi Kumar,"),
+                                            QStringLiteral("Your pending payment is ₹1250.50 (pending for 1 day)."),
+                                            QStringLiteral("Kindly arrange the payment at your convenience."),
+                                            QString(), QStringLiteral("Thank you,"), business}));
+
+    // Billed today: "due today" in the text and on the badge.
+    execute(*db, QStringLiteral("UPDATE bills SET bill_date = '2026-09-30'"));
+    list->loadCustomers();
+    QApplication::processEvents();
+    EXPECT_EQ(list->model()->rowAt(0).value(QStringLiteral("_due_days")).toInt(), 0);
+    EXPECT_EQ(CustomerCardDelegate::dueBadgeText(list->duePaise(customerId), 0),
+              QStringLiteral("₹1250.50 • Due today"));
+    clickCard(0, CustomerCardDelegate::Action::WhatsApp);
+    ASSERT_EQ(launcher.opened.size(), 2);
+    EXPECT_EQ(reminderLines().value(3), QStringLiteral("Your pending payment is ₹1250.50 (due today)."));
+
+    // A link that cannot be opened, and a customer without a number.
+    launcher.answer = false;
+    clickCard(0, CustomerCardDelegate::Action::WhatsApp);
+    EXPECT_EQ(snack(), QStringLiteral("Could not open WhatsApp."));
+    execute(*db, QStringLiteral("UPDATE customers SET mobile = '', whatsapp = ' - '"));
+    list->loadCustomers();
+    QApplication::processEvents();
+    clickCard(0, CustomerCardDelegate::Action::WhatsApp);
+    EXPECT_EQ(snack(), QStringLiteral("Customer WhatsApp/mobile number is missing."));
+    EXPECT_EQ(launcher.opened.size(), 3);
+}
+
+TEST_F(CustomerPageTest, APayableOpeningAboveTheDuesOrADueOfOnePaisaShowsNoBadge)
+{
+    addBill(QStringLiteral("GST-1"), 1000, 0, QStringLiteral("2026-09-01"));
+    const qint64 paisa = addPlainCustomer(QStringLiteral("Paisa"), QStringLiteral("9000000003"));
+    insert(*db, QStringLiteral("bills"),
+           map({{"bill_number", QStringLiteral("GST-9")},
+                {"bill_type", QStringLiteral("GST")},
+                {"customer_id", paisa},
+                {"bill_date", QStringLiteral("2026-09-01")},
+                {"grand_total", 100.0},
+                {"advance_paid", 99.99},
+                {"received_amount", 99.99},
+                {"bill_status", QStringLiteral("ACTIVE")}}));
+    execute(*db, QStringLiteral("UPDATE customers SET opening_balance = 1500, balance_type = 'PAYABLE' WHERE id = ?"),
+            {customerId});
+    openList();
+    EXPECT_EQ(count(), QStringLiteral("Customers: 2  •  Due: 0"));
+    EXPECT_EQ(list->duePaise(customerId), 0);
+    EXPECT_EQ(list->duePaise(paisa), 0);
+    // No badge: the WhatsApp spot is just the card, which opens the details.
+    onDialog<CustomerDetailsDialog>([](CustomerDetailsDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("detailsClose")), Qt::LeftButton);
+    });
+    clickCard(1, CustomerCardDelegate::Action::WhatsApp);
+    EXPECT_TRUE(launcher.opened.isEmpty());
+}
+
+TEST_F(CustomerPageTest, DeletingRefusesLinkedCustomersAndOneThatGainedARecordMeanwhile)
+{
+    addBill(QStringLiteral("GST-1"), 1000);
+    const qint64 second = addBill(QStringLiteral("GST-2"), 500);
+    addReceipt(second, 100);
+    openList();
+    QString seen;
+    answerMessage(QStringLiteral("OK"), &seen);
+    list->deleteCustomer(customer());
+    EXPECT_TRUE(
+        seen.contains(QStringLiteral("\"  ravi Kumar\" has linked business records:\n\n• 2 invoices\n• 1 payment\n\n"
+                                     "Keep this Customer Master record")))
+        << seen.toStdString();
+
+    const qint64 unused = addPlainCustomer(QStringLiteral("Unused"), QStringLiteral("9000000004"));
+    list->loadCustomers();
+    const Customer target =
+        Customer::fromMap(db->rawQuery(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {unused}).value(0));
+    // A bill for the customer lands while the question is open.
+    onDialog<ConfirmDialog>([this, unused](ConfirmDialog *dialog) {
+        insert(*db, QStringLiteral("bills"),
+               map({{"bill_number", QStringLiteral("GST-3")},
+                    {"bill_type", QStringLiteral("GST")},
+                    {"customer_id", unused},
+                    {"bill_date", QStringLiteral("2026-09-30")},
+                    {"grand_total", 10.0},
+                    {"bill_status", QStringLiteral("ACTIVE")}}));
+        dialog->confirmButton()->click();
+    });
+    list->deleteCustomer(target);
+    EXPECT_EQ(snack(), QStringLiteral("Customer was not deleted because linked records now exist."));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?"), {unused}).toInt(), 1);
+
+    execute(*db, QStringLiteral("DELETE FROM bills WHERE customer_id = ?"), {unused});
+    onDialog<ConfirmDialog>([](ConfirmDialog *dialog) { dialog->confirmButton()->click(); });
+    list->deleteCustomer(target);
+    EXPECT_EQ(snack(), QStringLiteral("Unused customer deleted successfully"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?"), {unused}).toInt(), 0);
+    EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 1"));
+}
+
+TEST_F(CustomerPageTest, TheFormRefusesBadInputAndADuplicateMobileAndKeepsTheInput)
+{
+    openList();
+    AddCustomerPage *form = openForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(child<QPushButton>(form, "save-customer")->text(), QStringLiteral("SAVE CUSTOMER"));
+    EXPECT_EQ(saveAndSnack(form), QStringLiteral("Please enter customer name"));
+    typeInto(child<QLineEdit>(form, "customer-name"), QStringLiteral("Kala"));
+    EXPECT_EQ(saveAndSnack(form), QStringLiteral("Please enter mobile number"));
+    typeInto(child<QLineEdit>(form, "customer-mobile"), QStringLiteral("7000000001"));
+
+    struct Case {
+        const char *opening;
+        const char *credit;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"-1", "", "Opening balance cannot be negative"},
+        {"", "-5", "Credit limit cannot be negative"},
+        {"abc", "", "Enter a valid opening balance."},
+        {"", "12,000", "Enter a valid credit limit."},
+    };
+    for (const Case &c : cases) {
+        typeInto(child<QLineEdit>(form, "opening-balance"), QString::fromUtf8(c.opening));
+        typeInto(child<QLineEdit>(form, "credit-limit"), QString::fromUtf8(c.credit));
+        EXPECT_EQ(saveAndSnack(form), QString::fromUtf8(c.refusal)) << c.opening << " / " << c.credit;
+        EXPECT_EQ(stack->top(), form);
+    }
+    // The same number as the stored one, written with the country code or a trunk 0.
+    typeInto(child<QLineEdit>(form, "opening-balance"), QString());
+    typeInto(child<QLineEdit>(form, "credit-limit"), QString());
+    for (const char *mobile : {"+91 98765 43210", "09876543210"}) {
+        typeInto(child<QLineEdit>(form, "customer-mobile"), QString::fromUtf8(mobile));
+        EXPECT_EQ(saveAndSnack(form), QStringLiteral("Customer with this mobile number already exists.")) << mobile;
+        EXPECT_EQ(stack->top(), form);
+        EXPECT_EQ(child<QLineEdit>(form, "customer-name")->text(), QStringLiteral("Kala"));
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 1);
+
+    typeInto(child<QLineEdit>(form, "customer-mobile"), QStringLiteral(" 7000000001 "));
+    typeInto(child<QLineEdit>(form, "opening-balance"), QStringLiteral("1250"));
+    child<QComboBox>(form, "balance-type")->setCurrentIndex(1);
+    EXPECT_EQ(saveAndSnack(form), QStringLiteral("Customer saved successfully"));
+    EXPECT_EQ(stack->top(), list);
+    const Row saved = db->rawQuery(QStringLiteral("SELECT * FROM customers WHERE name = 'Kala'")).value(0);
+    EXPECT_EQ(saved.value(QStringLiteral("mobile")).toString(), QStringLiteral("7000000001"));
+    EXPECT_DOUBLE_EQ(saved.value(QStringLiteral("opening_balance")).toDouble(), 1250.0);
+    EXPECT_DOUBLE_EQ(saved.value(QStringLiteral("credit_limit")).toDouble(), 0.0);
+    EXPECT_EQ(Customer::fromMap(saved).openingBalanceType, QStringLiteral("PAYABLE"));
+    // The list reloaded: the new customer is first.
+    EXPECT_EQ(count(), QStringLiteral("Customers: 2  •  Due: 0"));
+    EXPECT_EQ(list->customerAt(0)->name, QStringLiteral("Kala"));
+
+    // Editing shows 1250 with two decimals and 0 as an empty field.
+    list->openEditCustomer(*list->customerAt(0));
+    auto *edit = qobject_cast<AddCustomerPage *>(stack->top());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(child<QLineEdit>(edit, "opening-balance")->text(), QStringLiteral("1250.00"));
+    EXPECT_EQ(child<QLineEdit>(edit, "credit-limit")->text(), QString());
+    EXPECT_EQ(child<QPushButton>(edit, "save-customer")->text(), QStringLiteral("UPDATE CUSTOMER"));
+    // Its own number is no duplicate.
+    EXPECT_EQ(saveAndSnack(edit), QStringLiteral("Customer updated successfully"));
+    EXPECT_EQ(stack->top(), list);
+}
+
+} // namespace
+} // namespace erp::test
