@@ -18,7 +18,8 @@ namespace erp {
 namespace {
 
 const QString kBillColumns =
-    QStringLiteral("id, bill_number, bill_type, grand_total, gst_total, subtotal, service_job_card_id");
+    QStringLiteral("id, bill_number, bill_type, grand_total, gst_total, subtotal, service_job_card_id, bill_date, "
+                   "customer_id, customer_name, customer_mobile, advance_paid, received_amount, branch");
 
 struct ReportIndex {
     const char *name;
@@ -113,7 +114,7 @@ double ReportStore::sum(const QString &sql, const QVariantList &args) const
     return ReportRowRules::n(m_database.scalar(sql, args));
 }
 
-ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
+ReportClause ReportStore::billRows(const ReportFilter &filter)
 {
     const ReportClause bills = periodBills(filter);
     const QString billNumber = ReportSql::trimmedText(QStringLiteral("pb.bill_number"));
@@ -131,7 +132,7 @@ ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
     const QString sql =
         QStringLiteral(
             "WITH pb AS MATERIALIZED (%1), "
-            "bj AS MATERIALIZED (SELECT pb.id AS id, (%2) AS jid, (%3) AS gst, %4 AS grand, %5 AS subtotal FROM pb), "
+            "bj AS MATERIALIZED (SELECT pb.*, (%2) AS jid, (%3) AS gst, %4 AS grand, %5 AS subtotal_n FROM pb), "
             // Stock that left for a sales bill, at the cost it left at.
             "mv AS MATERIALIZED (SELECT s.reference_id AS bid, TOTAL(-%6 * %7) AS cost FROM stock_history s "
             "WHERE s.reference_id IN (SELECT id FROM bj WHERE jid <= 0) AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' "
@@ -142,20 +143,34 @@ ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
             "LEFT JOIN products p ON p.id = %10 WHERE i.bill_id IN (SELECT id FROM bj WHERE jid <= 0 AND id NOT IN "
             "(SELECT bid FROM mv)) AND %10 >= 1 GROUP BY i.bill_id), "
             "pc AS MATERIALIZED (SELECT job_card_id AS jid, TOTAL(%11 * %12) AS cost FROM service_job_card_parts "
-            "WHERE job_card_id IN (SELECT jid FROM bj WHERE jid > 0) GROUP BY job_card_id), "
-            "rb AS (SELECT bj.*, CASE WHEN grand - gst >= 0 THEN grand - gst ELSE subtotal END AS revenue FROM bj) "
-            "SELECT TOTAL(CASE WHEN rb.jid > 0 THEN 0.0 ELSE rb.revenue END) AS sales_revenue, "
-            "TOTAL(CASE WHEN rb.jid > 0 THEN rb.revenue ELSE 0.0 END) AS service_revenue, TOTAL(rb.gst) AS gst, "
-            "TOTAL(CASE WHEN rb.jid > 0 THEN 0.0 WHEN mv.bid IS NOT NULL THEN MAX(0.0, mv.cost) "
-            "ELSE COALESCE(li.cost, 0.0) END) AS sales_cost, "
-            "TOTAL(CASE WHEN rb.jid > 0 THEN COALESCE(pc.cost, 0.0) ELSE 0.0 END) AS parts_cost "
-            "FROM rb LEFT JOIN mv ON mv.bid = rb.id LEFT JOIN li ON li.bid = rb.id LEFT JOIN pc ON pc.jid = rb.jid")
+            "WHERE job_card_id IN (SELECT jid FROM bj WHERE jid > 0) GROUP BY job_card_id) "
+            // Revenue without GST (the subtotal where GST exceeds the total);
+            // product cost for a sales bill, parts cost for a service invoice.
+            "SELECT bj.*, CASE WHEN grand - gst >= 0 THEN grand - gst ELSE subtotal_n END AS revenue, "
+            "CASE WHEN bj.jid > 0 THEN COALESCE(pc.cost, 0.0) WHEN mv.bid IS NOT NULL THEN MAX(0.0, mv.cost) "
+            "ELSE COALESCE(li.cost, 0.0) END AS cost "
+            "FROM bj LEFT JOIN mv ON mv.bid = bj.id LEFT JOIN li ON li.bid = bj.id LEFT JOIN pc ON pc.jid = bj.jid")
             .arg(bills.sql, jobId, gst, grand, ReportSql::number(QStringLiteral("pb.subtotal")),
                  ReportSql::number(QStringLiteral("s.quantity_change")),
                  ReportSql::number(QStringLiteral("s.unit_cost")), ReportSql::number(QStringLiteral("i.quantity")),
                  ReportSql::number(QStringLiteral("p.purchase_price")), ReportSql::id(QStringLiteral("i.product_id")),
                  ReportSql::number(QStringLiteral("quantity")), ReportSql::number(QStringLiteral("cost_price")));
-    const Row row = m_database.rawQuery(sql, bills.args).value(0);
+    return {sql, bills.args};
+}
+
+ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
+{
+    const ReportClause rows = billRows(filter);
+    const Row row = m_database
+                        .rawQuery(QStringLiteral("SELECT TOTAL(CASE WHEN jid > 0 THEN 0.0 ELSE revenue END) AS "
+                                                 "sales_revenue, TOTAL(CASE WHEN jid > 0 THEN revenue ELSE 0.0 END) "
+                                                 "AS service_revenue, TOTAL(gst) AS gst, "
+                                                 "TOTAL(CASE WHEN jid > 0 THEN 0.0 ELSE cost END) AS sales_cost, "
+                                                 "TOTAL(CASE WHEN jid > 0 THEN cost ELSE 0.0 END) AS parts_cost "
+                                                 "FROM (%1)")
+                                      .arg(rows.sql),
+                                  rows.args)
+                        .value(0);
     ReportBillSums sums;
     sums.salesRevenue = ReportRowRules::n(row.value(QStringLiteral("sales_revenue")));
     sums.serviceRevenue = ReportRowRules::n(row.value(QStringLiteral("service_revenue")));

@@ -1,0 +1,46 @@
+#include "widgets/reports/report_rows_model.h"
+
+#include <algorithm>
+
+namespace erp {
+
+namespace {
+
+QList<PagedTableModel::Column> baseColumns(const QList<ReportRowsModel::Column> &columns)
+{
+    QList<PagedTableModel::Column> base;
+    for (const ReportRowsModel::Column &column : columns)
+        base.append({column.title, column.title,
+                     column.number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter});
+    return base;
+}
+
+} // namespace
+
+ReportRowsModel::ReportRowsModel(const QList<Column> &columns, Rows rows, QObject *parent)
+    : ReportRowsModel(columns, std::make_shared<const Rows>(std::move(rows)), parent)
+{}
+
+ReportRowsModel::ReportRowsModel(const QList<Column> &columns, std::shared_ptr<const Rows> rows, QObject *parent)
+    : PagedTableModel(
+          baseColumns(columns),
+          [rows](int offset, int limit) {
+              const int size = static_cast<int>(rows->size());
+              const int first = std::clamp(offset, 0, size);
+              return rows->mid(first, std::min(limit, size - first));
+          },
+          kDefaultPageSize, parent),
+      m_all(std::move(rows))
+{
+    for (const Column &column : columns)
+        m_cells.append(column.cell);
+}
+
+QVariant ReportRowsModel::displayValue(const QVariantMap &row, int column) const
+{
+    if (column < 0 || column >= m_cells.size() || !m_cells.at(column))
+        return {};
+    return m_cells.at(column)(row);
+}
+
+} // namespace erp
