@@ -37,14 +37,18 @@ const QList<ReportIndex> &reportIndexes()
     return indexes;
 }
 
-// "Where" of one table's period rows: active, of the branch, in the period.
-ReportClause periodRows(const ReportFilter &filter, const QString &status, const QString &branch, const QString &date)
+} // namespace
+
+ReportClause ReportStore::periodRows(const ReportFilter &filter, const QString &status, const QString &branch,
+                                     const QString &date)
 {
     const ReportClause byBranch = ReportSql::branch(filter, branch);
     const ReportClause byDate = ReportSql::date(filter, date);
     return {QStringLiteral("%1 AND %2 AND %3").arg(ReportSql::active(status), byBranch.sql, byDate.sql),
             byBranch.args + byDate.args};
 }
+
+namespace {
 
 // The period's bills (id, number, type, totals, job card), as a query the
 // date indexes answer: plain stored dates by range, the others through the
@@ -204,14 +208,7 @@ ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
                                        date.args);
     }
 
-    // Ordinary expenses, the counter's expenses and active site-fund entries.
-    QString expenses = QStringLiteral("SELECT expense_date, branch, category, amount, expense_status FROM expenses");
-    if (m_database.tableExists(QStringLiteral("esavai_expenses")))
-        expenses += QStringLiteral(" UNION ALL SELECT expense_date, branch, category, amount, expense_status "
-                                   "FROM esavai_expenses");
-    if (m_database.tableExists(QStringLiteral("staff_site_fund_expenses")))
-        expenses += QStringLiteral(" UNION ALL SELECT e.expense_date, f.branch, e.category, e.amount, 'ACTIVE' ") +
-                    ExpenseStore::activeSiteFundEntriesSource();
+    const QString expenses = expenseSource(m_database);
     const ReportClause expenseRows =
         periodRows(filter, QStringLiteral("expense_status"), QStringLiteral("branch"), QStringLiteral("expense_date"));
     const Rows categories =
@@ -229,16 +226,10 @@ ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
     figures.categoryRows = ProfitLossFigures::sortedCategories(totals);
 
     if (m_database.tableExists(QStringLiteral("staff_payrolls"))) {
-        const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
-        const ReportClause when = ReportFilterRules::payrollByPaidDate(filter)
-                                      ? ReportSql::date(filter, QStringLiteral("paid_date"))
-                                      : ReportSql::month(filter, QStringLiteral("salary_month"));
-        // A payroll without a status is not a paid one.
-        figures.payrollExpense =
-            sum(QStringLiteral("SELECT TOTAL(%1) FROM staff_payrolls WHERE "
-                               "UPPER(CAST(payroll_status AS TEXT)) = 'PAID' AND %2 AND %3")
-                    .arg(ReportSql::number(QStringLiteral("salary_after_absence")), branch.sql, when.sql),
-                branch.args + when.args);
+        const ReportClause payrolls = payrollRows(filter);
+        figures.payrollExpense = sum(QStringLiteral("SELECT TOTAL(%1) FROM staff_payrolls WHERE %2")
+                                         .arg(ReportSql::number(QStringLiteral("salary_after_absence")), payrolls.sql),
+                                     payrolls.args);
     }
 
     // Active loan payments carry the interest; loans received carry none.
@@ -248,6 +239,29 @@ ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
             figures.loanInterestExpense += ReportRowRules::n(payment.value(QStringLiteral("interest_amount")));
     }
     return figures;
+}
+
+QString ReportStore::expenseSource(const SqlReader &reader)
+{
+    QString expenses = QStringLiteral("SELECT expense_date, branch, category, amount, expense_status FROM expenses");
+    if (reader.tableExists(QStringLiteral("esavai_expenses")))
+        expenses += QStringLiteral(" UNION ALL SELECT expense_date, branch, category, amount, expense_status "
+                                   "FROM esavai_expenses");
+    if (reader.tableExists(QStringLiteral("staff_site_fund_expenses")))
+        expenses += QStringLiteral(" UNION ALL SELECT e.expense_date, f.branch, e.category, e.amount, 'ACTIVE' ") +
+                    ExpenseStore::activeSiteFundEntriesSource();
+    return expenses;
+}
+
+ReportClause ReportStore::payrollRows(const ReportFilter &filter)
+{
+    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
+    const ReportClause when = ReportFilterRules::payrollByPaidDate(filter)
+                                  ? ReportSql::date(filter, QStringLiteral("paid_date"))
+                                  : ReportSql::month(filter, QStringLiteral("salary_month"));
+    // A payroll without a status is not a paid one.
+    return {QStringLiteral("UPPER(CAST(payroll_status AS TEXT)) = 'PAID' AND %1 AND %2").arg(branch.sql, when.sql),
+            branch.args + when.args};
 }
 
 double ReportStore::countedCustomerReceipts(const ReportFilter &filter) const

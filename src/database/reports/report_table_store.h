@@ -17,6 +17,10 @@ public:
     PurchaseReport purchases(const ReportFilter &filter) const;
     // Ordered by name without regard to case.
     InventoryReport inventory() const;
+    // Revenue, GST, cost and expense by day (by month for "Year" and "All")
+    // and display branch, newest first; rows without a readable date count
+    // in no group.
+    TrendReport trend(const ReportFilter &filter) const;
 
 private:
     // The period's posted return lines of the branch, in load order.

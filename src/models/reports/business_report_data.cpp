@@ -1,5 +1,6 @@
 #include "models/reports/business_report_data.h"
 
+#include "models/reports/business_report_rules.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -51,6 +52,29 @@ void InventoryReport::add(const QVariantMap &product)
     if (lowStock(product))
         ++lowStockItems;
     products.append(product);
+}
+
+TrendRow *TrendReport::Builder::at(const QDate &day, const QVariant &branch)
+{
+    if (!day.isValid())
+        return nullptr;
+    TrendRow row;
+    row.period = m_monthly ? day.toString(QStringLiteral("yyyy-MM")) : day.toString(Qt::ISODate);
+    row.branch = BusinessReportRules::branchName(branch);
+    const QString key = row.period + QLatin1Char('|') + row.branch;
+    auto found = m_groups.find(key);
+    if (found == m_groups.end())
+        found = m_groups.insert(key, row);
+    return &*found;
+}
+
+TrendReport TrendReport::Builder::finish()
+{
+    TrendReport report;
+    // QMap keeps ascending key order: newest last.
+    for (auto it = m_groups.cend(); it != m_groups.cbegin();)
+        report.rows.append(*--it);
+    return report;
 }
 
 QString ReturnLineCells::productName(const QVariant &snapshot)

@@ -4,6 +4,8 @@
 #include "models/returns/return_report_summary.h"
 #include "utils/row.h"
 
+#include <QDate>
+#include <QMap>
 #include <QVariant>
 
 namespace erp {
@@ -60,6 +62,42 @@ struct InventoryReport {
     // Stock at or below its minimum (0 and 0 too) is low.
     static bool lowStock(const QVariantMap &product);
     void add(const QVariantMap &product);
+};
+
+// One day's or month's figures of one display branch, in rupees.
+struct TrendRow {
+    QString period;
+    QString branch;
+    double gst = 0.0;
+    double esavai = 0.0;
+    double revenue = 0.0;
+    double cost = 0.0;
+    double expense = 0.0;
+
+    // Counter expenses sit among the expenses, so the counter's profit is its income.
+    double esavaiProfit() const { return esavai; }
+    double profit() const { return revenue - cost - expense; }
+};
+
+// The trend rows, newest period first (descending "period|branch" text),
+// with the period's count of sale return lines without a known cost.
+struct TrendReport {
+    QList<TrendRow> rows;
+    qint64 returnLinesWithoutCost = 0;
+
+    // Builds the rows from contributions added one at a time.
+    class Builder {
+    public:
+        explicit Builder(bool monthly) : m_monthly(monthly) {}
+        // The row of the day's period and the branch's display name; none
+        // (the contribution is dropped) for a day that is not valid.
+        TrendRow *at(const QDate &day, const QVariant &branch);
+        TrendReport finish();
+
+    private:
+        bool m_monthly;
+        QMap<QString, TrendRow> m_groups;
+    };
 };
 
 // The display rules of one return line of the reports.

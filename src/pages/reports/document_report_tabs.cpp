@@ -231,6 +231,49 @@ QWidget *DocumentReportTabs::inventoryTab(const InventoryReport &report, bool al
     return content;
 }
 
+QWidget *DocumentReportTabs::trendTab(const TrendReport &report, QWidget *parent)
+{
+    QVBoxLayout *layout = nullptr;
+    QWidget *content = column(parent, &layout);
+    if (QFrame *warning = ReportCells::returnCostWarning(report.returnLinesWithoutCost, content))
+        layout->addWidget(warning);
+    layout->addWidget(ReportCells::note(kTrendNote, QStringLiteral("trendNote"), content));
+    Rows rows;
+    rows.reserve(report.rows.size());
+    for (const TrendRow &trend : report.rows)
+        rows.append({{QStringLiteral("period"), trend.period},
+                     {QStringLiteral("branch"), trend.branch},
+                     {QStringLiteral("gst"), trend.gst},
+                     {QStringLiteral("esavai"), trend.esavai},
+                     {QStringLiteral("esavai_profit"), trend.esavaiProfit()},
+                     {QStringLiteral("revenue"), trend.revenue},
+                     {QStringLiteral("cost"), trend.cost},
+                     {QStringLiteral("expense"), trend.expense},
+                     {QStringLiteral("profit"), trend.profit()}});
+    const QList<Column> columns = {
+        textColumn(QStringLiteral("Period"), QStringLiteral("period")),
+        textColumn(QStringLiteral("Branch"), QStringLiteral("branch")),
+        moneyColumn(QStringLiteral("GST Amount"), QStringLiteral("gst")),
+        moneyColumn(QStringLiteral("E-Sevai Income"), QStringLiteral("esavai")),
+        moneyColumn(QStringLiteral("E-Sevai Profit"), QStringLiteral("esavai_profit")),
+        moneyColumn(QStringLiteral("Revenue ex GST"), QStringLiteral("revenue")),
+        moneyColumn(QStringLiteral("Product / Parts Cost"), QStringLiteral("cost")),
+        moneyColumn(QStringLiteral("Operating Expense"), QStringLiteral("expense")),
+        moneyColumn(QStringLiteral("Net Profit / Loss"), QStringLiteral("profit")),
+    };
+    auto *model = new ReportRowsModel(columns, rows);
+    // The result column in bold, green for a profit and red for a loss.
+    model->setCellStyle(columns.size() - 1, [](const QVariantMap &row) {
+        return ReportRowRules::n(row.value(QStringLiteral("profit"))) >= 0.0 ? ThemeColor::Success : ThemeColor::Danger;
+    });
+    QWidget *table = ReportCells::table(model, content);
+    if (qobject_cast<ReportDataTable *>(table))
+        table->setObjectName(QStringLiteral("trendTable"));
+    layout->addWidget(table);
+    layout->addStretch();
+    return content;
+}
+
 QWidget *DocumentReportTabs::returnTable(const Rows &lines, const QString &kind, QWidget *parent)
 {
     Rows selected;

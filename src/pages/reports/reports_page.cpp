@@ -52,6 +52,8 @@ QString memoKey(int tab)
         return QStringLiteral("_periodPurchases");
     case Inventory:
         return QStringLiteral("_products");
+    case Trend:
+        return QStringLiteral("_trendRows");
     default:
         return {};
     }
@@ -69,6 +71,8 @@ ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter)
         return [filter](Database &db) { return std::any(ReportTableStore(db).purchases(filter)); };
     case Inventory:
         return [](Database &db) { return std::any(ReportTableStore(db).inventory()); };
+    case Trend:
+        return [filter](Database &db) { return std::any(ReportTableStore(db).trend(filter)); };
     default:
         return {};
     }
@@ -348,6 +352,9 @@ void ReportsPage::showResult(int tab, const std::any &result)
     case Inventory:
         content = DocumentReportTabs::inventoryTab(std::any_cast<const InventoryReport &>(result),
                                                    AllBranches::is(m_filter.branch), area);
+        break;
+    case Trend:
+        content = DocumentReportTabs::trendTab(std::any_cast<const TrendReport &>(result), area);
         break;
     default:
         return;

@@ -1,5 +1,8 @@
 #include "widgets/reports/report_rows_model.h"
 
+#include <QBrush>
+#include <QFont>
+
 #include <algorithm>
 
 namespace erp {
@@ -34,6 +37,26 @@ ReportRowsModel::ReportRowsModel(const QList<Column> &columns, std::shared_ptr<c
 {
     for (const Column &column : columns)
         m_cells.append(column.cell);
+}
+
+void ReportRowsModel::setCellStyle(int column, std::function<ThemeColor(const QVariantMap &row)> color)
+{
+    m_styledColumn = column;
+    m_color = std::move(color);
+}
+
+QVariant ReportRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (index.isValid() && index.column() == m_styledColumn && m_color && index.row() < rowCount()) {
+        if (role == Qt::ForegroundRole)
+            return QBrush(ThemePalette::color(m_color(rowAt(index.row()))));
+        if (role == Qt::FontRole) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+    }
+    return PagedTableModel::data(index, role);
 }
 
 QVariant ReportRowsModel::displayValue(const QVariantMap &row, int column) const

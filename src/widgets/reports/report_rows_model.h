@@ -2,6 +2,7 @@
 
 #include "utils/row.h"
 #include "widgets/paged_table_model.h"
+#include "widgets/theme_palette.h"
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,10 @@ public:
     ReportRowsModel(const QList<Column> &columns, Rows rows, QObject *parent = nullptr);
 
     int totalRows() const { return static_cast<int>(m_all->size()); }
+    // The column's cells in bold, in the colour the rule gives each row.
+    void setCellStyle(int column, std::function<ThemeColor(const QVariantMap &row)> color);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 protected:
     QVariant displayValue(const QVariantMap &row, int column) const override;
@@ -34,6 +39,8 @@ private:
     ReportRowsModel(const QList<Column> &columns, std::shared_ptr<const Rows> rows, QObject *parent);
 
     QList<Cell> m_cells;
+    int m_styledColumn = -1;
+    std::function<ThemeColor(const QVariantMap &row)> m_color;
     std::shared_ptr<const Rows> m_all;
 };
 

@@ -270,3 +270,113 @@ TEST(ReturnLineCellsTest, ProductNameNoteNumberAndTax)
 
 } // namespace
 } // namespace erp::test
+
+namespace erp::test {
+namespace {
+
+class ReportTrendTest : public ReportStoreFixture {
+protected:
+    TrendReport trend(const ReportFilter &f) { return ReportTableStore(*db).trend(f); }
+    static QStringList keys(const TrendReport &report)
+    {
+        QStringList result;
+        for (const TrendRow &row : report.rows)
+            result << row.period + QLatin1Char('|') + row.branch;
+        return result;
+    }
+    static TrendRow row(const TrendReport &report, const QString &period, const QString &branch)
+    {
+        for (const TrendRow &found : report.rows) {
+            if (found.period == period && found.branch == branch)
+                return found;
+        }
+        ADD_FAILURE() << "no row " << period.toStdString() << "|" << branch.toStdString();
+        return {};
+    }
+};
+
+TEST_F(ReportTrendTest, DaysOrMonthsByDisplayBranchNewestFirst)
+{
+    bill(t("A-1"), t("2025-03-10"), t("head office"), t("ACTIVE"), t("GST"), 1180.0, 180.0, 1000.0);
+    bill(t("A-2"), t("2025-03-10T09:30:00.000"), t("Head Office"), t("ACTIVE"), t("NON-GST"), 500.0, 90.0, 500.0);
+    bill(t("A-3"), t("2025-03-11"), t(""), t("ACTIVE"), t("NON-GST"), 200.0, 0.0, 200.0);
+    bill(t("A-4"), t("2025-03-11"), t(" South "), t("ACTIVE"), t("NON-GST"), 300.0, 0.0, 300.0);
+    bill(t("A-5"), t("2025-03-11"), t("South"), t("CANCELLED"), t("NON-GST"), 900.0, 0.0, 900.0);
+    bill(t("A-6"), t("2025-04-02"), t("South"), t("ACTIVE"), t("NON-GST"), 50.0, 0.0, 50.0);
+    // Paid on the 5th for February: on the month's first day under "Month"
+    // (February is outside March), on the 5th under "Custom".
+    payroll(1, t("Main"), t("2025-03"), t("2025-04-05"), t("PAID"), 800.0);
+    payroll(2, t("Main"), t("2025-02"), t("2025-03-05"), t("PAID"), 700.0);
+    loanPayment(t("Main"), t("2025-03-07"), t("ACTIVE"), 1000.0, 0.0);
+    // A sale return of 1180 with 180 tax and a known cost of 700.
+    returnNote(QStringLiteral("sale"), t("Head Office"), t("2025-03-11"), 118000, 18000, {70000});
+    returnNote(QStringLiteral("purchase"), t("Head Office"), t("2025-03-11"), 50000, 0, {std::nullopt});
+
+    ReportFilter march =
+        filter(QStringLiteral("All Branches"), QStringLiteral("Custom"), QDate(2025, 3, 1), QDate(2025, 3, 31));
+    const TrendReport daily = trend(march);
+    EXPECT_EQ(keys(daily), (QStringList{QStringLiteral("2025-03-11|South"), QStringLiteral("2025-03-11|Kelvanur"),
+                                        QStringLiteral("2025-03-10|Kelvanur"), QStringLiteral("2025-03-07|Main"),
+                                        QStringLiteral("2025-03-05|Main")}));
+    const TrendRow tenth = row(daily, QStringLiteral("2025-03-10"), QStringLiteral("Kelvanur"));
+    EXPECT_NEAR(tenth.revenue, 1500.0, 0.005);
+    EXPECT_NEAR(tenth.gst, 180.0, 0.005) << "a non-GST bill adds no GST";
+    const TrendRow eleventh = row(daily, QStringLiteral("2025-03-11"), QStringLiteral("Kelvanur"));
+    EXPECT_NEAR(eleventh.revenue, 200.0 - 1000.0, 0.005);
+    EXPECT_NEAR(eleventh.gst, -180.0, 0.005);
+    EXPECT_NEAR(eleventh.cost, -700.0, 0.005);
+    const TrendRow loan = row(daily, QStringLiteral("2025-03-07"), QStringLiteral("Main"));
+    EXPECT_EQ(loan.revenue, 0.0);
+    EXPECT_EQ(loan.expense, 0.0);
+    EXPECT_NEAR(row(daily, QStringLiteral("2025-03-05"), QStringLiteral("Main")).expense, 700.0, 0.005);
+
+    // "Month" counts a salary by its month, on the month's first day.
+    const TrendReport month = trend(filter(QStringLiteral("All Branches"), QStringLiteral("Month")));
+    EXPECT_NEAR(row(month, QStringLiteral("2025-03-01"), QStringLiteral("Main")).expense, 800.0, 0.005);
+    EXPECT_FALSE(keys(month).contains(QStringLiteral("2025-03-05|Main")));
+
+    const TrendReport monthly = trend(filter(QStringLiteral("All Branches"), QStringLiteral("All")));
+    EXPECT_EQ(keys(monthly).mid(0, 2), (QStringList{QStringLiteral("2025-04|South"), QStringLiteral("2025-03|South")}));
+    EXPECT_NEAR(row(monthly, QStringLiteral("2025-03"), QStringLiteral("Kelvanur")).profit(),
+                1500.0 + 200.0 - 1000.0 + 700.0, 0.005);
+}
+
+TEST_F(ReportTrendTest, RowsAddUpToTheProfitAndLossTotals)
+{
+    const qint64 card = jobCard(QStringLiteral("JC-1"), t("SV-1"));
+    part(card, 2, 150.0);
+    bill(t("SV-1"), t("2025-03-10"), t("Main"), t("ACTIVE"), t("GST"), 1180.0, 180.0, 1000.0);
+    const qint64 sale = bill(t("G-2"), t("2025-03-11"), t("South"), t("ACTIVE"), t("GST"), 590.0, 90.0, 500.0);
+    movement(sale, t("SALE"), t("SALES_BILL"), -2, 100.0);
+    counterBill(QStringLiteral("E-1"), t("2025-03-09"), t("Main"), t("ACTIVE"), 900.0, 120.0);
+    developerSale(QStringLiteral("D-1"), t("2025-03-08"), t("ACTIVE"), 5000.0, 0.0);
+    expense(t("2025-03-09"), t("Main"), t("Rent"), 3000.0);
+    counterExpense(t("2025-03-09"), t("South"), t("Tea"), 40.0);
+    payroll(1, t("Main"), t("2025-03"), t("2025-03-31"), t("PAID"), 8000.0);
+    payroll(2, t("Main"), t("2025-03"), t("2025-03-31"), t(""), 9000.0);
+    loanPayment(t("Main"), t("2025-03-07"), t("ACTIVE"), 1000.0, 150.0);
+    returnNote(QStringLiteral("sale"), t("South"), t("2025-03-11"), 59000, 9000, {std::nullopt});
+    for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Main"), QStringLiteral("South")}) {
+        for (const QString &period : {QStringLiteral("Month"), QStringLiteral("Year"), QStringLiteral("Week")}) {
+            const ReportFilter f = filter(branch, period);
+            const ProfitLossFigures pl = ReportStore(*db).profitLoss(f);
+            const TrendReport report = trend(f);
+            double revenue = 0.0, cost = 0.0, expense = 0.0, profit = 0.0;
+            for (const TrendRow &r : report.rows) {
+                revenue += r.revenue;
+                cost += r.cost;
+                expense += r.expense;
+                profit += r.profit();
+            }
+            const std::string label = (branch + QLatin1Char('/') + period).toStdString();
+            EXPECT_NEAR(revenue, pl.totalRevenue(), 0.005) << label;
+            EXPECT_NEAR(cost, pl.costOfGoods(), 0.005) << label;
+            EXPECT_NEAR(expense, pl.operatingExpense(), 0.005) << label;
+            EXPECT_NEAR(profit, pl.netProfit(), 0.005) << label;
+            EXPECT_EQ(report.returnLinesWithoutCost, pl.returnLinesWithoutCost) << label;
+        }
+    }
+}
+
+} // namespace
+} // namespace erp::test

@@ -7,8 +7,10 @@
 #include "support/return_note_rows.h"
 #include "widgets/live_data_refresh_state.h"
 
+#include <QBrush>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -486,6 +488,34 @@ TEST_F(ReportsPageTest, PurchaseAndInventoryTabs)
     page->load();
     settle(page);
     EXPECT_EQ(card(shownTab(page), QStringLiteral("Low Stock Items")), QStringLiteral("1"));
+}
+
+TEST_F(ReportsPageTest, TrendTabShowsDaysWithTheirResultInColour)
+{
+    bill(customer(QStringLiteral("Asha")), QStringLiteral("2025-03-11"), 1000.0, QStringLiteral("head office"));
+    expense(QStringLiteral("Rent"), 4000.0);
+    ReportsPage *page = open();
+    clickTab(page, 9);
+    EXPECT_EQ(labelText(shownTab(page), QStringLiteral("trendNote")), DocumentReportTabs::kTrendNote);
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("trendTable"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).first(), QStringLiteral("Period"));
+    EXPECT_EQ(rows.at(0).last(), QStringLiteral("Net Profit / Loss"));
+    EXPECT_EQ(rows.at(1),
+              (QStringList{QStringLiteral("2025-03-11"), QStringLiteral("Kelvanur"), QStringLiteral("₹0.00"),
+                           QStringLiteral("₹0.00"), QStringLiteral("₹0.00"), QStringLiteral("₹1000.00"),
+                           QStringLiteral("₹0.00"), QStringLiteral("₹0.00"), QStringLiteral("₹1000.00")}));
+    EXPECT_EQ(rows.at(2).at(0) + rows.at(2).at(1), QStringLiteral("2025-03-10North"));
+    EXPECT_EQ(rows.at(2).last(), QStringLiteral("₹-4000.00"));
+
+    auto *view = shownTab(page)->findChild<QTableView *>(QStringLiteral("reportDataView"));
+    const QAbstractItemModel *model = view->model();
+    const int result = model->columnCount() - 1;
+    EXPECT_TRUE(model->data(model->index(0, result), Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(model->data(model->index(0, result), Qt::ForegroundRole).value<QBrush>().color(),
+              ThemePalette::color(ThemeColor::Success));
+    EXPECT_EQ(model->data(model->index(1, result), Qt::ForegroundRole).value<QBrush>().color(),
+              ThemePalette::color(ThemeColor::Danger));
 }
 
 } // namespace
