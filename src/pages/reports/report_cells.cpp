@@ -139,6 +139,8 @@ QWidget *ReportCells::table(ReportRowsModel *model, QWidget *parent)
         delete model;
         return table({}, {}, parent);
     }
+    // The first page before the view exists, so its columns fit their cells.
+    model->fetchMore({});
     auto *table = new ReportDataTable(model, parent);
     model->setParent(table);
     return table;
