@@ -11,6 +11,7 @@
 #include "bench_report_data.h"
 
 #include "database/reports/report_store.h"
+#include "database/reports/report_table_store.h"
 #include "pages/reports/profit_loss_tab.h"
 #include "pages/reports/reports_page.h"
 
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace erp;
@@ -63,6 +65,31 @@ int main(int argc, char **argv)
             const QByteArray name = (QStringLiteral("P&L ") + period + QStringLiteral(" / ") + branch).toUtf8();
             benchReport(name.constData(), times);
             std::printf("    revenue %.2f, net %.2f\n", figures.totalRevenue(), figures.netProfit());
+        }
+    }
+
+    // The document tabs' rows and totals, on the same connection.
+    const ReportTableStore tables(*reader);
+    for (const QString &period : {QStringLiteral("Year"), QStringLiteral("All")}) {
+        ReportFilter filter;
+        filter.branch = QStringLiteral("All Branches");
+        filter.period = period;
+        filter.today = today;
+        filter.defaultBranch = QStringLiteral("Head Office");
+        filter.firstActiveBranch = QStringLiteral("Head Office");
+        const std::pair<const char *, std::function<qsizetype()>> tabs[] = {
+            {"SALES / SERVICE", [&] { return tables.bills(filter).salesBills.size(); }},
+            {"PURCHASE", [&] { return tables.purchases(filter).purchases.size(); }},
+            {"INVENTORY", [&] { return tables.inventory().products.size(); }},
+        };
+        for (const auto &[title, read] : tabs) {
+            std::vector<double> times;
+            qsizetype rows = 0;
+            for (int i = 0; i < runs; ++i)
+                times.push_back(benchMillis([&] { rows = read(); }));
+            const QByteArray name = (QString::fromUtf8(title) + QStringLiteral(" ") + period).toUtf8();
+            benchReport(name.constData(), times);
+            std::printf("    %lld rows\n", static_cast<long long>(rows));
         }
     }
 

@@ -82,6 +82,18 @@ QString ReportSql::id(const QString &column)
         .arg(column, QLatin1String(kId));
 }
 
+QString ReportSql::day(const QString &column)
+{
+    // Plain stored dates answer without the call.
+    return QStringLiteral("(CASE WHEN %1 THEN SUBSTR(%2, 1, 10) ELSE %3(%2) END)")
+        .arg(DashboardDateSql::regularDate(column), column, QLatin1String(kDay));
+}
+
+QString ReportSql::monthDay(const QString &column)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(kMonth), column);
+}
+
 QString ReportSql::trimmedText(const QString &column)
 {
     return QStringLiteral("TRIM(CAST(%1 AS TEXT), char(32, 9, 10, 11, 12, 13, 160))").arg(column);

@@ -26,6 +26,11 @@ public:
     // The lenient number and integer id of a column.
     static QString number(const QString &column);
     static QString id(const QString &column);
+    // The calendar day ("yyyy-MM-dd") of a stored date in any form the
+    // lenient date reader takes; NULL when it reads as none.
+    static QString day(const QString &column);
+    // The first day ("yyyy-MM-dd") of a stored "yyyy-MM" month; NULL for none.
+    static QString monthDay(const QString &column);
     // The value as text with surrounding blanks removed.
     static QString trimmedText(const QString &column);
     // Not cancelled (trimmed, any case); a missing status is active.

@@ -18,7 +18,8 @@ namespace erp {
 namespace {
 
 const QString kBillColumns =
-    QStringLiteral("id, bill_number, bill_type, grand_total, gst_total, subtotal, service_job_card_id");
+    QStringLiteral("id, bill_number, bill_type, grand_total, gst_total, subtotal, service_job_card_id, bill_date, "
+                   "customer_id, customer_name, customer_mobile, advance_paid, received_amount, branch");
 
 struct ReportIndex {
     const char *name;
@@ -36,14 +37,18 @@ const QList<ReportIndex> &reportIndexes()
     return indexes;
 }
 
-// "Where" of one table's period rows: active, of the branch, in the period.
-ReportClause periodRows(const ReportFilter &filter, const QString &status, const QString &branch, const QString &date)
+} // namespace
+
+ReportClause ReportStore::periodRows(const ReportFilter &filter, const QString &status, const QString &branch,
+                                     const QString &date)
 {
     const ReportClause byBranch = ReportSql::branch(filter, branch);
     const ReportClause byDate = ReportSql::date(filter, date);
     return {QStringLiteral("%1 AND %2 AND %3").arg(ReportSql::active(status), byBranch.sql, byDate.sql),
             byBranch.args + byDate.args};
 }
+
+namespace {
 
 // The period's bills (id, number, type, totals, job card), as a query the
 // date indexes answer: plain stored dates by range, the others through the
@@ -113,7 +118,7 @@ double ReportStore::sum(const QString &sql, const QVariantList &args) const
     return ReportRowRules::n(m_database.scalar(sql, args));
 }
 
-ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
+ReportClause ReportStore::billRows(const ReportFilter &filter)
 {
     const ReportClause bills = periodBills(filter);
     const QString billNumber = ReportSql::trimmedText(QStringLiteral("pb.bill_number"));
@@ -131,7 +136,7 @@ ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
     const QString sql =
         QStringLiteral(
             "WITH pb AS MATERIALIZED (%1), "
-            "bj AS MATERIALIZED (SELECT pb.id AS id, (%2) AS jid, (%3) AS gst, %4 AS grand, %5 AS subtotal FROM pb), "
+            "bj AS MATERIALIZED (SELECT pb.*, (%2) AS jid, (%3) AS gst, %4 AS grand, %5 AS subtotal_n FROM pb), "
             // Stock that left for a sales bill, at the cost it left at.
             "mv AS MATERIALIZED (SELECT s.reference_id AS bid, TOTAL(-%6 * %7) AS cost FROM stock_history s "
             "WHERE s.reference_id IN (SELECT id FROM bj WHERE jid <= 0) AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' "
@@ -142,20 +147,34 @@ ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
             "LEFT JOIN products p ON p.id = %10 WHERE i.bill_id IN (SELECT id FROM bj WHERE jid <= 0 AND id NOT IN "
             "(SELECT bid FROM mv)) AND %10 >= 1 GROUP BY i.bill_id), "
             "pc AS MATERIALIZED (SELECT job_card_id AS jid, TOTAL(%11 * %12) AS cost FROM service_job_card_parts "
-            "WHERE job_card_id IN (SELECT jid FROM bj WHERE jid > 0) GROUP BY job_card_id), "
-            "rb AS (SELECT bj.*, CASE WHEN grand - gst >= 0 THEN grand - gst ELSE subtotal END AS revenue FROM bj) "
-            "SELECT TOTAL(CASE WHEN rb.jid > 0 THEN 0.0 ELSE rb.revenue END) AS sales_revenue, "
-            "TOTAL(CASE WHEN rb.jid > 0 THEN rb.revenue ELSE 0.0 END) AS service_revenue, TOTAL(rb.gst) AS gst, "
-            "TOTAL(CASE WHEN rb.jid > 0 THEN 0.0 WHEN mv.bid IS NOT NULL THEN MAX(0.0, mv.cost) "
-            "ELSE COALESCE(li.cost, 0.0) END) AS sales_cost, "
-            "TOTAL(CASE WHEN rb.jid > 0 THEN COALESCE(pc.cost, 0.0) ELSE 0.0 END) AS parts_cost "
-            "FROM rb LEFT JOIN mv ON mv.bid = rb.id LEFT JOIN li ON li.bid = rb.id LEFT JOIN pc ON pc.jid = rb.jid")
+            "WHERE job_card_id IN (SELECT jid FROM bj WHERE jid > 0) GROUP BY job_card_id) "
+            // Revenue without GST (the subtotal where GST exceeds the total);
+            // product cost for a sales bill, parts cost for a service invoice.
+            "SELECT bj.*, CASE WHEN grand - gst >= 0 THEN grand - gst ELSE subtotal_n END AS revenue, "
+            "CASE WHEN bj.jid > 0 THEN COALESCE(pc.cost, 0.0) WHEN mv.bid IS NOT NULL THEN MAX(0.0, mv.cost) "
+            "ELSE COALESCE(li.cost, 0.0) END AS cost "
+            "FROM bj LEFT JOIN mv ON mv.bid = bj.id LEFT JOIN li ON li.bid = bj.id LEFT JOIN pc ON pc.jid = bj.jid")
             .arg(bills.sql, jobId, gst, grand, ReportSql::number(QStringLiteral("pb.subtotal")),
                  ReportSql::number(QStringLiteral("s.quantity_change")),
                  ReportSql::number(QStringLiteral("s.unit_cost")), ReportSql::number(QStringLiteral("i.quantity")),
                  ReportSql::number(QStringLiteral("p.purchase_price")), ReportSql::id(QStringLiteral("i.product_id")),
                  ReportSql::number(QStringLiteral("quantity")), ReportSql::number(QStringLiteral("cost_price")));
-    const Row row = m_database.rawQuery(sql, bills.args).value(0);
+    return {sql, bills.args};
+}
+
+ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
+{
+    const ReportClause rows = billRows(filter);
+    const Row row = m_database
+                        .rawQuery(QStringLiteral("SELECT TOTAL(CASE WHEN jid > 0 THEN 0.0 ELSE revenue END) AS "
+                                                 "sales_revenue, TOTAL(CASE WHEN jid > 0 THEN revenue ELSE 0.0 END) "
+                                                 "AS service_revenue, TOTAL(gst) AS gst, "
+                                                 "TOTAL(CASE WHEN jid > 0 THEN 0.0 ELSE cost END) AS sales_cost, "
+                                                 "TOTAL(CASE WHEN jid > 0 THEN cost ELSE 0.0 END) AS parts_cost "
+                                                 "FROM (%1)")
+                                      .arg(rows.sql),
+                                  rows.args)
+                        .value(0);
     ReportBillSums sums;
     sums.salesRevenue = ReportRowRules::n(row.value(QStringLiteral("sales_revenue")));
     sums.serviceRevenue = ReportRowRules::n(row.value(QStringLiteral("service_revenue")));
@@ -189,14 +208,7 @@ ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
                                        date.args);
     }
 
-    // Ordinary expenses, the counter's expenses and active site-fund entries.
-    QString expenses = QStringLiteral("SELECT expense_date, branch, category, amount, expense_status FROM expenses");
-    if (m_database.tableExists(QStringLiteral("esavai_expenses")))
-        expenses += QStringLiteral(" UNION ALL SELECT expense_date, branch, category, amount, expense_status "
-                                   "FROM esavai_expenses");
-    if (m_database.tableExists(QStringLiteral("staff_site_fund_expenses")))
-        expenses += QStringLiteral(" UNION ALL SELECT e.expense_date, f.branch, e.category, e.amount, 'ACTIVE' ") +
-                    ExpenseStore::activeSiteFundEntriesSource();
+    const QString expenses = expenseSource(m_database);
     const ReportClause expenseRows =
         periodRows(filter, QStringLiteral("expense_status"), QStringLiteral("branch"), QStringLiteral("expense_date"));
     const Rows categories =
@@ -214,16 +226,10 @@ ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
     figures.categoryRows = ProfitLossFigures::sortedCategories(totals);
 
     if (m_database.tableExists(QStringLiteral("staff_payrolls"))) {
-        const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
-        const ReportClause when = ReportFilterRules::payrollByPaidDate(filter)
-                                      ? ReportSql::date(filter, QStringLiteral("paid_date"))
-                                      : ReportSql::month(filter, QStringLiteral("salary_month"));
-        // A payroll without a status is not a paid one.
-        figures.payrollExpense =
-            sum(QStringLiteral("SELECT TOTAL(%1) FROM staff_payrolls WHERE "
-                               "UPPER(CAST(payroll_status AS TEXT)) = 'PAID' AND %2 AND %3")
-                    .arg(ReportSql::number(QStringLiteral("salary_after_absence")), branch.sql, when.sql),
-                branch.args + when.args);
+        const ReportClause payrolls = payrollRows(filter);
+        figures.payrollExpense = sum(QStringLiteral("SELECT TOTAL(%1) FROM staff_payrolls WHERE %2")
+                                         .arg(ReportSql::number(QStringLiteral("salary_after_absence")), payrolls.sql),
+                                     payrolls.args);
     }
 
     // Active loan payments carry the interest; loans received carry none.
@@ -233,6 +239,29 @@ ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
             figures.loanInterestExpense += ReportRowRules::n(payment.value(QStringLiteral("interest_amount")));
     }
     return figures;
+}
+
+QString ReportStore::expenseSource(const SqlReader &reader)
+{
+    QString expenses = QStringLiteral("SELECT expense_date, branch, category, amount, expense_status FROM expenses");
+    if (reader.tableExists(QStringLiteral("esavai_expenses")))
+        expenses += QStringLiteral(" UNION ALL SELECT expense_date, branch, category, amount, expense_status "
+                                   "FROM esavai_expenses");
+    if (reader.tableExists(QStringLiteral("staff_site_fund_expenses")))
+        expenses += QStringLiteral(" UNION ALL SELECT e.expense_date, f.branch, e.category, e.amount, 'ACTIVE' ") +
+                    ExpenseStore::activeSiteFundEntriesSource();
+    return expenses;
+}
+
+ReportClause ReportStore::payrollRows(const ReportFilter &filter)
+{
+    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
+    const ReportClause when = ReportFilterRules::payrollByPaidDate(filter)
+                                  ? ReportSql::date(filter, QStringLiteral("paid_date"))
+                                  : ReportSql::month(filter, QStringLiteral("salary_month"));
+    // A payroll without a status is not a paid one.
+    return {QStringLiteral("UPPER(CAST(payroll_status AS TEXT)) = 'PAID' AND %1 AND %2").arg(branch.sql, when.sql),
+            branch.args + when.args};
 }
 
 double ReportStore::countedCustomerReceipts(const ReportFilter &filter) const

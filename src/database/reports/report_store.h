@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/reports/report_sql.h"
 #include "database/sqlite/database.h"
 #include "models/reports/profit_loss_figures.h"
 #include "models/reports/report_filter.h"
@@ -26,6 +27,20 @@ public:
     // cost, sales bills and service invoices apart, before returns.
     ReportBillSums billSums(const ReportFilter &filter) const;
     ProfitLossFigures profitLoss(const ReportFilter &filter) const;
+    // The period's bills, newest id first, each with its stored columns and
+    // `jid` (the job card it invoices, 0 for a sales bill), `grand`, `gst`,
+    // `revenue` (without GST) and `cost` (product cost of a sales bill,
+    // parts cost of a service invoice).
+    static ReportClause billRows(const ReportFilter &filter);
+    // "Where" of one table's period rows: active, of the branch, in the period.
+    static ReportClause periodRows(const ReportFilter &filter, const QString &status, const QString &branch,
+                                   const QString &date);
+    // Ordinary expenses, the counter's expenses and active site-fund entries
+    // (expense_date, branch, category, amount, expense_status).
+    static QString expenseSource(const SqlReader &reader);
+    // "Where" of the paid salaries the period counts, by paid date or by
+    // salary month as the period asks.
+    static ReportClause payrollRows(const ReportFilter &filter);
     // The period's customer receipts that count: those without a bill (or an
     // internal bill's negative id) and those of an active bill that exists.
     double countedCustomerReceipts(const ReportFilter &filter) const;

@@ -40,6 +40,13 @@ public:
     }
 
     bool contains(const QString &name) const { return m_values.contains(name); }
+    // The stored value as it was stored; none when there is none.
+    const std::any *find(const QString &name) const
+    {
+        const auto found = m_values.constFind(name);
+        return found == m_values.cend() ? nullptr : &*found;
+    }
+    void store(const QString &name, std::any value) { m_values.insert(name, std::move(value)); }
     const std::optional<QVariantList> &inputs() const { return m_inputs; }
 
 private:

@@ -49,16 +49,8 @@ void ProfitLossTab::showFigures(const ProfitLossFigures &f)
     column->setContentsMargins(0, ThemePalette::kSpaceMedium, 0, ThemePalette::kSpaceMedium);
     column->setSpacing(ThemePalette::kSpaceMedium);
 
-    const QString warning = ProfitLossFigures::returnCostWarning(f.returnLinesWithoutCost);
-    if (!warning.isEmpty()) {
-        QFrame *box =
-            card(QStringLiteral("returnCostWarning"), ThemeColor::WarningTint, ThemeColor::WarningBorder, content);
-        auto *layout = new QHBoxLayout(box);
-        layout->addWidget(MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(ThemeColor::Alert), 24,
-                                               QStringLiteral("!"), box));
-        layout->addWidget(plain(warning, QStringLiteral("returnCostWarningText"), box), 1);
-        column->addWidget(box);
-    }
+    if (QFrame *warning = ReportCells::returnCostWarning(f.returnLinesWithoutCost, content))
+        column->addWidget(warning);
 
     using Options = ReportCells::MetricOptions;
     const auto metric = [content](const QString &title, double value, Options options = {}) {

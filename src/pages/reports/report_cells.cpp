@@ -1,8 +1,10 @@
 #include "pages/reports/report_cells.h"
 
+#include "models/reports/profit_loss_figures.h"
 #include "models/reports/report_row_rules.h"
 #include "widgets/material_icons.h"
 #include "widgets/reports/report_data_table.h"
+#include "widgets/reports/report_rows_model.h"
 #include "widgets/wrap_layout.h"
 
 #include <QFontMetrics>
@@ -129,6 +131,71 @@ QWidget *ReportCells::table(const QStringList &titles, const QList<QStringList> 
     auto *table = new ReportDataTable(model, parent);
     model->setParent(table);
     return table;
+}
+
+QWidget *ReportCells::table(ReportRowsModel *model, QWidget *parent)
+{
+    if (model->totalRows() == 0) {
+        delete model;
+        return table({}, {}, parent);
+    }
+    // The first page before the view exists, so its columns fit their cells.
+    model->fetchMore({});
+    auto *table = new ReportDataTable(model, parent);
+    model->setParent(table);
+    return table;
+}
+
+namespace {
+
+QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    return label;
+}
+
+QFrame *tintedCard(const QString &name, ThemeColor background, ThemeColor border, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(ThemePalette::cardStyle(name, background, border));
+    return frame;
+}
+
+} // namespace
+
+QFrame *ReportCells::note(const QString &text, const QString &name, QWidget *parent)
+{
+    QFrame *box = tintedCard(name + QStringLiteral("Card"), ThemeColor::InfoTint, ThemeColor::InfoBorder, parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->addWidget(MaterialIcons::label(QStringLiteral("info"), ThemePalette::color(ThemeColor::Primary), 20,
+                                           QStringLiteral("i"), box));
+    layout->addWidget(plainLabel(text, name, box), 1);
+    return box;
+}
+
+QFrame *ReportCells::returnCostWarning(qint64 linesWithoutCost, QWidget *parent)
+{
+    const QString warning = ProfitLossFigures::returnCostWarning(linesWithoutCost);
+    if (warning.isEmpty())
+        return nullptr;
+    QFrame *box =
+        tintedCard(QStringLiteral("returnCostWarning"), ThemeColor::WarningTint, ThemeColor::WarningBorder, parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->addWidget(MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(ThemeColor::Alert), 24,
+                                           QStringLiteral("!"), box));
+    layout->addWidget(plainLabel(warning, QStringLiteral("returnCostWarningText"), box), 1);
+    return box;
+}
+
+QWidget *ReportCells::heading(const QString &text, const QString &name, QWidget *parent)
+{
+    QLabel *label = plainLabel(text, name, parent);
+    ThemePalette::applyFont(label, ThemeFont::CardHeading, true);
+    return label;
 }
 
 } // namespace erp

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace erp {
 
+class ReportRowsModel;
+
 // The display cells every report tab is built of: rupee amounts, summary
 // cards in a wrapping row and the report table with its empty text.
 class ReportCells {
@@ -42,6 +44,16 @@ public:
     // A report table of the given columns and rows of cell texts, or the
     // centred "No records for this filter." when there are no rows.
     static QWidget *table(const QStringList &titles, const QList<QStringList> &rows, QWidget *parent);
+    // The same over a model of rows (taken over by the table), or the empty
+    // text when it has none.
+    static QWidget *table(ReportRowsModel *model, QWidget *parent);
+    // A tinted card holding one wrapped sentence (the label named `name`).
+    static QFrame *note(const QString &text, const QString &name, QWidget *parent);
+    // The warning while returned lines lack their original cost; none
+    // without such lines.
+    static QFrame *returnCostWarning(qint64 linesWithoutCost, QWidget *parent);
+    // A section heading.
+    static QWidget *heading(const QString &text, const QString &name, QWidget *parent);
 };
 
 } // namespace erp

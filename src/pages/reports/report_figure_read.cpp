@@ -17,7 +17,7 @@ struct ReportFigureRead::Read {
     // The worker's connection while it is open, for an interrupt.
     Database *connection = nullptr;
     bool cancelled = false;
-    std::optional<ProfitLossFigures> figures;
+    std::any result;
     QString error;
     QThread *thread = nullptr;
 };
@@ -30,7 +30,8 @@ QMutex &indexBuild()
     return mutex;
 }
 
-void readFigures(const QString &path, const ReportFilter &filter, const std::shared_ptr<ReportFigureRead::Read> &read)
+void readFigures(const QString &path, const ReportFigureRead::Compute &compute,
+                 const std::shared_ptr<ReportFigureRead::Read> &read)
 {
     try {
         std::unique_ptr<Database> database = Database::open(path, Database::OpenMode::ReadOnly);
@@ -48,7 +49,7 @@ void readFigures(const QString &path, const ReportFilter &filter, const std::sha
                 if (ReportStore::indexesMissing(*writer))
                     ReportStore::ensureIndexes(*writer);
             }
-            read->figures = ReportStore(*database).profitLoss(filter);
+            read->result = compute(*database);
         } catch (...) {
             const QMutexLocker lock(&read->mutex);
             read->connection = nullptr;
@@ -81,7 +82,7 @@ ReportFigureRead::~ReportFigureRead()
     }
 }
 
-void ReportFigureRead::start(const ReportFilter &filter, Done done)
+void ReportFigureRead::start(Compute compute, Done done)
 {
     const int serial = ++m_serial;
     // Only the newest answer is wanted.
@@ -94,21 +95,21 @@ void ReportFigureRead::start(const ReportFilter &filter, Done done)
 
     const QString path = m_database.path();
     if (path.isEmpty() || path == QLatin1String(":memory:") || !QFileInfo::exists(path)) {
-        std::optional<ProfitLossFigures> figures;
+        std::any result;
         QString error;
         try {
-            figures = ReportStore(m_database).profitLoss(filter);
+            result = compute(m_database);
         } catch (const std::exception &failure) {
             error = QString::fromUtf8(failure.what());
         }
-        done(figures, error);
+        done(result, error);
         return;
     }
 
     auto read = std::make_shared<Read>();
     m_reads.append(read);
     ++m_running;
-    read->thread = QThread::create([path, filter, read] { readFigures(path, filter, read); });
+    read->thread = QThread::create([path, compute = std::move(compute), read] { readFigures(path, compute, read); });
     read->thread->setObjectName(QStringLiteral("ReportFigureRead"));
     connect(read->thread, &QThread::finished, this, [this, read, serial, done = std::move(done)] {
         m_reads.removeOne(read);
@@ -117,7 +118,7 @@ void ReportFigureRead::start(const ReportFilter &filter, Done done)
         read->thread = nullptr;
         if (serial != m_serial)
             return;
-        done(read->figures, read->error);
+        done(read->result, read->error);
     });
     read->thread->start();
 }

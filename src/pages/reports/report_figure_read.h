@@ -1,11 +1,9 @@
 #pragma once
 
-#include "models/reports/profit_loss_figures.h"
-#include "models/reports/report_filter.h"
-
 #include <QObject>
 #include <QString>
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,7 +23,10 @@ class ReportFigureRead : public QObject {
     Q_OBJECT
 
 public:
-    using Done = std::function<void(const std::optional<ProfitLossFigures> &figures, const QString &error)>;
+    // What one tab reads from a connection; it may throw.
+    using Compute = std::function<std::any(Database &connection)>;
+    // The result is empty when the read failed with `error`.
+    using Done = std::function<void(const std::any &result, const QString &error)>;
 
     explicit ReportFigureRead(Database &database, QObject *parent = nullptr);
     // Interrupts the reads still running and waits for their threads.
@@ -33,7 +34,7 @@ public:
 
     // `done` runs on this object's thread once the read ends, unless a newer
     // read started meanwhile or this object is gone.
-    void start(const ReportFilter &filter, Done done);
+    void start(Compute compute, Done done);
     bool isRunning() const { return m_running > 0; }
 
     // One read's shared state between the window's thread and its worker.

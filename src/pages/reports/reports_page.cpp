@@ -1,8 +1,10 @@
 #include "pages/reports/reports_page.h"
 
 #include "database/reports/report_store.h"
+#include "database/reports/report_table_store.h"
 #include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/reports/document_report_tabs.h"
 #include "pages/reports/profit_loss_tab.h"
 #include "pages/reports/report_cells.h"
 #include "pages/reports/report_figure_read.h"
@@ -19,6 +21,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -31,9 +34,49 @@ namespace erp {
 
 namespace {
 
-const QString kProfitLossMemo = QStringLiteral("_profitLoss");
-
 enum BodyPage { Loading, Failure, Tabs };
+
+enum Tab { ProfitLoss, Sales, Purchase, Inventory, Customers, CustomerProfit, Suppliers, Service, Accounts, Trend };
+
+// The memo entry a tab's figures are kept under; SALES and SERVICE share
+// the period's bills.
+QString memoKey(int tab)
+{
+    switch (tab) {
+    case ProfitLoss:
+        return QStringLiteral("_profitLoss");
+    case Sales:
+    case Service:
+        return QStringLiteral("_bills");
+    case Purchase:
+        return QStringLiteral("_periodPurchases");
+    case Inventory:
+        return QStringLiteral("_products");
+    case Trend:
+        return QStringLiteral("_trendRows");
+    default:
+        return {};
+    }
+}
+
+ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter)
+{
+    switch (tab) {
+    case ProfitLoss:
+        return [filter](Database &db) { return std::any(ReportStore(db).profitLoss(filter)); };
+    case Sales:
+    case Service:
+        return [filter](Database &db) { return std::any(ReportTableStore(db).bills(filter)); };
+    case Purchase:
+        return [filter](Database &db) { return std::any(ReportTableStore(db).purchases(filter)); };
+    case Inventory:
+        return [](Database &db) { return std::any(ReportTableStore(db).inventory()); };
+    case Trend:
+        return [filter](Database &db) { return std::any(ReportTableStore(db).trend(filter)); };
+    default:
+        return {};
+    }
+}
 
 } // namespace
 
@@ -108,8 +151,18 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
     m_tabViews->setObjectName(QStringLiteral("reportTabViews"));
     m_profitLoss = new ProfitLossTab(m_tabViews);
     m_tabViews->addWidget(m_profitLoss);
-    for (int i = 1; i < tabTitles().size(); ++i)
-        m_tabViews->addWidget(ReportCells::table({}, {}, m_tabViews));
+    for (int i = 1; i < tabTitles().size(); ++i) {
+        if (memoKey(i).isEmpty()) {
+            m_tabViews->addWidget(ReportCells::table({}, {}, m_tabViews));
+            continue;
+        }
+        auto *area = new QScrollArea(m_tabViews);
+        area->setObjectName(QStringLiteral("reportTab%1").arg(i));
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_tabViews->addWidget(area);
+    }
     m_body->insertWidget(Loading, m_loadingView);
     m_body->insertWidget(Failure, m_errorLabel);
     m_body->insertWidget(Tabs, m_tabViews);
@@ -231,11 +284,12 @@ void ReportsPage::showTab()
 {
     const QVariantList inputs = memoInputs();
     m_cache.useInputs(inputs);
-    if (m_tab != 0 || m_cache.contains(kProfitLossMemo)) {
-        if (m_tab == 0) {
-            m_shown = m_cache.read<ProfitLossFigures>(kProfitLossMemo, [] { return ProfitLossFigures(); });
-            m_profitLoss->showFigures(*m_shown);
-        }
+    const int tab = m_tab;
+    const QString key = memoKey(tab);
+    const std::any *kept = key.isEmpty() ? nullptr : m_cache.find(key);
+    if (key.isEmpty() || kept) {
+        if (kept)
+            showResult(tab, *kept);
         m_reading = false;
         m_loading = false;
         showBody();
@@ -247,23 +301,24 @@ void ReportsPage::showTab()
     const int generation = m_loadGeneration;
     m_reading = true;
     ++m_reads;
-    m_read->start(filter,
-                  [this, generation, inputs](const std::optional<ProfitLossFigures> &figures, const QString &error) {
-                      finishRead(generation, inputs, figures, error);
+    m_read->start(computeFor(tab, filter),
+                  [this, generation, inputs, tab, key](const std::any &result, const QString &error) {
+                      finishRead(generation, inputs, tab, key, result, error);
                   });
 }
 
-void ReportsPage::finishRead(int generation, const QVariantList &inputs,
-                             const std::optional<ProfitLossFigures> &figures, const QString &error)
+void ReportsPage::finishRead(int generation, const QVariantList &inputs, int tab, const QString &key,
+                             const std::any &result, const QString &error)
 {
     if (!m_live->isLatestLiveLoad(generation))
         return;
     m_reading = false;
-    if (figures) {
+    if (result.has_value()) {
         m_error.clear();
         if (m_cache.inputs() == inputs) {
-            m_shown = m_cache.read<ProfitLossFigures>(kProfitLossMemo, [&figures] { return *figures; });
-            m_profitLoss->showFigures(*m_shown);
+            m_cache.store(key, result);
+            if (tab == m_tab)
+                showResult(tab, result);
         }
     } else {
         m_error = kLoadFailed + error;
@@ -271,6 +326,42 @@ void ReportsPage::finishRead(int generation, const QVariantList &inputs,
     m_loading = false;
     showBody();
     Q_EMIT settled();
+}
+
+void ReportsPage::showResult(int tab, const std::any &result)
+{
+    if (tab == ProfitLoss) {
+        m_shown = std::any_cast<const ProfitLossFigures &>(result);
+        m_profitLoss->showFigures(*m_shown);
+        return;
+    }
+    auto *area = qobject_cast<QScrollArea *>(m_tabViews->widget(tab));
+    if (!area)
+        return;
+    QWidget *content = nullptr;
+    switch (tab) {
+    case Sales:
+        content = DocumentReportTabs::salesTab(std::any_cast<const BillReport &>(result), area);
+        break;
+    case Service:
+        content = DocumentReportTabs::serviceTab(std::any_cast<const BillReport &>(result), area);
+        break;
+    case Purchase:
+        content = DocumentReportTabs::purchaseTab(std::any_cast<const PurchaseReport &>(result), area);
+        break;
+    case Inventory:
+        content = DocumentReportTabs::inventoryTab(std::any_cast<const InventoryReport &>(result),
+                                                   AllBranches::is(m_filter.branch), area);
+        break;
+    case Trend:
+        content = DocumentReportTabs::trendTab(std::any_cast<const TrendReport &>(result), area);
+        break;
+    default:
+        return;
+    }
+    // The old content goes with its widgets.
+    delete area->takeWidget();
+    area->setWidget(content);
 }
 
 void ReportsPage::showBody()

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <any>
 #include <functional>
 #include <optional>
 
@@ -89,8 +90,10 @@ private:
     void scheduleLedgerRefresh();
     void showTab();
     QVariantList memoInputs() const;
-    void finishRead(int generation, const QVariantList &inputs, const std::optional<ProfitLossFigures> &figures,
+    void finishRead(int generation, const QVariantList &inputs, int tab, const QString &key, const std::any &result,
                     const QString &error);
+    // Builds the tab's content from its figures.
+    void showResult(int tab, const std::any &result);
     void showBody();
     void chooseCustomDate(bool from);
 

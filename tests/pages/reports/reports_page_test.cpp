@@ -1,4 +1,5 @@
 #include "pages/dashboard/dashboard_fixture.h"
+#include "pages/reports/document_report_tabs.h"
 #include "pages/reports/report_cells.h"
 #include "pages/reports/reports_page.h"
 
@@ -6,13 +7,16 @@
 #include "support/return_note_rows.h"
 #include "widgets/live_data_refresh_state.h"
 
+#include <QBrush>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 
 namespace erp::test {
@@ -84,6 +88,73 @@ protected:
             QTest::keyClick(combo, combo->findText(wanted) > combo->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
         ASSERT_EQ(combo->currentText(), wanted);
     }
+
+    // A posted return note of one line against a bill of this fixture.
+    qint64 postedReturn(const QString &kind, qint64 sourceId, qint64 totalPaise, qint64 taxPaise,
+                        const QVariant &costPaise, const QString &snapshot)
+    {
+        db->transaction([](Transaction &txn) { ReturnStore::ensureSchema(txn); });
+        const qint64 note = insertReturnNote(*db, QStringLiteral("k-%1").arg(sourceId) + kind, totalPaise - 1000,
+                                             {{QStringLiteral("kind"), kind},
+                                              {QStringLiteral("source_id"), sourceId},
+                                              {QStringLiteral("source_number"), QStringLiteral("SRC-%1").arg(sourceId)},
+                                              {QStringLiteral("branch"), QStringLiteral("North")},
+                                              {QStringLiteral("return_date"), QStringLiteral("2025-03-11")},
+                                              {QStringLiteral("state"), QStringLiteral("posting")}});
+        insert(*db, QStringLiteral("document_return_lines"),
+               {{QStringLiteral("return_id"), note},
+                {QStringLiteral("source_item_id"), 1},
+                {QStringLiteral("quantity"), 2},
+                {QStringLiteral("snapshot"), snapshot},
+                {QStringLiteral("taxable_paise"), totalPaise - taxPaise},
+                {QStringLiteral("cgst_paise"), taxPaise / 2},
+                {QStringLiteral("sgst_paise"), taxPaise - taxPaise / 2},
+                {QStringLiteral("igst_paise"), 0},
+                {QStringLiteral("total_paise"), totalPaise},
+                {QStringLiteral("serial_ids"), QStringLiteral("[]")},
+                {QStringLiteral("cost_paise"), costPaise}});
+        execute(*db, QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {note});
+        return note;
+    }
+
+    // The cell texts of a report table (by its objectName) on the shown tab.
+    static QList<QStringList> tableRows(ReportsPage *page, const QString &name)
+    {
+        auto *views = page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"));
+        auto *frame = views->currentWidget()->findChild<QWidget *>(name);
+        if (!frame)
+            return {{QStringLiteral("<no table %1>").arg(name)}};
+        auto *view = frame->findChild<QTableView *>(QStringLiteral("reportDataView"));
+        if (!view)
+            return {};
+        QAbstractItemModel *model = view->model();
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+        QList<QStringList> rows;
+        QStringList titles;
+        for (int c = 0; c < model->columnCount(); ++c)
+            titles << model->headerData(c, Qt::Horizontal).toString();
+        rows << titles;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->data(model->index(r, c)).toString();
+            rows << cells;
+        }
+        return rows;
+    }
+
+    static QWidget *shownTab(ReportsPage *page)
+    {
+        return page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"))->currentWidget();
+    }
+
+    void clickTab(ReportsPage *page, int index)
+    {
+        auto *tabs = page->findChild<QTabBar *>(QStringLiteral("reportTabs"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        settle(page);
+    }
 };
 
 TEST(ReportCellsTest, MoneyAndMetricTexts)
@@ -120,13 +191,15 @@ TEST_F(ReportsPageTest, EmptyFileShowsZeroCardsAndTheTenTabs)
     EXPECT_TRUE(page->findChild<QFrame *>(QStringLiteral("netResultCard"))->property("profit").toBool());
     EXPECT_EQ(page->findChild<QFrame *>(QStringLiteral("returnCostWarning")), nullptr);
 
-    // Another tab: no rows yet.
+    // Another tab: no rows yet, no returns section.
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     settle(page);
     auto *views = page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"));
-    auto *empty = qobject_cast<QLabel *>(views->currentWidget());
+    auto *empty = views->currentWidget()->findChild<QLabel *>(QStringLiteral("reportEmpty"));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->text(), QStringLiteral("No records for this filter."));
+    EXPECT_EQ(card(views->currentWidget(), QStringLiteral("Net Sales")), QStringLiteral("₹0.00"));
+    EXPECT_EQ(views->currentWidget()->findChild<QWidget *>(QStringLiteral("saleReturnSection")), nullptr);
 }
 
 TEST_F(ReportsPageTest, FiguresFollowTheBranchAndPeriodFilters)
@@ -279,8 +352,12 @@ TEST_F(ReportsPageTest, SwitchingBackToATabReusesItsFigures)
     auto *tabs = page->findChild<QTabBar *>(QStringLiteral("reportTabs"));
     const int reads = page->figureReadCount();
     page->chooseTab(2);
+    settle(page);
+    EXPECT_EQ(page->figureReadCount(), reads + 1) << "a tab not shown yet is read";
     page->chooseTab(0);
-    EXPECT_EQ(page->figureReadCount(), reads) << "the memo answers a tab switch";
+    page->chooseTab(2);
+    page->chooseTab(0);
+    EXPECT_EQ(page->figureReadCount(), reads + 1) << "the memo answers a tab switch";
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1000.00"));
     EXPECT_EQ(tabs->currentIndex(), 0);
 
@@ -290,6 +367,155 @@ TEST_F(ReportsPageTest, SwitchingBackToATabReusesItsFigures)
     settle(page);
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1500.00"));
+}
+
+TEST_F(ReportsPageTest, SalesAndServiceTabsListTheirBillsCardsAndReturns)
+{
+    const qint64 asha = customer(QStringLiteral("Asha"));
+    const qint64 sale = bill(asha, QStringLiteral("2025-03-11"), 1000.0, QStringLiteral("North"), 400.0);
+    const qint64 jobCardId = jobCard(QStringLiteral("Delivered"), QStringLiteral("2025-03-11"));
+    const qint64 service = bill(asha, QStringLiteral("2025-03-10"), 600.0);
+    const QString serviceNumber =
+        db->scalar(QStringLiteral("SELECT bill_number FROM bills WHERE id = ?"), {service}).toString();
+    execute(*db, QStringLiteral("UPDATE service_job_cards SET invoice_number = ? WHERE id = ?"),
+            {QStringLiteral(" %1 ").arg(serviceNumber), jobCardId});
+    const qint64 orphan = bill(asha, QStringLiteral("2025-03-09"), 300.0);
+    execute(*db, QStringLiteral("UPDATE bills SET service_job_card_id = 4242 WHERE id = ?"), {orphan});
+    bill(asha, QStringLiteral("2025-03-09"), 5000.0, QStringLiteral("North"), 0.0, QStringLiteral("CANCELLED"));
+    const qint64 note = postedReturn(QStringLiteral("sale"), sale, 20000, 0, QVariant(),
+                                     QStringLiteral("{\"product_name\":\"HDMI Cable\"}"));
+
+    ReportsPage *page = open();
+    clickTab(page, 1);
+    QWidget *sales = shownTab(page);
+    EXPECT_EQ(card(sales, QStringLiteral("Net Sales")), QStringLiteral("₹800.00"));
+    EXPECT_EQ(card(sales, QStringLiteral("Invoice Total incl. GST")), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(card(sales, QStringLiteral("Sales Returns incl. GST")), QStringLiteral("₹200.00"));
+    EXPECT_EQ(card(sales, QStringLiteral("Received")), QStringLiteral("₹400.00"));
+    EXPECT_EQ(card(sales, QStringLiteral("Pending")), QStringLiteral("₹400.00"));
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("salesTable"));
+    ASSERT_EQ(rows.size(), 2) << "the service invoices and the cancelled bill are not sales";
+    EXPECT_EQ(rows.at(0),
+              (QStringList{QStringLiteral("Date"), QStringLiteral("Invoice"), QStringLiteral("Customer"),
+                           QStringLiteral("Revenue ex GST"), QStringLiteral("GST"), QStringLiteral("Invoice Total"),
+                           QStringLiteral("Received"), QStringLiteral("Product Cost"), QStringLiteral("Gross Margin"),
+                           QStringLiteral("Invoice Due")}));
+    EXPECT_EQ(rows.at(1).mid(3),
+              (QStringList{QStringLiteral("₹1000.00"), QStringLiteral("₹0.00"), QStringLiteral("₹1000.00"),
+                           QStringLiteral("₹400.00"), QStringLiteral("₹0.00"), QStringLiteral("₹1000.00"),
+                           QStringLiteral("₹400.00")}))
+        << "the row stays gross; the due is net of the return";
+    EXPECT_EQ(rows.at(1).at(0), QStringLiteral("11-03-2025"));
+    EXPECT_EQ(labelText(sales, QStringLiteral("returnHeading")), QStringLiteral("Sales Returns"));
+    const QList<QStringList> returns = tableRows(page, QStringLiteral("saleReturnTable"));
+    ASSERT_EQ(returns.size(), 2);
+    EXPECT_EQ(returns.at(1),
+              (QStringList{QStringLiteral("11-03-2025"), QStringLiteral("RET-%1").arg(note),
+                           QStringLiteral("SRC-%1").arg(sale), QStringLiteral("HDMI Cable"), QStringLiteral("2"),
+                           QStringLiteral("₹200.00"), QStringLiteral("₹0.00"), QStringLiteral("Needs review")}));
+    EXPECT_FALSE(labelText(sales, QStringLiteral("returnCostWarningText")).isEmpty());
+
+    clickTab(page, 7);
+    QWidget *services = shownTab(page);
+    EXPECT_EQ(card(services, QStringLiteral("Service Invoices")), QStringLiteral("2"));
+    EXPECT_EQ(card(services, QStringLiteral("Invoice Total incl. GST")), QStringLiteral("₹900.00"));
+    EXPECT_EQ(card(services, QStringLiteral("Received")), QStringLiteral("₹0.00"));
+    const QList<QStringList> serviceRows = tableRows(page, QStringLiteral("serviceTable"));
+    ASSERT_EQ(serviceRows.size(), 3);
+    const QString cardNumber =
+        db->scalar(QStringLiteral("SELECT job_card_number FROM service_job_cards WHERE id = ?"), {jobCardId})
+            .toString();
+    // Newest bill first: the one whose job card is gone, then the matched one.
+    EXPECT_EQ(serviceRows.at(2).at(1), serviceNumber);
+    EXPECT_EQ(serviceRows.at(2).at(2), cardNumber);
+    EXPECT_EQ(serviceRows.at(2).at(4), QStringLiteral("CCTV"));
+    EXPECT_EQ(serviceRows.at(2).at(11), QStringLiteral("Delivered"));
+    EXPECT_EQ(serviceRows.at(1).at(2), QString()) << "a missing job card leaves its cells empty";
+    EXPECT_EQ(serviceRows.at(1).at(4), QString());
+    EXPECT_EQ(serviceRows.at(1).at(11), QString());
+    EXPECT_EQ(serviceRows.at(1).at(6), QStringLiteral("₹300.00"));
+}
+
+TEST_F(ReportsPageTest, PurchaseAndInventoryTabs)
+{
+    const qint64 purchase = insert(*db, QStringLiteral("purchase_bills"),
+                                   {{QStringLiteral("purchase_number"), QStringLiteral("PUR-00001")},
+                                    {QStringLiteral("supplier_name"), QStringLiteral("Metro Traders")},
+                                    {QStringLiteral("purchase_date"), QStringLiteral("2025-03-05")},
+                                    {QStringLiteral("branch"), QStringLiteral("North")},
+                                    {QStringLiteral("payment_mode"), QStringLiteral("Cash")},
+                                    {QStringLiteral("grand_total"), 1000.0},
+                                    {QStringLiteral("paid_amount"), 1200.0}});
+    for (double quantity : {1.5, 2.25})
+        insert(*db, QStringLiteral("purchase_items"),
+               {{QStringLiteral("purchase_bill_id"), purchase},
+                {QStringLiteral("product_id"), 1},
+                {QStringLiteral("product_name"), QStringLiteral("Cable")},
+                {QStringLiteral("quantity"), quantity}});
+    product(QStringLiteral("Cable"), 4, 2);
+    product(QStringLiteral("Adapter"), 9, 3);
+
+    ReportsPage *page = open();
+    clickTab(page, 2);
+    QWidget *purchases = shownTab(page);
+    EXPECT_EQ(card(purchases, QStringLiteral("Items Purchased")), QStringLiteral("3.75"));
+    EXPECT_EQ(card(purchases, QStringLiteral("Paid")), QStringLiteral("₹1200.00"));
+    EXPECT_EQ(card(purchases, QStringLiteral("Balance")), QStringLiteral("₹0.00"));
+    EXPECT_EQ(labelText(purchases, QStringLiteral("purchaseNote")), DocumentReportTabs::kPurchaseNote);
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("purchaseTable"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1), (QStringList{QStringLiteral("05-03-2025"), QStringLiteral("PUR-00001"),
+                                       QStringLiteral("Metro Traders"), QStringLiteral("₹1000.00"),
+                                       QStringLiteral("₹1200.00"), QStringLiteral("₹0.00"), QStringLiteral("Cash")}));
+    EXPECT_EQ(purchases->findChild<QWidget *>(QStringLiteral("purchaseReturnSection")), nullptr);
+
+    clickTab(page, 3);
+    QWidget *inventory = shownTab(page);
+    EXPECT_EQ(card(inventory, QStringLiteral("Products")), QStringLiteral("2"));
+    EXPECT_EQ(card(inventory, QStringLiteral("Low Stock Items")), QStringLiteral("0"));
+    EXPECT_TRUE(labelText(inventory, QStringLiteral("inventoryNote")).isEmpty()) << "no note for all branches";
+    EXPECT_EQ(tableRows(page, QStringLiteral("inventoryTable")).value(1).value(0), QStringLiteral("Adapter"));
+
+    // One branch: the company-wide note, the same figures whatever the period.
+    chooseByKey(page, "reportBranch", QStringLiteral("North"));
+    settle(page);
+    inventory = shownTab(page);
+    EXPECT_EQ(labelText(inventory, QStringLiteral("inventoryNote")), DocumentReportTabs::kInventoryNote);
+    chooseByKey(page, "reportPeriod", QStringLiteral("Today"));
+    settle(page);
+    EXPECT_EQ(card(shownTab(page), QStringLiteral("Products")), QStringLiteral("2"));
+    execute(*db, QStringLiteral("UPDATE products SET stock = minimum_stock WHERE name = 'Cable'"));
+    page->load();
+    settle(page);
+    EXPECT_EQ(card(shownTab(page), QStringLiteral("Low Stock Items")), QStringLiteral("1"));
+}
+
+TEST_F(ReportsPageTest, TrendTabShowsDaysWithTheirResultInColour)
+{
+    bill(customer(QStringLiteral("Asha")), QStringLiteral("2025-03-11"), 1000.0, QStringLiteral("head office"));
+    expense(QStringLiteral("Rent"), 4000.0);
+    ReportsPage *page = open();
+    clickTab(page, 9);
+    EXPECT_EQ(labelText(shownTab(page), QStringLiteral("trendNote")), DocumentReportTabs::kTrendNote);
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("trendTable"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).first(), QStringLiteral("Period"));
+    EXPECT_EQ(rows.at(0).last(), QStringLiteral("Net Profit / Loss"));
+    EXPECT_EQ(rows.at(1),
+              (QStringList{QStringLiteral("2025-03-11"), QStringLiteral("Kelvanur"), QStringLiteral("₹0.00"),
+                           QStringLiteral("₹0.00"), QStringLiteral("₹0.00"), QStringLiteral("₹1000.00"),
+                           QStringLiteral("₹0.00"), QStringLiteral("₹0.00"), QStringLiteral("₹1000.00")}));
+    EXPECT_EQ(rows.at(2).at(0) + rows.at(2).at(1), QStringLiteral("2025-03-10North"));
+    EXPECT_EQ(rows.at(2).last(), QStringLiteral("₹-4000.00"));
+
+    auto *view = shownTab(page)->findChild<QTableView *>(QStringLiteral("reportDataView"));
+    const QAbstractItemModel *model = view->model();
+    const int result = model->columnCount() - 1;
+    EXPECT_TRUE(model->data(model->index(0, result), Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(model->data(model->index(0, result), Qt::ForegroundRole).value<QBrush>().color(),
+              ThemePalette::color(ThemeColor::Success));
+    EXPECT_EQ(model->data(model->index(1, result), Qt::ForegroundRole).value<QBrush>().color(),
+              ThemePalette::color(ThemeColor::Danger));
 }
 
 } // namespace

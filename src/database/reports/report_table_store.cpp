@@ -1,0 +1,218 @@
+#include "database/reports/report_table_store.h"
+
+#include "database/accounts/account_cash_flow_store.h"
+#include "database/purchases/purchase_bill_store.h"
+#include "database/reports/report_sql.h"
+#include "database/reports/report_store.h"
+#include "database/returns/return_store.h"
+#include "models/customers/customer_due_rules.h"
+#include "models/reports/report_row_rules.h"
+#include "utils/money.h"
+
+#include <QHash>
+
+namespace erp {
+
+ReportTableStore::ReportTableStore(Database &database) : m_database(database)
+{
+    ReportSql::install(m_database);
+}
+
+Rows ReportTableStore::periodReturnLines(const ReportFilter &filter) const
+{
+    Rows lines;
+    for (const Row &line : ReturnStore(m_database).reportLines()) {
+        if (ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) &&
+            ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
+            lines.append(line);
+    }
+    return lines;
+}
+
+BillReport ReportTableStore::bills(const ReportFilter &filter) const
+{
+    const ReportClause rows = ReportStore::billRows(filter);
+    // The receipts against each bill; the job card a service invoice names.
+    const Rows read = m_database.rawQuery(
+        QStringLiteral("SELECT r.*, COALESCE((SELECT TOTAL(%1) FROM customer_payments p WHERE p.bill_id = r.id), 0.0) "
+                       "AS receipted, jc.id AS card_id, jc.job_card_number, jc.service_category, jc.job_status "
+                       "FROM (%2) r LEFT JOIN service_job_cards jc ON r.jid > 0 AND jc.id = r.jid "
+                       "ORDER BY r.id DESC")
+            .arg(ReportSql::number(QStringLiteral("p.amount")), rows.sql),
+        rows.args);
+    const Rows projected = ReturnStore(m_database).projectBills(ReturnKind::sale, read);
+
+    BillReport report;
+    const Rows lines = periodReturnLines(filter);
+    report.returns = ReturnReportSummary::calculate(lines, filter.branch, [](const QVariant &) { return true; });
+    for (const Row &line : lines) {
+        if (line.value(QStringLiteral("kind")).toString() == QLatin1String("sale"))
+            report.saleReturnLines.append(line);
+    }
+    for (Row bill : projected) {
+        const double receipted = ReportRowRules::n(bill.value(QStringLiteral("receipted")));
+        const double paid = CustomerDueRules::receivedAmount(bill, receipted);
+        const double due = CustomerDueRules::dueAmount(bill, receipted);
+        const double grand = ReportRowRules::n(bill.value(QStringLiteral("grand")));
+        const double revenue = ReportRowRules::n(bill.value(QStringLiteral("revenue")));
+        const double cost = ReportRowRules::n(bill.value(QStringLiteral("cost")));
+        bill.insert(QStringLiteral("paid"), paid);
+        bill.insert(QStringLiteral("due"), due);
+        report.sums.gst += ReportRowRules::n(bill.value(QStringLiteral("gst")));
+        if (ReportRowRules::id(bill.value(QStringLiteral("jid"))) > 0) {
+            report.sums.serviceRevenue += revenue;
+            report.sums.servicePartsCost += cost;
+            report.serviceInvoiceTotal += grand;
+            report.serviceInvoiceDue += due;
+            report.serviceBills.append(bill);
+        } else {
+            report.sums.salesRevenue += revenue;
+            report.sums.salesCost += cost;
+            report.salesInvoiceTotal += grand;
+            report.salesInvoiceReceived += paid;
+            report.salesInvoiceDue += due;
+            report.salesBills.append(bill);
+        }
+    }
+    return report;
+}
+
+PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
+{
+    PurchaseReport report;
+    QHash<qint64, double> items;
+    for (const Row &row : m_database.rawQuery(
+             QStringLiteral("SELECT %1 AS purchase, TOTAL(%2) AS quantity FROM purchase_items GROUP BY 1")
+                 .arg(ReportSql::id(QStringLiteral("purchase_bill_id")),
+                      ReportSql::number(QStringLiteral("quantity")))))
+        items.insert(ReportRowRules::id(row.value(QStringLiteral("purchase"))),
+                     ReportRowRules::n(row.value(QStringLiteral("quantity"))));
+
+    for (Row purchase : PurchaseBillStore(m_database).getPurchaseBills(-1, 0)) {
+        if (!ReportRowRules::active(purchase.value(QStringLiteral("bill_status"))) ||
+            !ReportFilterRules::branchMatches(filter, purchase.value(QStringLiteral("branch"))) ||
+            !ReportFilterRules::dateMatches(filter, purchase.value(QStringLiteral("purchase_date"))))
+            continue;
+        const double paid = PurchaseReport::purchasePaid(purchase);
+        const double balance = PurchaseReport::purchaseBalance(purchase);
+        const double quantity = items.value(ReportRowRules::id(purchase.value(QStringLiteral("id"))));
+        purchase.insert(QStringLiteral("paid"), paid);
+        purchase.insert(QStringLiteral("balance"), balance);
+        report.total += ReportRowRules::n(purchase.value(QStringLiteral("grand_total")));
+        report.paid += paid;
+        report.balance += balance;
+        report.itemsPurchased += quantity;
+        report.purchases.append(purchase);
+    }
+    const Rows lines = periodReturnLines(filter);
+    report.returns = ReturnReportSummary::calculate(lines, filter.branch, [](const QVariant &) { return true; });
+    for (const Row &line : lines) {
+        if (line.value(QStringLiteral("kind")).toString() == QLatin1String("purchase"))
+            report.returnLines.append(line);
+    }
+    return report;
+}
+
+TrendReport ReportTableStore::trend(const ReportFilter &filter) const
+{
+    const QString period = filter.period;
+    TrendReport::Builder builder(period == QLatin1String("Year") || period == QLatin1String("All"));
+    const QString columns = QStringLiteral(" AS day, CAST(branch AS TEXT) AS branch, ");
+
+    // Each source's rows as (day, branch, revenue, gst, cost, esavai, expense).
+    const ReportClause bills = ReportStore::billRows(filter);
+    QStringList parts = {QStringLiteral("SELECT %1%2revenue, gst, cost, 0.0 AS esavai, 0.0 AS expense FROM (%3)")
+                             .arg(ReportSql::day(QStringLiteral("bill_date")), columns, bills.sql)};
+    QVariantList args = bills.args;
+    const ReportClause counter = ReportStore::periodRows(filter, QStringLiteral("bill_status"),
+                                                         QStringLiteral("branch"), QStringLiteral("bill_date"));
+    const QString income = ReportSql::number(QStringLiteral("service_income"));
+    parts << QStringLiteral("SELECT %1%2%3, 0.0, 0.0, %3, 0.0 FROM esavai_bills WHERE %4")
+                 .arg(ReportSql::day(QStringLiteral("bill_date")), columns, income, counter.sql);
+    args += counter.args;
+    // The developer desk's sales belong to the first active branch.
+    if (ReportFilterRules::branchMatches(filter, filter.firstActiveBranch)) {
+        const ReportClause date = ReportSql::date(filter, QStringLiteral("sale_date"));
+        parts << QStringLiteral("SELECT %1 AS day, NULL AS branch, %2, 0.0, 0.0, 0.0, 0.0 FROM developer_sales "
+                                "WHERE %3 AND %4")
+                     .arg(ReportSql::day(QStringLiteral("sale_date")), ReportSql::number(QStringLiteral("amount")),
+                          ReportSql::active(QStringLiteral("sale_status")), date.sql);
+        args += date.args;
+    }
+    const ReportClause expenses = ReportStore::periodRows(filter, QStringLiteral("expense_status"),
+                                                          QStringLiteral("branch"), QStringLiteral("expense_date"));
+    parts << QStringLiteral("SELECT %1%2 0.0, 0.0, 0.0, 0.0, %3 FROM (%4) WHERE %5")
+                 .arg(ReportSql::day(QStringLiteral("expense_date")), columns,
+                      ReportSql::number(QStringLiteral("amount")), ReportStore::expenseSource(m_database),
+                      expenses.sql);
+    args += expenses.args;
+    if (m_database.tableExists(QStringLiteral("staff_payrolls"))) {
+        const ReportClause payrolls = ReportStore::payrollRows(filter);
+        // By paid date where the period counts salaries so, else on the
+        // first day of the salary month.
+        const QString day = ReportFilterRules::payrollByPaidDate(filter)
+                                ? ReportSql::day(QStringLiteral("paid_date"))
+                                : ReportSql::monthDay(QStringLiteral("salary_month"));
+        parts << QStringLiteral("SELECT %1%2 0.0, 0.0, 0.0, 0.0, %3 FROM staff_payrolls WHERE %4")
+                     .arg(day, columns, ReportSql::number(QStringLiteral("salary_after_absence")), payrolls.sql);
+        args += payrolls.args;
+    }
+    const Rows groups = m_database.rawQuery(
+        QStringLiteral("SELECT day, branch, TOTAL(revenue) AS revenue, TOTAL(gst) AS gst, TOTAL(cost) AS cost, "
+                       "TOTAL(esavai) AS esavai, TOTAL(expense) AS expense FROM (%1) WHERE day IS NOT NULL "
+                       "GROUP BY day, branch")
+            .arg(parts.join(QStringLiteral(" UNION ALL "))),
+        args);
+    const auto dayOf = [](const QVariant &value) { return ReportRowRules::day(value).value_or(QDate()); };
+    for (const Row &group : groups) {
+        TrendRow *row = builder.at(QDate::fromString(group.value(QStringLiteral("day")).toString(), Qt::ISODate),
+                                   group.value(QStringLiteral("branch")));
+        if (!row)
+            continue;
+        row->revenue += ReportRowRules::n(group.value(QStringLiteral("revenue")));
+        row->gst += ReportRowRules::n(group.value(QStringLiteral("gst")));
+        row->cost += ReportRowRules::n(group.value(QStringLiteral("cost")));
+        row->esavai += ReportRowRules::n(group.value(QStringLiteral("esavai")));
+        row->expense += ReportRowRules::n(group.value(QStringLiteral("expense")));
+    }
+
+    // Each sale return line lowers its day's revenue, GST and known cost.
+    qint64 withoutCost = 0;
+    for (const Row &line : periodReturnLines(filter)) {
+        const ReturnReportSummary one =
+            ReturnReportSummary::calculate({line}, filter.branch, [](const QVariant &) { return true; });
+        if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale"))
+            continue;
+        withoutCost += one.saleLinesWithoutCost;
+        if (TrendRow *row =
+                builder.at(dayOf(line.value(QStringLiteral("return_date"))), line.value(QStringLiteral("branch")))) {
+            row->revenue += Money::fromPaise(one.saleTaxPaise - one.saleTotalPaise);
+            row->cost -= Money::fromPaise(one.saleCostPaise);
+            row->gst -= Money::fromPaise(one.saleTaxPaise);
+        }
+    }
+    // Loan payments carry their interest; a disbursement still makes its group.
+    for (const Row &payment : AccountCashFlowStore(m_database).getLoanPaymentsForAccounts()) {
+        if (!ReportFilterRules::branchMatches(filter, payment.value(QStringLiteral("branch"))) ||
+            !ReportFilterRules::dateMatches(filter, payment.value(QStringLiteral("payment_date"))))
+            continue;
+        if (TrendRow *row = builder.at(dayOf(payment.value(QStringLiteral("payment_date"))),
+                                       payment.value(QStringLiteral("branch"))))
+            row->expense += ReportRowRules::n(payment.value(QStringLiteral("interest_amount")));
+    }
+    TrendReport report = builder.finish();
+    report.returnLinesWithoutCost = withoutCost;
+    return report;
+}
+
+InventoryReport ReportTableStore::inventory() const
+{
+    InventoryReport report;
+    for (const Row &product : m_database.rawQuery(
+             QStringLiteral("SELECT name, category, sku, stock, minimum_stock, purchase_price, sale_price "
+                            "FROM products ORDER BY LOWER(name), id")))
+        report.add(product);
+    return report;
+}
+
+} // namespace erp

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+#include "models/reports/business_report_data.h"
+#include "models/reports/report_filter.h"
+
+namespace erp {
+
+// The rows and totals of the report tabs that list documents (sales,
+// service, purchase, inventory) for one branch and period; the per-row
+// figures come from the same SQL rules as the P&L sums.
+class ReportTableStore {
+public:
+    explicit ReportTableStore(Database &database);
+
+    BillReport bills(const ReportFilter &filter) const;
+    PurchaseReport purchases(const ReportFilter &filter) const;
+    // Ordered by name without regard to case.
+    InventoryReport inventory() const;
+    // Revenue, GST, cost and expense by day (by month for "Year" and "All")
+    // and display branch, newest first; rows without a readable date count
+    // in no group.
+    TrendReport trend(const ReportFilter &filter) const;
+
+private:
+    // The period's posted return lines of the branch, in load order.
+    Rows periodReturnLines(const ReportFilter &filter) const;
+
+    Database &m_database;
+};
+
+} // namespace erp

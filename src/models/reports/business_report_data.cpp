@@ -1,0 +1,101 @@
+#include "models/reports/business_report_data.h"
+
+#include "models/reports/business_report_rules.h"
+#include "models/reports/report_row_rules.h"
+#include "utils/money.h"
+#include "utils/row_value.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace erp {
+
+double BillReport::serviceInvoiceReceived() const
+{
+    return std::max(0.0, serviceInvoiceTotal - serviceInvoiceDue);
+}
+
+ProfitLossFigures BillReport::figures() const
+{
+    ProfitLossFigures figures;
+    figures.applyBills(sums, returns);
+    return figures;
+}
+
+double PurchaseReport::purchasePaid(const QVariantMap &purchase)
+{
+    const QString linked = QStringLiteral("linked_paid_amount");
+    return ReportRowRules::n(RowValue::isPresent(purchase, linked) ? purchase.value(linked)
+                                                                   : purchase.value(QStringLiteral("paid_amount")));
+}
+
+double PurchaseReport::purchaseBalance(const QVariantMap &purchase)
+{
+    if (RowValue::isPresent(purchase, QStringLiteral("linked_balance_amount")))
+        return ReportRowRules::n(purchase.value(QStringLiteral("linked_balance_amount")));
+    return std::max(0.0, ReportRowRules::n(purchase.value(QStringLiteral("grand_total"))) - purchasePaid(purchase));
+}
+
+bool InventoryReport::lowStock(const QVariantMap &product)
+{
+    return ReportRowRules::n(product.value(QStringLiteral("stock"))) <=
+           ReportRowRules::n(product.value(QStringLiteral("minimum_stock")));
+}
+
+void InventoryReport::add(const QVariantMap &product)
+{
+    const double stock = ReportRowRules::n(product.value(QStringLiteral("stock")));
+    stockCostValue += stock * ReportRowRules::n(product.value(QStringLiteral("purchase_price")));
+    potentialSaleValue += stock * ReportRowRules::n(product.value(QStringLiteral("sale_price")));
+    if (lowStock(product))
+        ++lowStockItems;
+    products.append(product);
+}
+
+TrendRow *TrendReport::Builder::at(const QDate &day, const QVariant &branch)
+{
+    if (!day.isValid())
+        return nullptr;
+    TrendRow row;
+    row.period = m_monthly ? day.toString(QStringLiteral("yyyy-MM")) : day.toString(Qt::ISODate);
+    row.branch = BusinessReportRules::branchName(branch);
+    const QString key = row.period + QLatin1Char('|') + row.branch;
+    auto found = m_groups.find(key);
+    if (found == m_groups.end())
+        found = m_groups.insert(key, row);
+    return &*found;
+}
+
+TrendReport TrendReport::Builder::finish()
+{
+    TrendReport report;
+    // QMap keeps ascending key order: newest last.
+    for (auto it = m_groups.cend(); it != m_groups.cbegin();)
+        report.rows.append(*--it);
+    return report;
+}
+
+QString ReturnLineCells::productName(const QVariant &snapshot)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(Lenient::toText(snapshot).toUtf8());
+    if (!document.isObject())
+        return {};
+    const QJsonValue name = document.object().value(QStringLiteral("product_name"));
+    return name.isString() ? name.toString() : name.toVariant().toString();
+}
+
+QString ReturnLineCells::noteNumber(const QVariant &returnId)
+{
+    return QStringLiteral("RET-") + Lenient::toText(returnId);
+}
+
+double ReturnLineCells::taxReversed(const QVariantMap &line)
+{
+    return Money::fromPaise(RowValue::integer(line, QStringLiteral("cgst_paise")) +
+                            RowValue::integer(line, QStringLiteral("sgst_paise")) +
+                            RowValue::integer(line, QStringLiteral("igst_paise")));
+}
+
+} // namespace erp

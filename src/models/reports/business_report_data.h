@@ -1,0 +1,115 @@
+#pragma once
+
+#include "models/reports/profit_loss_figures.h"
+#include "models/returns/return_report_summary.h"
+#include "utils/row.h"
+
+#include <QDate>
+#include <QMap>
+#include <QVariant>
+
+namespace erp {
+
+// The period's bills split into sales bills and service invoices, each row
+// carrying what its table shows (`revenue`, `gst`, `cost`, `paid`, `due` and
+// for a service invoice its job card's `job_card_number`,
+// `service_category` and `job_status`), with the totals of both lists and
+// the period's posted return lines.
+struct BillReport {
+    Rows salesBills;
+    Rows serviceBills;
+    ReportBillSums sums;
+    ReturnReportSummary returns;
+    Rows saleReturnLines;
+    double salesInvoiceTotal = 0.0;
+    double salesInvoiceReceived = 0.0;
+    double salesInvoiceDue = 0.0;
+    double serviceInvoiceTotal = 0.0;
+    double serviceInvoiceDue = 0.0;
+
+    // Derived from the total and the pending amount, never below 0; it
+    // differs from the sum of the bills' own received amounts when a bill has
+    // a return, credit applied or more received than its net total.
+    double serviceInvoiceReceived() const;
+    // Revenue and cost net of the period's sale returns, as the P&L has them.
+    ProfitLossFigures figures() const;
+};
+
+// The period's active purchase bills (newest purchase date first) with
+// `paid`, `balance` and `items` (the quantity of their lines) on each row.
+struct PurchaseReport {
+    Rows purchases;
+    ReturnReportSummary returns;
+    Rows returnLines;
+    double total = 0.0;
+    double paid = 0.0;
+    double balance = 0.0;
+    double itemsPurchased = 0.0;
+
+    // Linked supplier payments when the row has them, else its own paid amount.
+    static double purchasePaid(const QVariantMap &purchase);
+    // The linked balance when the row has one, else total - paid, never below 0.
+    static double purchaseBalance(const QVariantMap &purchase);
+};
+
+// Every product, company-wide, whatever the branch and period.
+struct InventoryReport {
+    Rows products;
+    double stockCostValue = 0.0;
+    double potentialSaleValue = 0.0;
+    qint64 lowStockItems = 0;
+
+    // Stock at or below its minimum (0 and 0 too) is low.
+    static bool lowStock(const QVariantMap &product);
+    void add(const QVariantMap &product);
+};
+
+// One day's or month's figures of one display branch, in rupees.
+struct TrendRow {
+    QString period;
+    QString branch;
+    double gst = 0.0;
+    double esavai = 0.0;
+    double revenue = 0.0;
+    double cost = 0.0;
+    double expense = 0.0;
+
+    // Counter expenses sit among the expenses, so the counter's profit is its income.
+    double esavaiProfit() const { return esavai; }
+    double profit() const { return revenue - cost - expense; }
+};
+
+// The trend rows, newest period first (descending "period|branch" text),
+// with the period's count of sale return lines without a known cost.
+struct TrendReport {
+    QList<TrendRow> rows;
+    qint64 returnLinesWithoutCost = 0;
+
+    // Builds the rows from contributions added one at a time.
+    class Builder {
+    public:
+        explicit Builder(bool monthly) : m_monthly(monthly) {}
+        // The row of the day's period and the branch's display name; none
+        // (the contribution is dropped) for a day that is not valid.
+        TrendRow *at(const QDate &day, const QVariant &branch);
+        TrendReport finish();
+
+    private:
+        bool m_monthly;
+        QMap<QString, TrendRow> m_groups;
+    };
+};
+
+// The display rules of one return line of the reports.
+class ReturnLineCells {
+public:
+    // The snapshot's product name; empty when the snapshot is no JSON object
+    // or has none.
+    static QString productName(const QVariant &snapshot);
+    // "RET-" and the return's id.
+    static QString noteNumber(const QVariant &returnId);
+    // The tax of the line in rupees.
+    static double taxReversed(const QVariantMap &line);
+};
+
+} // namespace erp
