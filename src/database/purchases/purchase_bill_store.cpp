@@ -30,27 +30,48 @@ QString textOf(QByteArrayView utf8)
     return QString::fromUtf8(utf8.data(), utf8.size());
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The stored form "yyyy-MM-dd" alone, naming a day that exists.
+bool isPlainDay(QByteArrayView text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!isDigit(text[i]))
+            return false;
+    }
+    const auto number = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    return QDate::isValid(number(0, 4), number(5, 2), number(8, 2));
+}
+
 // purchase_date within [start, end), as PurchasePeriodRules reads it. The
-// stored form "yyyy-MM-dd" is local midnight of that day, and periods start
-// and end at local midnight, so that form is decided by its day alone.
+// stored form "yyyy-MM-dd" is local midnight of that day and periods start
+// and end at local midnight, so that form is decided by comparing days as
+// text; every other form goes through the rule's own reading.
 bool inPeriod(const QByteArrayView *utf8, int count)
 {
     if (count != 3)
         return false;
     const QByteArrayView date = utf8[0];
-    const QString startText = textOf(utf8[1]);
-    const QString endText = textOf(utf8[2]);
-    if (date.size() == 10 && startText.endsWith(QLatin1String("T00:00:00.000")) &&
-        endText.endsWith(QLatin1String("T00:00:00.000"))) {
-        const QString text = textOf(date);
-        const std::optional<QDate> day = IsoDate::parseDate(text);
-        if (day && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-'))
-            return text >= startText.left(10) && text < endText.left(10);
-    }
+    const QByteArrayView start = utf8[1];
+    const QByteArrayView end = utf8[2];
+    constexpr QByteArrayView kMidnight("T00:00:00.000");
+    if (isPlainDay(date) && start.size() == 23 && end.size() == 23 && start.endsWith(kMidnight) &&
+        end.endsWith(kMidnight))
+        return date.compare(start.first(10)) >= 0 && date.compare(end.first(10)) < 0;
     const std::optional<QDateTime> moment = PurchasePeriodRules::parse(textOf(date));
-    const std::optional<QDateTime> start = IsoDate::parseDateTime(startText);
-    const std::optional<QDateTime> end = IsoDate::parseDateTime(endText);
-    return moment && start && end && PurchasePeriodRange(*start, *end).contains(*moment);
+    const std::optional<QDateTime> from = IsoDate::parseDateTime(textOf(start));
+    const std::optional<QDateTime> until = IsoDate::parseDateTime(textOf(end));
+    return moment && from && until && PurchasePeriodRange(*from, *until).contains(*moment);
 }
 
 } // namespace
@@ -118,7 +139,8 @@ Rows PurchaseBillStore::billsWithFigures(const QString &pageSql, QVariantList ar
     return ReturnStore(m_database).projectBills(ReturnKind::purchase, rows);
 }
 
-QString PurchaseBillStore::periodCondition(const PurchaseBillPeriodFilter &filter, QVariantList &arguments) const
+QString PurchaseBillStore::periodCondition(const PurchaseBillPeriodFilter &filter, QVariantList &arguments,
+                                           bool withCandidates) const
 {
     SqlTextFunction::installPredicate(m_database, kInPeriod, 3, inPeriod);
     const PurchasePeriodRange range = PurchasePeriodRules::range(filter.period, filter.now);
@@ -127,16 +149,41 @@ QString PurchaseBillStore::periodCondition(const PurchaseBillPeriodFilter &filte
     // the period to the one after it (a zone moves a moment by less than a
     // day), or sorts before "1" (leading blanks, signs, zero-padded years).
     // The rule itself then decides on each candidate.
-    const int firstYear = range.start().date().addDays(-1).year();
-    const int lastYear = range.end().date().addDays(1).year();
-    QString sql = QStringLiteral("(purchase_date < '1' OR (purchase_date >= ? AND purchase_date < ?)) "
-                                 "AND %1(purchase_date, ?, ?)")
-                      .arg(QLatin1String(kInPeriod));
-    arguments << QString::number(std::max(firstYear, 1000)) << QString::number(lastYear + 1)
-              << momentText(range.start()) << momentText(range.end());
+    QString sql;
+    if (withCandidates) {
+        sql = QStringLiteral("(purchase_date < '1' OR (purchase_date >= ? AND purchase_date < ?)) AND ");
+        arguments << QString::number(std::max(range.start().date().addDays(-1).year(), 1000))
+                  << QString::number(range.end().date().addDays(1).year() + 1);
+    }
+    sql += QStringLiteral("%1(purchase_date, ?, ?)").arg(QLatin1String(kInPeriod));
+    arguments << momentText(range.start()) << momentText(range.end());
     if (!AllBranches::is(filter.branchScope)) {
         sql += QStringLiteral(" AND COALESCE(NULLIF(branch, ''), ?) = ?");
         arguments << filter.defaultBranch << filter.branchScope;
+    }
+    return sql;
+}
+
+QString PurchaseBillStore::periodCandidates(const PurchaseBillPeriodFilter &filter, const QString &columns,
+                                            QVariantList &arguments)
+{
+    const PurchasePeriodRange range = PurchasePeriodRules::range(filter.period, filter.now);
+    const QString from = IsoDate::toIsoDate(range.start().date().addDays(-1));
+    const QString until = IsoDate::toIsoDate(range.end().date().addDays(1));
+    // The stored form of the period's days (a day either side for zones),
+    // then the texts before "1", then the compact forms ("20260318") of the
+    // years around the period that the first range does not hold.
+    const QString select = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM purchase_bills WHERE ");
+    QString sql = select + QStringLiteral("purchase_date >= ? AND purchase_date < ? UNION ALL ") + select +
+                  QStringLiteral("purchase_date < '1'");
+    arguments << from << until;
+    for (int year = std::max(range.start().date().addDays(-1).year(), 1000);
+         year <= range.end().date().addDays(1).year(); ++year) {
+        sql += QStringLiteral(" UNION ALL ") + select +
+               QStringLiteral("purchase_date >= ? AND purchase_date < ? AND NOT (purchase_date >= ? AND "
+                              "purchase_date < ?)");
+        arguments << QString::number(year) + QLatin1Char('0') << QString::number(year) + QLatin1Char(':') << from
+                  << until;
     }
     return sql;
 }
@@ -145,7 +192,7 @@ Rows PurchaseBillStore::getPurchaseBillsInPeriod(const PurchaseBillPeriodFilter 
                                                  qint64 offset) const
 {
     QVariantList arguments;
-    const QString condition = periodCondition(filter, arguments);
+    const QString condition = periodCondition(filter, arguments, true);
     arguments << limit << (limit < 0 ? 0 : offset);
     return billsWithFigures(QStringLiteral("SELECT * FROM purchase_bills WHERE ") + condition +
                                 QStringLiteral(" ORDER BY purchase_date DESC, id DESC LIMIT ? OFFSET ?"),
@@ -154,10 +201,15 @@ Rows PurchaseBillStore::getPurchaseBillsInPeriod(const PurchaseBillPeriodFilter 
 
 PurchasePeriodFigures PurchaseBillStore::getPurchasePeriodFigures(const PurchaseBillPeriodFilter &filter) const
 {
+    // Every column read here is in idx_purchase_bills_period_figures, and
+    // quantity and sale price in idx_purchase_items_bill_figures.
     QVariantList arguments;
-    const QString condition = periodCondition(filter, arguments);
+    const QString candidates =
+        periodCandidates(filter, QStringLiteral("id, purchase_date, bill_status, branch, grand_total"), arguments);
+    const QString condition = periodCondition(filter, arguments, false);
     const Rows rows = m_database.rawQuery(
-        QStringLiteral("WITH bills AS MATERIALIZED (SELECT id, grand_total FROM purchase_bills WHERE ") + condition +
+        QStringLiteral("WITH candidates AS (") + candidates +
+            QStringLiteral("), bills AS MATERIALIZED (SELECT id, grand_total FROM candidates WHERE ") + condition +
             QStringLiteral(" AND UPPER(TRIM(COALESCE(bill_status, 'ACTIVE'))) <> 'CANCELLED') "
                            "SELECT (SELECT COALESCE(SUM(CAST(ROUND(COALESCE(grand_total, 0) * 100) AS INTEGER)), 0) "
                            "FROM bills) AS purchase_paise, "

@@ -54,8 +54,13 @@ private:
     // `pageSql` selects whole purchase_bills rows of one page, ordered; its
     // arguments come first.
     Rows billsWithFigures(const QString &pageSql, QVariantList arguments) const;
-    // The period and scope condition on purchase_bills, arguments appended.
-    QString periodCondition(const PurchaseBillPeriodFilter &filter, QVariantList &arguments) const;
+    // The period and scope condition on purchase_bills, arguments appended;
+    // with the text range of the period's candidates in front when asked.
+    QString periodCondition(const PurchaseBillPeriodFilter &filter, QVariantList &arguments, bool withCandidates) const;
+    // A UNION ALL of narrow date-index ranges selecting `columns`, holding
+    // every bill whose date text can lie in the period, each once.
+    static QString periodCandidates(const PurchaseBillPeriodFilter &filter, const QString &columns,
+                                    QVariantList &arguments);
 
     Database &m_database;
 };
