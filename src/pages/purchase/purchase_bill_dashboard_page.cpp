@@ -202,6 +202,8 @@ void PurchaseBillDashboardPage::buildUi()
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Cards take the list's width; they never scroll sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_delegate = new PurchaseBillRowDelegate(m_list);
     m_list->setItemDelegate(m_delegate);
     connect(m_delegate, &PurchaseBillRowDelegate::actionRequested, this,

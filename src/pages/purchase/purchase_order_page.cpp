@@ -127,6 +127,8 @@ void PurchaseOrderPage::buildUi()
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Cards take the list's width; they never scroll sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *delegate = new PurchaseOrderCardDelegate(m_list);
     m_list->setItemDelegate(delegate);
     connect(delegate, &PurchaseOrderCardDelegate::actionRequested, this,
