@@ -1,6 +1,6 @@
 // Writes the five-year data set of a busy branch into a new database file:
 // 50,000 customers, 10,000 products, 250,000 sales bills with 1,000,000 lines,
-// 300,000 receipts, 100,000 job cards and 50,000 purchases, then 5,000 sales and
+// 300,000 receipts, 100,000 job cards and 50,000 purchases with 5,000 purchase orders, then 5,000 sales and
 // 500 purchase returns with return credit, and the staff, accounts and loan
 // rows of bench_staff_data.h, the supplier money of bench_purchase_data.h and
 // the quotations of bench_quotation_data.h, the long customer account of
@@ -16,6 +16,7 @@
 #include "bench_job_card_data.h"
 #include "bench_ledger_data.h"
 #include "bench_purchase_data.h"
+#include "bench_purchase_order_data.h"
 #include "bench_quotation_data.h"
 #include "bench_report_data.h"
 #include "bench_return_data.h"
@@ -374,12 +375,17 @@ int main(int argc, char **argv)
                  {QStringLiteral("bill_status"), QStringLiteral("ACTIVE")}});
             for (int l = 0; l < 3; ++l) {
                 const qint64 product = random.between(1, kProducts);
+                const qint64 quantity = random.between(1, 20);
+                const double rate = double(random.between(50, 30000));
                 purchaseItems.write({{QStringLiteral("purchase_bill_id"), purchaseId},
                                      {QStringLiteral("product_id"), product},
                                      {QStringLiteral("product_name"), QStringLiteral("Product %1").arg(product)},
-                                     {QStringLiteral("quantity"), random.between(1, 20)},
+                                     {QStringLiteral("quantity"), quantity},
                                      {QStringLiteral("unit"), QStringLiteral("NOS")},
-                                     {QStringLiteral("rate"), double(random.between(50, 30000))}});
+                                     {QStringLiteral("purchase_rate"), rate},
+                                     {QStringLiteral("gst_percentage"), 18.0},
+                                     {QStringLiteral("total"), rate * double(quantity)},
+                                     {QStringLiteral("sale_price"), rate * 1.25}});
             }
         }
     });
@@ -387,6 +393,7 @@ int main(int argc, char **argv)
     bench::addStaffData(db);
     bench::addJobCardWorkData(db);
     bench::addPurchasePaymentData(db);
+    bench::addPurchaseOrderData(db);
     bench::addCrmData(db);
     bench::addEsavaiData(db);
     bench::addQuotationData(db);

@@ -3,9 +3,78 @@
 #include "database/returns/return_store.h"
 #include "utils/row_value.h"
 
+#include "database/sqlite/sql_text_function.h"
+#include "models/purchases/purchase_period_rules.h"
+#include "utils/all_branches.h"
+#include "utils/iso_date.h"
+#include "utils/money.h"
+
 #include <QHash>
 
+#include <algorithm>
+
 namespace erp {
+
+namespace {
+
+constexpr const char *kInPeriod = "erp_purchase_in_period";
+
+// The moments the period test compares with, as local ISO texts.
+QString momentText(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QString textOf(QByteArrayView utf8)
+{
+    return QString::fromUtf8(utf8.data(), utf8.size());
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The stored form "yyyy-MM-dd" alone, naming a day that exists.
+bool isPlainDay(QByteArrayView text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!isDigit(text[i]))
+            return false;
+    }
+    const auto number = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    return QDate::isValid(number(0, 4), number(5, 2), number(8, 2));
+}
+
+// purchase_date within [start, end), as PurchasePeriodRules reads it. The
+// stored form "yyyy-MM-dd" is local midnight of that day and periods start
+// and end at local midnight, so that form is decided by comparing days as
+// text; every other form goes through the rule's own reading.
+bool inPeriod(const QByteArrayView *utf8, int count)
+{
+    if (count != 3)
+        return false;
+    const QByteArrayView date = utf8[0];
+    const QByteArrayView start = utf8[1];
+    const QByteArrayView end = utf8[2];
+    constexpr QByteArrayView kMidnight("T00:00:00.000");
+    if (isPlainDay(date) && start.size() == 23 && end.size() == 23 && start.endsWith(kMidnight) &&
+        end.endsWith(kMidnight))
+        return date.compare(start.first(10)) >= 0 && date.compare(end.first(10)) < 0;
+    const std::optional<QDateTime> moment = PurchasePeriodRules::parse(textOf(date));
+    const std::optional<QDateTime> from = IsoDate::parseDateTime(textOf(start));
+    const std::optional<QDateTime> until = IsoDate::parseDateTime(textOf(end));
+    return moment && from && until && PurchasePeriodRange(*from, *until).contains(*moment);
+}
+
+} // namespace
 
 QString PurchaseBillStore::nextPurchaseNumber(Transaction &txn)
 {
@@ -26,40 +95,136 @@ QString PurchaseBillStore::generatePurchaseNumber()
 
 Rows PurchaseBillStore::getPurchaseBills(qint64 limit, qint64 offset) const
 {
+    return billsWithFigures(
+        QStringLiteral("SELECT * FROM purchase_bills ORDER BY purchase_date DESC, id DESC LIMIT ? OFFSET ?"),
+        {limit, limit < 0 ? 0 : offset});
+}
+
+Rows PurchaseBillStore::billsWithFigures(const QString &pageSql, QVariantList arguments) const
+{
     // The page is chosen first; the fund and payment figures are grouped over
     // that page's bills only, so a page costs the same however many bills
     // the file holds.
     const Rows rows = m_database.rawQuery(
-        QStringLiteral(
-            "WITH page AS MATERIALIZED (SELECT * FROM purchase_bills ORDER BY purchase_date DESC, id DESC LIMIT ? "
-            "OFFSET ?), "
-            "fund_entries AS (SELECT purchase_bill_id, "
-            "  SUM(CASE WHEN entry_status = 'ACTIVE' THEN amount ELSE 0 END) AS paid, MAX(id) AS last_id "
-            "  FROM staff_site_fund_expenses WHERE entry_type = 'PURCHASE' "
-            "  AND purchase_bill_id IN (SELECT id FROM page) GROUP BY purchase_bill_id), "
-            "payments AS (SELECT purchase_bill_id, SUM(amount) AS total FROM supplier_payments "
-            "  WHERE purchase_bill_id IN (SELECT id FROM page) GROUP BY purchase_bill_id) "
-            "SELECT pb.*, "
-            "CASE WHEN sf.id IS NULL THEN NULL "
-            "  WHEN TRIM(COALESCE(sf.reference_number, '')) <> '' THEN TRIM(sf.reference_number) "
-            "  ELSE 'Site Fund #' || sf.id END AS site_fund_reference, "
-            "CASE WHEN sf.id IS NULL THEN NULL "
-            "  WHEN TRIM(COALESCE(sf.site_name, '')) <> '' THEN COALESCE(sf.staff_name, '') || ' - ' || sf.site_name "
-            "  ELSE sf.staff_name END AS site_fund_label, "
-            "COALESCE(fe.paid, 0) AS site_fund_paid_amount, "
-            "last_entry.entry_status AS site_fund_payment_status, "
-            "CASE WHEN pay.purchase_bill_id IS NOT NULL THEN pay.total ELSE COALESCE(pb.paid_amount, 0) END "
-            "  AS linked_paid_amount, "
-            "MAX(COALESCE(pb.grand_total, 0) - CASE WHEN pay.purchase_bill_id IS NOT NULL THEN pay.total "
-            "  ELSE COALESCE(pb.paid_amount, 0) END, 0) AS linked_balance_amount "
-            "FROM page pb "
-            "LEFT JOIN staff_site_funds sf ON sf.id = pb.site_fund_id "
-            "LEFT JOIN fund_entries fe ON fe.purchase_bill_id = pb.id "
-            "LEFT JOIN staff_site_fund_expenses last_entry ON last_entry.id = fe.last_id "
-            "LEFT JOIN payments pay ON pay.purchase_bill_id = pb.id "
-            "ORDER BY pb.purchase_date DESC, pb.id DESC"),
-        {limit, limit < 0 ? 0 : offset});
+        QStringLiteral("WITH page AS MATERIALIZED (") + pageSql +
+            QStringLiteral(
+                "), "
+                "fund_entries AS (SELECT purchase_bill_id, "
+                "  SUM(CASE WHEN entry_status = 'ACTIVE' THEN amount ELSE 0 END) AS paid, MAX(id) AS last_id "
+                "  FROM staff_site_fund_expenses WHERE entry_type = 'PURCHASE' "
+                "  AND purchase_bill_id IN (SELECT id FROM page) GROUP BY purchase_bill_id), "
+                "payments AS (SELECT purchase_bill_id, SUM(amount) AS total FROM supplier_payments "
+                "  WHERE purchase_bill_id IN (SELECT id FROM page) GROUP BY purchase_bill_id) "
+                "SELECT pb.*, "
+                "CASE WHEN sf.id IS NULL THEN NULL "
+                "  WHEN TRIM(COALESCE(sf.reference_number, '')) <> '' THEN TRIM(sf.reference_number) "
+                "  ELSE 'Site Fund #' || sf.id END AS site_fund_reference, "
+                "CASE WHEN sf.id IS NULL THEN NULL "
+                "  WHEN TRIM(COALESCE(sf.site_name, '')) <> '' THEN COALESCE(sf.staff_name, '') || ' - ' || "
+                "sf.site_name "
+                "  ELSE sf.staff_name END AS site_fund_label, "
+                "COALESCE(fe.paid, 0) AS site_fund_paid_amount, "
+                "last_entry.entry_status AS site_fund_payment_status, "
+                "CASE WHEN pay.purchase_bill_id IS NOT NULL THEN pay.total ELSE COALESCE(pb.paid_amount, 0) END "
+                "  AS linked_paid_amount, "
+                "MAX(COALESCE(pb.grand_total, 0) - CASE WHEN pay.purchase_bill_id IS NOT NULL THEN pay.total "
+                "  ELSE COALESCE(pb.paid_amount, 0) END, 0) AS linked_balance_amount "
+                "FROM page pb "
+                "LEFT JOIN staff_site_funds sf ON sf.id = pb.site_fund_id "
+                "LEFT JOIN fund_entries fe ON fe.purchase_bill_id = pb.id "
+                "LEFT JOIN staff_site_fund_expenses last_entry ON last_entry.id = fe.last_id "
+                "LEFT JOIN payments pay ON pay.purchase_bill_id = pb.id "
+                "ORDER BY pb.purchase_date DESC, pb.id DESC"),
+        arguments);
     return ReturnStore(m_database).projectBills(ReturnKind::purchase, rows);
+}
+
+QString PurchaseBillStore::periodCondition(const PurchaseBillPeriodFilter &filter, QVariantList &arguments,
+                                           bool withCandidates) const
+{
+    SqlTextFunction::installPredicate(m_database, kInPeriod, 3, inPeriod);
+    const PurchasePeriodRange range = PurchasePeriodRules::range(filter.period, filter.now);
+    // Candidates by text keep the date index in use: every text that can
+    // read as a moment of the period starts with a year from the one before
+    // the period to the one after it (a zone moves a moment by less than a
+    // day), or sorts before "1" (leading blanks, signs, zero-padded years).
+    // The rule itself then decides on each candidate.
+    QString sql;
+    if (withCandidates) {
+        sql = QStringLiteral("(purchase_date < '1' OR (purchase_date >= ? AND purchase_date < ?)) AND ");
+        arguments << QString::number(std::max(range.start().date().addDays(-1).year(), 1000))
+                  << QString::number(range.end().date().addDays(1).year() + 1);
+    }
+    sql += QStringLiteral("%1(purchase_date, ?, ?)").arg(QLatin1String(kInPeriod));
+    arguments << momentText(range.start()) << momentText(range.end());
+    if (!AllBranches::is(filter.branchScope)) {
+        sql += QStringLiteral(" AND COALESCE(NULLIF(branch, ''), ?) = ?");
+        arguments << filter.defaultBranch << filter.branchScope;
+    }
+    return sql;
+}
+
+QString PurchaseBillStore::periodCandidates(const PurchaseBillPeriodFilter &filter, const QString &columns,
+                                            QVariantList &arguments)
+{
+    const PurchasePeriodRange range = PurchasePeriodRules::range(filter.period, filter.now);
+    const QString from = IsoDate::toIsoDate(range.start().date().addDays(-1));
+    const QString until = IsoDate::toIsoDate(range.end().date().addDays(1));
+    // The stored form of the period's days (a day either side for zones),
+    // then the texts before "1", then the compact forms ("20260318") of the
+    // years around the period that the first range does not hold.
+    const QString select = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM purchase_bills WHERE ");
+    QString sql = select + QStringLiteral("purchase_date >= ? AND purchase_date < ? UNION ALL ") + select +
+                  QStringLiteral("purchase_date < '1'");
+    arguments << from << until;
+    for (int year = std::max(range.start().date().addDays(-1).year(), 1000);
+         year <= range.end().date().addDays(1).year(); ++year) {
+        sql += QStringLiteral(" UNION ALL ") + select +
+               QStringLiteral("purchase_date >= ? AND purchase_date < ? AND NOT (purchase_date >= ? AND "
+                              "purchase_date < ?)");
+        arguments << QString::number(year) + QLatin1Char('0') << QString::number(year) + QLatin1Char(':') << from
+                  << until;
+    }
+    return sql;
+}
+
+Rows PurchaseBillStore::getPurchaseBillsInPeriod(const PurchaseBillPeriodFilter &filter, qint64 limit,
+                                                 qint64 offset) const
+{
+    QVariantList arguments;
+    const QString condition = periodCondition(filter, arguments, true);
+    arguments << limit << (limit < 0 ? 0 : offset);
+    return billsWithFigures(QStringLiteral("SELECT * FROM purchase_bills WHERE ") + condition +
+                                QStringLiteral(" ORDER BY purchase_date DESC, id DESC LIMIT ? OFFSET ?"),
+                            arguments);
+}
+
+PurchasePeriodFigures PurchaseBillStore::getPurchasePeriodFigures(const PurchaseBillPeriodFilter &filter) const
+{
+    // Every column read here is in idx_purchase_bills_period_figures, and
+    // quantity and sale price in idx_purchase_items_bill_figures.
+    QVariantList arguments;
+    const QString candidates =
+        periodCandidates(filter, QStringLiteral("id, purchase_date, bill_status, branch, grand_total"), arguments);
+    const QString condition = periodCondition(filter, arguments, false);
+    const Rows rows = m_database.rawQuery(
+        QStringLiteral("WITH candidates AS (") + candidates +
+            QStringLiteral("), bills AS MATERIALIZED (SELECT id, grand_total FROM candidates WHERE ") + condition +
+            QStringLiteral(" AND UPPER(TRIM(COALESCE(bill_status, 'ACTIVE'))) <> 'CANCELLED') "
+                           "SELECT (SELECT COALESCE(SUM(CAST(ROUND(COALESCE(grand_total, 0) * 100) AS INTEGER)), 0) "
+                           "FROM bills) AS purchase_paise, "
+                           "COALESCE(SUM(CAST(COALESCE(pi.quantity, 0) AS INTEGER)), 0) AS product_count, "
+                           "COALESCE(SUM(CAST(ROUND(COALESCE(pi.quantity, 0) * COALESCE(pi.sale_price, 0) * 100) "
+                           "AS INTEGER)), 0) AS sale_paise "
+                           "FROM bills JOIN purchase_items pi ON pi.purchase_bill_id = bills.id"),
+        arguments);
+    PurchasePeriodFigures figures;
+    if (rows.isEmpty())
+        return figures;
+    figures.productCount = Lenient::toInt(rows.first().value(QStringLiteral("product_count")));
+    figures.purchasePaise = Lenient::toInt(rows.first().value(QStringLiteral("purchase_paise")));
+    figures.salePaise = Lenient::toInt(rows.first().value(QStringLiteral("sale_paise")));
+    return figures;
 }
 
 QString PurchaseBillStore::purchaseNumberOf(qint64 purchaseBillId) const

@@ -1,8 +1,10 @@
 #include "database/purchases/purchase_order_store.h"
 
 #include "database/sqlite/database.h"
+#include "database/sqlite/sql_text_function.h"
 #include "database/sync/applying_download_scope.h"
 #include "models/products/product_unit.h"
+#include "utils/all_branches.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 
@@ -13,6 +15,14 @@ namespace erp {
 namespace {
 
 const QString kOpen = QStringLiteral("OPEN");
+
+constexpr const char *kSearchMatches = "erp_purchase_order_matches";
+
+bool searchMatches(const QByteArrayView *utf8, int count)
+{
+    const auto text = [&](int i) { return i < count ? QString::fromUtf8(utf8[i].data(), utf8[i].size()) : QString(); };
+    return PurchaseOrderStore::matchesSearch(text(0), text(1), text(2));
+}
 
 QString notOpenMessage()
 {
@@ -109,6 +119,12 @@ void PurchaseOrderStore::ensureSchema(SqlExecutor &db)
     if (!billColumns.isEmpty() && !billColumns.contains(QStringLiteral("purchase_order_id")))
         db.execute(QStringLiteral("ALTER TABLE purchase_bills ADD COLUMN purchase_order_id INTEGER"));
 
+    // The order list pages newest first; details read one order's items.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_purchase_orders_date_id "
+                              "ON purchase_orders(purchase_date, id)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_purchase_order_items_order "
+                              "ON purchase_order_items(purchase_order_id)"));
+
     // Unconditional: the purchase tables are created before this runs.
     db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_purchase_order_bill_once "
                               "ON purchase_bills(purchase_order_id) WHERE purchase_order_id IS NOT NULL"));
@@ -200,6 +216,34 @@ void PurchaseOrderStore::markReceived(Transaction &txn, qint64 orderId)
     // upload of its own.
     ApplyingDownloadScope silent(txn);
     txn.rawUpdate(QStringLiteral("UPDATE purchase_orders SET order_status = 'RECEIVED' WHERE id = ?"), {orderId});
+}
+
+Rows PurchaseOrderStore::page(const SqlReader &db, const PurchaseOrderFilter &filter, int offset, int limit)
+{
+    SqlTextFunction::installPredicate(db, kSearchMatches, 3, searchMatches);
+    QString sql = QStringLiteral("SELECT * FROM purchase_orders WHERE 1");
+    QVariantList arguments;
+    if (filter.status != QLatin1String("All")) {
+        sql += QStringLiteral(" AND order_status = ?");
+        arguments << filter.status;
+    }
+    if (!AllBranches::is(filter.branchScope)) {
+        // A scoped user never sees an order of another branch or of none.
+        sql += QStringLiteral(" AND branch = ?");
+        arguments << filter.branchScope;
+    }
+    if (!filter.search.isEmpty()) {
+        sql += QStringLiteral(" AND %1(purchase_number, supplier_name, ?)").arg(QLatin1String(kSearchMatches));
+        arguments << filter.search;
+    }
+    sql += QStringLiteral(" ORDER BY purchase_date DESC, id DESC LIMIT ? OFFSET ?");
+    arguments << limit << offset;
+    return db.rawQuery(sql, arguments);
+}
+
+bool PurchaseOrderStore::matchesSearch(const QString &number, const QString &supplier, const QString &search)
+{
+    return (number + QLatin1Char(' ') + supplier).toLower().contains(search.toLower());
 }
 
 Rows PurchaseOrderStore::items(const SqlReader &db, qint64 orderId)

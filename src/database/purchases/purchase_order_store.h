@@ -11,6 +11,14 @@ namespace erp {
 class Database;
 class Transaction;
 
+// Which orders the order list shows: a status ("All" or one exactly), a
+// search text taken as typed, and the branch scope ("All Branches" or one).
+struct PurchaseOrderFilter {
+    QString status = QStringLiteral("All");
+    QString search;
+    QString branchScope;
+};
+
 // Purchase orders: what the business means to buy from a supplier before the
 // goods arrive. An order moves no stock and no money; it stays "OPEN" until a
 // purchase bill is saved from it ("RECEIVED") or it is cancelled
@@ -51,6 +59,11 @@ public:
     // purchase bill that names the order carries it). Does not test the
     // status: callers run requireOpen first.
     static void markReceived(Transaction &txn, qint64 orderId);
+
+    // The filter's orders, newest purchase date first, then highest id.
+    static Rows page(const SqlReader &db, const PurchaseOrderFilter &filter, int offset, int limit);
+    // "<number> <supplier>" lower-cased contains the search lower-cased.
+    static bool matchesSearch(const QString &number, const QString &supplier, const QString &search);
 
     // The order's item rows in entry order.
     static Rows items(const SqlReader &db, qint64 orderId);

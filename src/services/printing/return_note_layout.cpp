@@ -16,8 +16,6 @@ namespace {
 
 constexpr qreal kPageWidth = 595.28;
 constexpr qreal kPageHeight = 841.89;
-constexpr qreal kMargin = 28;
-constexpr qreal kContentWidth = kPageWidth - 2 * kMargin;
 constexpr qreal kCellPad = 5;
 constexpr qreal kFooterGap = 8;
 
@@ -36,8 +34,10 @@ void ReturnNoteLayout::addLine(const QString &text, const QFont &font, qreal gap
     (m_hasTable ? m_after : m_before).append({text, font, gapBefore});
 }
 
-void ReturnNoteLayout::setTable(const QStringList &headings, const QList<qreal> &widths, const QList<QStringList> &rows)
+void ReturnNoteLayout::setTable(const QStringList &headings, const QList<qreal> &widths, const QList<QStringList> &rows,
+                                qreal gapBefore)
 {
+    m_tableGap = gapBefore;
     m_headings = headings;
     m_widths = widths;
     m_rows = rows;
@@ -49,12 +49,17 @@ void ReturnNoteLayout::setFooter(const QString &left)
     m_footer = left;
 }
 
+qreal ReturnNoteLayout::contentWidth() const
+{
+    return kPageWidth - 2 * m_margin;
+}
+
 qreal ReturnNoteLayout::rowHeight(const QStringList &cells, bool heading) const
 {
     const qreal total = std::accumulate(m_widths.cbegin(), m_widths.cend(), 0.0);
     qreal height = 0;
     for (qsizetype i = 0; i < cells.size(); ++i) {
-        const qreal width = kContentWidth * m_widths[i] / total - 2 * kCellPad;
+        const qreal width = contentWidth() * m_widths[i] / total - 2 * kCellPad;
         const PdfTextBlock block(cells[i], PdfFonts::font(8, heading));
         height = std::max(height, block.height(width));
     }
@@ -64,11 +69,11 @@ qreal ReturnNoteLayout::rowHeight(const QStringList &cells, bool heading) const
 void ReturnNoteLayout::drawRow(QPainter &painter, const QStringList &cells, bool heading, qreal top, qreal height) const
 {
     const qreal total = std::accumulate(m_widths.cbegin(), m_widths.cend(), 0.0);
-    qreal x = kMargin;
+    qreal x = m_margin;
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
     for (qsizetype i = 0; i < cells.size(); ++i) {
-        const qreal width = kContentWidth * m_widths[i] / total;
+        const qreal width = contentWidth() * m_widths[i] / total;
         painter.drawRect(QRectF(x, top, width, height));
         const PdfTextBlock block(cells[i], PdfFonts::font(8, heading), heading ? Qt::AlignHCenter : Qt::AlignLeft);
         block.draw(painter, QRectF(x + kCellPad, top + kCellPad, width - 2 * kCellPad, height - 2 * kCellPad));
@@ -78,14 +83,15 @@ void ReturnNoteLayout::drawRow(QPainter &painter, const QStringList &cells, bool
 
 QList<QList<ReturnNoteLayout::Placed>> ReturnNoteLayout::plan() const
 {
-    const qreal footerHeight = PdfTextBlock(QStringLiteral("1/1"), PdfFonts::font(8)).height(kContentWidth);
-    const qreal bottom = kPageHeight - kMargin - footerHeight - kFooterGap;
+    const qreal footerHeight =
+        m_showFooter ? PdfTextBlock(QStringLiteral("1/1"), PdfFonts::font(8)).height(contentWidth()) + kFooterGap : 0;
+    const qreal bottom = kPageHeight - m_margin - footerHeight;
     QList<QList<Placed>> pages(1);
-    qreal y = kMargin;
+    qreal y = m_margin;
     const auto place = [&](Placed::Kind kind, qsizetype index, qreal gap, qreal height) {
-        if (y > kMargin && y + gap + height > bottom) {
+        if (y > m_margin && y + gap + height > bottom) {
             pages.append(QList<Placed>());
-            y = kMargin;
+            y = m_margin;
             gap = 0;
             if (kind == Placed::Kind::row) {
                 const qreal headingHeight = rowHeight(m_headings, true);
@@ -99,22 +105,24 @@ QList<QList<ReturnNoteLayout::Placed>> ReturnNoteLayout::plan() const
     };
     for (qsizetype i = 0; i < m_before.size(); ++i)
         place(Placed::Kind::text, i, m_before[i].gapBefore,
-              PdfTextBlock(m_before[i].text, m_before[i].font).height(kContentWidth));
+              PdfTextBlock(m_before[i].text, m_before[i].font).height(contentWidth()));
     if (m_hasTable) {
         // The heading never stands alone at the foot of a page.
         const qreal headingHeight = rowHeight(m_headings, true);
         const qreal firstRow = m_rows.isEmpty() ? 0 : rowHeight(m_rows.first(), false);
-        if (y > kMargin && y + headingHeight + firstRow > bottom) {
+        qreal gap = m_tableGap;
+        if (y > m_margin && y + gap + headingHeight + firstRow > bottom) {
             pages.append(QList<Placed>());
-            y = kMargin;
+            y = m_margin;
+            gap = 0;
         }
-        place(Placed::Kind::heading, -1, 0, headingHeight);
+        place(Placed::Kind::heading, -1, gap, headingHeight);
         for (qsizetype i = 0; i < m_rows.size(); ++i)
             place(Placed::Kind::row, i, 0, rowHeight(m_rows[i], false));
     }
     for (qsizetype i = 0; i < m_after.size(); ++i)
         place(Placed::Kind::text, m_before.size() + i, m_after[i].gapBefore,
-              PdfTextBlock(m_after[i].text, m_after[i].font).height(kContentWidth));
+              PdfTextBlock(m_after[i].text, m_after[i].font).height(contentWidth()));
     return pages;
 }
 
@@ -135,19 +143,22 @@ int ReturnNoteLayout::render(QPagedPaintDevice &device) const
             if (item.kind == Placed::Kind::text) {
                 const Line &line =
                     item.index < m_before.size() ? m_before[item.index] : m_after[item.index - m_before.size()];
-                PdfTextBlock(line.text, line.font).draw(painter, QRectF(kMargin, item.top, kContentWidth, item.height));
+                PdfTextBlock(line.text, line.font)
+                    .draw(painter, QRectF(m_margin, item.top, contentWidth(), item.height));
             } else if (item.kind == Placed::Kind::heading) {
                 drawRow(painter, m_headings, true, item.top, item.height);
             } else {
                 drawRow(painter, m_rows[item.index], false, item.top, item.height);
             }
         }
+        if (!m_showFooter)
+            continue;
         const PdfTextBlock left(m_footer, footerFont);
         const PdfTextBlock right(QStringLiteral("%1/%2").arg(p + 1).arg(pages.size()), footerFont, Qt::AlignRight);
-        const qreal height = left.height(kContentWidth);
-        const qreal top = kPageHeight - kMargin - height;
-        left.draw(painter, QRectF(kMargin, top, kContentWidth / 2, height));
-        right.draw(painter, QRectF(kMargin + kContentWidth / 2, top, kContentWidth / 2, height));
+        const qreal height = left.height(contentWidth());
+        const qreal top = kPageHeight - m_margin - height;
+        left.draw(painter, QRectF(m_margin, top, contentWidth() / 2, height));
+        right.draw(painter, QRectF(m_margin + contentWidth() / 2, top, contentWidth() / 2, height));
     }
     painter.end();
     return static_cast<int>(pages.size());

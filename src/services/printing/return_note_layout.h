@@ -23,9 +23,14 @@ public:
     };
 
     void addLine(const QString &text, const QFont &font, qreal gapBefore = 0);
-    // The table goes after the lines added so far.
-    void setTable(const QStringList &headings, const QList<qreal> &widths, const QList<QStringList> &rows);
+    // The table goes after the lines added so far, `gapBefore` points below them.
+    void setTable(const QStringList &headings, const QList<qreal> &widths, const QList<QStringList> &rows,
+                  qreal gapBefore = 0);
     void setFooter(const QString &left);
+    // Space around the content on every side, in points (28 unless set).
+    void setMargin(qreal points) { m_margin = points; }
+    // Without the footer line ("page/count" and the footer text).
+    void hideFooter() { m_showFooter = false; }
 
     // Draws every page; returns the number of pages.
     int render(QPagedPaintDevice &device) const;
@@ -33,6 +38,7 @@ public:
 private:
     struct Placed;
     QList<QList<Placed>> plan() const;
+    qreal contentWidth() const;
     qreal rowHeight(const QStringList &cells, bool heading) const;
     void drawRow(QPainter &painter, const QStringList &cells, bool heading, qreal top, qreal height) const;
 
@@ -42,7 +48,10 @@ private:
     QList<qreal> m_widths;
     QList<QStringList> m_rows;
     bool m_hasTable = false;
+    qreal m_tableGap = 0;
     QString m_footer;
+    qreal m_margin = 28;
+    bool m_showFooter = true;
 };
 
 } // namespace erp

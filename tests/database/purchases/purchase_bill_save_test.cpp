@@ -297,7 +297,9 @@ TEST_F(PurchaseBillSaveTest, OpeningTheFileAddsThePurchaseLookupIndexes)
 {
     for (const char *index :
          {"idx_supplier_payments_supplier", "idx_supplier_payments_bill", "idx_supplier_payments_date",
-          "idx_staff_site_fund_expenses_bill", "idx_staff_site_fund_expenses_payment", "idx_purchase_bills_date_id"})
+          "idx_staff_site_fund_expenses_bill", "idx_staff_site_fund_expenses_payment", "idx_purchase_bills_date_id",
+          "idx_purchase_bills_period_figures", "idx_purchase_items_bill_figures", "idx_purchase_orders_date_id",
+          "idx_purchase_order_items_order"})
         EXPECT_TRUE(db->indexExists(QString::fromUtf8(index))) << index;
 }
 

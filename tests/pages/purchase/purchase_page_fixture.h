@@ -116,6 +116,15 @@ protected:
         return {};
     }
     QVariant one(const QString &sql, const QVariantList &args = {}) { return db->scalar(sql, args); }
+    // Signs in a purchase user limited to `branch`, a branch of the company.
+    void signInBranchUser(const QString &branch)
+    {
+        insert(*db, QStringLiteral("company_branches"), map({{"branch_name", branch}}));
+        session->reloadCompanyConfiguration(helper());
+        createUser(QStringLiteral("branchuser"), QStringLiteral("Sales"), QStringLiteral("pass1"), branch,
+                   {QStringLiteral("purchase")});
+        ASSERT_TRUE(session->login(helper(), QStringLiteral("branchuser"), QStringLiteral("pass1")));
+    }
 
     qint64 supplier = 0;
     PurchaseBillPage *editor = nullptr;

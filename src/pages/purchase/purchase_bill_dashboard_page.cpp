@@ -1,0 +1,507 @@
+#include "pages/purchase/purchase_bill_dashboard_page.h"
+
+#include "database/purchases/purchase_bill_cancellation.h"
+#include "models/purchases/purchase_bill_history_rules.h"
+#include "models/returns/return_kind.h"
+#include "pages/purchase/purchase_bill_page.h"
+#include "pages/purchase/purchase_bill_row_delegate.h"
+#include "pages/purchase/purchase_bill_view_dialog.h"
+#include "pages/purchase/purchase_order_page.h"
+#include "pages/returns/return_history_page.h"
+#include "services/session/session_context.h"
+#include "utils/money.h"
+#include "utils/row_value.h"
+#include "widgets/cancellation_guard.h"
+#include "widgets/cancelled_payment_settlement_dialog.h"
+#include "widgets/live_data_refresh_state.h"
+#include "widgets/load_state_views.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_stack.h"
+#include "widgets/paged_table_model.h"
+#include "widgets/screen_failure.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace erp {
+
+namespace {
+
+using Rules = PurchaseBillHistoryRules;
+
+struct TitleAction {
+    const char *name;
+    const char *wideText;
+    const char *tooltip;
+    const char *icon;
+};
+
+constexpr TitleAction kTitleActions[] = {
+    {"purchaseOrders", "PURCHASE ORDERS", "Purchase Orders", "assignment"},
+    {"purchaseReturn", "PURCHASE RETURN", "Purchase Return", "assignment_return"},
+    {"supplierMaster", "SUPPLIER MASTER", "Supplier Master", "local_shipping"},
+    {"addPurchaseBill", "ADD PURCHASE BILL", "Add Purchase Bill", "add"},
+};
+
+const QString kLoadFailed = QStringLiteral("Could not load purchase bills: ");
+
+} // namespace
+
+PurchaseBillDashboardPage::PurchaseBillDashboardPage(SessionContext &session, Database &database, PageStack *stack,
+                                                     OfflineSyncController *sync, QWidget *parent)
+    : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_store(database)
+{
+    setObjectName(QStringLiteral("purchaseBillDashboardPage"));
+    m_model = new PagedTableModel(
+        {{QStringLiteral("purchase_number"), QStringLiteral("Purchase")}},
+        [this](int offset, int limit) { return m_store.getPurchaseBillsInPeriod(filter(), limit, offset); }, kPageSize,
+        this);
+    connect(m_model, &PagedTableModel::fetchFailed, this,
+            [this](const QString &text) { showError(kLoadFailed + text); });
+    buildUi();
+    m_live = new LiveDataRefreshState(this, sync, [this] { return load(); });
+    load();
+}
+
+PurchaseBillDashboardPage::~PurchaseBillDashboardPage() = default;
+
+QWidget *PurchaseBillDashboardPage::buildTitleBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("purchaseTitleBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("QWidget#purchaseTitleBar { background: %1; } QLabel { color: %2; }")
+                           .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
+    auto *layout = new QHBoxLayout(bar);
+    m_title = new QLabel(QStringLiteral("Purchase Dashboard"), bar);
+    m_title->setObjectName(QStringLiteral("pageTitle"));
+    ThemePalette::applyFont(m_title, ThemeFont::DialogTitle, true);
+    layout->addWidget(m_title, 1);
+    for (const TitleAction &action : kTitleActions) {
+        auto *button = new QPushButton(bar);
+        const QString name = QString::fromLatin1(action.name);
+        button->setObjectName(name);
+        button->setToolTip(QString::fromLatin1(action.tooltip));
+        button->setProperty("wideText", QString::fromLatin1(action.wideText));
+        const bool emphasised = name == QLatin1String("addPurchaseBill");
+        button->setStyleSheet(
+            emphasised ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 6px "
+                                        "12px; font-weight: bold; }")
+                             .arg(ThemePalette::css(ThemeColor::OnPrimary), ThemePalette::css(ThemeColor::Primary))
+                       : QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 6px; padding: "
+                                        "6px 10px; background: transparent; }")
+                             .arg(ThemePalette::css(ThemeColor::OnPrimary)));
+        button->setIcon(MaterialIcons::icon(QString::fromLatin1(action.icon),
+                                            emphasised ? ThemePalette::color(ThemeColor::Primary)
+                                                       : ThemePalette::color(ThemeColor::OnPrimary)));
+        layout->addWidget(button);
+        m_titleButtons.insert(name, button);
+    }
+    connect(m_titleButtons.value(QStringLiteral("purchaseOrders")), &QPushButton::clicked, this,
+            [this] { openPurchaseOrders(); });
+    connect(m_titleButtons.value(QStringLiteral("purchaseReturn")), &QPushButton::clicked, this,
+            [this] { openReturns(); });
+    connect(m_titleButtons.value(QStringLiteral("supplierMaster")), &QPushButton::clicked, this,
+            [this] { openSupplierMaster(); });
+    connect(m_titleButtons.value(QStringLiteral("addPurchaseBill")), &QPushButton::clicked, this,
+            [this] { newBill(); });
+    return bar;
+}
+
+QWidget *PurchaseBillDashboardPage::buildFigureCard(const QString &name, const QString &label, const QString &icon,
+                                                    const QColor &colour)
+{
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("card-") + name);
+    card->setStyleSheet(QStringLiteral("QFrame#card-%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                            .arg(name, ThemePalette::css(ThemeColor::Surface), ThemePalette::css(ThemeColor::Border)));
+    auto *layout = new QHBoxLayout(card);
+    layout->addWidget(MaterialIcons::label(icon, colour, 26, QString(), card));
+    auto *texts = new QVBoxLayout;
+    auto *caption = new QLabel(label, card);
+    caption->setWordWrap(true);
+    caption->setMaximumHeight(caption->fontMetrics().lineSpacing() * 2 + 2);
+    caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    auto *value = new QLabel(card);
+    value->setObjectName(QStringLiteral("figure-") + name);
+    ThemePalette::applyFont(value, ThemeFont::MetricValue, true);
+    value->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    texts->addWidget(caption);
+    texts->addWidget(value);
+    layout->addLayout(texts, 1);
+    m_figureLabels.insert(name, value);
+    m_cards.append(card);
+    return card;
+}
+
+void PurchaseBillDashboardPage::buildUi()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(buildTitleBar());
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                             ThemePalette::kPagePadding);
+    body->setSpacing(ThemePalette::kSpaceMedium);
+    auto *header = new QGridLayout;
+    auto *heading = new QLabel(QStringLiteral("Purchase Bill History"), this);
+    heading->setObjectName(QStringLiteral("historyHeading"));
+    ThemePalette::applyFont(heading, ThemeFont::FormHeading, true);
+    header->addWidget(heading, 0, 0);
+    auto *segments = new QWidget(this);
+    segments->setObjectName(QStringLiteral("periodSelector"));
+    auto *segmentLayout = new QHBoxLayout(segments);
+    segmentLayout->setContentsMargins(0, 0, 0, 0);
+    segmentLayout->setSpacing(0);
+    for (const QString &period : kPeriods) {
+        auto *segment = new QPushButton(period, segments);
+        segment->setObjectName(QStringLiteral("period") + period);
+        segment->setCheckable(true);
+        segment->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 5px 16px; background: %2; }"
+                                              "QPushButton:checked { background: %3; color: %2; }")
+                                   .arg(ThemePalette::css(ThemeColor::Border), ThemePalette::css(ThemeColor::Surface),
+                                        ThemePalette::css(ThemeColor::Primary)));
+        connect(segment, &QPushButton::clicked, this, [this, period] { setPeriod(period); });
+        segmentLayout->addWidget(segment);
+        m_periodButtons.insert(period, segment);
+    }
+    header->addWidget(segments, 0, 1, Qt::AlignRight);
+    body->addLayout(header);
+
+    m_cardGrid = new QGridLayout;
+    m_cardGrid->setSpacing(ThemePalette::kSpaceLarge);
+    buildFigureCard(QStringLiteral("count"), QStringLiteral("Purchase Product Count"), QStringLiteral("inventory_2"),
+                    ThemePalette::color(ThemeColor::Accent));
+    buildFigureCard(QStringLiteral("purchase"), QStringLiteral("Total Purchase Value"), QStringLiteral("shopping_cart"),
+                    ThemePalette::color(ThemeColor::Primary));
+    buildFigureCard(QStringLiteral("sale"), QStringLiteral("Sale Value"), QStringLiteral("sell"),
+                    ThemePalette::color(ThemeColor::Success));
+    body->addLayout(m_cardGrid);
+
+    m_results = new QStackedWidget(this);
+    m_progress = LoadStateViews::createLoadingView(m_results);
+    m_empty = new QLabel(QStringLiteral("No purchase bills in this period."), m_results);
+    m_empty->setObjectName(QStringLiteral("emptyText"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_list = new QListView(m_results);
+    m_list->setObjectName(QStringLiteral("purchaseBillList"));
+    m_list->setSpacing(3);
+    m_list->setUniformItemSizes(true);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Cards take the list's width; they never scroll sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_delegate = new PurchaseBillRowDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    connect(m_delegate, &PurchaseBillRowDelegate::actionRequested, this,
+            [this](const QModelIndex &index, PurchaseBillRowDelegate::Action action) {
+                if (action == PurchaseBillRowDelegate::Action::Cancel)
+                    cancelBill(index.row());
+                else if (action == PurchaseBillRowDelegate::Action::Edit)
+                    editBill(index.row());
+                else
+                    viewBill(index.row());
+            });
+    m_results->addWidget(m_progress);
+    m_results->addWidget(m_empty);
+    m_results->addWidget(m_list);
+    body->addWidget(m_results, 1);
+    outer->addLayout(body, 1);
+    refreshFigures();
+    layoutForWidth();
+}
+
+void PurchaseBillDashboardPage::layoutForWidth()
+{
+    const bool narrow = isNarrow();
+    const int perRow = narrow ? 2 : 3;
+    for (int i = 0; i < m_cards.size(); ++i) {
+        m_cardGrid->removeWidget(m_cards.at(i));
+        m_cardGrid->addWidget(m_cards.at(i), i / perRow, i % perRow);
+    }
+    for (int column = 0; column < 3; ++column)
+        m_cardGrid->setColumnStretch(column, column < perRow ? 1 : 0);
+    const bool titleNarrow = isTitleNarrow();
+    m_title->setText(titleNarrow ? QStringLiteral("Purchase") : QStringLiteral("Purchase Dashboard"));
+    for (QPushButton *button : std::as_const(m_titleButtons))
+        button->setText(titleNarrow ? QString() : button->property("wideText").toString());
+    if (m_delegate->isCompact() != narrow) {
+        m_delegate->setCompact(narrow);
+        // Rows change height: the view measures them again.
+        m_list->reset();
+    }
+}
+
+bool PurchaseBillDashboardPage::isTitleNarrow() const
+{
+    return window()->width() < kNarrowWidth;
+}
+
+void PurchaseBillDashboardPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutForWidth();
+}
+
+PurchaseBillPeriodFilter PurchaseBillDashboardPage::filter() const
+{
+    return {m_period, m_session.now(), m_session.branchScope(), m_session.defaultBranch()};
+}
+
+QFuture<void> PurchaseBillDashboardPage::load()
+{
+    const int generation = m_live->beginLiveLoad();
+    if (!m_live->isRefreshing()) {
+        m_live->requestBackgroundSync();
+        m_loading = true;
+        refreshResults();
+    }
+    try {
+        const PurchasePeriodFigures figures = m_store.getPurchasePeriodFigures(filter());
+        if (m_live->isLatestLiveLoad(generation)) {
+            m_figures = figures;
+            m_loading = false;
+            m_model->reload();
+            refreshFigures();
+            refreshResults();
+        }
+    } catch (const std::exception &error) {
+        if (m_live->isLatestLiveLoad(generation)) {
+            m_loading = false;
+            refreshResults();
+            showError(ScreenFailure::text(kLoadFailed, error));
+        }
+    }
+    return QtFuture::makeReadyFuture();
+}
+
+void PurchaseBillDashboardPage::readFigures()
+{
+    try {
+        m_figures = m_store.getPurchasePeriodFigures(filter());
+        m_model->reload();
+    } catch (const std::exception &error) {
+        showError(ScreenFailure::text(kLoadFailed, error));
+    }
+    refreshFigures();
+    refreshResults();
+}
+
+void PurchaseBillDashboardPage::setPeriod(const QString &period)
+{
+    m_period = kPeriods.contains(period) ? period : QStringLiteral("Year");
+    // Only this period's bills and figures are read again: no spinner and
+    // no sync request.
+    readFigures();
+}
+
+void PurchaseBillDashboardPage::refreshFigures()
+{
+    m_figureLabels.value(QStringLiteral("count"))->setText(QString::number(m_figures.productCount));
+    m_figureLabels.value(QStringLiteral("purchase"))->setText(Rules::rupees(Money::fromPaise(m_figures.purchasePaise)));
+    m_figureLabels.value(QStringLiteral("sale"))->setText(Rules::rupees(Money::fromPaise(m_figures.salePaise)));
+    for (auto it = m_periodButtons.cbegin(); it != m_periodButtons.cend(); ++it)
+        it.value()->setChecked(it.key() == m_period);
+}
+
+void PurchaseBillDashboardPage::refreshResults()
+{
+    if (m_loading) {
+        m_results->setCurrentWidget(m_progress);
+        return;
+    }
+    if (m_list->model() != m_model)
+        m_list->setModel(m_model);
+    if (m_model->rowCount() == 0 && m_model->canFetchMore({}))
+        m_model->fetchMore({});
+    m_results->setCurrentWidget(m_model->rowCount() == 0 ? static_cast<QWidget *>(m_empty) : m_list);
+}
+
+int PurchaseBillDashboardPage::billCount() const
+{
+    return m_model->rowCount();
+}
+
+QVariantMap PurchaseBillDashboardPage::billAt(int row) const
+{
+    return row >= 0 && row < m_model->rowCount() ? m_model->rowAt(row) : QVariantMap();
+}
+
+void PurchaseBillDashboardPage::becameCurrent()
+{
+    m_live->routeBecameCurrent();
+}
+
+void PurchaseBillDashboardPage::viewBill(int row)
+{
+    const QVariantMap bill = billAt(row);
+    if (bill.isEmpty())
+        return;
+    Rows items;
+    const QVariant id = bill.value(QStringLiteral("id"));
+    if (Lenient::isPresent(id)) {
+        try {
+            items = m_store.getPurchaseBillItems(Lenient::toInt(id));
+        } catch (const std::exception &error) {
+            showError(ScreenFailure::text(QStringLiteral("Could not open purchase bill: "), error));
+            return;
+        }
+    }
+    QPointer<PurchaseBillDashboardPage> self(this);
+    PurchaseBillViewDialog dialog(bill, items, this);
+    dialog.exec();
+    if (!self)
+        return;
+    if (dialog.choice() == PurchaseBillViewDialog::Choice::Cancel)
+        cancelBill(row);
+    else if (dialog.choice() == PurchaseBillViewDialog::Choice::Edit)
+        editBill(row);
+}
+
+void PurchaseBillDashboardPage::reloadWhenClosed(QWidget *page, bool onlyAfterSave)
+{
+    if (!m_stack) {
+        delete page;
+        return;
+    }
+    QPointer<PurchaseBillDashboardPage> self(this);
+    m_stack->push(page, [self, onlyAfterSave](const std::optional<QVariant> &result) {
+        if (!self)
+            return;
+        if (!onlyAfterSave || (result && result->toBool()))
+            self->load();
+    });
+}
+
+void PurchaseBillDashboardPage::editBill(int row)
+{
+    const QVariantMap bill = billAt(row);
+    if (bill.isEmpty())
+        return;
+    if (Rules::isCancelled(bill)) {
+        showError(QStringLiteral("Cancelled Purchase Bills cannot be edited."));
+        return;
+    }
+    try {
+        PurchaseBillPageInputs inputs;
+        inputs.existing = bill;
+        reloadWhenClosed(new PurchaseBillPage(m_session, m_database, m_stack, inputs), true);
+    } catch (const std::exception &error) {
+        showError(ScreenFailure::text(error));
+    }
+}
+
+void PurchaseBillDashboardPage::newBill()
+{
+    try {
+        reloadWhenClosed(new PurchaseBillPage(m_session, m_database, m_stack), true);
+    } catch (const std::exception &error) {
+        showError(ScreenFailure::text(error));
+    }
+}
+
+void PurchaseBillDashboardPage::cancelBill(int row)
+{
+    const QVariantMap bill = billAt(row);
+    const QVariant idValue = bill.value(QStringLiteral("id"));
+    if (!Lenient::isPresent(idValue) || Rules::isCancelled(bill))
+        return;
+    const qint64 id = Lenient::toInt(idValue);
+    const QString number = RowValue::text(bill, QStringLiteral("purchase_number"));
+    QPointer<PurchaseBillDashboardPage> self(this);
+    if (!CancellationGuard::confirmAndAuthorize(m_session, this, QStringLiteral("Purchase Bill ") + number,
+                                                QStringLiteral("Cancel Purchase Bill")) ||
+        !self)
+        return;
+    try {
+        PurchaseBillCancellation cancellation(m_database);
+        const double amount = cancellation.getPurchaseCancellationPaymentTotal(id);
+        if (!self)
+            return;
+        const std::optional<CancelledPaymentSettlementResult> answer =
+            showCancelledPaymentSettlementDialog(this, false, number, amount);
+        if (!self || !answer)
+            return;
+        const CancelledPaymentSettlement settlement = answer->toSettlement();
+        const int changed = cancellation.cancelPurchaseBill(id, settlement.refundNotes, settlement.refundPaymentMode,
+                                                            settlement.refundReference, settlement.settlementMode);
+        if (!self)
+            return;
+        if (changed == 0) {
+            // Another device cancelled it meanwhile: nothing was settled here.
+            showError(QStringLiteral("Purchase Bill ") + number + QStringLiteral(" is already cancelled."));
+        } else if (amount <= Money::kTolerance) {
+            SnackBar::showSuccess(this, QStringLiteral("Purchase Bill cancelled and available stock reversed."));
+        } else if (answer->settlement == CancelledPaymentSettlementResult::Settlement::refund) {
+            SnackBar::showSuccess(this, QStringLiteral("Purchase Bill cancelled. Supplier Refund recorded."));
+        } else {
+            SnackBar::showSuccess(this, QStringLiteral("Purchase Bill cancelled. Payment kept as Supplier Advance."));
+        }
+        load();
+    } catch (const std::exception &error) {
+        if (self)
+            showError(ScreenFailure::text(QStringLiteral("Could not cancel Purchase Bill: "), error));
+    }
+}
+
+void PurchaseBillDashboardPage::openPurchaseOrders()
+{
+    if (!m_stack)
+        return;
+    try {
+        auto *orders = new PurchaseOrderPage(m_session, m_database, m_stack, m_session.syncController());
+        if (m_printDialog)
+            orders->setPrintDialog(m_printDialog);
+        // The live refresh reloads this page when it is uncovered.
+        m_stack->push(orders);
+    } catch (const std::exception &error) {
+        showError(ScreenFailure::text(error));
+    }
+}
+
+void PurchaseBillDashboardPage::openReturns()
+{
+    try {
+        reloadWhenClosed(new ReturnHistoryPage(m_session, m_database, ReturnKind::purchase, m_stack), false);
+    } catch (const std::exception &error) {
+        showError(ScreenFailure::text(error));
+    }
+}
+
+void PurchaseBillDashboardPage::openSupplierMaster()
+{
+    if (!m_supplierFactory) {
+        showMessage(QStringLiteral("Supplier Master is not available yet."));
+        return;
+    }
+    try {
+        reloadWhenClosed(m_supplierFactory(), false);
+    } catch (const std::exception &error) {
+        showError(ScreenFailure::text(error));
+    }
+}
+
+void PurchaseBillDashboardPage::showMessage(const QString &text)
+{
+    SnackBar::showMessage(this, text);
+}
+
+void PurchaseBillDashboardPage::showError(const QString &text)
+{
+    SnackBar::showError(this, text);
+}
+
+} // namespace erp

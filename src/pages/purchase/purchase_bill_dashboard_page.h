@@ -1,0 +1,118 @@
+#pragma once
+
+#include "database/purchases/purchase_bill_store.h"
+#include "widgets/stacked_page.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+class QColor;
+class QGridLayout;
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+
+namespace erp {
+
+class Database;
+class LiveDataRefreshState;
+class OfflineSyncController;
+class PageStack;
+class PagedTableModel;
+class PrintDialogService;
+class PurchaseBillRowDelegate;
+class SessionContext;
+
+// "Purchase Dashboard": the branch scope's purchase bills of one period (of
+// every status) a page at a time, three figures over the period's active
+// bills, and the ways to view, edit or cancel a bill, to write a new one and
+// to the purchase orders, returns and suppliers. A period change reads the
+// list and figures again without a spinner or a sync request.
+class PurchaseBillDashboardPage : public QWidget, public StackedPage {
+    Q_OBJECT
+
+public:
+    static constexpr int kNarrowWidth = 700;
+    static constexpr int kPageSize = 50;
+    static inline const QStringList kPeriods{QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month"),
+                                             QStringLiteral("Year")};
+
+    PurchaseBillDashboardPage(SessionContext &session, Database &database, PageStack *stack,
+                              OfflineSyncController *sync = nullptr, QWidget *parent = nullptr);
+    ~PurchaseBillDashboardPage() override;
+
+    void becameCurrent() override;
+
+    // The page's actions.
+    QFuture<void> load();
+    void setPeriod(const QString &period);
+    void viewBill(int row);
+    void editBill(int row);
+    void cancelBill(int row);
+    void newBill();
+    void openPurchaseOrders();
+    void openReturns();
+    void openSupplierMaster();
+
+    // The supplier master, once that screen exists; until then its button
+    // says it is not available.
+    void setSupplierPageFactory(std::function<QWidget *()> factory) { m_supplierFactory = std::move(factory); }
+    // The print dialog the purchase orders print through (tests give a double).
+    void setPrintDialog(PrintDialogService *printDialog) { m_printDialog = printDialog; }
+
+    // What the user sees.
+    QString period() const { return m_period; }
+    bool isLoading() const { return m_loading; }
+    const PurchasePeriodFigures &figures() const { return m_figures; }
+    int billCount() const;
+    QVariantMap billAt(int row) const;
+    // Whether the body and the title bar are in their narrow forms.
+    bool isNarrow() const { return width() < kNarrowWidth; }
+    bool isTitleNarrow() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildUi();
+    QWidget *buildTitleBar();
+    QWidget *buildFigureCard(const QString &name, const QString &label, const QString &icon, const QColor &colour);
+    PurchaseBillPeriodFilter filter() const;
+    void readFigures();
+    void refreshFigures();
+    void refreshResults();
+    void layoutForWidth();
+    void reloadWhenClosed(QWidget *page, bool onlyAfterSave);
+    void showMessage(const QString &text);
+    void showError(const QString &text);
+
+    SessionContext &m_session;
+    Database &m_database;
+    PageStack *m_stack;
+    PurchaseBillStore m_store;
+    LiveDataRefreshState *m_live = nullptr;
+    PagedTableModel *m_model = nullptr;
+    PurchaseBillRowDelegate *m_delegate = nullptr;
+    PrintDialogService *m_printDialog = nullptr;
+    std::function<QWidget *()> m_supplierFactory;
+    PurchasePeriodFigures m_figures;
+    QString m_period = QStringLiteral("Year");
+    bool m_loading = true;
+
+    QLabel *m_title = nullptr;
+    QHash<QString, QPushButton *> m_titleButtons;
+    QHash<QString, QPushButton *> m_periodButtons;
+    QGridLayout *m_cardGrid = nullptr;
+    QList<QWidget *> m_cards;
+    QHash<QString, QLabel *> m_figureLabels;
+    QStackedWidget *m_results = nullptr;
+    QWidget *m_progress = nullptr;
+    QLabel *m_empty = nullptr;
+    QListView *m_list = nullptr;
+};
+
+} // namespace erp

@@ -1,0 +1,36 @@
+#include "pages/purchase/purchase_dashboard_page.h"
+
+#include "pages/dashboard/navigation_registry.h"
+#include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/purchase/purchase_bill_dashboard_page.h"
+#include "services/session/session_context.h"
+
+#include <QVBoxLayout>
+
+namespace erp {
+
+PurchaseDashboardPage::PurchaseDashboardPage(SessionContext &session, Database &database, PageStack *stack,
+                                             OfflineSyncController *sync, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("purchaseDashboardPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_history = new PurchaseBillDashboardPage(session, database, stack, sync, this);
+    layout->addWidget(m_history);
+}
+
+QWidget *PurchaseDashboardPage::create(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+    return new PurchaseDashboardPage(*context.session, *context.database, context.workspaceStack,
+                                     context.session->syncController());
+}
+
+void PurchaseDashboardPage::becameCurrent()
+{
+    m_history->becameCurrent();
+}
+
+} // namespace erp

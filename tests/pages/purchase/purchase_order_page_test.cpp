@@ -1,0 +1,231 @@
+#include "purchase_page_fixture.h"
+
+#include "pages/purchase/purchase_order_card_delegate.h"
+#include "pages/purchase/purchase_order_details_dialog.h"
+#include "pages/purchase/purchase_order_page.h"
+
+#include <QListView>
+#include <QMessageBox>
+
+namespace erp::test {
+namespace {
+
+class PurchaseOrderPageTest : public PurchasePageFixture {
+protected:
+    void TearDown() override
+    {
+        clearSnack();
+        PurchasePageFixture::TearDown();
+    }
+
+    qint64 addOrder(const QString &number, const QString &status, double total = 1062.0,
+                    const QString &date = QStringLiteral("2026-03-09"))
+    {
+        const qint64 id = insert(*db, QStringLiteral("purchase_orders"),
+                                 map({{"purchase_number", number},
+                                      {"supplier_id", supplier},
+                                      {"supplier_name", QStringLiteral("Metro Traders")},
+                                      {"purchase_date", date},
+                                      {"branch", QStringLiteral("Head Office")},
+                                      {"order_status", status},
+                                      {"grand_total", total},
+                                      {"notes", QStringLiteral("Call before delivery")}}));
+        insert(*db, QStringLiteral("purchase_order_items"),
+               map({{"purchase_order_id", id},
+                    {"product_name", QStringLiteral("Dome Camera")},
+                    {"quantity", 2},
+                    {"unit", QStringLiteral("pcs")},
+                    {"purchase_rate", 450.0},
+                    {"gst_percentage", 18.0},
+                    {"total", 1062.0}}));
+        return id;
+    }
+    PurchaseOrderPage *openOrders()
+    {
+        orders = new PurchaseOrderPage(*session, *db, stack);
+        orders->setPrintDialog(&printer);
+        stack->push(orders);
+        QCoreApplication::processEvents();
+        return orders;
+    }
+    QStringList listed() const
+    {
+        QStringList numbers;
+        for (int row = 0; row < orders->orderCount(); ++row)
+            numbers << orders->orderAt(row).value(QStringLiteral("purchase_number")).toString();
+        return numbers;
+    }
+    QListView *list() const { return child<QListView>(orders, "purchaseOrderList"); }
+    QRect actionAt(int row, PurchaseOrderCardDelegate::Action action) const
+    {
+        const QRect cell = list()->visualRect(list()->model()->index(row, 0));
+        return PurchaseOrderCardDelegate::actionRect(cell, orders->orderAt(row), action);
+    }
+    void click(int row, PurchaseOrderCardDelegate::Action action)
+    {
+        const QRect target = actionAt(row, action);
+        ASSERT_FALSE(target.isEmpty());
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, target.center());
+    }
+    QString orderStatus(qint64 id)
+    {
+        return one(QStringLiteral("SELECT order_status FROM purchase_orders WHERE id = ?"), {id}).toString();
+    }
+
+    PurchaseOrderPage *orders = nullptr;
+};
+
+TEST_F(PurchaseOrderPageTest, SearchAndStatusChipsNarrowTheList)
+{
+    addOrder(QStringLiteral("PO-00001"), QStringLiteral("OPEN"), 1062.0, QStringLiteral("2026-03-08"));
+    addOrder(QStringLiteral("PO-00002"), QStringLiteral("RECEIVED"));
+    addOrder(QStringLiteral("PO-00003"), QStringLiteral("CANCELLED"), 10.0, QStringLiteral("2026-03-10"));
+    openOrders();
+    EXPECT_EQ(listed(),
+              (QStringList{QStringLiteral("PO-00003"), QStringLiteral("PO-00002"), QStringLiteral("PO-00001")}));
+    EXPECT_TRUE(child<QPushButton>(orders, "status-All")->isChecked());
+
+    auto *search = child<QLineEdit>(orders, "orderSearch");
+    typeInto(search, QStringLiteral("TRADERS"));
+    EXPECT_EQ(listed().size(), 3);
+    // A trailing space does not match the supplier name that ends the text.
+    QTest::keyClick(search, Qt::Key_Space);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(child<QLabel>(orders, "emptyText")->isVisible());
+    EXPECT_EQ(child<QLabel>(orders, "emptyText")->text(), QStringLiteral("No purchase orders"));
+    typeInto(search, QStringLiteral("po-0000"));
+    QTest::mouseClick(child<QPushButton>(orders, "status-RECEIVED"), Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("PO-00002")});
+    EXPECT_TRUE(child<QPushButton>(orders, "status-RECEIVED")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(orders, "status-All")->isChecked());
+    // Tapping the selected chip keeps it.
+    QTest::mouseClick(child<QPushButton>(orders, "status-RECEIVED"), Qt::LeftButton);
+    EXPECT_TRUE(child<QPushButton>(orders, "status-RECEIVED")->isChecked());
+    EXPECT_EQ(orders->status(), QStringLiteral("RECEIVED"));
+}
+
+TEST_F(PurchaseOrderPageTest, CardsAndDetailsShowAmountsAsStored)
+{
+    addOrder(QStringLiteral("PO-00001"), QStringLiteral("OPEN"));
+    openOrders();
+    const QVariantMap order = orders->orderAt(0);
+    EXPECT_EQ(PurchaseOrderCardDelegate::amount(order), QStringLiteral("₹1062.00"));
+    EXPECT_EQ(PurchaseOrderCardDelegate::title(order), QStringLiteral("PO-00001 • Metro Traders"));
+    EXPECT_EQ(PurchaseOrderCardDelegate::subtitle(order), QStringLiteral("09-03-2026 • OPEN"));
+    bool seen = false;
+    onDialog<PurchaseOrderDetailsDialog>([&seen](PurchaseOrderDetailsDialog *dialog) {
+        EXPECT_EQ(child<QLabel>(dialog, "detailsTitle")->text(), QStringLiteral("PO-00001"));
+        EXPECT_EQ(child<QLabel>(dialog, "detailsSupplier")->text(), QStringLiteral("Metro Traders • OPEN"));
+        EXPECT_EQ(child<QLabel>(dialog, "detailsBranch")->text(), QStringLiteral("Branch: Head Office"));
+        EXPECT_EQ(child<QLabel>(dialog, "itemQuantity")->text(), QStringLiteral("2 NOS × ₹450.0"));
+        EXPECT_EQ(child<QLabel>(dialog, "itemTotal")->text(), QStringLiteral("₹1062.0"));
+        EXPECT_EQ(child<QLabel>(dialog, "detailsTotal")->text(), QStringLiteral("Total: ₹1062.0"));
+        EXPECT_EQ(child<QLabel>(dialog, "detailsNotes")->text(), QStringLiteral("Call before delivery"));
+        seen = true;
+        QTest::mouseClick(child<QPushButton>(dialog, "closeDetails"), Qt::LeftButton);
+    });
+    click(0, PurchaseOrderCardDelegate::Action::Details);
+    QTRY_VERIFY(seen);
+}
+
+TEST_F(PurchaseOrderPageTest, OnlyAnOpenOrderOffersChangeBillAndCancel)
+{
+    addOrder(QStringLiteral("PO-00001"), QStringLiteral("OPEN"), 1.0, QStringLiteral("2026-03-10"));
+    addOrder(QStringLiteral("PO-00002"), QStringLiteral("RECEIVED"), 1.0, QStringLiteral("2026-03-09"));
+    addOrder(QStringLiteral("PO-00003"), QStringLiteral("CANCELLED"), 1.0, QStringLiteral("2026-03-08"));
+    addOrder(QStringLiteral("PO-00004"), QStringLiteral("open"), 1.0, QStringLiteral("2026-03-07"));
+    openOrders();
+    using Action = PurchaseOrderCardDelegate::Action;
+    for (int row = 0; row < 4; ++row) {
+        const bool open = row == 0;
+        EXPECT_FALSE(actionAt(row, Action::Print).isEmpty()) << row;
+        EXPECT_FALSE(actionAt(row, Action::Details).isEmpty()) << row;
+        for (Action action : {Action::Edit, Action::Bill, Action::Cancel})
+            EXPECT_EQ(actionAt(row, action).isEmpty(), !open) << row;
+    }
+}
+
+TEST_F(PurchaseOrderPageTest, CancellingAnOrderBilledElsewhereChangesNothing)
+{
+    const qint64 billed = addOrder(QStringLiteral("PO-00001"), QStringLiteral("OPEN"));
+    const qint64 open = addOrder(QStringLiteral("PO-00002"), QStringLiteral("OPEN"), 5.0, QStringLiteral("2026-03-01"));
+    openOrders();
+    // Another device saved a bill from the first order meanwhile.
+    insert(*db, QStringLiteral("purchase_bills"),
+           map({{"purchase_number", QStringLiteral("PUR-00001")},
+                {"purchase_date", QStringLiteral("2026-03-10")},
+                {"purchase_order_id", billed},
+                {"grand_total", 1062.0}}));
+    QString asked;
+    onDialog<QMessageBox>([&asked](QMessageBox *box) {
+        asked = box->text() + QLatin1Char('|') + box->informativeText();
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == QLatin1String("Cancel Order"))
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    click(0, PurchaseOrderCardDelegate::Action::Cancel);
+    QTRY_COMPARE(snack(), QStringLiteral("A Purchase Bill already exists for this order."));
+    EXPECT_EQ(asked, QStringLiteral("Cancel Purchase Order?|Cancel PO-00001?"));
+    EXPECT_EQ(orderStatus(billed), QStringLiteral("OPEN"));
+
+    // Keeping the order changes nothing; confirming cancels it.
+    onDialog<QMessageBox>([](QMessageBox *box) {
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == QLatin1String("Keep Order"))
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    click(1, PurchaseOrderCardDelegate::Action::Cancel);
+    QTest::qWait(100);
+    EXPECT_EQ(orderStatus(open), QStringLiteral("OPEN"));
+    onDialog<QMessageBox>([](QMessageBox *box) {
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == QLatin1String("Cancel Order"))
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    click(1, PurchaseOrderCardDelegate::Action::Cancel);
+    QTRY_COMPARE(orderStatus(open), QStringLiteral("CANCELLED"));
+    QTRY_COMPARE(orders->orderAt(1).value(QStringLiteral("order_status")).toString(), QStringLiteral("CANCELLED"));
+}
+
+TEST_F(PurchaseOrderPageTest, CreatePurchaseBillReceivesTheOrderWhenSaved)
+{
+    addProduct(QStringLiteral("Dome Camera"), 0, 500, 18);
+    const qint64 id = addOrder(QStringLiteral("PO-00001"), QStringLiteral("OPEN"));
+    openOrders();
+    click(0, PurchaseOrderCardDelegate::Action::Bill);
+    QTRY_VERIFY(qobject_cast<PurchaseBillPage *>(stack->top()) != nullptr);
+    editor = qobject_cast<PurchaseBillPage *>(stack->top());
+    EXPECT_EQ(editor->title(), QStringLiteral("New Purchase Bill"));
+    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("productName"))->text(), QStringLiteral("Dome Camera"));
+    clickSave();
+    QTRY_COMPARE(stack->top(), static_cast<QWidget *>(orders));
+    EXPECT_EQ(orderStatus(id), QStringLiteral("RECEIVED"));
+    QTRY_COMPARE(orders->orderAt(0).value(QStringLiteral("order_status")).toString(), QStringLiteral("RECEIVED"));
+}
+
+TEST_F(PurchaseOrderPageTest, PrintHandsTheOrderToThePrintDialog)
+{
+    addOrder(QStringLiteral("PO-00007"), QStringLiteral("RECEIVED"));
+    openOrders();
+    click(0, PurchaseOrderCardDelegate::Action::Print);
+    QTRY_COMPARE(printer.jobs.size(), 1);
+    EXPECT_EQ(printer.jobs.first().name, QStringLiteral("PO-00007.pdf"));
+    EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+    // The page reads nothing again and writes no file of its own.
+    EXPECT_EQ(stack->top(), orders);
+    EXPECT_TRUE(snack().isEmpty());
+}
+
+TEST_F(PurchaseOrderPageTest, AScopedUserSeesOnlyOwnBranchOrders)
+{
+    addOrder(QStringLiteral("PO-00001"), QStringLiteral("OPEN"));
+    const qint64 east = addOrder(QStringLiteral("PO-00002"), QStringLiteral("OPEN"));
+    update(*db, QStringLiteral("purchase_orders"), map({{"branch", QStringLiteral("East")}}), QStringLiteral("id = ?"),
+           {east});
+    signInBranchUser(QStringLiteral("East"));
+    openOrders();
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("PO-00002")});
+}
+
+} // namespace
+} // namespace erp::test
