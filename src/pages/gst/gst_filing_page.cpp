@@ -310,6 +310,9 @@ void GstFilingPage::showTab()
     }
     m_tabViews->insertWidget(m_tab, content);
     m_tabViews->removeWidget(old);
+    // Out of the page at once, so nothing finds the old contents.
+    old->hide();
+    old->setParent(nullptr);
     old->deleteLater();
     m_tabViews->setCurrentIndex(m_tab);
     m_built[m_tab] = true;
