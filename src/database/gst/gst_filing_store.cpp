@@ -18,8 +18,9 @@ ReportClause periodAndBranch(const GstFilingFilter &filter, const QString &dateC
 
 QString gstBill()
 {
-    return QStringLiteral("(bill_type = 'GST' OR UPPER(%1) = 'GST')")
-        .arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
+    // One plain condition: an OR here would lead the planner to scan every
+    // bill instead of the date index.
+    return QStringLiteral("UPPER(%1) = 'GST'").arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
 }
 
 } // namespace

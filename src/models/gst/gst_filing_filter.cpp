@@ -1,6 +1,9 @@
 #include "models/gst/gst_filing_filter.h"
 
+#include "models/reports/report_row_rules.h"
 #include "utils/app_date.h"
+
+#include <QRegularExpression>
 
 namespace erp {
 
@@ -72,9 +75,47 @@ ReportFilter GstFilingFilterRules::asReportFilter(const GstFilingFilter &filter)
     return report;
 }
 
+namespace {
+
+// The calendar day of the stored form nearly every row has ("yyyy-MM-dd",
+// alone or with a local time), read without building a date-time; none for
+// every other form, which the lenient date reader then reads.
+std::optional<QDate> plainIsoDay(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = value.toString();
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return std::nullopt;
+    if (text.size() > 10) {
+        static const QRegularExpression time(
+            QStringLiteral("^[T ]([01][0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9](\\.[0-9]{3}|\\.[0-9]{6})?)?$"));
+        if (!time.match(QStringView(text).mid(10)).hasMatch())
+            return std::nullopt;
+    }
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    const QString day = text.left(10);
+    if (!digits.match(day).hasMatch())
+        return std::nullopt;
+    const QDate date = QDate::fromString(day, Qt::ISODate);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+} // namespace
+
+bool GstFilingFilterRules::dayInRange(const std::optional<ReportDayRange> &range, const QVariant &value)
+{
+    if (!range)
+        return true;
+    std::optional<QDate> day = plainIsoDay(value);
+    if (!day)
+        day = ReportRowRules::day(value);
+    return day && range->contains(*day);
+}
+
 bool GstFilingFilterRules::matchesPeriod(const GstFilingFilter &filter, const QVariant &value)
 {
-    return ReportFilterRules::dateMatches(asReportFilter(filter), value);
+    return dayInRange(dayRange(filter), value);
 }
 
 bool GstFilingFilterRules::matchesBranch(const GstFilingFilter &filter, const QVariantMap &row)

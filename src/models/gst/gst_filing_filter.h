@@ -46,6 +46,8 @@ public:
     static ReportFilter asReportFilter(const GstFilingFilter &filter);
 
     static bool matchesPeriod(const GstFilingFilter &filter, const QVariant &value);
+    // The same test against a range worked out once for many rows.
+    static bool dayInRange(const std::optional<ReportDayRange> &range, const QVariant &value);
     static bool matchesBranch(const GstFilingFilter &filter, const QVariantMap &row);
     // "Apr 2026 • All Branches", "Q2 2026 • …", "01-04-2026 to 30-04-2026 • …", "All periods • …".
     static QString label(const GstFilingFilter &filter);

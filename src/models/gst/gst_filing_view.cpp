@@ -82,14 +82,17 @@ template <typename T, typename Compute> T GstFilingView::cached(const QString &n
 
 GstRows GstFilingView::periodRows(const GstRows &rows, const QString &dateColumn, bool cancelled, bool purchases) const
 {
+    const ReportFilter branch = GstFilingFilterRules::asReportFilter(m_filter);
+    const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(m_filter);
+    const QString branchColumn = QStringLiteral("branch");
     GstRows kept;
     for (const QVariantMap &row : rows) {
         if (GstFilingRules::isCancelled(row) != cancelled)
             continue;
         if (!(purchases ? GstFilingRules::isGstPurchase(row) : GstFilingRules::isGstInvoice(row)))
             continue;
-        if (GstFilingFilterRules::matchesBranch(m_filter, row) &&
-            GstFilingFilterRules::matchesPeriod(m_filter, row.value(dateColumn)))
+        if (ReportFilterRules::branchMatches(branch, row.value(branchColumn)) &&
+            GstFilingFilterRules::dayInRange(range, row.value(dateColumn)))
             kept.append(row);
     }
     return kept;

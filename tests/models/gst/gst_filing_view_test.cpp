@@ -153,6 +153,17 @@ TEST(GstFilingViewTest, FilterRulesAndLabels)
         filter.customTo = c.to;
         EXPECT_EQ(GstFilingFilterRules::matchesPeriod(filter, text(c.date)), c.matches) << c.period << " " << c.date;
     }
+    // The quick reading of plain stored dates agrees with the lenient reader.
+    filter = april("All Branches");
+    const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
+    for (const char *date : {"2026-04-30", "2026-04-30 23:59:59.999", "2026-04-01T00:00:00.000000", "2026-03-31T23:59",
+                             "2026-05-01", "2026-04-31", "2026-04-10T24:00", "2026-04-10T10:00Z",
+                             "2026-04-10T10:00:00.5", "2026-4-10", "10-04-2026", "2026-04-10junk", " 2026-04-10 "})
+        EXPECT_EQ(GstFilingFilterRules::matchesPeriod(filter, text(date)),
+                  ReportFilterRules::dateMatches(report, text(date)))
+            << date;
+    EXPECT_TRUE(GstFilingFilterRules::matchesPeriod(filter, text("2026-04-30 23:59:59.999")));
+    EXPECT_FALSE(GstFilingFilterRules::matchesPeriod(filter, text("2026-04-31")));
     EXPECT_EQ(GstFilingFilterRules::years(2026), (QList<int>{2021, 2022, 2023, 2024, 2025, 2026, 2027, 2028}));
 }
 
