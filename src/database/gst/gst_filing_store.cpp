@@ -7,20 +7,21 @@ namespace erp {
 
 namespace {
 
-// The period and branch condition on a table's date and branch columns.
-ReportClause periodAndBranch(const GstFilingFilter &filter, const QString &dateColumn)
+// The ids of the rows of the period and branch (and `extra`): the plain
+// stored dates by the date index, the others apart (for bills through the
+// partial index of irregular dates), as the business reports read them.
+ReportClause periodIds(const GstFilingFilter &filter, const QString &table, const QString &dateColumn,
+                       const QString &extra)
 {
     const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
-    const ReportClause date = ReportSql::date(report, dateColumn);
     const ReportClause branch = ReportSql::branch(report, QStringLiteral("branch"));
-    return {QStringLiteral("(%1) AND (%2)").arg(date.sql, branch.sql), date.args + branch.args};
-}
-
-QString gstBill()
-{
-    // One plain condition: an OR here would lead the planner to scan every
-    // bill instead of the date index.
-    return QStringLiteral("UPPER(%1) = 'GST'").arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
+    const QString head = QStringLiteral("SELECT id FROM %1 WHERE %2 AND %3").arg(table, extra, branch.sql);
+    if (!GstFilingFilterRules::dayRange(filter))
+        return {head, branch.args};
+    const ReportClause regular = ReportSql::regularDate(report, dateColumn);
+    const ReportClause irregular = ReportSql::irregularDate(report, dateColumn);
+    return {QStringLiteral("%1 AND %2 UNION ALL %1 AND %3").arg(head, regular.sql, irregular.sql),
+            branch.args + regular.args + branch.args + irregular.args};
 }
 
 } // namespace
@@ -32,30 +33,34 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
     ReportSql::install(m_reader);
     GstFilingData data;
     data.version = version;
+    const QString active = ReportSql::active(QStringLiteral("bill_status"));
 
-    const ReportClause bills = periodAndBranch(filter, QStringLiteral("bill_date"));
-    const QString billCondition = gstBill() + QStringLiteral(" AND ") + bills.sql;
+    const QString gstBill =
+        QStringLiteral("UPPER(%1) = 'GST'").arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
+    const ReportClause bills = periodIds(filter, QStringLiteral("bills"), QStringLiteral("bill_date"), gstBill);
     data.bills = m_reader.rawQuery(
         QStringLiteral("SELECT id, bill_number, bill_type, branch, customer_name, customer_gst, bill_date, "
-                       "grand_total, bill_status FROM bills WHERE %1 ORDER BY bill_date DESC, id DESC")
-            .arg(billCondition),
+                       "grand_total, bill_status FROM bills WHERE id IN (%1) ORDER BY bill_date DESC, id DESC")
+            .arg(bills.sql),
         bills.args);
     data.billItems = m_reader.rawQuery(
         QStringLiteral("SELECT id, bill_id, product_name, hsn_code, quantity, taxable_amount, gst_percentage, cgst, "
-                       "sgst, igst, total FROM bill_items WHERE bill_id IN (SELECT id FROM bills WHERE %1 AND %2) "
-                       "ORDER BY id ASC")
-            .arg(billCondition, ReportSql::active(QStringLiteral("bill_status"))),
+                       "sgst, igst, total FROM bill_items WHERE bill_id IN (SELECT id FROM bills WHERE id IN (%1) "
+                       "AND %2) ORDER BY id ASC")
+            .arg(bills.sql, active),
         bills.args);
 
-    const ReportClause purchases = periodAndBranch(filter, QStringLiteral("purchase_date"));
+    const ReportClause purchases =
+        periodIds(filter, QStringLiteral("purchase_bills"), QStringLiteral("purchase_date"), QStringLiteral("1"));
     data.purchaseBills = m_reader.rawQuery(
-        QStringLiteral("SELECT * FROM purchase_bills WHERE %1 ORDER BY purchase_date DESC, id DESC").arg(purchases.sql),
+        QStringLiteral("SELECT * FROM purchase_bills WHERE id IN (%1) ORDER BY purchase_date DESC, id DESC")
+            .arg(purchases.sql),
         purchases.args);
     data.purchaseItems = m_reader.rawQuery(
         QStringLiteral("SELECT id, purchase_bill_id, product_name, hsn_code, quantity, gst_percentage, taxable_amount, "
                        "cgst, sgst, igst, total FROM purchase_items WHERE purchase_bill_id IN "
-                       "(SELECT id FROM purchase_bills WHERE %1 AND %2) ORDER BY id ASC")
-            .arg(purchases.sql, ReportSql::active(QStringLiteral("bill_status"))),
+                       "(SELECT id FROM purchase_bills WHERE id IN (%1) AND %2) ORDER BY id ASC")
+            .arg(purchases.sql, active),
         purchases.args);
     return data;
 }
