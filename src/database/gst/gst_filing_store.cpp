@@ -24,6 +24,19 @@ ReportClause periodIds(const GstFilingFilter &filter, const QString &table, cons
             branch.args + regular.args + branch.args + irregular.args};
 }
 
+// The ids of the rows read that are not cancelled, as a JSON array for
+// json_each, so the lines are found without selecting the period again.
+QString activeIds(const GstRows &rows)
+{
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const QVariantMap &row : rows) {
+        if (!GstFilingRules::isCancelled(row))
+            ids.append(QString::number(GstFilingRules::id(row.value(QStringLiteral("id")))));
+    }
+    return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
 } // namespace
 
 GstFilingStore::GstFilingStore(const SqlReader &reader) : m_reader(reader) {}
@@ -33,7 +46,6 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
     ReportSql::install(m_reader);
     GstFilingData data;
     data.version = version;
-    const QString active = ReportSql::active(QStringLiteral("bill_status"));
 
     const QString gstBill =
         QStringLiteral("UPPER(%1) = 'GST'").arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
@@ -45,10 +57,9 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
         bills.args);
     data.billItems = m_reader.rawQuery(
         QStringLiteral("SELECT id, bill_id, product_name, hsn_code, quantity, taxable_amount, gst_percentage, cgst, "
-                       "sgst, igst, total FROM bill_items WHERE bill_id IN (SELECT id FROM bills WHERE id IN (%1) "
-                       "AND %2) ORDER BY id ASC")
-            .arg(bills.sql, active),
-        bills.args);
+                       "sgst, igst, total FROM bill_items WHERE bill_id IN (SELECT value FROM json_each(?)) "
+                       "ORDER BY id ASC"),
+        {activeIds(data.bills)});
 
     const ReportClause purchases =
         periodIds(filter, QStringLiteral("purchase_bills"), QStringLiteral("purchase_date"), QStringLiteral("1"));
@@ -59,9 +70,8 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
     data.purchaseItems = m_reader.rawQuery(
         QStringLiteral("SELECT id, purchase_bill_id, product_name, hsn_code, quantity, gst_percentage, taxable_amount, "
                        "cgst, sgst, igst, total FROM purchase_items WHERE purchase_bill_id IN "
-                       "(SELECT id FROM purchase_bills WHERE id IN (%1) AND %2) ORDER BY id ASC")
-            .arg(purchases.sql, active),
-        purchases.args);
+                       "(SELECT value FROM json_each(?)) ORDER BY id ASC"),
+        {activeIds(data.purchaseBills)});
     return data;
 }
 
