@@ -4,8 +4,9 @@
 // 500 purchase returns with return credit, and the staff, accounts and loan
 // rows of bench_staff_data.h, the supplier money of bench_purchase_data.h and
 // the quotations of bench_quotation_data.h, the long customer account of
-// bench_ledger_data.h and the second branch, developer sales and journal
-// entries of bench_report_data.h.
+// bench_ledger_data.h, the second branch, developer sales and journal
+// entries of bench_report_data.h and the GSTINs and purchase tax of
+// bench_gst_data.h.
 // The generator is deterministic (fixed seed), so every run writes the same
 // rows.
 //
@@ -13,6 +14,7 @@
 #include "bench_common.h"
 #include "bench_crm_data.h"
 #include "bench_esavai_data.h"
+#include "bench_gst_data.h"
 #include "bench_job_card_data.h"
 #include "bench_ledger_data.h"
 #include "bench_purchase_data.h"
@@ -399,6 +401,7 @@ int main(int argc, char **argv)
     bench::addQuotationData(db);
     bench::addLedgerCustomerData(db);
     bench::addReportData(db);
+    bench::addGstData(db);
     DatabaseHelper::instance().closeDatabase();
     std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()),
                 double(timer.elapsed()) / 1000.0);

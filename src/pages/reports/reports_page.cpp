@@ -4,6 +4,7 @@
 #include "database/reports/report_table_store.h"
 #include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/gst/gst_filing_page.h"
 #include "pages/reports/document_report_tabs.h"
 #include "pages/reports/profit_loss_tab.h"
 #include "pages/reports/report_cells.h"
@@ -218,9 +219,13 @@ QWidget *ReportsPage::create(NavigationTarget target, const NavigationContext &c
 {
     if (!context.session || !context.database)
         return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
-    return new ReportsPage(*context.session, *context.database,
-                           context.workspaceStack ? context.workspaceStack : context.appStack,
-                           context.session->syncController());
+    auto *page = new ReportsPage(*context.session, *context.database,
+                                 context.workspaceStack ? context.workspaceStack : context.appStack,
+                                 context.session->syncController());
+    SessionContext *session = context.session;
+    Database *database = context.database;
+    page->setGstFilingFactory([session, database] { return new GstFilingPage(*session, *database); });
+    return page;
 }
 
 void ReportsPage::setGstFilingFactory(std::function<QWidget *()> factory)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "models/gst/gst_filing_filter.h"
+#include "models/gst/gst_filing_view.h"
+
+namespace erp {
+
+class SqlReader;
+
+// The rows the GST filing assistant works on for one branch and period, read
+// in SQL instead of four whole tables: the GST bills (cancelled ones too, to
+// count them) and the purchases of the branch and period, the lines of the
+// active GST bills and of those purchases. Dates and branches are selected by
+// the same C++ rules the page applies in memory, called from SQL.
+class GstFilingStore {
+public:
+    explicit GstFilingStore(const SqlReader &reader);
+
+    // The rows in the page's order: bills and purchases newest first, lines
+    // by id. `version` goes into the result unchanged.
+    GstFilingData load(const GstFilingFilter &filter, quint64 version) const;
+
+private:
+    const SqlReader &m_reader;
+};
+
+} // namespace erp

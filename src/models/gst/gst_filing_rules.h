@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace erp {
+
+using GstRows = QList<QVariantMap>;
+
+// The six sums of a list of bill or purchase lines, unrounded.
+struct GstTaxTotals {
+    double taxable = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+    double gst = 0;
+    double total = 0;
+};
+
+// One HSN/SAC and rate group of sales lines.
+struct GstHsnRow {
+    QString hsnCode;
+    double gstPercentage = 0;
+    double quantity = 0;
+    double taxableAmount = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+    double gstTotal = 0;
+    double total = 0;
+};
+
+struct GstIssue {
+    QString severity;
+    QString type;
+    QString reference;
+    QString message;
+    bool operator==(const GstIssue &) const = default;
+};
+
+// One imported 2B row or one unmatched purchase, with what it was paired with.
+struct GstReconciliation {
+    QString status;
+    QString message;
+    QString key;
+    std::optional<QVariantMap> imported;
+    std::optional<QVariantMap> erp;
+};
+
+// The GST arithmetic and checks of the filing assistant: pure functions over
+// loaded rows that never fail on bad data (a missing value is blank, an
+// unreadable amount or id is 0) and never change their inputs. Each makes one
+// pass over each list with hash maps, never a search per row.
+class GstFilingRules {
+public:
+    static inline const QString kError = QStringLiteral("ERROR");
+    static inline const QString kWarning = QStringLiteral("WARNING");
+    static inline const QString kInfo = QStringLiteral("INFO");
+    static inline const QString kMatched = QStringLiteral("Matched");
+    static inline const QString kMissingHsn = QStringLiteral("Missing HSN/SAC");
+
+    static double number(const QVariant &value);
+    static qint64 id(const QVariant &value);
+    // Trimmed, upper-cased, every space removed (other white space stays).
+    static QString normalizeGstin(const QVariant &value);
+    // Trimmed, upper-cased, every run of white space removed.
+    static QString normalizeInvoiceNumber(const QVariant &value);
+    // The 15-character pattern; no check character is computed.
+    static bool isValidGstin(const QVariant &value);
+    static bool isCancelled(const QVariantMap &row);
+    static bool isGstInvoice(const QVariantMap &bill);
+    // By its type when it has one, else by a GST total above 0.
+    static bool isGstPurchase(const QVariantMap &purchase);
+    // "B2B" whenever a customer GSTIN is given, valid or not.
+    static QString salesClass(const QVariantMap &bill);
+
+    static GstTaxTotals taxTotals(const GstRows &items);
+    // Grouped by trimmed HSN ("MISSING" when blank) and rate to 2 decimals;
+    // sorted by code in character order, then rate.
+    static QList<GstHsnRow> hsnSummary(const GstRows &items);
+    static QList<GstIssue> validationIssues(const GstRows &bills, const GstRows &billItems, const GstRows &purchases,
+                                            const GstRows &purchaseItems);
+    // Imported rows first in file order, then the unmatched purchases with GST.
+    static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstRows &purchases,
+                                                const GstRows &purchaseItems);
+
+    // The value as text ("" when missing), for references and keys.
+    static QString text(const QVariant &value);
+    // Two decimals, as in the messages.
+    static QString fixed2(double value);
+};
+
+} // namespace erp

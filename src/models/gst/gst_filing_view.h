@@ -1,0 +1,94 @@
+#pragma once
+
+#include "models/gst/gst_filing_filter.h"
+#include "models/gst/gst_filing_rules.h"
+#include "models/reports/gst_report_cache.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <memory>
+
+namespace erp {
+
+// The rows one load read: the period's GST bills (cancelled ones too) and
+// GST purchases of the branch, with their lines. Every load makes a new
+// version, so the memo forgets what was derived from the old rows.
+struct GstFilingData {
+    quint64 version = 0;
+    GstRows bills;
+    GstRows billItems;
+    GstRows purchaseBills;
+    GstRows purchaseItems;
+};
+
+// An imported GSTR-2B statement; each import is a new version.
+struct GstTwoBData {
+    quint64 version = 0;
+    GstRows rows;
+};
+
+// What the overview shows, from the derived values.
+struct GstOverviewFigures {
+    GstTaxTotals output;
+    double itcCgst = 0;
+    double itcSgst = 0;
+    double itcIgst = 0;
+    double cgstPayable = 0;
+    double sgstPayable = 0;
+    double igstPayable = 0;
+    double netGst = 0;
+    int errors = 0;
+    int warnings = 0;
+    int matched = 0;
+    int needReview = 0;
+    int b2bCount = 0;
+    int b2cCount = 0;
+    bool hsnComplete = true;
+};
+
+// The filing assistant's derived values for the loaded rows, the imported
+// 2B rows and the filter, each computed once per set of inputs through the
+// page's memo under its name, however many tabs and exports read it.
+class GstFilingView {
+public:
+    explicit GstFilingView(GstReportCache &cache) : m_cache(cache) {}
+
+    void setInputs(std::shared_ptr<const GstFilingData> data, std::shared_ptr<const GstTwoBData> twoB,
+                   const GstFilingFilter &filter);
+
+    GstRows periodBills();
+    GstRows cancelledPeriodBills();
+    QSet<qint64> periodBillIds();
+    GstRows periodBillItems();
+    QHash<qint64, GstRows> itemsByBill();
+    GstRows periodPurchases();
+    QSet<qint64> periodPurchaseIds();
+    GstRows periodPurchaseItems();
+    QHash<qint64, GstRows> itemsByPurchase();
+    GstRows salesRegister();
+    GstRows purchaseRegister();
+    double potentialItc();
+    GstTaxTotals salesTaxTotals();
+    GstTaxTotals purchaseTaxTotals();
+    QList<GstHsnRow> hsnRows();
+    QList<GstIssue> validationIssues();
+    GstRows zeroTaxItems();
+    double b2bTaxable();
+    double b2cTaxable();
+    QList<GstReconciliation> twoBResults();
+    GstOverviewFigures overview();
+
+    const GstRows &twoBRows() const;
+
+private:
+    template <typename T, typename Compute> T cached(const QString &name, Compute &&compute);
+    GstRows periodRows(const GstRows &rows, const QString &dateColumn, bool cancelled, bool purchases) const;
+
+    GstReportCache &m_cache;
+    std::shared_ptr<const GstFilingData> m_data = std::make_shared<GstFilingData>();
+    std::shared_ptr<const GstTwoBData> m_twoB = std::make_shared<GstTwoBData>();
+    GstFilingFilter m_filter;
+};
+
+} // namespace erp

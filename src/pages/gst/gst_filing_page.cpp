@@ -1,0 +1,355 @@
+#include "pages/gst/gst_filing_page.h"
+
+#include "database/gst/gst_filing_store.h"
+#include "database/sqlite/database.h"
+#include "pages/gst/gst_filing_filter_bar.h"
+#include "pages/gst/gst_filing_tabs.h"
+#include "services/session/session_context.h"
+#include "utils/all_branches.h"
+#include "widgets/app_bar.h"
+#include "widgets/date_picker_dialog.h"
+#include "widgets/load_state_views.h"
+#include "widgets/material_icons.h"
+#include "widgets/theme_palette.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace erp {
+
+namespace {
+
+enum BodyPage { Loading, Failure, Tabs };
+enum Tab { Overview, Sales, Purchase, Hsn, TwoB, Validation };
+
+const char *const kTabIcons[] = {"dashboard", "point_of_sale", "shopping_cart", "category", "compare_arrows", "rule"};
+
+// The compact filter panel takes at most this share of the page's height.
+constexpr double kFilterPanelShare = 0.28;
+
+} // namespace
+
+const QStringList &GstFilingPage::tabTitles()
+{
+    static const QStringList titles = {QStringLiteral("OVERVIEW"),       QStringLiteral("SALES / GSTR-1"),
+                                       QStringLiteral("PURCHASE / ITC"), QStringLiteral("HSN"),
+                                       QStringLiteral("GSTR-2B"),        QStringLiteral("VALIDATION")};
+    return titles;
+}
+
+GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidget *parent)
+    : QWidget(parent), m_session(session), m_database(database)
+{
+    setObjectName(QStringLiteral("gstFilingPage"));
+    m_filter = GstFilingFilter::startingOn(m_session.now().date(), m_session.normalizeBranch(AllBranches::kName, true),
+                                           m_session.defaultBranch());
+    m_built = QList<bool>(tabTitles().size(), false);
+
+    auto *bar = new AppBar(QStringLiteral("GST Filing Assistant"), this);
+    m_title = bar->titleLabel();
+    auto *refresh = new QToolButton(bar);
+    refresh->setObjectName(QStringLiteral("gstRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh GST data"));
+    MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
+                                 QStringLiteral("⟳"));
+    bar->addAction(refresh);
+    connect(refresh, &QToolButton::clicked, this, &GstFilingPage::load);
+
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("gstTabs"));
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(false);
+    for (const QString &title : tabTitles())
+        m_tabs->addTab(title);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            chooseTab(index);
+    });
+
+    m_filters = new GstFilingFilterBar(m_session.allowedBranches(true), m_filter.year, this);
+    connect(m_filters, &GstFilingFilterBar::branchChosen, this, &GstFilingPage::chooseBranch);
+    connect(m_filters, &GstFilingFilterBar::periodChosen, this, &GstFilingPage::choosePeriod);
+    connect(m_filters, &GstFilingFilterBar::yearChosen, this, &GstFilingPage::chooseYear);
+    connect(m_filters, &GstFilingFilterBar::monthChosen, this, &GstFilingPage::chooseMonth);
+    connect(m_filters, &GstFilingFilterBar::quarterChosen, this, &GstFilingPage::chooseQuarter);
+    connect(m_filters, &GstFilingFilterBar::fromClicked, this, [this] { chooseCustomDate(true); });
+    connect(m_filters, &GstFilingFilterBar::toClicked, this, [this] { chooseCustomDate(false); });
+    m_filters->showFilter(m_filter);
+    m_filterArea = new QScrollArea(this);
+    m_filterArea->setObjectName(QStringLiteral("gstFilterArea"));
+    m_filterArea->setWidgetResizable(true);
+    m_filterArea->setFrameShape(QFrame::NoFrame);
+    m_filterArea->setWidget(m_filters);
+
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
+                                     ThemePalette::kSpaceSmall);
+    m_label = new QLabel(header);
+    m_label->setObjectName(QStringLiteral("gstFilterLabel"));
+    m_label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    headerLayout->addWidget(m_label, 1);
+    m_filterToggle = new QToolButton(header);
+    m_filterToggle->setObjectName(QStringLiteral("gstFilterToggle"));
+    MaterialIcons::setButtonIcon(m_filterToggle, QStringLiteral("filter_list"),
+                                 ThemePalette::color(ThemeColor::Primary), QStringLiteral("≡"));
+    connect(m_filterToggle, &QToolButton::clicked, this, &GstFilingPage::toggleFilters);
+    headerLayout->addWidget(m_filterToggle);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(ThemePalette::css(ThemeColor::Border)));
+
+    m_body = new QStackedWidget(this);
+    m_errorLabel = new QLabel(m_body);
+    m_errorLabel->setObjectName(QStringLiteral("gstError"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_tabViews = new QStackedWidget(m_body);
+    m_tabViews->setObjectName(QStringLiteral("gstTabViews"));
+    for (int i = 0; i < tabTitles().size(); ++i)
+        m_tabViews->addWidget(new QWidget(m_tabViews));
+    m_body->insertWidget(Loading, LoadStateViews::createLoadingView(m_body));
+    m_body->insertWidget(Failure, m_errorLabel);
+    m_body->insertWidget(Tabs, m_tabViews);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_filterArea);
+    layout->addWidget(header);
+    layout->addWidget(divider);
+    layout->addWidget(m_body, 1);
+
+    arrange();
+    load();
+}
+
+QString GstFilingPage::filterLabel() const
+{
+    return GstFilingFilterRules::label(m_filter);
+}
+
+void GstFilingPage::load()
+{
+    const int serial = ++m_loadSerial;
+    m_loading = true;
+    m_error.clear();
+    showState();
+    // The read runs once the window has drawn the progress indicator; a load
+    // asked for before then takes its place.
+    QTimer::singleShot(0, this, [this, serial] { runLoad(serial); });
+}
+
+void GstFilingPage::runLoad(int serial)
+{
+    if (serial != m_loadSerial)
+        return;
+    try {
+        m_data = std::make_shared<GstFilingData>(GstFilingStore(m_database).load(m_filter, ++m_versions));
+    } catch (const std::exception &error) {
+        m_error = kLoadFailed + QString::fromUtf8(error.what());
+    }
+    m_loading = false;
+    m_view.setInputs(m_data, m_twoB, m_filter);
+    rebuildTabs();
+    showState();
+    Q_EMIT loaded();
+}
+
+void GstFilingPage::filterChanged()
+{
+    m_filters->showFilter(m_filter);
+    load();
+}
+
+void GstFilingPage::chooseBranch(const QString &branch)
+{
+    if (branch.isEmpty())
+        return;
+    m_filter.branch = branch;
+    filterChanged();
+}
+
+void GstFilingPage::choosePeriod(const QString &period)
+{
+    if (!GstFilingFilterRules::periods().contains(period))
+        return;
+    m_filter.period = period;
+    filterChanged();
+}
+
+void GstFilingPage::chooseYear(int year)
+{
+    if (year <= 0)
+        return;
+    m_filter.year = year;
+    filterChanged();
+}
+
+void GstFilingPage::chooseMonth(int month)
+{
+    if (month < 1 || month > 12)
+        return;
+    m_filter.month = month;
+    filterChanged();
+}
+
+void GstFilingPage::chooseQuarter(int quarter)
+{
+    if (quarter < 1 || quarter > 4)
+        return;
+    m_filter.quarter = quarter;
+    filterChanged();
+}
+
+void GstFilingPage::pickCustomFrom(const QDate &day)
+{
+    GstFilingFilterRules::pickCustomFrom(m_filter, day);
+    filterChanged();
+}
+
+void GstFilingPage::pickCustomTo(const QDate &day)
+{
+    GstFilingFilterRules::pickCustomTo(m_filter, day);
+    filterChanged();
+}
+
+void GstFilingPage::chooseCustomDate(bool from)
+{
+    const QDate current = from ? m_filter.customFrom : m_filter.customTo;
+    const std::optional<QDate> day = DatePickerDialog::pick(this, from ? QStringLiteral("From") : QStringLiteral("To"),
+                                                            current, QDate(2020, 1, 1), QDate(2100, 1, 1));
+    if (!day)
+        return;
+    if (from)
+        pickCustomFrom(*day);
+    else
+        pickCustomTo(*day);
+}
+
+void GstFilingPage::chooseTab(int index)
+{
+    if (index < 0 || index >= tabTitles().size())
+        return;
+    m_tab = index;
+    if (m_tabs->currentIndex() != index)
+        m_tabs->setCurrentIndex(index);
+    showTab();
+}
+
+void GstFilingPage::toggleFilters()
+{
+    m_showFilters = !m_showFilters;
+    arrange();
+}
+
+void GstFilingPage::setTwoBRows(const GstRows &rows, const QString &fileName)
+{
+    auto twoB = std::make_shared<GstTwoBData>();
+    twoB->version = ++m_versions;
+    twoB->rows = rows;
+    m_twoB = std::move(twoB);
+    m_twoBFileName = fileName;
+    m_view.setInputs(m_data, m_twoB, m_filter);
+    rebuildTabs();
+}
+
+void GstFilingPage::showState()
+{
+    m_label->setText(filterLabel());
+    m_body->setCurrentIndex(m_loading ? Loading : (m_error.isEmpty() ? Tabs : Failure));
+    m_errorLabel->setText(m_error);
+}
+
+void GstFilingPage::rebuildTabs()
+{
+    m_built.fill(false);
+    showTab();
+}
+
+void GstFilingPage::showTab()
+{
+    m_tabViews->setCurrentIndex(m_tab);
+    if (m_loading || !m_error.isEmpty() || m_built.at(m_tab))
+        return;
+    QWidget *old = m_tabViews->widget(m_tab);
+    QWidget *content = nullptr;
+    switch (static_cast<Tab>(m_tab)) {
+    case Overview:
+        content = GstFilingTabs::overview(m_view, m_compact, m_tabViews);
+        break;
+    case Sales:
+        content = GstFilingTabs::salesTab(m_view, m_compact, m_tabViews);
+        break;
+    case Purchase:
+        content = GstFilingTabs::purchaseTab(m_view, m_compact, m_tabViews);
+        break;
+    case Hsn:
+        content = GstFilingTabs::hsnTab(m_view, m_compact, m_tabViews);
+        break;
+    case TwoB:
+        content = GstFilingTabs::twoBTab(m_view, m_twoBFileName, m_tabViews);
+        break;
+    case Validation:
+        content = GstFilingTabs::validationTab(m_view, m_tabViews);
+        break;
+    }
+    m_tabViews->insertWidget(m_tab, content);
+    m_tabViews->removeWidget(old);
+    // Out of the page at once, so nothing finds the old contents.
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+    m_tabViews->setCurrentIndex(m_tab);
+    m_built[m_tab] = true;
+    ++m_builds;
+}
+
+void GstFilingPage::arrange()
+{
+    m_filters->setCompact(m_compact);
+    ThemePalette::applyFont(m_title, m_compact ? ThemeFont::WorkspaceTitleCompact : ThemeFont::WorkspaceTitle, true);
+    for (int i = 0; i < m_tabs->count(); ++i)
+        m_tabs->setTabIcon(i, m_compact ? QIcon()
+                                        : MaterialIcons::icon(QString::fromLatin1(kTabIcons[i]),
+                                                              ThemePalette::color(ThemeColor::Primary)));
+    m_filterToggle->setVisible(m_compact);
+    m_filterToggle->setToolTip(m_showFilters ? QStringLiteral("Hide filters") : QStringLiteral("Show filters"));
+    m_filterArea->setVisible(!m_compact || m_showFilters);
+    if (m_compact) {
+        m_filterArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_filterArea->setMinimumHeight(0);
+        m_filterArea->setMaximumHeight(static_cast<int>(height() * kFilterPanelShare));
+    } else {
+        m_filterArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_filterArea->setFixedHeight(m_filters->sizeHint().height());
+    }
+}
+
+void GstFilingPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = event->size().width() < kCompactWidth;
+    if (compact != m_compact) {
+        m_compact = compact;
+        m_view.setInputs(m_data, m_twoB, m_filter);
+        rebuildTabs();
+    }
+    arrange();
+}
+
+} // namespace erp

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "models/gst/gst_filing_filter.h"
+#include "models/gst/gst_filing_view.h"
+#include "models/reports/gst_report_cache.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+
+namespace erp {
+
+class Database;
+class GstFilingFilterBar;
+class SessionContext;
+
+// "GST Filing Assistant": GST working papers of one branch and filing period
+// in six tabs. Each load reads the period's GST bills and purchases with
+// their lines (not the four tables whole); a filter change loads again, a tab
+// switch only shows what was built. Loads are numbered: a load asked for
+// while another waits replaces it, so the last one asked for wins. Every
+// figure comes from the memoised derived values of GstFilingView.
+class GstFilingPage : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kCompactWidth = 700;
+    static inline const QString kLoadFailed = QStringLiteral("Could not load GST data: ");
+
+    static const QStringList &tabTitles();
+
+    GstFilingPage(SessionContext &session, Database &database, QWidget *parent = nullptr);
+
+    // What the user does.
+    void load();
+    void chooseBranch(const QString &branch);
+    void choosePeriod(const QString &period);
+    void chooseYear(int year);
+    void chooseMonth(int month);
+    void chooseQuarter(int quarter);
+    void pickCustomFrom(const QDate &day);
+    void pickCustomTo(const QDate &day);
+    void chooseTab(int index);
+    void toggleFilters();
+    // A GSTR-2B statement read from a file: a new rows list each time; a
+    // reload keeps it.
+    void setTwoBRows(const GstRows &rows, const QString &fileName);
+
+    // What the user sees.
+    bool isLoading() const { return m_loading; }
+    const QString &errorText() const { return m_error; }
+    const GstFilingFilter &filter() const { return m_filter; }
+    QString filterLabel() const;
+    bool isCompact() const { return m_compact; }
+    bool filtersShown() const { return m_showFilters; }
+    int currentTab() const { return m_tab; }
+    // The derived values of the current rows and filter.
+    GstFilingView &view() { return m_view; }
+    // Tab contents built since the page opened (a switch back builds none).
+    int tabBuilds() const { return m_builds; }
+
+Q_SIGNALS:
+    // A load finished (or failed) and the page shows its result.
+    void loaded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void runLoad(int serial);
+    void filterChanged();
+    void chooseCustomDate(bool from);
+    void showState();
+    void rebuildTabs();
+    void showTab();
+    void arrange();
+
+    SessionContext &m_session;
+    Database &m_database;
+    GstReportCache m_cache;
+    GstFilingView m_view{m_cache};
+    GstFilingFilter m_filter;
+    std::shared_ptr<const GstFilingData> m_data = std::make_shared<GstFilingData>();
+    std::shared_ptr<const GstTwoBData> m_twoB = std::make_shared<GstTwoBData>();
+    QString m_twoBFileName;
+    quint64 m_versions = 0;
+    int m_loadSerial = 0;
+    bool m_loading = true;
+    QString m_error;
+    bool m_showFilters = false;
+    bool m_compact = false;
+    int m_tab = 0;
+    int m_builds = 0;
+    QList<bool> m_built;
+
+    QLabel *m_title = nullptr;
+    QTabBar *m_tabs = nullptr;
+    QScrollArea *m_filterArea = nullptr;
+    GstFilingFilterBar *m_filters = nullptr;
+    QLabel *m_label = nullptr;
+    QToolButton *m_filterToggle = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    QStackedWidget *m_tabViews = nullptr;
+};
+
+} // namespace erp

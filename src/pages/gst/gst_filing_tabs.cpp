@@ -1,0 +1,411 @@
+#include "pages/gst/gst_filing_tabs.h"
+
+#include "models/gst/gst_filing_view.h"
+#include "pages/gst/gst_card_list.h"
+#include "pages/reports/report_cells.h"
+#include "utils/app_date.h"
+#include "widgets/material_icons.h"
+#include "widgets/reports/gst_report_table.h"
+#include "widgets/theme_palette.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace erp {
+
+namespace {
+
+QString textOf(const QVariantMap &row, const char *column)
+{
+    return GstFilingRules::text(row.value(QString::fromLatin1(column)));
+}
+
+QString orDash(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+QString dateOf(const QVariantMap &row, const char *column)
+{
+    return AppDate::format(row.value(QString::fromLatin1(column)));
+}
+
+QString moneyOf(const QVariantMap &row, const char *column)
+{
+    return GstFilingTabs::money(row.value(QString::fromLatin1(column)));
+}
+
+QString fixed(double value)
+{
+    return GstFilingRules::fixed2(value);
+}
+
+QString tintStyle(const QString &name, const QColor &tint, ThemeColor border)
+{
+    return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+        .arg(name, tint.name(QColor::HexArgb), ThemePalette::css(border))
+        .arg(ThemePalette::kCardRadius);
+}
+
+QFrame *card(const QString &name, const QString &title, QWidget *parent, QVBoxLayout **body)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(ThemePalette::cardStyle(name));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceMedium, ThemePalette::kSpaceWide,
+                               ThemePalette::kSpaceMedium);
+    layout->setSpacing(ThemePalette::kSpaceSmall);
+    if (!title.isEmpty()) {
+        auto *heading = new QLabel(title, frame);
+        heading->setObjectName(QStringLiteral("cardTitle"));
+        ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
+        heading->setStyleSheet(QStringLiteral("border: none;"));
+        layout->addWidget(heading);
+    }
+    *body = layout;
+    return frame;
+}
+
+// A label on the left and its value on the right ("summaryValue", with the
+// label in the property "summaryLabel").
+void summaryLine(QVBoxLayout *body, const QString &label, const QString &value, bool bold)
+{
+    auto *row = new QHBoxLayout;
+    auto *name = new QLabel(label);
+    name->setStyleSheet(QStringLiteral("border: none;"));
+    auto *figure = new QLabel(value);
+    figure->setObjectName(QStringLiteral("summaryValue"));
+    figure->setProperty("summaryLabel", label);
+    figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    figure->setStyleSheet(QStringLiteral("border: none; font-weight: %1;").arg(bold ? 700 : 500));
+    if (bold)
+        name->setStyleSheet(QStringLiteral("border: none; font-weight: 700;"));
+    row->addWidget(name, 1);
+    row->addWidget(figure);
+    body->addLayout(row);
+}
+
+// A checklist row ("checkRow", with "checkTitle" and "passed").
+void checkRow(QVBoxLayout *body, const QString &title, bool passed, const QString &detail)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("checkRow"));
+    row->setProperty("checkTitle", title);
+    row->setProperty("passed", passed);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const ThemeColor color = passed ? ThemeColor::Success : ThemeColor::Alert;
+    auto *sign =
+        MaterialIcons::label(passed ? QStringLiteral("check_circle") : QStringLiteral("warning"),
+                             ThemePalette::color(color), 22, passed ? QStringLiteral("✓") : QStringLiteral("!"), row);
+    sign->setStyleSheet(QStringLiteral("border: none;"));
+    layout->addWidget(sign, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *heading = new QLabel(title, row);
+    heading->setStyleSheet(QStringLiteral("border: none; font-weight: 600;"));
+    auto *line = new QLabel(detail, row);
+    line->setObjectName(QStringLiteral("checkDetail"));
+    line->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary) + QStringLiteral(" border: none;"));
+    texts->addWidget(heading);
+    texts->addWidget(line);
+    layout->addLayout(texts, 1);
+    body->addWidget(row);
+}
+
+QWidget *scrolling(QWidget *content, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    return area;
+}
+
+QLabel *centred(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("gstEmpty"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    return label;
+}
+
+} // namespace
+
+QString GstFilingTabs::money(const QVariant &amount)
+{
+    return ReportCells::money(amount);
+}
+
+QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *parent)
+{
+    const GstOverviewFigures figures = view.overview();
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("gstOverview"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                               ThemePalette::kSpaceMedium);
+    column->setSpacing(ThemePalette::kSpaceMedium);
+
+    struct Metric {
+        QString label;
+        QString icon;
+        double amount;
+        ThemeColor color;
+    };
+    const Metric metrics[] = {
+        {QStringLiteral("GSTR-1 Taxable Sales"), QStringLiteral("receipt_long"), figures.output.taxable,
+         ThemeColor::Primary},
+        {QStringLiteral("Output GST"), QStringLiteral("account_balance"), figures.output.gst, ThemeColor::Primary},
+        {QStringLiteral("Potential ITC"), QStringLiteral("savings"), view.potentialItc(), ThemeColor::Success},
+        {QStringLiteral("Estimated Net GST"), QStringLiteral("payments"), figures.netGst, ThemeColor::Alert},
+    };
+    QList<QFrame *> cards;
+    for (const Metric &metric : metrics) {
+        ReportCells::MetricOptions options;
+        options.color = metric.color;
+        options.icon = metric.icon;
+        QFrame *frame = ReportCells::metric(metric.label, metric.amount, options, content);
+        if (compact) {
+            frame->setMinimumWidth(0);
+            frame->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        cards.append(frame);
+    }
+    if (compact) {
+        for (QFrame *frame : cards)
+            column->addWidget(frame);
+    } else {
+        column->addWidget(ReportCells::wrapMetrics(cards, content));
+    }
+
+    QVBoxLayout *body = nullptr;
+    column->addWidget(
+        card(QStringLiteral("gstr1Summary"), QStringLiteral("GSTR-1 Preparation Summary"), content, &body));
+    summaryLine(body, QStringLiteral("B2B invoices"),
+                QStringLiteral("%1 • %2 taxable").arg(figures.b2bCount).arg(money(view.b2bTaxable())), false);
+    summaryLine(body, QStringLiteral("B2C invoices"),
+                QStringLiteral("%1 • %2 taxable").arg(figures.b2cCount).arg(money(view.b2cTaxable())), false);
+    summaryLine(body, QStringLiteral("CGST"), money(figures.output.cgst), false);
+    summaryLine(body, QStringLiteral("SGST"), money(figures.output.sgst), false);
+    summaryLine(body, QStringLiteral("IGST"), money(figures.output.igst), false);
+    summaryLine(body, QStringLiteral("Cancelled invoices excluded"),
+                QString::number(view.cancelledPeriodBills().size()), false);
+    summaryLine(body, QStringLiteral("Advance / refund settlements"),
+                QStringLiteral("Payment-only; no duplicate GST turnover"), false);
+    summaryLine(body, QStringLiteral("Zero-tax / Nil / Exempt item rows"), QString::number(view.zeroTaxItems().size()),
+                false);
+
+    column->addWidget(
+        card(QStringLiteral("gstr3bSummary"), QStringLiteral("GSTR-3B Preparation Summary"), content, &body));
+    summaryLine(body, QStringLiteral("Output CGST"), money(figures.output.cgst), false);
+    summaryLine(body, QStringLiteral("Output SGST"), money(figures.output.sgst), false);
+    summaryLine(body, QStringLiteral("Output IGST"), money(figures.output.igst), false);
+    summaryLine(body, QStringLiteral("Potential ITC CGST"), money(figures.itcCgst), false);
+    summaryLine(body, QStringLiteral("Potential ITC SGST"), money(figures.itcSgst), false);
+    summaryLine(body, QStringLiteral("Potential ITC IGST"), money(figures.itcIgst), false);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    body->addWidget(divider);
+    summaryLine(body, QStringLiteral("Estimated CGST payable"), money(figures.cgstPayable), true);
+    summaryLine(body, QStringLiteral("Estimated SGST payable"), money(figures.sgstPayable), true);
+    summaryLine(body, QStringLiteral("Estimated IGST payable"), money(figures.igstPayable), true);
+
+    const QString checklistName = QStringLiteral("gstChecklist");
+    QFrame *checklist = card(checklistName, QStringLiteral("GST Filing Checklist"), content, &body);
+    const bool blocked = figures.errors > 0;
+    checklist->setProperty("hasErrors", blocked);
+    QColor tint = ThemePalette::color(blocked ? ThemeColor::Danger : ThemeColor::Success);
+    tint.setAlphaF(0.08);
+    checklist->setStyleSheet(tintStyle(checklistName, tint, ThemeColor::Border));
+    const bool imported = !view.twoBRows().isEmpty();
+    checkRow(body, QStringLiteral("GST sales register loaded"), true,
+             QStringLiteral("%1 invoices").arg(view.periodBills().size()));
+    checkRow(body, QStringLiteral("Purchase / ITC register loaded"), true,
+             QStringLiteral("%1 purchase bills").arg(view.periodPurchases().size()));
+    checkRow(body, QStringLiteral("No blocking GST validation errors"), figures.errors == 0,
+             QStringLiteral("%1 error(s), %2 warning(s)").arg(figures.errors).arg(figures.warnings));
+    checkRow(body, QStringLiteral("HSN/SAC complete for taxed sales"), figures.hsnComplete,
+             QStringLiteral("%1 HSN/rate groups").arg(view.hsnRows().size()));
+    checkRow(body, QStringLiteral("GSTR-2B reconciliation imported"), imported,
+             imported ? QStringLiteral("%1 matched • %2 need review").arg(figures.matched).arg(figures.needReview)
+                      : QStringLiteral("Import CSV/XLSX in the GSTR-2B tab"));
+    auto *note = new QLabel(QStringLiteral("Manual review still required: Place of supply/state is not stored as a "
+                                           "dedicated ERP field. Review interstate supplies and IGST before filing."));
+    note->setObjectName(QStringLiteral("checklistNote"));
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("border: none; font-style: italic;"));
+    body->addWidget(note);
+    column->addWidget(checklist);
+
+    const QString aboutName = QStringLiteral("gstAbout");
+    auto *about = new QFrame(content);
+    about->setObjectName(aboutName);
+    about->setStyleSheet(ThemePalette::cardStyle(aboutName, ThemeColor::InfoTint, ThemeColor::InfoBorder));
+    auto *aboutLayout = new QVBoxLayout(about);
+    auto *aboutText = new QLabel(
+        QStringLiteral("This module prepares GST working papers and reconciliation from BRIVANE ZURI ERP data. It does "
+                       "not log in to or file returns on the GST Portal. Final eligibility, place-of-supply, "
+                       "reverse-charge and return filing should be reviewed before submission."),
+        about);
+    aboutText->setWordWrap(true);
+    aboutText->setStyleSheet(QStringLiteral("border: none;"));
+    aboutLayout->addWidget(aboutText);
+    column->addWidget(about);
+    column->addStretch();
+    return scrolling(content, parent);
+}
+
+QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *parent)
+{
+    const GstRows rows = view.salesRegister();
+    if (compact) {
+        QList<GstCard> cards;
+        cards.reserve(rows.size());
+        for (const QVariantMap &row : rows)
+            cards.append({textOf(row, "bill_number") + QStringLiteral(" • ") + textOf(row, "supply_class"),
+                          {dateOf(row, "bill_date") + QStringLiteral(" • ") + textOf(row, "customer_name"),
+                           QStringLiteral("GSTIN: ") + orDash(textOf(row, "customer_gst")),
+                           QStringLiteral("Taxable ") + moneyOf(row, "taxable_value") + QStringLiteral(" • GST ") +
+                               moneyOf(row, "gst_calc")},
+                          moneyOf(row, "grand_total"),
+                          {},
+                          {}});
+        return new GstCardList(cards, parent);
+    }
+    QList<QVariantList> cells;
+    cells.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        cells.append({dateOf(row, "bill_date"), textOf(row, "bill_number"), textOf(row, "supply_class"),
+                      textOf(row, "customer_name"), textOf(row, "customer_gst"), moneyOf(row, "taxable_value"),
+                      moneyOf(row, "cgst_calc"), moneyOf(row, "sgst_calc"), moneyOf(row, "igst_calc"),
+                      moneyOf(row, "grand_total")});
+    auto *table = new GstReportTable({QStringLiteral("Date"), QStringLiteral("Invoice"), QStringLiteral("Class"),
+                                      QStringLiteral("Customer"), QStringLiteral("GSTIN"), QStringLiteral("Taxable"),
+                                      QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST"),
+                                      QStringLiteral("Invoice Total")},
+                                     cells, parent);
+    table->setObjectName(QStringLiteral("gstSalesTable"));
+    return table;
+}
+
+QWidget *GstFilingTabs::purchaseTab(GstFilingView &view, bool compact, QWidget *parent)
+{
+    const GstRows rows = view.purchaseRegister();
+    if (compact) {
+        QList<GstCard> cards;
+        cards.reserve(rows.size());
+        for (const QVariantMap &row : rows) {
+            const bool credit = GstFilingRules::number(row.value(QStringLiteral("potential_itc"))) > 0;
+            cards.append(
+                {textOf(row, "purchase_number") + QStringLiteral(" • ") + textOf(row, "supplier_name"),
+                 {dateOf(row, "purchase_date") + QStringLiteral(" • GSTIN ") + orDash(textOf(row, "supplier_gstin")),
+                  QStringLiteral("Supplier Inv: ") + orDash(textOf(row, "supplier_invoice_number")),
+                  QStringLiteral("Taxable ") + moneyOf(row, "taxable_value") + QStringLiteral(" • GST ") +
+                      moneyOf(row, "gst_calc"),
+                  textOf(row, "itc_status")},
+                 moneyOf(row, "potential_itc"),
+                 ThemePalette::color(credit ? ThemeColor::Success : ThemeColor::Alert),
+                 {}});
+        }
+        return new GstCardList(cards, parent);
+    }
+    QList<QVariantList> cells;
+    cells.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        cells.append({dateOf(row, "purchase_date"), textOf(row, "purchase_number"), textOf(row, "supplier_name"),
+                      textOf(row, "supplier_gstin"), textOf(row, "supplier_invoice_number"),
+                      moneyOf(row, "taxable_value"), moneyOf(row, "cgst_calc"), moneyOf(row, "sgst_calc"),
+                      moneyOf(row, "igst_calc"), moneyOf(row, "potential_itc"), textOf(row, "itc_status")});
+    auto *table = new GstReportTable(
+        {QStringLiteral("Date"), QStringLiteral("Purchase"), QStringLiteral("Supplier"), QStringLiteral("GSTIN"),
+         QStringLiteral("Supplier Invoice"), QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
+         QStringLiteral("IGST"), QStringLiteral("Potential ITC"), QStringLiteral("Status")},
+        cells, parent);
+    table->setObjectName(QStringLiteral("gstPurchaseTable"));
+    return table;
+}
+
+QWidget *GstFilingTabs::hsnTab(GstFilingView &view, bool compact, QWidget *parent)
+{
+    const QList<GstHsnRow> rows = view.hsnRows();
+    if (compact) {
+        QList<GstCard> cards;
+        for (const GstHsnRow &row : rows)
+            cards.append(
+                {QStringLiteral("HSN/SAC %1 • %2%").arg(row.hsnCode, fixed(row.gstPercentage)),
+                 {QStringLiteral("Qty %1 • Taxable %2").arg(fixed(row.quantity), money(row.taxableAmount)),
+                  QStringLiteral("CGST %1 • SGST %2 • IGST %3").arg(money(row.cgst), money(row.sgst), money(row.igst))},
+                 money(row.gstTotal),
+                 {},
+                 {}});
+        return new GstCardList(cards, parent);
+    }
+    QList<QVariantList> cells;
+    for (const GstHsnRow &row : rows)
+        cells.append({row.hsnCode, fixed(row.gstPercentage), fixed(row.quantity), money(row.taxableAmount),
+                      money(row.cgst), money(row.sgst), money(row.igst), money(row.gstTotal), money(row.total)});
+    auto *table =
+        new GstReportTable({QStringLiteral("HSN/SAC"), QStringLiteral("GST %"), QStringLiteral("Qty"),
+                            QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
+                            QStringLiteral("IGST"), QStringLiteral("GST Total"), QStringLiteral("Line Total")},
+                           cells, parent);
+    table->setObjectName(QStringLiteral("gstHsnTable"));
+    return table;
+}
+
+QWidget *GstFilingTabs::twoBTab(GstFilingView &view, const QString &fileName, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
+    auto *notice = new QLabel(view.twoBRows().isEmpty() ? QStringLiteral("No GSTR-2B file imported.") : fileName, box);
+    notice->setObjectName(QStringLiteral("twoBFile"));
+    notice->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    layout->addWidget(notice);
+    QList<GstCard> cards;
+    for (const GstReconciliation &result : view.twoBResults()) {
+        const bool matched = result.status == GstFilingRules::kMatched;
+        cards.append({result.status + QStringLiteral(" • ") +
+                          QString(result.key).replace(QLatin1Char('|'), QStringLiteral(" / ")),
+                      {result.message},
+                      money(result.erp ? result.erp->value(QStringLiteral("gst_total")) : QVariant()),
+                      ThemePalette::color(matched ? ThemeColor::Success : ThemeColor::Alert),
+                      {}});
+    }
+    layout->addWidget(new GstCardList(cards, box), 1);
+    return box;
+}
+
+QWidget *GstFilingTabs::validationTab(GstFilingView &view, QWidget *parent)
+{
+    const QList<GstIssue> issues = view.validationIssues();
+    if (issues.isEmpty())
+        return centred(QStringLiteral("No GST validation issues."), parent);
+    QList<GstCard> cards;
+    cards.reserve(issues.size());
+    for (const GstIssue &issue : issues) {
+        QColor color = ThemePalette::color(ThemeColor::Primary);
+        QString icon = QStringLiteral("info");
+        if (issue.severity == GstFilingRules::kError) {
+            color = ThemePalette::color(ThemeColor::Danger);
+            icon = QStringLiteral("error");
+        } else if (issue.severity == GstFilingRules::kWarning) {
+            color = ThemePalette::color(ThemeColor::Alert);
+            icon = QStringLiteral("warning");
+        }
+        cards.append(
+            {issue.type + QStringLiteral(" • ") + issue.reference, {issue.message}, issue.severity, color, icon});
+    }
+    auto *list = new GstCardList(cards, parent);
+    list->setObjectName(QStringLiteral("gstIssueList"));
+    return list;
+}
+
+} // namespace erp

@@ -1,0 +1,211 @@
+// The period's rows read in SQL against the whole tables filtered in memory:
+// a fixture of odd stored rows must give the same registers, totals, HSN
+// rows and issues for every branch and filing period.
+#include "database/gst/gst_filing_store.h"
+#include "models/gst/gst_filing_view.h"
+#include "support/sales_fixture.h"
+
+namespace erp::test {
+namespace {
+
+QVariant t(const char *value)
+{
+    return QVariant(QString::fromUtf8(value));
+}
+
+class GstFilingStoreTest : public SalesDatabaseTest {
+protected:
+    qint64 bill(const char *number, const QVariant &date, const char *branch, const char *status, const char *type,
+                const QVariant &gstin = QVariant())
+    {
+        return insert(*db, QStringLiteral("bills"),
+                      map({{"bill_number", t(number)},
+                           {"bill_date", date},
+                           {"branch", t(branch)},
+                           {"bill_status", t(status)},
+                           {"bill_type", t(type)},
+                           {"customer_name", t("Ravi")},
+                           {"customer_gst", gstin},
+                           {"grand_total", 1180.0}}));
+    }
+    void line(qint64 billId, const QVariant &hsn, const QVariant &taxable, double rate, const QVariant &cgst)
+    {
+        insert(*db, QStringLiteral("bill_items"),
+               map({{"bill_id", billId},
+                    {"product_id", 1},
+                    {"product_name", t("Router")},
+                    {"hsn_code", hsn},
+                    {"quantity", 1},
+                    {"taxable_amount", taxable},
+                    {"gst_percentage", rate},
+                    {"cgst", cgst},
+                    {"sgst", cgst},
+                    {"total", 1180.0}}));
+    }
+    qint64 purchase(const char *number, const QVariant &date, const char *branch, const char *status,
+                    const QVariant &gstTotal, const QVariant &gstin, const char *invoice)
+    {
+        return insert(*db, QStringLiteral("purchase_bills"),
+                      map({{"purchase_number", t(number)},
+                           {"purchase_date", date},
+                           {"branch", t(branch)},
+                           {"bill_status", t(status)},
+                           {"supplier_name", t("Acme")},
+                           {"supplier_gstin", gstin},
+                           {"supplier_invoice_number", t(invoice)},
+                           {"gst_total", gstTotal},
+                           {"grand_total", 1180.0}}));
+    }
+    void purchaseLine(qint64 purchaseId, const QVariant &hsn, double cgst)
+    {
+        insert(*db, QStringLiteral("purchase_items"),
+               map({{"purchase_bill_id", purchaseId},
+                    {"product_id", 1},
+                    {"product_name", t("Cable")},
+                    {"hsn_code", hsn},
+                    {"taxable_amount", 1000.0},
+                    {"gst_percentage", 18.0},
+                    {"cgst", cgst},
+                    {"sgst", cgst},
+                    {"total", 1000.0 + 2 * cgst}}));
+    }
+
+    void seed()
+    {
+        insert(*db, QStringLiteral("products"), map({{"name", t("Router")}}));
+        const qint64 march = bill("GST-1", t("31-03-2026"), "Head Office", "ACTIVE", "GST", t("33ABCDE1234F1Z5"));
+        line(march, t("8471"), 1000.0, 18, 90.0);
+        const qint64 midnight = bill("gst-2", t("2026-04-01T00:30"), "Head Office", "active", " gst ", t("bad"));
+        line(midnight, t(" 8471 "), t("987.6"), 18, 88.9);
+        line(midnight, QVariant(), 100.0, 0, 0.0);
+        const qint64 cancelled = bill("GST - 2", t("2026-04-02"), "Head Office", "Cancelled", "GST");
+        line(cancelled, t("8471"), 500.0, 18, 45.0);
+        const qint64 plain = bill("BILL-1", t("2026-04-03"), "Head Office", "ACTIVE", "NON-GST");
+        line(plain, t("9999"), 500.0, 0, 0.0);
+        const qint64 north = bill("GST-3", t("2026-04-15 10:00:00"), "North", "ACTIVE", "GST");
+        line(north, t(""), 200.0, 5, 5.0);
+        bill("GST-4", t("2026-05-20"), "head office", "ACTIVE", "GST");
+        const qint64 unreadable = bill("GST-5", t("someday"), "Head Office", "ACTIVE", "GST");
+        line(unreadable, t("8517"), 100.0, 18, 9.0);
+
+        const qint64 p1 =
+            purchase("PUR-1", t("2026-04-05"), "Head Office", "ACTIVE", 180.0, t("33ABCDE1234F1Z5"), "A1");
+        purchaseLine(p1, t("8544"), 90.0);
+        const qint64 p2 = purchase("PUR-2", t("05-04-2026"), "North", "ACTIVE", t("18.00"), QVariant(), "A2");
+        purchaseLine(p2, QVariant(), 9.0);
+        const qint64 p3 = purchase("PUR-3", t("2026-04-06"), "Head Office", "CANCELLED", 180.0, QVariant(), "A3");
+        purchaseLine(p3, t("8544"), 90.0);
+        purchase("PUR-4", t("2026-06-30"), "Head Office", "ACTIVE", 0.0, QVariant(), "A4");
+    }
+
+    // Whole tables, as a load without SQL filters would hold them.
+    std::shared_ptr<GstFilingData> whole()
+    {
+        auto data = std::make_shared<GstFilingData>();
+        data->version = 1;
+        data->bills = db->rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY bill_date DESC, id DESC"));
+        data->billItems = db->rawQuery(QStringLiteral("SELECT * FROM bill_items ORDER BY id"));
+        data->purchaseBills =
+            db->rawQuery(QStringLiteral("SELECT * FROM purchase_bills ORDER BY purchase_date DESC, id DESC"));
+        data->purchaseItems = db->rawQuery(QStringLiteral("SELECT * FROM purchase_items ORDER BY id"));
+        return data;
+    }
+};
+
+struct Figures {
+    QStringList sales;
+    QStringList purchases;
+    QStringList hsn;
+    QStringList issues;
+    qsizetype cancelled = 0;
+    qsizetype zeroTax = 0;
+    QString totals;
+    bool operator==(const Figures &) const = default;
+};
+
+Figures figuresOf(std::shared_ptr<const GstFilingData> data, const GstFilingFilter &filter)
+{
+    GstReportCache cache;
+    GstFilingView view(cache);
+    view.setInputs(std::move(data), std::make_shared<GstTwoBData>(), filter);
+    Figures figures;
+    for (const QVariantMap &row : view.salesRegister())
+        figures.sales << QStringLiteral("%1 %2 %3 %4")
+                             .arg(row.value(QStringLiteral("bill_number")).toString(),
+                                  row.value(QStringLiteral("supply_class")).toString(),
+                                  GstFilingRules::fixed2(row.value(QStringLiteral("taxable_value")).toDouble()),
+                                  GstFilingRules::fixed2(row.value(QStringLiteral("gst_calc")).toDouble()));
+    for (const QVariantMap &row : view.purchaseRegister())
+        figures.purchases << QStringLiteral("%1 %2 %3")
+                                 .arg(row.value(QStringLiteral("purchase_number")).toString(),
+                                      row.value(QStringLiteral("itc_status")).toString(),
+                                      GstFilingRules::fixed2(row.value(QStringLiteral("potential_itc")).toDouble()));
+    for (const GstHsnRow &row : view.hsnRows())
+        figures.hsn << row.hsnCode + QLatin1Char(' ') + GstFilingRules::fixed2(row.taxableAmount);
+    for (const GstIssue &issue : view.validationIssues())
+        figures.issues << issue.type + QLatin1Char(' ') + issue.reference;
+    figures.cancelled = view.cancelledPeriodBills().size();
+    figures.zeroTax = view.zeroTaxItems().size();
+    const GstTaxTotals totals = view.salesTaxTotals();
+    figures.totals = GstFilingRules::fixed2(totals.taxable) + QLatin1Char('/') + GstFilingRules::fixed2(totals.gst);
+    return figures;
+}
+
+void PrintTo(const Figures &figures, std::ostream *out)
+{
+    *out << "sales[" << figures.sales.join(QStringLiteral("; ")).toStdString() << "] purchases["
+         << figures.purchases.join(QStringLiteral("; ")).toStdString() << "] hsn["
+         << figures.hsn.join(QStringLiteral("; ")).toStdString() << "] issues["
+         << figures.issues.join(QStringLiteral("; ")).toStdString() << "] cancelled " << figures.cancelled << " zero "
+         << figures.zeroTax << " totals " << figures.totals.toStdString();
+}
+
+TEST_F(GstFilingStoreTest, PeriodRowsGiveWhatTheWholeTablesGive)
+{
+    seed();
+    const std::shared_ptr<GstFilingData> tables = whole();
+    GstFilingFilter base =
+        GstFilingFilter::startingOn(QDate(2026, 4, 10), QStringLiteral("All Branches"), QStringLiteral("Head Office"));
+    QList<GstFilingFilter> filters;
+    for (const char *branch : {"All Branches", "Head Office", "North", "head office"}) {
+        for (const char *period : {"Month", "Quarter", "Custom", "All"}) {
+            GstFilingFilter filter = base;
+            filter.branch = QString::fromUtf8(branch);
+            filter.period = QString::fromUtf8(period);
+            filters << filter;
+        }
+    }
+    GstFilingFilter march = base;
+    march.month = 3;
+    filters << march;
+    GstFilingFilter firstQuarter = base;
+    firstQuarter.period = QStringLiteral("Quarter");
+    firstQuarter.quarter = 1;
+    filters << firstQuarter;
+    GstFilingFilter oneDay = base;
+    oneDay.period = QStringLiteral("Custom");
+    oneDay.customFrom = oneDay.customTo = QDate(2026, 4, 1);
+    filters << oneDay;
+
+    for (const GstFilingFilter &filter : filters) {
+        const GstFilingData read = GstFilingStore(*db).load(filter, 7);
+        EXPECT_EQ(read.version, 7u);
+        EXPECT_EQ(figuresOf(std::make_shared<GstFilingData>(read), filter), figuresOf(tables, filter))
+            << GstFilingFilterRules::label(filter).toStdString();
+    }
+
+    // The reads hold the period only.
+    const GstFilingData april = GstFilingStore(*db).load(base, 1);
+    QStringList numbers;
+    for (const QVariantMap &row : april.bills)
+        numbers << row.value(QStringLiteral("bill_number")).toString();
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("GST-3"), QStringLiteral("GST - 2"), QStringLiteral("gst-2")}));
+    EXPECT_EQ(april.billItems.size(), 3); // the cancelled bill's line is not read
+    EXPECT_EQ(figuresOf(std::make_shared<GstFilingData>(april), base).sales,
+              (QStringList{QStringLiteral("GST-3 B2C 200.00 10.00"), QStringLiteral("gst-2 B2B 1087.60 177.80")}));
+    EXPECT_EQ(figuresOf(std::make_shared<GstFilingData>(april), base).purchases,
+              (QStringList{QStringLiteral("PUR-1 Potential ITC 180.00"), QStringLiteral("PUR-2 Review GSTIN 0.00")}));
+}
+
+} // namespace
+} // namespace erp::test

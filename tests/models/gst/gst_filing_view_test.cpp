@@ -1,0 +1,171 @@
+#include "models/gst/gst_filing_view.h"
+#include "support/rows.h"
+
+#include <gtest/gtest.h>
+
+namespace erp {
+namespace {
+
+using test::row;
+using test::text;
+
+const char *kValid = "33ABCDE1234F1Z5";
+
+std::shared_ptr<GstFilingData> data(quint64 version)
+{
+    auto loaded = std::make_shared<GstFilingData>();
+    loaded->version = version;
+    loaded->bills = {
+        row({{"id", 1}, {"bill_number", text("GST-1")}, {"bill_type", text("GST")}, {"bill_date", text("2026-04-03")}}),
+        row({{"id", 2},
+             {"bill_number", text("GST-2")},
+             {"bill_type", text("GST")},
+             {"branch", text("Head Office")},
+             {"bill_date", text("2026-04-04")}}),
+        row({{"id", 3},
+             {"bill_number", text("GST-3")},
+             {"bill_type", text("GST")},
+             {"branch", text("head office")},
+             {"bill_date", text("2026-04-05")}}),
+    };
+    loaded->billItems = {row({{"bill_id", 1}, {"taxable_amount", 100}, {"cgst", 9}, {"sgst", 9}}),
+                         row({{"bill_id", 2}, {"taxable_amount", 50}, {"gst_percentage", 0}})};
+    loaded->purchaseBills = {
+        row({{"id", 7}, {"purchase_date", text("2026-04-02")}, {"supplier_gstin", text(kValid)}, {"gst_total", 18}}),
+        row({{"id", 8}, {"purchase_date", text("2026-04-02")}, {"supplier_gstin", text(" ")}, {"gst_total", 18}}),
+        row({{"id", 9}, {"purchase_date", text("2026-04-02")}, {"bill_type", text("GST")}, {"gst_total", 0}}),
+    };
+    loaded->purchaseItems = {row({{"purchase_bill_id", 7}, {"cgst", 9}, {"sgst", 9}}),
+                             row({{"purchase_bill_id", 8}, {"cgst", 9}, {"sgst", 9}})};
+    return loaded;
+}
+
+GstFilingFilter april(const char *branch)
+{
+    return GstFilingFilter::startingOn(QDate(2026, 4, 10), QString::fromUtf8(branch), QStringLiteral("Head Office"));
+}
+
+QStringList numbers(const GstRows &rows, const char *column)
+{
+    QStringList list;
+    for (const QVariantMap &r : rows)
+        list << GstFilingRules::text(r.value(QString::fromUtf8(column)));
+    return list;
+}
+
+TEST(GstFilingViewTest, BranchlessRowsCountAsTheDefaultBranchAndBranchesMatchExactly)
+{
+    GstReportCache cache;
+    GstFilingView view(cache);
+    view.setInputs(data(1), std::make_shared<GstTwoBData>(), april("Head Office"));
+    EXPECT_EQ(numbers(view.periodBills(), "bill_number"),
+              (QStringList{QStringLiteral("GST-1"), QStringLiteral("GST-2")}));
+    view.setInputs(data(1), std::make_shared<GstTwoBData>(), april("head office"));
+    EXPECT_EQ(numbers(view.periodBills(), "bill_number"), QStringList{QStringLiteral("GST-3")});
+}
+
+TEST(GstFilingViewTest, PurchaseRegisterGivesCreditOnlyWithAValidGstin)
+{
+    GstReportCache cache;
+    GstFilingView view(cache);
+    view.setInputs(data(1), std::make_shared<GstTwoBData>(), april("All Branches"));
+    const GstRows purchases = view.purchaseRegister();
+    EXPECT_EQ(numbers(purchases, "itc_status"),
+              (QStringList{QStringLiteral("Potential ITC"), QStringLiteral("Review GSTIN"), QStringLiteral("No GST")}));
+    EXPECT_EQ(numbers(purchases, "potential_itc"),
+              (QStringList{QStringLiteral("18"), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_DOUBLE_EQ(view.potentialItc(), 18);
+    const GstOverviewFigures figures = view.overview();
+    EXPECT_DOUBLE_EQ(figures.itcCgst, 9);
+    EXPECT_DOUBLE_EQ(figures.cgstPayable, 0);
+    EXPECT_DOUBLE_EQ(figures.output.cgst, 9);
+    EXPECT_EQ(view.zeroTaxItems().size(), 1);
+    EXPECT_DOUBLE_EQ(view.b2cTaxable(), 150);
+}
+
+TEST(GstFilingViewTest, ValuesAreComputedOncePerInputs)
+{
+    GstReportCache cache;
+    GstFilingView view(cache);
+    const std::shared_ptr<GstFilingData> loaded = data(1);
+    const auto twoB = std::make_shared<GstTwoBData>();
+    view.setInputs(loaded, twoB, april("All Branches"));
+    view.salesRegister();
+    EXPECT_TRUE(cache.contains(QStringLiteral("_salesRegister")));
+    EXPECT_TRUE(cache.contains(QStringLiteral("_itemsByBill")));
+    EXPECT_FALSE(cache.contains(QStringLiteral("_hsnRows")));
+
+    // The same inputs keep what was computed.
+    view.setInputs(loaded, twoB, april("All Branches"));
+    view.hsnRows();
+    EXPECT_TRUE(cache.contains(QStringLiteral("_salesRegister")));
+
+    // A filter change, a new load or a new import each start again.
+    GstFilingFilter may = april("All Branches");
+    may.month = 5;
+    view.setInputs(loaded, twoB, may);
+    EXPECT_TRUE(view.periodBills().isEmpty());
+    EXPECT_FALSE(cache.contains(QStringLiteral("_salesRegister")));
+    view.setInputs(data(2), twoB, may);
+    view.periodBills();
+    EXPECT_FALSE(cache.contains(QStringLiteral("_hsnRows")));
+    auto imported = std::make_shared<GstTwoBData>();
+    imported->version = 3;
+    imported->rows = {row({{"gstin", text(kValid)}, {"invoice_number", text("X")}})};
+    view.setInputs(data(2), imported, april("All Branches"));
+    const QList<GstReconciliation> results = view.twoBResults();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].status, QStringLiteral("Missing in ERP"));
+    EXPECT_EQ(view.overview().needReview, 1);
+}
+
+TEST(GstFilingViewTest, FilterRulesAndLabels)
+{
+    GstFilingFilter filter = april("All Branches");
+    EXPECT_EQ(filter.quarter, 2);
+    EXPECT_EQ(GstFilingFilterRules::label(filter), QStringLiteral("Apr 2026 • All Branches"));
+    struct Case {
+        const char *period;
+        int month;
+        int quarter;
+        QDate from;
+        QDate to;
+        const char *date;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Month", 3, 1, {}, {}, "31-03-2026", true},
+        {"Month", 4, 1, {}, {}, "31-03-2026", false},
+        {"Quarter", 4, 1, {}, {}, "31-03-2026", true},
+        {"Quarter", 4, 2, {}, {}, "31-03-2026", false},
+        {"Custom", 4, 1, QDate(2026, 3, 1), QDate(2026, 3, 31), "31-03-2026", true},
+        {"Custom", 4, 1, QDate(2026, 4, 1), QDate(2026, 4, 1), "2026-04-01T00:30", true},
+        {"Month", 4, 2, {}, {}, "2026-04-01T00:30", true},
+        {"Month", 4, 2, {}, {}, "someday", false},
+        {"All", 4, 2, {}, {}, "someday", true},
+        {"Quarter", 12, 4, {}, {}, "2026-12-31", true},
+    };
+    for (const Case &c : cases) {
+        filter.period = QString::fromUtf8(c.period);
+        filter.month = c.month;
+        filter.quarter = c.quarter;
+        filter.customFrom = c.from;
+        filter.customTo = c.to;
+        EXPECT_EQ(GstFilingFilterRules::matchesPeriod(filter, text(c.date)), c.matches) << c.period << " " << c.date;
+    }
+    // The quick reading of plain stored dates agrees with the lenient reader.
+    filter = april("All Branches");
+    const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
+    for (const char *date : {"2026-04-30", "2026-04-30 23:59:59.999", "2026-04-01T00:00:00.000000", "2026-03-31T23:59",
+                             "2026-05-01", "2026-04-31", "2026-04-10T24:00", "2026-04-10T10:00Z",
+                             "2026-04-10T10:00:00.5", "2026-4-10", "10-04-2026", "2026-04-10junk", " 2026-04-10 "})
+        EXPECT_EQ(GstFilingFilterRules::matchesPeriod(filter, text(date)),
+                  ReportFilterRules::dateMatches(report, text(date)))
+            << date;
+    EXPECT_TRUE(GstFilingFilterRules::matchesPeriod(filter, text("2026-04-30 23:59:59.999")));
+    EXPECT_FALSE(GstFilingFilterRules::matchesPeriod(filter, text("2026-04-31")));
+    EXPECT_EQ(GstFilingFilterRules::years(2026), (QList<int>{2021, 2022, 2023, 2024, 2025, 2026, 2027, 2028}));
+}
+
+} // namespace
+} // namespace erp

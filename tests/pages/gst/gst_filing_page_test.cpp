@@ -1,0 +1,422 @@
+#include "pages/dashboard/dashboard_fixture.h"
+#include "pages/gst/gst_card_list.h"
+#include "pages/gst/gst_filing_page.h"
+
+#include "support/sales_fixture.h"
+#include "widgets/reports/gst_report_table.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace erp::test {
+namespace {
+
+const QDate kToday(2026, 4, 10);
+
+QVariant t(const char *value)
+{
+    return QVariant(QString::fromUtf8(value));
+}
+
+class GstFilingPageTest : public DashboardFixture {
+protected:
+    void SetUp() override
+    {
+        DashboardFixture::SetUp();
+        session = makeSession(store, [] { return QDateTime(kToday, QTime(10, 30)); });
+        session->reloadCompanyConfiguration(helper());
+        signInAdmin();
+        insert(*db, QStringLiteral("products"), map({{"name", t("Router")}}));
+    }
+
+    GstFilingPage *open(int width = 1280, int height = 720)
+    {
+        auto *page = new GstFilingPage(*session, *db);
+        page->resize(width, height);
+        page->show();
+        settle(page);
+        return page;
+    }
+
+    static void settle(GstFilingPage *page)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::processEvents();
+        while (page->isLoading() && clock.elapsed() < 20000)
+            QTest::qWait(5);
+        ASSERT_FALSE(page->isLoading()) << "the page never loaded";
+    }
+
+    qint64 bill(const char *number, const QVariant &date, const QVariant &gstin = QVariant(),
+                const char *status = "ACTIVE", const char *type = "GST", const char *branch = "North")
+    {
+        return insert(*db, QStringLiteral("bills"),
+                      map({{"bill_number", t(number)},
+                           {"bill_date", date},
+                           {"branch", t(branch)},
+                           {"bill_status", t(status)},
+                           {"bill_type", t(type)},
+                           {"customer_name", t("Ravi")},
+                           {"customer_gst", gstin},
+                           {"grand_total", t("987.6")}}));
+    }
+    void line(qint64 billId, const QVariant &hsn, const QVariant &taxable, double rate, const QVariant &cgst,
+              const QVariant &igst = 0.0)
+    {
+        insert(*db, QStringLiteral("bill_items"),
+               map({{"bill_id", billId},
+                    {"product_id", 1},
+                    {"product_name", t("Router")},
+                    {"hsn_code", hsn},
+                    {"quantity", 1},
+                    {"taxable_amount", taxable},
+                    {"gst_percentage", rate},
+                    {"cgst", cgst},
+                    {"sgst", cgst},
+                    {"igst", igst},
+                    {"total", 0.0}}));
+    }
+    qint64 purchase(const char *number, const QVariant &gstin, double gstTotal, const char *date = "2026-04-05")
+    {
+        return insert(*db, QStringLiteral("purchase_bills"),
+                      map({{"purchase_number", t(number)},
+                           {"purchase_date", t(date)},
+                           {"branch", t("North")},
+                           {"supplier_name", t("Acme")},
+                           {"supplier_gstin", gstin},
+                           {"supplier_invoice_number", t(number)},
+                           {"gst_total", gstTotal}}));
+    }
+    void purchaseLine(qint64 purchaseId, double cgst, double sgst, double igst)
+    {
+        insert(*db, QStringLiteral("purchase_items"),
+               map({{"purchase_bill_id", purchaseId},
+                    {"product_id", 1},
+                    {"product_name", t("Cable")},
+                    {"hsn_code", t("8544")},
+                    {"taxable_amount", 1000.0},
+                    {"gst_percentage", 18.0},
+                    {"cgst", cgst},
+                    {"sgst", sgst},
+                    {"igst", igst}}));
+    }
+
+    static void choose(GstFilingPage *page, const char *comboName, const QString &wanted)
+    {
+        auto *combo = page->findChild<QComboBox *>(QString::fromLatin1(comboName));
+        ASSERT_NE(combo, nullptr) << comboName;
+        ASSERT_TRUE(combo->isVisibleTo(page)) << comboName;
+        ASSERT_GE(combo->findText(wanted), 0) << wanted.toStdString();
+        combo->setFocus();
+        for (int guard = 0; combo->currentText() != wanted && guard < 20; ++guard)
+            QTest::keyClick(combo, combo->findText(wanted) > combo->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(combo->currentText(), wanted);
+        settle(page);
+    }
+
+    static void showTab(GstFilingPage *page, int index)
+    {
+        auto *tabs = page->findChild<QTabBar *>(QStringLiteral("gstTabs"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        ASSERT_EQ(page->currentTab(), index);
+    }
+
+    // The invoice column of the sales table the user sees.
+    static QStringList salesInvoices(GstFilingPage *page)
+    {
+        showTab(page, 1);
+        auto *table = page->findChild<GstReportTable *>(QStringLiteral("gstSalesTable"));
+        if (!table)
+            return {QStringLiteral("<no sales table>")};
+        QStringList numbers;
+        QAbstractItemModel *model = table->view()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            numbers << model->index(r, 1).data().toString();
+        return numbers;
+    }
+
+    static QString summary(GstFilingPage *page, const QString &label)
+    {
+        for (QLabel *value : page->findChildren<QLabel *>(QStringLiteral("summaryValue"))) {
+            if (value->property("summaryLabel").toString() == label && value->isVisibleTo(page))
+                return value->text();
+        }
+        return QStringLiteral("<no line %1>").arg(label);
+    }
+
+    static QString metric(GstFilingPage *page, const QString &title)
+    {
+        for (QFrame *frame : page->findChildren<QFrame *>(QStringLiteral("metricCard"))) {
+            if (frame->property("metricTitle").toString() == title && frame->isVisibleTo(page))
+                return frame->findChild<QLabel *>(QStringLiteral("metricValue"))->text();
+        }
+        return QStringLiteral("<no card %1>").arg(title);
+    }
+
+    static QWidget *check(GstFilingPage *page, const QString &title)
+    {
+        for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("checkRow"))) {
+            if (row->property("checkTitle").toString() == title && row->isVisibleTo(page))
+                return row;
+        }
+        ADD_FAILURE() << "no check row " << title.toStdString();
+        return nullptr;
+    }
+    static QString checkDetail(GstFilingPage *page, const QString &title)
+    {
+        QWidget *row = check(page, title);
+        return row ? row->findChild<QLabel *>(QStringLiteral("checkDetail"))->text() : QString();
+    }
+};
+
+TEST_F(GstFilingPageTest, FiltersStartOnTheCurrentMonthAndDescribeThemselves)
+{
+    GstFilingPage *page = open();
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("gstFilterLabel"))->text(),
+              QStringLiteral("Apr 2026 • All Branches"));
+    auto *years = page->findChild<QComboBox *>(QStringLiteral("gstYear"));
+    QStringList offered;
+    for (int i = 0; i < years->count(); ++i)
+        offered << years->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("2021"), QStringLiteral("2022"), QStringLiteral("2023"),
+                                    QStringLiteral("2024"), QStringLiteral("2025"), QStringLiteral("2026"),
+                                    QStringLiteral("2027"), QStringLiteral("2028")}));
+
+    choose(page, "gstPeriod", QStringLiteral("Quarter"));
+    EXPECT_EQ(page->filterLabel(), QStringLiteral("Q2 2026 • All Branches"));
+    EXPECT_TRUE(page->findChild<QComboBox *>(QStringLiteral("gstQuarter"))->isVisibleTo(page));
+    EXPECT_FALSE(page->findChild<QComboBox *>(QStringLiteral("gstMonth"))->isVisibleTo(page));
+    choose(page, "gstPeriod", QStringLiteral("Custom"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("gstFilterLabel"))->text(),
+              QStringLiteral("01-04-2026 to 30-04-2026 • All Branches"));
+    EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("gstFrom"))->text(), QStringLiteral("From 01-04-2026"));
+    EXPECT_FALSE(page->findChild<QComboBox *>(QStringLiteral("gstYear"))->isVisibleTo(page));
+
+    // A From after To moves To along, and a To before From moves From back.
+    page->pickCustomFrom(QDate(2026, 5, 3));
+    settle(page);
+    EXPECT_EQ(page->filterLabel(), QStringLiteral("03-05-2026 to 03-05-2026 • All Branches"));
+    page->pickCustomTo(QDate(2026, 4, 20));
+    settle(page);
+    EXPECT_EQ(page->filterLabel(), QStringLiteral("20-04-2026 to 20-04-2026 • All Branches"));
+    EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("gstTo"))->text(), QStringLiteral("To 20-04-2026"));
+    choose(page, "gstPeriod", QStringLiteral("All"));
+    EXPECT_EQ(page->filterLabel(), QStringLiteral("All periods • All Branches"));
+}
+
+TEST_F(GstFilingPageTest, BillsFallInTheirDaysBranchesAndTypes)
+{
+    line(bill("GST-MAR", t("31-03-2026")), t("8471"), 100.0, 18, 9.0);
+    line(bill("GST-APR", t("2026-04-01T00:30")), t("8471"), 100.0, 18, 9.0);
+    bill("GST-BAD", t("someday"));
+    bill("GST-OFF", t("2026-04-02"), QVariant(), "Cancelled");
+    bill("BILL-1", t("2026-04-02"), QVariant(), "ACTIVE", "NON-GST");
+    bill("GST-LOW", t("2026-04-03"), QVariant(), "ACTIVE", "GST", "north");
+
+    GstFilingPage *page = open();
+    EXPECT_EQ(salesInvoices(page), (QStringList{QStringLiteral("GST-LOW"), QStringLiteral("GST-APR")}));
+    choose(page, "gstBranch", QStringLiteral("North"));
+    EXPECT_EQ(salesInvoices(page), QStringList{QStringLiteral("GST-APR")});
+    choose(page, "gstMonth", QStringLiteral("Mar"));
+    EXPECT_EQ(salesInvoices(page), QStringList{QStringLiteral("GST-MAR")});
+    choose(page, "gstPeriod", QStringLiteral("Quarter"));
+    choose(page, "gstQuarter", QStringLiteral("Q1"));
+    EXPECT_EQ(salesInvoices(page), QStringList{QStringLiteral("GST-MAR")});
+    choose(page, "gstPeriod", QStringLiteral("Custom"));
+    page->pickCustomFrom(QDate(2026, 3, 1));
+    page->pickCustomTo(QDate(2026, 3, 31));
+    settle(page);
+    EXPECT_EQ(salesInvoices(page), QStringList{QStringLiteral("GST-MAR")});
+    page->pickCustomFrom(QDate(2026, 4, 1));
+    page->pickCustomTo(QDate(2026, 4, 1));
+    settle(page);
+    EXPECT_EQ(salesInvoices(page), QStringList{QStringLiteral("GST-APR")});
+    // By the stored date text, newest first.
+    choose(page, "gstPeriod", QStringLiteral("All"));
+    EXPECT_EQ(salesInvoices(page),
+              (QStringList{QStringLiteral("GST-BAD"), QStringLiteral("GST-MAR"), QStringLiteral("GST-APR")}));
+
+    showTab(page, 0);
+    EXPECT_EQ(summary(page, QStringLiteral("Cancelled invoices excluded")), QStringLiteral("1"));
+    EXPECT_EQ(checkDetail(page, QStringLiteral("GST sales register loaded")), QStringLiteral("3 invoices"));
+}
+
+TEST_F(GstFilingPageTest, OverviewNetsEachHeadAgainstItsOwnCredit)
+{
+    line(bill("GST-1", t("2026-04-04"), t("33ABCDE1234F1Z5")), t("8471"), 10000.0, 18, 900.0);
+    purchaseLine(purchase("PUR-1", t("27AAAAA0000A1Z5"), 1700), 1000, 400, 300);
+    // Credit that needs a GSTIN, and a purchase without GST, add nothing.
+    purchaseLine(purchase("PUR-2", QVariant(), 18), 9, 9, 0);
+    purchase("PUR-3", t("27AAAAA0000A1Z5"), 18); // its lines carry no tax
+
+    GstFilingPage *page = open();
+    EXPECT_EQ(metric(page, QStringLiteral("GSTR-1 Taxable Sales")), QStringLiteral("₹10000.00"));
+    EXPECT_EQ(metric(page, QStringLiteral("Output GST")), QStringLiteral("₹1800.00"));
+    EXPECT_EQ(metric(page, QStringLiteral("Potential ITC")), QStringLiteral("₹1700.00"));
+    EXPECT_EQ(metric(page, QStringLiteral("Estimated Net GST")), QStringLiteral("₹500.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("Estimated CGST payable")), QStringLiteral("₹0.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("Estimated SGST payable")), QStringLiteral("₹500.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("Estimated IGST payable")), QStringLiteral("₹0.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("Potential ITC IGST")), QStringLiteral("₹300.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("B2B invoices")), QStringLiteral("1 • ₹10000.00 taxable"));
+    EXPECT_EQ(summary(page, QStringLiteral("B2C invoices")), QStringLiteral("0 • ₹0.00 taxable"));
+
+    auto *checklist = page->findChild<QFrame *>(QStringLiteral("gstChecklist"));
+    EXPECT_FALSE(checklist->property("hasErrors").toBool()); // warnings only
+    EXPECT_EQ(checkDetail(page, QStringLiteral("No blocking GST validation errors")),
+              QStringLiteral("0 error(s), 0 warning(s)"));
+    EXPECT_FALSE(check(page, QStringLiteral("GSTR-2B reconciliation imported"))->property("passed").toBool());
+    EXPECT_EQ(checkDetail(page, QStringLiteral("GSTR-2B reconciliation imported")),
+              QStringLiteral("Import CSV/XLSX in the GSTR-2B tab"));
+
+    showTab(page, 2);
+    auto *purchases = page->findChild<GstReportTable *>(QStringLiteral("gstPurchaseTable"));
+    ASSERT_NE(purchases, nullptr);
+    QStringList statuses;
+    for (int r = 0; r < purchases->view()->model()->rowCount(); ++r)
+        statuses << purchases->view()->model()->index(r, 1).data().toString() + QLatin1Char(' ') +
+                        purchases->view()->model()->index(r, 9).data().toString() + QLatin1Char(' ') +
+                        purchases->view()->model()->index(r, 10).data().toString();
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("PUR-3 ₹0.00 No GST"), QStringLiteral("PUR-2 ₹0.00 Review GSTIN"),
+                                     QStringLiteral("PUR-1 ₹1700.00 Potential ITC")}));
+}
+
+TEST_F(GstFilingPageTest, AnEmptyPeriodAndAnErrorShowOnTheChecklist)
+{
+    GstFilingPage *page = open();
+    EXPECT_TRUE(check(page, QStringLiteral("GST sales register loaded"))->property("passed").toBool());
+    EXPECT_EQ(checkDetail(page, QStringLiteral("GST sales register loaded")), QStringLiteral("0 invoices"));
+    EXPECT_TRUE(check(page, QStringLiteral("Purchase / ITC register loaded"))->property("passed").toBool());
+    EXPECT_FALSE(page->findChild<QFrame *>(QStringLiteral("gstChecklist"))->property("hasErrors").toBool());
+
+    line(bill("GST-1", t("2026-04-04")), QVariant(), 100.0, 18, 9.0);
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("gstRefresh")), Qt::LeftButton);
+    settle(page);
+    EXPECT_TRUE(page->findChild<QFrame *>(QStringLiteral("gstChecklist"))->property("hasErrors").toBool());
+    EXPECT_EQ(checkDetail(page, QStringLiteral("No blocking GST validation errors")),
+              QStringLiteral("1 error(s), 0 warning(s)"));
+    EXPECT_FALSE(check(page, QStringLiteral("HSN/SAC complete for taxed sales"))->property("passed").toBool());
+
+    showTab(page, 3);
+    auto *hsn = page->findChild<GstReportTable *>(QStringLiteral("gstHsnTable"));
+    ASSERT_NE(hsn, nullptr);
+    EXPECT_EQ(hsn->view()->model()->index(0, 0).data().toString(), QStringLiteral("MISSING"));
+    EXPECT_EQ(hsn->view()->model()->index(0, 1).data().toString(), QStringLiteral("18.00"));
+
+    showTab(page, 5);
+    auto *issues = page->findChild<GstCardList *>(QStringLiteral("gstIssueList"));
+    ASSERT_NE(issues, nullptr);
+    EXPECT_EQ(issues->card(0).title, QStringLiteral("Missing HSN/SAC • GST-1"));
+    EXPECT_EQ(issues->card(0).figure, QStringLiteral("ERROR"));
+    EXPECT_EQ(issues->card(issues->cardCount() - 1).title, QStringLiteral("Place of supply review • Manual check"));
+
+    showTab(page, 4);
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("twoBFile"))->text(),
+              QStringLiteral("No GSTR-2B file imported."));
+}
+
+TEST_F(GstFilingPageTest, ImportedStatementRowsSurviveAReload)
+{
+    purchaseLine(purchase("PUR-1", t("27AAAAA0000A1Z5"), 180), 90, 90, 0);
+    purchaseLine(purchase("PUR-2", t("27AAAAA0000A1Z5"), 18), 9, 9, 0);
+    GstFilingPage *page = open();
+    showTab(page, 4);
+    auto *missing = page->findChild<GstCardList *>(QStringLiteral("gstCardList"));
+    ASSERT_NE(missing, nullptr);
+    ASSERT_EQ(missing->cardCount(), 2); // both purchases are missing in an empty statement
+    EXPECT_EQ(missing->card(0).title, QStringLiteral("Missing in 2B • 27AAAAA0000A1Z5 / PUR-2"));
+
+    page->setTwoBRows({map({{"gstin", t("27AAAAA0000A1Z5")},
+                            {"invoice_number", t("pur-1")},
+                            {"taxable_value", 1000.0},
+                            {"cgst", 90.0},
+                            {"sgst", 90.0},
+                            {"igst", 0.0},
+                            {"invoice_value", 0.0}})},
+                      QStringLiteral("2b.csv"));
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("gstRefresh")), Qt::LeftButton);
+    settle(page);
+    showTab(page, 0);
+    EXPECT_TRUE(check(page, QStringLiteral("GSTR-2B reconciliation imported"))->property("passed").toBool());
+    EXPECT_EQ(checkDetail(page, QStringLiteral("GSTR-2B reconciliation imported")),
+              QStringLiteral("1 matched • 1 need review"));
+    showTab(page, 4);
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("twoBFile"))->text(), QStringLiteral("2b.csv"));
+}
+
+TEST_F(GstFilingPageTest, CellsReadAmountsLenientlyAndTabSwitchesBuildNothingNew)
+{
+    const qint64 id = bill("GST-1", t("2026-04-04"));
+    line(id, t("8471"), t("987.6"), 18, t("abc"));
+    bill("GST-2", t("2026-04-05"));
+
+    GstFilingPage *page = open();
+    showTab(page, 1);
+    auto *sales = page->findChild<GstReportTable *>(QStringLiteral("gstSalesTable"));
+    ASSERT_NE(sales, nullptr);
+    QAbstractItemModel *model = sales->view()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    // Newest first: the bill without lines shows zeros.
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("GST-2"));
+    EXPECT_EQ(model->index(0, 5).data().toString(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(model->index(1, 4).data().toString(), QString()); // no customer GSTIN
+    EXPECT_EQ(model->index(1, 5).data().toString(), QStringLiteral("₹987.60"));
+    EXPECT_EQ(model->index(1, 6).data().toString(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(model->index(1, 9).data().toString(), QStringLiteral("₹987.60"));
+
+    const int builds = page->tabBuilds();
+    showTab(page, 0);
+    showTab(page, 1);
+    EXPECT_EQ(page->tabBuilds(), builds);
+    EXPECT_EQ(page->findChild<GstReportTable *>(QStringLiteral("gstSalesTable")), sales);
+    choose(page, "gstMonth", QStringLiteral("May"));
+    EXPECT_EQ(page->tabBuilds(), builds + 1);
+    EXPECT_EQ(page->findChild<GstReportTable *>(QStringLiteral("gstSalesTable"))->view()->model()->rowCount(), 0);
+}
+
+TEST_F(GstFilingPageTest, CompactLayoutHidesFiltersBehindAToggleAndShowsCards)
+{
+    bill("GST-1", t("2026-04-04"));
+    GstFilingPage *page = open(600, 720);
+    EXPECT_TRUE(page->isCompact());
+    auto *toggle = page->findChild<QToolButton *>(QStringLiteral("gstFilterToggle"));
+    auto *area = page->findChild<QScrollArea *>(QStringLiteral("gstFilterArea"));
+    ASSERT_TRUE(toggle->isVisibleTo(page));
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Show filters"));
+    EXPECT_FALSE(area->isVisibleTo(page));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Hide filters"));
+    EXPECT_TRUE(area->isVisibleTo(page));
+    EXPECT_LE(area->maximumHeight(), static_cast<int>(720 * 0.28));
+    // The panel stays open across filter changes.
+    choose(page, "gstPeriod", QStringLiteral("Quarter"));
+    EXPECT_TRUE(area->isVisibleTo(page));
+
+    showTab(page, 1);
+    auto *cards = page->findChild<GstCardList *>(QStringLiteral("gstCardList"));
+    ASSERT_NE(cards, nullptr);
+    ASSERT_EQ(cards->cardCount(), 1);
+    EXPECT_EQ(cards->card(0).title, QStringLiteral("GST-1 • B2C"));
+    EXPECT_EQ(cards->card(0).lines, (QStringList{QStringLiteral("04-04-2026 • Ravi"), QStringLiteral("GSTIN: -"),
+                                                 QStringLiteral("Taxable ₹0.00 • GST ₹0.00")}));
+    EXPECT_EQ(cards->card(0).figure, QStringLiteral("₹987.60"));
+
+    page->resize(1000, 720);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->isCompact());
+    EXPECT_FALSE(toggle->isVisibleTo(page));
+    EXPECT_TRUE(area->isVisibleTo(page));
+    EXPECT_NE(page->findChild<GstReportTable *>(QStringLiteral("gstSalesTable")), nullptr);
+}
+
+} // namespace
+} // namespace erp::test
