@@ -103,6 +103,14 @@ QString CrmLeadListStore::expectedValueSql()
         .arg(QLatin1String(kNumber));
 }
 
+void CrmLeadListStore::ensureIndexes(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_leads_figures "
+                              "ON crm_leads(status, priority, expected_value)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_leads_reminders "
+                              "ON crm_leads(status, next_follow_up)"));
+}
+
 Rows CrmLeadListStore::leads(const CrmLeadFilter &filter, const QDate &today, qint64 offset, qint64 limit) const
 {
     QStringList where;
@@ -188,16 +196,16 @@ CrmLeadSummary CrmLeadListStore::summary(const QDate &today) const
                                            "WHERE next_follow_up IS NOT NULL AND TRIM(next_follow_up) <> '' "
                                            "GROUP BY status, next_follow_up"));
     for (const Row &group : reminders) {
+        // Won and lost leads pass no reminder filter.
+        if (!CrmFollowupRules::isOpenLead(group))
+            continue;
         const qint64 n = group.value(QStringLiteral("n")).toLongLong();
-        auto add = [&](const char *filter, qint64 &count) {
-            if (CrmFollowupRules::matchesReminder(group, QLatin1String(filter), today))
-                count += n;
-        };
-        add("Overdue", s.overdue);
-        add("Today", s.dueToday);
-        add("Tomorrow", s.tomorrow);
-        add("This Week", s.thisWeek);
-        add("This Month", s.thisMonth);
+        const QStringList passed = CrmFollowupRules::matchingReminders(group, today);
+        s.overdue += passed.contains(QLatin1String("Overdue")) ? n : 0;
+        s.dueToday += passed.contains(QLatin1String("Today")) ? n : 0;
+        s.tomorrow += passed.contains(QLatin1String("Tomorrow")) ? n : 0;
+        s.thisWeek += passed.contains(QLatin1String("This Week")) ? n : 0;
+        s.thisMonth += passed.contains(QLatin1String("This Month")) ? n : 0;
     }
     return s;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/sqlite/sql_reader.h"
+#include "database/sqlite/sql_executor.h"
 
 #include <QDate>
 #include <QString>
@@ -69,6 +69,10 @@ public:
     // The expected value as the CRM screens read it (a number as stored, a
     // text parsed as a decimal, anything else 0), as an SQL expression.
     static QString expectedValueSql();
+
+    // Covering indexes, so the figures read two small indexes instead of
+    // every lead row.
+    static void ensureIndexes(SqlExecutor &db);
 
 private:
     const SqlReader &m_database;

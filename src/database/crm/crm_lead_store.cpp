@@ -1,6 +1,7 @@
 #include "database/crm/crm_lead_store.h"
 
 #include "database/crm/crm_column_guard.h"
+#include "database/crm/crm_lead_list_store.h"
 #include "database/crm/workflow_sync_store.h"
 #include "models/crm/crm_lead_lock_rules.h"
 #include "models/crm/crm_record_input.h"
@@ -198,6 +199,7 @@ void CrmLeadStore::ensureIndexes(SqlExecutor &db)
 {
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_leads_customer ON crm_leads(customer_id)"));
     WorkflowSyncStore::ensureIndexes(db);
+    CrmLeadListStore::ensureIndexes(db);
 }
 
 } // namespace erp

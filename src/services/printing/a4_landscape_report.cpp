@@ -62,17 +62,28 @@ qreal rowHeight(const QFontMetricsF &metrics, const Layout &layout, const QStrin
     return height + 2 * kCellPad;
 }
 
-void drawRow(QPainter &painter, const Layout &layout, const QStringList &cells, qreal y, qreal height, bool heading)
+void drawRow(QPainter &painter, const QFontMetricsF &metrics, const Layout &layout, const QStringList &cells, qreal y,
+             qreal height, bool heading)
 {
     if (heading)
         painter.fillRect(QRectF(kMargin, y, kPageWidth - 2 * kMargin, height), QColor(0xE0, 0xE0, 0xE0));
     painter.setPen(QColor(0x9E, 0x9E, 0x9E));
     painter.drawLine(QPointF(kMargin, y + height), QPointF(kPageWidth - kMargin, y + height));
     painter.setPen(Qt::black);
+    // A row of one line's height had every cell fit when it was measured.
+    const bool oneLine = height <= metrics.height() + 2 * kCellPad;
     for (qsizetype i = 0; i < cells.size() && i < layout.width.size(); ++i) {
-        const QRectF cell(layout.x.at(i) + kCellPad, y + kCellPad, layout.width.at(i) - 2 * kCellPad,
-                          height - 2 * kCellPad);
-        painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, cells.at(i));
+        const QString &text = cells.at(i);
+        if (text.isEmpty())
+            continue;
+        const qreal room = layout.width.at(i) - 2 * kCellPad;
+        // Most cells fit on one line: drawn at a point, without a text layout.
+        if (oneLine || metrics.horizontalAdvance(text) <= room) {
+            painter.drawText(QPointF(layout.x.at(i) + kCellPad, y + kCellPad + metrics.ascent()), text);
+            continue;
+        }
+        const QRectF cell(layout.x.at(i) + kCellPad, y + kCellPad, room, height - 2 * kCellPad);
+        painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
     }
 }
 
@@ -137,11 +148,11 @@ void A4LandscapeReport::render(QPagedPaintDevice &device, const Table &table)
             y = firstTop;
         }
         painter.setFont(headingFont);
-        drawRow(painter, layout, table.headers, y, headingHeight, true);
+        drawRow(painter, QFontMetricsF(headingFont), layout, table.headers, y, headingHeight, true);
         y += headingHeight;
         painter.setFont(cellFont);
         for (qsizetype i = pages.at(page).first; i < pages.at(page).second; ++i) {
-            drawRow(painter, layout, table.rows.at(i), y, heights.at(i), false);
+            drawRow(painter, cellMetrics, layout, table.rows.at(i), y, heights.at(i), false);
             y += heights.at(i);
         }
         if (table.pageNumbers) {
