@@ -51,6 +51,7 @@ int drawChip(QPainter *painter, int right, int top, const QString &label, const 
     painter->fillPath(path, CrmColors::tint(color));
     if (border) {
         painter->setPen(color);
+        painter->setBrush(Qt::NoBrush);
         painter->drawPath(path);
     }
     painter->setPen(color.darker(120));

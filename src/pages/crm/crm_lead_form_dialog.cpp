@@ -121,7 +121,7 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     outer->addWidget(title);
 
     auto *content = new QWidget;
-    content->setFixedWidth(kContentWidth);
+    content->setMinimumWidth(kContentWidth);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(ThemePalette::kSpaceMedium);
@@ -226,10 +226,12 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     layout->addWidget(m_otherReasonRow);
     m_notes = textBox("leadNotes", values.notes, 3);
     layout->addWidget(field(QStringLiteral("Notes"), m_notes));
+    // Rows shown and hidden leave the room below the last one.
+    layout->addStretch(1);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidget(content);
-    scroll->setWidgetResizable(false);
+    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumWidth(kContentWidth + scroll->verticalScrollBar()->sizeHint().width() + 4);
@@ -267,6 +269,7 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     updateVisibility();
     updateLinkLine();
     resize(kContentWidth + 2 * ThemePalette::kPagePadding + 20, 640);
+    m_name->setFocus();
 }
 
 CrmLeadFormValues CrmLeadFormDialog::values() const
@@ -371,8 +374,6 @@ void CrmLeadFormDialog::updateVisibility()
     const bool lost = m_status->currentText() == QLatin1String("Lost");
     m_lostReasonRow->setVisible(lost);
     m_otherReasonRow->setVisible(lost && m_lostReason->currentText() == QLatin1String("Other"));
-    if (auto *content = m_name->parentWidget()->parentWidget())
-        content->adjustSize();
 }
 
 void CrmLeadFormDialog::pickFollowUpDate()

@@ -140,6 +140,7 @@ void CrmLeadPage::buildUi()
                                           "padding: 5px 12px; }")
                                .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
     connect(newLead, &QPushButton::clicked, this, [this] { openLeadForm(); });
+    m_newLead = newLead;
     bar->addWidget(m_refresh);
     bar->addWidget(m_dashboardToggle);
     bar->addWidget(newLead);
@@ -517,6 +518,14 @@ bool CrmLeadPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CrmLeadPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A narrow window keeps the icon and the tooltip.
+    if (m_newLead)
+        m_newLead->setText(width() >= kWideWindow ? QStringLiteral("New Lead") : QString());
 }
 
 void CrmLeadPage::deleteLead(const QVariantMap &lead)

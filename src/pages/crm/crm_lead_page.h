@@ -115,6 +115,7 @@ private:
     PrintDialogService &printDialog();
     void openRowMenu(const QModelIndex &index, const QPoint &at);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
     SessionContext &m_session;
     Database &m_database;
@@ -131,6 +132,8 @@ private:
     std::unique_ptr<PrintDialogService> m_systemPrintDialog;
 
     QPushButton *m_refresh = nullptr;
+    // Guarded: a resize can reach the page while its children are deleted.
+    QPointer<QPushButton> m_newLead;
     QToolButton *m_dashboardToggle = nullptr;
     QPushButton *m_headerToggle = nullptr;
     CrmDashboardCard *m_dashboard = nullptr;
