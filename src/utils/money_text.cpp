@@ -1,5 +1,7 @@
 #include "utils/money_text.h"
 
+#include <QLocale>
+
 namespace erp {
 
 QString MoneyText::money(double amount)
@@ -10,6 +12,14 @@ QString MoneyText::money(double amount)
 QString MoneyText::fixed2(double amount)
 {
     return QString::number(amount, 'f', 2);
+}
+
+QString MoneyText::shortestReal(double value)
+{
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
 }
 
 } // namespace erp

@@ -11,6 +11,9 @@ public:
     static QString money(double amount);
     // The amount alone with two decimals ("2345.50").
     static QString fixed2(double amount);
+    // A stored real as it reads back: the shortest decimal form, with ".0"
+    // on whole values ("15000.0", "0.1").
+    static QString shortestReal(double value);
 };
 
 } // namespace erp

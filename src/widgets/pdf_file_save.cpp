@@ -14,11 +14,15 @@ bool PdfFileSave::save(FileDialogs &fileDialogs, const QString &suggestedName, c
                                                              {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}});
     if (!path || !stillShown())
         return false;
-    const QByteArray pdf = build();
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw GeneralError(file.errorString());
+    write(*path, build());
     return true;
+}
+
+void PdfFileSave::write(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw GeneralError(file.errorString());
 }
 
 } // namespace erp

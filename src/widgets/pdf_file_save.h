@@ -18,6 +18,8 @@ public:
     // the time the dialog closes. Throws when building or writing fails.
     static bool save(FileDialogs &fileDialogs, const QString &suggestedName, const std::function<QByteArray()> &build,
                      const std::function<bool()> &stillShown);
+    // Writes the bytes whole to the path or not at all; throws on failure.
+    static void write(const QString &path, const QByteArray &bytes);
 };
 
 } // namespace erp

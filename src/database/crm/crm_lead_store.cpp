@@ -1,7 +1,9 @@
 #include "database/crm/crm_lead_store.h"
 
 #include "database/crm/crm_column_guard.h"
+#include "database/crm/crm_lead_list_store.h"
 #include "database/crm/workflow_sync_store.h"
+#include "models/crm/crm_lead_lock_rules.h"
 #include "models/crm/crm_record_input.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -122,14 +124,7 @@ int CrmLeadStore::deleteCrmLead(qint64 leadId)
             txn.rawQuery(QStringLiteral("SELECT id, lead_number FROM crm_leads WHERE id = ?"), {leadId}));
         if (!lead)
             return 0;
-        const bool locked = !txn.rawQuery(QStringLiteral("SELECT 1 FROM crm_lead_conversion_history "
-                                                         "WHERE lead_id = ? "
-                                                         "AND conversion_type IN ('Sales Bill', 'Service Job Card') "
-                                                         "AND TRIM(COALESCE(reference_number, '')) <> '' "
-                                                         "AND UPPER(COALESCE(conversion_status, 'ACTIVE')) <> "
-                                                         "'CANCELLED' LIMIT 1"),
-                                          {leadId})
-                                 .isEmpty();
+        const bool locked = activeLeadLock(txn, leadId).has_value();
         if (locked)
             throw StateError(
                 QStringLiteral("This converted lead cannot be deleted. Cancel the linked document first."));
@@ -147,6 +142,42 @@ int CrmLeadStore::deleteCrmLead(qint64 leadId)
                           {sequence, sequence});
         }
         return removed;
+    });
+}
+
+std::optional<Row> CrmLeadStore::activeLeadLock(const SqlReader &db, qint64 leadId)
+{
+    const Rows rows = db.rawQuery(QStringLiteral("SELECT * FROM crm_lead_conversion_history WHERE lead_id = ? "
+                                                 "ORDER BY converted_at DESC, id DESC"),
+                                  {leadId});
+    for (const Row &row : rows) {
+        if (CrmLeadLockRules::isLockedConversionRow(row))
+            return row;
+    }
+    return std::nullopt;
+}
+
+int CrmLeadStore::updateCrmLeadFromForm(qint64 leadId, const QVariantMap &values, const QVariant &openedUpdatedAt,
+                                        const std::optional<QVariantMap> &history)
+{
+    CrmColumnGuard::requireKnown(m_database, kLeads, values, kLeadNoun);
+    CrmRecordInput::requireLead(values);
+    if (history)
+        CrmColumnGuard::requireKnown(m_database, kHistory, *history, kHistoryNoun);
+    const QString now = stamp();
+    return m_database.transaction([&](Transaction &txn) {
+        const std::optional<Row> lead =
+            RowValue::first(txn.rawQuery(QStringLiteral("SELECT updated_at FROM crm_leads WHERE id = ?"), {leadId}));
+        if (!lead)
+            throw StateError(QStringLiteral("Lead not found. Please refresh CRM."));
+        if (activeLeadLock(txn, leadId))
+            throw StateError(QStringLiteral("This lead is locked because it has an active converted document."));
+        // The stamp is compared as the opaque text it was read as: the form
+        // rewrites every column and would otherwise undo a reminder set since.
+        if (Lenient::toText(lead->value(QStringLiteral("updated_at"))) != Lenient::toText(openedUpdatedAt))
+            throw StateError(QStringLiteral(
+                "This lead was changed after it was opened. Close this window, refresh CRM and try again."));
+        return updateCrmLead(txn, leadId, values, now, history);
     });
 }
 
@@ -168,6 +199,7 @@ void CrmLeadStore::ensureIndexes(SqlExecutor &db)
 {
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_leads_customer ON crm_leads(customer_id)"));
     WorkflowSyncStore::ensureIndexes(db);
+    CrmLeadListStore::ensureIndexes(db);
 }
 
 } // namespace erp

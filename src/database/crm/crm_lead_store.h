@@ -43,6 +43,17 @@ public:
                       const std::optional<QVariantMap> &history = std::nullopt);
     static int updateCrmLead(Transaction &txn, qint64 leadId, const QVariantMap &values, const QString &stamp,
                              const std::optional<QVariantMap> &history = std::nullopt);
+    // The lead form's edit: in one transaction, refuses a lead locked by a
+    // conversion ("This lead is locked because it has an active converted
+    // document.") and one whose `updated_at` is no longer the text the form
+    // read when it opened (a follow-up or another device changed it meanwhile),
+    // then updates it with its history row. StateError for each refusal and
+    // for a lead that is gone.
+    int updateCrmLeadFromForm(qint64 leadId, const QVariantMap &values, const QVariant &openedUpdatedAt,
+                              const std::optional<QVariantMap> &history = std::nullopt);
+    // The lead's first conversion row that locks it (an active "Sales Bill" or
+    // "Service Job Card" with a reference), newest first; none when unlocked.
+    static std::optional<Row> activeLeadLock(const SqlReader &db, qint64 leadId);
     // Refuses a lead with an active sales bill or job card conversion;
     // otherwise removes the lead with its follow-ups, site visits, history and
     // conversions, and keeps its number from being issued again.

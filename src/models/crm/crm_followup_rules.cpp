@@ -105,26 +105,30 @@ int CrmFollowupRules::compareFollowups(const QVariantMap &a, const QVariantMap &
     return idA < idB ? -1 : 1;
 }
 
-bool CrmFollowupRules::matchesReminder(const QVariantMap &lead, const QString &filter, const QDate &today)
+QStringList CrmFollowupRules::matchingReminders(const QVariantMap &lead, const QDate &today)
 {
-    if (filter == QLatin1String("All"))
-        return true;
     if (!isOpenLead(lead))
-        return false;
+        return {};
     const std::optional<QDate> reminder = parseDate(lead.value(QStringLiteral("next_follow_up")));
     if (!reminder)
-        return false;
-    if (filter == QLatin1String("Overdue"))
-        return *reminder < today;
-    if (filter == QLatin1String("Today"))
-        return *reminder == today;
-    if (filter == QLatin1String("Tomorrow"))
-        return *reminder == today.addDays(1);
-    if (filter == QLatin1String("This Week"))
-        return CalendarPeriod::containing(CalendarPeriod::Span::Week, today).contains(*reminder);
-    if (filter == QLatin1String("This Month"))
-        return CalendarPeriod::containing(CalendarPeriod::Span::Month, today).contains(*reminder);
-    return false;
+        return {};
+    QStringList passed;
+    if (*reminder < today)
+        passed.append(QStringLiteral("Overdue"));
+    if (*reminder == today)
+        passed.append(QStringLiteral("Today"));
+    if (*reminder == today.addDays(1))
+        passed.append(QStringLiteral("Tomorrow"));
+    if (CalendarPeriod::containing(CalendarPeriod::Span::Week, today).contains(*reminder))
+        passed.append(QStringLiteral("This Week"));
+    if (CalendarPeriod::containing(CalendarPeriod::Span::Month, today).contains(*reminder))
+        passed.append(QStringLiteral("This Month"));
+    return passed;
+}
+
+bool CrmFollowupRules::matchesReminder(const QVariantMap &lead, const QString &filter, const QDate &today)
+{
+    return filter == QLatin1String("All") || matchingReminders(lead, today).contains(filter);
 }
 
 bool CrmFollowupRules::matchesReminder(const QVariantMap &lead, const QString &filter)

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -31,6 +32,9 @@ public:
     // "This Month", measured from the given local calendar day.
     static bool matchesReminder(const QVariantMap &lead, const QString &filter, const QDate &today);
     static bool matchesReminder(const QVariantMap &lead, const QString &filter);
+    // Every reminder filter but "All" that the lead passes, from one reading
+    // of its date (the dashboard's counts).
+    static QStringList matchingReminders(const QVariantMap &lead, const QDate &today);
     // Only the newest, still pending follow-up that set the lead's present
     // reminder may move or clear it.
     static bool canChangeReminder(const QVariantMap &lead, const QVariantMap &followup,

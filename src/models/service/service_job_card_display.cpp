@@ -52,12 +52,8 @@ QString ServiceJobCardDisplay::estimateText(const QVariant &value)
         return kRupee + QLatin1Char('0');
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: {
-        QString text = QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-        if (!text.contains(QLatin1Char('.')))
-            text += QStringLiteral(".0");
-        return kRupee + text;
-    }
+    case QMetaType::Float:
+        return kRupee + MoneyText::shortestReal(value.toDouble());
     default:
         return kRupee + value.toString();
     }

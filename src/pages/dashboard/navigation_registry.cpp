@@ -2,6 +2,7 @@
 
 #include "models/users/app_access_policy.h"
 #include "pages/billing/bill_history_page.h"
+#include "pages/crm/crm_lead_page.h"
 #include "pages/customer/customer_page.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/esavai/esavai_dashboard_page.h"
@@ -125,6 +126,11 @@ NavigationEntry entryOf(NavigationTarget target)
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         entry.factory = serviceJobCards;
+        break;
+    case T::Crm:
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        entry.factory = CrmLeadPage::create;
         break;
     case T::Invoice:
         entry.label = AppAccessPolicy::labelForKey(entry.key);

@@ -1,0 +1,677 @@
+#include "pages/crm/crm_lead_page.h"
+
+#include "database/crm/crm_lead_store.h"
+#include "database/sqlite/database.h"
+#include "models/crm/crm_lead_form_rules.h"
+#include "models/crm/crm_lead_lock_rules.h"
+#include "pages/crm/crm_dashboard_card.h"
+#include "pages/crm/crm_lead_card_delegate.h"
+#include "pages/crm/crm_lead_form_dialog.h"
+#include "pages/crm/crm_lead_list_model.h"
+#include "pages/dashboard/workspace_placeholder_page.h"
+#include "services/printing/crm_lead_report.h"
+#include "services/session/session_context.h"
+#include "utils/money.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/crm_colors.h"
+#include "widgets/live_data_refresh_state.h"
+#include "widgets/load_state_views.h"
+#include "widgets/material_icons.h"
+#include "widgets/pdf_file_save.h"
+#include "widgets/screen_failure.h"
+#include "widgets/snack_bar.h"
+#include "widgets/system_file_dialogs.h"
+#include "widgets/system_print_dialog_service.h"
+#include "widgets/theme_palette.h"
+#include "widgets/wrap_layout.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace erp {
+
+namespace {
+
+const QString kAll = QStringLiteral("All");
+const QString kPending = QStringLiteral("Pending");
+constexpr int kWideWindow = 700;
+
+QString chipStyle()
+{
+    return QStringLiteral(
+               "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: %2; }"
+               "QPushButton:checked { background: %3; color: %4; border-color: %3; }")
+        .arg(ThemePalette::css(ThemeColor::Border), ThemePalette::css(ThemeColor::Surface),
+             ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary));
+}
+
+std::optional<qint64> leadIdOf(const QVariantMap &lead)
+{
+    const QVariant id = lead.value(QStringLiteral("id"));
+    if (!Lenient::isInteger(id))
+        return std::nullopt;
+    return id.toLongLong();
+}
+
+} // namespace
+
+const QStringList &CrmLeadPage::followupFilters()
+{
+    static const QStringList values{kAll,
+                                    QStringLiteral("Today"),
+                                    QStringLiteral("Tomorrow"),
+                                    QStringLiteral("Overdue"),
+                                    QStringLiteral("This Week"),
+                                    QStringLiteral("This Month")};
+    return values;
+}
+
+CrmLeadPage::CrmLeadPage(SessionContext &session, Database &database, const QString &leadNumber,
+                         OfflineSyncController *sync, QWidget *parent)
+    : QWidget(parent), m_session(session), m_database(database), m_leadNumber(leadNumber), m_store(database)
+{
+    setObjectName(QStringLiteral("crmLeadPage"));
+    m_live = new LiveDataRefreshState(this, sync, [this] {
+        loadLeads();
+        return QtFuture::makeReadyFuture();
+    });
+    m_filter.search = leadNumber;
+    if (leadNumber.trimmed().isEmpty()) {
+        m_dashboardShown = true;
+        m_filter.status = kPending;
+    }
+    buildUi();
+    loadLeads();
+}
+
+CrmLeadPage::~CrmLeadPage() = default;
+
+QWidget *CrmLeadPage::create(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+    return new CrmLeadPage(*context.session, *context.database, context.arguments.value(kLeadNumber).toString(),
+                           context.session->syncController());
+}
+
+QDate CrmLeadPage::today() const
+{
+    return m_session.now().date();
+}
+
+void CrmLeadPage::buildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
+                               ThemePalette::kSpaceSmall);
+    layout->setSpacing(ThemePalette::kSpaceSmall);
+
+    auto *bar = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("CRM - Leads"), this);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    ThemePalette::applyFont(title, ThemeFont::WorkspaceTitle, true);
+    bar->addWidget(title);
+    bar->addStretch();
+    m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    m_refresh->setObjectName(QStringLiteral("refreshButton"));
+    MaterialIcons::setButtonIcon(m_refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
+                                 QStringLiteral("Refresh"));
+    m_refresh->setText(QString());
+    m_refresh->setToolTip(QStringLiteral("Refresh"));
+    connect(m_refresh, &QPushButton::clicked, this, &CrmLeadPage::loadLeads);
+    m_dashboardToggle = new QToolButton(this);
+    m_dashboardToggle->setObjectName(QStringLiteral("dashboardToggle"));
+    connect(m_dashboardToggle, &QToolButton::clicked, this, &CrmLeadPage::toggleDashboard);
+    auto *newLead = new QPushButton(QStringLiteral("New Lead"), this);
+    newLead->setObjectName(QStringLiteral("newLeadButton"));
+    newLead->setToolTip(QStringLiteral("New Lead"));
+    newLead->setIcon(MaterialIcons::icon(QStringLiteral("person_add"), ThemePalette::color(ThemeColor::OnPrimary)));
+    newLead->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; "
+                                          "padding: 5px 12px; }")
+                               .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
+    connect(newLead, &QPushButton::clicked, this, [this] { openLeadForm(); });
+    m_newLead = newLead;
+    bar->addWidget(m_refresh);
+    bar->addWidget(m_dashboardToggle);
+    bar->addWidget(newLead);
+    layout->addLayout(bar);
+
+    m_dashboard = new CrmDashboardCard(
+        {[this] { clearDashboardFilters(); }, [this](const QString &status) { filterDashboardByStatus(status); },
+         [this](const QString &filter) { filterDashboardByFollowup(filter); }, [this] { openTodayFollowups(); }},
+        this);
+    layout->addWidget(m_dashboard);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildStatusChips());
+    layout->addWidget(buildFilterControls());
+
+    m_body = new QStackedWidget(this);
+    m_spinner = LoadStateViews::createLoadingView(m_body);
+    m_model = new CrmLeadListModel(m_database, this);
+    connect(m_model, &CrmLeadListModel::fetchFailed, this,
+            [this](const QString &text) { showMessage(QStringLiteral("Could not load CRM leads: ") + text, true); });
+    m_list = new QListView(m_body);
+    m_list->setObjectName(QStringLiteral("leadList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new CrmLeadCardDelegate(m_list));
+    m_list->setMouseTracking(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListView::customContextMenuRequested, this,
+            [this](const QPoint &at) { openRowMenu(m_list->indexAt(at), m_list->viewport()->mapToGlobal(at)); });
+    m_list->viewport()->installEventFilter(this);
+
+    m_empty = new QWidget(m_body);
+    m_empty->setObjectName(QStringLiteral("emptyState"));
+    auto *emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->addStretch();
+    m_emptyIcon = new QLabel(m_empty);
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    m_emptyText = new QLabel(m_empty);
+    m_emptyText->setObjectName(QStringLiteral("emptyText"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    ThemePalette::applyFont(m_emptyText, ThemeFont::FormHeading, false);
+    m_emptyText->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    m_showAll = new QPushButton(QStringLiteral("Show All Leads"), m_empty);
+    m_showAll->setObjectName(QStringLiteral("showAllLeadsButton"));
+    connect(m_showAll, &QPushButton::clicked, this, &CrmLeadPage::clearDashboardFilters);
+    emptyLayout->addWidget(m_emptyIcon);
+    emptyLayout->addWidget(m_emptyText);
+    emptyLayout->addWidget(m_showAll, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch();
+
+    m_body->addWidget(m_spinner);
+    m_body->addWidget(m_list);
+    m_body->addWidget(m_empty);
+    layout->addWidget(m_body, 1);
+    syncControls();
+}
+
+QWidget *CrmLeadPage::buildHeader()
+{
+    auto *header = new QWidget(this);
+    auto *layout = new QHBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(QStringLiteral("Search Leads"), header);
+    caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    m_search = new QLineEdit(header);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setPlaceholderText(QStringLiteral("Name, mobile, lead no, department, status..."));
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextMuted)),
+                        QLineEdit::LeadingPosition);
+    m_search->setText(m_filter.search);
+    connect(m_search, &QLineEdit::textChanged, this, &CrmLeadPage::setSearchText);
+    layout->addWidget(caption);
+    layout->addWidget(m_search, 1);
+    const std::pair<const char *, CrmColors::Tile> chips[] = {{"Total", CrmColors::Tile::Blue},
+                                                              {"Pending", CrmColors::Tile::Orange},
+                                                              {"Won", CrmColors::Tile::Green},
+                                                              {"Lost", CrmColors::Tile::Red}};
+    for (const auto &[label, tile] : chips) {
+        const QColor color = CrmColors::tile(tile);
+        auto *count = new QLabel(QStringLiteral("0"), header);
+        count->setObjectName(QStringLiteral("count-") + QLatin1String(label));
+        count->setAlignment(Qt::AlignCenter);
+        count->setMinimumWidth(26);
+        count->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px; "
+                                            "padding: 2px 6px; font-weight: bold; }")
+                                 .arg(color.name(), ThemePalette::css(ThemeColor::OnPrimary)));
+        layout->addWidget(count);
+        layout->addWidget(new QLabel(QLatin1String(label), header));
+        m_countChips.append(count);
+    }
+    m_headerToggle = new QPushButton(header);
+    m_headerToggle->setObjectName(QStringLiteral("headerDashboardButton"));
+    connect(m_headerToggle, &QPushButton::clicked, this, &CrmLeadPage::toggleDashboard);
+    layout->addWidget(m_headerToggle);
+    return header;
+}
+
+QWidget *CrmLeadPage::buildStatusChips()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new WrapLayout(row, ThemePalette::kSpaceSmall);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QStringList values{kPending, kAll};
+    values.append(CrmLeadFormRules::statuses());
+    for (const QString &value : values) {
+        auto *chip = new QPushButton(value, row);
+        chip->setObjectName(QStringLiteral("statusChip-") + value);
+        chip->setCheckable(true);
+        chip->setStyleSheet(chipStyle());
+        connect(chip, &QPushButton::clicked, this, [this, value] { setStatusFilter(value); });
+        layout->addWidget(chip);
+        m_statusChips.append(chip);
+    }
+    return row;
+}
+
+QWidget *CrmLeadPage::buildFilterControls()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Priority:"), row));
+    m_priority = new QComboBox(row);
+    m_priority->setObjectName(QStringLiteral("priorityFilter"));
+    m_priority->addItem(kAll);
+    m_priority->addItems(CrmLeadFormRules::priorities());
+    connect(m_priority, &QComboBox::currentTextChanged, this, &CrmLeadPage::setPriorityFilter);
+    layout->addWidget(m_priority);
+    layout->addSpacing(ThemePalette::kSpaceMedium);
+    layout->addWidget(new QLabel(QStringLiteral("Follow-up:"), row));
+    m_followup = new QComboBox(row);
+    m_followup->setObjectName(QStringLiteral("followupFilter"));
+    m_followup->addItems(followupFilters());
+    connect(m_followup, &QComboBox::currentTextChanged, this, &CrmLeadPage::setFollowupFilter);
+    layout->addWidget(m_followup);
+    layout->addStretch();
+    const std::tuple<const char *, const char *, const char *> buttons[] = {
+        {"printButton", "Print", "print"},
+        {"savePdfButton", "Save PDF", "picture_as_pdf"},
+        {"excelButton", "Excel", "table_view"}};
+    for (const auto &[name, label, icon] : buttons) {
+        auto *button = new QPushButton(QLatin1String(label), row);
+        button->setObjectName(QLatin1String(name));
+        button->setIcon(MaterialIcons::icon(QLatin1String(icon), ThemePalette::color(ThemeColor::Primary)));
+        layout->addWidget(button);
+        const QString key = QLatin1String(name);
+        connect(button, &QPushButton::clicked, this, [this, key] {
+            if (key == QLatin1String("excelButton"))
+                exportExcel();
+            else
+                printReport(key == QLatin1String("savePdfButton"));
+        });
+    }
+    return row;
+}
+
+void CrmLeadPage::loadLeads()
+{
+    const int load = m_live->beginLiveLoad();
+    if (!m_live->isRefreshing()) {
+        m_live->requestBackgroundSync();
+        m_loading = true;
+        showBody();
+    }
+    try {
+        const CrmLeadSummary figures = m_store.summary(today());
+        if (!m_live->isLatestLiveLoad(load))
+            return;
+        m_summary = figures;
+        m_loading = false;
+        m_model->setFilter(m_filter, today());
+        refreshFigures();
+        syncControls();
+        Q_EMIT leadsLoaded();
+    } catch (const std::exception &error) {
+        if (!m_live->isLatestLiveLoad(load))
+            return;
+        m_loading = false;
+        syncControls();
+        showMessage(ScreenFailure::text(QStringLiteral("Could not load CRM leads: "), error), true);
+    }
+}
+
+void CrmLeadPage::reloadLiveData()
+{
+    m_live->scheduleLiveRefresh();
+}
+
+void CrmLeadPage::becameCurrent()
+{
+    m_live->routeBecameCurrent();
+}
+
+void CrmLeadPage::applyFilter()
+{
+    if (!m_loading)
+        m_model->setFilter(m_filter, today());
+    syncControls();
+}
+
+void CrmLeadPage::setSearchText(const QString &text)
+{
+    if (m_filter.search == text)
+        return;
+    m_filter.search = text;
+    applyFilter();
+}
+
+void CrmLeadPage::setStatusFilter(const QString &status)
+{
+    m_filter.status = status;
+    applyFilter();
+}
+
+void CrmLeadPage::setPriorityFilter(const QString &priority)
+{
+    if (m_filter.priority == priority)
+        return;
+    m_filter.priority = priority;
+    applyFilter();
+}
+
+void CrmLeadPage::setFollowupFilter(const QString &filter)
+{
+    if (m_filter.followup == filter)
+        return;
+    m_filter.followup = filter;
+    applyFilter();
+}
+
+void CrmLeadPage::toggleDashboard()
+{
+    m_dashboardShown = !m_dashboardShown;
+    syncControls();
+    m_list->scrollToTop();
+}
+
+void CrmLeadPage::clearDashboardFilters()
+{
+    m_filter = CrmLeadFilter();
+    applyFilter();
+}
+
+void CrmLeadPage::filterDashboardByStatus(const QString &status)
+{
+    m_filter = CrmLeadFilter();
+    m_filter.status = status;
+    applyFilter();
+}
+
+void CrmLeadPage::filterDashboardByFollowup(const QString &filter)
+{
+    m_filter = CrmLeadFilter();
+    m_filter.followup = filter;
+    applyFilter();
+}
+
+void CrmLeadPage::openTodayFollowups()
+{
+    m_filter = CrmLeadFilter();
+    m_filter.followup = QStringLiteral("Today");
+    m_dashboardShown = false;
+    applyFilter();
+    m_list->scrollToTop();
+}
+
+void CrmLeadPage::refreshFigures()
+{
+    m_dashboard->setSummary(m_summary);
+    const qint64 counts[] = {m_summary.total, m_summary.pending, m_summary.won, m_summary.lost};
+    for (qsizetype i = 0; i < m_countChips.size(); ++i)
+        m_countChips.at(i)->setText(QString::number(counts[i]));
+    m_statusChips.constFirst()->setText(QStringLiteral("Pending (%1)").arg(m_summary.pending));
+}
+
+void CrmLeadPage::syncControls()
+{
+    if (m_search->text() != m_filter.search) {
+        const QSignalBlocker block(m_search);
+        m_search->setText(m_filter.search);
+    }
+    for (QPushButton *chip : std::as_const(m_statusChips)) {
+        const QString value = chip->objectName().mid(QStringLiteral("statusChip-").size());
+        chip->setChecked(value == m_filter.status);
+    }
+    {
+        const QSignalBlocker block(m_priority);
+        m_priority->setCurrentText(m_filter.priority);
+    }
+    {
+        const QSignalBlocker block(m_followup);
+        m_followup->setCurrentText(m_filter.followup);
+    }
+    m_dashboard->setVisible(m_dashboardShown);
+    const QString toggle = m_dashboardShown ? QStringLiteral("Full Lead View") : QStringLiteral("Show Dashboard");
+    m_dashboardToggle->setToolTip(toggle);
+    MaterialIcons::setButtonIcon(m_dashboardToggle,
+                                 m_dashboardShown ? QStringLiteral("view_list") : QStringLiteral("dashboard"),
+                                 ThemePalette::color(ThemeColor::Primary), toggle);
+    m_headerToggle->setText(toggle);
+    m_refresh->setEnabled(!m_loading);
+    const bool pending = m_filter.status == kPending;
+    m_emptyText->setText(pending ? QStringLiteral("No pending leads") : QStringLiteral("No CRM leads found"));
+    m_emptyIcon->setPixmap(MaterialIcons::pixmap(pending ? QStringLiteral("task_alt") : QStringLiteral("search_off"),
+                                                 ThemePalette::kNoticeIconSize,
+                                                 ThemePalette::color(ThemeColor::TextMuted)));
+    m_showAll->setVisible(!m_filter.isClear());
+    showBody();
+}
+
+void CrmLeadPage::showBody()
+{
+    if (m_loading)
+        m_body->setCurrentWidget(m_spinner);
+    else
+        m_body->setCurrentWidget(m_model->rowCount() > 0 ? static_cast<QWidget *>(m_list) : m_empty);
+}
+
+QStringList CrmLeadPage::cardMenuItems(const QVariantMap &lead)
+{
+    // A lead locked by an active bill or job card keeps its documents only.
+    if (CrmLeadLockRules::isLocked(lead.value(CrmLeadListModel::kConversions).toList()))
+        return {};
+    return {QStringLiteral("Edit"), QStringLiteral("Delete")};
+}
+
+QMenu *CrmLeadPage::cardMenu(const QVariantMap &lead)
+{
+    const QStringList items = cardMenuItems(lead);
+    if (items.isEmpty())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("leadCardMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString &item : items) {
+        if (item == QLatin1String("Delete"))
+            menu->addSeparator();
+        QAction *action = menu->addAction(item);
+        connect(action, &QAction::triggered, this, [this, item, lead] {
+            // Runs after the menu has closed, outside its event handling.
+            QMetaObject::invokeMethod(
+                this,
+                [this, item, lead] {
+                    if (item == QLatin1String("Edit"))
+                        openLeadForm(lead);
+                    else
+                        deleteLead(lead);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    return menu;
+}
+
+void CrmLeadPage::openRowMenu(const QModelIndex &index, const QPoint &at)
+{
+    if (!index.isValid())
+        return;
+    if (QMenu *menu = cardMenu(m_model->rowAt(index.row())))
+        menu->popup(at);
+}
+
+bool CrmLeadPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint point = mouse->position().toPoint();
+        const QModelIndex index = m_list->indexAt(point);
+        if (index.isValid() && CrmLeadCardDelegate::menuButtonRect(m_list->visualRect(index)).contains(point)) {
+            openRowMenu(index, m_list->viewport()->mapToGlobal(point));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CrmLeadPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A narrow window keeps the icon and the tooltip.
+    if (m_newLead)
+        m_newLead->setText(width() >= kWideWindow ? QStringLiteral("New Lead") : QString());
+}
+
+void CrmLeadPage::deleteLead(const QVariantMap &lead)
+{
+    const std::optional<qint64> id = leadIdOf(lead);
+    if (!id)
+        return;
+    try {
+        if (CrmLeadStore::activeLeadLock(m_database, *id)) {
+            showMessage(QStringLiteral("This converted lead cannot be deleted. Cancel the linked document first."),
+                        true);
+            return;
+        }
+        const QVariant number = lead.value(QStringLiteral("lead_number"));
+        const QString named = Lenient::isPresent(number) ? number.toString() : QStringLiteral("this lead");
+        if (!ConfirmDialog::ask(this, QStringLiteral("Delete Lead?"),
+                                QStringLiteral("Delete ") + named + QStringLiteral("? This cannot be undone."),
+                                QStringLiteral("Cancel"), QStringLiteral("Delete")))
+            return;
+        CrmLeadStore(m_database, [this] { return m_session.now(); }).deleteCrmLead(*id);
+    } catch (const std::exception &error) {
+        showMessage(ScreenFailure::sentence(error), true);
+        return;
+    }
+    loadLeads();
+    showMessage(QStringLiteral("Lead deleted."));
+}
+
+CrmLeadFormDialog *CrmLeadPage::openLeadForm(const std::optional<QVariantMap> &lead)
+{
+    if (lead) {
+        try {
+            const std::optional<qint64> id = leadIdOf(*lead);
+            if (id && CrmLeadStore::activeLeadLock(m_database, *id)) {
+                showMessage(QStringLiteral("This Won lead is linked to an active document. Cancel the document "
+                                           "before editing the lead."),
+                            true);
+                return nullptr;
+            }
+        } catch (const std::exception &error) {
+            showMessage(ScreenFailure::text(error), true);
+            return nullptr;
+        }
+    }
+    std::optional<QVariantMap> row = lead;
+    if (row)
+        row->remove(CrmLeadListModel::kConversions);
+    auto *form = new CrmLeadFormDialog(m_session, m_database, row, window());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowModality(Qt::WindowModal);
+    connect(form, &CrmLeadFormDialog::saved, this, [this](const QString &message) {
+        loadLeads();
+        showMessage(message);
+    });
+    m_form = form;
+    form->open();
+    return form;
+}
+
+Rows CrmLeadPage::exportRows()
+{
+    return m_store.leads(m_filter, today());
+}
+
+FileDialogs &CrmLeadPage::fileDialogs()
+{
+    if (m_fileDialogs)
+        return *m_fileDialogs;
+    if (!m_systemFileDialogs)
+        m_systemFileDialogs = std::make_unique<SystemFileDialogs>(this);
+    return *m_systemFileDialogs;
+}
+
+PrintDialogService &CrmLeadPage::printDialog()
+{
+    if (m_printDialog)
+        return *m_printDialog;
+    if (!m_systemPrintDialog)
+        m_systemPrintDialog = std::make_unique<SystemPrintDialogService>(this);
+    return *m_systemPrintDialog;
+}
+
+void CrmLeadPage::exportExcel()
+{
+    try {
+        const Rows leads = exportRows();
+        if (leads.isEmpty()) {
+            showMessage(QStringLiteral("No leads match the selected filters."), true);
+            return;
+        }
+        QByteArray bytes;
+        try {
+            bytes = CrmLeadReport::workbook(leads);
+        } catch (const std::exception &) {
+            showMessage(QStringLiteral("Could not create Excel file."), true);
+            return;
+        }
+        const std::optional<QString> path =
+            fileDialogs().saveFile(QStringLiteral("Save Excel"), CrmLeadReport::workbookName(m_filter.priority),
+                                   {{QStringLiteral("Excel"), {QStringLiteral("xlsx")}}});
+        if (!path)
+            return;
+        PdfFileSave::write(*path, bytes);
+        showMessage(QStringLiteral("CRM Excel exported."));
+    } catch (const std::exception &error) {
+        showMessage(ScreenFailure::text(QStringLiteral("Could not export CRM leads: "), error), true);
+    }
+}
+
+void CrmLeadPage::printReport(bool savePdf)
+{
+    try {
+        const Rows leads = exportRows();
+        if (leads.isEmpty()) {
+            showMessage(QStringLiteral("No leads match the selected filters."), true);
+            return;
+        }
+        const A4LandscapeReport::Table table =
+            CrmLeadReport::pdfTable(leads, m_session.company().businessName(), m_filter.priority, m_filter.status);
+        const QByteArray pdf = A4LandscapeReport::pdf(table);
+        const QString name = CrmLeadReport::pdfName(m_filter.priority);
+        if (!savePdf) {
+            printDialog().printDocument(
+                name, pdf, [table](QPagedPaintDevice &device) { A4LandscapeReport::render(device, table); });
+            return;
+        }
+        const std::optional<QString> path = fileDialogs().saveFile(QStringLiteral("Save PDF"), name,
+                                                                   {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}});
+        if (!path)
+            return;
+        PdfFileSave::write(*path, pdf);
+        showMessage(QStringLiteral("CRM PDF saved."));
+    } catch (const std::exception &error) {
+        showMessage(ScreenFailure::text(savePdf ? QStringLiteral("Could not save CRM PDF: ")
+                                                : QStringLiteral("Could not print CRM report: "),
+                                        error),
+                    true);
+    }
+}
+
+void CrmLeadPage::showMessage(const QString &text, bool error)
+{
+    if (error)
+        SnackBar::showError(this, text);
+    else
+        SnackBar::showMessage(this, text);
+}
+
+} // namespace erp

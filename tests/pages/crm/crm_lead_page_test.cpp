@@ -1,0 +1,193 @@
+#include "crm_page_fixture.h"
+
+#include <QAbstractItemModelTester>
+
+namespace erp::test {
+namespace {
+
+class CrmLeadPageTest : public CrmPageFixture {};
+
+TEST_F(CrmLeadPageTest, TheHubOpensTheDashboardOnPendingLeads)
+{
+    addCrmLead(*db, QStringLiteral("LEAD-00001"), {{QStringLiteral("status"), QStringLiteral("Won")}});
+    addCrmLead(*db, QStringLiteral("LEAD-00002"), {{QStringLiteral("status"), QStringLiteral("Lost")}});
+    NavigationContext context;
+    context.workspaceStack = stack;
+    context.session = session.get();
+    context.database = db;
+    std::unique_ptr<QWidget> built(NavigationRegistry::create(NavigationTarget::Crm, context));
+    auto *hub = qobject_cast<CrmLeadPage *>(built.get());
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(NavigationRegistry::label(NavigationTarget::Crm), QStringLiteral("CRM"));
+    hub->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(child<QFrame>(hub, "crmDashboard")->isVisible());
+    EXPECT_TRUE(child<QPushButton>(hub, "statusChip-Pending")->isChecked());
+    EXPECT_EQ(child<QPushButton>(hub, "statusChip-Pending")->text(), QStringLiteral("Pending (0)"));
+    EXPECT_TRUE(child<QWidget>(hub, "emptyState")->isVisible());
+    EXPECT_EQ(child<QLabel>(hub, "emptyText")->text(), QStringLiteral("No pending leads"));
+    EXPECT_EQ(child<QLabel>(hub, "count-Total")->text(), QStringLiteral("2"));
+    EXPECT_EQ(child<QLabel>(hub, "count-Won")->text(), QStringLiteral("1"));
+}
+
+TEST_F(CrmLeadPageTest, OpenedOnALeadNumberListsItWhateverItsStatus)
+{
+    for (int i = 1; i <= 12; ++i) {
+        addCrmLead(*db, QStringLiteral("LEAD-%1").arg(i, 5, 10, QLatin1Char('0')),
+                   {{QStringLiteral("status"), i == 12 ? QStringLiteral("Won") : QStringLiteral("New")}});
+    }
+    openPage(QStringLiteral("LEAD-00012"));
+    QAbstractItemModelTester tester(page->listModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    auto *search = child<QLineEdit>(page, "searchField");
+    EXPECT_EQ(search->text(), QStringLiteral("LEAD-00012"));
+    EXPECT_FALSE(child<QFrame>(page, "crmDashboard")->isVisible());
+    EXPECT_TRUE(child<QPushButton>(page, "statusChip-All")->isChecked());
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("LEAD-00012")});
+    EXPECT_TRUE(child<QListView>(page, "leadList")->isVisible());
+
+    // Part of a number in any case; then blanks alone show every lead.
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("lead-0001"));
+    EXPECT_EQ(listed(),
+              (QStringList{QStringLiteral("LEAD-00012"), QStringLiteral("LEAD-00011"), QStringLiteral("LEAD-00010")}));
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("   "));
+    EXPECT_EQ(listed().size(), 12);
+    EXPECT_EQ(listed().first(), QStringLiteral("LEAD-00012"));
+}
+
+TEST_F(CrmLeadPageTest, CardMenuOffersEditAndDeleteOnlyWhileNoDocumentLocksTheLead)
+{
+    const qint64 open = addCrmLead(*db, QStringLiteral("LEAD-00001"));
+    addCrmConversion(*db, open, QStringLiteral("Sales Bill"), QStringLiteral("INV-1"), QStringLiteral("CANCELLED"));
+    addCrmConversion(*db, open, QStringLiteral("Quotation"), QStringLiteral("QT-1"));
+    addCrmConversion(*db, open, QStringLiteral("Service Job Card"), QStringLiteral("  "));
+    const qint64 locked = addCrmLead(*db, QStringLiteral("LEAD-00002"));
+    addCrmConversion(*db, locked, QStringLiteral("Sales Bill"), QStringLiteral("INV-2"));
+    openPage(QStringLiteral("LEAD"));
+
+    const QStringList both{QStringLiteral("Edit"), QStringLiteral("Delete")};
+    EXPECT_EQ(CrmLeadPage::cardMenuItems(listedRow(QStringLiteral("LEAD-00001"))), both);
+    std::unique_ptr<QMenu> menu(page->cardMenu(listedRow(QStringLiteral("LEAD-00001"))));
+    ASSERT_TRUE(menu);
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts.append(action->text());
+    }
+    EXPECT_EQ(texts, both);
+    EXPECT_TRUE(CrmLeadPage::cardMenuItems(listedRow(QStringLiteral("LEAD-00002"))).isEmpty());
+    EXPECT_EQ(page->cardMenu(listedRow(QStringLiteral("LEAD-00002"))), nullptr);
+}
+
+TEST_F(CrmLeadPageTest, DeleteAsksAndRemovesTheLeadWithItsFollowUpsAndVisits)
+{
+    const qint64 id = addCrmLead(*db, QStringLiteral("LEAD-00012"));
+    insert(*db, QStringLiteral("crm_lead_followups"), {{QStringLiteral("lead_id"), id}});
+    insert(*db, QStringLiteral("crm_lead_site_visits"), {{QStringLiteral("lead_id"), id}});
+    const qint64 locked = addCrmLead(*db, QStringLiteral("LEAD-00013"));
+    addCrmConversion(*db, locked, QStringLiteral("Service Job Card"), QStringLiteral("JC-9"));
+    openPage(QStringLiteral("LEAD"));
+
+    QString asked;
+    onNextModalDialog<ConfirmDialog>(page, [&asked](ConfirmDialog *dialog) {
+        asked = dialog->informativeText();
+        dialog->cancelButton()->click();
+    });
+    page->deleteLead(listedRow(QStringLiteral("LEAD-00012")));
+    EXPECT_EQ(asked, QStringLiteral("Delete LEAD-00012? This cannot be undone."));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_leads WHERE id = ?"), {id}), 1);
+
+    onNextModalDialog<ConfirmDialog>(page, [](ConfirmDialog *dialog) { dialog->confirmButton()->click(); });
+    page->deleteLead(listedRow(QStringLiteral("LEAD-00012")));
+    EXPECT_EQ(snack(), QStringLiteral("Lead deleted."));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_leads WHERE id = ?"), {id}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_lead_followups WHERE lead_id = ?"), {id}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_lead_site_visits WHERE lead_id = ?"), {id}), 0);
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("LEAD-00013")});
+
+    // The locked lead is refused before any question.
+    bool questioned = false;
+    onNextModalDialog<ConfirmDialog>(page, [&questioned](ConfirmDialog *dialog) {
+        questioned = true;
+        dialog->cancelButton()->click();
+    });
+    page->deleteLead(listedRow(QStringLiteral("LEAD-00013")));
+    QTest::qWait(30);
+    EXPECT_FALSE(questioned);
+    EXPECT_EQ(snack(), QStringLiteral("This converted lead cannot be deleted. Cancel the linked document first."));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_leads WHERE id = ?"), {locked}), 1);
+}
+
+TEST_F(CrmLeadPageTest, DashboardCountsEveryLeadWhileItsTilesFilterTheList)
+{
+    addCrmLead(*db, QStringLiteral("LEAD-00001"),
+               {{QStringLiteral("status"), QStringLiteral("Won")}, {QStringLiteral("expected_value"), 100000}});
+    addCrmLead(*db, QStringLiteral("LEAD-00002"),
+               {{QStringLiteral("status"), QStringLiteral("Lost")}, {QStringLiteral("expected_value"), 7000}});
+    addCrmLead(*db, QStringLiteral("LEAD-00003"),
+               {{QStringLiteral("status"), QStringLiteral("Negotiation")}, {QStringLiteral("expected_value"), 30000}});
+    addCrmLead(*db, QStringLiteral("LEAD-00004"),
+               {{QStringLiteral("status"), QStringLiteral("New")}, {QStringLiteral("expected_value"), 20000}});
+    // A Won lead due today counts on no reminder.
+    update(*db, QStringLiteral("crm_leads"), {{QStringLiteral("next_follow_up"), QStringLiteral("06-05-2026")}},
+           QStringLiteral("lead_number = 'LEAD-00001'"));
+    openPage();
+
+    QTest::mouseClick(child<QPushButton>(page, "tile-Won"), Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("LEAD-00001")});
+    EXPECT_EQ(tileCount(QStringLiteral("Total Leads")), QStringLiteral("4"));
+    EXPECT_TRUE(child<QFrame>(page, "crmDashboard")->isVisible());
+    // The Negotiation lead is in no count tile, yet in the Quotation value.
+    EXPECT_EQ(tileCount(QStringLiteral("New")), QStringLiteral("1"));
+    EXPECT_EQ(tileCount(QStringLiteral("Quotation")), QStringLiteral("0"));
+    EXPECT_EQ(child<QLabel>(child<QFrame>(page, "value-Quotation"), "amount")->text(), QStringLiteral("₹130000.00"));
+    EXPECT_EQ(child<QLabel>(child<QFrame>(page, "value-Pipeline"), "amount")->text(), QStringLiteral("₹150000.00"));
+    EXPECT_EQ(child<QLabel>(page, "expectedSales")->text(), QStringLiteral("Expected Sales: ₹50000.00"));
+
+    auto *today = child<QPushButton>(page, "todayFollowupButton");
+    EXPECT_EQ(today->text(), QStringLiteral("Today Follow-up (0)"));
+    QTest::mouseClick(today, Qt::LeftButton);
+    EXPECT_FALSE(child<QFrame>(page, "crmDashboard")->isVisible());
+    EXPECT_EQ(page->filter().followup, QStringLiteral("Today"));
+    EXPECT_TRUE(child<QWidget>(page, "emptyState")->isVisible());
+    EXPECT_EQ(child<QLabel>(page, "emptyText")->text(), QStringLiteral("No CRM leads found"));
+    auto *showAll = child<QPushButton>(page, "showAllLeadsButton");
+    ASSERT_TRUE(showAll->isVisible());
+    QTest::mouseClick(showAll, Qt::LeftButton);
+    EXPECT_EQ(listed().size(), 4);
+    EXPECT_FALSE(showAll->isVisible());
+}
+
+TEST_F(CrmLeadPageTest, StatusChipsAndDropDownsNarrowTheList)
+{
+    addCrmLead(*db, QStringLiteral("LEAD-00001"),
+               {{QStringLiteral("status"), QStringLiteral("Follow-up")},
+                {QStringLiteral("priority"), QStringLiteral("High")},
+                {QStringLiteral("next_follow_up"), QStringLiteral("07-05-2026")}});
+    addCrmLead(
+        *db, QStringLiteral("LEAD-00002"),
+        {{QStringLiteral("status"), QStringLiteral("Won")}, {QStringLiteral("priority"), QStringLiteral("High")}});
+    addCrmLead(*db, QStringLiteral("LEAD-00003"), {{QStringLiteral("priority"), QStringLiteral("Low")}});
+    addCrmLead(*db, QStringLiteral("LEAD-00004"),
+               {{QStringLiteral("status"), QStringLiteral("won")},
+                {QStringLiteral("priority"), QStringLiteral("High")},
+                {QStringLiteral("next_follow_up"), QStringLiteral("07-05-2026")}});
+    openPage();
+    // "won" is neither pending nor "Won"; "All" lists it.
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("LEAD-00003"), QStringLiteral("LEAD-00001")}));
+    EXPECT_EQ(child<QLabel>(page, "count-Won")->text(), QStringLiteral("1"));
+    QTest::mouseClick(child<QPushButton>(page, "statusChip-Won"), Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("LEAD-00002")});
+    QTest::mouseClick(child<QPushButton>(page, "statusChip-All"), Qt::LeftButton);
+    child<QComboBox>(page, "priorityFilter")->setCurrentText(QStringLiteral("High"));
+    EXPECT_EQ(listed(),
+              (QStringList{QStringLiteral("LEAD-00004"), QStringLiteral("LEAD-00002"), QStringLiteral("LEAD-00001")}));
+    // Reminders pass open leads only.
+    child<QComboBox>(page, "followupFilter")->setCurrentText(QStringLiteral("Tomorrow"));
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("LEAD-00001")});
+    EXPECT_EQ(page->filter().priority, QStringLiteral("High"));
+}
+
+} // namespace
+} // namespace erp::test
