@@ -1,5 +1,7 @@
 #include "utils/money_text.h"
 
+#include "utils/money.h"
+
 namespace erp {
 
 QString MoneyText::money(double amount)
@@ -10,6 +12,13 @@ QString MoneyText::money(double amount)
 QString MoneyText::fixed2(double amount)
 {
     return QString::number(amount, 'f', 2);
+}
+
+QString MoneyText::rupees(double amount)
+{
+    const double rounded = Money::roundPaise(amount);
+    // A value that rounds to nothing shows no minus.
+    return QStringLiteral("₹") + QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 2);
 }
 
 } // namespace erp

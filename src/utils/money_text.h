@@ -11,6 +11,10 @@ public:
     static QString money(double amount);
     // The amount alone with two decimals ("2345.50").
     static QString fixed2(double amount);
+    // Money as the accounts screens show it: "₹" directly followed by the
+    // amount rounded half away from zero to two decimals, no grouping, a
+    // minus after the symbol ("₹1250.00", "₹-5.00").
+    static QString rupees(double amount);
 };
 
 } // namespace erp

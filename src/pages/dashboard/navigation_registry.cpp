@@ -1,6 +1,7 @@
 #include "pages/dashboard/navigation_registry.h"
 
 #include "models/users/app_access_policy.h"
+#include "pages/accounts/accounts_dashboard_page.h"
 #include "pages/billing/bill_history_page.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/esavai/esavai_dashboard_page.h"
@@ -141,6 +142,11 @@ NavigationEntry entryOf(NavigationTarget target)
         break;
     case T::ESevai:
         entry.factory = esavaiCounter;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
+    case T::Accounts:
+        entry.factory = AccountsDashboardPage::create;
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         break;
