@@ -320,8 +320,10 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                                "END, NULL FROM (%4)")
                     .arg(statusIs(QStringLiteral("entry_kind"), "DISBURSEMENT"), isCash(QStringLiteral("payment_mode")),
                          paise(QStringLiteral("total_amount")), AccountCashFlowStore::loanEntriesSql()));
-            // One journal entry moves each side on its own: cash first, then bank.
-            for (const auto &[column, mode] : {std::pair{"cash_cents", "Cash"}, std::pair{"bank_cents", "Bank"}}) {
+            // One journal entry moves each side on its own. Rows of one moment
+            // list the later written first: the bank side goes in first so
+            // that the cash side shows above it.
+            for (const auto &[column, mode] : {std::pair{"bank_cents", "Bank"}, std::pair{"cash_cents", "Cash"}}) {
                 txn.execute(kColumns + QStringLiteral("SELECT entry_date, kind, CASE WHEN c > 0 THEN 'IN' ELSE 'OUT' "
                                                       "END, 'J' || id || ' • ' || COALESCE(reason, '') || ' • ' || "
                                                       "COALESCE(entered_by, ''), '%2', branch, COALESCE(branch, ''), "

@@ -1,6 +1,7 @@
 #include "pages/accounts/account_journal_page.h"
 
 #include "database/accounts/account_journal_store.h"
+#include "database/sqlite/database.h"
 #include "pages/accounts/account_form_parts.h"
 #include "services/session/session_context.h"
 #include "utils/app_date.h"

@@ -4,6 +4,7 @@
 #include "database/accounts/expense_store.h"
 #include "database/esavai/internal_module_store.h"
 #include "models/accounts/account_money_balance.h"
+#include "utils/money.h"
 
 #include "support/customer_money_fixture.h"
 
@@ -39,6 +40,11 @@ void PrintTo(const Listed &row, std::ostream *out)
 }
 
 class AccountMovementStoreTest : public CustomerMoneyTest {
+public:
+    // The record builders, for the table of cases below.
+    using CustomerMoneyTest::customer;
+    using CustomerMoneyTest::db;
+
 protected:
     void SetUp() override
     {
@@ -46,6 +52,8 @@ protected:
         InternalModuleStore::ensureTables(*db);
         db->transaction([](Transaction &txn) { AccountJournalStore::ensureSchema(txn); });
     }
+
+public:
 
     void payment(const char *table, double amount, const QString &mode,
                  const QString &date = QStringLiteral("2026-12-15"), QVariant billId = {},
@@ -106,7 +114,8 @@ protected:
         });
     }
 
-    AccountMovementStore store() { return AccountMovementStore(*db); }
+
+protected:
     QList<Listed> listed(const QString &branch = kAll, const QString &period = QStringLiteral("All"))
     {
         AccountMovementStore movements(*db);
