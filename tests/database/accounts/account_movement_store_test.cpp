@@ -54,7 +54,6 @@ protected:
     }
 
 public:
-
     void payment(const char *table, double amount, const QString &mode,
                  const QString &date = QStringLiteral("2026-12-15"), QVariant billId = {},
                  const QString &branch = kHead)
@@ -113,7 +112,6 @@ public:
                                          QStringLiteral("Deposit"), amount);
         });
     }
-
 
 protected:
     QList<Listed> listed(const QString &branch = kAll, const QString &period = QStringLiteral("All"))

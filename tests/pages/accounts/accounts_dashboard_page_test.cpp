@@ -31,10 +31,11 @@ protected:
         auto *list = child<QListView>(page, "accounts-movements");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, page->movementActionRect(row, cancel).center());
     }
-    // Answers whatever modal dialog opens by rejecting it, and notes that one did.
-    void rejectAnyDialog(bool &opened)
+    // Answers whatever modal dialog opens while `watch` lives by rejecting
+    // it, and notes that one did.
+    void rejectAnyDialog(QObject *watch, bool &opened)
     {
-        onNextModalDialog<QDialog>(stack.get(), [&opened](QDialog *dialog) {
+        onNextModalDialog<QDialog>(watch, [&opened](QDialog *dialog) {
             opened = true;
             dialog->reject();
         });
@@ -157,12 +158,15 @@ TEST_F(AccountsDashboardPageTest, TheLayoutTurnsNarrowBelowSevenHundred)
 TEST_F(AccountsDashboardPageTest, OpeningBalancesNeedABranchAndAcceptOnlyNumbers)
 {
     AccountsDashboardPage *page = openDashboard();
-    bool opened = false;
-    rejectAnyDialog(opened);
-    click(page, "accounts-opening");
-    QTest::qWait(50);
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(snackText(), QStringLiteral("Select a branch first."));
+    {
+        QObject watch;
+        bool opened = false;
+        rejectAnyDialog(&watch, opened);
+        click(page, "accounts-opening");
+        QTest::qWait(50);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(snackText(), QStringLiteral("Select a branch first."));
+    }
 
     child<QComboBox>(page, "accounts-branch")->setCurrentText(kHead);
     // Letters keep the dialog open; an empty field is 0.
@@ -204,15 +208,33 @@ TEST_F(AccountsDashboardPageTest, CancellingAnExpenseAsksThePasswordAndTellsWhat
             {QStringLiteral("category"), QStringLiteral("Paper Purchase")},
             {QStringLiteral("description"), QStringLiteral("A4")},
             {QStringLiteral("amount"), 300}});
+    // A site-fund entry of a November fund: listed in December, counted nowhere.
+    const qint64 fund = insert(*db, QStringLiteral("staff_site_funds"),
+                               {{QStringLiteral("staff_id"), 1},
+                                {QStringLiteral("branch"), kHead},
+                                {QStringLiteral("issue_date"), QStringLiteral("2026-11-10")},
+                                {QStringLiteral("amount"), 1000}});
+    insert(*db, QStringLiteral("staff_site_fund_expenses"),
+           {{QStringLiteral("site_fund_id"), fund},
+            {QStringLiteral("expense_date"), QStringLiteral("2026-12-15")},
+            {QStringLiteral("category"), QStringLiteral("Cement")},
+            {QStringLiteral("description"), QStringLiteral("Bags")},
+            {QStringLiteral("amount"), 200}});
     AccountsDashboardPage *page = openDashboard();
+    EXPECT_EQ(page->cardAmount(QStringLiteral("Cash Out")), QStringLiteral("₹1540.00"));
 
-    // A counter expense is corrected at the counter: no dialog, no message.
-    bool opened = false;
-    rejectAnyDialog(opened);
-    clickAction(page, rowOf(page, QStringLiteral("Expense • Paper Purchase • A4")), true);
-    QTest::qWait(50);
-    EXPECT_FALSE(opened);
-    EXPECT_TRUE(snackText().isEmpty());
+    // Counter expenses and site-fund entries are corrected where they were
+    // made: no dialog, no message.
+    {
+        QObject watch;
+        bool opened = false;
+        rejectAnyDialog(&watch, opened);
+        clickAction(page, rowOf(page, QStringLiteral("Expense • Paper Purchase • A4")), true);
+        clickAction(page, rowOf(page, QStringLiteral("Expense • Cement • Bags")), true);
+        QTest::qWait(50);
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(snackText().isEmpty());
+    }
 
     const auto authorize = [this](const char *password) {
         onNextModalDialog<QDialog>(stack.get(), [password](QDialog *dialog) {
@@ -234,7 +256,7 @@ TEST_F(AccountsDashboardPageTest, CancellingAnExpenseAsksThePasswordAndTellsWhat
     EXPECT_EQ(snackText(), QStringLiteral("Expense cancelled."));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT expense_status FROM expenses WHERE id = ?"), {rent}).toString(),
               QStringLiteral("CANCELLED"));
-    EXPECT_EQ(page->movementCount(), 2);
+    EXPECT_EQ(page->movementCount(), 3);
     EXPECT_EQ(page->cardAmount(QStringLiteral("Cash Out")), QStringLiteral("₹340.00"));
 
     // Cancelled by someone else while the list still showed it.
@@ -243,7 +265,7 @@ TEST_F(AccountsDashboardPageTest, CancellingAnExpenseAsksThePasswordAndTellsWhat
     authorize("owner-pass");
     clickAction(page, tea, true);
     EXPECT_EQ(snackText(), QStringLiteral("Expense is already cancelled."));
-    EXPECT_EQ(page->movementCount(), 1);
+    EXPECT_EQ(page->movementCount(), 2);
 }
 
 TEST_F(AccountsDashboardPageTest, SavedEntriesReloadTheDashboardAndGoingBackDoesNot)
