@@ -141,14 +141,49 @@ void fillPaymentExtras(Transaction &txn, const Database &database)
                     {QString::fromLatin1(kind), receipt, reference, date, branch, amount, mode});
     };
 
+    const ReturnStore returns(database);
+    for (const auto &[kind, returnKind] :
+         {std::pair{"customer", ReturnKind::sale}, std::pair{"supplier", ReturnKind::purchase}}) {
+        for (const Row &refund : returns.refundPayments(returnKind)) {
+            add(kind, refund.value(QStringLiteral("receipt_number")), refund.value(QStringLiteral("reference_number")),
+                refund.value(QStringLiteral("payment_date")), refund.value(QStringLiteral("branch")),
+                RowValue::real(refund, QStringLiteral("amount")), refund.value(QStringLiteral("payment_mode")));
+        }
+    }
+
     // Money older bills show as received without a receipt row, explained
-    // once per bill; only bills not covered by their receipts are read.
-    const QString uncovered = QStringLiteral(
+    // once per bill (CustomerReceiptView's rule). A bill with no payment
+    // history gives one row for what its receipts leave unexplained, dated by
+    // its payment date when that reads as a date, else by its bill date: a busy
+    // file holds a hundred thousand of them, so they are written in SQL. Bills
+    // with history rows are explained row by row by the rule itself.
+    const QString receipts = QStringLiteral(
         "WITH r AS (SELECT bill_id, TOTAL(amount) AS s FROM customer_payments WHERE bill_id IS NOT NULL GROUP BY "
-        "bill_id) SELECT b.id, b.bill_status, MAX(COALESCE(b.advance_paid, 0), COALESCE(b.received_amount, 0)) AS "
-        "received, b.customer_id, b.branch, b.financial_year, b.bill_number, b.payment_date, b.payment_mode, "
-        "b.bill_date, COALESCE(r.s, 0) AS receipted FROM bills b LEFT JOIN r ON r.bill_id = b.id "
-        "WHERE MAX(COALESCE(b.advance_paid, 0), COALESCE(b.received_amount, 0)) - COALESCE(r.s, 0) > 0.000001");
+        "bill_id) ");
+    const QString received = QStringLiteral("MAX(COALESCE(b.advance_paid, 0), COALESCE(b.received_amount, 0))");
+    const QString uncoveredFrom =
+        QStringLiteral(
+            " FROM bills b LEFT JOIN r ON r.bill_id = b.id WHERE NOT %1 AND %2 - COALESCE(r.s, 0) > 0.000001")
+            .arg(statusIs(QStringLiteral("b.bill_status"), "CANCELLED"), received);
+    const bool hasHistory = database.tableExists(QStringLiteral("payment_history"));
+    const QString historyBills =
+        QStringLiteral(" b.id IN (SELECT bill_id FROM payment_history WHERE COALESCE(payment_amount, 0) > 0)");
+    txn.execute(receipts +
+                QStringLiteral("INSERT INTO temp.account_payment_extra (kind, receipt_number, reference_number, "
+                               "payment_date, branch, amount, payment_mode) SELECT 'customer', b.bill_number, "
+                               "b.bill_number, CASE WHEN %1(b.payment_date) IS NOT NULL THEN b.payment_date ELSE "
+                               "b.bill_date END, b.branch, %2 - COALESCE(r.s, 0), CASE WHEN b.payment_mode IS NULL "
+                               "THEN 'Cash' ELSE b.payment_mode END")
+                    .arg(QLatin1String(kSortFunction), received) +
+                uncoveredFrom + (hasHistory ? QStringLiteral(" AND NOT") + historyBills : QString()));
+    if (!hasHistory)
+        return;
+    const QString uncovered = receipts +
+                              QStringLiteral("SELECT b.id, b.bill_status, %1 AS received, b.customer_id, b.branch, "
+                                             "b.financial_year, b.bill_number, b.payment_date, b.payment_mode, "
+                                             "b.bill_date, COALESCE(r.s, 0) AS receipted")
+                                  .arg(received) +
+                              uncoveredFrom + QStringLiteral(" AND") + historyBills;
     const Rows bills = database.rawQuery(uncovered);
     if (!bills.isEmpty()) {
         std::vector<CustomerReceiptView::Bill> read;
@@ -162,7 +197,7 @@ void fillPaymentExtras(Transaction &txn, const Database &database)
             read.push_back(std::move(bill));
         }
         CustomerReceiptView::HistoryByBill history;
-        if (database.tableExists(QStringLiteral("payment_history"))) {
+        {
             // Ids are the bills' own integers, written by the code.
             const Rows rows = database.rawQuery(
                 QStringLiteral("SELECT id, bill_id, payment_amount, payment_date, payment_mode FROM payment_history "
@@ -180,16 +215,6 @@ void fillPaymentExtras(Transaction &txn, const Database &database)
             add("customer", row.receiptNumber, row.referenceNumber, row.paymentDate, row.branch, row.amount,
                 row.paymentMode);
         });
-    }
-
-    const ReturnStore returns(database);
-    for (const auto &[kind, returnKind] :
-         {std::pair{"customer", ReturnKind::sale}, std::pair{"supplier", ReturnKind::purchase}}) {
-        for (const Row &refund : returns.refundPayments(returnKind)) {
-            add(kind, refund.value(QStringLiteral("receipt_number")), refund.value(QStringLiteral("reference_number")),
-                refund.value(QStringLiteral("payment_date")), refund.value(QStringLiteral("branch")),
-                RowValue::real(refund, QStringLiteral("amount")), refund.value(QStringLiteral("payment_mode")));
-        }
     }
 }
 

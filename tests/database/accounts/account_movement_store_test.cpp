@@ -42,6 +42,7 @@ void PrintTo(const Listed &row, std::ostream *out)
 class AccountMovementStoreTest : public CustomerMoneyTest {
 public:
     // The record builders, for the table of cases below.
+    using CustomerMoneyTest::addBill;
     using CustomerMoneyTest::customer;
     using CustomerMoneyTest::db;
 
@@ -224,6 +225,27 @@ public:
               {QStringLiteral("Cash to Bank"), QStringLiteral("IN"), 500, QStringLiteral("Bank")}},
              {0, 50000, 50000, 0},
              {-50000, 50000}},
+            {"older bills explained by themselves and by their payment history",
+             [](T &t) {
+                 const qint64 plain = t.addBill(QStringLiteral("BILL-1"), t.customer, 1000, 1000);
+                 t.payment("customer_payments", 300, QStringLiteral("UPI"), QStringLiteral("2026-05-03"), plain);
+                 const qint64 history = t.addBill(QStringLiteral("BILL-2"), t.customer, 500, 500);
+                 t.addBill(QStringLiteral("BILL-3"), t.customer, 900, 900, QStringLiteral("Cancelled"));
+                 execute(*t.db, QStringLiteral("CREATE TABLE IF NOT EXISTS payment_history (id INTEGER PRIMARY KEY, "
+                                               "bill_id INTEGER, payment_amount REAL, payment_date TEXT, "
+                                               "payment_mode TEXT)"));
+                 execute(*t.db,
+                         QStringLiteral("INSERT INTO payment_history VALUES (1, ?, 200, '2026-05-01', 'UPI'), "
+                                        "(2, ?, 250, '2026-05-04', 'Cash')"),
+                         {history, history});
+             },
+             {{QStringLiteral("Customer Receipt"), QStringLiteral("IN"), 250, QStringLiteral("Cash")},
+              {QStringLiteral("Customer Receipt"), QStringLiteral("IN"), 300, QStringLiteral("UPI")},
+              {QStringLiteral("Customer Receipt"), QStringLiteral("IN"), 50, QStringLiteral("Cash")},
+              {QStringLiteral("Customer Receipt"), QStringLiteral("IN"), 700, QStringLiteral("Cash")},
+              {QStringLiteral("Customer Receipt"), QStringLiteral("IN"), 200, QStringLiteral("UPI")}},
+             {100000, 0, 50000, 0},
+             {100000, 50000}},
             {"site fund settled with money back, and a cancelled one",
              [](T &t) {
                  t.siteFund(800, QStringLiteral("SETTLED"), 300);
@@ -244,8 +266,9 @@ TEST_F(AccountMovementCases, EachRecordKindListsCountsAndBalancesAsTheRuleDoes)
         SCOPED_TRACE(c.name);
         execute(*db, QStringLiteral("DELETE FROM customer_payments"));
         for (const char *table : {"supplier_payments", "staff_site_funds", "staff_site_fund_expenses", "esavai_bills",
-                                  "developer_sales", "account_journal"})
+                                  "developer_sales", "account_journal", "bills"})
             execute(*db, QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        execute(*db, QStringLiteral("DROP TABLE IF EXISTS payment_history"));
         c.setup(*this);
         AccountMovementStore movements(*db);
         movements.refresh(kHead);
