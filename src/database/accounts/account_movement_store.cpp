@@ -126,7 +126,7 @@ QString filter(const QString &branch, const QString &period, const QDate &today,
     QString where = QStringLiteral("WHERE (? = 1 OR branch = ?)");
     args << (AllBranches::is(branch) ? 1 : 0) << branch;
     if (const std::optional<CalendarPeriod> range = periodRange(period, today)) {
-        where += QStringLiteral(" AND day >= ? AND day < ?");
+        where += QStringLiteral(" AND sort >= ? AND sort < ?");
         args << AppDate::storage(range->first()) << AppDate::storage(range->endExclusive());
     }
     return where;
@@ -246,7 +246,7 @@ void AccountMovementStore::refresh(const QString &developerBranch)
             txn.execute(QStringLiteral("DROP TABLE IF EXISTS temp.account_movements"));
             txn.execute(QStringLiteral("DROP TABLE IF EXISTS temp.account_payment_extra"));
             txn.execute(QStringLiteral(
-                "CREATE TEMP TABLE account_movements (id INTEGER PRIMARY KEY, date, sort TEXT, day TEXT, type TEXT, "
+                "CREATE TEMP TABLE account_movements (id INTEGER PRIMARY KEY, date, sort TEXT, type TEXT, "
                 "direction TEXT, description TEXT, mode TEXT, branch, shown_branch TEXT, amount REAL, "
                 "listed INTEGER, cash INTEGER, in_paise INTEGER, out_paise INTEGER, expense_id INTEGER)"));
             txn.execute(QStringLiteral("CREATE TEMP TABLE account_payment_extra (kind TEXT, receipt_number, "
@@ -361,11 +361,8 @@ void AccountMovementStore::refresh(const QString &developerBranch)
 
             txn.execute(
                 QStringLiteral("UPDATE temp.account_movements SET sort = %1(date)").arg(QLatin1String(kSortFunction)));
-            txn.execute(QStringLiteral("UPDATE temp.account_movements SET day = substr(sort, 1, 10) WHERE sort IS NOT "
-                                       "NULL"));
-            txn.execute(QStringLiteral("CREATE INDEX temp.account_movements_day ON account_movements(day)"));
-            txn.execute(
-                QStringLiteral("CREATE INDEX temp.account_movements_sort ON account_movements(listed, sort, id)"));
+            // Keys start with the day, so one index serves periods and order.
+            txn.execute(QStringLiteral("CREATE INDEX temp.account_movements_sort ON account_movements(sort)"));
         },
         Database::TransactionMode::Deferred);
 }
@@ -416,7 +413,7 @@ Rows AccountMovementStore::movementPage(const QString &branch, const QString &pe
     return m_database.rawQuery(
         QStringLiteral("SELECT date, sort, type, direction, description, mode, shown_branch AS branch, amount, "
                        "expense_id FROM temp.account_movements ") +
-            where + QStringLiteral(" AND listed ORDER BY listed, sort DESC, id DESC LIMIT ? OFFSET ?"),
+            where + QStringLiteral(" AND listed = 1 ORDER BY sort DESC, id DESC LIMIT ? OFFSET ?"),
         args);
 }
 
