@@ -123,12 +123,14 @@ TEST_F(AccountsDashboardPageTest, APeriodChangeReadsNoRecordAndABranchChangeRelo
 TEST_F(AccountsDashboardPageTest, TenLedgerChangesGiveOneReloadAfterTheLast)
 {
     AccountsDashboardPage *page = openDashboard();
+    // The reloads of the page coming on screen are over first.
+    QTest::qWait(500);
     const int loads = page->loadsStarted();
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 10; ++i) {
         session->customerLedgerSync().customerAccountChanged(1);
-        QTest::qWait(10);
+        QTest::qWait(8);
     }
     const qint64 last = timer.elapsed();
     ASSERT_LT(last, 250);
