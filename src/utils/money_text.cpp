@@ -1,5 +1,7 @@
 #include "utils/money_text.h"
 
+#include "utils/money.h"
+
 #include <QLocale>
 
 namespace erp {
@@ -20,6 +22,13 @@ QString MoneyText::shortestReal(double value)
     if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
+}
+
+QString MoneyText::rupees(double amount)
+{
+    const double rounded = Money::roundPaise(amount);
+    // A value that rounds to nothing shows no minus.
+    return QStringLiteral("₹") + QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 2);
 }
 
 } // namespace erp

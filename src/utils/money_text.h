@@ -14,6 +14,10 @@ public:
     // A stored real as it reads back: the shortest decimal form, with ".0"
     // on whole values ("15000.0", "0.1").
     static QString shortestReal(double value);
+    // Money as the accounts screens show it: "₹" directly followed by the
+    // amount rounded half away from zero to two decimals, no grouping, a
+    // minus after the symbol ("₹1250.00", "₹-5.00").
+    static QString rupees(double amount);
 };
 
 } // namespace erp

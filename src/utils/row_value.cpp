@@ -1,8 +1,8 @@
 #include "utils/row_value.h"
 
 #include "utils/money.h"
+#include "utils/money_text.h"
 
-#include <cmath>
 
 namespace erp {
 
@@ -43,12 +43,8 @@ QString RowValue::plainText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15)
-            return QString::number(number, 'f', 1);
-        return QString::number(number, 'g', 15);
-    }
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return MoneyText::shortestReal(value.toDouble());
     return value.toString();
 }
 

@@ -109,5 +109,16 @@ TEST(MoneyText, PrefixesRupeesAndKeepsTwoDecimals)
     EXPECT_EQ(MoneyText::money(10.996), QStringLiteral("Rs. 11.00"));
 }
 
+TEST(MoneyText, RupeeSignDirectlyBeforeTheAmountRoundedAwayFromZero)
+{
+    const struct {
+        double amount;
+        const char *shown;
+    } cases[] = {{1250, "₹1250.00"},       {250.5, "₹250.50"}, {-5, "₹-5.00"},    {1234567.891, "₹1234567.89"},
+                 {2.675 + 1e-12, "₹2.68"}, {-0.125, "₹-0.13"}, {-0.001, "₹0.00"}, {0, "₹0.00"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(MoneyText::rupees(c.amount), QString::fromUtf8(c.shown)) << c.amount;
+}
+
 } // namespace
 } // namespace erp

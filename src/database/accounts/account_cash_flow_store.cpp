@@ -60,15 +60,19 @@ void AccountCashFlowStore::saveAccountOpeningBalances(const QString &branch, dou
     });
 }
 
+QString AccountCashFlowStore::loanEntriesSql()
+{
+    return QStringLiteral("SELECT ") + kPaymentColumns +
+           QStringLiteral(" FROM loan_payments lp JOIN loans l ON l.id = lp.loan_id "
+                          "WHERE UPPER(lp.payment_status) = 'ACTIVE' UNION ALL SELECT ") +
+           kDisbursementColumns +
+           QStringLiteral(" FROM loans l WHERE UPPER(COALESCE(l.disbursement_type, 'EXISTING')) = 'NEW_RECEIVED' "
+                          "AND COALESCE(l.disbursement_amount, 0) > 0.01");
+}
+
 Rows AccountCashFlowStore::getLoanPaymentsForAccounts() const
 {
-    return m_database.rawQuery(
-        QStringLiteral("SELECT ") + kPaymentColumns +
-        QStringLiteral(" FROM loan_payments lp JOIN loans l ON l.id = lp.loan_id "
-                       "WHERE UPPER(lp.payment_status) = 'ACTIVE' UNION ALL SELECT ") +
-        kDisbursementColumns +
-        QStringLiteral(" FROM loans l WHERE UPPER(COALESCE(l.disbursement_type, 'EXISTING')) = 'NEW_RECEIVED' "
-                       "AND COALESCE(l.disbursement_amount, 0) > 0.01 ORDER BY payment_date DESC, id DESC"));
+    return m_database.rawQuery(loanEntriesSql() + QStringLiteral(" ORDER BY payment_date DESC, id DESC"));
 }
 
 Rows AccountCashFlowStore::getSupplierCashFlowPayments() const

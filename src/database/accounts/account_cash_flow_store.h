@@ -24,6 +24,8 @@ public:
     // Active loan payments ("PAYMENT") and money received on new loans
     // ("DISBURSEMENT", id = -loan id), newest first.
     Rows getLoanPaymentsForAccounts() const;
+    // The SELECT behind it, unordered, for reads that filter or sum it in SQL.
+    static QString loanEntriesSql();
     // Supplier payments, then purchase-return refunds (negative amounts).
     Rows getSupplierCashFlowPayments() const;
     // Customer receipts with the read-only rows for money older bills show

@@ -103,6 +103,26 @@ Rows ExpenseStore::getExpensesPage(qint64 limit, qint64 offset) const
     return result;
 }
 
+std::optional<QVariantMap> ExpenseStore::getExpense(qint64 listId) const
+{
+    Rows rows;
+    if (isSiteFundId(listId)) {
+        rows = m_database.rawQuery(QStringLiteral("SELECT e.*, f.branch ") + kSiteFundFrom +
+                                       QStringLiteral(" AND e.id = ?"),
+                                   {-listId - kSiteFundOffset});
+        return rows.isEmpty() ? std::nullopt : std::optional(siteFundRow(rows.first()));
+    }
+    if (isEsavaiId(listId)) {
+        if (!m_database.tableExists(kEsavaiExpenses))
+            return std::nullopt;
+        rows = m_database.rawQuery(QStringLiteral("SELECT * FROM esavai_expenses WHERE id = ?"),
+                                   {-listId - kEsavaiOffset});
+        return rows.isEmpty() ? std::nullopt : std::optional(esavaiRow(rows.first()));
+    }
+    rows = m_database.rawQuery(QStringLiteral("SELECT * FROM expenses WHERE id = ?"), {listId});
+    return rows.isEmpty() ? std::nullopt : std::optional(rows.first());
+}
+
 qint64 ExpenseStore::saveExpense(const QVariantMap &values, std::optional<qint64> listId)
 {
     const qint64 id = listId.value_or(0);

@@ -25,6 +25,9 @@ public:
     Rows getExpenses() const;
     // One page of the same list in the same order, read in SQL.
     Rows getExpensesPage(qint64 limit, qint64 offset) const;
+    // One row of the list by its list id, shaped as getExpenses shapes it;
+    // none when it is not (or no longer) in the list.
+    std::optional<QVariantMap> getExpense(qint64 listId) const;
     // "FROM ... WHERE ..." of the active expense entries of funds that are not
     // cancelled, as `e` (the entry) and `f` (its fund), for reports that sum
     // them in SQL.

@@ -1,6 +1,7 @@
 #include "pages/dashboard/navigation_registry.h"
 
 #include "models/users/app_access_policy.h"
+#include "pages/accounts/accounts_dashboard_page.h"
 #include "pages/billing/bill_history_page.h"
 #include "pages/crm/crm_lead_page.h"
 #include "pages/customer/customer_page.h"
@@ -153,6 +154,11 @@ NavigationEntry entryOf(NavigationTarget target)
         break;
     case T::Customers:
         entry.factory = CustomerPage::create;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
+    case T::Accounts:
+        entry.factory = AccountsDashboardPage::create;
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         break;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantMap>
+
+namespace erp {
+
+// Every record that moves cash or bank/UPI money, as one list of movement
+// rows for the accounts dashboard: customer and supplier payments, expenses,
+// E-Sevai bills, developer sales, staff advances, payrolls and site funds,
+// loans and the cash/bank journal. refresh() gathers them once into a
+// connection-local table; balances, period totals and pages of rows are then
+// answered in SQL from it, so a period change or the next page reads no source
+// again. A record is cash when its mode, trimmed and lower-cased, is "cash";
+// every other mode is digital money.
+class AccountMovementStore {
+public:
+    // Paise moved in and out, per kind.
+    struct Totals {
+        qint64 cashIn = 0;
+        qint64 cashOut = 0;
+        qint64 digitalIn = 0;
+        qint64 digitalOut = 0;
+    };
+    struct Balances {
+        qint64 cash = 0;
+        qint64 digital = 0;
+    };
+
+    // The periods the dashboard offers, in its order.
+    static const QStringList &periods();
+
+    explicit AccountMovementStore(Database &database) : m_database(database) {}
+
+    // Reads every source again. Developer sales belong to `developerBranch`
+    // (the first active branch).
+    void refresh(const QString &developerBranch);
+
+    // Opening plus every movement of every date, for `branch` or "All Branches".
+    Balances balances(const QString &branch) const;
+    // The money of `period` ("Today", "Week", "Month", "Year" or "All") as of
+    // the day `today`.
+    Totals periodTotals(const QString &branch, const QString &period, const QDate &today) const;
+    // Listed rows of the period, newest first; rows whose date is unreadable
+    // come last and only under "All". Keys: date, sort, type, direction,
+    // description, mode, branch, amount (rupees, never negative) and, on rows
+    // from the expense list, expense_id (the list id of ExpenseStore).
+    Rows movementPage(const QString &branch, const QString &period, const QDate &today, qint64 offset,
+                      qint64 limit) const;
+
+private:
+    Database &m_database;
+};
+
+} // namespace erp
