@@ -3,7 +3,6 @@
 #include "utils/money.h"
 #include "utils/money_text.h"
 
-
 namespace erp {
 
 bool RowValue::isPresent(const QVariantMap &row, const QString &key)
