@@ -127,6 +127,7 @@ protected:
     void xeroxBillAtTheCounter();
     void stockOfTheDay();
     void reportsOfTheDay();
+    void backOfficeOfTheDay();
     // The job card's device login, read back on its sheet after a restart.
     void deviceLoginReadBack();
     // Closes with the exit backup, starts again on the same folder and finds the day.
