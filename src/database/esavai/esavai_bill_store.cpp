@@ -222,14 +222,13 @@ QVariantMap EsavaiBillStore::esavaiSummary(const QString &from, const QString &t
         range += QStringLiteral(" AND %1 < ?");
         args << last.addDays(2).toString(Qt::ISODate);
     }
-    if (!range.isEmpty())
-        window = QStringLiteral("((1%1) OR %2)").arg(range, window);
-    else
-        window = QStringLiteral("1");
+    // Without a bound every row is read ("All").
+    window = range.isEmpty() ? QStringLiteral("1")
+                             : QStringLiteral("((1%1) OR %2)").arg(range, window).arg(QStringLiteral("bill_date"));
     const Rows bills = m_database.rawQuery(
         withReceiptTotals(QStringLiteral("SELECT id, bill_date, bill_type, service_income, cash_use, received_amount "
                                          "FROM esavai_bills b WHERE ") +
-                          activeBill() + QStringLiteral(" AND ") + window.arg(QStringLiteral("bill_date"))),
+                          activeBill() + QStringLiteral(" AND ") + window),
         args);
     for (const Row &bill : bills) {
         if (!inRange(bill.value(QStringLiteral("bill_date"))))

@@ -1,0 +1,98 @@
+// Measures the E-Sevai counter's screen on a private copy of the five-year
+// data set with 20,000 counter bills: the page opened with today's cards and
+// the history's first page, a history search, the report for a year and for
+// everything, and the receipt and bill PDFs of one stored bill.
+//
+// Usage: bench_esavai_page [folder] [--runs N]
+#include "bench_common.h"
+#include "bench_data_copy.h"
+#include "bench_esavai_data.h"
+
+#include "database/database_helper.h"
+#include "database/esavai/esavai_bill_store.h"
+#include "database/esavai/internal_module_store.h"
+#include "pages/esavai/esavai_dashboard_page.h"
+#include "pages/esavai/esavai_panels.h"
+#include "services/printing/esavai_receipt.h"
+#include "services/printing/internal_documents.h"
+#include "services/session/memory_secure_store.h"
+#include "services/session/session_context.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace erp;
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
+    QApplication app(argc, argv);
+    const auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-esavai-page"));
+    if (!copy)
+        return 1;
+    const int runs = benchRuns(argc, argv, 10);
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    Database &db = helper.database();
+    InternalModuleStore::ensureTables(db);
+    if (!bench::hasEsavaiData(db))
+        bench::addEsavaiData(db);
+    SessionContext session(std::make_shared<MemorySecureStore>());
+    if (!signInBenchAdmin(helper, session))
+        return 1;
+
+    std::vector<double> open;
+    for (int run = 0; run < runs; ++run) {
+        open.push_back(benchMillis([&] {
+            EsavaiDashboardPage page(session, db);
+            page.resize(1280, 720);
+        }));
+    }
+    benchReport("page open: today's cards and the history's first page (target 50)", open);
+
+    EsavaiDashboardPage page(session, db);
+    page.resize(1280, 720);
+    page.show();
+    auto *history = page.findChild<EsavaiHistoryPanel *>(QStringLiteral("esavaiHistoryPanel"));
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("esavaiHistorySearch"));
+    auto *report = page.findChild<EsavaiReportPanel *>(QStringLiteral("esavaiReportPanel"));
+    if (!history || !search || !report) {
+        std::fprintf(stderr, "The page has no history or report panel.\n");
+        return 1;
+    }
+    std::vector<double> firstPage, searched, year, all;
+    for (int run = 0; run < runs; ++run) {
+        search->clear();
+        firstPage.push_back(benchMillis([&] { history->reload(); }));
+        search->setText(QStringLiteral("Customer 12"));
+        searched.push_back(benchMillis([&] { history->reload(); }));
+        report->setPeriod(QStringLiteral("Today"));
+        year.push_back(benchMillis([&] { report->setPeriod(QStringLiteral("Year")); }));
+        report->setPeriod(QStringLiteral("Today"));
+        all.push_back(benchMillis([&] { report->setPeriod(QStringLiteral("All")); }));
+    }
+    benchReport("history first page, reloaded (target 50)", firstPage);
+    benchReport("history search \"Customer 12\" (target 50)", searched);
+    benchReport("report for a year (target 500)", year);
+    benchReport("report for everything (reported)", all);
+
+    EsavaiBillStore bills(db);
+    const Row bill = bills.esavaiBills({}, {}, 1, 0).value(0);
+    QList<QVariantMap> items;
+    for (const Row &item : bills.esavaiBillItems(bill.value(QStringLiteral("id")).toLongLong()))
+        items.append(item);
+    std::vector<double> receipt, billPdf;
+    for (int run = 0; run < runs; ++run) {
+        receipt.push_back(benchMillis([&] { EsavaiReceipt::pdf(bill, items); }));
+        billPdf.push_back(benchMillis([&] { InternalDocuments::billPdf(bill, items, false); }));
+    }
+    std::printf("-- one bill of %lld lines\n", static_cast<long long>(items.size()));
+    benchReport("A5 receipt PDF (target 200)", receipt);
+    benchReport("A5 bill PDF (target 200)", billPdf);
+    helper.closeDatabase();
+    return 0;
+}
