@@ -33,7 +33,8 @@ namespace erp {
 namespace {
 
 constexpr int kRecentExpenses = 30;
-constexpr int kHistoryRows = 200;
+// Bills listed at a time; "Load more" adds the next page.
+constexpr int kHistoryRows = 50;
 
 QString money(double value)
 {
@@ -251,63 +252,84 @@ EsavaiHistoryPanel::EsavaiHistoryPanel(SessionContext &session, Database &databa
     m_view->addWidget(m_list);
     m_view->addWidget(m_empty);
     layout->addWidget(m_view, 1);
+    m_more = new QPushButton(QStringLiteral("Load more"), this);
+    m_more->setObjectName(QStringLiteral("esavaiHistoryMore"));
+    m_more->hide();
+    connect(m_more, &QPushButton::clicked, this, &EsavaiHistoryPanel::loadMore);
+    layout->addWidget(m_more, 0, Qt::AlignHCenter);
     reload();
 }
 
 void EsavaiHistoryPanel::reload()
 {
+    showPage(false);
+}
+
+void EsavaiHistoryPanel::loadMore()
+{
+    showPage(true);
+}
+
+void EsavaiHistoryPanel::showPage(bool more)
+{
     const QString kind = m_kind->currentData().toString();
     try {
-        const Rows bills =
-            EsavaiBillStore(m_database)
-                .esavaiBills(kind == QLatin1String("ALL") ? QString() : kind, m_search->text(), kHistoryRows, 0);
-        m_list->clear();
-        m_rows = bills;
-        for (qsizetype i = 0; i < bills.size(); ++i) {
-            const Row &bill = bills.at(i);
-            QString name = bill.value(QStringLiteral("customer_name")).toString().trimmed();
-            if (name.isEmpty())
-                name = QStringLiteral("Walk-in");
-            const QString title = bill.value(QStringLiteral("bill_number")).toString() + QStringLiteral(" • ") + name;
-            auto *item = new QListWidgetItem(m_list);
-            item->setData(Qt::UserRole, title);
-            auto *card = new QWidget(m_list);
-            auto *cardLayout = new QHBoxLayout(card);
-            auto *text =
-                new QLabel(title + QLatin1Char('\n') + datePart(bill.value(QStringLiteral("bill_date"))) +
-                               QStringLiteral(" • ") + bill.value(QStringLiteral("payment_status")).toString() +
-                               QStringLiteral(" • ") + bill.value(QStringLiteral("payment_mode")).toString(),
-                           card);
-            cardLayout->addWidget(text, 1);
-            // An edit, later payment, cancellation or deletion lists again,
-            // once the menu's action has returned.
-            auto *actions = new InternalBillActions(
-                m_session, m_database, bill, false,
-                [this] { QTimer::singleShot(0, this, &EsavaiHistoryPanel::reload); }, card);
-            actions->setPrintDialog(m_printDialog);
-            actions->setFileDialogs(m_fileDialogs);
-            cardLayout->addWidget(actions);
-            auto *amount = new QLabel(money(bill.value(QStringLiteral("grand_total")).toDouble()), card);
-            QFont bold = amount->font();
-            bold.setBold(true);
-            amount->setFont(bold);
-            cardLayout->addWidget(amount);
-            auto *print = new QToolButton(card);
-            print->setObjectName(QStringLiteral("esavaiHistoryPrint"));
-            print->setText(QStringLiteral("🖨"));
-            print->setToolTip(QStringLiteral("Print / PDF"));
-            const int row = static_cast<int>(i);
-            connect(print, &QToolButton::clicked, this, [this, row] { printRow(row); });
-            cardLayout->addWidget(print);
-            item->setSizeHint(card->sizeHint());
-            m_list->setItemWidget(item, card);
+        const Rows bills = EsavaiBillStore(m_database)
+                               .esavaiBills(kind == QLatin1String("ALL") ? QString() : kind, m_search->text(),
+                                            kHistoryRows, more ? m_rows.size() : 0);
+        if (!more) {
+            m_list->clear();
+            m_rows.clear();
         }
-        m_view->setCurrentWidget(bills.isEmpty() ? static_cast<QWidget *>(m_empty) : m_list);
+        for (const Row &bill : bills) {
+            m_rows.append(bill);
+            addCard(static_cast<int>(m_rows.size() - 1));
+        }
+        m_more->setVisible(bills.size() == kHistoryRows);
+        m_view->setCurrentWidget(m_rows.isEmpty() ? static_cast<QWidget *>(m_empty) : m_list);
         m_loadFailure->hide();
     } catch (const std::exception &error) {
         m_loadFailure->setText(ScreenFailure::text(QStringLiteral("Could not load E-Sevai bills: "), error));
         m_loadFailure->show();
     }
+}
+
+void EsavaiHistoryPanel::addCard(int row)
+{
+    const Row &bill = m_rows.at(row);
+    QString name = bill.value(QStringLiteral("customer_name")).toString().trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Walk-in");
+    const QString title = bill.value(QStringLiteral("bill_number")).toString() + QStringLiteral(" • ") + name;
+    auto *item = new QListWidgetItem(m_list);
+    item->setData(Qt::UserRole, title);
+    auto *card = new QWidget(m_list);
+    auto *cardLayout = new QHBoxLayout(card);
+    auto *text = new QLabel(title + QLatin1Char('\n') + datePart(bill.value(QStringLiteral("bill_date"))) +
+                                QStringLiteral(" • ") + bill.value(QStringLiteral("payment_status")).toString() +
+                                QStringLiteral(" • ") + bill.value(QStringLiteral("payment_mode")).toString(),
+                            card);
+    cardLayout->addWidget(text, 1);
+    // An edit, later payment, cancellation or deletion lists again, once the
+    // menu's action has returned.
+    auto *actions = new InternalBillActions(
+        m_session, m_database, bill, false, [this] { QTimer::singleShot(0, this, &EsavaiHistoryPanel::reload); }, card);
+    actions->setPrintDialog(m_printDialog);
+    actions->setFileDialogs(m_fileDialogs);
+    cardLayout->addWidget(actions);
+    auto *amount = new QLabel(money(bill.value(QStringLiteral("grand_total")).toDouble()), card);
+    QFont bold = amount->font();
+    bold.setBold(true);
+    amount->setFont(bold);
+    cardLayout->addWidget(amount);
+    auto *print = new QToolButton(card);
+    print->setObjectName(QStringLiteral("esavaiHistoryPrint"));
+    print->setText(QStringLiteral("🖨"));
+    print->setToolTip(QStringLiteral("Print / PDF"));
+    connect(print, &QToolButton::clicked, this, [this, row] { printRow(row); });
+    cardLayout->addWidget(print);
+    item->setSizeHint(card->sizeHint());
+    m_list->setItemWidget(item, card);
 }
 
 QStringList EsavaiHistoryPanel::shownTitles() const

@@ -69,6 +69,8 @@ public:
     QStringList shownTitles() const;
     QString emptyText() const;
     void reload();
+    // The next page of matches after those shown.
+    void loadMore();
     // "Print / PDF" on the bill shown at this row: its stored figures and lines.
     void printRow(int row);
 
@@ -85,6 +87,10 @@ private:
     QListWidget *m_list = nullptr;
     QLabel *m_empty = nullptr;
     QLabel *m_loadFailure = nullptr;
+    QPushButton *m_more = nullptr;
+
+    void showPage(bool more);
+    void addCard(int row);
 };
 
 // "Reports": the counter's figures for today, this week, month or year, or

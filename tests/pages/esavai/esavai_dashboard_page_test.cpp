@@ -316,6 +316,42 @@ TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
     EXPECT_EQ(panel->emptyText(), QStringLiteral("No E-Sevai bills found."));
 }
 
+TEST_F(EsavaiDashboardPageTest, HistoryListsFiftyBillsAtATimeAndLoadsTheRestOnRequest)
+{
+    EsavaiBillStore counter(*db);
+    for (int i = 0; i < 55; ++i) {
+        EsavaiBillStore::NewBill newBill;
+        newBill.billDate = QStringLiteral("2026-05-02T10:%1:00.000").arg(i, 2, 10, QLatin1Char('0'));
+        newBill.billType = QStringLiteral("XEROX");
+        newBill.billNumber = counter.nextEsavaiBillNumber(newBill.billType);
+        newBill.items = {{{QStringLiteral("item_name"), QStringLiteral("A4 copy")},
+                          {QStringLiteral("quantity"), 1},
+                          {QStringLiteral("unit_price"), 2.0}}};
+        newBill.receivedAmount = 2.0;
+        counter.saveEsavaiBill(newBill);
+    }
+    auto *panel = child<EsavaiHistoryPanel>(page.get(), "esavaiHistoryPanel");
+    panel->reload();
+    auto *more = child<QPushButton>(panel, "esavaiHistoryMore");
+    ASSERT_EQ(panel->shownTitles().size(), 50);
+    // Newest first: the last bill saved heads the list.
+    EXPECT_TRUE(panel->shownTitles().first().startsWith(QStringLiteral("XRX-00055")));
+    EXPECT_FALSE(more->isHidden());
+    QTest::mouseClick(more, Qt::LeftButton);
+    ASSERT_EQ(panel->shownTitles().size(), 55);
+    EXPECT_TRUE(panel->shownTitles().last().startsWith(QStringLiteral("XRX-00001")));
+    EXPECT_TRUE(more->isHidden());
+    // A bill of the second page still prints its own receipt.
+    RecordingPrintDialogService printer;
+    panel->setPrintDialog(&printer);
+    panel->printRow(54);
+    ASSERT_EQ(printer.jobs.size(), 1);
+    EXPECT_EQ(printer.jobs.first().name, QStringLiteral("XRX-00001.pdf"));
+    // A new search starts again from the first page.
+    panel->reload();
+    EXPECT_EQ(panel->shownTitles().size(), 50);
+}
+
 TEST(EsavaiReportPeriodTest, PeriodsRunOverWholeCalendarUnits)
 {
     using Bounds = std::pair<QDate, QDate>;
