@@ -82,9 +82,7 @@ int main(int argc, char **argv)
 
     EsavaiBillStore bills(db);
     const Row bill = bills.esavaiBills({}, {}, 1, 0).value(0);
-    QList<QVariantMap> items;
-    for (const Row &item : bills.esavaiBillItems(bill.value(QStringLiteral("id")).toLongLong()))
-        items.append(item);
+    const Rows items = bills.esavaiBillItems(bill.value(QStringLiteral("id")).toLongLong());
     std::vector<double> receipt, billPdf;
     for (int run = 0; run < runs; ++run) {
         receipt.push_back(benchMillis([&] { EsavaiReceipt::pdf(bill, items); }));

@@ -2,8 +2,10 @@
 
 #include "widgets/theme_palette.h"
 
+#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPersistentModelIndex>
 
 namespace erp {
 
@@ -29,6 +31,18 @@ QRect CardPainter::drawPositionBadge(QPainter *painter, const QRect &card, int p
     painter->setFont(bold);
     painter->drawText(circle, Qt::AlignCenter, QString::number(position));
     return circle;
+}
+
+void CardPainter::afterClick(QObject *context, const QModelIndex &index,
+                             const std::function<void(const QModelIndex &)> &run)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [row = QPersistentModelIndex(index), run] {
+            if (row.isValid())
+                run(row);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace erp

@@ -2,7 +2,11 @@
 
 #include <QRect>
 
+#include <functional>
+
 class QFont;
+class QModelIndex;
+class QObject;
 class QPainter;
 
 namespace erp {
@@ -20,6 +24,12 @@ public:
     static QRect drawCard(QPainter *painter, const QRect &cell);
     // The position badge at the card's top left; answers its rectangle.
     static QRect drawPositionBadge(QPainter *painter, const QRect &card, int position, const QFont &bold);
+
+    // Hands a clicked row to `run` once the click's event has returned (the
+    // action may open dialogs or reload the list), unless the row is gone by
+    // then or `context` is.
+    static void afterClick(QObject *context, const QModelIndex &index,
+                           const std::function<void(const QModelIndex &)> &run);
 };
 
 } // namespace erp

@@ -42,15 +42,6 @@ bool hasCustomer(const QVariantMap &bill)
     return RowValue::integer(bill, QStringLiteral("customer_id")) > 0;
 }
 
-QList<QVariantMap> mapsOf(const Rows &rows)
-{
-    QList<QVariantMap> maps;
-    maps.reserve(rows.size());
-    for (const Row &row : rows)
-        maps.append(row);
-    return maps;
-}
-
 // "Select Software Product": keep the sale's product, or one of the active
 // ones. Nothing when closed without a choice.
 std::optional<std::pair<QVariant, QString>> pickProduct(QWidget *context, const QVariantMap &sale, const Rows &products)
@@ -168,7 +159,7 @@ bool InternalBillActions::edit()
 {
     std::optional<QList<QVariantMap>> lines;
     if (!m_developer) {
-        lines = InternalBillLinesDialog::editLines(this, mapsOf(EsavaiBillStore(m_database).esavaiBillItems(billId())));
+        lines = InternalBillLinesDialog::editLines(this, EsavaiBillStore(m_database).esavaiBillItems(billId()));
         if (!lines)
             return false;
     }
@@ -236,7 +227,7 @@ bool InternalBillActions::remove(bool deleteIt)
 void InternalBillActions::document(bool print)
 {
     const QList<QVariantMap> items =
-        m_developer ? QList<QVariantMap>() : mapsOf(EsavaiBillStore(m_database).esavaiBillItems(billId()));
+        m_developer ? QList<QVariantMap>() : EsavaiBillStore(m_database).esavaiBillItems(billId());
     const QVariantMap bill = m_bill;
     const bool developer = m_developer;
     const QString fileName = InternalDocuments::billFileName(bill, developer);

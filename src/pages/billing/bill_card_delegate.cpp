@@ -211,14 +211,8 @@ bool BillCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint())) {
             const Action action = actionAt(option.rect, rowOf(index), mouse->position().toPoint());
-            // Queued: the action may open dialogs or reload the list.
-            QMetaObject::invokeMethod(
-                this,
-                [this, index = QPersistentModelIndex(index), action] {
-                    if (index.isValid())
-                        Q_EMIT actionRequested(index, action);
-                },
-                Qt::QueuedConnection);
+            CardPainter::afterClick(this, index,
+                                    [this, action](const QModelIndex &row) { Q_EMIT actionRequested(row, action); });
             return true;
         }
     }

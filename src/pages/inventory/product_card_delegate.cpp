@@ -127,14 +127,8 @@ bool ProductCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
         if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint())) {
             const Action action =
                 adjustRect(option.rect).contains(mouse->position().toPoint()) ? Action::Adjust : Action::Details;
-            // Queued: the action opens a dialog and may reload the list.
-            QMetaObject::invokeMethod(
-                this,
-                [this, index = QPersistentModelIndex(index), action] {
-                    if (index.isValid())
-                        Q_EMIT actionRequested(index, action);
-                },
-                Qt::QueuedConnection);
+            CardPainter::afterClick(this, index,
+                                    [this, action](const QModelIndex &row) { Q_EMIT actionRequested(row, action); });
             return true;
         }
     }

@@ -210,14 +210,8 @@ bool PurchaseBillRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *mod
                 action = Action::Cancel;
             else if (actionRect(option.rect, bill, m_compact, Action::Edit).contains(at))
                 action = Action::Edit;
-            // Queued: the action may open dialogs or reload the list.
-            QMetaObject::invokeMethod(
-                this,
-                [this, persistent = QPersistentModelIndex(index), action] {
-                    if (persistent.isValid())
-                        Q_EMIT actionRequested(persistent, action);
-                },
-                Qt::QueuedConnection);
+            CardPainter::afterClick(this, index,
+                                    [this, action](const QModelIndex &row) { Q_EMIT actionRequested(row, action); });
             return true;
         }
     }

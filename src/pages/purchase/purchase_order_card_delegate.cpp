@@ -139,14 +139,8 @@ bool PurchaseOrderCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *m
                     action = candidate;
             }
             if (action != Action::None) {
-                // Queued: the action may open dialogs or reload the list.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, persistent = QPersistentModelIndex(index), action] {
-                        if (persistent.isValid())
-                            Q_EMIT actionRequested(persistent, action);
-                    },
-                    Qt::QueuedConnection);
+                CardPainter::afterClick(
+                    this, index, [this, action](const QModelIndex &row) { Q_EMIT actionRequested(row, action); });
             }
             return true;
         }
