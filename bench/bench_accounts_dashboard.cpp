@@ -1,7 +1,9 @@
 // Times what the accounts dashboard reads on a copy of the five-year data
 // set: opening it (every money record gathered, balances, the period's totals
 // and the first page of movements), a period change (totals and first page
-// only), the next page, and an expense save. Opening balances of both branches
+// only), the next page, and an expense save; then the dashboard's own way of
+// opening, gathering on a worker thread, as the window's thread sees it (the
+// time to start, the longest pause of its event loop, figures shown after). Opening balances of both branches
 // and receipts of developer sales are added when the set predates them.
 //
 // Usage: bench_accounts_dashboard [folder] [--runs N]   (run generate_dataset
@@ -14,9 +16,14 @@
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/database_helper.h"
+#include "pages/accounts/account_movement_loader.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -98,6 +105,45 @@ int main(int argc, char **argv)
             benchReport(qPrintable(QStringLiteral("period change to %1").arg(label)), change);
             benchReport(qPrintable(QStringLiteral("next page (%1)").arg(label)), nextPage);
         }
+    }
+
+    {
+        AccountMovementLoader loader(db);
+        std::vector<double> start, pause, shown;
+        for (int run = 0; run < runs; ++run) {
+            QEventLoop loop;
+            QElapsedTimer wall;
+            wall.start();
+            bool done = false;
+            start.push_back(benchMillis([&] {
+                loader.refresh(kHead, QStringLiteral("All Branches"), QStringLiteral("Month"), today,
+                               [&](const AccountMovementLoader::Figures &, std::exception_ptr) {
+                                   loader.store().movementPage(QStringLiteral("All Branches"), QStringLiteral("Month"),
+                                                               today, 0, kPage);
+                                   shown.push_back(wall.nsecsElapsed() / 1e6);
+                                   done = true;
+                                   loop.quit();
+                               });
+            }));
+            // The longest gap between ticks of a 5 ms timer is the longest
+            // the window would not have answered.
+            QElapsedTimer tick;
+            tick.start();
+            double longest = 0;
+            QTimer ticker;
+            ticker.setInterval(5);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                longest = std::max(longest, tick.nsecsElapsed() / 1e6);
+                tick.restart();
+            });
+            ticker.start();
+            if (!done)
+                loop.exec();
+            pause.push_back(longest);
+        }
+        benchReport("window thread: starting a gathering (All Branches, Month)", start);
+        benchReport("window thread: longest pause while it runs", pause);
+        benchReport("figures and first page shown after", shown);
     }
 
     ExpenseStore expenses(db);

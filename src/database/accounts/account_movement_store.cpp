@@ -227,16 +227,21 @@ const QStringList &AccountMovementStore::periods()
     return list;
 }
 
-void AccountMovementStore::refresh(const QString &developerBranch)
+void AccountMovementStore::ensureSources(Database &database)
 {
-    if (!m_database.tableExists(QStringLiteral("account_journal")) ||
-        !m_database.tableExists(QStringLiteral("developer_sales")) ||
-        !m_database.tableExists(QStringLiteral("esavai_expenses"))) {
-        m_database.transaction([](Transaction &txn) {
+    if (!database.tableExists(QStringLiteral("account_journal")) ||
+        !database.tableExists(QStringLiteral("developer_sales")) ||
+        !database.tableExists(QStringLiteral("esavai_expenses"))) {
+        database.transaction([](Transaction &txn) {
             InternalModuleStore::ensureTables(txn);
             AccountJournalStore::ensureSchema(txn);
         });
     }
+}
+
+void AccountMovementStore::refresh(const QString &developerBranch)
+{
+    ensureSources(m_database);
     SqlTextFunction::install(m_database, kSortFunction, sortKeyOf);
 
     // Only the connection's own temporary tables are written: the shared file

@@ -35,6 +35,10 @@ public:
 
     explicit AccountMovementStore(Database &database) : m_database(database) {}
 
+    // Makes the tables of the sources a new file may lack, so that refresh()
+    // can run on a connection that only reads.
+    static void ensureSources(Database &database);
+
     // Reads every source again. Developer sales belong to `developerBranch`
     // (the first active branch).
     void refresh(const QString &developerBranch);

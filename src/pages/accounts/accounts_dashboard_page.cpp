@@ -73,7 +73,7 @@ QString cardName(const char *title)
 
 AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &database, PageStack *stack,
                                              OfflineSyncController *sync, QWidget *parent)
-    : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_store(database)
+    : QWidget(parent), m_session(session), m_database(database), m_stack(stack)
 {
     setObjectName(QStringLiteral("accountsDashboardPage"));
     auto *outer = new QVBoxLayout(this);
@@ -176,10 +176,15 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
     divider->setStyleSheet(QStringLiteral("color: ") + ThemePalette::css(ThemeColor::Border));
     column->addWidget(divider);
 
+    m_loader = new AccountMovementLoader(database, this);
     m_model = new PagedTableModel(
         {{QStringLiteral("type"), QStringLiteral("Movement")}},
         [this](int offset, int limit) {
-            return m_store.movementPage(m_branch, m_period, m_session.now().date(), offset, limit);
+            // While a gathering runs its rows are not there yet; the list is
+            // read again when it ends.
+            if (m_loader->isRunning() || !m_loaded)
+                return Rows();
+            return m_loader->store().movementPage(m_branch, m_period, m_session.now().date(), offset, limit);
         },
         kPageSize, this);
     m_delegate = new MovementTileDelegate(this);
@@ -275,26 +280,38 @@ void AccountsDashboardPage::load()
     m_loading = true;
     if (!live && !m_loaded)
         m_body->setCurrentIndex(0);
+    QString developerBranch;
     try {
-        const QStringList branches = m_session.company().activeBranchNames();
-        m_store.refresh(branches.value(0));
-        const AccountMovementStore::Balances balances = m_store.balances(m_branch);
-        const AccountMovementStore::Totals totals = m_store.periodTotals(m_branch, m_period, m_session.now().date());
-        if (m_live->isLatestLiveLoad(generation)) {
-            m_balances = balances;
-            m_totals = totals;
-            m_loaded = true;
-            reloadList();
-        }
+        developerBranch = m_session.company().activeBranchNames().value(0);
     } catch (const std::exception &error) {
-        if (m_live->isLatestLiveLoad(generation))
-            ScreenFailure::show(this, QStringLiteral("Could not load accounts: "), error);
+        ScreenFailure::show(this, QStringLiteral("Could not load accounts: "), error);
     }
-    if (m_live->isLatestLiveLoad(generation)) {
-        m_loading = false;
-        m_body->setCurrentIndex(1);
-        showFigures();
-    }
+    m_loader->refresh(
+        developerBranch, m_branch, m_period, m_session.now().date(),
+        [this, generation, period = m_period](const AccountMovementLoader::Figures &figures, std::exception_ptr error) {
+            if (!m_live->isLatestLiveLoad(generation))
+                return;
+            if (error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception &failure) {
+                    ScreenFailure::show(this, QStringLiteral("Could not load accounts: "), failure);
+                }
+            } else {
+                m_balances = figures.balances;
+                m_totals = figures.totals;
+                m_loaded = true;
+            }
+            m_loading = false;
+            // The period may have changed while the records
+            // were read.
+            if (m_loaded && m_period != period)
+                updatePeriodTotals();
+            if (m_loaded)
+                reloadList();
+            m_body->setCurrentIndex(1);
+            showFigures();
+        });
 }
 
 void AccountsDashboardPage::setBranch(const QString &branch)
@@ -314,15 +331,21 @@ void AccountsDashboardPage::setPeriod(const QString &period)
     m_period = period;
     if (m_periodBox->currentText() != period)
         m_periodBox->setCurrentText(period);
-    if (!m_loaded)
+    // A gathering still running reads the new period's figures when it ends.
+    if (!m_loaded || m_loading)
         return;
+    updatePeriodTotals();
+    reloadList();
+    showFigures();
+}
+
+void AccountsDashboardPage::updatePeriodTotals()
+{
     try {
-        m_totals = m_store.periodTotals(m_branch, m_period, m_session.now().date());
+        m_totals = m_loader->store().periodTotals(m_branch, m_period, m_session.now().date());
     } catch (const std::exception &error) {
         ScreenFailure::show(this, QStringLiteral("Could not load accounts: "), error);
     }
-    reloadList();
-    showFigures();
 }
 
 void AccountsDashboardPage::reloadList()

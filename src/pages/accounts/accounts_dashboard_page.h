@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/accounts/account_movement_store.h"
+#include "pages/accounts/account_movement_loader.h"
 #include "widgets/stacked_page.h"
 
 #include <QWidget>
@@ -50,7 +50,8 @@ public:
     void becameCurrent() override;
 
     // Reads every money record again (the Refresh button, a branch change,
-    // a saved change); a failure keeps what was shown.
+    // a saved change) off the window's thread; the cards and the list fill in
+    // when it ends. A failure keeps what was shown.
     void load();
     void setBranch(const QString &branch);
     // Recomputes the cards and the list from what the last load read.
@@ -68,6 +69,7 @@ public:
     QString branch() const { return m_branch; }
     QString period() const { return m_period; }
     bool isNarrow() const;
+    bool isLoading() const { return m_loading; }
     int loadsStarted() const { return m_loadsStarted; }
     // A card's amount by its title ("Cash In" ... "Bank / UPI Balance").
     QString cardAmount(const QString &title) const;
@@ -88,6 +90,7 @@ private:
     void scheduleReceiptRefresh();
     void showFigures();
     void reloadList();
+    void updatePeriodTotals();
     void applyWidth();
     QVariantMap movementRow(int row) const;
     // Pushes `page`; runs `onTrue` when it closes with true.
@@ -96,7 +99,7 @@ private:
     SessionContext &m_session;
     Database &m_database;
     PageStack *m_stack;
-    AccountMovementStore m_store;
+    AccountMovementLoader *m_loader = nullptr;
     LiveDataRefreshState *m_live = nullptr;
     QTimer *m_receiptTimer = nullptr;
     quint64 m_ledgerListener = 0;

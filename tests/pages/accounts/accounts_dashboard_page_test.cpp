@@ -95,6 +95,7 @@ TEST_F(AccountsDashboardPageTest, CardsAndListShowTheBranchPeriodAndMoneyAsTheUs
     EXPECT_EQ(page->cardAmount(QStringLiteral("Cash Out")), QStringLiteral("₹540.00"));
 
     child<QComboBox>(page, "accounts-branch")->setCurrentText(kOther);
+    waitLoaded(page);
     EXPECT_EQ(page->movementCount(), 0);
     EXPECT_EQ(page->cardAmount(QStringLiteral("Cash Balance")), QStringLiteral("₹0.00"));
 }
@@ -116,6 +117,7 @@ TEST_F(AccountsDashboardPageTest, APeriodChangeReadsNoRecordAndABranchChangeRelo
     // Another user's expense shows only once the page reads again.
     addExpense(QStringLiteral("Food"), QStringLiteral("Lunch"), 80);
     child<QComboBox>(page, "accounts-branch")->setCurrentText(kHead);
+    waitLoaded(page);
     EXPECT_EQ(page->loadsStarted(), loads + 1);
     EXPECT_EQ(page->movementCount(), 2);
 }
@@ -187,6 +189,7 @@ TEST_F(AccountsDashboardPageTest, OpeningBalancesNeedABranchAndAcceptOnlyNumbers
     const QVariantMap stored = AccountCashFlowStore(*db).getAccountOpeningBalances(kHead);
     EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("cash")).toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("digital")).toDouble(), 250.75);
+    waitLoaded(page);
     EXPECT_EQ(page->cardAmount(QStringLiteral("Bank / UPI Balance")), QStringLiteral("₹250.75"));
 
     // CANCEL stores nothing.
@@ -256,6 +259,7 @@ TEST_F(AccountsDashboardPageTest, CancellingAnExpenseAsksThePasswordAndTellsWhat
     authorize("owner-pass");
     clickAction(page, rowOf(page, QStringLiteral("Expense • Rent • December")), true);
     EXPECT_EQ(snackText(), QStringLiteral("Expense cancelled."));
+    waitLoaded(page);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT expense_status FROM expenses WHERE id = ?"), {rent}).toString(),
               QStringLiteral("CANCELLED"));
     EXPECT_EQ(page->movementCount(), 3);
@@ -267,6 +271,7 @@ TEST_F(AccountsDashboardPageTest, CancellingAnExpenseAsksThePasswordAndTellsWhat
     authorize("owner-pass");
     clickAction(page, tea, true);
     EXPECT_EQ(snackText(), QStringLiteral("Expense is already cancelled."));
+    waitLoaded(page);
     EXPECT_EQ(page->movementCount(), 2);
 }
 
@@ -292,6 +297,7 @@ TEST_F(AccountsDashboardPageTest, SavedEntriesReloadTheDashboardAndGoingBackDoes
     click(journal, "journal-save");
     ASSERT_EQ(stack->top(), page);
     EXPECT_EQ(page->loadsStarted(), loads + 1);
+    waitLoaded(page);
     const Row stored = db->rawQuery(QStringLiteral("SELECT * FROM account_journal")).value(0);
     EXPECT_EQ(stored.value(QStringLiteral("cash_cents")).toLongLong(), 25050);
     EXPECT_EQ(stored.value(QStringLiteral("bank_cents")).toLongLong(), -25050);

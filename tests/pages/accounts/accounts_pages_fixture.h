@@ -59,7 +59,15 @@ protected:
         stack->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
         QTest::qWait(20);
+        waitLoaded(page);
         return page;
+    }
+
+    // The dashboard reads its records off the window's thread; the cards and
+    // the list fill in when that ends.
+    static void waitLoaded(const AccountsDashboardPage *page)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 10000)) << "accounts never finished loading";
     }
 
     qint64 addExpense(const QString &category, const QString &description, double amount,

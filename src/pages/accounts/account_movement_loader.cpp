@@ -1,0 +1,92 @@
+#include "pages/accounts/account_movement_loader.h"
+
+#include "database/sqlite/database.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace erp {
+
+AccountMovementLoader::AccountMovementLoader(Database &live, QObject *parent)
+    : QObject(parent), m_live(live), m_store(std::make_unique<AccountMovementStore>(live))
+{}
+
+AccountMovementLoader::~AccountMovementLoader()
+{
+    if (m_thread) {
+        if (m_own)
+            m_own->interrupt();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+AccountMovementLoader::Figures AccountMovementLoader::gather(AccountMovementStore &store, const Request &request)
+{
+    store.refresh(request.developerBranch);
+    return {store.balances(request.branch), store.periodTotals(request.branch, request.period, request.today)};
+}
+
+void AccountMovementLoader::refresh(const QString &developerBranch, const QString &branch, const QString &period,
+                                    const QDate &today, Done done)
+{
+    Request request{developerBranch, branch, period, today, std::move(done)};
+    if (m_thread) {
+        m_pending = std::make_unique<Request>(std::move(request));
+        return;
+    }
+    start(std::move(request));
+}
+
+void AccountMovementLoader::start(Request request)
+{
+    const QString path = m_live.path();
+    const bool ownFile = !path.isEmpty() && path != QLatin1String(":memory:") && QFileInfo::exists(path);
+    Figures figures;
+    std::exception_ptr error;
+    try {
+        // Tables a new file lacks are made on the live connection: the
+        // worker's connection only reads the file.
+        AccountMovementStore::ensureSources(m_live);
+        if (ownFile && !m_own) {
+            m_own = Database::open(path, Database::OpenMode::ReadOnly);
+            m_store = std::make_unique<AccountMovementStore>(*m_own);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error || !ownFile) {
+        if (!error) {
+            try {
+                figures = gather(*m_store, request);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        request.done(figures, error);
+        return;
+    }
+
+    auto result = std::make_shared<std::pair<Figures, std::exception_ptr>>();
+    AccountMovementStore *store = m_store.get();
+    m_thread = QThread::create([store, request, result] {
+        try {
+            result->first = gather(*store, request);
+        } catch (...) {
+            result->second = std::current_exception();
+        }
+    });
+    m_thread->setObjectName(QStringLiteral("AccountMovementLoader"));
+    connect(m_thread, &QThread::finished, this, [this, result, done = request.done] {
+        m_thread->deleteLater();
+        m_thread = nullptr;
+        done(result->first, result->second);
+        if (m_pending && !m_thread) {
+            std::unique_ptr<Request> next = std::move(m_pending);
+            start(std::move(*next));
+        }
+    });
+    m_thread->start();
+}
+
+} // namespace erp

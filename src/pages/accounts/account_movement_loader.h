@@ -1,0 +1,67 @@
+#pragma once
+
+#include "database/accounts/account_movement_store.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace erp {
+
+class Database;
+
+// Gathers the accounts movement list on a read-only connection of its own, on
+// a worker thread, so the window keeps answering while years of money records
+// are read. The gathered rows stay on that connection: once a gathering has
+// ended, store() answers period totals and pages from them on the window's
+// thread. A file without a path (a test's in-memory one) is gathered at once
+// on the live connection instead.
+class AccountMovementLoader : public QObject {
+    Q_OBJECT
+
+public:
+    struct Figures {
+        AccountMovementStore::Balances balances;
+        AccountMovementStore::Totals totals;
+    };
+    // `error` is null when the figures were read.
+    using Done = std::function<void(const Figures &figures, std::exception_ptr error)>;
+
+    explicit AccountMovementLoader(Database &live, QObject *parent = nullptr);
+    // Interrupts a gathering still running and waits for its thread.
+    ~AccountMovementLoader() override;
+
+    // Gathers every record again and reads the figures of `branch` and
+    // `period`; `done` runs on this object's thread. Asked while a gathering
+    // runs, it starts once that one has ended and delivered.
+    void refresh(const QString &developerBranch, const QString &branch, const QString &period, const QDate &today,
+                 Done done);
+    bool isRunning() const { return m_thread != nullptr; }
+    // The rows of the last gathering; not to be used while one runs.
+    const AccountMovementStore &store() const { return *m_store; }
+
+private:
+    struct Request {
+        QString developerBranch;
+        QString branch;
+        QString period;
+        QDate today;
+        Done done;
+    };
+    void start(Request request);
+    static Figures gather(AccountMovementStore &store, const Request &request);
+
+    Database &m_live;
+    std::unique_ptr<Database> m_own;
+    std::unique_ptr<AccountMovementStore> m_store;
+    QThread *m_thread = nullptr;
+    std::unique_ptr<Request> m_pending;
+};
+
+} // namespace erp
