@@ -1,6 +1,6 @@
 // Measures the E-Sevai counter's screen on a private copy of the five-year
-// data set with 20,000 counter bills: the page opened with today's cards and
-// the history's first page, a history search, the report for a year and for
+// data set with 20,000 counter bills: the page opened with today's cards (each
+// tab reads its list when first shown), the history's first page, a search, the report for a year and for
 // everything, and the receipt and bill PDFs of one stored bill.
 //
 // Usage: bench_esavai_page [folder] [--runs N]
@@ -52,7 +52,7 @@ int main(int argc, char **argv)
             page.resize(1280, 720);
         }));
     }
-    benchReport("page open: today's cards and the history's first page (target 50)", open);
+    benchReport("page open: today's cards, the bill form (target 50)", open);
 
     EsavaiDashboardPage page(session, db);
     page.resize(1280, 720);

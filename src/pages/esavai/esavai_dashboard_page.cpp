@@ -140,11 +140,6 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
         if (m_tabs->widget(index) == managed)
             managed->load();
     });
-    // The history shows a bill saved on the first tab when it is looked at next.
-    connect(m_tabs, &QTabWidget::currentChanged, history, [this, history](int index) {
-        if (m_tabs->widget(index) == history)
-            history->reload();
-    });
     layout->addWidget(m_tabs, 1);
 
     reload();

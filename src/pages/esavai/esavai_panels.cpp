@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -111,11 +112,18 @@ EsavaiExpensePanel::EsavaiExpensePanel(Database &database, QWidget *parent) : QW
     m_recent = new QListWidget(this);
     m_recent->setObjectName(QStringLiteral("esavaiRecentExpenses"));
     layout->addWidget(m_recent, 1);
-    load();
+}
+
+void EsavaiExpensePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded)
+        load();
 }
 
 void EsavaiExpensePanel::load()
 {
+    m_loaded = true;
     try {
         const Rows expenses = EsavaiExpenseStore(m_database).esavaiExpenses();
         m_recent->clear();
@@ -257,7 +265,13 @@ EsavaiHistoryPanel::EsavaiHistoryPanel(SessionContext &session, Database &databa
     m_more->hide();
     connect(m_more, &QPushButton::clicked, this, &EsavaiHistoryPanel::loadMore);
     layout->addWidget(m_more, 0, Qt::AlignHCenter);
-    reload();
+}
+
+void EsavaiHistoryPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        reload();
 }
 
 void EsavaiHistoryPanel::reload()
@@ -402,7 +416,13 @@ EsavaiReportPanel::EsavaiReportPanel(Database &database, QWidget *parent) : QWid
     rule->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(rule);
     layout->addStretch();
-    load();
+}
+
+void EsavaiReportPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded)
+        load();
 }
 
 std::pair<QDate, QDate> EsavaiReportPanel::periodBounds(const QString &period, const QDate &today)
@@ -438,6 +458,7 @@ QString EsavaiReportPanel::tileText(const QString &label) const
 
 void EsavaiReportPanel::load()
 {
+    m_loaded = true;
     const auto [first, last] = periodBounds(m_period->currentText(), QDate::currentDate());
     try {
         const QVariantMap summary = EsavaiBillStore(m_database)

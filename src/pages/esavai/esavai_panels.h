@@ -38,8 +38,13 @@ public:
     QStringList recentTitles() const;
     void save();
 
+protected:
+    // The list is read when the tab is first looked at, not with the page.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void load();
+    bool m_loaded = false;
 
     Database &m_database;
     std::function<void()> m_onSaved;
@@ -74,6 +79,11 @@ public:
     // "Print / PDF" on the bill shown at this row: its stored figures and lines.
     void printRow(int row);
 
+protected:
+    // Read each time the tab is looked at, so a bill saved on the first tab
+    // shows; nothing is read with the page.
+    void showEvent(QShowEvent *event) override;
+
 private:
     SessionContext &m_session;
     Database &m_database;
@@ -106,8 +116,13 @@ public:
     QString tileText(const QString &label) const;
     void setPeriod(const QString &period);
 
+protected:
+    // The figures are read when the tab is first looked at, not with the page.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void load();
+    bool m_loaded = false;
 
     Database &m_database;
     QComboBox *m_period = nullptr;

@@ -265,7 +265,10 @@ TEST_F(EsavaiDashboardPageTest, ExpensesAreSavedAfterTheDoubleEntryWarning)
                 {QStringLiteral("category"), QStringLiteral("Paper Purchase")},
                 {QStringLiteral("amount"), 10.0}});
     }
+    // The list is read when the panel is first shown, and holds the newest 30.
     EsavaiExpensePanel fresh(*db);
+    EXPECT_TRUE(fresh.recentTitles().isEmpty());
+    fresh.show();
     EXPECT_EQ(fresh.recentTitles().size(), 30);
 }
 
