@@ -11,6 +11,7 @@
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -147,15 +149,15 @@ EsavaiBillForm::EsavaiBillForm(SessionContext &session, Database &database, QWid
 
     auto *payment = card(content, QStringLiteral("esavaiPaymentCard"));
     auto *paymentLayout = new QGridLayout(payment);
-    paymentLayout->addWidget(new QLabel(QStringLiteral("Payment Mode"), payment), 0, 0);
     m_paymentMode = new QComboBox(payment);
     m_paymentMode->setObjectName(QStringLiteral("esavaiPaymentMode"));
     m_paymentMode->addItems(
         {QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank"), QStringLiteral("Mixed")});
-    paymentLayout->addWidget(m_paymentMode, 1, 0);
-    paymentLayout->addWidget(new QLabel(QStringLiteral("Received Now"), payment), 0, 1);
     m_received = field(QStringLiteral("esavaiReceived"), QString(), payment);
-    paymentLayout->addWidget(m_received, 1, 1);
+    m_pairRows.append({paymentLayout,
+                       {{new QLabel(QStringLiteral("Payment Mode"), payment), m_paymentMode},
+                        {new QLabel(QStringLiteral("Received Now"), payment), m_received}},
+                       kWideWidth});
     layout->addWidget(payment);
 
     m_remarks = new QPlainTextEdit(content);
@@ -192,6 +194,7 @@ EsavaiBillForm::EsavaiBillForm(SessionContext &session, Database &database, QWid
     layout->addStretch();
 
     setKind(m_kind);
+    applyWidth();
 }
 
 void EsavaiBillForm::buildCustomerCard(QVBoxLayout *layout)
@@ -200,13 +203,13 @@ void EsavaiBillForm::buildCustomerCard(QVBoxLayout *layout)
     auto *box = new QVBoxLayout(frame);
     box->addWidget(heading(QStringLiteral("Customer"), frame));
     auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("Customer Name (optional)"), frame), 0, 0);
-    fields->addWidget(new QLabel(QStringLiteral("Mobile Number"), frame), 0, 1);
     m_name = field(QStringLiteral("esavaiCustomerName"), QStringLiteral("Type first 2 letters"), frame);
     m_mobile = field(QStringLiteral("esavaiCustomerMobile"), QString(), frame);
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    fields->addWidget(m_name, 1, 0);
-    fields->addWidget(m_mobile, 1, 1);
+    m_pairRows.append({fields,
+                       {{new QLabel(QStringLiteral("Customer Name (optional)"), frame), m_name},
+                        {new QLabel(QStringLiteral("Mobile Number"), frame), m_mobile}},
+                       kCustomerWideWidth});
     box->addLayout(fields);
     m_suggestionList = new QListWidget(frame);
     m_suggestionList->setObjectName(QStringLiteral("esavaiCustomerSuggestions"));
@@ -262,11 +265,8 @@ void EsavaiBillForm::buildWorkCard(QVBoxLayout *layout)
     m_workCard = card(this, QStringLiteral("esavaiWorkCard"));
     auto *box = new QVBoxLayout(m_workCard);
     box->addWidget(heading(QStringLiteral("E-Sevai Work"), m_workCard));
+    box->addWidget(new QLabel(QStringLiteral("Work Type"), m_workCard));
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Work Type"), m_workCard), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Cash Use (from Bank Account)"), m_workCard), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Cash In / Customer Charge"), m_workCard), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Total Sale / E-Sevai Income"), m_workCard), 0, 3);
     m_workType = field(QStringLiteral("esavaiWorkType"),
                        QStringLiteral("Example: Aadhaar / PAN / EB / Certificate / Online Application"), m_workCard);
     m_cashUse = field(QStringLiteral("esavaiCashUse"), QString(), m_workCard);
@@ -276,11 +276,12 @@ void EsavaiBillForm::buildWorkCard(QVBoxLayout *layout)
     QFont bold = m_incomeBox->font();
     bold.setBold(true);
     m_incomeBox->setFont(bold);
-    grid->addWidget(m_workType, 1, 0);
-    grid->addWidget(m_cashUse, 1, 1);
-    grid->addWidget(m_cashIn, 1, 2);
-    grid->addWidget(m_incomeBox, 1, 3);
-    grid->setColumnStretch(0, 2);
+    box->addWidget(m_workType);
+    m_pairRows.append({grid,
+                       {{new QLabel(QStringLiteral("Cash Use (from Bank Account)"), m_workCard), m_cashUse},
+                        {new QLabel(QStringLiteral("Cash In / Customer Charge"), m_workCard), m_cashIn},
+                        {new QLabel(QStringLiteral("Total Sale / E-Sevai Income"), m_workCard), m_incomeBox}},
+                       kWorkWideWidth});
     box->addLayout(grid);
     box->addWidget(note(QStringLiteral("P&L uses only Cash In − Cash Use as E-Sevai service income. Cash Use and Cash "
                                        "In stay separate in Cash Flow."),
@@ -295,8 +296,10 @@ void EsavaiBillForm::addLine()
     Line line;
     line.row = new QWidget(m_xeroxCard);
     line.row->setObjectName(QStringLiteral("esavaiLine"));
-    auto *row = new QHBoxLayout(line.row);
+    // Below kWideWidth the product stands above the rest of its line.
+    auto *row = new QBoxLayout(QBoxLayout::LeftToRight, line.row);
     row->setContentsMargins(0, 0, 0, 0);
+    auto *figures = new QHBoxLayout;
     line.product = field(QStringLiteral("esavaiLineProduct"), QStringLiteral("Product / Xerox Type"), line.row);
     line.quantity = field(QStringLiteral("esavaiLineQuantity"), QStringLiteral("Qty"), line.row);
     line.quantity->setText(QStringLiteral("1"));
@@ -309,10 +312,13 @@ void EsavaiBillForm::addLine()
     line.remove->setToolTip(QStringLiteral("Delete"));
     line.remove->setAutoDefault(false);
     row->addWidget(line.product, 4);
-    row->addWidget(line.quantity, 1);
-    row->addWidget(line.price, 1);
-    row->addWidget(line.total);
-    row->addWidget(line.remove);
+    figures->addWidget(line.quantity, 1);
+    figures->addWidget(line.price, 1);
+    figures->addWidget(line.total);
+    figures->addWidget(line.remove);
+    row->addLayout(figures, 2);
+    line.layout = row;
+    placeLine(line);
     m_linesLayout->addWidget(line.row);
     connect(line.quantity, &QLineEdit::textChanged, this, &EsavaiBillForm::refresh);
     connect(line.price, &QLineEdit::textChanged, this, &EsavaiBillForm::refresh);
@@ -320,6 +326,44 @@ void EsavaiBillForm::addLine()
     connect(line.remove, &QPushButton::clicked, this, [this, rowWidget] { removeLine(rowWidget); });
     m_lines.append(line);
     refresh();
+}
+
+void EsavaiBillForm::placeLine(const Line &line) const
+{
+    line.layout->setDirection(width() >= kWideWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void EsavaiBillForm::placePairs(const PairRow &row, bool wide)
+{
+    for (const auto &[label, input] : row.pairs) {
+        row.grid->removeWidget(label);
+        row.grid->removeWidget(input);
+    }
+    for (int i = 0; i < row.pairs.size(); ++i) {
+        const auto &[label, input] = row.pairs.at(i);
+        if (wide) {
+            row.grid->addWidget(label, 0, i);
+            row.grid->addWidget(input, 1, i);
+        } else {
+            row.grid->addWidget(label, 2 * i, 0);
+            row.grid->addWidget(input, 2 * i + 1, 0);
+        }
+        row.grid->setColumnStretch(i, wide || i == 0 ? 1 : 0);
+    }
+}
+
+void EsavaiBillForm::applyWidth()
+{
+    for (const PairRow &row : std::as_const(m_pairRows))
+        placePairs(row, width() >= row.wideFrom);
+    for (const Line &line : std::as_const(m_lines))
+        placeLine(line);
+}
+
+void EsavaiBillForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyWidth();
 }
 
 void EsavaiBillForm::removeLine(QWidget *row)

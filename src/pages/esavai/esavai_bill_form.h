@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QButtonGroup;
+class QGridLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -34,6 +36,12 @@ class SessionContext;
 class EsavaiBillForm : public QWidget {
     Q_OBJECT
 public:
+    // Widths from which fields stand side by side: the payment fields and a
+    // Xerox line, the work figures, the customer's name and mobile.
+    static constexpr int kWideWidth = 700;
+    static constexpr int kWorkWideWidth = 720;
+    static constexpr int kCustomerWideWidth = 650;
+
     EsavaiBillForm(SessionContext &session, Database &database, QWidget *parent = nullptr);
     ~EsavaiBillForm() override;
 
@@ -57,6 +65,9 @@ public:
     void addLine();
     void save();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 Q_SIGNALS:
     // The stored bill read back, and its lines, once a save has succeeded.
     void billSaved(const QVariantMap &bill, const QList<QVariantMap> &items);
@@ -69,7 +80,18 @@ private:
         QLineEdit *price = nullptr;
         QLabel *total = nullptr;
         QPushButton *remove = nullptr;
+        QBoxLayout *layout = nullptr;
     };
+    // Label-over-field pairs: side by side from `wideFrom` px, else one pair
+    // above the next.
+    struct PairRow {
+        QGridLayout *grid = nullptr;
+        QList<std::pair<QWidget *, QWidget *>> pairs;
+        int wideFrom = 0;
+    };
+    static void placePairs(const PairRow &row, bool wide);
+    void placeLine(const Line &line) const;
+    void applyWidth();
 
     void buildCustomerCard(QVBoxLayout *layout);
     void buildXeroxCard(QVBoxLayout *layout);
@@ -115,6 +137,7 @@ private:
     QLineEdit *m_cashUse = nullptr;
     QLineEdit *m_cashIn = nullptr;
     QLabel *m_incomeBox = nullptr;
+    QList<PairRow> m_pairRows;
     QComboBox *m_paymentMode = nullptr;
     QLineEdit *m_received = nullptr;
     QPlainTextEdit *m_remarks = nullptr;

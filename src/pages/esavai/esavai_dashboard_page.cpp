@@ -9,16 +9,21 @@
 #include "widgets/internal_expense_panel.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
+#include "widgets/wrap_layout.h"
 
 #include <QDate>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace erp {
 
@@ -54,21 +59,27 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
     }
     m_permitted = true;
 
-    auto *layout = new QVBoxLayout(this);
+    // The header block (title, cards, load failure), the tab bar and the tab
+    // pages are placed by applyWidth(): one above the other when wide; below
+    // kWideWidth the tab bar stays on top and the rest scrolls as one, so the
+    // header scrolls away above the tab page.
+    m_header = new QWidget(this);
+    auto *layout = new QVBoxLayout(m_header);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(QStringLiteral("E-Sevai Dashboard"), this);
+    auto *title = new QLabel(QStringLiteral("E-Sevai Dashboard"), m_header);
     QFont big = title->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.6);
     title->setFont(big);
     titles->addWidget(title);
-    auto *subtitle = new QLabel(QStringLiteral("Kelvanur • Non-GST • Separate Billing"), this);
+    auto *subtitle = new QLabel(QStringLiteral("Kelvanur • Non-GST • Separate Billing"), m_header);
     subtitle->setStyleSheet(QStringLiteral("color: #6b7280;"));
     titles->addWidget(subtitle);
     header->addLayout(titles);
     header->addStretch();
-    auto *refresh = new QToolButton(this);
+    auto *refresh = new QToolButton(m_header);
     refresh->setObjectName(QStringLiteral("esavaiRefresh"));
     MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), QColor(0x37, 0x41, 0x51), QStringLiteral("↻"));
     refresh->setToolTip(QStringLiteral("Refresh"));
@@ -76,18 +87,17 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
     header->addWidget(refresh);
     layout->addLayout(header);
 
-    m_cardsOrProgress = new QStackedWidget(this);
+    m_cardsOrProgress = new QStackedWidget(m_header);
     auto *progress = new QProgressBar(m_cardsOrProgress);
     progress->setRange(0, 0);
     m_cardsOrProgress->addWidget(progress);
     auto *cards = new QWidget(m_cardsOrProgress);
-    auto *cardRow = new QHBoxLayout(cards);
+    auto *cardRow = new WrapLayout(cards, 8);
     cardRow->setContentsMargins(0, 0, 0, 0);
-    cardRow->setSpacing(8);
     for (const CardSpec &spec : kCards) {
         auto *frame = new QFrame(cards);
+        frame->setObjectName(QStringLiteral("esavaiCardFrame_") + QString::fromUtf8(spec.key));
         frame->setFrameShape(QFrame::StyledPanel);
-        frame->setMinimumWidth(150);
         auto *box = new QVBoxLayout(frame);
         auto *label = new QLabel(QString::fromUtf8(spec.label), frame);
         label->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
@@ -100,49 +110,115 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
         box->addWidget(label);
         box->addWidget(value);
         cardRow->addWidget(frame);
+        m_cardFrames.append(frame);
         m_cards.append({QString::fromUtf8(spec.label), value});
     }
-    cardRow->addStretch();
     m_cardsOrProgress->addWidget(cards);
     layout->addWidget(m_cardsOrProgress);
-    m_loadFailure = new QLabel(this);
+    m_loadFailure = new QLabel(m_header);
     m_loadFailure->setObjectName(QStringLiteral("esavaiLoadFailure"));
     m_loadFailure->setStyleSheet(QStringLiteral("color: #b91c1c;"));
     m_loadFailure->setWordWrap(true);
     m_loadFailure->hide();
     layout->addWidget(m_loadFailure);
 
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("esavaiTabs"));
-    m_tabs->setUsesScrollButtons(true);
-    auto *form = new EsavaiBillForm(session, database, m_tabs);
+    m_tabBar = new QTabBar(this);
+    m_tabBar->setObjectName(QStringLiteral("esavaiTabs"));
+    m_tabBar->setUsesScrollButtons(true);
+    m_tabBar->setExpanding(false);
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("esavaiTabPages"));
+    connect(m_tabBar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    const auto addTab = [this](QWidget *page, const char *icon, const QString &text) {
+        m_pages->addWidget(page);
+        m_tabBar->addTab(MaterialIcons::icon(QString::fromLatin1(icon), QColor(0x37, 0x41, 0x51)), text);
+    };
+    auto *form = new EsavaiBillForm(session, database, m_pages);
     form->setObjectName(QStringLiteral("esavaiBillForm"));
     form->setOnSaved([this] { reload(); });
-    m_tabs->addTab(form, MaterialIcons::icon(QStringLiteral("add_card"), QColor(0x37, 0x41, 0x51)),
-                   QStringLiteral("New Bill"));
-    const QColor iconColour(0x37, 0x41, 0x51);
-    auto *expenses = new EsavaiExpensePanel(database, m_tabs);
+    addTab(form, "add_card", QStringLiteral("New Bill"));
+    auto *expenses = new EsavaiExpensePanel(database, m_pages);
     expenses->setObjectName(QStringLiteral("esavaiExpensePanel"));
     expenses->setOnSaved([this] { reload(); });
-    m_tabs->addTab(expenses, MaterialIcons::icon(QStringLiteral("money_off"), iconColour), QStringLiteral("Expenses"));
-    auto *history = new EsavaiHistoryPanel(session, database, m_tabs);
+    addTab(expenses, "money_off", QStringLiteral("Expenses"));
+    auto *history = new EsavaiHistoryPanel(session, database, m_pages);
     history->setObjectName(QStringLiteral("esavaiHistoryPanel"));
-    m_tabs->addTab(history, MaterialIcons::icon(QStringLiteral("history"), iconColour), QStringLiteral("Bill History"));
-    auto *report = new EsavaiReportPanel(database, m_tabs);
+    addTab(history, "history", QStringLiteral("Bill History"));
+    auto *report = new EsavaiReportPanel(database, m_pages);
     report->setObjectName(QStringLiteral("esavaiReportPanel"));
-    m_tabs->addTab(report, MaterialIcons::icon(QStringLiteral("assessment"), iconColour), QStringLiteral("Reports"));
-    auto *managed = new InternalExpensePanel(session, database, false, m_tabs);
+    addTab(report, "assessment", QStringLiteral("Reports"));
+    auto *managed = new InternalExpensePanel(session, database, false, m_pages);
     managed->setObjectName(QStringLiteral("esavaiManagedExpenses"));
-    m_tabs->addTab(managed, MaterialIcons::icon(QStringLiteral("edit_note"), iconColour),
-                   QStringLiteral("Manage Expenses"));
+    addTab(managed, "edit_note", QStringLiteral("Manage Expenses"));
     // An expense saved on the "Expenses" tab shows here when it is looked at next.
-    connect(m_tabs, &QTabWidget::currentChanged, managed, [this, managed](int index) {
-        if (m_tabs->widget(index) == managed)
+    connect(m_pages, &QStackedWidget::currentChanged, managed, [this, managed](int index) {
+        if (m_pages->widget(index) == managed)
             managed->load();
     });
-    layout->addWidget(m_tabs, 1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("esavaiNarrowScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scrollBody = new QWidget(m_scroll);
+    auto *scrollColumn = new QVBoxLayout(m_scrollBody);
+    scrollColumn->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setWidget(m_scrollBody);
+    m_outer = new QVBoxLayout(this);
+    applyWidth();
 
     reload();
+}
+
+void EsavaiDashboardPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_permitted)
+        applyWidth();
+}
+
+int EsavaiDashboardPage::cardWidth(int available)
+{
+    return available >= kCardsWideWidth ? 190 : std::max(0, (available - 8) / 2);
+}
+
+void EsavaiDashboardPage::applyWidth()
+{
+    const int available = m_outer->contentsRect().width() > 0 ? m_outer->contentsRect().width() : width();
+    for (QFrame *frame : std::as_const(m_cardFrames))
+        frame->setFixedWidth(cardWidth(available));
+    const bool narrow = width() < kWideWidth;
+    if (m_placed && narrow == m_narrow)
+        return;
+    m_placed = true;
+    m_narrow = narrow;
+    auto *scrollColumn = static_cast<QVBoxLayout *>(m_scrollBody->layout());
+    for (QWidget *widget : {m_header, static_cast<QWidget *>(m_tabBar), static_cast<QWidget *>(m_pages),
+                            static_cast<QWidget *>(m_scroll)}) {
+        m_outer->removeWidget(widget);
+        scrollColumn->removeWidget(widget);
+    }
+    if (narrow) {
+        m_outer->addWidget(m_tabBar);
+        m_outer->addWidget(m_scroll, 1);
+        m_header->setParent(m_scrollBody);
+        m_pages->setParent(m_scrollBody);
+        scrollColumn->addWidget(m_header);
+        scrollColumn->addWidget(m_pages, 1);
+        // The tab page needs room of its own inside the scrolling column.
+        m_pages->setMinimumHeight(kNarrowPageHeight);
+        m_scroll->show();
+    } else {
+        m_header->setParent(this);
+        m_pages->setParent(this);
+        m_outer->addWidget(m_header);
+        m_outer->addWidget(m_tabBar);
+        m_outer->addWidget(m_pages, 1);
+        m_pages->setMinimumHeight(0);
+        m_scroll->hide();
+    }
+    m_header->show();
+    m_pages->show();
 }
 
 void EsavaiDashboardPage::buildRefusal(const QString &text)

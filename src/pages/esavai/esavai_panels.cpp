@@ -9,6 +9,8 @@
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
+#include "widgets/wrap_layout.h"
+
 #include <QComboBox>
 #include <QDateTime>
 #include <QFrame>
@@ -379,16 +381,16 @@ EsavaiReportPanel::EsavaiReportPanel(Database &database, QWidget *parent) : QWid
     m_loadFailure = failureLabel(this, QStringLiteral("esavaiReportLoadFailure"));
     layout->addWidget(m_loadFailure);
 
-    auto *tiles = new QGridLayout;
-    tiles->setSpacing(10);
+    auto *tileRow = new QWidget(this);
+    auto *tiles = new WrapLayout(tileRow, 10);
+    tiles->setContentsMargins(0, 0, 0, 0);
     const std::pair<const char *, const char *> specs[] = {
         {"Xerox Income", "xerox_income"}, {"E-Sevai Service Income", "esavai_income"},
         {"Cash In", "cash_in"},           {"Bank Cash Used", "cash_use"},
         {"E-Sevai Expenses", "expenses"}, {"E-Sevai Net Profit", "net_profit"},
     };
-    int index = 0;
     for (const auto &[label, key] : specs) {
-        auto *tile = new QFrame(this);
+        auto *tile = new QFrame(tileRow);
         tile->setFrameShape(QFrame::StyledPanel);
         tile->setFixedWidth(230);
         auto *box = new QVBoxLayout(tile);
@@ -401,11 +403,10 @@ EsavaiReportPanel::EsavaiReportPanel(Database &database, QWidget *parent) : QWid
         big.setPointSizeF(big.pointSizeF() * 1.4);
         value->setFont(big);
         box->addWidget(value);
-        tiles->addWidget(tile, index / 3, index % 3);
+        tiles->addWidget(tile);
         m_tiles.append({QString::fromUtf8(label), value});
-        ++index;
     }
-    layout->addLayout(tiles);
+    layout->addWidget(tileRow);
     auto *rule =
         new QLabel(QStringLiteral("Accounting rule: Xerox revenue + E-Sevai service margin are income. Customer "
                                   "pass-through bank usage is shown in Cash Flow but is not treated as an "

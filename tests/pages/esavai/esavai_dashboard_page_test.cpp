@@ -397,3 +397,64 @@ TEST_F(EsavaiDashboardPageTest, TheReportNetsExpensesAgainstIncomeOnly)
 
 } // namespace
 } // namespace erp::test
+
+namespace erp::test {
+namespace {
+
+// Where the user finds things as the window narrows: the header scrolls away
+// above the tab page below 700 px, cards go two to a row below 600 px, and
+// the form's pairs stand one above the other below their own widths.
+TEST_F(EsavaiDashboardPageTest, NarrowWindowsStackTheLayoutAtEachWidth)
+{
+    struct Case {
+        int width;
+        bool narrow;
+    };
+    for (const Case &c : {Case{1280, false}, Case{700, false}, Case{699, true}, Case{420, true}}) {
+        SCOPED_TRACE(c.width);
+        page->resize(c.width, 720);
+        QApplication::processEvents();
+        ASSERT_EQ(page->width(), c.width)
+            << "minimum " << page->minimumSizeHint().width() << " form " << form->minimumSizeHint().width();
+        EXPECT_EQ(page->isNarrow(), c.narrow);
+        auto *scroll = child<QWidget>(page.get(), "esavaiNarrowScroll");
+        EXPECT_EQ(scroll->isVisible(), c.narrow);
+        auto *tabs = child<QWidget>(page.get(), "esavaiTabs");
+        auto *refresh = child<QWidget>(page.get(), "esavaiRefresh");
+        const int tabsTop = tabs->mapTo(page.get(), QPoint()).y();
+        const int headerTop = refresh->mapTo(page.get(), QPoint()).y();
+        // Wide: the header above the tab bar; narrow: the tab bar on top.
+        EXPECT_EQ(tabsTop < headerTop, c.narrow);
+        auto *card = child<QWidget>(page.get(), "esavaiCardFrame_cash_in");
+        EXPECT_EQ(card->width(), c.width >= 600 ? 190 : EsavaiDashboardPage::cardWidth(c.width - 2 * 11))
+            << "available " << c.width;
+    }
+}
+
+TEST_F(EsavaiDashboardPageTest, FormPairsStandSideBySideOnlyFromTheirWidths)
+{
+    EsavaiBillForm lone(*session, *db);
+    struct Case {
+        int width;
+        bool nameBesideMobile;
+        bool paymentSideBySide;
+        bool lineInOneRow;
+    };
+    for (const Case &c : {Case{900, true, true, true}, Case{700, true, true, true}, Case{680, true, false, false},
+                          Case{640, false, false, false}}) {
+        SCOPED_TRACE(c.width);
+        lone.resize(c.width, 900);
+        lone.show();
+        QApplication::processEvents();
+        const auto top = [&lone](const char *name) {
+            QWidget *widget = child<QWidget>(&lone, name);
+            return widget->mapTo(&lone, QPoint()).y();
+        };
+        EXPECT_EQ(top("esavaiCustomerName") == top("esavaiCustomerMobile"), c.nameBesideMobile);
+        EXPECT_EQ(top("esavaiPaymentMode") == top("esavaiReceived"), c.paymentSideBySide);
+        EXPECT_EQ(top("esavaiLineProduct") == top("esavaiLineQuantity"), c.lineInOneRow);
+    }
+}
+
+} // namespace
+} // namespace erp::test
