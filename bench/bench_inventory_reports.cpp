@@ -1,5 +1,6 @@
 // Times the inventory dashboard and its three reports on the five-year data
-// set as the UI thread sees them: the dashboard load, each report's first
+// set as the UI thread sees them (and, for what is read on a worker thread,
+// the wall time until it is shown): the dashboard load, each report's first
 // page, a search keystroke and a filter change on the stock report, a
 // movement page and the movement cards for one year's dates, and the stock
 // report PDF of 500 products and of every product. Works on a copy (the
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <cstdio>
@@ -51,6 +53,26 @@ template <typename Page> void openPage(std::vector<double> &times, const std::fu
     }));
 }
 
+// A page whose figures are read on a worker thread: the window's share of
+// opening it, then the wall time until `busy` says its figures are shown.
+template <typename Page>
+void openThenWait(std::vector<double> &opened, std::vector<double> &shown, const std::function<Page *()> &make,
+                  const std::function<bool(const Page &)> &busy)
+{
+    std::unique_ptr<Page> page;
+    QElapsedTimer wall;
+    wall.start();
+    opened.push_back(benchMillis([&] {
+        page.reset(make());
+        page->resize(1280, 720);
+        page->show();
+        settle();
+    }));
+    while (busy(*page))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    shown.push_back(wall.nsecsElapsed() / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -72,13 +94,17 @@ int main(int argc, char **argv)
         StockMovementStore::ensureIndex(db);
     const auto today = [] { return QDate(2026, 12, 16); };
 
-    std::vector<double> dashboard, stockReport, valuation, movement, keystroke, filter, yearPage, yearCards;
+    std::vector<double> dashboard, dashboardShown, movementShown, stockReport, valuation, movement, keystroke, filter,
+        yearPage, yearCards;
     for (int run = 0; run < runs; ++run) {
-        openPage<InventoryDashboardPage>(dashboard, [&] { return new InventoryDashboardPage(session, db, nullptr); });
+        openThenWait<InventoryDashboardPage>(
+            dashboard, dashboardShown, [&] { return new InventoryDashboardPage(session, db, nullptr); },
+            [](const InventoryDashboardPage &page) { return page.isLoading(); });
         openPage<InventoryValuationProfitReportPage>(valuation,
                                                      [&] { return new InventoryValuationProfitReportPage(db); });
-        openPage<InventoryStockMovementReportPage>(movement,
-                                                   [&] { return new InventoryStockMovementReportPage(db, today); });
+        openThenWait<InventoryStockMovementReportPage>(
+            movement, movementShown, [&] { return new InventoryStockMovementReportPage(db, today); },
+            [](const InventoryStockMovementReportPage &page) { return page.isLoading() || page.isReadingTotals(); });
         InventoryStockReportPage page(session, db);
         page.resize(1280, 720);
         stockReport.push_back(benchMillis([&] {
@@ -121,10 +147,12 @@ int main(int argc, char **argv)
             pdfAll.push_back(benchMillis([&] { StockReportPdf::build(content); }));
         }
     }
-    benchReport("open the inventory dashboard (load and draw)", dashboard);
+    benchReport("open the inventory dashboard (window thread)", dashboard);
+    benchReport("dashboard figures shown after (read off the window's thread)", dashboardShown);
     benchReport("open the stock report, first page", stockReport);
     benchReport("open the valuation report, first page", valuation);
-    benchReport("open the stock movement report, first page", movement);
+    benchReport("open the stock movement report (window thread)", movement);
+    benchReport("movement cards and first page shown after", movementShown);
     benchReport("stock report search keystroke", keystroke);
     benchReport("stock report filter change", filter);
     benchReport("movement page for one year's dates", yearPage);

@@ -14,6 +14,7 @@
 #include "services/session/session_context.h"
 #include "utils/app_date.h"
 #include "widgets/app_bar.h"
+#include "widgets/background_read.h"
 #include "widgets/filled_button.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
@@ -107,6 +108,7 @@ InventoryDashboardPage::InventoryDashboardPage(SessionContext &session, Database
                                                QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_sync(sync), m_store(database)
 {
+    m_read = new BackgroundRead(database, this);
     setObjectName(QStringLiteral("inventoryDashboardPage"));
     auto *appBar = new AppBar(QStringLiteral("Product / Item Dashboard"), this);
     appBar->setFilled(ThemePalette::color(ThemeColor::Primary));
@@ -273,25 +275,20 @@ void InventoryDashboardPage::loadDashboard()
     // The detail area starts again at the analytics view after every load.
     while (m_detail->depth() > 1)
         m_detail->pop();
-    QPointer<InventoryDashboardPage> self(this);
-    try {
-        InventoryDashboardFigures read = m_store.load();
-        if (!self)
-            return;
-        m_figures = std::move(read);
-    } catch (const std::exception &error) {
-        if (!self)
-            return;
-        m_loading = false;
-        m_refresh->setEnabled(true);
-        m_body->setCurrentIndex(1);
-        ScreenFailure::show(this, QStringLiteral("Error loading Product / Item dashboard: "), error);
-        return;
-    }
-    m_loading = false;
-    m_refresh->setEnabled(true);
-    showFigures();
-    m_body->setCurrentIndex(1);
+    // The figures are summed off the window's thread; the page answers
+    // meanwhile and fills in when they arrive.
+    m_read->start([](Database &connection) { return std::any(InventoryDashboardStore(connection).load()); },
+                  [this](const std::any &result, const QString &error) {
+                      m_loading = false;
+                      m_refresh->setEnabled(true);
+                      m_body->setCurrentIndex(1);
+                      if (!error.isEmpty()) {
+                          SnackBar::showError(this, QStringLiteral("Error loading Product / Item dashboard: ") + error);
+                          return;
+                      }
+                      m_figures = std::any_cast<InventoryDashboardFigures>(result);
+                      showFigures();
+                  });
 }
 
 void InventoryDashboardPage::showFigures()

@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace erp {
 
+class BackgroundRead;
+
 class Database;
 class InventoryKpiCard;
 class OfflineSyncController;
@@ -67,6 +69,7 @@ private:
     Database &m_database;
     OfflineSyncController *m_sync;
     InventoryDashboardStore m_store;
+    BackgroundRead *m_read = nullptr;
     InventoryDashboardFigures m_figures;
     bool m_loading = true;
 

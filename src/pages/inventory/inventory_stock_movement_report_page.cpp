@@ -5,9 +5,10 @@
 #include "pages/inventory/inventory_report_model.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
+#include "widgets/background_read.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/material_icons.h"
-#include "widgets/screen_failure.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -104,8 +105,25 @@ InventoryStockMovementReportPage::InventoryStockMovementReportPage(Database &dat
          QStringLiteral("Before"), QStringLiteral("After"), QStringLiteral("Unit Cost"), QStringLiteral("Reference"),
          QStringLiteral("Notes")},
         [this](int offset, int limit) { return m_store.page(query(), offset, limit); }, movementCell, this));
+    // The issue-row test reads by this index; an older file gets it once,
+    // built by the first read that finds it missing.
+    m_read = new BackgroundRead(
+        database,
+        [](Database &connection, const QString &path) {
+            if (StockMovementStore::hasIndex(connection))
+                return;
+            const std::unique_ptr<Database> writer = Database::open(path);
+            if (!StockMovementStore::hasIndex(*writer))
+                StockMovementStore::ensureIndex(*writer);
+        },
+        this);
     updateDateButtons();
     loadReport();
+}
+
+bool InventoryStockMovementReportPage::isReadingTotals() const
+{
+    return m_read->isRunning();
 }
 
 StockMovementQuery InventoryStockMovementReportPage::query() const
@@ -116,19 +134,19 @@ StockMovementQuery InventoryStockMovementReportPage::query() const
 void InventoryStockMovementReportPage::loadReport()
 {
     setLoading(true);
-    try {
-        // The issue-row test reads by this index; built once on an older file.
-        if (!StockMovementStore::hasIndex(m_database))
-            StockMovementStore::ensureIndex(m_database);
-        m_all = m_store.totals(StockMovementQuery{});
-    } catch (const std::exception &error) {
-        setLoading(false);
-        ScreenFailure::show(this, kLoadFailed, error);
-        return;
-    }
-    m_loaded = true;
-    setLoading(false);
-    applyFilter();
+    // The totals of every movement sum a million derived sale rows on a busy
+    // file: they are read off the window's thread.
+    m_read->start([](Database &connection) { return std::any(StockMovementStore(connection).totals({})); },
+                  [this](const std::any &result, const QString &error) {
+                      setLoading(false);
+                      if (!error.isEmpty()) {
+                          SnackBar::showError(this, kLoadFailed + error);
+                          return;
+                      }
+                      m_all = std::any_cast<StockMovementTotals>(result);
+                      m_loaded = true;
+                      applyFilter();
+                  });
 }
 
 void InventoryStockMovementReportPage::applyFilter()
@@ -138,15 +156,26 @@ void InventoryStockMovementReportPage::applyFilter()
     const StockMovementQuery current = query();
     const bool unfiltered =
         current.search.trimmed().isEmpty() && current.type == QLatin1String("ALL") && !current.from && !current.to;
-    StockMovementTotals shown = m_all;
-    try {
-        // Nothing narrows the list: the totals of the load are the shown ones.
-        if (!unfiltered)
-            shown = m_store.totals(current);
-    } catch (const std::exception &error) {
-        ScreenFailure::show(this, kLoadFailed, error);
+    // Nothing narrows the list: the totals of the load are the shown ones.
+    ++m_filterRead;
+    if (unfiltered) {
+        showTotals(m_all);
         return;
     }
+    m_read->start([current](Database &connection) { return std::any(StockMovementStore(connection).totals(current)); },
+                  [this, serial = m_filterRead](const std::any &result, const QString &error) {
+                      if (serial != m_filterRead)
+                          return;
+                      if (!error.isEmpty()) {
+                          SnackBar::showError(this, kLoadFailed + error);
+                          return;
+                      }
+                      showTotals(std::any_cast<StockMovementTotals>(result));
+                  });
+}
+
+void InventoryStockMovementReportPage::showTotals(const StockMovementTotals &shown)
+{
     setCard(QStringLiteral("Stock In"), QString::number(shown.stockIn));
     setCard(QStringLiteral("Stock Out"), QString::number(shown.stockOut));
     setCard(QStringLiteral("Net Movement"), QString::number(shown.net));

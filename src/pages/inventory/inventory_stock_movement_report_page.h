@@ -9,6 +9,8 @@ class QPushButton;
 
 namespace erp {
 
+class BackgroundRead;
+
 class Database;
 
 // "Stock Movement Report": every stock movement (history rows and the sale
@@ -36,10 +38,13 @@ public:
     void setDayPicker(PickDay pick) { m_pickDay = std::move(pick); }
     std::optional<QDate> fromDate() const { return m_from; }
     std::optional<QDate> toDate() const { return m_to; }
+    // True while the cards' totals are being read off the window's thread.
+    bool isReadingTotals() const;
 
 private:
     StockMovementQuery query() const;
     void updateDateButtons();
+    void showTotals(const StockMovementTotals &shown);
 
     Database &m_database;
     StockMovementStore m_store;
@@ -49,6 +54,9 @@ private:
     std::optional<QDate> m_to;
     StockMovementTotals m_all;
     bool m_loaded = false;
+    BackgroundRead *m_read = nullptr;
+    // Only the newest filter's totals are shown.
+    int m_filterRead = 0;
     QPushButton *m_fromButton = nullptr;
     QPushButton *m_toButton = nullptr;
     QPushButton *m_clear = nullptr;

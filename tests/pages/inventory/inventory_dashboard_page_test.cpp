@@ -47,7 +47,14 @@ protected:
         page->resize(1280, 720);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        waitLoaded();
         return page.get();
+    }
+
+    // The figures are read off the window's thread and fill in when they arrive.
+    void waitLoaded() const
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !page->isLoading(); }, 10000)) << "the dashboard never loaded";
     }
 
     InventoryKpiCard *card(const QString &title) const
@@ -139,6 +146,7 @@ TEST_F(InventoryDashboardPageTest, CardsMatchTheListsTheyOpenAndTheDetailAreaHol
     EXPECT_NE(qobject_cast<InventoryPage *>(page->detailStack()->top()), nullptr);
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("showDashboard")), Qt::LeftButton);
     EXPECT_EQ(page->detailStack()->depth(), 1);
+    waitLoaded();
 
     // The category dialog lists blanks as "Uncategorized" and opens the chosen one.
     erp::test::onNextModalDialog<QDialog>(page.get(), [](QDialog *dialog) {

@@ -143,6 +143,7 @@ TEST_F(InventoryPageListTest, TheInventoryWorkspaceOpensItsDashboardWhoseTotalCa
     std::unique_ptr<QWidget> screen(NavigationRegistry::create(NavigationTarget::InventoryProduct, context));
     auto *dashboard = qobject_cast<InventoryDashboardPage *>(screen.get());
     ASSERT_NE(dashboard, nullptr);
+    QTRY_VERIFY(!dashboard->isLoading());
     dashboard->openProductManagement(QStringLiteral("Total Products"));
     auto *inventory = qobject_cast<InventoryPage *>(dashboard->detailStack()->top());
     ASSERT_NE(inventory, nullptr);

@@ -249,6 +249,11 @@ TEST_F(InventoryReportPagesTest, MovementDatesMoveTogetherAndCardsFollowTheShown
                        {QStringLiteral("stock_after"), 1},
                        {QStringLiteral("entry_date"), QStringLiteral("not a date")}});
     auto *report = show(new InventoryStockMovementReportPage(*db, [] { return QDate(2025, 6, 15); }));
+    // The cards' totals are read off the window's thread.
+    const auto settled = [report] {
+        EXPECT_TRUE(QTest::qWaitFor([report] { return !report->isLoading() && !report->isReadingTotals(); }, 10000));
+    };
+    settled();
     QList<QStringList> rows = table();
     ASSERT_EQ(rows.size(), 2);
     // Ordered by the stored text: the unreadable date sorts first.
@@ -264,6 +269,7 @@ TEST_F(InventoryReportPagesTest, MovementDatesMoveTogetherAndCardsFollowTheShown
     });
     QTest::mouseClick(child<QPushButton>("toDate"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>("fromDate"), Qt::LeftButton);
+    settled();
     // A From after the To moves the To to it.
     EXPECT_EQ(report->toDate(), QDate(2025, 6, 20));
     EXPECT_EQ(child<QPushButton>("toDate")->text(), QStringLiteral("20-06-2025"));
@@ -274,6 +280,7 @@ TEST_F(InventoryReportPagesTest, MovementDatesMoveTogetherAndCardsFollowTheShown
     EXPECT_EQ(report->cardValue(QStringLiteral("Movement Value")), QStringLiteral("₹0.00"));
 
     QTest::mouseClick(child<QPushButton>("clearDates"), Qt::LeftButton);
+    settled();
     EXPECT_FALSE(child<QPushButton>("clearDates")->isEnabled());
     EXPECT_EQ(table().size(), 2);
 }

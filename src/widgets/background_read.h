@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <any>
+#include <functional>
+#include <memory>
+
+namespace erp {
+
+class Database;
+
+// Reads a screen's figures on a read-only connection of its own, on a worker
+// thread, so the window keeps answering while years of rows are summed. The
+// answer comes back on the window's thread; an older read still running when
+// a newer one starts is interrupted. A file without a path (a test's
+// in-memory one) is read at once on the live connection instead.
+class BackgroundRead : public QObject {
+    Q_OBJECT
+
+public:
+    // What one read computes from a connection; it may throw.
+    using Compute = std::function<std::any(Database &connection)>;
+    // The result is empty when the read failed with `error`.
+    using Done = std::function<void(const std::any &result, const QString &error)>;
+    // Runs on the worker before a read, on its connection and the file's
+    // path (for a writer of its own); it may throw.
+    using Prepare = std::function<void(Database &connection, const QString &path)>;
+
+    explicit BackgroundRead(Database &database, QObject *parent = nullptr);
+    BackgroundRead(Database &database, Prepare prepare, QObject *parent = nullptr);
+    // Interrupts the reads still running and waits for their threads.
+    ~BackgroundRead() override;
+
+    // `done` runs on this object's thread once the read ends, unless a newer
+    // read started meanwhile or this object is gone.
+    void start(Compute compute, Done done);
+    bool isRunning() const { return m_running > 0; }
+
+    // One read's shared state between the window's thread and its worker.
+    struct Read;
+
+private:
+    Database &m_database;
+    Prepare m_prepare;
+    int m_serial = 0;
+    int m_running = 0;
+    QList<std::shared_ptr<Read>> m_reads;
+};
+
+} // namespace erp
