@@ -8,7 +8,6 @@
 #include "database/service/service_invoice_store.h"
 #include "database/service/service_job_card_store.h"
 #include "database/service/service_job_card_workflow_store.h"
-#include "models/crm/crm_followup_rules.h"
 #include "models/crm/crm_lead_action_rules.h"
 #include "models/service/service_whatsapp_link.h"
 #include "pages/crm/crm_lead_conversions.h"
@@ -35,8 +34,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace erp {
 
@@ -88,21 +85,26 @@ UrlLauncher &CrmLeadActions::launcher()
     return *m_systemLauncher;
 }
 
-void CrmLeadActions::showLeadDetails(const QVariantMap &lead)
+std::unique_ptr<CrmLeadDetailsSheet> CrmLeadActions::buildLeadDetails(const QVariantMap &lead)
 {
     CrmLeadDetailsSheet::Lists lists;
     if (const std::optional<qint64> id = idOf(lead)) {
         lists.statusHistory = readOrEmpty([&] { return CrmLeadStore(m_database).getCrmLeadStatusHistory(*id); });
         lists.followups = readOrEmpty([&] { return CrmFollowupStore(m_database).getCrmLeadFollowups(*id); });
-        std::stable_sort(lists.followups.begin(), lists.followups.end(),
-                         [](const Row &a, const Row &b) { return CrmFollowupRules::compareFollowups(a, b) < 0; });
         lists.conversions =
             readOrEmpty([&] { return CrmConversionHistoryStore(m_database).getCrmLeadConversionHistory(*id); });
     }
+    auto sheet = std::make_unique<CrmLeadDetailsSheet>(lead, lists, m_page.window());
+    sheet->setWhatsApp([this, lead] { openLeadWhatsApp(lead); });
+    return sheet;
+}
+
+void CrmLeadActions::showLeadDetails(const QVariantMap &lead)
+{
+    const std::unique_ptr<CrmLeadDetailsSheet> built = buildLeadDetails(lead);
     if (!m_guard)
         return;
-    CrmLeadDetailsSheet sheet(lead, lists, m_page.window());
-    sheet.setWhatsApp([this, lead] { openLeadWhatsApp(lead); });
+    CrmLeadDetailsSheet &sheet = *built;
     sheet.exec();
     const std::optional<CrmLeadDetailsSheet::Action> action = sheet.chosen();
     if (!action || !m_guard)

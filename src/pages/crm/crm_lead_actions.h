@@ -11,6 +11,7 @@
 namespace erp {
 
 class CrmLeadConversions;
+class CrmLeadDetailsSheet;
 class CrmLeadPage;
 class SessionContext;
 class UrlLauncher;
@@ -30,6 +31,8 @@ public:
     void setClickToChatHost(const QString &host) { m_clickToChatHost = host; }
 
     void showLeadDetails(const QVariantMap &lead);
+    // The sheet of the lead with its three lists read, not yet shown.
+    std::unique_ptr<CrmLeadDetailsSheet> buildLeadDetails(const QVariantMap &lead);
     void showLeadStatusChangeDialog(const QVariantMap &lead);
     // The lock test against the file, the lost reason, then the status with
     // its history row in one transaction.
