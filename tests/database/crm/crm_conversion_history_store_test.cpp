@@ -205,5 +205,32 @@ TEST_F(CrmConversionHistoryStoreTest, QuotationRecordingIsOneTransaction)
               QStringLiteral("Lead not found. Please refresh CRM."));
 }
 
+TEST_F(CrmConversionHistoryStoreTest, TheWorkspacesRecordAddsOnlyWhatTheSaveLeftOut)
+{
+    const qint64 lead = addLead(QStringLiteral("LEAD-00001"), QStringLiteral("Won"), QStringLiteral("Meena"));
+    const QString notes = QStringLiteral("Sales Bill created from CRM lead.");
+    struct Case {
+        const char *reference;
+        bool written;
+    };
+    // The first writes; a second bill number finds the active row; a blank
+    // reference always writes.
+    const Case cases[] = {{" GST-00001 ", true}, {"GST-00002", false}, {"", true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(store().recordConversion(lead, QStringLiteral("Sales Bill"), notes, QString::fromUtf8(c.reference)),
+                  c.written)
+            << c.reference;
+    const Rows rows = store().getCrmLeadConversionHistory(lead);
+    ASSERT_EQ(rows.size(), 2);
+    QStringList references;
+    for (const Row &row : rows)
+        references << row.value(QStringLiteral("reference_number")).toString();
+    EXPECT_TRUE(references.contains(QStringLiteral("GST-00001")));
+    EXPECT_EQ(rows[0].value(QStringLiteral("converted_by")).toString(), QStringLiteral("Meena"));
+    // Cancelled, the row no longer stands in the way.
+    execute(*db, QStringLiteral("UPDATE crm_lead_conversion_history SET conversion_status = 'CANCELLED'"));
+    EXPECT_TRUE(store().recordConversion(lead, QStringLiteral("Sales Bill"), notes, QStringLiteral("GST-00003")));
+}
+
 } // namespace
 } // namespace erp::test

@@ -8,6 +8,9 @@
 #include "widgets/cancellation_authorization_dialog.h"
 #include "widgets/cancelled_payment_settlement_dialog.h"
 
+#include "support/recording_url_launcher.h"
+
+#include <QListWidget>
 #include <QRadioButton>
 
 namespace erp::test {
@@ -190,6 +193,91 @@ TEST_F(CrmConversionCancelTest, ABillCancelledMeanwhileIsReportedAsSuch)
     // The store's own marking stays.
     EXPECT_EQ(conversion(lead).value(QStringLiteral("notes")).toString(),
               QStringLiteral("Sales Bill cancelled after password verification."));
+}
+
+TEST_F(CrmConversionCancelTest, AJobCardIsCancelledAfterItsInvoice)
+{
+    const qint64 customer = addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
+    const qint64 lead =
+        addCrmLead(*db, QStringLiteral("LEAD-00001"), {{QStringLiteral("status"), QStringLiteral("Won")}});
+    const qint64 card = insert(*db, QStringLiteral("service_job_cards"),
+                               map({{"job_card_number", QStringLiteral("JC-CCTV001")},
+                                    {"customer_id", customer},
+                                    {"customer_name", QStringLiteral("Ravi")},
+                                    {"mobile_number", QStringLiteral("9876543210")},
+                                    {"service_category", QStringLiteral("CCTV")},
+                                    {"product_or_project", QStringLiteral("DVR")},
+                                    {"estimate_date", QStringLiteral("2026-05-02")},
+                                    {"delivery_date", QStringLiteral("2026-05-09")},
+                                    {"delivery_time", QStringLiteral("17:00")},
+                                    {"job_status", QStringLiteral("Delivery")},
+                                    {"invoice_status", QStringLiteral("Invoiced")},
+                                    {"invoice_number", QStringLiteral(" GST-00031 ")}}));
+    const qint64 invoice = insert(*db, QStringLiteral("bills"),
+                                  map({{"bill_number", QStringLiteral("GST-00031")},
+                                       {"bill_type", QStringLiteral("GST")},
+                                       {"customer_id", customer},
+                                       {"customer_name", QStringLiteral("Ravi")},
+                                       {"bill_date", QStringLiteral("2026-05-10")},
+                                       {"grand_total", 1180.0},
+                                       {"bill_status", QStringLiteral("ACTIVE")},
+                                       {"service_job_card_id", card}}));
+    addCrmConversion(*db, lead, QStringLiteral("Service Job Card"), QStringLiteral("JC-CCTV001"));
+    openPage(QStringLiteral("LEAD"));
+
+    authorize(QStringLiteral("admin-pass"));
+    onDialog<CrmLeadDetailsSheet>([](CrmLeadDetailsSheet *sheet) {
+        QTest::mouseClick(child<QPushButton>(sheet, "cancelService"), Qt::LeftButton);
+    });
+    page->showLeadDetails(listedRow(QStringLiteral("LEAD-00001")));
+
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT bill_status FROM bills WHERE id = ?"), {invoice}).toString(),
+              QStringLiteral("CANCELLED"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT job_status FROM service_job_cards WHERE id = ?"), {card}).toString(),
+              QStringLiteral("Cancelled"));
+    EXPECT_EQ(snack(), QStringLiteral("Service Job Card JC-CCTV001 cancelled. CRM history was retained."));
+    EXPECT_FALSE(CrmLeadStore::activeLeadLock(*db, lead).has_value());
+}
+
+TEST_F(CrmConversionCancelTest, TheHistoryListsTheCancelledRowAndWhatsAppOpensTheChat)
+{
+    const qint64 lead = soldLead(0);
+    execute(*db,
+            QStringLiteral("UPDATE crm_leads SET mobile = '98765 43210', name = 'Asha', requirement = '4 cameras'"));
+    openPage(QStringLiteral("LEAD"));
+    authorize(QStringLiteral("admin-pass"));
+    cancelFromSheet();
+    ASSERT_EQ(conversion(lead).value(QStringLiteral("conversion_status")).toString(), QStringLiteral("CANCELLED"));
+
+    QStringList lines;
+    onDialog<QDialog>([&](QDialog *dialog) {
+        auto *list = child<QListWidget>(dialog, "conversionRows");
+        for (int row = 0; row < list->count(); ++row)
+            lines << list->item(row)->text().section(QLatin1Char('\n'), 0, 0);
+        dialog->accept();
+    });
+    page->leadActions().showConversionHistory(listedRow(QStringLiteral("LEAD-00001")));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("CANCELLED • Sales Bill • GST-00001")});
+
+    RecordingUrlLauncher launcher;
+    page->leadActions().setUrlLauncher(&launcher);
+    onDialog<CrmLeadDetailsSheet>([](CrmLeadDetailsSheet *sheet) {
+        QTest::mouseClick(child<QPushButton>(sheet, "whatsApp"), Qt::LeftButton);
+        EXPECT_TRUE(sheet->isVisible());
+        sheet->reject();
+    });
+    page->showLeadDetails(listedRow(QStringLiteral("LEAD-00001")));
+    ASSERT_EQ(launcher.opened.size(), 1);
+    EXPECT_EQ(launcher.opened.first().scheme(), QStringLiteral("https"));
+    EXPECT_EQ(launcher.opened.first().path(), QStringLiteral("/919876543210"));
+    EXPECT_TRUE(launcher.opened.first().query(QUrl::FullyDecoded).contains(QStringLiteral("Hello Asha, this is ")))
+        << launcher.opened.first().toString().toStdString();
+    EXPECT_TRUE(launcher.opened.first().toEncoded().endsWith("your%204%20cameras."))
+        << launcher.opened.first().toString().toStdString();
+
+    launcher.answer = false;
+    page->leadActions().openLeadWhatsApp(listedRow(QStringLiteral("LEAD-00001")));
+    EXPECT_EQ(snack(), QStringLiteral("Could not open WhatsApp."));
 }
 
 } // namespace
