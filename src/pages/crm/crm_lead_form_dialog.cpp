@@ -8,6 +8,7 @@
 #include "utils/timestamp.h"
 #include "widgets/crm_colors.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/entry/suggestion_popup.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -15,7 +16,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -253,14 +253,14 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     outer->addWidget(buttons);
 
     m_suggestionModel = new QStandardItemModel(this);
-    m_completer = new QCompleter(m_suggestionModel, this);
-    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    m_completer->setWidget(m_name);
-    m_completer->setMaxVisibleItems(6);
-    m_completer->popup()->setObjectName(QStringLiteral("customerSuggestions"));
-    m_completer->popup()->setMaximumSize(kPopupWidth, kPopupHeight);
-    connect(m_completer, QOverload<const QModelIndex &>::of(&QCompleter::activated), this,
-            [this](const QModelIndex &index) { pickSuggestion(index.data(kCustomerRole).toInt()); });
+    // The shared in-window list: a separate popup window of its own never
+    // showed over the window-modal form on a desktop, and Enter then saved.
+    m_popup = new SuggestionPopup(m_name, m_suggestionModel, SuggestionPopup::Enter::PicksHighlighted, this);
+    m_popup->setObjectName(QStringLiteral("customerSuggestions"));
+    m_popup->setMaximumListSize(kPopupWidth, kPopupHeight);
+    m_popup->setHighlightFirst(true);
+    connect(m_popup, &SuggestionPopup::picked, this,
+            [this](int row) { pickSuggestion(m_suggestionModel->index(row, 0).data(kCustomerRole).toInt()); });
     connect(m_name, &QLineEdit::textEdited, this, &CrmLeadFormDialog::suggest);
 
     connect(m_source, &QComboBox::currentTextChanged, this, &CrmLeadFormDialog::updateVisibility);
@@ -314,14 +314,7 @@ void CrmLeadFormDialog::suggest(const QString &typed)
         item->setEditable(false);
         m_suggestionModel->appendRow(item);
     }
-    if (m_suggestions.isEmpty()) {
-        m_completer->popup()->hide();
-        return;
-    }
-    QRect under = m_name->rect();
-    under.setWidth(std::min(kPopupWidth, under.width()));
-    m_completer->complete(under);
-    m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
+    m_popup->refresh();
 }
 
 void CrmLeadFormDialog::pickSuggestion(int row)
@@ -337,7 +330,7 @@ void CrmLeadFormDialog::pickSuggestion(int row)
     m_address->setText(Lenient::toText(customer.value(QStringLiteral("address"))));
     m_customerId = Lenient::toInt(customer.value(QStringLiteral("id")));
     m_customerLabel = CrmLeadFormRules::customerLabel(name, mobile);
-    m_completer->popup()->hide();
+    m_popup->hide();
     updateLinkLine();
 }
 
