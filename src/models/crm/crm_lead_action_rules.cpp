@@ -27,6 +27,14 @@ bool containsAny(const QString &text, std::initializer_list<const char *> parts)
 
 } // namespace
 
+std::optional<qint64> CrmLeadActionRules::idOf(const QVariantMap &row)
+{
+    const QVariant id = row.value(QStringLiteral("id"));
+    if (!Lenient::isInteger(id))
+        return std::nullopt;
+    return Lenient::toInt(id);
+}
+
 const QStringList &CrmLeadActionRules::statuses()
 {
     return CrmLeadFormRules::statuses();

@@ -18,6 +18,8 @@ namespace erp {
 // date-time text of the history lists.
 class CrmLeadActionRules {
 public:
+    // A row's `id` when it is an integer.
+    static std::optional<qint64> idOf(const QVariantMap &row);
     static const QStringList &statuses();
     static const QStringList &lostReasons();
 

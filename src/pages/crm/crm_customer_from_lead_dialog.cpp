@@ -2,6 +2,7 @@
 
 #include "database/customers/customer_entry_store.h"
 #include "database/customers/customer_store.h"
+#include "pages/crm/crm_form_fields.h"
 #include "utils/money.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
@@ -26,29 +27,6 @@ constexpr int kNotesLines = 2;
 QString textOf(const QVariantMap &row, const char *key)
 {
     return Lenient::toText(row.value(QLatin1String(key)));
-}
-
-QWidget *field(const QString &caption, QWidget *control)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(ThemePalette::kSpaceHairline);
-    auto *label = new QLabel(caption, box);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-    layout->addWidget(label);
-    layout->addWidget(control);
-    return box;
-}
-
-QWidget *pair(QWidget *left, QWidget *right)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(left, 1);
-    layout->addWidget(right, 1);
-    return row;
 }
 
 QLineEdit *lineEdit(const char *name, const QString &text)
@@ -84,12 +62,14 @@ CrmCustomerFromLeadDialog::CrmCustomerFromLeadDialog(Database &database, const Q
 
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
-    layout->addWidget(field(QStringLiteral("Customer Name *"), m_name));
-    layout->addWidget(pair(field(QStringLiteral("Mobile"), m_mobile), field(QStringLiteral("WhatsApp"), m_whatsapp)));
-    layout->addWidget(field(QStringLiteral("Address"), m_address));
-    layout->addWidget(pair(field(QStringLiteral("City"), m_city), field(QStringLiteral("Email"), m_email)));
-    layout->addWidget(field(QStringLiteral("GST"), m_gst));
-    layout->addWidget(field(QStringLiteral("Notes"), m_notes));
+    layout->addWidget(CrmFormFields::field(QStringLiteral("Customer Name *"), m_name));
+    layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Mobile"), m_mobile),
+                                          CrmFormFields::field(QStringLiteral("WhatsApp"), m_whatsapp)));
+    layout->addWidget(CrmFormFields::field(QStringLiteral("Address"), m_address));
+    layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("City"), m_city),
+                                          CrmFormFields::field(QStringLiteral("Email"), m_email)));
+    layout->addWidget(CrmFormFields::field(QStringLiteral("GST"), m_gst));
+    layout->addWidget(CrmFormFields::field(QStringLiteral("Notes"), m_notes));
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -42,14 +42,6 @@ namespace {
 constexpr int kHistoryWidth = 650;
 constexpr int kHistoryHeight = 420;
 
-std::optional<qint64> idOf(const QVariantMap &row)
-{
-    const QVariant id = row.value(QStringLiteral("id"));
-    if (!Lenient::isInteger(id))
-        return std::nullopt;
-    return Lenient::toInt(id);
-}
-
 QString textOf(const QVariantMap &row, const char *key)
 {
     return Lenient::toText(row.value(QLatin1String(key)));
@@ -88,7 +80,7 @@ UrlLauncher &CrmLeadActions::launcher()
 std::unique_ptr<CrmLeadDetailsSheet> CrmLeadActions::buildLeadDetails(const QVariantMap &lead)
 {
     CrmLeadDetailsSheet::Lists lists;
-    if (const std::optional<qint64> id = idOf(lead)) {
+    if (const std::optional<qint64> id = CrmLeadActionRules::idOf(lead)) {
         lists.statusHistory = readOrEmpty([&] { return CrmLeadStore(m_database).getCrmLeadStatusHistory(*id); });
         lists.followups = readOrEmpty([&] { return CrmFollowupStore(m_database).getCrmLeadFollowups(*id); });
         lists.conversions =
@@ -159,7 +151,7 @@ void CrmLeadActions::showLeadStatusChangeDialog(const QVariantMap &lead)
 
 void CrmLeadActions::updateLeadStatus(const QVariantMap &lead, const QString &status)
 {
-    const std::optional<qint64> id = idOf(lead);
+    const std::optional<qint64> id = CrmLeadActionRules::idOf(lead);
     if (!id)
         return;
     const QString locked = QStringLiteral("Status is locked while this lead has an active Sales Bill or Service "
@@ -200,7 +192,7 @@ void CrmLeadActions::updateLeadStatus(const QVariantMap &lead, const QString &st
 
 void CrmLeadActions::showConversionHistory(const QVariantMap &lead)
 {
-    const std::optional<qint64> id = idOf(lead);
+    const std::optional<qint64> id = CrmLeadActionRules::idOf(lead);
     if (!id)
         return;
     Rows rows;
@@ -279,7 +271,7 @@ void CrmLeadActions::openLeadWhatsApp(const QVariantMap &lead)
 
 void CrmLeadActions::cancelLeadConversion(const QVariantMap &row)
 {
-    const std::optional<qint64> rowId = idOf(row);
+    const std::optional<qint64> rowId = CrmLeadActionRules::idOf(row);
     const QString reference = textOf(row, "reference_number").trimmed();
     if (!rowId || reference.isEmpty())
         return;
@@ -314,7 +306,7 @@ bool CrmLeadActions::cancelSale(const QString &label, const QString &reference)
         m_page.showMessage(label + QStringLiteral(" was not found."), true);
         return false;
     }
-    const std::optional<qint64> billId = idOf(*bill);
+    const std::optional<qint64> billId = CrmLeadActionRules::idOf(*bill);
     if (!billId)
         throw GeneralError(QStringLiteral("Invalid linked document ID."));
     SalesBillCancellationStore store(m_database, &m_session.customerLedgerSync());
@@ -336,14 +328,14 @@ bool CrmLeadActions::cancelJobCard(const QString &label, const QString &referenc
         m_page.showMessage(label + QStringLiteral(" was not found."), true);
         return false;
     }
-    const std::optional<qint64> cardId = idOf(*card);
+    const std::optional<qint64> cardId = CrmLeadActionRules::idOf(*card);
     if (!cardId)
         throw GeneralError(QStringLiteral("Invalid linked document ID."));
     const QString invoiceNumber = textOf(*card, "invoice_number").trimmed();
     const std::optional<Row> invoice =
         invoiceNumber.isEmpty() ? std::nullopt : SalesStore(m_database).getBillByNumber(invoiceNumber);
-    if (invoice && idOf(*invoice)) {
-        const qint64 billId = *idOf(*invoice);
+    if (invoice && CrmLeadActionRules::idOf(*invoice)) {
+        const qint64 billId = *CrmLeadActionRules::idOf(*invoice);
         const double amount = SalesBillCancellationStore(m_database).getBillCancellationPaymentTotal(billId);
         const auto answer = showCancelledPaymentSettlementDialog(&m_page, true, invoiceNumber, amount);
         if (!answer || !m_guard)

@@ -30,14 +30,6 @@ namespace erp {
 
 namespace {
 
-std::optional<qint64> idOf(const QVariantMap &row)
-{
-    const QVariant id = row.value(QStringLiteral("id"));
-    if (!Lenient::isInteger(id))
-        return std::nullopt;
-    return Lenient::toInt(id);
-}
-
 QString textOf(const QVariantMap &row, const char *key)
 {
     return Lenient::toText(row.value(QLatin1String(key)));
@@ -72,18 +64,50 @@ std::optional<Row> CrmLeadConversions::lockingRow(qint64 leadId)
     return CrmLeadStore::activeLeadLock(m_database, leadId);
 }
 
-bool CrmLeadConversions::closedLead(qint64 leadId)
+std::optional<Customer> CrmLeadConversions::customerForDocument(const QVariantMap &lead, const QString &type)
 {
-    const QString status = textOf(CrmLeadStore(m_database).getCrmLead(leadId), "status");
-    if (status != QLatin1String("Won") && status != QLatin1String("Lost"))
-        return false;
-    m_page.showMessage(QStringLiteral("This lead is Won/Lost. Open its linked Invoice or Service Job Card."), true);
-    return true;
+    const std::optional<qint64> id = CrmLeadActionRules::idOf(lead);
+    const bool sale = type == QLatin1String("Sales Bill");
+    if (const std::optional<Row> lock = id ? lockingRow(*id) : std::nullopt) {
+        const QString reference = textOf(*lock, "reference_number");
+        // The lead's own kind of document opens; the other kind refuses.
+        if (textOf(*lock, "conversion_type") == type) {
+            if (sale)
+                openSalesBillReference(reference);
+            else
+                openJobCardWorkspace(reference);
+        } else {
+            m_page.showMessage((sale ? QStringLiteral("This lead is already linked to Service Job Card ")
+                                     : QStringLiteral("This lead is already linked to Sales Bill ")) +
+                                   reference + QStringLiteral(". Cancel it before creating a ") + type +
+                                   QLatin1Char('.'),
+                               true);
+        }
+        return std::nullopt;
+    }
+    if (!id)
+        return std::nullopt;
+    QString status;
+    try {
+        status = textOf(CrmLeadStore(m_database).getCrmLead(*id), "status");
+    } catch (const std::exception &error) {
+        // A lead deleted meanwhile: nothing to convert.
+        qWarning() << "CRM lead read failed:" << error.what();
+        return std::nullopt;
+    }
+    if (status == QLatin1String("Won") || status == QLatin1String("Lost")) {
+        m_page.showMessage(QStringLiteral("This lead is Won/Lost. Open its linked Invoice or Service Job Card."), true);
+        return std::nullopt;
+    }
+    std::optional<Customer> customer = findOrCreateCustomerForLead(lead);
+    if (!customer || !customer->id || pageGone())
+        return std::nullopt;
+    return customer;
 }
 
 void CrmLeadConversions::linkCustomer(const QVariantMap &lead, qint64 customerId)
 {
-    if (const std::optional<qint64> id = idOf(lead))
+    if (const std::optional<qint64> id = CrmLeadActionRules::idOf(lead))
         CrmLeadStore(m_database, [this] {
             return m_session.now();
         }).updateCrmLead(*id, {{QStringLiteral("customer_id"), customerId}});
@@ -113,7 +137,7 @@ std::optional<Customer> CrmLeadConversions::findOrCreateCustomerForLead(const QV
 
 void CrmLeadConversions::convertToQuotation(const QVariantMap &lead)
 {
-    const std::optional<qint64> id = idOf(lead);
+    const std::optional<qint64> id = CrmLeadActionRules::idOf(lead);
     std::optional<Customer> customer;
     try {
         if (id && CrmConversionHistoryStore(m_database).getActiveCrmLinkedQuotation(*id)) {
@@ -173,12 +197,12 @@ void CrmLeadConversions::convertToQuotation(const QVariantMap &lead)
 
 void CrmLeadConversions::openCrmQuotation(const QVariantMap &lead)
 {
-    const std::optional<qint64> id = idOf(lead);
+    const std::optional<qint64> id = CrmLeadActionRules::idOf(lead);
     if (!id)
         return;
     try {
         const std::optional<Row> quotation = CrmConversionHistoryStore(m_database).getActiveCrmLinkedQuotation(*id);
-        const std::optional<qint64> quotationId = quotation ? idOf(*quotation) : std::nullopt;
+        const std::optional<qint64> quotationId = quotation ? CrmLeadActionRules::idOf(*quotation) : std::nullopt;
         PageStack *pages = stack();
         if (!quotationId || !pages) {
             m_page.showMessage(QStringLiteral("The quotation linked to this CRM lead was not found."), true);
@@ -198,38 +222,18 @@ void CrmLeadConversions::openCrmQuotation(const QVariantMap &lead)
 
 void CrmLeadConversions::convertToSalesBill(const QVariantMap &lead)
 {
-    const std::optional<qint64> id = idOf(lead);
+    const std::optional<qint64> id = CrmLeadActionRules::idOf(lead);
     BillingPageInputs inputs;
     try {
         std::optional<Row> quotation =
             id ? CrmConversionHistoryStore(m_database).getActiveCrmLinkedQuotation(*id) : std::nullopt;
-        if (const std::optional<Row> lock = id ? lockingRow(*id) : std::nullopt) {
-            const QString reference = textOf(*lock, "reference_number");
-            if (textOf(*lock, "conversion_type") == QLatin1String("Sales Bill"))
-                openSalesBillReference(reference);
-            else
-                m_page.showMessage(QStringLiteral("This lead is already linked to Service Job Card ") + reference +
-                                       QStringLiteral(". Cancel it before creating a Sales Bill."),
-                                   true);
-            return;
-        }
-        if (!id)
-            return;
-        try {
-            if (closedLead(*id))
-                return;
-        } catch (const std::exception &error) {
-            // A lead deleted meanwhile: nothing to convert.
-            qWarning() << "CRM lead read failed:" << error.what();
-            return;
-        }
-        const std::optional<Customer> customer = findOrCreateCustomerForLead(lead);
-        if (!customer || !customer->id || pageGone())
+        const std::optional<Customer> customer = customerForDocument(lead, QStringLiteral("Sales Bill"));
+        if (!customer)
             return;
         if (!quotation)
             quotation = CrmConversionHistoryStore(m_database).getActiveCrmLinkedQuotation(*id);
         if (quotation) {
-            inputs.quotationId = idOf(*quotation);
+            inputs.quotationId = CrmLeadActionRules::idOf(*quotation);
             inputs.branch = textOf(*quotation, "branch");
             if (inputs.quotationId)
                 inputs.initialItems = listOf(SalesStore(m_database).getQuotationItems(*inputs.quotationId));
@@ -260,34 +264,15 @@ void CrmLeadConversions::convertToSalesBill(const QVariantMap &lead)
 
 void CrmLeadConversions::convertToServiceJobCard(const QVariantMap &lead)
 {
-    const std::optional<qint64> id = idOf(lead);
+    const std::optional<qint64> id = CrmLeadActionRules::idOf(lead);
     QVariantMap prefill;
     try {
         const std::optional<Row> quotation =
             id ? CrmConversionHistoryStore(m_database).getActiveCrmLinkedQuotation(*id) : std::nullopt;
-        if (const std::optional<Row> lock = id ? lockingRow(*id) : std::nullopt) {
-            const QString reference = textOf(*lock, "reference_number");
-            if (textOf(*lock, "conversion_type") == QLatin1String("Service Job Card"))
-                openJobCardWorkspace(reference);
-            else
-                m_page.showMessage(QStringLiteral("This lead is already linked to Sales Bill ") + reference +
-                                       QStringLiteral(". Cancel it before creating a Service Job Card."),
-                                   true);
+        const std::optional<Customer> customer = customerForDocument(lead, QStringLiteral("Service Job Card"));
+        if (!customer)
             return;
-        }
-        if (!id)
-            return;
-        try {
-            if (closedLead(*id))
-                return;
-        } catch (const std::exception &error) {
-            qWarning() << "CRM lead read failed:" << error.what();
-            return;
-        }
-        const std::optional<Customer> customer = findOrCreateCustomerForLead(lead);
-        if (!customer || !customer->id || pageGone())
-            return;
-        const std::optional<qint64> quotationId = quotation ? idOf(*quotation) : std::nullopt;
+        const std::optional<qint64> quotationId = quotation ? CrmLeadActionRules::idOf(*quotation) : std::nullopt;
         const Rows items = quotationId ? SalesStore(m_database).getQuotationItems(*quotationId) : Rows();
         QVariantList itemList;
         for (const Row &item : items)
@@ -305,7 +290,7 @@ void CrmLeadConversions::convertToServiceJobCard(const QVariantMap &lead)
     auto *jobCardPage = new ServiceJobCardPage(m_session, m_database, pages, prefill,
                                                [saved](const QVariantMap &jobCard) { *saved = jobCard; });
     pages->push(jobCardPage, [this, id, saved](const std::optional<QVariant> &) {
-        if (!idOf(*saved))
+        if (!CrmLeadActionRules::idOf(*saved))
             return;
         afterDocument(*id, QStringLiteral("Service Job Card"), textOf(*saved, "job_card_number"),
                       QStringLiteral("Service"));
@@ -344,7 +329,7 @@ void CrmLeadConversions::openSalesBillReference(const QString &number)
             m_page.showMessage(QStringLiteral("Invoice ") + trimmed + QStringLiteral(" was not found."), true);
             return;
         }
-        const std::optional<qint64> billId = idOf(*bill);
+        const std::optional<qint64> billId = CrmLeadActionRules::idOf(*bill);
         PageStack *pages = stack();
         if (!billId || !pages)
             return;
@@ -364,7 +349,7 @@ void CrmLeadConversions::openInvoiceForJob(const QString &jobCardNumber)
 {
     try {
         const std::optional<Row> card = ServiceJobCardStore(m_database).getServiceJobCardByNumber(jobCardNumber);
-        const std::optional<qint64> cardId = card ? idOf(*card) : std::nullopt;
+        const std::optional<qint64> cardId = card ? CrmLeadActionRules::idOf(*card) : std::nullopt;
         if (!cardId)
             return;
         const std::optional<Row> invoice = ServiceJobCardStore(m_database).getActiveServiceJobCardInvoice(*cardId);

@@ -40,7 +40,10 @@ private:
     PageStack *stack() const;
     bool pageGone() const { return m_guard.isNull(); }
     std::optional<Row> lockingRow(qint64 leadId);
-    bool closedLead(qint64 leadId);
+    // The checks before a bill or job card ("Sales Bill" / "Service Job
+    // Card"): a locked lead opens its document or refuses, a closed lead
+    // refuses; then the lead's customer. None when the conversion stops.
+    std::optional<Customer> customerForDocument(const QVariantMap &lead, const QString &type);
     void linkCustomer(const QVariantMap &lead, qint64 customerId);
     void afterDocument(qint64 leadId, const QString &type, const QString &number, const QString &quotationStatus);
 

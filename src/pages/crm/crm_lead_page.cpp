@@ -59,14 +59,6 @@ QString chipStyle()
              ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary));
 }
 
-std::optional<qint64> leadIdOf(const QVariantMap &lead)
-{
-    const QVariant id = lead.value(QStringLiteral("id"));
-    if (!Lenient::isInteger(id))
-        return std::nullopt;
-    return id.toLongLong();
-}
-
 } // namespace
 
 const QStringList &CrmLeadPage::followupFilters()
@@ -622,7 +614,7 @@ void CrmLeadPage::resizeEvent(QResizeEvent *event)
 
 void CrmLeadPage::deleteLead(const QVariantMap &lead)
 {
-    const std::optional<qint64> id = leadIdOf(lead);
+    const std::optional<qint64> id = CrmLeadActionRules::idOf(lead);
     if (!id)
         return;
     try {
@@ -650,7 +642,7 @@ CrmLeadFormDialog *CrmLeadPage::openLeadForm(const std::optional<QVariantMap> &l
 {
     if (lead) {
         try {
-            const std::optional<qint64> id = leadIdOf(*lead);
+            const std::optional<qint64> id = CrmLeadActionRules::idOf(*lead);
             if (id && CrmLeadStore::activeLeadLock(m_database, *id)) {
                 showMessage(QStringLiteral("This Won lead is linked to an active document. Cancel the document "
                                            "before editing the lead."),
