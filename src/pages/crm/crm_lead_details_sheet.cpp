@@ -12,11 +12,15 @@
 #include "widgets/wrap_layout.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace erp {
 
@@ -24,6 +28,9 @@ namespace {
 
 constexpr int kContentWidth = 760;
 constexpr int kContentHeight = 620;
+// The title, the button rows and the window frame around the content.
+constexpr int kChromeHeight = 200;
+constexpr int kMinContentHeight = 300;
 constexpr int kInfoWidth = 150;
 constexpr int kIconSize = 20;
 
@@ -148,7 +155,11 @@ CrmLeadDetailsSheet::CrmLeadDetailsSheet(const QVariantMap &lead, const Lists &l
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
-    scroll->setFixedSize(kContentWidth, kContentHeight);
+    // A small screen keeps the buttons in view; the content scrolls.
+    int height = kContentHeight;
+    if (const QScreen *shownOn = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        height = std::min(height, shownOn->availableGeometry().height() - kChromeHeight);
+    scroll->setFixedSize(kContentWidth, std::max(kMinContentHeight, height));
     outer->addWidget(scroll);
     outer->addWidget(buildButtons(lead, activeQuotation));
 }
