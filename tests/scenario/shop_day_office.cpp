@@ -3,10 +3,15 @@
 #include "scenario/shop_day.h"
 
 #include "pages/accounts/accounts_dashboard_page.h"
+#include "pages/crm/crm_lead_form_dialog.h"
+#include "pages/crm/crm_lead_list_model.h"
 #include "pages/crm/crm_lead_page.h"
 #include "pages/customer/customer_page.h"
 #include "pages/purchase/purchase_bill_dashboard_page.h"
 #include "pages/purchase/purchase_dashboard_page.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 namespace erp::test {
 
@@ -45,6 +50,26 @@ void ShopDay::backOfficeOfTheDay()
         return crm && !crm->isLoading();
     }));
     EXPECT_EQ(crm->summary().total, count(QStringLiteral("SELECT COUNT(*) FROM crm_leads")));
+
+    // A walk-in enquiry becomes a lead, then moves on from its details sheet.
+    CrmLeadFormDialog *form = crm->openLeadForm();
+    ASSERT_NE(form, nullptr);
+    typeInto(child<QLineEdit>(form, QStringLiteral("leadName")), QStringLiteral("Shop Day Enquiry"));
+    typeInto(child<QLineEdit>(form, QStringLiteral("leadMobile")), QStringLiteral("9811122233"));
+    click(form, QStringLiteral("Save Lead"));
+    crm->setSearchText(QStringLiteral("Shop Day Enquiry"));
+    ASSERT_TRUE(waitUntil([crm] { return !crm->isLoading() && crm->listModel()->rowCount() == 1; }));
+    onDialog(QStringLiteral("crmLeadDetailsSheet"),
+             [](QDialog *sheet) { click(sheet, QStringLiteral("Change Status")); });
+    onDialog(QStringLiteral("crmLeadStatusDialog"), [](QDialog *dialog) {
+        child<QComboBox>(dialog, QStringLiteral("leadStatus"))->setCurrentText(QStringLiteral("Site Visit"));
+        click(dialog, QStringLiteral("Save Status"));
+    });
+    SHOP_STEP(crm->showLeadDetails(crm->listModel()->rowAt(0)));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_leads WHERE name = 'Shop Day Enquiry' "
+                                   "AND status = 'Site Visit'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_lead_status_history WHERE new_status = 'Site Visit'")), 1);
 }
 
 } // namespace erp::test

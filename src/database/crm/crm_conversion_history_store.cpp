@@ -1,6 +1,8 @@
 #include "database/crm/crm_conversion_history_store.h"
 
 #include "database/crm/crm_column_guard.h"
+#include "models/crm/crm_lead_action_rules.h"
+#include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
@@ -17,6 +19,23 @@ const QString kActiveQuotation = QStringLiteral(
 std::optional<Row> activeQuotation(const SqlReader &db, qint64 leadId)
 {
     return RowValue::first(db.rawQuery(kActiveQuotation, {leadId}));
+}
+
+// One ACTIVE conversion row of the lead, converted by the staff member the
+// lead is assigned to.
+void insertConversion(Transaction &txn, qint64 leadId, const Row &lead, const QString &type, const QString &number,
+                      const QString &stamp, const QString &notes)
+{
+    txn.insert(QStringLiteral("crm_lead_conversion_history"),
+               {{QStringLiteral("lead_id"), leadId},
+                {QStringLiteral("lead_number"), RowValue::text(lead, QStringLiteral("lead_number"))},
+                {QStringLiteral("conversion_type"), type},
+                {QStringLiteral("reference_number"), number},
+                {QStringLiteral("converted_at"), stamp},
+                {QStringLiteral("converted_by"), RowValue::text(lead, QStringLiteral("assigned_to"))},
+                {QStringLiteral("conversion_status"), QStringLiteral("ACTIVE")},
+                {QStringLiteral("notes"), notes}},
+               ConflictAlgorithm::Abort);
 }
 
 } // namespace
@@ -127,6 +146,68 @@ bool CrmConversionHistoryStore::markCrmLeadWonAfterConversion(qint64 leadId, con
                     {QStringLiteral("changed_at"), stamp},
                     {QStringLiteral("changed_by"), RowValue::text(*lead, QStringLiteral("assigned_to"))},
                     {QStringLiteral("notes"), notes}},
+                   ConflictAlgorithm::Abort);
+        return true;
+    });
+}
+
+bool CrmConversionHistoryStore::recordConversion(qint64 leadId, const QString &type, const QString &notes,
+                                                 const QString &reference)
+{
+    const QString stamp = Timestamp::of(m_clock());
+    const QString number = reference.trimmed();
+    return m_database.transaction([&](Transaction &txn) {
+        const std::optional<Row> lead = RowValue::first(
+            txn.rawQuery(QStringLiteral("SELECT lead_number, assigned_to FROM crm_leads WHERE id = ?"), {leadId}));
+        if (!lead)
+            throw StateError(QStringLiteral("Lead not found. Please refresh CRM."));
+        const bool present =
+            !number.isEmpty() &&
+            !txn.rawQuery(QStringLiteral("SELECT 1 FROM crm_lead_conversion_history WHERE lead_id = ? "
+                                         "AND conversion_type = ? AND TRIM(COALESCE(reference_number, '')) <> '' "
+                                         "AND UPPER(TRIM(COALESCE(conversion_status, 'ACTIVE'))) <> 'CANCELLED' "
+                                         "LIMIT 1"),
+                          {leadId, type})
+                 .isEmpty();
+        if (present)
+            return false;
+        insertConversion(txn, leadId, *lead, type, number, stamp, notes);
+        return true;
+    });
+}
+
+bool CrmConversionHistoryStore::recordQuotationConversion(qint64 leadId, const QString &quotationNumber)
+{
+    const QString stamp = Timestamp::of(m_clock());
+    const QString number = quotationNumber.trimmed();
+    return m_database.transaction([&](Transaction &txn) {
+        const std::optional<Row> lead =
+            RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM crm_leads WHERE id = ?"), {leadId}));
+        if (!lead)
+            throw StateError(QStringLiteral("Lead not found. Please refresh CRM."));
+        const QString leadNumber = RowValue::text(*lead, QStringLiteral("lead_number"));
+        const QString assignedTo = RowValue::text(*lead, QStringLiteral("assigned_to"));
+        // A row whose quotation was deleted no longer links anything, so it
+        // must not keep the new quotation from being linked.
+        const bool linked = !number.isEmpty() && activeQuotation(txn, leadId).has_value();
+        if (!linked) {
+            insertConversion(txn, leadId, *lead, QStringLiteral("Quotation"), number, stamp,
+                             QStringLiteral("Quotation created from CRM lead."));
+        }
+        const QString oldStatus = RowValue::text(*lead, QStringLiteral("status"), QStringLiteral("New"));
+        if (oldStatus == QLatin1String("Quotation Sent"))
+            return false;
+        txn.rawUpdate(QStringLiteral("UPDATE crm_leads SET status = 'Quotation Sent', lost_reason = '', "
+                                     "updated_at = ? WHERE id = ?"),
+                      {stamp, leadId});
+        txn.insert(QStringLiteral("crm_lead_status_history"),
+                   {{QStringLiteral("lead_id"), leadId},
+                    {QStringLiteral("lead_number"), leadNumber},
+                    {QStringLiteral("old_status"), oldStatus},
+                    {QStringLiteral("new_status"), QStringLiteral("Quotation Sent")},
+                    {QStringLiteral("changed_at"), stamp},
+                    {QStringLiteral("changed_by"), assignedTo},
+                    {QStringLiteral("notes"), CrmLeadActionRules::quotationSentNotes(number)}},
                    ConflictAlgorithm::Abort);
         return true;
     });

@@ -35,6 +35,18 @@ public:
     // false when the lead is missing or already "Won".
     bool markCrmLeadWonAfterConversion(qint64 leadId, const QString &documentLabel, const QString &documentNumber);
 
+    // The workspace's record of a saved bill or job card, which the save has
+    // normally written already: nothing when the reference is not blank and
+    // the lead has an active row of the type with a reference; otherwise one
+    // ACTIVE row. False when nothing was written.
+    bool recordConversion(qint64 leadId, const QString &type, const QString &notes, const QString &reference);
+    // A quotation saved from the CRM workspace, in one transaction: the
+    // "Quotation" conversion row unless the lead already has an active one
+    // whose quotation still exists, then "Quotation Sent" with its history
+    // row unless the lead already is. True when the status moved. StateError
+    // "Lead not found. Please refresh CRM." for a lead that is gone.
+    bool recordQuotationConversion(qint64 leadId, const QString &quotationNumber);
+
 private:
     Database &m_database;
     Clock m_clock;

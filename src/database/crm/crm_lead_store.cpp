@@ -181,6 +181,25 @@ int CrmLeadStore::updateCrmLeadFromForm(qint64 leadId, const QVariantMap &values
     });
 }
 
+bool CrmLeadStore::changeCrmLeadStatus(qint64 leadId, const QString &status, const QString &lostReason,
+                                       const QVariantMap &history)
+{
+    CrmColumnGuard::requireKnown(m_database, kHistory, history, kHistoryNoun);
+    const QString now = stamp();
+    QVariantMap row = history;
+    row.insert(QStringLiteral("changed_at"), now);
+    return m_database.transaction([&](Transaction &txn) {
+        // Tested against the file, not the list the page loaded: another
+        // device may have converted the lead since.
+        if (activeLeadLock(txn, leadId))
+            return false;
+        const QVariantMap values{{QStringLiteral("status"), status}, {QStringLiteral("lost_reason"), lostReason}};
+        if (updateCrmLead(txn, leadId, values, now, row) != 1)
+            throw StateError(QStringLiteral("Lead not found. Please refresh CRM."));
+        return true;
+    });
+}
+
 qint64 CrmLeadStore::insertCrmLeadStatusHistory(const QVariantMap &values)
 {
     CrmColumnGuard::requireKnown(m_database, kHistory, values, kHistoryNoun);

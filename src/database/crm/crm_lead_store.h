@@ -51,6 +51,12 @@ public:
     // for a lead that is gone.
     int updateCrmLeadFromForm(qint64 leadId, const QVariantMap &values, const QVariant &openedUpdatedAt,
                               const std::optional<QVariantMap> &history = std::nullopt);
+    // A status set by hand: in one transaction, refuses a lead locked by a
+    // conversion (false, nothing written), then writes the status, the lost
+    // reason and the history row (`changed_at` stamped here). StateError
+    // "Lead not found. Please refresh CRM." for a lead that is gone.
+    bool changeCrmLeadStatus(qint64 leadId, const QString &status, const QString &lostReason,
+                             const QVariantMap &history);
     // The lead's first conversion row that locks it (an active "Sales Bill" or
     // "Service Job Card" with a reference), newest first; none when unlocked.
     static std::optional<Row> activeLeadLock(const SqlReader &db, qint64 leadId);

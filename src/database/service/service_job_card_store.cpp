@@ -38,6 +38,14 @@ std::optional<Row> ServiceJobCardStore::getServiceJobCardByNumber(const QString 
         QStringLiteral("SELECT * FROM service_job_cards WHERE job_card_number = ? LIMIT 1"), {jobCardNumber}));
 }
 
+std::optional<Row> ServiceJobCardStore::getActiveServiceJobCardInvoice(qint64 jobCardId)
+{
+    return firstRow(m_database.rawQuery(
+        QStringLiteral("SELECT * FROM bills WHERE service_job_card_id = ? "
+                       "AND UPPER(COALESCE(bill_status, 'ACTIVE')) <> 'CANCELLED' ORDER BY id DESC LIMIT 1"),
+        {jobCardId}));
+}
+
 Rows ServiceJobCardStore::getServiceJobCardStatusHistory(qint64 jobCardId)
 {
     return m_database.rawQuery(QStringLiteral("SELECT * FROM service_job_card_status_history WHERE job_card_id = ? "

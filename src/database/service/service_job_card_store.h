@@ -16,6 +16,9 @@ public:
     std::optional<Row> getServiceJobCard(qint64 jobCardId, Transaction *txn = nullptr);
     std::optional<Row> getServiceJobCardByNumber(const QString &jobCardNumber);
     Rows getServiceJobCardStatusHistory(qint64 jobCardId);
+    // The newest bill of the job card that is not cancelled (a missing status
+    // counts as active).
+    std::optional<Row> getActiveServiceJobCardInvoice(qint64 jobCardId);
     // The job card's parts, oldest first.
     Rows getServiceJobCardParts(qint64 jobCardId);
     // The id of the first job card (by id) invoiced with this bill number.

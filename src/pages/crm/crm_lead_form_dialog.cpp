@@ -3,11 +3,13 @@
 #include "database/crm/crm_lead_store.h"
 #include "database/sqlite/database.h"
 #include "models/crm/crm_followup_rules.h"
+#include "pages/crm/crm_form_fields.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "utils/timestamp.h"
 #include "widgets/crm_colors.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/entry/suggestion_popup.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -15,7 +17,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,36 +35,9 @@ namespace erp {
 namespace {
 
 constexpr int kContentWidth = 620;
-constexpr int kPairGap = 10;
 constexpr int kPopupWidth = 300;
 constexpr int kPopupHeight = 240;
 const int kCustomerRole = Qt::UserRole + 1;
-
-// A caption above its control.
-QWidget *field(const QString &caption, QWidget *control)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(ThemePalette::kSpaceHairline);
-    auto *label = new QLabel(caption, box);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-    layout->addWidget(label);
-    layout->addWidget(control);
-    return box;
-}
-
-// Two controls side by side, each half the width.
-QWidget *pair(QWidget *left, QWidget *right)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kPairGap);
-    layout->addWidget(left, 1);
-    layout->addWidget(right, 1);
-    return row;
-}
 
 QLineEdit *lineEdit(const char *name, const QString &text, const QString &hint = {})
 {
@@ -128,8 +102,8 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
 
     m_name = lineEdit("leadName", values.name, QStringLiteral("Type first 2 letters for existing customer"));
     m_mobile = lineEdit("leadMobile", values.mobile);
-    layout->addWidget(
-        pair(field(QStringLiteral("Lead / Customer Name *"), m_name), field(QStringLiteral("Mobile"), m_mobile)));
+    layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Lead / Customer Name *"), m_name),
+                                          CrmFormFields::field(QStringLiteral("Mobile"), m_mobile)));
 
     m_linkNote = new QLabel(QStringLiteral(
         "Not linked to Customer Master. Select an existing customer from the name suggestions to include this lead "
@@ -166,20 +140,20 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
 
     m_whatsapp = lineEdit("leadWhatsapp", values.whatsapp);
     m_address = lineEdit("leadAddress", values.address);
-    layout->addWidget(
-        pair(field(QStringLiteral("WhatsApp"), m_whatsapp), field(QStringLiteral("Location / Address"), m_address)));
+    layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("WhatsApp"), m_whatsapp),
+                                          CrmFormFields::field(QStringLiteral("Location / Address"), m_address)));
     m_department = choice("leadDepartment", CrmLeadFormRules::departments(), values.department);
-    layout->addWidget(field(QStringLiteral("Department"), m_department));
+    layout->addWidget(CrmFormFields::field(QStringLiteral("Department"), m_department));
     m_requirement =
         textBox("leadRequirement", values.requirement, 2, QStringLiteral("Example: 8 camera CCTV installation"));
-    layout->addWidget(field(QStringLiteral("Requirement"), m_requirement));
+    layout->addWidget(CrmFormFields::field(QStringLiteral("Requirement"), m_requirement));
     m_source = choice("leadSource", CrmLeadFormRules::leadSources(), values.leadSource);
     m_expected = lineEdit("leadExpectedValue", values.expectedValue);
     m_expected->addAction(
         MaterialIcons::icon(QStringLiteral("currency_rupee"), ThemePalette::color(ThemeColor::TextSecondary)),
         QLineEdit::LeadingPosition);
-    layout->addWidget(
-        pair(field(QStringLiteral("Lead Source"), m_source), field(QStringLiteral("Expected Value"), m_expected)));
+    layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Lead Source"), m_source),
+                                          CrmFormFields::field(QStringLiteral("Expected Value"), m_expected)));
     m_sourceDetail = lineEdit("leadSourceDetail", values.sourceDetail);
     m_sourceDetailRow = new QWidget;
     auto *detailLayout = new QVBoxLayout(m_sourceDetailRow);
@@ -193,12 +167,12 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     layout->addWidget(m_sourceDetailRow);
     m_assignedTo = lineEdit("leadAssignedTo", values.assignedTo);
     m_priority = choice("leadPriority", CrmLeadFormRules::priorities(), values.priority);
-    layout->addWidget(
-        pair(field(QStringLiteral("Assigned To"), m_assignedTo), field(QStringLiteral("Priority"), m_priority)));
+    layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Assigned To"), m_assignedTo),
+                                          CrmFormFields::field(QStringLiteral("Priority"), m_priority)));
     m_temperature = choice("leadTemperature", CrmLeadFormRules::temperatures(), values.temperature);
     m_nextAction = lineEdit("leadNextAction", values.nextAction, QStringLiteral("Example: Send quotation"));
-    layout->addWidget(pair(field(QStringLiteral("Lead Temperature"), m_temperature),
-                           field(QStringLiteral("Next Action"), m_nextAction)));
+    layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Lead Temperature"), m_temperature),
+                                          CrmFormFields::field(QStringLiteral("Next Action"), m_nextAction)));
 
     auto *dateRow = new QWidget;
     auto *dateLayout = new QHBoxLayout(dateRow);
@@ -215,17 +189,17 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     dateLayout->addWidget(m_nextFollowUp, 1);
     dateLayout->addWidget(calendar);
     m_status = choice("leadStatus", CrmLeadFormRules::statuses(), values.status);
-    layout->addWidget(
-        pair(field(QStringLiteral("Next Follow-up (DD-MM-YYYY)"), dateRow), field(QStringLiteral("Status"), m_status)));
+    layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Next Follow-up (DD-MM-YYYY)"), dateRow),
+                                          CrmFormFields::field(QStringLiteral("Status"), m_status)));
     m_lostReason = choice("leadLostReason", CrmLeadFormRules::lostReasons(), values.lostReason);
-    m_lostReasonRow = field(QStringLiteral("Lost Reason"), m_lostReason);
+    m_lostReasonRow = CrmFormFields::field(QStringLiteral("Lost Reason"), m_lostReason);
     layout->addWidget(m_lostReasonRow);
     m_otherReason = textBox("leadOtherLostReason", values.otherLostReason, 2,
                             QStringLiteral("Type the reason for losing this lead..."));
-    m_otherReasonRow = field(QStringLiteral("Other Lost Reason"), m_otherReason);
+    m_otherReasonRow = CrmFormFields::field(QStringLiteral("Other Lost Reason"), m_otherReason);
     layout->addWidget(m_otherReasonRow);
     m_notes = textBox("leadNotes", values.notes, 3);
-    layout->addWidget(field(QStringLiteral("Notes"), m_notes));
+    layout->addWidget(CrmFormFields::field(QStringLiteral("Notes"), m_notes));
     // Rows shown and hidden leave the room below the last one.
     layout->addStretch(1);
 
@@ -253,14 +227,14 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     outer->addWidget(buttons);
 
     m_suggestionModel = new QStandardItemModel(this);
-    m_completer = new QCompleter(m_suggestionModel, this);
-    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    m_completer->setWidget(m_name);
-    m_completer->setMaxVisibleItems(6);
-    m_completer->popup()->setObjectName(QStringLiteral("customerSuggestions"));
-    m_completer->popup()->setMaximumSize(kPopupWidth, kPopupHeight);
-    connect(m_completer, QOverload<const QModelIndex &>::of(&QCompleter::activated), this,
-            [this](const QModelIndex &index) { pickSuggestion(index.data(kCustomerRole).toInt()); });
+    // The shared in-window list: a separate popup window of its own never
+    // showed over the window-modal form on a desktop, and Enter then saved.
+    m_popup = new SuggestionPopup(m_name, m_suggestionModel, SuggestionPopup::Enter::PicksHighlighted, this);
+    m_popup->setObjectName(QStringLiteral("customerSuggestions"));
+    m_popup->setMaximumListSize(kPopupWidth, kPopupHeight);
+    m_popup->setHighlightFirst(true);
+    connect(m_popup, &SuggestionPopup::picked, this,
+            [this](int row) { pickSuggestion(m_suggestionModel->index(row, 0).data(kCustomerRole).toInt()); });
     connect(m_name, &QLineEdit::textEdited, this, &CrmLeadFormDialog::suggest);
 
     connect(m_source, &QComboBox::currentTextChanged, this, &CrmLeadFormDialog::updateVisibility);
@@ -314,14 +288,7 @@ void CrmLeadFormDialog::suggest(const QString &typed)
         item->setEditable(false);
         m_suggestionModel->appendRow(item);
     }
-    if (m_suggestions.isEmpty()) {
-        m_completer->popup()->hide();
-        return;
-    }
-    QRect under = m_name->rect();
-    under.setWidth(std::min(kPopupWidth, under.width()));
-    m_completer->complete(under);
-    m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
+    m_popup->refresh();
 }
 
 void CrmLeadFormDialog::pickSuggestion(int row)
@@ -337,7 +304,7 @@ void CrmLeadFormDialog::pickSuggestion(int row)
     m_address->setText(Lenient::toText(customer.value(QStringLiteral("address"))));
     m_customerId = Lenient::toInt(customer.value(QStringLiteral("id")));
     m_customerLabel = CrmLeadFormRules::customerLabel(name, mobile);
-    m_completer->popup()->hide();
+    m_popup->hide();
     updateLinkLine();
 }
 

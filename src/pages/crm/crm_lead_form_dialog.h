@@ -8,7 +8,6 @@
 #include <optional>
 
 class QComboBox;
-class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -17,6 +16,8 @@ class QStandardItemModel;
 class QWidget;
 
 namespace erp {
+
+class SuggestionPopup;
 
 class Database;
 class SessionContext;
@@ -95,7 +96,7 @@ private:
     QLabel *m_linkNote = nullptr;
     QWidget *m_linkLine = nullptr;
     QLabel *m_linkTitle = nullptr;
-    QCompleter *m_completer = nullptr;
+    SuggestionPopup *m_popup = nullptr;
     QStandardItemModel *m_suggestionModel = nullptr;
 };
 

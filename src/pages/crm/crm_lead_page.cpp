@@ -2,10 +2,13 @@
 
 #include "database/crm/crm_lead_store.h"
 #include "database/sqlite/database.h"
+#include "models/crm/crm_lead_action_rules.h"
 #include "models/crm/crm_lead_form_rules.h"
 #include "models/crm/crm_lead_lock_rules.h"
 #include "pages/crm/crm_dashboard_card.h"
+#include "pages/crm/crm_lead_actions.h"
 #include "pages/crm/crm_lead_card_delegate.h"
+#include "pages/crm/crm_lead_conversions.h"
 #include "pages/crm/crm_lead_form_dialog.h"
 #include "pages/crm/crm_lead_list_model.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
@@ -27,6 +30,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -53,14 +57,6 @@ QString chipStyle()
                "QPushButton:checked { background: %3; color: %4; border-color: %3; }")
         .arg(ThemePalette::css(ThemeColor::Border), ThemePalette::css(ThemeColor::Surface),
              ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary));
-}
-
-std::optional<qint64> leadIdOf(const QVariantMap &lead)
-{
-    const QVariant id = lead.value(QStringLiteral("id"));
-    if (!Lenient::isInteger(id))
-        return std::nullopt;
-    return id.toLongLong();
 }
 
 } // namespace
@@ -90,6 +86,8 @@ CrmLeadPage::CrmLeadPage(SessionContext &session, Database &database, const QStr
         m_dashboardShown = true;
         m_filter.status = kPending;
     }
+    m_conversions = std::make_unique<CrmLeadConversions>(*this, session, database);
+    m_actions = std::make_unique<CrmLeadActions>(*this, session, database, *m_conversions);
     buildUi();
     loadLeads();
 }
@@ -464,10 +462,74 @@ void CrmLeadPage::showBody()
 
 QStringList CrmLeadPage::cardMenuItems(const QVariantMap &lead)
 {
+    const QVariantList rows = lead.value(CrmLeadListModel::kConversions).toList();
+    QStringList items{QStringLiteral("Status Details")};
+    if (!CrmLeadActionRules::phoneForWhatsApp(lead).isEmpty())
+        items << QStringLiteral("WhatsApp");
+    const bool quotation = CrmLeadLockRules::activeQuotationRow(rows).has_value();
     // A lead locked by an active bill or job card keeps its documents only.
-    if (CrmLeadLockRules::isLocked(lead.value(CrmLeadListModel::kConversions).toList()))
-        return {};
-    return {QStringLiteral("Edit"), QStringLiteral("Delete")};
+    if (CrmLeadLockRules::isLocked(rows)) {
+        items << QStringLiteral("Conversion History");
+        if (quotation)
+            items << QStringLiteral("Quotation Preview");
+        if (CrmLeadLockRules::lockingRow(rows, QStringLiteral("Sales Bill")))
+            items << QStringLiteral("Invoice Preview") << QStringLiteral("Cancel Sale");
+        if (CrmLeadLockRules::lockingRow(rows, QStringLiteral("Service Job Card")))
+            items << QStringLiteral("View Linked Invoice") << QStringLiteral("View Service Job Card")
+                  << QStringLiteral("Cancel Service");
+        return items;
+    }
+    items << QStringLiteral("Edit")
+          << (quotation ? QStringLiteral("Quotation Preview") : QStringLiteral("Create Quotation"));
+    const QString status = Lenient::toText(lead.value(QStringLiteral("status")));
+    if (status != QLatin1String("Won") && status != QLatin1String("Lost"))
+        items << QStringLiteral("Create Sales Bill") << QStringLiteral("Create Service Job Card");
+    items << QStringLiteral("Delete");
+    return items;
+}
+
+void CrmLeadPage::showLeadDetails(const QVariantMap &lead)
+{
+    QVariantMap row = lead;
+    row.remove(CrmLeadListModel::kConversions);
+    m_actions->showLeadDetails(row);
+}
+
+void CrmLeadPage::runMenuItem(const QString &item, const QVariantMap &listed)
+{
+    const QVariantList rows = listed.value(CrmLeadListModel::kConversions).toList();
+    QVariantMap lead = listed;
+    lead.remove(CrmLeadListModel::kConversions);
+    const QVariantMap saleRow =
+        CrmLeadLockRules::lockingRow(rows, QStringLiteral("Sales Bill")).value_or(QVariantMap());
+    const QVariantMap jobRow =
+        CrmLeadLockRules::lockingRow(rows, QStringLiteral("Service Job Card")).value_or(QVariantMap());
+    if (item == QLatin1String("Status Details"))
+        m_actions->showLeadDetails(lead);
+    else if (item == QLatin1String("WhatsApp"))
+        m_actions->openLeadWhatsApp(lead);
+    else if (item == QLatin1String("Edit"))
+        openLeadForm(listed);
+    else if (item == QLatin1String("Delete"))
+        deleteLead(lead);
+    else if (item == QLatin1String("Conversion History"))
+        m_actions->showConversionHistory(lead);
+    else if (item == QLatin1String("Create Quotation") || item == QLatin1String("Quotation Preview"))
+        m_conversions->convertToQuotation(lead);
+    else if (item == QLatin1String("Create Sales Bill"))
+        m_conversions->convertToSalesBill(lead);
+    else if (item == QLatin1String("Create Service Job Card"))
+        m_conversions->convertToServiceJobCard(lead);
+    else if (item == QLatin1String("Invoice Preview"))
+        m_conversions->openSalesBillReference(Lenient::toText(saleRow.value(QStringLiteral("reference_number"))));
+    else if (item == QLatin1String("Cancel Sale"))
+        m_actions->cancelLeadConversion(saleRow);
+    else if (item == QLatin1String("View Linked Invoice"))
+        m_conversions->openInvoiceForJob(Lenient::toText(jobRow.value(QStringLiteral("reference_number"))));
+    else if (item == QLatin1String("View Service Job Card"))
+        m_conversions->openJobCardWorkspace(Lenient::toText(jobRow.value(QStringLiteral("reference_number"))));
+    else if (item == QLatin1String("Cancel Service"))
+        m_actions->cancelLeadConversion(jobRow);
 }
 
 QMenu *CrmLeadPage::cardMenu(const QVariantMap &lead)
@@ -478,21 +540,36 @@ QMenu *CrmLeadPage::cardMenu(const QVariantMap &lead)
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("leadCardMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    static const QStringList dividedBefore{QStringLiteral("Edit"), QStringLiteral("Conversion History"),
+                                           QStringLiteral("Create Sales Bill"), QStringLiteral("Delete")};
+    static const QHash<QString, QString> icons{{QStringLiteral("Status Details"), QStringLiteral("history")},
+                                               {QStringLiteral("Conversion History"), QStringLiteral("history")},
+                                               {QStringLiteral("Create Quotation"), QStringLiteral("request_quote")},
+                                               {QStringLiteral("Quotation Preview"), QStringLiteral("preview")},
+                                               {QStringLiteral("Create Sales Bill"), QStringLiteral("receipt_long")},
+                                               {QStringLiteral("Create Service Job Card"), QStringLiteral("build")},
+                                               {QStringLiteral("Invoice Preview"), QStringLiteral("receipt")},
+                                               {QStringLiteral("View Linked Invoice"), QStringLiteral("receipt")},
+                                               {QStringLiteral("View Service Job Card"), QStringLiteral("build")},
+                                               {QStringLiteral("Cancel Sale"), QStringLiteral("cancel")},
+                                               {QStringLiteral("Cancel Service"), QStringLiteral("cancel")}};
+    const bool unlocked = items.contains(QStringLiteral("Edit"));
     for (const QString &item : items) {
-        if (item == QLatin1String("Delete"))
+        const bool quotationItem =
+            item == QLatin1String("Create Quotation") || item == QLatin1String("Quotation Preview");
+        // On an unlocked lead the quotation item opens a group of its own.
+        if (dividedBefore.contains(item) || (quotationItem && unlocked))
             menu->addSeparator();
         QAction *action = menu->addAction(item);
+        if (icons.contains(item)) {
+            const bool cancel = item.startsWith(QLatin1String("Cancel"));
+            action->setIcon(MaterialIcons::icon(icons.value(item),
+                                                ThemePalette::color(cancel ? ThemeColor::Error : ThemeColor::Primary)));
+        }
         connect(action, &QAction::triggered, this, [this, item, lead] {
             // Runs after the menu has closed, outside its event handling.
             QMetaObject::invokeMethod(
-                this,
-                [this, item, lead] {
-                    if (item == QLatin1String("Edit"))
-                        openLeadForm(lead);
-                    else
-                        deleteLead(lead);
-                },
-                Qt::QueuedConnection);
+                this, [this, item, lead] { runMenuItem(item, lead); }, Qt::QueuedConnection);
         });
     }
     return menu;
@@ -516,6 +593,13 @@ bool CrmLeadPage::eventFilter(QObject *watched, QEvent *event)
             openRowMenu(index, m_list->viewport()->mapToGlobal(point));
             return true;
         }
+        if (index.isValid() && mouse->button() == Qt::LeftButton) {
+            const QVariantMap lead = m_model->rowAt(index.row());
+            // Opened once the click has been handled: the sheet is modal.
+            QMetaObject::invokeMethod(
+                this, [this, lead] { showLeadDetails(lead); }, Qt::QueuedConnection);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -530,7 +614,7 @@ void CrmLeadPage::resizeEvent(QResizeEvent *event)
 
 void CrmLeadPage::deleteLead(const QVariantMap &lead)
 {
-    const std::optional<qint64> id = leadIdOf(lead);
+    const std::optional<qint64> id = CrmLeadActionRules::idOf(lead);
     if (!id)
         return;
     try {
@@ -558,7 +642,7 @@ CrmLeadFormDialog *CrmLeadPage::openLeadForm(const std::optional<QVariantMap> &l
 {
     if (lead) {
         try {
-            const std::optional<qint64> id = leadIdOf(*lead);
+            const std::optional<qint64> id = CrmLeadActionRules::idOf(*lead);
             if (id && CrmLeadStore::activeLeadLock(m_database, *id)) {
                 showMessage(QStringLiteral("This Won lead is linked to an active document. Cancel the document "
                                            "before editing the lead."),

@@ -22,6 +22,8 @@ class QToolButton;
 namespace erp {
 
 class CrmDashboardCard;
+class CrmLeadActions;
+class CrmLeadConversions;
 class CrmLeadFormDialog;
 class CrmLeadListModel;
 class Database;
@@ -82,6 +84,11 @@ public:
     QMenu *cardMenu(const QVariantMap &lead);
     // The labels of the card menu's items, dividers left out.
     static QStringList cardMenuItems(const QVariantMap &lead);
+    // The lead operations behind the details sheet and the card menu.
+    CrmLeadActions &leadActions() { return *m_actions; }
+    CrmLeadConversions &conversions() { return *m_conversions; }
+    // The details sheet of a listed lead (a tap on its card).
+    void showLeadDetails(const QVariantMap &lead);
     // Asks, then deletes; a lead locked by a conversion is refused.
     void deleteLead(const QVariantMap &lead);
     // The form for a new lead (none) or the listed lead; none when the lead is
@@ -114,6 +121,7 @@ private:
     FileDialogs &fileDialogs();
     PrintDialogService &printDialog();
     void openRowMenu(const QModelIndex &index, const QPoint &at);
+    void runMenuItem(const QString &item, const QVariantMap &lead);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -151,6 +159,8 @@ private:
     QPushButton *m_showAll = nullptr;
     CrmLeadListModel *m_model = nullptr;
     QPointer<CrmLeadFormDialog> m_form;
+    std::unique_ptr<CrmLeadConversions> m_conversions;
+    std::unique_ptr<CrmLeadActions> m_actions;
 };
 
 } // namespace erp

@@ -158,5 +158,79 @@ TEST_F(CrmConversionHistoryStoreTest, AVisitAndItsLeadChangeAreOneWrite)
     EXPECT_EQ(rowOf("crm_leads", lead).value(QStringLiteral("status")), QStringLiteral("Quotation"));
 }
 
+TEST_F(CrmConversionHistoryStoreTest, QuotationFromCrmLinksItAndMovesTheLeadOnce)
+{
+    const qint64 lead = addLead(QStringLiteral("LEAD-00001"), QStringLiteral("Won"), QStringLiteral("Meena"));
+    addQuotation(QStringLiteral("QUO-00001"));
+    EXPECT_TRUE(store().recordQuotationConversion(lead, QStringLiteral(" QUO-00001 ")));
+    const Rows rows = store().getCrmLeadConversionHistory(lead);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(QStringLiteral("reference_number")).toString(), QStringLiteral("QUO-00001"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("notes")).toString(), QStringLiteral("Quotation created from CRM lead."));
+    EXPECT_EQ(rows[0].value(QStringLiteral("converted_by")).toString(), QStringLiteral("Meena"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("converted_at")).toString(), kStamp);
+    EXPECT_EQ(rowOf("crm_leads", lead).value(QStringLiteral("status")).toString(), QStringLiteral("Quotation Sent"));
+    const Rows history = db->rawQuery(
+        QStringLiteral("SELECT old_status, new_status, notes FROM crm_lead_status_history WHERE lead_id = ?"), {lead});
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].value(QStringLiteral("old_status")).toString(), QStringLiteral("Won"));
+    EXPECT_EQ(history[0].value(QStringLiteral("notes")).toString(),
+              QStringLiteral("Quotation QUO-00001 saved from CRM."));
+
+    // Already "Quotation Sent" and linked: nothing more.
+    addQuotation(QStringLiteral("QUO-00002"));
+    EXPECT_FALSE(store().recordQuotationConversion(lead, QStringLiteral("QUO-00002")));
+    EXPECT_EQ(store().getCrmLeadConversionHistory(lead).size(), 1);
+    EXPECT_EQ(count("crm_lead_status_history"), 1);
+
+    // The linked quotation deleted: the next one is linked.
+    execute(*db, QStringLiteral("DELETE FROM quotations WHERE quotation_number = 'QUO-00001'"));
+    EXPECT_FALSE(store().recordQuotationConversion(lead, QStringLiteral("QUO-00002")));
+    const auto linked = store().getActiveCrmLinkedQuotation(lead);
+    ASSERT_TRUE(linked.has_value());
+    EXPECT_EQ(linked->value(QStringLiteral("quotation_number")).toString(), QStringLiteral("QUO-00002"));
+}
+
+TEST_F(CrmConversionHistoryStoreTest, QuotationRecordingIsOneTransaction)
+{
+    const qint64 lead = addLead(QStringLiteral("LEAD-00001"), QStringLiteral("New"));
+    execute(*db, QStringLiteral("CREATE TRIGGER fail_history BEFORE INSERT ON crm_lead_status_history "
+                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    EXPECT_TRUE(failureOf([&] {
+                    store().recordQuotationConversion(lead, QStringLiteral("QUO-00001"));
+                }).contains(QStringLiteral("disk full")));
+    EXPECT_EQ(count("crm_lead_conversion_history"), 0);
+    EXPECT_EQ(rowOf("crm_leads", lead).value(QStringLiteral("status")).toString(), QStringLiteral("New"));
+    EXPECT_EQ(failureOf([&] { store().recordQuotationConversion(lead + 50, QStringLiteral("QUO-00001")); }),
+              QStringLiteral("Lead not found. Please refresh CRM."));
+}
+
+TEST_F(CrmConversionHistoryStoreTest, TheWorkspacesRecordAddsOnlyWhatTheSaveLeftOut)
+{
+    const qint64 lead = addLead(QStringLiteral("LEAD-00001"), QStringLiteral("Won"), QStringLiteral("Meena"));
+    const QString notes = QStringLiteral("Sales Bill created from CRM lead.");
+    struct Case {
+        const char *reference;
+        bool written;
+    };
+    // The first writes; a second bill number finds the active row; a blank
+    // reference always writes.
+    const Case cases[] = {{" GST-00001 ", true}, {"GST-00002", false}, {"", true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(store().recordConversion(lead, QStringLiteral("Sales Bill"), notes, QString::fromUtf8(c.reference)),
+                  c.written)
+            << c.reference;
+    const Rows rows = store().getCrmLeadConversionHistory(lead);
+    ASSERT_EQ(rows.size(), 2);
+    QStringList references;
+    for (const Row &row : rows)
+        references << row.value(QStringLiteral("reference_number")).toString();
+    EXPECT_TRUE(references.contains(QStringLiteral("GST-00001")));
+    EXPECT_EQ(rows[0].value(QStringLiteral("converted_by")).toString(), QStringLiteral("Meena"));
+    // Cancelled, the row no longer stands in the way.
+    execute(*db, QStringLiteral("UPDATE crm_lead_conversion_history SET conversion_status = 'CANCELLED'"));
+    EXPECT_TRUE(store().recordConversion(lead, QStringLiteral("Sales Bill"), notes, QStringLiteral("GST-00003")));
+}
+
 } // namespace
 } // namespace erp::test

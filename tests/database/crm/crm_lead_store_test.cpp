@@ -182,5 +182,45 @@ TEST_F(CrmLeadStoreTest, ListsPageNewestFirstAndByCustomer)
     EXPECT_EQ(mine[0].value(QStringLiteral("id")).toLongLong(), ids[3]);
 }
 
+TEST_F(CrmLeadStoreTest, StatusChangeIsRefusedWhenLockedAndWrittenWithItsHistory)
+{
+    const qint64 lead = leadWithId(1, QStringLiteral("LEAD-00001"));
+    const QVariantMap history = map({{"lead_id", lead},
+                                     {"lead_number", QStringLiteral("LEAD-00001")},
+                                     {"old_status", QStringLiteral("New")},
+                                     {"new_status", QStringLiteral("Lost")},
+                                     {"changed_by", QString()},
+                                     {"notes", QStringLiteral("Lost reason: Price")}});
+    EXPECT_TRUE(store().changeCrmLeadStatus(lead, QStringLiteral("Lost"), QStringLiteral("Price"), history));
+    const Row row = rowOf("crm_leads", lead);
+    EXPECT_EQ(row.value(QStringLiteral("status")).toString(), QStringLiteral("Lost"));
+    EXPECT_EQ(row.value(QStringLiteral("lost_reason")).toString(), QStringLiteral("Price"));
+    EXPECT_EQ(row.value(QStringLiteral("updated_at")).toString(), QStringLiteral("2026-03-10T09:30:00.000"));
+    const Rows written = store().getCrmLeadStatusHistory(lead);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written[0].value(QStringLiteral("changed_at")).toString(), QStringLiteral("2026-03-10T09:30:00.000"));
+
+    // A history row that cannot be written leaves the status as it was.
+    execute(*db, QStringLiteral("CREATE TRIGGER fail_history BEFORE INSERT ON crm_lead_status_history "
+                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    EXPECT_TRUE(failureOf([&] {
+                    store().changeCrmLeadStatus(lead, QStringLiteral("New"), QString(), history);
+                }).contains(QStringLiteral("disk full")));
+    EXPECT_EQ(rowOf("crm_leads", lead).value(QStringLiteral("status")).toString(), QStringLiteral("Lost"));
+    execute(*db, QStringLiteral("DROP TRIGGER fail_history"));
+
+    insert(*db, QStringLiteral("crm_lead_conversion_history"),
+           map({{"lead_id", lead},
+                {"conversion_type", QStringLiteral("Service Job Card")},
+                {"reference_number", QStringLiteral("JC-1")},
+                {"conversion_status", QStringLiteral("ACTIVE")}}));
+    EXPECT_FALSE(store().changeCrmLeadStatus(lead, QStringLiteral("New"), QString(), history));
+    EXPECT_EQ(rowOf("crm_leads", lead).value(QStringLiteral("status")).toString(), QStringLiteral("Lost"));
+    EXPECT_EQ(childCount("crm_lead_status_history", lead), 1);
+
+    EXPECT_EQ(failureOf([&] { store().changeCrmLeadStatus(99, QStringLiteral("New"), QString(), history); }),
+              QStringLiteral("Lead not found. Please refresh CRM."));
+}
+
 } // namespace
 } // namespace erp::test

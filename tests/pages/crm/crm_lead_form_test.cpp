@@ -1,7 +1,8 @@
 #include "crm_page_fixture.h"
 
+#include "widgets/entry/suggestion_popup.h"
+
 #include <QAbstractItemView>
-#include <QCompleter>
 
 namespace erp::test {
 namespace {
@@ -134,17 +135,21 @@ TEST_F(CrmLeadFormTest, SuggestionsLinkACustomerAndUnlinkSavesNoLink)
     name->clear();
     QTest::keyClicks(name, QStringLiteral("an"));
     ASSERT_EQ(form->suggestions().size(), 1);
-    type(form, "leadMobile", QStringLiteral("9000000000"));
-    // The suggestion list opens as a popup window of its own.
-    QAbstractItemView *popup = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1String("customerSuggestions"))
-            popup = qobject_cast<QAbstractItemView *>(top);
-    }
-    ASSERT_NE(popup, nullptr);
+    // The suggestion list opens inside the form's window, under the name.
+    auto *popup = child<SuggestionPopup>(form, "customerSuggestions");
     ASSERT_TRUE(popup->isVisible());
-    const QModelIndex first = popup->model()->index(0, 0);
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(first).center());
+    // Enter picks the highlighted customer rather than saving the form.
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(name->text(), QStringLiteral("Anand Electricals"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM crm_leads")).toLongLong(), 0);
+    name->clear();
+    type(form, "leadMobile", QStringLiteral("9000000000"));
+    QTest::keyClicks(name, QStringLiteral("an"));
+    ASSERT_TRUE(popup->isVisible());
+    QListView *list = popup->list();
+    const QModelIndex first = list->model()->index(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
     QApplication::processEvents();
     EXPECT_EQ(name->text(), QStringLiteral("Anand Electricals"));
     EXPECT_EQ(child<QLineEdit>(form, "leadMobile")->text(), QStringLiteral("7012345678"));

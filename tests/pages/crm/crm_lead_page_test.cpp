@@ -62,22 +62,44 @@ TEST_F(CrmLeadPageTest, CardMenuOffersEditAndDeleteOnlyWhileNoDocumentLocksTheLe
     addCrmConversion(*db, open, QStringLiteral("Sales Bill"), QStringLiteral("INV-1"), QStringLiteral("CANCELLED"));
     addCrmConversion(*db, open, QStringLiteral("Quotation"), QStringLiteral("QT-1"));
     addCrmConversion(*db, open, QStringLiteral("Service Job Card"), QStringLiteral("  "));
-    const qint64 locked = addCrmLead(*db, QStringLiteral("LEAD-00002"));
+    const qint64 locked =
+        addCrmLead(*db, QStringLiteral("LEAD-00002"), {{QStringLiteral("status"), QStringLiteral("Won")}});
     addCrmConversion(*db, locked, QStringLiteral("Sales Bill"), QStringLiteral("INV-2"));
+    addCrmConversion(*db, locked, QStringLiteral("Service Job Card"), QStringLiteral("JC-2"));
+    addCrmLead(
+        *db, QStringLiteral("LEAD-00003"),
+        {{QStringLiteral("status"), QStringLiteral("Won")}, {QStringLiteral("mobile"), QStringLiteral("98765 43210")}});
     openPage(QStringLiteral("LEAD"));
 
-    const QStringList both{QStringLiteral("Edit"), QStringLiteral("Delete")};
-    EXPECT_EQ(CrmLeadPage::cardMenuItems(listedRow(QStringLiteral("LEAD-00001"))), both);
-    std::unique_ptr<QMenu> menu(page->cardMenu(listedRow(QStringLiteral("LEAD-00001"))));
-    ASSERT_TRUE(menu);
-    QStringList texts;
-    for (QAction *action : menu->actions()) {
-        if (!action->isSeparator())
-            texts.append(action->text());
+    struct Case {
+        const char *lead;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"LEAD-00001",
+         {QStringLiteral("Status Details"), QStringLiteral("Edit"), QStringLiteral("Quotation Preview"),
+          QStringLiteral("Create Sales Bill"), QStringLiteral("Create Service Job Card"), QStringLiteral("Delete")}},
+        {"LEAD-00002",
+         {QStringLiteral("Status Details"), QStringLiteral("Conversion History"), QStringLiteral("Invoice Preview"),
+          QStringLiteral("Cancel Sale"), QStringLiteral("View Linked Invoice"), QStringLiteral("View Service Job Card"),
+          QStringLiteral("Cancel Service")}},
+        // Won but unlocked: no new bill or job card.
+        {"LEAD-00003",
+         {QStringLiteral("Status Details"), QStringLiteral("WhatsApp"), QStringLiteral("Edit"),
+          QStringLiteral("Create Quotation"), QStringLiteral("Delete")}},
+    };
+    for (const Case &c : cases) {
+        const QVariantMap row = listedRow(QString::fromUtf8(c.lead));
+        EXPECT_EQ(CrmLeadPage::cardMenuItems(row), c.items) << c.lead;
+        std::unique_ptr<QMenu> menu(page->cardMenu(row));
+        ASSERT_TRUE(menu);
+        QStringList texts;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                texts.append(action->text());
+        }
+        EXPECT_EQ(texts, c.items) << c.lead;
     }
-    EXPECT_EQ(texts, both);
-    EXPECT_TRUE(CrmLeadPage::cardMenuItems(listedRow(QStringLiteral("LEAD-00002"))).isEmpty());
-    EXPECT_EQ(page->cardMenu(listedRow(QStringLiteral("LEAD-00002"))), nullptr);
 }
 
 TEST_F(CrmLeadPageTest, DeleteAsksAndRemovesTheLeadWithItsFollowUpsAndVisits)
