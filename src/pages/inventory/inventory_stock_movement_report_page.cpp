@@ -104,7 +104,18 @@ InventoryStockMovementReportPage::InventoryStockMovementReportPage(Database &dat
         {QStringLiteral("Date"), QStringLiteral("Product"), QStringLiteral("Type"), QStringLiteral("Qty"),
          QStringLiteral("Before"), QStringLiteral("After"), QStringLiteral("Unit Cost"), QStringLiteral("Reference"),
          QStringLiteral("Notes")},
-        [this](int offset, int limit) { return m_store.page(query(), offset, limit); }, movementCell, this));
+        [this](int offset, int limit) {
+            if (!m_loaded)
+                return Rows();
+            // The first page came with the totals, read off the window's thread.
+            if (offset == 0 && m_firstPage) {
+                Rows rows = std::move(*m_firstPage);
+                m_firstPage.reset();
+                return rows;
+            }
+            return m_store.page(query(), offset, limit);
+        },
+        movementCell, this));
     // The issue-row test reads by this index; an older file gets it once,
     // built by the first read that finds it missing.
     m_read = new BackgroundRead(
@@ -131,47 +142,81 @@ StockMovementQuery InventoryStockMovementReportPage::query() const
     return {searchText(), filterCode(), m_from, m_to};
 }
 
+namespace {
+
+// What one read off the window's thread brings back: the totals of every
+// movement, those of the shown ones and the first page of them.
+struct MovementRead {
+    StockMovementTotals all;
+    StockMovementTotals shown;
+    Rows firstPage;
+};
+
+bool sameQuery(const StockMovementQuery &a, const StockMovementQuery &b)
+{
+    return a.search == b.search && a.type == b.type && a.from == b.from && a.to == b.to;
+}
+
+bool unfiltered(const StockMovementQuery &query)
+{
+    return query.search.trimmed().isEmpty() && query.type == QLatin1String("ALL") && !query.from && !query.to;
+}
+
+} // namespace
+
 void InventoryStockMovementReportPage::loadReport()
 {
     setLoading(true);
-    // The totals of every movement sum a million derived sale rows on a busy
-    // file: they are read off the window's thread.
-    m_read->start([](Database &connection) { return std::any(StockMovementStore(connection).totals({})); },
-                  [this](const std::any &result, const QString &error) {
-                      setLoading(false);
-                      if (!error.isEmpty()) {
-                          SnackBar::showError(this, kLoadFailed + error);
-                          return;
-                      }
-                      m_all = std::any_cast<StockMovementTotals>(result);
-                      m_loaded = true;
-                      applyFilter();
-                  });
+    startRead(true);
 }
 
 void InventoryStockMovementReportPage::applyFilter()
 {
     if (isLoading() || !m_loaded)
         return;
+    startRead(false);
+}
+
+void InventoryStockMovementReportPage::startRead(bool everything)
+{
+    // The totals sum a million derived sale rows on a busy file, and the
+    // newest page merges two sources: both are read off the window's thread.
     const StockMovementQuery current = query();
-    const bool unfiltered =
-        current.search.trimmed().isEmpty() && current.type == QLatin1String("ALL") && !current.from && !current.to;
-    // Nothing narrows the list: the totals of the load are the shown ones.
-    ++m_filterRead;
-    if (unfiltered) {
-        showTotals(m_all);
-        return;
-    }
-    m_read->start([current](Database &connection) { return std::any(StockMovementStore(connection).totals(current)); },
-                  [this, serial = m_filterRead](const std::any &result, const QString &error) {
-                      if (serial != m_filterRead)
-                          return;
-                      if (!error.isEmpty()) {
-                          SnackBar::showError(this, kLoadFailed + error);
-                          return;
-                      }
-                      showTotals(std::any_cast<StockMovementTotals>(result));
-                  });
+    const int pageSize = model()->pageSize();
+    const StockMovementTotals known = m_all;
+    const int serial = ++m_filterRead;
+    m_read->start(
+        [current, pageSize, known, everything](Database &connection) {
+            const StockMovementStore store(connection);
+            MovementRead read;
+            read.all = everything ? store.totals({}) : known;
+            // Nothing narrows the list: the totals of every movement are the shown ones.
+            read.shown = unfiltered(current) ? read.all : store.totals(current);
+            read.firstPage = store.page(current, 0, pageSize);
+            return std::any(std::move(read));
+        },
+        [this, serial, current, everything](const std::any &result, const QString &error) {
+            if (everything)
+                setLoading(false);
+            if (serial != m_filterRead)
+                return;
+            if (!error.isEmpty()) {
+                SnackBar::showError(this, kLoadFailed + error);
+                return;
+            }
+            const auto &read = std::any_cast<const MovementRead &>(result);
+            if (everything) {
+                m_all = read.all;
+                m_loaded = true;
+            }
+            // The user changed the filter while this was read.
+            if (!sameQuery(current, query())) {
+                applyFilter();
+                return;
+            }
+            m_firstPage = read.firstPage;
+            showTotals(read.shown);
+        });
 }
 
 void InventoryStockMovementReportPage::showTotals(const StockMovementTotals &shown)

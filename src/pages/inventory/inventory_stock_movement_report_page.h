@@ -4,6 +4,7 @@
 #include "pages/inventory/inventory_report_frame.h"
 
 #include <functional>
+#include <optional>
 
 class QPushButton;
 
@@ -45,6 +46,9 @@ private:
     StockMovementQuery query() const;
     void updateDateButtons();
     void showTotals(const StockMovementTotals &shown);
+    // Reads the shown totals and first page (and with `everything`, the
+    // totals of every movement) off the window's thread.
+    void startRead(bool everything);
 
     Database &m_database;
     StockMovementStore m_store;
@@ -57,6 +61,7 @@ private:
     BackgroundRead *m_read = nullptr;
     // Only the newest filter's totals are shown.
     int m_filterRead = 0;
+    std::optional<Rows> m_firstPage;
     QPushButton *m_fromButton = nullptr;
     QPushButton *m_toButton = nullptr;
     QPushButton *m_clear = nullptr;
