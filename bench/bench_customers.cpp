@@ -91,6 +91,9 @@ int main(int argc, char **argv)
         QTest::mouseClick(
             page->findChild<QPushButton *>(run % 2 ? QStringLiteral("period-Month") : QStringLiteral("period-Year")),
             Qt::LeftButton);
+        // The figures are read off the window's thread; every step until
+        // they are shown counts.
+        benchRunUntil([&] { return !page->isLoading(); });
         QApplication::processEvents();
         periodChange.push_back(benchLongest(app.takeSteps()));
 

@@ -20,6 +20,7 @@
 #include "utils/all_branches.h"
 #include "utils/money.h"
 #include "widgets/app_bar.h"
+#include "widgets/background_read.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
@@ -85,6 +86,7 @@ CustomerPage::CustomerPage(SessionContext &session, Database &database, PageStac
     connect(m_model, &PagedTableModel::fetchFailed, this,
             [this](const QString &text) { showError(QStringLiteral("Error loading customers: ") + text); });
     buildUi();
+    m_figureRead = new BackgroundRead(database, this);
     m_live = new LiveDataRefreshState(this, sync, [this] { return loadCustomers(); });
     loadCustomers();
 }
@@ -276,9 +278,37 @@ void CustomerPage::runLoad(int load)
             return;
         }
         const QDateTime now = m_session.now();
-        CustomerListStore::PeriodFigures figures = m_store.getPeriodFigures(m_period, now);
+        // A year of bills and receipts is summed off the window's thread.
+        m_figureRead->start(
+            [period = m_period, now](Database &connection) {
+                return std::any(CustomerListStore(connection).getPeriodFigures(period, now));
+            },
+            [this, load, now, balances = *balances](const std::any &result, const QString &error) {
+                if (!m_live->isLatestLiveLoad(load))
+                    return;
+                if (!error.isEmpty()) {
+                    m_loading = false;
+                    render();
+                    showError(QStringLiteral("Error loading customers: ") + error);
+                    Q_EMIT customersLoaded();
+                    return;
+                }
+                finishLoad(now, std::any_cast<CustomerListStore::PeriodFigures>(result), balances);
+            });
+    } catch (const std::exception &error) {
+        m_loading = false;
+        render();
+        showError(ScreenFailure::text(QStringLiteral("Error loading customers: "), error));
+        Q_EMIT customersLoaded();
+    }
+}
+
+void CustomerPage::finishLoad(const QDateTime &now, CustomerListStore::PeriodFigures figures,
+                              const QHash<qint64, qint64> &balances)
+{
+    try {
         QHash<qint64, qint64> due;
-        for (auto it = balances->cbegin(); it != balances->cend(); ++it) {
+        for (auto it = balances.cbegin(); it != balances.cend(); ++it) {
             if (Filter::isAboveTolerance(it.value()))
                 due.insert(it.key(), it.value());
         }

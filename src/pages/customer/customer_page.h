@@ -19,6 +19,8 @@ class QStackedWidget;
 
 namespace erp {
 
+class BackgroundRead;
+
 class CustomerCardDelegate;
 class LiveDataRefreshState;
 class OfflineSyncController;
@@ -97,6 +99,8 @@ protected:
 private:
     void buildUi();
     void placeFab();
+    void finishLoad(const QDateTime &now, CustomerListStore::PeriodFigures figures,
+                    const QHash<qint64, qint64> &balances);
     void runLoad(int load);
     QWidget *buildHeader();
     QPushButton *metricCard(const QString &metric, const QString &title, QLabel **amount);
@@ -110,6 +114,7 @@ private:
     Database &m_database;
     PageStack *m_stack;
     CustomerListStore m_store;
+    BackgroundRead *m_figureRead = nullptr;
     LiveDataRefreshState *m_live = nullptr;
     UrlLauncher *m_launcher = nullptr;
     std::unique_ptr<UrlLauncher> m_systemLauncher;

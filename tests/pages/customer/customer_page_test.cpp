@@ -25,7 +25,14 @@ protected:
         list->setUrlLauncher(&launcher);
         stack->push(list);
         QApplication::processEvents();
+        waitLoaded();
         return list;
+    }
+    // The period's figures are read off the window's thread; the list fills
+    // in when they arrive.
+    void waitLoaded() const
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !list->isLoading(); }, 10000)) << "the customers never loaded";
     }
     QString count() { return textOf(list, "customerCount"); }
     QListView *cards() { return child<QListView>(list, "customerCards"); }
@@ -80,6 +87,7 @@ TEST_F(CustomerPageTest, AnEmptyFileInvitesTheFirstCustomerAndAHiddenListDoesNot
 
     addPlainCustomer(QStringLiteral("Anbu"), QStringLiteral("9000000001"));
     list->loadCustomers();
+    waitLoaded();
     typeInto(child<QLineEdit>(list, "customerSearch"), QStringLiteral("zzz"));
     EXPECT_EQ(textOf(list, "customersEmpty"), QStringLiteral("No Customers Found"));
     EXPECT_FALSE(child<QPushButton>(list, "addFirstCustomer")->isVisible());
@@ -113,6 +121,7 @@ TEST_F(CustomerPageTest, DashboardCountsThePeriodAndTheListCountsWhoOwes)
     EXPECT_EQ(count(), QStringLiteral("Customers: 2  •  Due: 1"));
 
     QTest::mouseClick(child<QPushButton>(list, "period-Year"), Qt::LeftButton);
+    waitLoaded();
     EXPECT_EQ(list->period(), QStringLiteral("Year"));
     EXPECT_EQ(textOf(list, "periodOverview"), QStringLiteral("This Year overview"));
     EXPECT_EQ(textOf(list, "metricAmount-collection"), QStringLiteral("₹250.00"));
@@ -128,6 +137,7 @@ TEST_F(CustomerPageTest, DashboardCountsThePeriodAndTheListCountsWhoOwes)
     QTest::mouseClick(child<QPushButton>(list, "metric-total"), Qt::LeftButton);
     execute(*db, QStringLiteral("UPDATE customers SET email = 'meena@shop.in' WHERE id = ?"), {other});
     list->loadCustomers();
+    waitLoaded();
     typeInto(child<QLineEdit>(list, "customerSearch"), QStringLiteral(" rAVi "));
     EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 1"));
     typeInto(child<QLineEdit>(list, "customerSearch"), QStringLiteral("@SHOP"));
@@ -152,6 +162,7 @@ TEST_F(CustomerPageTest, TheWhatsAppButtonSendsTheReminderWithTheDueAge)
     // Billed today: "due today" in the text and on the badge.
     execute(*db, QStringLiteral("UPDATE bills SET bill_date = '2026-09-30'"));
     list->loadCustomers();
+    waitLoaded();
     QApplication::processEvents();
     EXPECT_EQ(list->model()->rowAt(0).value(QStringLiteral("_due_days")).toInt(), 0);
     EXPECT_EQ(CustomerCardDelegate::dueBadgeText(list->duePaise(customerId), 0),
@@ -166,6 +177,7 @@ TEST_F(CustomerPageTest, TheWhatsAppButtonSendsTheReminderWithTheDueAge)
     EXPECT_EQ(snack(), QStringLiteral("Could not open WhatsApp."));
     execute(*db, QStringLiteral("UPDATE customers SET mobile = '', whatsapp = ' - '"));
     list->loadCustomers();
+    waitLoaded();
     QApplication::processEvents();
     clickCard(0, CustomerCardDelegate::Action::WhatsApp);
     EXPECT_EQ(snack(), QStringLiteral("Customer WhatsApp/mobile number is missing."));
@@ -215,6 +227,7 @@ TEST_F(CustomerPageTest, DeletingRefusesLinkedCustomersAndOneThatGainedARecordMe
 
     const qint64 unused = addPlainCustomer(QStringLiteral("Unused"), QStringLiteral("9000000004"));
     list->loadCustomers();
+    waitLoaded();
     const Customer target =
         Customer::fromMap(db->rawQuery(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {unused}).value(0));
     // A bill for the customer lands while the question is open.
@@ -237,6 +250,7 @@ TEST_F(CustomerPageTest, DeletingRefusesLinkedCustomersAndOneThatGainedARecordMe
     list->deleteCustomer(target);
     EXPECT_EQ(snack(), QStringLiteral("Unused customer deleted successfully"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?"), {unused}).toInt(), 0);
+    waitLoaded();
     EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 1"));
 }
 
@@ -290,6 +304,7 @@ TEST_F(CustomerPageTest, TheFormRefusesBadInputAndADuplicateMobileAndKeepsTheInp
     EXPECT_DOUBLE_EQ(saved.value(QStringLiteral("credit_limit")).toDouble(), 0.0);
     EXPECT_EQ(Customer::fromMap(saved).openingBalanceType, QStringLiteral("PAYABLE"));
     // The list reloaded: the new customer is first.
+    waitLoaded();
     EXPECT_EQ(count(), QStringLiteral("Customers: 2  •  Due: 0"));
     EXPECT_EQ(list->customerAt(0)->name, QStringLiteral("Kala"));
 
