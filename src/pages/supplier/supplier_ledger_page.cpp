@@ -58,9 +58,10 @@ QLabel *rowLabel(const QString &name, const QString &text, QWidget *parent)
     return label;
 }
 
-// An expandable card: a header button that shows or hides its rows.
+// An expandable card: a header button that shows or hides its rows, open
+// when `expanded` holds its name (and kept there while it is open).
 QWidget *expandable(const QString &name, const QString &title, const QString &subtitle, const QString &icon,
-                    QWidget *parent, QVBoxLayout **rows)
+                    QWidget *parent, QVBoxLayout **rows, QSet<QString> &expanded)
 {
     auto *frame = card(name, parent, ThemePalette::color(ThemeColor::Border));
     auto *layout = new QVBoxLayout(frame);
@@ -77,7 +78,14 @@ QWidget *expandable(const QString &name, const QString &title, const QString &su
     *rows = new QVBoxLayout(body);
     (*rows)->setContentsMargins(ThemePalette::kSpaceSmall, 0, 0, 0);
     body->setVisible(false);
-    QObject::connect(header, &QToolButton::toggled, body, &QWidget::setVisible);
+    QObject::connect(header, &QToolButton::toggled, body, [body, name, &expanded](bool open) {
+        body->setVisible(open);
+        if (open)
+            expanded.insert(name);
+        else
+            expanded.remove(name);
+    });
+    header->setChecked(expanded.contains(name));
     layout->addWidget(body);
     return frame;
 }
@@ -338,7 +346,7 @@ void SupplierLedgerPage::rebuildHistories()
     if (!returns.isEmpty()) {
         m_historyLayout->addWidget(expandable(QStringLiteral("returnHistory"),
                                               QStringLiteral("Purchase Return History"), {},
-                                              QStringLiteral("assignment_return"), m_histories, &rows));
+                                              QStringLiteral("assignment_return"), m_histories, &rows, m_expanded));
         for (const QVariantMap &note : std::as_const(returns)) {
             const auto paise = [&](const char *key) {
                 return MoneyText::rupees(Money::fromPaise(RowValue::integer(note, QString::fromLatin1(key))));
@@ -364,7 +372,7 @@ void SupplierLedgerPage::rebuildHistories()
         m_historyLayout->addWidget(expandable(QStringLiteral("settlementHistory"),
                                               QStringLiteral("Payment Settlement History"),
                                               QStringLiteral("%1 settlement record(s)").arg(m_settlements.size()),
-                                              QStringLiteral("history"), m_histories, &rows));
+                                              QStringLiteral("history"), m_histories, &rows, m_expanded));
         for (const QVariantMap &row : m_settlements.mid(0, kSettlementsShown)) {
             QString subtitle = Rules::displayDate(row.value(QStringLiteral("settlement_date")), QStringLiteral("-"));
             const QString source = RowValue::text(row, QStringLiteral("source_number"));

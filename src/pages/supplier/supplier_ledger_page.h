@@ -3,6 +3,7 @@
 #include "widgets/stacked_page.h"
 
 #include <QFuture>
+#include <QSet>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -72,6 +73,8 @@ private:
     bool m_loading = true;
     QList<QVariantMap> m_purchases;
     QList<QVariantMap> m_settlements;
+    // The history cards the user has opened; a reload keeps them open.
+    QSet<QString> m_expanded;
     double m_opening = 0.0;
     double m_purchasesTotal = 0.0;
     double m_paidTotal = 0.0;
