@@ -67,10 +67,16 @@ QLabel *label(const QString &name, const QString &text, QWidget *parent)
     return result;
 }
 
+// Rows go after the current event: a row's own delete button may be the one
+// whose click reloads the page.
 void clearLayout(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
 }

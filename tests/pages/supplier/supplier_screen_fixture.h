@@ -53,7 +53,7 @@ protected:
                       const QString &year = QStringLiteral("2026-27"))
     {
         return insert(*db, QStringLiteral("supplier_payments"),
-                      map({{"receipt_number", QStringLiteral("SPAY-9%1").arg(++payments, 4, 10, QLatin1Char('0'))},
+                      map({{"receipt_number", QStringLiteral("OLD-%1").arg(++payments)},
                            {"supplier_id", supplierId},
                            {"purchase_bill_id", bill},
                            {"payment_date", date},
