@@ -5,6 +5,7 @@
 #include "database/purchases/supplier_payment_store.h"
 #include "models/purchases/purchase_bill_history_rules.h"
 #include "models/purchases/supplier_account_rules.h"
+#include "pages/supplier/supplier_cards.h"
 #include "pages/supplier/supplier_ledger_card_delegate.h"
 #include "pages/supplier/supplier_payment_page.h"
 #include "pages/supplier/supplier_purchase_details_dialog.h"
@@ -41,21 +42,14 @@ namespace {
 
 using Rules = SupplierAccountRules;
 
-QFrame *card(const QString &name, QWidget *parent, const QColor &border)
+QFrame *card(const QString &name, QWidget *parent, const QColor &border = {})
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                             .arg(name, ThemePalette::css(ThemeColor::Surface), border.name()));
-    return frame;
+    return SupplierCards::card(name, parent, border);
 }
 
 QLabel *rowLabel(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    return label;
+    return SupplierCards::label(name, text, parent);
 }
 
 // An expandable card: a header button that shows or hides its rows, open
@@ -63,7 +57,7 @@ QLabel *rowLabel(const QString &name, const QString &text, QWidget *parent)
 QWidget *expandable(const QString &name, const QString &title, const QString &subtitle, const QString &icon,
                     QWidget *parent, QVBoxLayout **rows, QSet<QString> &expanded)
 {
-    auto *frame = card(name, parent, ThemePalette::color(ThemeColor::Border));
+    auto *frame = card(name, parent);
     auto *layout = new QVBoxLayout(frame);
     auto *header = new QToolButton(frame);
     header->setObjectName(name + QStringLiteral("-toggle"));
@@ -109,7 +103,7 @@ SupplierLedgerPage::~SupplierLedgerPage() = default;
 
 QWidget *SupplierLedgerPage::figureCard(const QString &name, const QString &label, const QColor &colour)
 {
-    auto *frame = card(QStringLiteral("figure-") + name, this, ThemePalette::color(ThemeColor::Border));
+    auto *frame = card(QStringLiteral("figure-") + name, this);
     auto *layout = new QVBoxLayout(frame);
     auto *caption = new QLabel(label, frame);
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
@@ -155,32 +149,7 @@ void SupplierLedgerPage::buildUi()
     layout->setSpacing(ThemePalette::kSpaceMedium);
 
     // The supplier as the master listed it; never read again here.
-    auto *header = card(QStringLiteral("supplierHeader"), content, ThemePalette::color(ThemeColor::Border));
-    auto *headerLayout = new QHBoxLayout(header);
-    const QString name = RowValue::text(m_supplier, QStringLiteral("name"));
-    auto *avatar = new QLabel(name.isEmpty() ? QStringLiteral("S") : name.left(1).toUpper(), header);
-    avatar->setFixedSize(44, 44);
-    avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 22px; font-weight: bold;")
-                              .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
-    headerLayout->addWidget(avatar);
-    auto *facts = new QVBoxLayout;
-    auto *nameLabel = rowLabel(
-        QStringLiteral("supplierName"),
-        Lenient::isPresent(m_supplier.value(QStringLiteral("name"))) ? name : QStringLiteral("Supplier"), header);
-    ThemePalette::applyFont(nameLabel, ThemeFont::DialogTitle, true);
-    facts->addWidget(nameLabel);
-    const QString mobile = RowValue::text(m_supplier, QStringLiteral("mobile"));
-    if (!mobile.isEmpty())
-        facts->addWidget(rowLabel(QStringLiteral("supplierMobile"), mobile, header));
-    const QString gstin = RowValue::text(m_supplier, QStringLiteral("gstin"));
-    if (!gstin.isEmpty())
-        facts->addWidget(rowLabel(QStringLiteral("supplierGstin"), QStringLiteral("GSTIN: ") + gstin, header));
-    const QString address = RowValue::text(m_supplier, QStringLiteral("address"));
-    if (!address.isEmpty())
-        facts->addWidget(rowLabel(QStringLiteral("supplierAddress"), address, header));
-    headerLayout->addLayout(facts, 1);
-    layout->addWidget(header);
+    layout->addWidget(SupplierCards::header(m_supplier, content, true));
 
     auto *figures = new QHBoxLayout;
     figures->addWidget(

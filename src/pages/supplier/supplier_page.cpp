@@ -4,6 +4,7 @@
 #include "database/purchases/supplier_store.h"
 #include "models/purchases/purchase_period_rules.h"
 #include "pages/supplier/supplier_card_delegate.h"
+#include "pages/supplier/supplier_cards.h"
 #include "pages/supplier/supplier_form_dialog.h"
 #include "pages/supplier/supplier_ledger_page.h"
 #include "services/session/session_context.h"
@@ -66,11 +67,7 @@ SupplierPage::~SupplierPage() = default;
 
 QWidget *SupplierPage::buildSummaryCard(const QString &name, const QString &label, const QColor &colour)
 {
-    auto *card = new QFrame(this);
-    card->setObjectName(QStringLiteral("summaryCard-") + name);
-    card->setStyleSheet(QStringLiteral("QFrame#summaryCard-%1 { background: %2; border: 1px solid %3; border-radius: "
-                                       "10px; }")
-                            .arg(name, ThemePalette::css(ThemeColor::Surface), colour.name()));
+    QFrame *card = SupplierCards::card(QStringLiteral("summaryCard-") + name, this, colour);
     auto *layout = new QVBoxLayout(card);
     auto *caption = new QLabel(label, card);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));

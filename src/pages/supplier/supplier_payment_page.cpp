@@ -5,6 +5,7 @@
 #include "database/purchases/supplier_payment_store.h"
 #include "models/purchases/purchase_bill_history_rules.h"
 #include "models/purchases/supplier_account_rules.h"
+#include "pages/supplier/supplier_cards.h"
 #include "pages/supplier/supplier_payment_receipt.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
@@ -53,18 +54,12 @@ QString money(double amount)
 
 QFrame *card(const QString &name, QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                             .arg(name, ThemePalette::css(ThemeColor::Surface), ThemePalette::css(ThemeColor::Border)));
-    return frame;
+    return SupplierCards::card(name, parent);
 }
 
 QLabel *label(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *result = new QLabel(text, parent);
-    result->setObjectName(name);
-    return result;
+    return SupplierCards::label(name, text, parent);
 }
 
 // Rows go after the current event: a row's own delete button may be the one
@@ -152,29 +147,7 @@ void SupplierPaymentPage::buildUi()
     auto *layout = new QVBoxLayout(content);
     layout->setSpacing(ThemePalette::kSpaceMedium);
 
-    auto *supplierCard = card(QStringLiteral("supplierCard"), content);
-    auto *supplierLayout = new QHBoxLayout(supplierCard);
-    const QString name = RowValue::text(m_supplier, QStringLiteral("name"));
-    auto *avatar = new QLabel(name.isEmpty() ? QStringLiteral("S") : name.left(1).toUpper(), supplierCard);
-    avatar->setFixedSize(40, 40);
-    avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: bold;")
-                              .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
-    supplierLayout->addWidget(avatar);
-    auto *facts = new QVBoxLayout;
-    auto *nameLabel = label(
-        QStringLiteral("supplierName"),
-        Lenient::isPresent(m_supplier.value(QStringLiteral("name"))) ? name : QStringLiteral("Supplier"), supplierCard);
-    ThemePalette::applyFont(nameLabel, ThemeFont::CardHeading, true);
-    facts->addWidget(nameLabel);
-    const QString mobile = RowValue::text(m_supplier, QStringLiteral("mobile"));
-    if (!mobile.isEmpty())
-        facts->addWidget(label(QStringLiteral("supplierMobile"), mobile, supplierCard));
-    const QString gstin = RowValue::text(m_supplier, QStringLiteral("gstin"));
-    if (!gstin.isEmpty())
-        facts->addWidget(label(QStringLiteral("supplierGstin"), QStringLiteral("GSTIN: ") + gstin, supplierCard));
-    supplierLayout->addLayout(facts, 1);
-    layout->addWidget(supplierCard);
+    layout->addWidget(SupplierCards::header(m_supplier, content, false));
 
     auto *figures = new QHBoxLayout;
     const auto figure = [&](const QString &key, const QString &caption, const QString &icon, ThemeColor colour) {
