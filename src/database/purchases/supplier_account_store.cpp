@@ -25,16 +25,21 @@ QString momentText(const QDateTime &value)
 }
 
 // Sums of `amount` before and within the period by supplier, over `source`
-// (supplier_id, amount, day) rows.
+// (supplier_id, amount, day) rows. Rows are first summed by supplier and
+// stored day, so the date is read once per distinct text, not once per row.
 QString sumsSql(const QString &source)
 {
     const QString moment = QLatin1String(SupplierAccountStore::kMomentFunction);
-    return QStringLiteral("SELECT supplier_id, "
-                          "TOTAL(CASE WHEN m < ?1 THEN amount END) AS before_total, "
-                          "TOTAL(CASE WHEN m >= ?1 AND m < ?2 THEN amount END) AS within_total "
-                          "FROM (SELECT supplier_id, amount, ") +
-           moment + QStringLiteral("(day) AS m FROM (") + source +
-           QStringLiteral(")) WHERE m IS NOT NULL GROUP BY supplier_id");
+    return QStringLiteral("WITH grouped AS MATERIALIZED (SELECT supplier_id, day, TOTAL(amount) AS amount FROM (") +
+           source +
+           QStringLiteral(") GROUP BY supplier_id, day), "
+                          "days AS MATERIALIZED (SELECT day, ") +
+           moment +
+           QStringLiteral("(day) AS m FROM (SELECT DISTINCT day FROM grouped)) "
+                          "SELECT g.supplier_id, "
+                          "TOTAL(CASE WHEN d.m < ?1 THEN g.amount END) AS before_total, "
+                          "TOTAL(CASE WHEN d.m >= ?1 AND d.m < ?2 THEN g.amount END) AS within_total "
+                          "FROM grouped g JOIN days d ON d.day = g.day WHERE d.m IS NOT NULL GROUP BY g.supplier_id");
 }
 
 } // namespace
@@ -50,12 +55,13 @@ QHash<qint64, SupplierPeriodSums> SupplierAccountStore::getSupplierPeriodSums(co
     installMomentFunction(m_database);
     const QVariantList range{momentText(start), momentText(end)};
     QHash<qint64, SupplierPeriodSums> sums;
-    // A status with whitespace around "cancelled" is still a cancelled bill.
+    // A status with whitespace around "cancelled" is still a cancelled bill;
+    // the cheap LIKE spares the exact test on every other bill.
     const Rows bills = m_database.rawQuery(
         sumsSql(QStringLiteral(
             "SELECT supplier_id, COALESCE(grand_total, 0) AS amount, purchase_date AS day FROM purchase_bills "
-            "WHERE supplier_id IS NOT NULL AND "
-            "UPPER(TRIM(COALESCE(bill_status, ''), ' ' || char(9, 10, 11, 12, 13))) <> 'CANCELLED'")),
+            "WHERE supplier_id IS NOT NULL AND NOT (bill_status LIKE '%cancelled%' AND "
+            "UPPER(TRIM(bill_status, ' ' || char(9, 10, 11, 12, 13))) = 'CANCELLED')")),
         range);
     for (const QVariantMap &row : bills) {
         SupplierPeriodSums &entry = sums[RowValue::integer(row, QStringLiteral("supplier_id"))];
