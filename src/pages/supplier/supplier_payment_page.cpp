@@ -663,6 +663,7 @@ void SupplierPaymentPage::showPaymentSaved(const QVariantMap &receipt, double am
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("paymentSavedDialog"));
     dialog.setWindowTitle(QStringLiteral("Payment Saved"));
+    dialog.setMinimumWidth(ThemePalette::kNarrowDialogWidth);
     auto *layout = new QVBoxLayout(&dialog);
     auto *title = new QHBoxLayout;
     title->addWidget(MaterialIcons::label(QStringLiteral("check_circle"), ThemePalette::color(ThemeColor::Success), 26,
