@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QVariant>
@@ -20,6 +21,9 @@ public:
     // The local calendar day of a parsed text.
     static std::optional<QDate> parseDate(const QString &text);
     static std::optional<QDate> parseDate(const QVariant &value);
+    // The stored form "yyyy-MM-dd" alone (UTF-8), naming a day that exists:
+    // local midnight of that day, decided without the full reading.
+    static bool isPlainDay(QByteArrayView utf8);
     // "yyyy-MM-dd".
     static QString toIsoDate(const QDate &date);
     // Whole calendar days from a to b (b - a), free of daylight-saving drift.

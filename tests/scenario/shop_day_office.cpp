@@ -9,6 +9,14 @@
 #include "pages/customer/customer_page.h"
 #include "pages/purchase/purchase_bill_dashboard_page.h"
 #include "pages/purchase/purchase_dashboard_page.h"
+#include "pages/supplier/supplier_ledger_page.h"
+#include "pages/supplier/supplier_page.h"
+#include "pages/supplier/supplier_payment_page.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,6 +41,43 @@ void ShopDay::backOfficeOfTheDay()
         return purchase && purchase->history() && !purchase->history()->isLoading();
     }));
     EXPECT_EQ(purchase->history()->billCount(), 0);
+
+    // A supplier added on the master, then paid on account from its ledger.
+    SHOP_STEP(QTest::mouseClick(child<QPushButton>(purchase, QStringLiteral("supplierMaster")), Qt::LeftButton));
+    SupplierPage *suppliers = nullptr;
+    ASSERT_TRUE(waitUntil([this, &suppliers] {
+        suppliers = qobject_cast<SupplierPage *>(current());
+        return suppliers && !suppliers->isLoading();
+    }));
+    onDialog(QStringLiteral("erp::SupplierFormDialog"), [](QDialog *form) {
+        typeInto(child<QLineEdit>(form, QStringLiteral("supplierName")), QStringLiteral("Metro Traders"));
+        typeInto(child<QLineEdit>(form, QStringLiteral("supplierOpening")), QStringLiteral("1200"));
+        QTest::mouseClick(child<QPushButton>(form, QStringLiteral("saveSupplier")), Qt::LeftButton);
+    });
+    SHOP_STEP(QTest::mouseClick(child<QPushButton>(suppliers, QStringLiteral("addSupplier")), Qt::LeftButton));
+    ASSERT_TRUE(waitUntil([suppliers] { return suppliers->visibleCount() == 1; }));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT opening_balance FROM suppliers WHERE name = 'Metro Traders'")).toDouble(),
+              1200.0);
+    auto *cards = child<QListView>(suppliers, QStringLiteral("supplierList"));
+    SHOP_STEP(clickAt(cards->viewport(), cards->visualRect(cards->model()->index(0, 0)).topLeft() + QPoint(40, 20)));
+    SupplierLedgerPage *ledger = nullptr;
+    ASSERT_TRUE(waitUntil([this, &ledger] {
+        ledger = qobject_cast<SupplierLedgerPage *>(current());
+        return ledger && !ledger->isLoading();
+    }));
+    SHOP_STEP(QTest::mouseClick(child<QPushButton>(ledger, QStringLiteral("paySupplier")), Qt::LeftButton));
+    SupplierPaymentPage *pay = nullptr;
+    ASSERT_TRUE(waitUntil([this, &pay] {
+        pay = qobject_cast<SupplierPaymentPage *>(current());
+        return pay && !pay->isLoading();
+    }));
+    typeInto(child<QLineEdit>(pay, QStringLiteral("paymentAmount")), QStringLiteral("200"));
+    onDialog(QStringLiteral("paymentSavedDialog"), [](QDialog *saved) { saved->reject(); });
+    SHOP_STEP(QTest::mouseClick(child<QPushButton>(pay, QStringLiteral("savePayment")), Qt::LeftButton));
+    ASSERT_TRUE(waitUntil([pay] { return pay->payments().size() == 1; }));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT receipt_number || ' ' || amount FROM supplier_payments")).toString(),
+              QStringLiteral("SPAY-00001 200.0"));
+    EXPECT_EQ(pay->due(), 1000.0);
 
     SHOP_STEP(openWorkspace(QStringLiteral("accounts")));
     AccountsDashboardPage *accounts = nullptr;

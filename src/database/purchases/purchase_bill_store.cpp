@@ -30,29 +30,6 @@ QString textOf(QByteArrayView utf8)
     return QString::fromUtf8(utf8.data(), utf8.size());
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The stored form "yyyy-MM-dd" alone, naming a day that exists.
-bool isPlainDay(QByteArrayView text)
-{
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return false;
-    for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (!isDigit(text[i]))
-            return false;
-    }
-    const auto number = [&](qsizetype from, qsizetype count) {
-        int value = 0;
-        for (qsizetype i = from; i < from + count; ++i)
-            value = value * 10 + (text[i] - '0');
-        return value;
-    };
-    return QDate::isValid(number(0, 4), number(5, 2), number(8, 2));
-}
-
 // purchase_date within [start, end), as PurchasePeriodRules reads it. The
 // stored form "yyyy-MM-dd" is local midnight of that day and periods start
 // and end at local midnight, so that form is decided by comparing days as
@@ -65,7 +42,7 @@ bool inPeriod(const QByteArrayView *utf8, int count)
     const QByteArrayView start = utf8[1];
     const QByteArrayView end = utf8[2];
     constexpr QByteArrayView kMidnight("T00:00:00.000");
-    if (isPlainDay(date) && start.size() == 23 && end.size() == 23 && start.endsWith(kMidnight) &&
+    if (IsoDate::isPlainDay(date) && start.size() == 23 && end.size() == 23 && start.endsWith(kMidnight) &&
         end.endsWith(kMidnight))
         return date.compare(start.first(10)) >= 0 && date.compare(end.first(10)) < 0;
     const std::optional<QDateTime> moment = PurchasePeriodRules::parse(textOf(date));
@@ -98,6 +75,13 @@ Rows PurchaseBillStore::getPurchaseBills(qint64 limit, qint64 offset) const
     return billsWithFigures(
         QStringLiteral("SELECT * FROM purchase_bills ORDER BY purchase_date DESC, id DESC LIMIT ? OFFSET ?"),
         {limit, limit < 0 ? 0 : offset});
+}
+
+Rows PurchaseBillStore::getSupplierPurchaseBills(qint64 supplierId) const
+{
+    return billsWithFigures(
+        QStringLiteral("SELECT * FROM purchase_bills WHERE supplier_id = ? ORDER BY purchase_date DESC, id DESC"),
+        {supplierId});
 }
 
 Rows PurchaseBillStore::billsWithFigures(const QString &pageSql, QVariantList arguments) const

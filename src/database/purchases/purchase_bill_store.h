@@ -40,6 +40,9 @@ public:
     // Newest first, with the site-fund and payment figures and the return
     // projection. A limit of -1 lists every bill.
     Rows getPurchaseBills(qint64 limit = -1, qint64 offset = 0) const;
+    // One supplier's bills of every status, in the same order and with the
+    // same computed fields as getPurchaseBills.
+    Rows getSupplierPurchaseBills(qint64 supplierId) const;
     // The filter's bills of every status, in the same order and with the same
     // computed fields as getPurchaseBills, one page at a time.
     Rows getPurchaseBillsInPeriod(const PurchaseBillPeriodFilter &filter, qint64 limit, qint64 offset) const;

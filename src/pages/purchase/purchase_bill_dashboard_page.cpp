@@ -19,6 +19,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/screen_failure.h"
+#include "widgets/segmented_choice.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -159,24 +160,10 @@ void PurchaseBillDashboardPage::buildUi()
     heading->setObjectName(QStringLiteral("historyHeading"));
     ThemePalette::applyFont(heading, ThemeFont::FormHeading, true);
     header->addWidget(heading, 0, 0);
-    auto *segments = new QWidget(this);
-    segments->setObjectName(QStringLiteral("periodSelector"));
-    auto *segmentLayout = new QHBoxLayout(segments);
-    segmentLayout->setContentsMargins(0, 0, 0, 0);
-    segmentLayout->setSpacing(0);
-    for (const QString &period : kPeriods) {
-        auto *segment = new QPushButton(period, segments);
-        segment->setObjectName(QStringLiteral("period") + period);
-        segment->setCheckable(true);
-        segment->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 5px 16px; background: %2; }"
-                                              "QPushButton:checked { background: %3; color: %2; }")
-                                   .arg(ThemePalette::css(ThemeColor::Border), ThemePalette::css(ThemeColor::Surface),
-                                        ThemePalette::css(ThemeColor::Primary)));
-        connect(segment, &QPushButton::clicked, this, [this, period] { setPeriod(period); });
-        segmentLayout->addWidget(segment);
-        m_periodButtons.insert(period, segment);
-    }
-    header->addWidget(segments, 0, 1, Qt::AlignRight);
+    m_periodSelector = new SegmentedChoice(kPeriods, QStringLiteral("period"), this);
+    m_periodSelector->setObjectName(QStringLiteral("periodSelector"));
+    connect(m_periodSelector, &SegmentedChoice::chosen, this, [this](const QString &period) { setPeriod(period); });
+    header->addWidget(m_periodSelector, 0, 1, Qt::AlignRight);
     body->addLayout(header);
 
     m_cardGrid = new QGridLayout;
@@ -313,8 +300,7 @@ void PurchaseBillDashboardPage::refreshFigures()
     m_figureLabels.value(QStringLiteral("count"))->setText(QString::number(m_figures.productCount));
     m_figureLabels.value(QStringLiteral("purchase"))->setText(Rules::rupees(Money::fromPaise(m_figures.purchasePaise)));
     m_figureLabels.value(QStringLiteral("sale"))->setText(Rules::rupees(Money::fromPaise(m_figures.salePaise)));
-    for (auto it = m_periodButtons.cbegin(); it != m_periodButtons.cend(); ++it)
-        it.value()->setChecked(it.key() == m_period);
+    m_periodSelector->setCurrent(m_period);
 }
 
 void PurchaseBillDashboardPage::refreshResults()

@@ -25,6 +25,7 @@ class PageStack;
 class PagedTableModel;
 class PrintDialogService;
 class PurchaseBillRowDelegate;
+class SegmentedChoice;
 class SessionContext;
 
 // "Purchase Dashboard": the branch scope's purchase bills of one period (of
@@ -105,7 +106,7 @@ private:
 
     QLabel *m_title = nullptr;
     QHash<QString, QPushButton *> m_titleButtons;
-    QHash<QString, QPushButton *> m_periodButtons;
+    SegmentedChoice *m_periodSelector = nullptr;
     QGridLayout *m_cardGrid = nullptr;
     QList<QWidget *> m_cards;
     QHash<QString, QLabel *> m_figureLabels;

@@ -3,6 +3,7 @@
 #include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/purchase/purchase_bill_dashboard_page.h"
+#include "pages/supplier/supplier_page.h"
 #include "services/session/session_context.h"
 
 #include <QVBoxLayout>
@@ -17,6 +18,8 @@ PurchaseDashboardPage::PurchaseDashboardPage(SessionContext &session, Database &
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_history = new PurchaseBillDashboardPage(session, database, stack, sync, this);
+    m_history->setSupplierPageFactory(
+        [&session, &database, stack, sync]() -> QWidget * { return new SupplierPage(session, database, stack, sync); });
     layout->addWidget(m_history);
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+#include "models/purchases/supplier_account_rules.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace erp {
+
+// The grouped reads behind the supplier master: every supplier's purchases
+// and payments around a period in one pass each, with the meanings of the
+// master's rule (ISO dates only, cancelled bills out, return refunds as
+// negative payments).
+class SupplierAccountStore {
+public:
+    explicit SupplierAccountStore(Database &database) : m_database(database) {}
+
+    // Sums by supplier id around [start, end) of local time.
+    QHash<qint64, SupplierPeriodSums> getSupplierPeriodSums(const QDateTime &start, const QDateTime &end) const;
+    // The purchase and payment dates of one supplier, each once, for its
+    // financial years.
+    QVariantList getSupplierDocumentDates(qint64 supplierId) const;
+
+    // The SQL function that reads a stored date as the rule does: the local
+    // moment as "yyyy-MM-ddTHH:mm:ss.zzz", NULL when it is no ISO date.
+    static void installMomentFunction(const SqlReader &reader);
+    static constexpr const char *kMomentFunction = "erp_supplier_moment";
+
+private:
+    Database &m_database;
+};
+
+} // namespace erp

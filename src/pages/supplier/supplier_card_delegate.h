@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace erp {
+
+// Draws one supplier of the supplier master as a card: name, due days,
+// contact line, the edit icon and the period's purchase, paid and due. A
+// click on the icon asks to edit the supplier, anywhere else to open its
+// ledger. Rows carry the period figures under kPurchase, kPaid and kDue.
+class SupplierCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static inline const QString kPurchase = QStringLiteral("_period_purchase");
+    static inline const QString kPaid = QStringLiteral("_period_paid");
+    static inline const QString kDue = QStringLiteral("_period_due");
+    // Below this card width the amounts stand one per line.
+    static constexpr int kAmountsInRowWidth = 360;
+
+    explicit SupplierCardDelegate(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The edit icon of the card in `cell`.
+    static QRect editRect(const QRect &cell);
+    // "Payment due: 30 days"; empty without credit days.
+    static QString dueLine(const QVariantMap &supplier);
+    // Mobile and GSTIN, the non-blank ones joined by "  •  ".
+    static QString contactLine(const QVariantMap &supplier);
+
+Q_SIGNALS:
+    void ledgerRequested(const QModelIndex &index);
+    void editRequested(const QModelIndex &index);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+};
+
+} // namespace erp

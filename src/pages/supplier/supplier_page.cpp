@@ -1,0 +1,319 @@
+#include "pages/supplier/supplier_page.h"
+
+#include "database/purchases/supplier_account_store.h"
+#include "database/purchases/supplier_store.h"
+#include "models/purchases/purchase_period_rules.h"
+#include "pages/supplier/supplier_card_delegate.h"
+#include "pages/supplier/supplier_cards.h"
+#include "pages/supplier/supplier_form_dialog.h"
+#include "pages/supplier/supplier_ledger_page.h"
+#include "services/session/session_context.h"
+#include "utils/money.h"
+#include "utils/money_text.h"
+#include "utils/row_value.h"
+#include "widgets/app_bar.h"
+#include "widgets/live_data_refresh_state.h"
+#include "widgets/load_state_views.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_stack.h"
+#include "widgets/paged_table_model.h"
+#include "widgets/screen_failure.h"
+#include "widgets/segmented_choice.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <exception>
+
+namespace erp {
+
+namespace {
+
+const QString kLoadFailed = QStringLiteral("Could not load suppliers: ");
+
+bool matches(const QVariantMap &supplier, const QString &query)
+{
+    for (const char *key : {"name", "mobile", "gstin"}) {
+        const QVariant value = supplier.value(QString::fromLatin1(key));
+        if (Lenient::isPresent(value) && value.toString().toLower().contains(query))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SupplierPage::SupplierPage(SessionContext &session, Database &database, PageStack *stack, OfflineSyncController *sync,
+                           QWidget *parent)
+    : QWidget(parent), m_session(session), m_database(database), m_stack(stack)
+{
+    setObjectName(QStringLiteral("supplierPage"));
+    m_model = new PagedTableModel(
+        {{QStringLiteral("name"), QStringLiteral("Supplier")}},
+        [this](int offset, int limit) { return m_visible.mid(offset, limit); }, 100, this);
+    buildUi();
+    m_live = new LiveDataRefreshState(this, sync, [this] { return load(); });
+    load();
+}
+
+SupplierPage::~SupplierPage() = default;
+
+QWidget *SupplierPage::buildSummaryCard(const QString &name, const QString &label, const QColor &colour)
+{
+    QFrame *card = SupplierCards::card(QStringLiteral("summaryCard-") + name, this, colour);
+    auto *layout = new QVBoxLayout(card);
+    auto *caption = new QLabel(label, card);
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    auto *value = new QLabel(card);
+    value->setObjectName(QStringLiteral("summary-") + name);
+    ThemePalette::applyFont(value, ThemeFont::MetricValue, true);
+    value->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    layout->addWidget(caption);
+    layout->addWidget(value);
+    m_summaryLabels.insert(name, value);
+    m_summaryCards.append(card);
+    return card;
+}
+
+void SupplierPage::buildUi()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_bar = new AppBar(QStringLiteral("Supplier Master"), this);
+    m_add = new QPushButton(m_bar);
+    m_add->setObjectName(QStringLiteral("addSupplier"));
+    m_add->setToolTip(QStringLiteral("Add supplier"));
+    m_add->setIcon(MaterialIcons::icon(QStringLiteral("add"), ThemePalette::color(ThemeColor::Primary)));
+    connect(m_add, &QPushButton::clicked, this, [this] { showForm(); });
+    m_bar->addAction(m_add);
+    outer->addWidget(m_bar);
+
+    m_body = new QStackedWidget(this);
+    m_progress = LoadStateViews::createLoadingView(m_body);
+    m_content = new QWidget(m_body);
+    auto *content = new QVBoxLayout(m_content);
+    content->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                                ThemePalette::kPagePadding);
+    content->setSpacing(ThemePalette::kSpaceMedium);
+
+    m_topRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_search = new QLineEdit(m_content);
+    m_search->setObjectName(QStringLiteral("supplierSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search supplier, mobile, or GSTIN"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { applySearch(); });
+    m_topRow->addWidget(m_search, 1);
+    m_periodSelector = new SegmentedChoice(kPeriods, QStringLiteral("period"), m_content);
+    m_periodSelector->setObjectName(QStringLiteral("periodSelector"));
+    connect(m_periodSelector, &SegmentedChoice::chosen, this, [this](const QString &period) { setPeriod(period); });
+    m_topRow->addWidget(m_periodSelector);
+    content->addLayout(m_topRow);
+
+    m_cardRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_cardRow->setSpacing(ThemePalette::kSpaceMedium);
+    m_cardRow->addWidget(buildSummaryCard(QStringLiteral("payable"), QStringLiteral("Total Payable Amount"),
+                                          ThemePalette::color(ThemeColor::Primary)),
+                         1);
+    m_cardRow->addWidget(buildSummaryCard(QStringLiteral("paid"), QStringLiteral("Supplier Paid Amount"),
+                                          ThemePalette::color(ThemeColor::Success)),
+                         1);
+    m_cardRow->addWidget(buildSummaryCard(QStringLiteral("balance"), QStringLiteral("Balance Amount"),
+                                          ThemePalette::color(ThemeColor::Error)),
+                         1);
+    content->addLayout(m_cardRow);
+
+    m_empty = new QLabel(QStringLiteral("No suppliers added yet."), m_content);
+    m_empty->setObjectName(QStringLiteral("emptyText"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    content->addWidget(m_empty);
+    m_list = new QListView(m_content);
+    m_list->setObjectName(QStringLiteral("supplierList"));
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_delegate = new SupplierCardDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setModel(m_model);
+    connect(m_delegate, &SupplierCardDelegate::ledgerRequested, this,
+            [this](const QModelIndex &index) { openLedger(index.row()); });
+    connect(m_delegate, &SupplierCardDelegate::editRequested, this,
+            [this](const QModelIndex &index) { showForm(index.row()); });
+    content->addWidget(m_list, 1);
+
+    m_body->addWidget(m_progress);
+    m_body->addWidget(m_content);
+    outer->addWidget(m_body, 1);
+    refreshView();
+    layoutForWidth();
+}
+
+bool SupplierPage::isCompact() const
+{
+    return width() < kCompactWidth;
+}
+
+void SupplierPage::layoutForWidth()
+{
+    const bool compact = isCompact();
+    m_topRow->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_cardRow->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_add->setText(compact ? QString() : QStringLiteral("ADD SUPPLIER"));
+}
+
+void SupplierPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutForWidth();
+}
+
+QFuture<void> SupplierPage::load()
+{
+    const int generation = m_live->beginLiveLoad();
+    if (!m_live->isRefreshing()) {
+        m_live->requestBackgroundSync();
+        if (m_live->isLatestLiveLoad(generation)) {
+            m_loading = true;
+            refreshView();
+        }
+    }
+    try {
+        const Rows suppliers = SupplierStore(m_database).getSuppliers();
+        const PurchasePeriodRange range = PurchasePeriodRules::range(m_period, m_session.now());
+        QHash<qint64, SupplierPeriodSums> sums =
+            SupplierAccountStore(m_database).getSupplierPeriodSums(range.start(), range.end());
+        if (m_live->isLatestLiveLoad(generation)) {
+            m_all = suppliers;
+            m_sums = std::move(sums);
+            m_loading = false;
+            applySearch();
+        }
+    } catch (const std::exception &error) {
+        if (m_live->isLatestLiveLoad(generation)) {
+            m_loading = false;
+            refreshView();
+        }
+        SnackBar::showError(this, ScreenFailure::text(kLoadFailed, error));
+    }
+    return QtFuture::makeReadyFuture();
+}
+
+void SupplierPage::readFigures()
+{
+    try {
+        const PurchasePeriodRange range = PurchasePeriodRules::range(m_period, m_session.now());
+        m_sums = SupplierAccountStore(m_database).getSupplierPeriodSums(range.start(), range.end());
+    } catch (const std::exception &error) {
+        SnackBar::showError(this, ScreenFailure::text(kLoadFailed, error));
+    }
+    applySearch();
+}
+
+void SupplierPage::setPeriod(const QString &period)
+{
+    m_period = kPeriods.contains(period) ? period : QStringLiteral("Year");
+    readFigures();
+}
+
+SupplierMetrics SupplierPage::metricsAt(int row) const
+{
+    if (row < 0 || row >= m_visible.size())
+        return {};
+    const QVariantMap &supplier = m_visible.at(row);
+    const QVariant id = supplier.value(QStringLiteral("id"));
+    if (!Lenient::isPresent(id))
+        return {};
+    return SupplierAccountRules::metrics(Lenient::toDouble(supplier.value(QStringLiteral("opening_balance"))),
+                                         m_sums.value(Lenient::toInt(id)));
+}
+
+QVariantMap SupplierPage::supplierAt(int row) const
+{
+    return row >= 0 && row < m_visible.size() ? m_visible.at(row) : QVariantMap();
+}
+
+void SupplierPage::applySearch()
+{
+    const QString query = m_search->text().trimmed().toLower();
+    m_visible.clear();
+    for (const QVariantMap &supplier : std::as_const(m_all)) {
+        if (query.isEmpty() || matches(supplier, query))
+            m_visible.append(supplier);
+    }
+    m_summary = {};
+    for (int row = 0; row < m_visible.size(); ++row) {
+        const SupplierMetrics metrics = metricsAt(row);
+        m_summary = m_summary + metrics;
+        QVariantMap &supplier = m_visible[row];
+        supplier.insert(SupplierCardDelegate::kPurchase, metrics.periodPurchases);
+        supplier.insert(SupplierCardDelegate::kPaid, metrics.periodPaid);
+        supplier.insert(SupplierCardDelegate::kDue, metrics.balanceDue);
+    }
+    m_model->reload();
+    refreshView();
+}
+
+void SupplierPage::refreshView()
+{
+    m_body->setCurrentWidget(m_loading ? m_progress : m_content);
+    m_summaryLabels.value(QStringLiteral("payable"))->setText(MoneyText::rupees(m_summary.totalPayable));
+    m_summaryLabels.value(QStringLiteral("paid"))->setText(MoneyText::rupees(m_summary.periodPaid));
+    m_summaryLabels.value(QStringLiteral("balance"))->setText(MoneyText::rupees(m_summary.balanceDue));
+    m_periodSelector->setCurrent(m_period);
+    const bool empty = m_visible.isEmpty();
+    m_empty->setVisible(empty);
+    m_list->setVisible(!empty);
+    if (!empty && m_model->rowCount() == 0 && m_model->canFetchMore({}))
+        m_model->fetchMore({});
+}
+
+void SupplierPage::becameCurrent()
+{
+    m_live->routeBecameCurrent();
+}
+
+void SupplierPage::showForm(int row)
+{
+    const QVariantMap supplier = row < 0 ? QVariantMap() : supplierAt(row);
+    if (row >= 0 && supplier.isEmpty())
+        return;
+    QPointer<SupplierPage> self(this);
+    SupplierFormDialog dialog(m_database, supplier, this);
+    if (dialog.exec() != QDialog::Accepted || !self)
+        return;
+    load();
+    SnackBar::showSuccess(this, dialog.isEditing() ? QStringLiteral("Supplier updated successfully.")
+                                                   : QStringLiteral("Supplier saved successfully."));
+}
+
+void SupplierPage::openLedger(int row)
+{
+    QVariantMap supplier = supplierAt(row);
+    if (supplier.isEmpty() || !m_stack)
+        return;
+    supplier.remove(SupplierCardDelegate::kPurchase);
+    supplier.remove(SupplierCardDelegate::kPaid);
+    supplier.remove(SupplierCardDelegate::kDue);
+    try {
+        auto *ledger = new SupplierLedgerPage(m_session, m_database, m_stack, supplier, m_session.syncController());
+        ledger->setPrintDialog(m_printDialog);
+        QPointer<SupplierPage> self(this);
+        m_stack->push(ledger, [self](const std::optional<QVariant> &) {
+            if (self)
+                self->load();
+        });
+    } catch (const std::exception &error) {
+        ScreenFailure::show(this, error);
+    }
+}
+
+} // namespace erp
