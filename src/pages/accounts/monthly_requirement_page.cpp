@@ -576,8 +576,10 @@ void MonthlyRequirementPage::showFigures()
     setAmount(QStringLiteral("mr-card-having-amount"), f.having());
     setAmount(QStringLiteral("mr-card-required-amount"), f.requiredMoney());
     m_paidCaption->setText(QStringLiteral("Paid in ") + monthLabel() + QStringLiteral(" only"));
-    m_requiredCaption->setText(f.requiredMoney() > Money::kTolerance ? QStringLiteral("Total - Paid - Having")
-                                                                     : QStringLiteral("No additional money required"));
+    // Compared to the paisa shown, so that exactly 0.01 reads as nothing left.
+    m_requiredCaption->setText(Money::roundPaise(f.requiredMoney()) > Money::kTolerance
+                                   ? QStringLiteral("Total - Paid - Having")
+                                   : QStringLiteral("No additional money required"));
 
     const double need[] = {f.payroll.total,     f.plan.rent,     f.plan.ebBill,       f.plan.mobileBill,
                            f.plan.internetBill, f.loanEmi.total, f.supplierDues.total};
@@ -592,7 +594,7 @@ void MonthlyRequirementPage::showFigures()
     setAmount(QStringLiteral("mr-money-cash"), f.cash);
     setAmount(QStringLiteral("mr-money-digital"), f.digital);
     setAmount(QStringLiteral("mr-money-having"), f.having());
-    const bool surplus = f.having() - f.remainingPlanBeforeHaving() > Money::kTolerance;
+    const bool surplus = Money::roundPaise(f.having() - f.remainingPlanBeforeHaving()) > Money::kTolerance;
     m_surplus->setText(surplus ? QStringLiteral("Surplus after remaining requirement: ") +
                                      MoneyText::rupees(f.surplusMoney())
                                : QString());
