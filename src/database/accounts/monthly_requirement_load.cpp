@@ -79,9 +79,8 @@ MonthlyRequirementLoad::_loadPaidManualBills(const QString &branch, const QDate 
 
 std::pair<double, double> MonthlyRequirementLoad::_loadAvailableMoney(const QString &branch)
 {
-    AccountMovementStore store(m_database);
-    store.refresh(m_developerBranch);
-    const AccountMovementStore::Balances balances = store.balances(branch);
+    const AccountMovementStore::Balances balances =
+        AccountMovementStore(m_database).currentBalances(branch, m_developerBranch);
     return {Money::fromPaise(balances.cash), Money::fromPaise(balances.digital)};
 }
 
