@@ -13,13 +13,16 @@
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/paged_table_model.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 #include "widgets/wrap_layout.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPromise>
@@ -27,6 +30,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +43,8 @@ const char *const kMonthNames[] = {"January", "February", "March",     "April", 
                                    "July",    "August",   "September", "October", "November", "December"};
 constexpr int kYearsAround = 4;
 constexpr int kSummaryCardWidth = 250;
+constexpr int kSupplierPage = 50;
+constexpr int kSupplierRowsShown = 6;
 
 struct SummaryCard {
     const char *name;
@@ -188,6 +194,12 @@ MonthlyRequirementPage::MonthlyRequirementPage(SessionContext &session, Database
             m_requiredCaption = caption;
         wrap->addWidget(frame);
     }
+    // One height for the four, whatever their icon or caption.
+    int cardHeight = 0;
+    for (QWidget *frame : cards->findChildren<QFrame *>(Qt::FindDirectChildrenOnly))
+        cardHeight = std::max(cardHeight, frame->sizeHint().height());
+    for (QWidget *frame : cards->findChildren<QFrame *>(Qt::FindDirectChildrenOnly))
+        frame->setMinimumHeight(cardHeight);
     column->addWidget(cards);
     buildBreakdown(column, content);
 
@@ -317,19 +329,23 @@ void MonthlyRequirementPage::buildBreakdown(QVBoxLayout *column, QWidget *conten
     const auto row = [&](QVBoxLayout *layout, QWidget *parent, const QString &label, const QString &amountName,
                          bool bold, const char *source = nullptr) {
         auto *line = new QHBoxLayout;
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
         auto *text = new QLabel(label, parent);
         if (bold) {
             QFont font = text->font();
             font.setBold(true);
             text->setFont(font);
         }
-        line->addWidget(text);
+        texts->addWidget(text);
         if (source) {
+            // Under the label, so that a long source never squeezes the amounts.
             QLabel *from = mutedText(QString::fromLatin1(source), amountName + QStringLiteral("-source"), parent);
+            ThemePalette::applyFont(from, ThemeFont::Fine, false);
             m_sourceTexts.append(from);
-            line->addWidget(from);
+            texts->addWidget(from);
         }
-        line->addStretch(1);
+        line->addLayout(texts, 1);
         line->addWidget(amountLabel(amountName, parent, bold));
         layout->addLayout(line);
     };
@@ -348,11 +364,29 @@ void MonthlyRequirementPage::buildBreakdown(QVBoxLayout *column, QWidget *conten
     m_supplierToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_supplierToggle->setArrowType(Qt::RightArrow);
     needLayout->addWidget(m_supplierToggle);
-    m_supplierRows = new QWidget(need);
-    m_supplierRows->setObjectName(QStringLiteral("mr-supplier-rows"));
-    new QVBoxLayout(m_supplierRows);
-    m_supplierRows->layout()->setContentsMargins(ThemePalette::kSpaceWide, 0, 0, 0);
-    m_supplierRows->hide();
+    // A busy file owes on thousands of bills: the rows are a list model,
+    // drawn as they scroll into view.
+    m_supplierModel = new PagedTableModel(
+        {{QStringLiteral("entry"), QStringLiteral("Supplier due")},
+         {QStringLiteral("unpaid"), QStringLiteral("Unpaid"), Qt::AlignRight | Qt::AlignVCenter}},
+        [this](int offset, int limit) { return supplierRowsPage(offset, limit); }, kSupplierPage, this);
+    auto *list = new QTableView(need);
+    list->setObjectName(QStringLiteral("mr-supplier-rows"));
+    list->setModel(m_supplierModel);
+    list->horizontalHeader()->hide();
+    list->verticalHeader()->hide();
+    list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->verticalHeader()->setDefaultSectionSize(QFontMetrics(list->font()).lineSpacing() * 2 +
+                                                  ThemePalette::kSpaceSmall);
+    list->setShowGrid(false);
+    list->setWordWrap(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setFixedHeight(list->verticalHeader()->defaultSectionSize() * kSupplierRowsShown + 2);
+    list->hide();
+    m_supplierRows = list;
     needLayout->addWidget(m_supplierRows);
     connect(m_supplierToggle, &QToolButton::toggled, this, [this](bool open) {
         m_supplierToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
@@ -607,37 +641,32 @@ void MonthlyRequirementPage::showFigures()
 
 void MonthlyRequirementPage::showSupplierRows()
 {
-    QLayout *layout = m_supplierRows->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    const bool any = !m_figures.supplierDueRows.isEmpty();
+    m_supplierToggle->setVisible(any);
+    m_supplierRows->setVisible(any && m_supplierToggle->isChecked());
+    m_supplierModel->reload();
+    if (m_supplierModel->canFetchMore({}))
+        m_supplierModel->fetchMore({});
+}
+
+QList<QVariantMap> MonthlyRequirementPage::supplierRowsPage(int offset, int limit) const
+{
+    QList<QVariantMap> page;
     const QList<QVariantMap> &rows = m_figures.supplierDueRows;
-    m_supplierToggle->setVisible(!rows.isEmpty());
-    m_supplierRows->setVisible(!rows.isEmpty() && m_supplierToggle->isChecked());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
+    for (qsizetype i = offset; i < rows.size() && i < qsizetype(offset) + limit; ++i) {
         const QVariantMap &row = rows.at(i);
-        auto *entry = new QWidget(m_supplierRows);
-        auto *line = new QHBoxLayout(entry);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto *texts = new QVBoxLayout;
-        auto *title = new QLabel(row.value(QStringLiteral("supplier")).toString() + QStringLiteral(" • ") +
-                                     row.value(QStringLiteral("purchase")).toString(),
-                                 entry);
-        title->setObjectName(QStringLiteral("mr-supplier-title-%1").arg(i));
-        texts->addWidget(title);
         const QDate due = row.value(QStringLiteral("due")).toDate();
         const QString subtitle = row.value(QStringLiteral("opening")).toBool()
                                      ? QStringLiteral("Opening balance carried as overdue")
                                      : QStringLiteral("Due: %1-%2-%3").arg(due.day()).arg(due.month()).arg(due.year());
-        texts->addWidget(mutedText(subtitle, QStringLiteral("mr-supplier-subtitle-%1").arg(i), entry));
-        line->addLayout(texts, 1);
-        auto *unpaid = new QLabel(
-            QStringLiteral("Unpaid ") + MoneyText::rupees(row.value(QStringLiteral("remaining")).toDouble()), entry);
-        unpaid->setObjectName(QStringLiteral("mr-supplier-unpaid-%1").arg(i));
-        line->addWidget(unpaid);
-        layout->addWidget(entry);
+        page.append(
+            {{QStringLiteral("entry"), row.value(QStringLiteral("supplier")).toString() + QStringLiteral(" • ") +
+                                           row.value(QStringLiteral("purchase")).toString() + QLatin1Char('\n') +
+                                           subtitle},
+             {QStringLiteral("unpaid"),
+              QStringLiteral("Unpaid ") + MoneyText::rupees(row.value(QStringLiteral("remaining")).toDouble())}});
     }
+    return page;
 }
 
 void MonthlyRequirementPage::applyWidth()

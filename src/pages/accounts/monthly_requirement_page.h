@@ -22,6 +22,7 @@ namespace erp {
 class Database;
 class LiveDataRefreshState;
 class OfflineSyncController;
+class PagedTableModel;
 class SessionContext;
 struct NavigationContext;
 enum class NavigationTarget;
@@ -92,6 +93,7 @@ private:
     void showFilters();
     void showFigures();
     void showSupplierRows();
+    QList<QVariantMap> supplierRowsPage(int offset, int limit) const;
     void applyWidth();
     void setAmount(const QString &name, double amount);
 
@@ -126,6 +128,7 @@ private:
     QHash<QString, QLabel *> m_amounts;
     QToolButton *m_supplierToggle = nullptr;
     QWidget *m_supplierRows = nullptr;
+    PagedTableModel *m_supplierModel = nullptr;
 };
 
 } // namespace erp

@@ -9,6 +9,7 @@
 
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QToolButton>
 
 using namespace erp;
@@ -302,12 +303,13 @@ TEST_F(MonthlyRequirementPageTest, SupplierDetailsAndNegativeMoneyReadAsTheUserE
     EXPECT_FALSE(shown(page, "mr-supplier-rows"));
     click(page, "mr-supplier-details");
     EXPECT_TRUE(shown(page, "mr-supplier-rows"));
-    EXPECT_EQ(textOf(page, "mr-supplier-title-0"), QStringLiteral("Ravi Traders • Opening balance (undated)"));
-    EXPECT_EQ(textOf(page, "mr-supplier-subtitle-0"), QStringLiteral("Opening balance carried as overdue"));
-    EXPECT_EQ(textOf(page, "mr-supplier-unpaid-0"), QStringLiteral("Unpaid ₹1200.00"));
-    EXPECT_EQ(textOf(page, "mr-supplier-title-1"), QStringLiteral("Ravi Traders • PUR-9"));
-    EXPECT_EQ(textOf(page, "mr-supplier-subtitle-1"), QStringLiteral("Due: 5-3-2025"));
-    EXPECT_EQ(textOf(page, "mr-supplier-unpaid-1"), QStringLiteral("Unpaid ₹800.00"));
+    const QAbstractItemModel *rows = child<QTableView>(page, "mr-supplier-rows")->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(0, 0).data().toString(),
+              QStringLiteral("Ravi Traders • Opening balance (undated)\nOpening balance carried as overdue"));
+    EXPECT_EQ(rows->index(0, 1).data().toString(), QStringLiteral("Unpaid ₹1200.00"));
+    EXPECT_EQ(rows->index(1, 0).data().toString(), QStringLiteral("Ravi Traders • PUR-9\nDue: 5-3-2025"));
+    EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("Unpaid ₹800.00"));
 }
 
 TEST_F(MonthlyRequirementPageTest, AFailedLoadShowsTheErrorAboveThePreviousFigures)
