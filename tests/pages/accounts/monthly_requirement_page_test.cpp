@@ -2,6 +2,7 @@
 #include "database/accounts/monthly_requirement_store.h"
 #include "pages/accounts/monthly_bills_dialog.h"
 #include "pages/accounts/monthly_requirement_page.h"
+#include "widgets/live_data_refresh_state.h"
 
 #include "support/sql_activity_recorder.h"
 
@@ -21,12 +22,29 @@ const QString kAll = QStringLiteral("All Branches");
 
 class MonthlyRequirementPageTest : public AccountsPagesFixture {
 protected:
+    void SetUp() override
+    {
+        // Watching from before the file opens: the watch reaches only
+        // connections opened after it.
+        recorder = std::make_unique<SqlActivityRecorder>();
+        AccountsPagesFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        AccountsPagesFixture::TearDown();
+        recorder.reset();
+    }
+    int reads(const char *fragment) const { return recorder->count(db->path(), fragment); }
+
     MonthlyRequirementPage *openPage()
     {
         auto *page = new MonthlyRequirementPage(*session, *db, nullptr);
         stack->push(page);
         stack->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+        settle(page);
+        // The reload of a page that has just become current comes and goes.
+        QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
         settle(page);
         return page;
     }
@@ -55,6 +73,8 @@ protected:
         click(page, "mr-edit-bills");
         settle(page);
     }
+
+    std::unique_ptr<SqlActivityRecorder> recorder;
 };
 
 TEST_F(MonthlyRequirementPageTest, OnlyMdAndAccountUsersSeeThePageAndOthersReadNothing)
@@ -63,20 +83,25 @@ TEST_F(MonthlyRequirementPageTest, OnlyMdAndAccountUsersSeeThePageAndOthersReadN
     session->logout(helper());
     ASSERT_TRUE(session->login(helper(), QStringLiteral("tech"), QStringLiteral("pass1")));
 
-    SqlActivityRecorder recorder;
+    const int before = reads("monthly_requirement_plans");
+    ASSERT_GT(before, 0); // the watch sees this file
+    const QList<const char *> tables = {"staff_members", "loans", "expenses", "purchase_bills", "customer_payments"};
+    QList<int> earlier;
+    for (const char *table : tables)
+        earlier << reads(table);
     auto *page = new MonthlyRequirementPage(*session, *db, nullptr);
     stack->push(page);
     stack->show();
-    QTest::qWait(50);
+    QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
     page->load();
     page->changeMonth(1);
     QTest::qWait(50);
     EXPECT_TRUE(shown(page, "mr-access-denied"));
     EXPECT_EQ(textOf(page, "mr-access-denied"), QStringLiteral("Access Denied"));
     EXPECT_FALSE(child<QWidget>(page, "mr-scroll")->isVisible());
-    for (const char *table :
-         {"monthly_requirement_plans", "staff_members", "loans", "expenses", "purchase_bills", "customer_payments"})
-        EXPECT_EQ(recorder.count(db->path(), table), 0) << table;
+    EXPECT_EQ(reads("monthly_requirement_plans"), before);
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        EXPECT_EQ(reads(tables.at(i)), earlier.at(i)) << tables.at(i);
 }
 
 TEST_F(MonthlyRequirementPageTest, AMonthChangeDuringALoadDropsTheOlderLoad)
@@ -85,13 +110,13 @@ TEST_F(MonthlyRequirementPageTest, AMonthChangeDuringALoadDropsTheOlderLoad)
     plan(kHead, "2025-04", 7000);
     MonthlyRequirementPage *page = openPage();
     QSignalSpy finished(page, &MonthlyRequirementPage::loadFinished);
-    SqlActivityRecorder recorder;
+    const int billReads = reads("FROM purchase_bills");
     page->setMonth(QDate(2025, 3, 1));
     page->changeMonth(1); // before the March load has read anything
     settle(page);
     EXPECT_EQ(page->month(), QDate(2025, 4, 1));
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(recorder.count(db->path(), "FROM purchase_bills"), 1);
+    EXPECT_EQ(reads("FROM purchase_bills"), billReads + 1);
     EXPECT_EQ(textOf(page, "mr-need-rent"), QStringLiteral("₹7000.00"));
     EXPECT_EQ(textOf(page, "mr-heading"), QStringLiteral("April 2025 • All Branches"));
 }
