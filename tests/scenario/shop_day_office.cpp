@@ -1,8 +1,10 @@
-// The back office at the end of the day: customers, purchases, accounts and
-// leads, each opened from the sidebar over the day's records.
+// The back office at the end of the day: customers, purchases, accounts, the
+// month's money requirement and leads, each opened from the sidebar over the
+// day's records.
 #include "scenario/shop_day.h"
 
 #include "pages/accounts/accounts_dashboard_page.h"
+#include "pages/accounts/monthly_requirement_page.h"
 #include "pages/crm/crm_lead_form_dialog.h"
 #include "pages/crm/crm_lead_list_model.h"
 #include "pages/crm/crm_lead_page.h"
@@ -13,13 +15,12 @@
 #include "pages/supplier/supplier_page.h"
 #include "pages/supplier/supplier_payment_page.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
-
-#include <QComboBox>
-#include <QLineEdit>
 
 namespace erp::test {
 
@@ -87,6 +88,31 @@ void ShopDay::backOfficeOfTheDay()
     }));
     // The counter's cash and the day's receipts reached the cash card.
     EXPECT_NE(accounts->cardAmount(QStringLiteral("Cash In")), QStringLiteral("₹0.00"));
+
+    SHOP_STEP(openWorkspace(QStringLiteral("monthly_requirement")));
+    MonthlyRequirementPage *requirement = nullptr;
+    ASSERT_TRUE(waitUntil([this, &requirement] {
+        requirement = qobject_cast<MonthlyRequirementPage *>(current());
+        return requirement && !requirement->isLoading();
+    }));
+    // The owner plans this month's rent for the shop's branch.
+    auto *branches = child<QComboBox>(requirement, QStringLiteral("mr-branch"));
+    ASSERT_GT(branches->count(), 1);
+    const QString branch = branches->itemText(1);
+    branches->setCurrentIndex(1);
+    ASSERT_TRUE(waitUntil([requirement] { return !requirement->isLoading(); }));
+    onDialog(QStringLiteral("monthlyBillsDialog"), [](QDialog *dialog) {
+        typeInto(child<QLineEdit>(dialog, QStringLiteral("monthly-bills-rent")), QStringLiteral("15000"));
+        click(dialog, QStringLiteral("SAVE"));
+    });
+    click(requirement, QStringLiteral("EDIT MONTHLY BILLS"));
+    ASSERT_TRUE(
+        waitUntil([requirement] { return !requirement->isLoading() && requirement->figures().plan.rent == 15000; }));
+    EXPECT_EQ(child<QLabel>(requirement, QStringLiteral("mr-need-rent"))->text(), QStringLiteral("₹15000.00"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM monthly_requirement_plans WHERE branch = ? AND rent_amount = "
+                                   "15000"),
+                    {branch}),
+              1);
 
     SHOP_STEP(openWorkspace(QStringLiteral("crm")));
     CrmLeadPage *crm = nullptr;

@@ -78,15 +78,13 @@ QString paymentRows(const QString &source, bool customer)
     const QString refundText = customer ? QStringLiteral("Customer Refund") : QStringLiteral("Supplier Refund");
     const QString plainText = customer ? QStringLiteral("Customer Payment") : QStringLiteral("Supplier Payment");
     const QString in = customer ? QStringLiteral("p > 0") : QStringLiteral("p < 0");
-    const QString sql =
-        kColumns +
-        QStringLiteral(
-            "SELECT payment_date, CASE WHEN amt < 0 THEN '%1' ELSE '%2' END, "
-            "CASE WHEN (amt < 0) = %3 THEN 'IN' ELSE 'OUT' END, "
-            "CASE WHEN %4 THEN reference_number WHEN %5 THEN receipt_number "
-            "WHEN amt < 0 THEN '%6' ELSE '%7' END, COALESCE(payment_mode, ''), branch, COALESCE(branch, ''), ABS(amt), "
-            "1, %8, CASE WHEN %9 THEN ABS(p) ELSE 0 END, CASE WHEN %9 THEN 0 ELSE ABS(p) END, NULL "
-            "FROM (SELECT *, COALESCE(amount, 0) + 0.0 AS amt, %10 AS p FROM %11) ");
+    const QString sql = QStringLiteral(
+        "SELECT payment_date, CASE WHEN amt < 0 THEN '%1' ELSE '%2' END, "
+        "CASE WHEN (amt < 0) = %3 THEN 'IN' ELSE 'OUT' END, "
+        "CASE WHEN %4 THEN reference_number WHEN %5 THEN receipt_number "
+        "WHEN amt < 0 THEN '%6' ELSE '%7' END, COALESCE(payment_mode, ''), branch, COALESCE(branch, ''), ABS(amt), "
+        "1, %8, CASE WHEN %9 THEN ABS(p) ELSE 0 END, CASE WHEN %9 THEN 0 ELSE ABS(p) END, NULL "
+        "FROM (SELECT *, COALESCE(amount, 0) + 0.0 AS amt, %10 AS p FROM %11) ");
     QString built = sql.arg(refundType, plainType, customer ? QStringLiteral("0") : QStringLiteral("1"),
                             nonBlank(QStringLiteral("reference_number")), nonBlank(QStringLiteral("receipt_number")),
                             refundText, plainText, isCash(QStringLiteral("payment_mode")), in)
@@ -100,12 +98,12 @@ QString paymentRows(const QString &source, bool customer)
 // Site-fund entries are listed but counted nowhere: their fund counts.
 QString expenseRows(const QString &source, const QString &idExpression, bool counted)
 {
-    return kColumns + QStringLiteral("SELECT expense_date, 'Expense • ' || COALESCE(category, 'Other'), 'OUT', "
-                                     "COALESCE(description, ''), %1, branch, COALESCE(branch, ''), "
-                                     "COALESCE(amount, 0) + 0.0, 1, %2, 0, %3, %4 FROM %5")
-                          .arg(counted ? QStringLiteral("COALESCE(payment_mode, '')") : QStringLiteral("'Site Fund'"),
-                               counted ? isCash(QStringLiteral("payment_mode")) : QStringLiteral("0"),
-                               counted ? paise(QStringLiteral("amount")) : QStringLiteral("0"), idExpression, source);
+    return QStringLiteral("SELECT expense_date, 'Expense • ' || COALESCE(category, 'Other'), 'OUT', "
+                          "COALESCE(description, ''), %1, branch, COALESCE(branch, ''), "
+                          "COALESCE(amount, 0) + 0.0, 1, %2, 0, %3, %4 FROM %5")
+        .arg(counted ? QStringLiteral("COALESCE(payment_mode, '')") : QStringLiteral("'Site Fund'"),
+             counted ? isCash(QStringLiteral("payment_mode")) : QStringLiteral("0"),
+             counted ? paise(QStringLiteral("amount")) : QStringLiteral("0"), idExpression, source);
 }
 
 std::optional<CalendarPeriod> periodRange(const QString &period, const QDate &today)
@@ -134,6 +132,9 @@ QString filter(const QString &branch, const QString &period, const QDate &today,
 
 void fillPaymentExtras(Transaction &txn, const Database &database)
 {
+    txn.execute(QStringLiteral("DROP TABLE IF EXISTS temp.account_payment_extra"));
+    txn.execute(QStringLiteral("CREATE TEMP TABLE account_payment_extra (kind TEXT, receipt_number, "
+                               "reference_number, payment_date, branch, amount, payment_mode)"));
     const auto add = [&txn](const char *kind, const QVariant &receipt, const QVariant &reference, const QVariant &date,
                             const QVariant &branch, double amount, const QVariant &mode) {
         txn.execute(QStringLiteral("INSERT INTO temp.account_payment_extra (kind, receipt_number, reference_number, "
@@ -218,6 +219,112 @@ void fillPaymentExtras(Transaction &txn, const Database &database)
     }
 }
 
+// Hands `sink` one SELECT per kind of money record, each giving rows in the
+// column order of temp.account_movements (kColumns); the customer and
+// supplier rows read temp.account_payment_extra, filled first.
+template <typename Sink> void eachMovement(const QString &developerBranch, Sink &&sink)
+{
+    const QString customerSource = QStringLiteral(
+        "(SELECT receipt_number, reference_number, payment_date, branch, amount, payment_mode FROM "
+        "customer_payments UNION ALL SELECT receipt_number, reference_number, payment_date, branch, amount, "
+        "payment_mode FROM temp.account_payment_extra WHERE kind = 'customer')");
+    const QString supplierSource = QStringLiteral(
+        "(SELECT receipt_number, reference_number, payment_date, branch, amount, payment_mode FROM "
+        "supplier_payments UNION ALL SELECT receipt_number, reference_number, payment_date, branch, amount, "
+        "payment_mode FROM temp.account_payment_extra WHERE kind = 'supplier')");
+    sink(paymentRows(customerSource, true));
+    sink(paymentRows(supplierSource, false));
+
+    const QString notCancelled = QStringLiteral("WHERE NOT ") + statusIs(QStringLiteral("expense_status"), "CANCELLED");
+    sink(expenseRows(QStringLiteral("expenses ") + notCancelled, QStringLiteral("id"), true));
+    sink(expenseRows(QStringLiteral("esavai_expenses ") + notCancelled, QStringLiteral("-(id + 1000000000)"), true));
+    sink(expenseRows(QStringLiteral("(SELECT e.id, e.expense_date, e.category, e.description, "
+                                    "e.amount, f.branch ") +
+                         ExpenseStore::activeSiteFundEntriesSource() + QStringLiteral(")"),
+                     QStringLiteral("-(id + 2000000000)"), false));
+
+    const QString billLive = QStringLiteral("NOT ") + statusIs(QStringLiteral("bill_status"), "CANCELLED");
+    // Walk-in counter money counts to the paisa; a row shows above 0.01.
+    sink(
+
+        QStringLiteral("SELECT bill_date, 'E-Sevai / Xerox Receipt', 'IN', COALESCE(bill_number, ''), "
+                       "COALESCE(payment_mode, ''), branch, COALESCE(branch, 'Kelvanur'), "
+                       "COALESCE(received_amount, 0) + 0.0, COALESCE(received_amount, 0) > 0.01, %1, "
+                       "%2, 0, NULL FROM esavai_bills WHERE %3 AND COALESCE(customer_id, 0) <= 0")
+            .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("received_amount")), billLive));
+    // Bank cash handed out at the counter leaves the bank, whatever
+    // the bill's own mode.
+    sink(QStringLiteral("SELECT bill_date, 'E-Sevai Bank Cash Use', 'OUT', "
+                        "COALESCE(bill_number, ''), 'Bank', branch, COALESCE(branch, "
+                        "'Kelvanur'), COALESCE(cash_use, 0) + 0.0, COALESCE(cash_use, 0) > "
+                        "0.01, 0, 0, %1, NULL FROM esavai_bills WHERE %2 AND %1 <> 0")
+             .arg(paise(QStringLiteral("cash_use")), billLive));
+
+    // A developer sale adds what was received at the sale itself:
+    // later receipts carry the bill id -(id + 2000000000) and are
+    // customer payments already.
+    sink(
+
+        QStringLiteral("SELECT sale_date, 'Developer Sale Receipt', 'IN', COALESCE(NULLIF(TRIM(COALESCE(sale_number, "
+                       "'')), ''), product_name, ''), COALESCE(payment_mode, ''), ?, ?, direct / 100.0, direct > 1, "
+                       "%1, direct, 0, NULL FROM (SELECT d.*, MAX(0, %2 - COALESCE(r.p, 0)) AS direct FROM "
+                       "developer_sales d LEFT JOIN (SELECT bill_id, SUM(%3) AS p FROM customer_payments WHERE "
+                       "bill_id < 0 GROUP BY bill_id) r ON r.bill_id = -(d.id + 2000000000) WHERE NOT %4) "
+                       "WHERE direct <> 0")
+            .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("d.received_amount")),
+                 paise(QStringLiteral("amount")), statusIs(QStringLiteral("d.sale_status"), "CANCELLED")),
+        {developerBranch, developerBranch});
+
+    sink(QStringLiteral("SELECT advance_date, 'Staff Salary Advance', 'OUT', "
+                        "COALESCE(staff_name, '') || ' • Advance', COALESCE(payment_mode, "
+                        "''), branch, COALESCE(branch, ''), COALESCE(amount, 0) + 0.0, 1, "
+                        "%1, 0, %2, NULL FROM staff_advances WHERE NOT %3")
+             .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("amount")),
+                  statusIs(QStringLiteral("advance_status"), "CANCELLED")));
+    sink(QStringLiteral("SELECT paid_date, 'Staff Salary', 'OUT', COALESCE(staff_name, '') "
+                        "|| ' • ' || COALESCE(salary_month, ''), COALESCE(payment_mode, ''), "
+                        "branch, COALESCE(branch, ''), COALESCE(net_salary, 0) + 0.0, 1, %1, "
+                        "0, %2, NULL FROM staff_payrolls WHERE %3")
+             .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("net_salary")),
+                  statusIs(QStringLiteral("payroll_status"), "PAID")));
+    sink(QStringLiteral("SELECT issue_date, 'Site Fund Issued', 'TRANSFER OUT', "
+                        "COALESCE(staff_name, '') || ' • ' || COALESCE(site_name, ''), "
+                        "COALESCE(payment_mode, ''), branch, COALESCE(branch, ''), "
+                        "COALESCE(amount, 0) + 0.0, 1, %1, 0, %2, NULL FROM staff_site_funds "
+                        "WHERE NOT %3")
+             .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("amount")),
+                  statusIs(QStringLiteral("fund_status"), "CANCELLED")));
+    sink(QStringLiteral("SELECT return_date, 'Site Fund Returned', 'TRANSFER IN', "
+                        "COALESCE(staff_name, '') || ' • Unused Site Fund', "
+                        "COALESCE(return_payment_mode, 'Cash'), branch, COALESCE(branch, ''), "
+                        "returned_amount + 0.0, 1, %1, %2, 0, NULL FROM staff_site_funds "
+                        "WHERE %3 AND COALESCE(returned_amount, 0) > 0.01")
+             .arg(isCash(QStringLiteral("return_payment_mode")), paise(QStringLiteral("returned_amount")),
+                  statusIs(QStringLiteral("fund_status"), "SETTLED")));
+    sink(
+
+        QStringLiteral("SELECT payment_date, CASE WHEN %1 THEN 'Loan Received' ELSE 'Loan Payment' END, "
+                       "CASE WHEN %1 THEN 'IN' ELSE 'OUT' END, COALESCE(loan_name, 'Loan') || ' • ' || "
+                       "COALESCE(payment_type, '') || ' • ' || COALESCE(lender_name, ''), "
+                       "COALESCE(payment_mode, ''), branch, COALESCE(branch, ''), COALESCE(total_amount, "
+                       "0) + 0.0, 1, %2, CASE WHEN %1 THEN %3 ELSE 0 END, CASE WHEN %1 THEN 0 ELSE %3 "
+                       "END, NULL FROM (%4)")
+            .arg(statusIs(QStringLiteral("entry_kind"), "DISBURSEMENT"), isCash(QStringLiteral("payment_mode")),
+                 paise(QStringLiteral("total_amount")), AccountCashFlowStore::loanEntriesSql()));
+    // One journal entry moves each side on its own. Rows of one moment
+    // list the later written first: the bank side goes in first so
+    // that the cash side shows above it.
+    for (const auto &[column, mode] : {std::pair{"bank_cents", "Bank"}, std::pair{"cash_cents", "Cash"}}) {
+        sink(QStringLiteral("SELECT entry_date, kind, CASE WHEN c > 0 THEN 'IN' ELSE 'OUT' "
+                            "END, 'J' || id || ' • ' || COALESCE(reason, '') || ' • ' || "
+                            "COALESCE(entered_by, ''), '%2', branch, COALESCE(branch, ''), "
+                            "ABS(c) / 100.0, 1, %3, MAX(c, 0), MAX(-c, 0), NULL FROM (SELECT "
+                            "*, CAST(COALESCE(%1, 0) AS INTEGER) AS c FROM account_journal) "
+                            "WHERE c <> 0")
+                 .arg(QLatin1String(column), QLatin1String(mode), QLatin1String(mode[0] == 'C' ? "1" : "0")));
+    }
+}
+
 } // namespace
 
 const QStringList &AccountMovementStore::periods()
@@ -239,131 +346,28 @@ void AccountMovementStore::ensureSources(Database &database)
     }
 }
 
-void AccountMovementStore::refresh(const QString &developerBranch)
+void AccountMovementStore::prepare()
 {
     ensureSources(m_database);
     SqlTextFunction::install(m_database, kSortFunction, sortKeyOf);
+}
 
+void AccountMovementStore::refresh(const QString &developerBranch)
+{
+    prepare();
     // Only the connection's own temporary tables are written: the shared file
     // is read at one point in time and never locked for writing.
     m_database.transaction(
         [&](Transaction &txn) {
             txn.execute(QStringLiteral("DROP TABLE IF EXISTS temp.account_movements"));
-            txn.execute(QStringLiteral("DROP TABLE IF EXISTS temp.account_payment_extra"));
             txn.execute(QStringLiteral(
                 "CREATE TEMP TABLE account_movements (id INTEGER PRIMARY KEY, date, sort TEXT, type TEXT, "
                 "direction TEXT, description TEXT, mode TEXT, branch, shown_branch TEXT, amount REAL, "
                 "listed INTEGER, cash INTEGER, in_paise INTEGER, out_paise INTEGER, expense_id INTEGER)"));
-            txn.execute(QStringLiteral("CREATE TEMP TABLE account_payment_extra (kind TEXT, receipt_number, "
-                                       "reference_number, payment_date, branch, amount, payment_mode)"));
             fillPaymentExtras(txn, m_database);
-
-            const QString customerSource = QStringLiteral(
-                "(SELECT receipt_number, reference_number, payment_date, branch, amount, payment_mode FROM "
-                "customer_payments UNION ALL SELECT receipt_number, reference_number, payment_date, branch, amount, "
-                "payment_mode FROM temp.account_payment_extra WHERE kind = 'customer')");
-            const QString supplierSource = QStringLiteral(
-                "(SELECT receipt_number, reference_number, payment_date, branch, amount, payment_mode FROM "
-                "supplier_payments UNION ALL SELECT receipt_number, reference_number, payment_date, branch, amount, "
-                "payment_mode FROM temp.account_payment_extra WHERE kind = 'supplier')");
-            txn.execute(paymentRows(customerSource, true));
-            txn.execute(paymentRows(supplierSource, false));
-
-            const QString notCancelled =
-                QStringLiteral("WHERE NOT ") + statusIs(QStringLiteral("expense_status"), "CANCELLED");
-            txn.execute(expenseRows(QStringLiteral("expenses ") + notCancelled, QStringLiteral("id"), true));
-            txn.execute(expenseRows(QStringLiteral("esavai_expenses ") + notCancelled,
-                                    QStringLiteral("-(id + 1000000000)"), true));
-            txn.execute(expenseRows(QStringLiteral("(SELECT e.id, e.expense_date, e.category, e.description, "
-                                                   "e.amount, f.branch ") +
-                                        ExpenseStore::activeSiteFundEntriesSource() + QStringLiteral(")"),
-                                    QStringLiteral("-(id + 2000000000)"), false));
-
-            const QString billLive = QStringLiteral("NOT ") + statusIs(QStringLiteral("bill_status"), "CANCELLED");
-            // Walk-in counter money counts to the paisa; a row shows above 0.01.
-            txn.execute(
-                kColumns +
-                QStringLiteral("SELECT bill_date, 'E-Sevai / Xerox Receipt', 'IN', COALESCE(bill_number, ''), "
-                               "COALESCE(payment_mode, ''), branch, COALESCE(branch, 'Kelvanur'), "
-                               "COALESCE(received_amount, 0) + 0.0, COALESCE(received_amount, 0) > 0.01, %1, "
-                               "%2, 0, NULL FROM esavai_bills WHERE %3 AND COALESCE(customer_id, 0) <= 0")
-                    .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("received_amount")), billLive));
-            // Bank cash handed out at the counter leaves the bank, whatever
-            // the bill's own mode.
-            txn.execute(kColumns + QStringLiteral("SELECT bill_date, 'E-Sevai Bank Cash Use', 'OUT', "
-                                                  "COALESCE(bill_number, ''), 'Bank', branch, COALESCE(branch, "
-                                                  "'Kelvanur'), COALESCE(cash_use, 0) + 0.0, COALESCE(cash_use, 0) > "
-                                                  "0.01, 0, 0, %1, NULL FROM esavai_bills WHERE %2 AND %1 <> 0")
-                                       .arg(paise(QStringLiteral("cash_use")), billLive));
-
-            // A developer sale adds what was received at the sale itself:
-            // later receipts carry the bill id -(id + 2000000000) and are
-            // customer payments already.
-            txn.execute(
-                kColumns +
-                    QStringLiteral(
-                        "SELECT sale_date, 'Developer Sale Receipt', 'IN', COALESCE(NULLIF(TRIM(COALESCE(sale_number, "
-                        "'')), ''), product_name, ''), COALESCE(payment_mode, ''), ?, ?, direct / 100.0, direct > 1, "
-                        "%1, direct, 0, NULL FROM (SELECT d.*, MAX(0, %2 - COALESCE(r.p, 0)) AS direct FROM "
-                        "developer_sales d LEFT JOIN (SELECT bill_id, SUM(%3) AS p FROM customer_payments WHERE "
-                        "bill_id < 0 GROUP BY bill_id) r ON r.bill_id = -(d.id + 2000000000) WHERE NOT %4) "
-                        "WHERE direct <> 0")
-                        .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("d.received_amount")),
-                             paise(QStringLiteral("amount")), statusIs(QStringLiteral("d.sale_status"), "CANCELLED")),
-                {developerBranch, developerBranch});
-
-            txn.execute(kColumns + QStringLiteral("SELECT advance_date, 'Staff Salary Advance', 'OUT', "
-                                                  "COALESCE(staff_name, '') || ' • Advance', COALESCE(payment_mode, "
-                                                  "''), branch, COALESCE(branch, ''), COALESCE(amount, 0) + 0.0, 1, "
-                                                  "%1, 0, %2, NULL FROM staff_advances WHERE NOT %3")
-                                       .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("amount")),
-                                            statusIs(QStringLiteral("advance_status"), "CANCELLED")));
-            txn.execute(kColumns + QStringLiteral("SELECT paid_date, 'Staff Salary', 'OUT', COALESCE(staff_name, '') "
-                                                  "|| ' • ' || COALESCE(salary_month, ''), COALESCE(payment_mode, ''), "
-                                                  "branch, COALESCE(branch, ''), COALESCE(net_salary, 0) + 0.0, 1, %1, "
-                                                  "0, %2, NULL FROM staff_payrolls WHERE %3")
-                                       .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("net_salary")),
-                                            statusIs(QStringLiteral("payroll_status"), "PAID")));
-            txn.execute(kColumns + QStringLiteral("SELECT issue_date, 'Site Fund Issued', 'TRANSFER OUT', "
-                                                  "COALESCE(staff_name, '') || ' • ' || COALESCE(site_name, ''), "
-                                                  "COALESCE(payment_mode, ''), branch, COALESCE(branch, ''), "
-                                                  "COALESCE(amount, 0) + 0.0, 1, %1, 0, %2, NULL FROM staff_site_funds "
-                                                  "WHERE NOT %3")
-                                       .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("amount")),
-                                            statusIs(QStringLiteral("fund_status"), "CANCELLED")));
-            txn.execute(kColumns +
-                        QStringLiteral("SELECT return_date, 'Site Fund Returned', 'TRANSFER IN', "
-                                       "COALESCE(staff_name, '') || ' • Unused Site Fund', "
-                                       "COALESCE(return_payment_mode, 'Cash'), branch, COALESCE(branch, ''), "
-                                       "returned_amount + 0.0, 1, %1, %2, 0, NULL FROM staff_site_funds "
-                                       "WHERE %3 AND COALESCE(returned_amount, 0) > 0.01")
-                            .arg(isCash(QStringLiteral("return_payment_mode")),
-                                 paise(QStringLiteral("returned_amount")),
-                                 statusIs(QStringLiteral("fund_status"), "SETTLED")));
-            txn.execute(
-                kColumns +
-                QStringLiteral("SELECT payment_date, CASE WHEN %1 THEN 'Loan Received' ELSE 'Loan Payment' END, "
-                               "CASE WHEN %1 THEN 'IN' ELSE 'OUT' END, COALESCE(loan_name, 'Loan') || ' • ' || "
-                               "COALESCE(payment_type, '') || ' • ' || COALESCE(lender_name, ''), "
-                               "COALESCE(payment_mode, ''), branch, COALESCE(branch, ''), COALESCE(total_amount, "
-                               "0) + 0.0, 1, %2, CASE WHEN %1 THEN %3 ELSE 0 END, CASE WHEN %1 THEN 0 ELSE %3 "
-                               "END, NULL FROM (%4)")
-                    .arg(statusIs(QStringLiteral("entry_kind"), "DISBURSEMENT"), isCash(QStringLiteral("payment_mode")),
-                         paise(QStringLiteral("total_amount")), AccountCashFlowStore::loanEntriesSql()));
-            // One journal entry moves each side on its own. Rows of one moment
-            // list the later written first: the bank side goes in first so
-            // that the cash side shows above it.
-            for (const auto &[column, mode] : {std::pair{"bank_cents", "Bank"}, std::pair{"cash_cents", "Cash"}}) {
-                txn.execute(kColumns + QStringLiteral("SELECT entry_date, kind, CASE WHEN c > 0 THEN 'IN' ELSE 'OUT' "
-                                                      "END, 'J' || id || ' • ' || COALESCE(reason, '') || ' • ' || "
-                                                      "COALESCE(entered_by, ''), '%2', branch, COALESCE(branch, ''), "
-                                                      "ABS(c) / 100.0, 1, %3, MAX(c, 0), MAX(-c, 0), NULL FROM (SELECT "
-                                                      "*, CAST(COALESCE(%1, 0) AS INTEGER) AS c FROM account_journal) "
-                                                      "WHERE c <> 0")
-                                           .arg(QLatin1String(column), QLatin1String(mode),
-                                                QLatin1String(mode[0] == 'C' ? "1" : "0")));
-            }
-
+            eachMovement(developerBranch, [&txn](const QString &select, const QVariantList &args = {}) {
+                txn.execute(kColumns + select, args);
+            });
             txn.execute(
                 QStringLiteral("UPDATE temp.account_movements SET sort = %1(date)").arg(QLatin1String(kSortFunction)));
             // Keys start with the day, so one index serves periods and order.
@@ -388,6 +392,37 @@ AccountMovementStore::Balances AccountMovementStore::balances(const QString &bra
                          .value(0);
     result.cash += RowValue::integer(sums, QStringLiteral("cash"));
     result.digital += RowValue::integer(sums, QStringLiteral("digital"));
+    return result;
+}
+
+AccountMovementStore::Balances AccountMovementStore::currentBalances(const QString &branch,
+                                                                     const QString &developerBranch)
+{
+    prepare();
+    const QVariantMap opening = AccountCashFlowStore(m_database).getAccountOpeningBalances(branch);
+    Balances result{Money::toPaise(RowValue::real(opening, QStringLiteral("cash"))),
+                    Money::toPaise(RowValue::real(opening, QStringLiteral("digital")))};
+    // The same movement rows as refresh(), summed where they are read.
+    m_database.transaction(
+        [&](Transaction &txn) {
+            fillPaymentExtras(txn, m_database);
+            eachMovement(developerBranch, [&](const QString &select, const QVariantList &args = {}) {
+                QVariantList bound = args;
+                bound << (AllBranches::is(branch) ? 1 : 0) << branch;
+                const Row sums =
+                    txn.rawQuery(QStringLiteral("WITH m (date, type, direction, description, mode, branch, "
+                                                "shown_branch, amount, listed, cash, in_paise, out_paise, "
+                                                "expense_id) AS (%1) SELECT TOTAL(CASE WHEN cash THEN in_paise - "
+                                                "out_paise END) AS cash, TOTAL(CASE WHEN cash THEN 0 ELSE in_paise "
+                                                "- out_paise END) AS digital FROM m WHERE (? = 1 OR branch = ?)")
+                                     .arg(select),
+                                 bound)
+                        .value(0);
+                result.cash += RowValue::integer(sums, QStringLiteral("cash"));
+                result.digital += RowValue::integer(sums, QStringLiteral("digital"));
+            });
+        },
+        Database::TransactionMode::Deferred);
     return result;
 }
 

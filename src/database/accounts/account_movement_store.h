@@ -45,6 +45,9 @@ public:
 
     // Opening plus every movement of every date, for `branch` or "All Branches".
     Balances balances(const QString &branch) const;
+    // The same balances read straight from the records, without gathering
+    // the movement list, for a screen that shows the balances only.
+    Balances currentBalances(const QString &branch, const QString &developerBranch);
     // The money of `period` ("Today", "Week", "Month", "Year" or "All") as of
     // the day `today`.
     Totals periodTotals(const QString &branch, const QString &period, const QDate &today) const;
@@ -56,6 +59,9 @@ public:
                       qint64 limit) const;
 
 private:
+    // The tables and the SQL function the reads rest on.
+    void prepare();
+
     Database &m_database;
 };
 

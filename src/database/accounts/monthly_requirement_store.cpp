@@ -1,8 +1,12 @@
 #include "database/accounts/monthly_requirement_store.h"
 
+#include "database/accounts/expense_store.h"
 #include "database/schema/core_schema.h"
+#include "database/sqlite/sql_text_function.h"
 #include "utils/all_branches.h"
+#include "utils/app_date.h"
 #include "utils/erp_error.h"
+#include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 
@@ -21,6 +25,33 @@ QString checkedMonth(const QString &monthKey)
     if (!pattern.match(month).hasMatch())
         throw StateError(QStringLiteral("Monthly Requirement month must use YYYY-MM format."));
     return month;
+}
+
+constexpr const char *kBucketFunction = "monthly_bill_bucket";
+constexpr const char *kDayFunction = "monthly_bill_day";
+
+// The fixed bill of a category, by the one bucket rule.
+std::optional<QByteArray> bucketOf(QByteArrayView utf8)
+{
+    const auto bucket = MonthlyRequirementExpenseRules::bucketForCategory(QString::fromUtf8(utf8));
+    if (!bucket)
+        return std::nullopt;
+    return QByteArray::number(static_cast<int>(*bucket));
+}
+
+// The local calendar day of an expense date ("yyyy-MM-dd"), by the lenient
+// AppDate rule; the stored form itself is checked in place.
+std::optional<QByteArray> dayOf(QByteArrayView utf8)
+{
+    if (utf8.size() == 10 && utf8[4] == '-' && utf8[7] == '-') {
+        const QDate day = QDate::fromString(QString::fromLatin1(utf8), QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            return QByteArray(utf8.data(), utf8.size());
+    }
+    const std::optional<QDateTime> parsed = AppDate::parse(QString::fromUtf8(utf8));
+    if (!parsed)
+        return std::nullopt;
+    return parsed->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
 }
 
 } // namespace
@@ -72,6 +103,49 @@ void MonthlyRequirementStore::saveMonthlyRequirementPlan(const QString &branch, 
                        {existing->value(QStringLiteral("id"))});
         }
     });
+}
+
+std::optional<QVariantMap> MonthlyRequirementStore::latestPlanBefore(const QString &branch, const QString &monthKey)
+{
+    const QString month = checkedMonth(monthKey);
+    m_database.transaction([](Transaction &txn) { CoreSchema::createMonthlyRequirementTables(txn); });
+    // Keys "yyyy-MM" order by date as text.
+    return RowValue::first(m_database.rawQuery(QStringLiteral("SELECT * FROM monthly_requirement_plans WHERE branch "
+                                                              "= ? AND month_key < ? ORDER BY month_key DESC LIMIT 1"),
+                                               {branch, month}));
+}
+
+MonthlyRequirementCalculation::BillAmounts MonthlyRequirementStore::paidMonthlyBills(const QString &branch,
+                                                                                     const QDate &month) const
+{
+    SqlTextFunction::install(m_database, kBucketFunction, bucketOf);
+    SqlTextFunction::install(m_database, kDayFunction, dayOf);
+    QString sources = QStringLiteral("SELECT branch, expense_status AS status, expense_date AS day, category, "
+                                     "amount FROM expenses ");
+    if (m_database.tableExists(QStringLiteral("esavai_expenses")))
+        sources += QStringLiteral("UNION ALL SELECT branch, expense_status, expense_date, category, amount FROM "
+                                  "esavai_expenses ");
+    sources += QStringLiteral("UNION ALL SELECT f.branch, 'ACTIVE', e.expense_date, e.category, e.amount ") +
+               ExpenseStore::activeSiteFundEntriesSource();
+    const bool all = AllBranches::is(branch);
+    const Rows rows = m_database.rawQuery(
+        QStringLiteral("SELECT bucket, TOTAL(amount) AS paid, MIN(CASE WHEN typeof(amount) NOT IN ('integer', "
+                       "'real', 'null') THEN amount END) AS not_a_number FROM (SELECT %1(category) AS bucket, "
+                       "amount FROM (%3) WHERE (? OR branch = ?) AND (status IS NULL OR UPPER(status) <> "
+                       "'CANCELLED') AND %2(day) >= ? AND %2(day) < ?) WHERE bucket IS NOT NULL GROUP BY bucket")
+            .arg(QLatin1String(kBucketFunction), QLatin1String(kDayFunction), sources),
+        {all ? 1 : 0, branch, AppDate::storage(MonthlyRequirementCalculation::monthStart(month)),
+         AppDate::storage(MonthlyRequirementCalculation::monthEndExclusive(month))});
+    MonthlyRequirementCalculation::BillAmounts sums;
+    for (const Row &row : rows) {
+        const QVariant bad = row.value(QStringLiteral("not_a_number"));
+        if (Lenient::isPresent(bad)) // fails with the calculation's own words
+            MonthlyRequirementCalculation::number({{QStringLiteral("amount"), bad}}, QStringLiteral("amount"));
+        const auto bucket =
+            static_cast<MonthlyRequirementExpenseBucket>(RowValue::integer(row, QStringLiteral("bucket")));
+        sums.of(bucket) = RowValue::real(row, QStringLiteral("paid"));
+    }
+    return sums;
 }
 
 } // namespace erp

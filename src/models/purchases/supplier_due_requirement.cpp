@@ -5,6 +5,7 @@
 #include "utils/money.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -59,13 +60,6 @@ std::optional<qint64> wholeNumber(const QVariant &value)
     return value.toLongLong();
 }
 
-// Ids match only when the reference is present: a NULL link never matches.
-bool refersTo(const QVariantMap &row, const QString &key, qint64 id)
-{
-    const QVariant value = row.value(key);
-    return Lenient::isPresent(value) && Lenient::toInt(value) == id;
-}
-
 double amountOf(const QVariantMap &row)
 {
     return Lenient::toDouble(row.value(QStringLiteral("amount")));
@@ -106,36 +100,59 @@ SupplierDueRequirement::calculate(const QString &branch, const QDate &month, con
         return day && *day < nextMonthStart;
     };
 
+    // Rows grouped by party once, and a party's rows by the bill they refer
+    // to, so that a busy file (tens of thousands of bills and payments) is
+    // walked a few times rather than once per supplier and bill.
+    const auto byKey = [](const QList<QVariantMap> &rows, const QString &key, bool presentOnly) {
+        QHash<qint64, QList<const QVariantMap *>> groups;
+        for (const QVariantMap &row : rows) {
+            const QVariant value = row.value(key);
+            if (!presentOnly || Lenient::isPresent(value))
+                groups[Lenient::toInt(value)].append(&row);
+        }
+        return groups;
+    };
+    const QHash<qint64, QList<const QVariantMap *>> paymentsOf = byKey(payments, QStringLiteral("supplier_id"), false);
+    const QHash<qint64, QList<const QVariantMap *>> billsOf = byKey(bills, QStringLiteral("supplier_id"), false);
+    const QHash<qint64, QList<const QVariantMap *>> returnsOf = byKey(returns, QStringLiteral("party_id"), false);
+    const QHash<qint64, QList<const QVariantMap *>> allocationsOf =
+        byKey(allocations, QStringLiteral("party_id"), false);
+
     SupplierDueRequirement result;
     for (const QVariantMap &supplier : suppliers) {
         const qint64 supplierId = Lenient::toInt(supplier.value(QStringLiteral("id")));
         const QVariant supplierName = supplier.value(QStringLiteral("name"));
 
         QList<QVariantMap> supplierPayments;
-        for (const QVariantMap &payment : payments) {
-            if (Lenient::toInt(payment.value(QStringLiteral("supplier_id"))) == supplierId && branchMatches(payment))
-                supplierPayments.append(payment);
+        for (const QVariantMap *payment : paymentsOf.value(supplierId)) {
+            if (branchMatches(*payment))
+                supplierPayments.append(*payment);
         }
         QList<QVariantMap> supplierReturns;
-        for (const QVariantMap &note : returns) {
-            const QVariant kind = note.value(QStringLiteral("kind"));
-            if (Lenient::toInt(note.value(QStringLiteral("party_id"))) == supplierId && branchMatches(note) &&
-                (!Lenient::isPresent(kind) || kind.toString() == QLatin1String("purchase")) &&
-                datedBeforeNextMonth(note, QStringLiteral("return_date")))
-                supplierReturns.append(note);
+        for (const QVariantMap *note : returnsOf.value(supplierId)) {
+            const QVariant kind = note->value(QStringLiteral("kind"));
+            if (branchMatches(*note) && (!Lenient::isPresent(kind) || kind.toString() == QLatin1String("purchase")) &&
+                datedBeforeNextMonth(*note, QStringLiteral("return_date")))
+                supplierReturns.append(*note);
         }
         QList<QVariantMap> supplierAllocations;
-        for (const QVariantMap &allocation : allocations) {
-            if (Lenient::toInt(allocation.value(QStringLiteral("party_id"))) == supplierId &&
-                branchMatches(allocation) &&
-                Lenient::toText(allocation.value(QStringLiteral("kind"))) == QLatin1String("purchase") &&
-                datedBeforeNextMonth(allocation, QStringLiteral("allocation_date")))
-                supplierAllocations.append(allocation);
+        for (const QVariantMap *allocation : allocationsOf.value(supplierId)) {
+            if (branchMatches(*allocation) &&
+                Lenient::toText(allocation->value(QStringLiteral("kind"))) == QLatin1String("purchase") &&
+                datedBeforeNextMonth(*allocation, QStringLiteral("allocation_date")))
+                supplierAllocations.append(*allocation);
         }
+        const QHash<qint64, QList<const QVariantMap *>> paymentsOfBill =
+            byKey(supplierPayments, QStringLiteral("purchase_bill_id"), true);
+        const QHash<qint64, QList<const QVariantMap *>> returnsOfBill =
+            byKey(supplierReturns, QStringLiteral("source_id"), true);
+        const QHash<qint64, QList<const QVariantMap *>> allocationsOfBill =
+            byKey(supplierAllocations, QStringLiteral("target_id"), true);
 
         QList<DueRow> dues;
-        for (const QVariantMap &bill : bills) {
-            if (Lenient::toInt(bill.value(QStringLiteral("supplier_id"))) != supplierId || !branchMatches(bill))
+        for (const QVariantMap *billRow : billsOf.value(supplierId)) {
+            const QVariantMap &bill = *billRow;
+            if (!branchMatches(bill))
                 continue;
             if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).trimmed().toUpper() ==
                 QLatin1String("CANCELLED"))
@@ -154,11 +171,9 @@ SupplierDueRequirement::calculate(const QString &branch, const QDate &month, con
             const qint64 billId = Lenient::toInt(bill.value(QStringLiteral("id")));
             QList<QVariantMap> linked;
             double linkedTotal = 0.0;
-            for (const QVariantMap &payment : supplierPayments) {
-                if (refersTo(payment, QStringLiteral("purchase_bill_id"), billId)) {
-                    linked.append(payment);
-                    linkedTotal += amountOf(payment);
-                }
+            for (const QVariantMap *payment : paymentsOfBill.value(billId)) {
+                linked.append(*payment);
+                linkedTotal += amountOf(*payment);
             }
             // Money shown as paid on the bill without a payment row of its own.
             const double unrecorded =
@@ -176,15 +191,11 @@ SupplierDueRequirement::calculate(const QString &branch, const QDate &month, con
             }
 
             double returned = 0.0;
-            for (const QVariantMap &note : supplierReturns) {
-                if (refersTo(note, QStringLiteral("source_id"), billId))
-                    returned += paiseAsRupees(note, QStringLiteral("total_paise"));
-            }
+            for (const QVariantMap *note : returnsOfBill.value(billId))
+                returned += paiseAsRupees(*note, QStringLiteral("total_paise"));
             double allocated = 0.0;
-            for (const QVariantMap &allocation : supplierAllocations) {
-                if (refersTo(allocation, QStringLiteral("target_id"), billId))
-                    allocated += paiseAsRupees(allocation, QStringLiteral("amount_paise"));
-            }
+            for (const QVariantMap *allocation : allocationsOfBill.value(billId))
+                allocated += paiseAsRupees(*allocation, QStringLiteral("amount_paise"));
             const double before = std::max(0.0, Lenient::toDouble(bill.value(QStringLiteral("grand_total"))) -
                                                     returned - paidBefore - allocated);
 

@@ -2,6 +2,7 @@
 
 #include "models/users/app_access_policy.h"
 #include "pages/accounts/accounts_dashboard_page.h"
+#include "pages/accounts/monthly_requirement_page.h"
 #include "pages/billing/bill_history_page.h"
 #include "pages/crm/crm_lead_page.h"
 #include "pages/customer/customer_page.h"
@@ -116,6 +117,7 @@ NavigationEntry entryOf(NavigationTarget target)
     case T::MonthlyRequirement:
         // Opened by a role rule of its own, not by a module permission.
         entry.label = QStringLiteral("Monthly Requirement");
+        entry.factory = MonthlyRequirementPage::create;
         break;
     case T::NewJobCard:
         entry.label = QStringLiteral("New Job Card");

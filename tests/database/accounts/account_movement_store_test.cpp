@@ -311,6 +311,10 @@ TEST_F(AccountMovementCases, AllRecordsTogetherKeepOpeningPlusInMinusOutEqualToT
         const AccountMoneyBalance::Result rule = ruleBalances(branch);
         EXPECT_EQ(Money::toPaise(rule.cash), balances.cash);
         EXPECT_EQ(Money::toPaise(rule.digital), balances.digital);
+        // Read straight from the records, without the list: the same money.
+        const AccountMovementStore::Balances direct = AccountMovementStore(*db).currentBalances(branch, kHead);
+        EXPECT_EQ(direct.cash, balances.cash);
+        EXPECT_EQ(direct.digital, balances.digital);
     }
     EXPECT_EQ(movements.balances(kOther).cash, 5000 + 7550);
     // The developer sale belongs to the first branch only: nothing of it reaches another branch.

@@ -1,0 +1,86 @@
+// Times one full load of the monthly requirement on a copy of the five-year
+// data set, for one branch and for "All Branches": plans with carry-forward,
+// payroll with a preview per unpaid member, loan EMIs, the bills paid in the
+// month, the cash and bank balance over every money record, and the supplier
+// dues over every purchase bill and payment. A month change is one more load.
+// Each loader is also timed on its own. The staff, loan and expense rows are
+// added when the set predates them.
+//
+// Usage: bench_monthly_requirement [folder] [--runs N]   (run generate_dataset
+// first; the data set in the folder is copied, never changed)
+#include "bench_common.h"
+#include "bench_data_copy.h"
+#include "bench_staff_data.h"
+
+#include "database/accounts/monthly_requirement_load.h"
+#include "database/accounts/monthly_requirement_store.h"
+#include "database/database_helper.h"
+
+#include <QDate>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace erp;
+
+namespace {
+
+const QString kHead = QStringLiteral("Head Office");
+const QString kAll = QStringLiteral("All Branches");
+
+void timeStep(const char *name, int runs, const std::function<void()> &step)
+{
+    std::vector<double> values;
+    for (int run = 0; run < runs; ++run)
+        values.push_back(benchMillis(step));
+    benchReport(name, values);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = benchRuns(argc, argv, 10);
+    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-monthly-req"));
+    if (!copy)
+        return 1;
+    Database &db = DatabaseHelper::instance().database();
+    if (!bench::hasStaffData(db)) {
+        std::printf("adding the staff, accounts and loan rows     %8.2f ms\n",
+                    benchMillis([&] { bench::addStaffData(db); }));
+    }
+    // A plan saved two months back, carried into the months timed.
+    MonthlyRequirementStore(db).saveMonthlyRequirementPlan(kHead, QStringLiteral("2026-10"), 25000, 4000, 1200, 1500,
+                                                           QStringLiteral("Bench plan"));
+    std::printf("rows: %lld purchase bills, %lld supplier payments, %lld expenses, %lld loans, %lld staff\n",
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM purchase_bills")).toLongLong(),
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM supplier_payments")).toLongLong(),
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM expenses")).toLongLong(),
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM loans")).toLongLong(),
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM staff_members")).toLongLong());
+
+    const QStringList branches = {kAll, kHead, QStringLiteral("Anna Nagar")};
+    MonthlyRequirementLoad load(db, branches, kHead);
+    const QDate december(2026, 12, 1);
+    const QDate november(2026, 11, 1);
+    for (const QString &branch : {kHead, kAll}) {
+        const QByteArray name = branch.toUtf8();
+        double required = 0;
+        timeStep(qPrintable(QStringLiteral("full load (%1, December 2026)").arg(branch)), runs,
+                 [&] { required = load.load(branch, december).requiredMoney(); });
+        timeStep(qPrintable(QStringLiteral("month change (%1, to November 2026)").arg(branch)), runs,
+                 [&] { load.load(branch, november); });
+        std::printf("  required money (%s, December 2026): %.2f\n", name.constData(), required);
+        MonthlyRequirementCalculation::BillAmounts plans;
+        timeStep("  effective plans", runs, [&] { load._loadEffectivePlans(branch, december); });
+        timeStep("  payroll requirement", runs, [&] { load._loadPayrollRequirement(branch, december); });
+        timeStep("  loan EMI requirement", runs, [&] { load._loadLoanEmiRequirement(branch, december); });
+        timeStep("  bills paid", runs, [&] { load._loadPaidManualBills(branch, december, plans); });
+        timeStep("  available money", runs, [&] { load._loadAvailableMoney(branch); });
+        timeStep("  supplier dues", runs, [&] { load._loadSupplierDues(branch, december); });
+    }
+    DatabaseHelper::instance().closeDatabase();
+    return 0;
+}

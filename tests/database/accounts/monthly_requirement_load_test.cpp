@@ -1,0 +1,261 @@
+#include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/expense_store.h"
+#include "database/accounts/monthly_requirement_load.h"
+#include "database/accounts/monthly_requirement_store.h"
+#include "database/esavai/internal_module_store.h"
+#include "utils/erp_error.h"
+
+#include "support/sales_fixture.h"
+
+using namespace erp;
+using namespace erp::test;
+
+namespace {
+
+using Calc = MonthlyRequirementCalculation;
+
+const QString kAll = QStringLiteral("All Branches");
+const QString kHead = QStringLiteral("Head Office");
+const QString kOther = QStringLiteral("Kelvanur");
+const QDate kMarch(2025, 3, 1);
+
+class MonthlyRequirementLoadTest : public SalesDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        SalesDatabaseTest::SetUp();
+        InternalModuleStore::ensureTables(*db);
+    }
+
+    MonthlyRequirementLoad loader() { return MonthlyRequirementLoad(*db, {kAll, kHead, kOther}, kHead); }
+
+    qint64 addExpense(const QString &category, const QVariant &amount, const QString &date,
+                      const QString &branch = kHead, const QString &status = QStringLiteral("ACTIVE"),
+                      const QString &mode = QStringLiteral("Cash"))
+    {
+        return insert(*db, QStringLiteral("expenses"),
+                      map({{"expense_date", date},
+                           {"branch", branch},
+                           {"category", category},
+                           {"amount", amount},
+                           {"payment_mode", mode},
+                           {"expense_status", status}}));
+    }
+};
+
+TEST_F(MonthlyRequirementLoadTest, EffectivePlansCarryTheLatestEarlierPlanForward)
+{
+    MonthlyRequirementStore plans(*db);
+    plans.saveMonthlyRequirementPlan(kHead, QStringLiteral("2025-03"), 5000, 1000, 300, 800,
+                                     QStringLiteral("Head notes"));
+    plans.saveMonthlyRequirementPlan(kOther, QStringLiteral("2024-11"), 1000, 100, 100, 100, QStringLiteral("Old"));
+    plans.saveMonthlyRequirementPlan(kOther, QStringLiteral("2025-01"), 2000, 200, 0, 400, QStringLiteral("Jan"));
+    // Saved for a later month only: never carried backwards.
+    plans.saveMonthlyRequirementPlan(kOther, QStringLiteral("2025-05"), 9000, 900, 900, 900, QStringLiteral("May"));
+
+    struct Case {
+        const char *name;
+        QString branch;
+        QDate month;
+        bool carried;
+        double rent;
+        double internet;
+        const char *notes;
+    };
+    const Case cases[] = {
+        {"all branches sum a saved and a carried plan", kAll, kMarch, true, 7000, 1200, ""},
+        {"one branch's own plan keeps its notes", kHead, kMarch, false, 5000, 800, "Head notes"},
+        {"one branch's carried plan shows no notes", kOther, kMarch, true, 2000, 400, ""},
+        {"the plan of a later month is not used", kOther, QDate(2024, 10, 1), false, 0, 0, ""},
+        {"no plan in this or an earlier month", kHead, QDate(2025, 2, 1), false, 0, 0, ""},
+        {"a saved month carries into the next year", kHead, QDate(2026, 1, 1), true, 5000, 800, ""},
+    };
+    MonthlyRequirementLoad load = loader();
+    for (const Case &c : cases) {
+        const Calc::EffectivePlans effective = load._loadEffectivePlans(c.branch, c.month);
+        const Calc::BillAmounts sums = Calc::planSums(effective.plans);
+        EXPECT_EQ(effective.carried, c.carried) << c.name;
+        EXPECT_DOUBLE_EQ(sums.rent, c.rent) << c.name;
+        EXPECT_DOUBLE_EQ(sums.internetBill, c.internet) << c.name;
+        EXPECT_EQ(Calc::planNotes(effective), QString::fromUtf8(c.notes)) << c.name;
+    }
+}
+
+TEST_F(MonthlyRequirementLoadTest, BillsPaidSummedInSqlMatchTheRuleOverTheWholeExpenseList)
+{
+    // Every kind of row the list holds: date forms, statuses, branches,
+    // tracked and untracked categories, E-Sevai and site-fund expenses.
+    addExpense(QStringLiteral("Rent"), 4000.25, QStringLiteral("2025-03-05"));
+    addExpense(QStringLiteral("House Rent"), 1500, QStringLiteral("05-03-2025"), kOther);
+    addExpense(QStringLiteral("Rent - Shop"), 900, QStringLiteral("2025-03-06"));
+    addExpense(QStringLiteral("e.b. bill"), 640.4, QStringLiteral("31/3/2025"));
+    addExpense(QStringLiteral("Wi-Fi"), 500, QStringLiteral("2025-03-31T23:30:00"), kOther, QStringLiteral("ACTIVE"),
+               QStringLiteral("UPI"));
+    addExpense(QStringLiteral("Phone Bill"), 299, QStringLiteral("2025-03-01 00:00"));
+    addExpense(QStringLiteral("Rent"), 4000, QStringLiteral("2025-03-02"), kHead, QStringLiteral("cancelled"));
+    addExpense(QStringLiteral("Rent"), 100, QStringLiteral("2025-03-02"), kHead, QStringLiteral("Cancelled "));
+    addExpense(QStringLiteral("EB"), 700, QStringLiteral("2025-02-28"));
+    addExpense(QStringLiteral("EB"), 710, QStringLiteral("2025-04-01"));
+    addExpense(QStringLiteral("Internet"), 55, QStringLiteral("not a date"));
+    addExpense(QStringLiteral("Food"), 40, QStringLiteral("2025-03-03"));
+    insert(*db, QStringLiteral("esavai_expenses"),
+           map({{"expense_date", QStringLiteral("2025-03-10")},
+                {"branch", kOther},
+                {"category", QStringLiteral("EB Bill")},
+                {"amount", 333.33},
+                {"expense_status", QStringLiteral("ACTIVE")}}));
+    insert(*db, QStringLiteral("esavai_expenses"),
+           map({{"expense_date", QStringLiteral("2025-03-11")},
+                {"branch", kOther},
+                {"category", QStringLiteral("Mobile")},
+                {"amount", 150},
+                {"expense_status", QStringLiteral("CANCELLED")}}));
+    const qint64 fund = insert(*db, QStringLiteral("staff_site_funds"),
+                               map({{"staff_id", 1},
+                                    {"branch", kHead},
+                                    {"issue_date", QStringLiteral("2025-03-01")},
+                                    {"amount", 5000},
+                                    {"fund_status", QStringLiteral("OPEN")}}));
+    insert(*db, QStringLiteral("staff_site_fund_expenses"),
+           map({{"site_fund_id", fund},
+                {"expense_date", QStringLiteral("2025-03-12")},
+                {"category", QStringLiteral("Rent")},
+                {"amount", 1200}}));
+    insert(*db, QStringLiteral("staff_site_fund_expenses"),
+           map({{"site_fund_id", fund},
+                {"expense_date", QStringLiteral("2025-03-12")},
+                {"category", QStringLiteral("Rent")},
+                {"amount", 800},
+                {"entry_status", QStringLiteral("REVERSED")}}));
+
+    const Rows expenses = ExpenseStore(*db).getExpenses();
+    const MonthlyRequirementStore store(*db);
+    for (const QString &branch : {kAll, kHead, kOther}) {
+        for (const QDate &month : {QDate(2025, 2, 1), kMarch, QDate(2025, 4, 1)}) {
+            const Calc::BillAmounts inSql = store.paidMonthlyBills(branch, month);
+            const Calc::BillAmounts inMemory = Calc::paidBillSums(branch, month, expenses);
+            const std::string where = branch.toStdString() + " " + month.toString(Qt::ISODate).toStdString();
+            EXPECT_NEAR(inSql.rent, inMemory.rent, 1e-9) << where;
+            EXPECT_NEAR(inSql.ebBill, inMemory.ebBill, 1e-9) << where;
+            EXPECT_NEAR(inSql.mobileBill, inMemory.mobileBill, 1e-9) << where;
+            EXPECT_NEAR(inSql.internetBill, inMemory.internetBill, 1e-9) << where;
+        }
+    }
+    // The fixture itself reaches every bucket, so the comparison is not of zeros.
+    const Calc::BillAmounts march = store.paidMonthlyBills(kAll, kMarch);
+    EXPECT_NEAR(march.rent, 4000.25 + 1500 + 100 + 1200, 1e-9);
+    EXPECT_NEAR(march.ebBill, 640.4 + 333.33, 1e-9);
+    EXPECT_NEAR(march.mobileBill, 299, 1e-9);
+    EXPECT_NEAR(march.internetBill, 500, 1e-9);
+}
+
+TEST_F(MonthlyRequirementLoadTest, AFullLoadGathersEveryPartOfTheMonthsNeed)
+{
+    MonthlyRequirementStore(*db).saveMonthlyRequirementPlan(kHead, QStringLiteral("2025-03"), 5000, 1000, 0, 800,
+                                                            QStringLiteral("Head notes"));
+    AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, 1000, 2000);
+    addExpense(QStringLiteral("Rent"), 6000, QStringLiteral("2025-03-05"));
+    addExpense(QStringLiteral("Internet"), 500, QStringLiteral("2025-03-06"), kHead, QStringLiteral("ACTIVE"),
+               QStringLiteral("UPI"));
+    insert(*db, QStringLiteral("staff_members"),
+           map({{"staff_name", QStringLiteral("Arun")},
+                {"branch", kHead},
+                {"join_date", QStringLiteral("2024-06-01")},
+                {"monthly_salary", 31000}}));
+    const qint64 loan = insert(*db, QStringLiteral("loans"),
+                               map({{"loan_name", QStringLiteral("Shop loan")},
+                                    {"lender_name", QStringLiteral("Bank")},
+                                    {"branch", kHead},
+                                    {"loan_date", QStringLiteral("2024-04-10")},
+                                    {"total_principal", 30000},
+                                    {"tenure_months", 12},
+                                    {"emi_amount", 2500},
+                                    {"next_emi_date", QStringLiteral("2025-04-10")}}));
+    insert(*db, QStringLiteral("loan_payments"),
+           map({{"loan_id", loan},
+                {"payment_date", QStringLiteral("2025-03-10")},
+                {"payment_type", QStringLiteral("EMI PAYMENT")},
+                {"total_amount", 2500},
+                {"payment_mode", QStringLiteral("Bank")}}));
+    const qint64 supplier =
+        insert(*db, QStringLiteral("suppliers"), map({{"name", QStringLiteral("Ravi Traders")}, {"credit_days", 15}}));
+    const qint64 bill = insert(*db, QStringLiteral("purchase_bills"),
+                               map({{"purchase_number", QStringLiteral("PUR-7")},
+                                    {"supplier_id", supplier},
+                                    {"supplier_name", QStringLiteral("Ravi Traders")},
+                                    {"purchase_date", QStringLiteral("2025-02-10")},
+                                    {"branch", kHead},
+                                    {"grand_total", 10000}}));
+    insert(*db, QStringLiteral("supplier_payments"),
+           map({{"receipt_number", QStringLiteral("SP-1")},
+                {"supplier_id", supplier},
+                {"purchase_bill_id", bill},
+                {"payment_date", QStringLiteral("2025-03-12")},
+                {"branch", kHead},
+                {"amount", 4000},
+                {"payment_mode", QStringLiteral("Cash")}}));
+
+    for (const QString &branch : {kHead, kAll}) {
+        const MonthlyRequirementFigures figures = loader().load(branch, kMarch);
+        EXPECT_DOUBLE_EQ(figures.payroll.total, 31000) << branch.toStdString();
+        EXPECT_DOUBLE_EQ(figures.payroll.paid, 0);
+        EXPECT_DOUBLE_EQ(figures.loanEmi.paid, 2500);
+        EXPECT_DOUBLE_EQ(figures.loanEmi.total, 2500);
+        EXPECT_DOUBLE_EQ(figures.planTotal(), 6800);
+        EXPECT_DOUBLE_EQ(figures.billsPaid.rent, 5000);
+        EXPECT_DOUBLE_EQ(figures.billsPaid.internetBill, 500);
+        EXPECT_DOUBLE_EQ(figures.supplierDues.total, 10000);
+        EXPECT_DOUBLE_EQ(figures.supplierDues.paid, 4000);
+        ASSERT_EQ(figures.supplierDueRows.size(), 1);
+        EXPECT_EQ(figures.supplierDueRows.first().value(QStringLiteral("due")).toDate(), QDate(2025, 2, 25));
+        // Cash: 1000 - 6000 - 4000; digital: 2000 - 500 - 2500.
+        EXPECT_DOUBLE_EQ(figures.cash, -9000);
+        EXPECT_DOUBLE_EQ(figures.digital, -1000);
+        EXPECT_DOUBLE_EQ(figures.totalNeed(), 50300);
+        EXPECT_DOUBLE_EQ(figures.alreadyPaidMoney(), 12000);
+        // An overdrawn balance raises what must be found.
+        EXPECT_DOUBLE_EQ(figures.requiredMoney(), 48300);
+        EXPECT_EQ(figures.notes, QStringLiteral("Head notes"));
+        EXPECT_FALSE(figures.carried);
+    }
+    // Nothing of Head Office's reaches another branch.
+    const MonthlyRequirementFigures other = loader().load(kOther, kMarch);
+    EXPECT_DOUBLE_EQ(other.totalNeed(), 0);
+    EXPECT_DOUBLE_EQ(other.having(), 0);
+}
+
+TEST_F(MonthlyRequirementLoadTest, ATextInANumberColumnFailsTheLoad)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"expense amount",
+         [this] { addExpense(QStringLiteral("Rent"), QStringLiteral("12,000"), QStringLiteral("2025-03-05")); }},
+        {"plan amount",
+         [this] {
+             MonthlyRequirementStore(*db).saveMonthlyRequirementPlan(kHead, QStringLiteral("2025-03"), 1, 1, 1, 1, {});
+             execute(*db, QStringLiteral("UPDATE monthly_requirement_plans SET rent_amount = 'five'"));
+         }},
+        {"loan EMI",
+         [this] {
+             insert(*db, QStringLiteral("loans"),
+                    map({{"loan_name", QStringLiteral("L")},
+                         {"lender_name", QStringLiteral("B")},
+                         {"branch", kHead},
+                         {"loan_date", QStringLiteral("2024-04-10")},
+                         {"tenure_months", 12},
+                         {"emi_amount", QStringLiteral("n/a")},
+                         {"next_emi_date", QStringLiteral("2025-03-10")}}));
+         }},
+    };
+    for (const Case &c : cases) {
+        execute(*db, QStringLiteral("DELETE FROM expenses"));
+        execute(*db, QStringLiteral("DELETE FROM loans"));
+        c.damage();
+        EXPECT_THROW(loader().load(kHead, kMarch), FormatError) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+#include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/monthly_requirement_store.h"
+#include "pages/accounts/monthly_bills_dialog.h"
+#include "pages/accounts/monthly_requirement_page.h"
+#include "widgets/live_data_refresh_state.h"
+
+#include "support/sql_activity_recorder.h"
+
+#include "accounts_pages_fixture.h"
+
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace erp;
+using namespace erp::test;
+
+namespace {
+
+const QString kAll = QStringLiteral("All Branches");
+
+class MonthlyRequirementPageTest : public AccountsPagesFixture {
+protected:
+    void SetUp() override
+    {
+        // Watching from before the file opens: the watch reaches only
+        // connections opened after it.
+        recorder = std::make_unique<SqlActivityRecorder>();
+        AccountsPagesFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        AccountsPagesFixture::TearDown();
+        recorder.reset();
+    }
+    int reads(const char *fragment) const { return recorder->count(db->path(), fragment); }
+
+    MonthlyRequirementPage *openPage()
+    {
+        auto *page = new MonthlyRequirementPage(*session, *db, nullptr);
+        stack->push(page);
+        stack->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+        settle(page);
+        // The reload of a page that has just become current comes and goes.
+        QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
+        settle(page);
+        return page;
+    }
+    static void settle(MonthlyRequirementPage *page)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000));
+        QTest::qWait(1);
+    }
+    void choose(MonthlyRequirementPage *page, const char *box, const QString &text)
+    {
+        child<QComboBox>(page, box)->setCurrentText(text);
+        settle(page);
+    }
+    QString textOf(QWidget *page, const char *name) { return child<QLabel>(page, name)->text(); }
+    bool shown(QWidget *page, const char *name) { return child<QWidget>(page, name)->isVisible(); }
+    void plan(const QString &branch, const char *month, double rent, const QString &notes = {})
+    {
+        MonthlyRequirementStore(*db).saveMonthlyRequirementPlan(branch, QString::fromLatin1(month), rent, 0, 0, 0,
+                                                                notes);
+    }
+    // Opens the bill editor, lets `answer` work the dialog, and waits for
+    // the page to settle.
+    void editBills(MonthlyRequirementPage *page, std::function<void(MonthlyBillsDialog *)> answer)
+    {
+        onNextModalDialog<MonthlyBillsDialog>(page, std::move(answer));
+        click(page, "mr-edit-bills");
+        settle(page);
+    }
+
+    std::unique_ptr<SqlActivityRecorder> recorder;
+};
+
+TEST_F(MonthlyRequirementPageTest, OnlyMdAndAccountUsersSeeThePageAndOthersReadNothing)
+{
+    createUser(QStringLiteral("tech"), QStringLiteral("Service Technician"));
+    session->logout(helper());
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("tech"), QStringLiteral("pass1")));
+
+    const int before = reads("monthly_requirement_plans");
+    ASSERT_GT(before, 0); // the watch sees this file
+    const QList<const char *> tables = {"staff_members", "loans", "expenses", "purchase_bills", "customer_payments"};
+    QList<int> earlier;
+    for (const char *table : tables)
+        earlier << reads(table);
+    auto *page = new MonthlyRequirementPage(*session, *db, nullptr);
+    stack->push(page);
+    stack->show();
+    QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
+    page->load();
+    page->changeMonth(1);
+    QTest::qWait(50);
+    EXPECT_TRUE(shown(page, "mr-access-denied"));
+    EXPECT_EQ(textOf(page, "mr-access-denied"), QStringLiteral("Access Denied"));
+    EXPECT_FALSE(child<QWidget>(page, "mr-scroll")->isVisible());
+    EXPECT_EQ(reads("monthly_requirement_plans"), before);
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        EXPECT_EQ(reads(tables.at(i)), earlier.at(i)) << tables.at(i);
+}
+
+TEST_F(MonthlyRequirementPageTest, AMonthChangeDuringALoadDropsTheOlderLoad)
+{
+    plan(kHead, "2025-03", 5000);
+    plan(kHead, "2025-04", 7000);
+    MonthlyRequirementPage *page = openPage();
+    QSignalSpy finished(page, &MonthlyRequirementPage::loadFinished);
+    const int billReads = reads("FROM purchase_bills");
+    page->setMonth(QDate(2025, 3, 1));
+    page->changeMonth(1); // before the March load has read anything
+    settle(page);
+    EXPECT_EQ(page->month(), QDate(2025, 4, 1));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(reads("FROM purchase_bills"), billReads + 1);
+    EXPECT_EQ(textOf(page, "mr-need-rent"), QStringLiteral("₹7000.00"));
+    EXPECT_EQ(textOf(page, "mr-heading"), QStringLiteral("April 2025 • All Branches"));
+}
+
+TEST_F(MonthlyRequirementPageTest, AllBranchesDisablesTheBillEditorAndExplainsWhy)
+{
+    MonthlyRequirementPage *page = openPage();
+    EXPECT_EQ(page->branch(), kAll);
+    EXPECT_EQ(child<QComboBox>(page, "mr-branch")->currentText(), kAll);
+    EXPECT_FALSE(child<QPushButton>(page, "mr-edit-bills")->isEnabled());
+    EXPECT_TRUE(shown(page, "mr-all-branches-hint"));
+    EXPECT_EQ(textOf(page, "mr-all-branches-hint"),
+              QStringLiteral("To enter Rent / EB / Mobile / Internet amounts, select one branch. All Branches shows "
+                             "the combined total."));
+    // The action itself refuses too.
+    page->editManualBills();
+    EXPECT_EQ(snackText(), QStringLiteral("Select one branch before editing monthly bills."));
+
+    choose(page, "mr-branch", kHead);
+    EXPECT_EQ(page->branch(), kHead);
+    EXPECT_TRUE(child<QPushButton>(page, "mr-edit-bills")->isEnabled());
+    EXPECT_FALSE(shown(page, "mr-all-branches-hint"));
+}
+
+TEST_F(MonthlyRequirementPageTest, ABranchNoLongerListedShowsTheFirstEntryWhileThePageKeepsIt)
+{
+    plan(kOther, "2026-12", 3000);
+    MonthlyRequirementPage *page = openPage();
+    choose(page, "mr-branch", kOther);
+    EXPECT_EQ(textOf(page, "mr-need-rent"), QStringLiteral("₹3000.00"));
+
+    execute(*db, QStringLiteral("UPDATE company_branches SET is_active = 0 WHERE branch_name = ?"), {kOther});
+    session->reloadCompanyConfiguration(helper());
+    click(page, "mr-refresh");
+    settle(page);
+    EXPECT_EQ(child<QComboBox>(page, "mr-branch")->currentText(), kAll);
+    EXPECT_EQ(page->branch(), kOther);
+    EXPECT_EQ(textOf(page, "mr-heading"), QStringLiteral("December 2026 • Kelvanur"));
+    EXPECT_EQ(textOf(page, "mr-need-rent"), QStringLiteral("₹3000.00"));
+}
+
+TEST_F(MonthlyRequirementPageTest, MonthButtonsAndListsMoveAcrossYears)
+{
+    MonthlyRequirementPage *page = openPage();
+    auto *months = child<QComboBox>(page, "mr-month");
+    auto *years = child<QComboBox>(page, "mr-year");
+    EXPECT_EQ(page->month(), QDate(2026, 12, 1));
+    EXPECT_EQ(years->itemText(0), QStringLiteral("2022"));
+    EXPECT_EQ(years->itemText(years->count() - 1), QStringLiteral("2030"));
+
+    struct Case {
+        QDate from;
+        const char *button;
+        QDate to;
+        const char *month;
+        const char *year;
+    };
+    const Case cases[] = {
+        {QDate(2025, 1, 1), "mr-previous-month", QDate(2024, 12, 1), "December", "2024"},
+        {QDate(2025, 12, 1), "mr-next-month", QDate(2026, 1, 1), "January", "2026"},
+        // Five years on lies outside the list: it shows as the hint.
+        {QDate(2030, 12, 1), "mr-next-month", QDate(2031, 1, 1), "January", ""},
+    };
+    for (const Case &c : cases) {
+        page->setMonth(c.from);
+        settle(page);
+        click(page, c.button);
+        settle(page);
+        EXPECT_EQ(page->month(), c.to) << c.button;
+        EXPECT_EQ(months->currentText(), QString::fromLatin1(c.month));
+        EXPECT_EQ(years->currentText(), QString::fromLatin1(c.year));
+    }
+    EXPECT_EQ(years->currentIndex(), -1);
+    EXPECT_EQ(years->placeholderText(), QStringLiteral("2031"));
+
+    choose(page, "mr-year", QStringLiteral("2024"));
+    choose(page, "mr-month", QStringLiteral("March"));
+    EXPECT_EQ(page->month(), QDate(2024, 3, 1));
+    EXPECT_EQ(textOf(page, "mr-card-paid-caption"), QStringLiteral("Paid in March 2024 only"));
+    click(page, "mr-this-month");
+    settle(page);
+    EXPECT_EQ(page->month(), QDate(2026, 12, 1));
+}
+
+TEST_F(MonthlyRequirementPageTest, TheBillEditorRefusesAmountsThatAreNotNonNegativeNumbers)
+{
+    MonthlyRequirementPage *page = openPage();
+    choose(page, "mr-branch", kHead);
+    QStringList errors;
+    bool accepted = false;
+    editBills(page, [&](MonthlyBillsDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Monthly Bills • December 2026"));
+        auto *rent = child<QLineEdit>(dialog, "monthly-bills-rent");
+        for (const char *typed : {"", "-5", "abc"}) {
+            typeInto(rent, QString::fromLatin1(typed));
+            click(dialog, "monthly-bills-save");
+            errors << (dialog->isVisible() ? child<QLabel>(dialog, "monthly-bills-error")->text() : QString());
+        }
+        typeInto(rent, QStringLiteral("0"));
+        typeInto(child<QLineEdit>(dialog, "monthly-bills-eb"), QStringLiteral("450.5"));
+        click(dialog, "monthly-bills-save");
+        accepted = !dialog->isVisible();
+    });
+    const QString refusal = QStringLiteral("Enter valid non-negative amounts.");
+    EXPECT_EQ(errors, QStringList({refusal, refusal, refusal}));
+    EXPECT_TRUE(accepted);
+    const Rows rows = MonthlyRequirementStore(*db).getMonthlyRequirementPlans(kHead, QStringLiteral("2026-12"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows.first().value(QStringLiteral("rent_amount")).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(rows.first().value(QStringLiteral("eb_bill_amount")).toDouble(), 450.5);
+    EXPECT_EQ(textOf(page, "mr-need-eb"), QStringLiteral("₹450.50"));
+}
+
+TEST_F(MonthlyRequirementPageTest, SavingACarriedMonthGivesItItsOwnPlanAndNotes)
+{
+    plan(kHead, "2026-10", 5000, QStringLiteral("October notes"));
+    MonthlyRequirementPage *page = openPage();
+    choose(page, "mr-branch", kHead);
+    EXPECT_TRUE(shown(page, "mr-carried-hint"));
+    EXPECT_FALSE(shown(page, "mr-notes-card"));
+    QString offeredRent;
+    QString offeredNotes = QStringLiteral("<none>");
+    editBills(page, [&](MonthlyBillsDialog *dialog) {
+        offeredRent = child<QLineEdit>(dialog, "monthly-bills-rent")->text();
+        offeredNotes = child<QPlainTextEdit>(dialog, "monthly-bills-notes")->toPlainText();
+        typeInto(child<QLineEdit>(dialog, "monthly-bills-rent"), QStringLiteral("5500"));
+        typeInto(child<QPlainTextEdit>(dialog, "monthly-bills-notes"), QStringLiteral("Rent up from December"));
+        click(dialog, "monthly-bills-save");
+    });
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !snackText().isEmpty(); }, 2000));
+    EXPECT_EQ(offeredRent, QStringLiteral("5000.00"));
+    EXPECT_EQ(offeredNotes, QString());
+    EXPECT_EQ(snackText(), QStringLiteral("Monthly requirement saved."));
+    EXPECT_FALSE(shown(page, "mr-carried-hint"));
+    EXPECT_TRUE(shown(page, "mr-notes-card"));
+    EXPECT_EQ(textOf(page, "mr-notes"), QStringLiteral("Notes: Rent up from December"));
+    EXPECT_EQ(textOf(page, "mr-need-rent"), QStringLiteral("₹5500.00"));
+    EXPECT_EQ(MonthlyRequirementStore(*db)
+                  .getMonthlyRequirementPlans(kHead, QStringLiteral("2026-12"))
+                  .value(0)
+                  .value(QStringLiteral("notes")),
+              QStringLiteral("Rent up from December"));
+}
+
+TEST_F(MonthlyRequirementPageTest, TheRequiredCaptionAndTheSurplusLineStopAtOnePaisa)
+{
+    plan(kHead, "2026-12", 100);
+    MonthlyRequirementPage *page = openPage();
+    choose(page, "mr-branch", kHead);
+    struct Case {
+        double cash;
+        const char *caption;
+        const char *surplus;
+    };
+    const Case cases[] = {
+        {99.98, "Total - Paid - Having", nullptr},
+        {99.99, "No additional money required", nullptr},
+        {100.01, "No additional money required", nullptr},
+        {100.02, "No additional money required", "Surplus after remaining requirement: ₹0.02"},
+    };
+    for (const Case &c : cases) {
+        AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, c.cash, 0);
+        click(page, "mr-refresh");
+        settle(page);
+        EXPECT_EQ(textOf(page, "mr-card-required-caption"), QString::fromUtf8(c.caption)) << c.cash;
+        EXPECT_EQ(shown(page, "mr-surplus"), c.surplus != nullptr) << c.cash;
+        if (c.surplus) {
+            EXPECT_EQ(textOf(page, "mr-surplus"), QString::fromUtf8(c.surplus));
+        }
+    }
+}
+
+TEST_F(MonthlyRequirementPageTest, NarrowWindowsStackTheCardsAndThenDropTheSources)
+{
+    MonthlyRequirementPage *page = openPage();
+    struct Case {
+        int width;
+        bool stacked;
+        bool sources;
+    };
+    for (const Case &c :
+         {Case{1280, false, true}, Case{1099, true, true}, Case{1000, true, true}, Case{599, true, false}}) {
+        stack->resize(c.width, 720);
+        QTest::qWait(20);
+        EXPECT_EQ(page->breakdownStacked(), c.stacked) << c.width;
+        EXPECT_EQ(shown(page, "mr-need-payroll-source"), c.sources) << c.width;
+    }
+}
+
+TEST_F(MonthlyRequirementPageTest, SupplierDetailsAndNegativeMoneyReadAsTheUserExpects)
+{
+    AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, -250, 0);
+    const qint64 supplier = insert(*db, QStringLiteral("suppliers"),
+                                   {{QStringLiteral("name"), QStringLiteral("Ravi Traders")},
+                                    {QStringLiteral("credit_days"), 15},
+                                    {QStringLiteral("opening_balance"), 1200}});
+    insert(*db, QStringLiteral("purchase_bills"),
+           {{QStringLiteral("purchase_number"), QStringLiteral("PUR-9")},
+            {QStringLiteral("supplier_id"), supplier},
+            {QStringLiteral("supplier_name"), QStringLiteral("Ravi Traders")},
+            {QStringLiteral("purchase_date"), QStringLiteral("2025-02-18")},
+            {QStringLiteral("branch"), kHead},
+            {QStringLiteral("grand_total"), 800}});
+    MonthlyRequirementPage *page = openPage();
+    page->setMonth(QDate(2025, 3, 1));
+    settle(page);
+    EXPECT_EQ(textOf(page, "mr-money-cash"), QStringLiteral("₹-250.00"));
+    EXPECT_EQ(textOf(page, "mr-need-supplier"), QStringLiteral("₹2000.00"));
+    EXPECT_FALSE(shown(page, "mr-supplier-rows"));
+    click(page, "mr-supplier-details");
+    EXPECT_TRUE(shown(page, "mr-supplier-rows"));
+    const QAbstractItemModel *rows = child<QTableView>(page, "mr-supplier-rows")->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(0, 0).data().toString(),
+              QStringLiteral("Ravi Traders • Opening balance (undated)\nOpening balance carried as overdue"));
+    EXPECT_EQ(rows->index(0, 1).data().toString(), QStringLiteral("Unpaid ₹1200.00"));
+    EXPECT_EQ(rows->index(1, 0).data().toString(), QStringLiteral("Ravi Traders • PUR-9\nDue: 5-3-2025"));
+    EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("Unpaid ₹800.00"));
+}
+
+TEST_F(MonthlyRequirementPageTest, AFailedLoadShowsTheErrorAboveThePreviousFigures)
+{
+    plan(kHead, "2026-12", 4000);
+    MonthlyRequirementPage *page = openPage();
+    EXPECT_FALSE(shown(page, "mr-error"));
+    EXPECT_EQ(textOf(page, "mr-need-rent"), QStringLiteral("₹4000.00"));
+    addExpense(QStringLiteral("Rent"), QStringLiteral("December"), 0);
+    execute(*db, QStringLiteral("UPDATE expenses SET amount = 'four thousand'"));
+    click(page, "mr-refresh");
+    settle(page);
+    EXPECT_TRUE(shown(page, "mr-error"));
+    EXPECT_EQ(textOf(page, "mr-error"), QStringLiteral("Could not load Monthly Requirement: FormatException: amount "
+                                                       "is not a number: \"four thousand\""));
+    EXPECT_EQ(textOf(page, "mr-need-rent"), QStringLiteral("₹4000.00"));
+    // The controls stay usable; the next good load clears the error.
+    execute(*db, QStringLiteral("UPDATE expenses SET amount = 1000"));
+    click(page, "mr-refresh");
+    settle(page);
+    EXPECT_FALSE(shown(page, "mr-error"));
+    EXPECT_EQ(textOf(page, "mr-paid-rent"), QStringLiteral("₹1000.00"));
+}
+
+TEST_F(MonthlyRequirementPageTest, CustomerLedgerChangesReloadOnceAfterTheyStop)
+{
+    MonthlyRequirementPage *page = openPage();
+    QSignalSpy finished(page, &MonthlyRequirementPage::loadFinished);
+    for (int i = 0; i < 3; ++i) {
+        session->customerLedgerSync().customerAccountChanged(7);
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&finished] { return finished.count() == 1; }, 2000));
+    QTest::qWait(MonthlyRequirementPage::kReceiptRefreshMs + 100);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+} // namespace
