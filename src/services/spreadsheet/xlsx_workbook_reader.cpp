@@ -206,7 +206,10 @@ void XlsxWorkbookReader::readSharedStrings()
     if (m_sharedRead)
         return;
     m_sharedRead = true;
-    QXmlStreamReader xml(part(QStringLiteral("xl/sharedStrings.xml"), false));
+    const QByteArray bytes = part(QStringLiteral("xl/sharedStrings.xml"), false);
+    if (bytes.isEmpty())
+        return;
+    QXmlStreamReader xml(bytes);
     while (next(xml)) {
         if (xml.isStartElement() && xml.name() == QLatin1String("si"))
             m_shared.append(itemText(xml));
