@@ -138,7 +138,15 @@ int main(int argc, char **argv)
         GstFilingView view(cache);
         view.setInputs(std::make_shared<GstFilingData>(store.load(period.filter, ++version)),
                        std::make_shared<GstTwoBData>(), period.filter);
+        // Warms the memo, as the page's tabs have; then what gathering costs.
         GstFilingPapers::from(view, QStringLiteral("Bench Shop"), QStringLiteral("Bench"));
+        std::vector<double> gathered;
+        for (int i = 0; i < runs; ++i)
+            gathered.push_back(
+                benchMillis([&] { GstFilingPapers::from(view, QStringLiteral("Bench Shop"), QStringLiteral("Bench")); }));
+        benchReport(qPrintable(QStringLiteral("GST papers gathered from the memo for a %1")
+                                   .arg(QString::fromLatin1(period.name))),
+                    gathered);
         for (const Export &output : exports) {
             if (period.pdfOnly && QByteArray(output.name) != "PDF")
                 continue;

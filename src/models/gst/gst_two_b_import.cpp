@@ -1,6 +1,6 @@
 #include "models/gst/gst_two_b_import.h"
 
-#include <QRegularExpression>
+#include <QLocale>
 
 #include <cmath>
 
@@ -14,16 +14,20 @@ constexpr qsizetype kHeaderSearchRows = 20;
 struct Field {
     const char *key;
     QStringList aliases;
+    bool text = false;
 };
 
 // The statement's column names for each 2B key, in the order tried.
 const QList<Field> &fields()
 {
     static const QList<Field> table = {
-        {"gstin", {QStringLiteral("GSTIN of supplier"), QStringLiteral("Supplier GSTIN"), QStringLiteral("GSTIN")}},
+        {"gstin",
+         {QStringLiteral("GSTIN of supplier"), QStringLiteral("Supplier GSTIN"), QStringLiteral("GSTIN")},
+         true},
         {"invoice_number",
-         {QStringLiteral("Invoice number"), QStringLiteral("Invoice No"), QStringLiteral("Document number")}},
-        {"invoice_date", {QStringLiteral("Invoice date"), QStringLiteral("Document date")}},
+         {QStringLiteral("Invoice number"), QStringLiteral("Invoice No"), QStringLiteral("Document number")},
+         true},
+        {"invoice_date", {QStringLiteral("Invoice date"), QStringLiteral("Document date")}, true},
         {"taxable_value", {QStringLiteral("Taxable Value"), QStringLiteral("Taxable Amount")}},
         {"cgst", {QStringLiteral("CGST"), QStringLiteral("Central Tax")}},
         {"sgst", {QStringLiteral("SGST"), QStringLiteral("State/UT Tax"), QStringLiteral("State Tax")}},
@@ -95,27 +99,52 @@ QString GstTwoBImport::headerKey(const QString &text)
     return key;
 }
 
-QString GstTwoBImport::cellByAliases(const QHash<QString, int> &headers, const QStringList &row,
-                                     const QStringList &aliases)
+namespace {
+
+// The header map's columns for the aliases, in alias order.
+QList<int> columnsOf(const QHash<QString, int> &headers, const QStringList &aliases)
 {
+    QList<int> columns;
     for (const QString &alias : aliases) {
-        const auto it = headers.constFind(headerKey(alias));
-        if (it != headers.cend() && it.value() >= 0 && it.value() < row.size())
-            return row.at(it.value()).trimmed();
+        const auto it = headers.constFind(GstTwoBImport::headerKey(alias));
+        if (it != headers.cend() && it.value() >= 0)
+            columns.append(it.value());
+    }
+    return columns;
+}
+
+QString cellAt(const QList<int> &columns, const QStringList &row)
+{
+    for (const int column : columns) {
+        if (column < row.size())
+            return row.at(column).trimmed();
     }
     return {};
 }
 
+} // namespace
+
+QString GstTwoBImport::cellByAliases(const QHash<QString, int> &headers, const QStringList &row,
+                                     const QStringList &aliases)
+{
+    return cellAt(columnsOf(headers, aliases), row);
+}
+
 double GstTwoBImport::amount(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
     QString plain = text;
     plain.remove(QLatin1Char(','));
     plain = plain.trimmed();
-    if (!decimal.match(plain).hasMatch())
-        return 0;
-    const double value = plain.toDouble();
-    return std::isfinite(value) ? value : 0;
+    // Digits, sign, point and exponent only: a currency sign, a word, "inf"
+    // or "nan" is no amount.
+    for (const QChar ch : std::as_const(plain)) {
+        const char16_t c = ch.unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E'))
+            return 0;
+    }
+    bool ok = false;
+    const double value = QLocale::c().toDouble(plain, &ok);
+    return ok && std::isfinite(value) ? value : 0;
 }
 
 GstRows GstTwoBImport::normalize2BTable(const Table &table)
@@ -142,19 +171,25 @@ GstRows GstTwoBImport::normalize2BTable(const Table &table)
     for (qsizetype c = 0; c < header.size(); ++c)
         headers.insert(headerKey(header.at(c)), static_cast<int>(c));
 
+    // Each field's candidate columns are looked up once; a row then takes
+    // the first that lies inside it, as cellByAliases does.
+    QList<QList<int>> columns;
+    QStringList keys;
+    for (const Field &field : fields()) {
+        columns.append(columnsOf(headers, field.aliases));
+        keys.append(QString::fromLatin1(field.key));
+    }
     GstRows rows;
     rows.reserve(table.size() - headerRow - 1);
     for (qsizetype r = headerRow + 1; r < table.size(); ++r) {
         const QStringList &cells = table.at(r);
         QVariantMap row;
-        for (const Field &field : fields()) {
-            const QString text = cellByAliases(headers, cells, field.aliases);
-            const QString key = QString::fromLatin1(field.key);
-            if (key == QLatin1String("gstin") || key == QLatin1String("invoice_number") ||
-                key == QLatin1String("invoice_date"))
-                row.insert(key, text);
+        for (qsizetype f = 0; f < fields().size(); ++f) {
+            const QString text = cellAt(columns.at(f), cells);
+            if (fields().at(f).text)
+                row.insert(keys.at(f), text);
             else
-                row.insert(key, amount(text));
+                row.insert(keys.at(f), amount(text));
         }
         if (row.value(QStringLiteral("gstin")).toString().isEmpty() &&
             row.value(QStringLiteral("invoice_number")).toString().isEmpty())

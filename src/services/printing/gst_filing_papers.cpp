@@ -17,11 +17,6 @@ double numberOf(const QVariantMap &row, const char *column)
     return GstFilingRules::number(row.value(QString::fromLatin1(column)));
 }
 
-QString dateOf(const QVariantMap &row, const char *column)
-{
-    return AppDate::format(row.value(QString::fromLatin1(column)));
-}
-
 QString firstFilled(const std::optional<QVariantMap> &row, std::initializer_list<const char *> columns)
 {
     if (!row)
@@ -51,6 +46,18 @@ const QStringList kSalesHeader = {
 const char *const kSalesAmounts[] = {"taxable_value", "cgst_calc", "sgst_calc", "igst_calc", "gst_calc", "grand_total"};
 
 } // namespace
+
+QString GstDateTexts::operator()(const QVariantMap &row, const char *column)
+{
+    const QVariant value = row.value(QString::fromLatin1(column));
+    if (value.typeId() != QMetaType::QString)
+        return AppDate::format(value);
+    const QString stored = value.toString();
+    auto it = m_known.constFind(stored);
+    if (it == m_known.cend())
+        it = m_known.insert(stored, AppDate::format(stored));
+    return it.value();
+}
 
 GstFilingPapers GstFilingPapers::from(GstFilingView &view, const QString &businessName, const QString &filterLabel)
 {
@@ -84,6 +91,7 @@ QString GstFilingPapers::salesCsv() const
     QStringList lines;
     lines.reserve(salesRegister.size() + 1);
     lines.append(kSalesHeader.join(QLatin1Char(',')));
+    GstDateTexts dateOf;
     for (const QVariantMap &row : salesRegister) {
         QStringList cells = {csvEscape(dateOf(row, "bill_date")), csvEscape(row.value(QStringLiteral("bill_number"))),
                              csvEscape(row.value(QStringLiteral("supply_class"))),
@@ -112,6 +120,7 @@ QList<XlsxWorkbookWriter::Sheet> GstFilingPapers::workbookSheets() const
 {
     using Row = XlsxWorkbookWriter::SheetRow;
     QList<XlsxWorkbookWriter::Sheet> sheets;
+    GstDateTexts dateOf;
 
     sheets.append({QStringLiteral("GSTR Summary"),
                    {Row{businessName + QStringLiteral(" - GST Filing Assistant"), filterLabel},

@@ -4,11 +4,22 @@
 #include "services/printing/xlsx_workbook_writer.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 namespace erp {
 
 class GstFilingView;
+
+// The registers' dates as shown ("dd-MM-yyyy", "-" when unreadable): a
+// register repeats its dates, so each distinct stored text is read once.
+class GstDateTexts {
+public:
+    QString operator()(const QVariantMap &row, const char *column);
+
+private:
+    QHash<QString, QString> m_known;
+};
 
 // The filing assistant's working papers for one branch and period, as the
 // accountant receives them: the GST sales register as CSV and the six-sheet

@@ -2,14 +2,16 @@
 
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/pdf_fonts.h"
-#include "utils/app_date.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <cmath>
 #include <numeric>
@@ -40,9 +42,24 @@ QFont fontOf(double points, bool bold)
 class Measure {
 public:
     double lineHeight(double points, bool bold) { return metrics(points, bold).height() / kFontScale; }
+    double ascent(double points, bool bold) { return metrics(points, bold).ascent() / kFontScale; }
+    // Registers repeat their dates, classes and amounts: each text is
+    // measured once per size.
     double width(double points, bool bold, const QString &text)
     {
-        return metrics(points, bold).horizontalAdvance(text) / kFontScale;
+        QHash<QString, double> &known = m_widths[keyOf(points, bold)];
+        auto it = known.constFind(text);
+        if (it != known.cend())
+            return it.value();
+        const double measured = metrics(points, bold).horizontalAdvance(text) / kFontScale;
+        known.insert(text, measured);
+        return measured;
+    }
+    // A piece of text in the rectangle, marked as one line when it fits.
+    Piece piece(const QRectF &rect, const QString &text, double points, bool bold, int flags)
+    {
+        const double measured = width(points, bold, text);
+        return Piece{rect, text, points, bold, flags, false, false, measured <= rect.width() ? measured : -1};
     }
     // Height of the text wrapped into `room` points.
     double wrappedHeight(double points, bool bold, const QString &text, double room)
@@ -56,15 +73,20 @@ public:
     }
 
 private:
+    static int keyOf(double points, bool bold)
+    {
+        return static_cast<int>(std::lround(points * kFontScale)) * 2 + (bold ? 1 : 0);
+    }
     QFontMetricsF &metrics(double points, bool bold)
     {
-        const int key = static_cast<int>(std::lround(points * kFontScale)) * 2 + (bold ? 1 : 0);
+        const int key = keyOf(points, bold);
         auto it = m_metrics.find(key);
         if (it == m_metrics.end())
             it = m_metrics.insert(key, QFontMetricsF(fontOf(points, bold)));
         return it.value();
     }
     QHash<int, QFontMetricsF> m_metrics;
+    QHash<int, QHash<QString, double>> m_widths;
 };
 
 struct Table {
@@ -90,8 +112,8 @@ public:
     {
         const double height = m_measure.wrappedHeight(points, bold, text, kW - 2 * kM);
         fit(height);
-        m_pages.last().append(Piece{QRectF(kM, m_y, kW - 2 * kM, height), text, points, bold,
-                               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, false, false});
+        m_pages.last().append(m_measure.piece(QRectF(kM, m_y, kW - 2 * kM, height), text, points, bold,
+                                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap));
         m_y += height;
     }
 
@@ -158,8 +180,9 @@ private:
             m_pages.last().append(Piece{cell, {}, 0, false, 0, true, bold});
             const QString text = i < cells.size() ? cells.at(i) : QString();
             if (!text.isEmpty())
-                m_pages.last().append(Piece{cell.adjusted(kCellPad, kCellPad, -kCellPad, -kCellPad), text, points, bold,
-                                       align | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, false, false});
+                m_pages.last().append(m_measure.piece(cell.adjusted(kCellPad, kCellPad, -kCellPad, -kCellPad), text,
+                                                      points, bold,
+                                                      align | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere));
         }
         m_y += height;
     }
@@ -171,21 +194,68 @@ private:
     QList<QList<Piece>> m_pages;
 };
 
-void drawText(QPainter &painter, const Piece &piece)
-{
-    painter.save();
-    painter.translate(piece.rect.topLeft());
-    painter.scale(1 / kFontScale, 1 / kFontScale);
-    painter.setFont(fontOf(piece.points, piece.bold));
-    painter.drawText(QRectF(0, 0, piece.rect.width() * kFontScale, piece.rect.height() * kFontScale + 1), piece.flags,
-                     piece.text);
-    painter.restore();
-}
+// Draws at twice the size under a half scale (see kFontScale), keeping one
+// font per size and weight and switching only when the next text needs
+// another.
+class Drawer {
+public:
+    explicit Drawer(QPainter &painter) : m_painter(painter) {}
 
-QString dateOf(const QVariantMap &row, const char *column)
-{
-    return AppDate::format(row.value(QString::fromLatin1(column)));
-}
+    void text(const Piece &piece)
+    {
+        const int key = static_cast<int>(std::lround(piece.points * kFontScale)) * 2 + (piece.bold ? 1 : 0);
+        if (key != m_fontKey) {
+            auto it = m_fonts.constFind(key);
+            if (it == m_fonts.cend())
+                it = m_fonts.insert(key, fontOf(piece.points, piece.bold));
+            m_painter.setFont(it.value());
+            m_fontKey = key;
+        }
+        const QRectF &r = piece.rect;
+        if (piece.lineWidth >= 0) {
+            const double x = (piece.flags & Qt::AlignRight) ? r.right() - piece.lineWidth : r.left();
+            const QPointF origin(x * kFontScale, r.top() * kFontScale);
+            for (const QGlyphRun &run : glyphs(key, piece.text))
+                m_painter.drawGlyphRun(origin, run);
+            return;
+        }
+        m_painter.drawText(
+            QRectF(r.left() * kFontScale, r.top() * kFontScale, r.width() * kFontScale, r.height() * kFontScale + 1),
+            piece.flags, piece.text);
+    }
+
+    void box(const Piece &piece)
+    {
+        const QRectF r(piece.rect.left() * kFontScale, piece.rect.top() * kFontScale, piece.rect.width() * kFontScale,
+                       piece.rect.height() * kFontScale);
+        if (piece.shade)
+            m_painter.fillRect(r, QColor(0xEE, 0xEE, 0xEE));
+        m_painter.drawRect(r);
+    }
+
+private:
+    // A register repeats its dates, classes and amounts: each text is shaped
+    // once per font and its glyphs drawn wherever it appears.
+    const QList<QGlyphRun> &glyphs(int key, const QString &text)
+    {
+        QHash<QString, QList<QGlyphRun>> &known = m_glyphs[key];
+        auto it = known.constFind(text);
+        if (it != known.cend())
+            return it.value();
+        QTextLayout layout(text, m_fonts.value(key));
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        return known.insert(text, layout.glyphRuns()).value();
+    }
+
+    QPainter &m_painter;
+    QHash<int, QFont> m_fonts;
+    QHash<int, QHash<QString, QList<QGlyphRun>>> m_glyphs;
+    int m_fontKey = -1;
+};
 
 QString textOf(const QVariantMap &row, const char *column)
 {
@@ -219,6 +289,7 @@ GstFilingPdf::GstFilingPdf(const GstFilingPapers &papers)
     const double top = kM + measure.lineHeight(kTitlePoints, true) + measure.lineHeight(kLabelPoints, false) + 8;
     const double bottom = kH - kM - measure.lineHeight(kFooterPoints, false) - 4;
     Flow flow(top, bottom);
+    GstDateTexts dateOf;
 
     flow.text(QStringLiteral("GSTR-1 / GSTR-3B Working Summary"), 12, true);
     flow.space(6);
@@ -286,35 +357,39 @@ void GstFilingPdf::render(QPagedPaintDevice &device) const
 {
     QPainter painter(&device);
     const double scale = std::min(device.width() / kW, device.height() / kH);
-    painter.scale(scale, scale);
+    painter.scale(scale / kFontScale, scale / kFontScale);
+    painter.setBrush(Qt::NoBrush);
     Measure &measure = sharedMeasure();
+    Drawer drawer(painter);
     const double titleHeight = measure.lineHeight(kTitlePoints, true);
     const double labelHeight = measure.lineHeight(kLabelPoints, false);
     const double footerHeight = measure.lineHeight(kFooterPoints, false);
-    const QPen border(QColor(0x75, 0x75, 0x75), 0.5);
+    const QPen border(QColor(0x75, 0x75, 0x75), 0.5 * kFontScale);
+    const QPen ink(Qt::black);
+    const Piece title = measure.piece(QRectF(kM, kM, kW - 2 * kM, titleHeight), m_title, kTitlePoints, true,
+                                      Qt::AlignLeft | Qt::AlignTop);
+    const Piece label = measure.piece(QRectF(kM, kM + titleHeight, kW - 2 * kM, labelHeight), m_filterLabel,
+                                      kLabelPoints, false, Qt::AlignLeft | Qt::AlignTop);
     for (qsizetype page = 0; page < m_pages.size(); ++page) {
         if (page > 0)
             device.newPage();
-        drawText(painter, {QRectF(kM, kM, kW - 2 * kM, titleHeight), m_title, kTitlePoints, true,
-                           Qt::AlignLeft | Qt::AlignTop, false, false});
-        drawText(painter, {QRectF(kM, kM + titleHeight, kW - 2 * kM, labelHeight), m_filterLabel, kLabelPoints, false,
-                           Qt::AlignLeft | Qt::AlignTop, false, false});
+        painter.setPen(ink);
+        drawer.text(title);
+        drawer.text(label);
+        // Borders first, then all text, so the pen changes twice per page.
+        painter.setPen(border);
         for (const Piece &piece : m_pages.at(page)) {
-            if (piece.border) {
-                if (piece.shade)
-                    painter.fillRect(piece.rect, QColor(0xEE, 0xEE, 0xEE));
-                painter.setPen(border);
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(piece.rect);
-                continue;
-            }
-            painter.setPen(Qt::black);
-            drawText(painter, piece);
+            if (piece.border)
+                drawer.box(piece);
         }
-        painter.setPen(Qt::black);
-        drawText(painter, {QRectF(kM, kH - kM - footerHeight, kW - 2 * kM, footerHeight),
-                           QStringLiteral("Page %1 of %2").arg(page + 1).arg(m_pages.size()), kFooterPoints, false,
-                           Qt::AlignRight | Qt::AlignTop, false, false});
+        painter.setPen(ink);
+        for (const Piece &piece : m_pages.at(page)) {
+            if (!piece.border)
+                drawer.text(piece);
+        }
+        drawer.text(measure.piece(QRectF(kM, kH - kM - footerHeight, kW - 2 * kM, footerHeight),
+                                  QStringLiteral("Page %1 of %2").arg(page + 1).arg(m_pages.size()), kFooterPoints,
+                                  false, Qt::AlignRight | Qt::AlignTop));
     }
 }
 

@@ -43,6 +43,9 @@ public:
         int flags = 0;
         bool border = false;
         bool shade = false;
+        // The text's width when it fits on one line (drawn at a point,
+        // without a text layout); below 0 when it wraps.
+        double lineWidth = -1;
     };
 
 private:
