@@ -142,11 +142,12 @@ int main(int argc, char **argv)
         GstFilingPapers::from(view, QStringLiteral("Bench Shop"), QStringLiteral("Bench"));
         std::vector<double> gathered;
         for (int i = 0; i < runs; ++i)
-            gathered.push_back(
-                benchMillis([&] { GstFilingPapers::from(view, QStringLiteral("Bench Shop"), QStringLiteral("Bench")); }));
-        benchReport(qPrintable(QStringLiteral("GST papers gathered from the memo for a %1")
-                                   .arg(QString::fromLatin1(period.name))),
-                    gathered);
+            gathered.push_back(benchMillis(
+                [&] { GstFilingPapers::from(view, QStringLiteral("Bench Shop"), QStringLiteral("Bench")); }));
+        benchReport(
+            qPrintable(
+                QStringLiteral("GST papers gathered from the memo for a %1").arg(QString::fromLatin1(period.name))),
+            gathered);
         for (const Export &output : exports) {
             if (period.pdfOnly && QByteArray(output.name) != "PDF")
                 continue;
