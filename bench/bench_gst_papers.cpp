@@ -35,12 +35,20 @@ QList<XlsxWorkbookWriter::SheetRow> statementRows(const GstRows &purchases)
     rows.append({QStringLiteral("GSTIN of supplier"), QStringLiteral("Trade name"), QStringLiteral("Invoice number"),
                  QStringLiteral("Invoice date"), QStringLiteral("Taxable Value (₹)"), QStringLiteral("Central Tax"),
                  QStringLiteral("State/UT Tax"), QStringLiteral("Integrated Tax"), QStringLiteral("Invoice Value")});
+    // The year's purchases as bought, then invoices the shop has no bill for.
     for (int i = 0; i < kStatementRows; ++i) {
-        const QVariantMap purchase = purchases.isEmpty() ? QVariantMap() : purchases.at(i % purchases.size());
-        const double taxable = 1000 + i;
-        rows.append({purchase.value(QStringLiteral("supplier_gstin")).toString(), QStringLiteral("Supplier, Ltd"),
-                     purchase.value(QStringLiteral("supplier_invoice_number")).toString(), QStringLiteral("05-04-2026"),
-                     taxable, taxable * 0.09, taxable * 0.09, 0.0, taxable * 1.18});
+        const bool bought = i < purchases.size();
+        const QVariantMap purchase = bought ? purchases.at(i) : QVariantMap();
+        const auto amount = [&purchase](const char *column) {
+            return GstFilingRules::number(purchase.value(QString::fromLatin1(column)));
+        };
+        rows.append({bought ? purchase.value(QStringLiteral("supplier_gstin")).toString()
+                            : QStringLiteral("29BBBBB%1B1Z5").arg(i % 10000, 4, 10, QLatin1Char('0')),
+                     QStringLiteral("Supplier, Ltd"),
+                     bought ? purchase.value(QStringLiteral("supplier_invoice_number")).toString()
+                            : QStringLiteral("EXT-%1").arg(i),
+                     QStringLiteral("05-04-2026"), amount("taxable_value"), amount("cgst_calc"), amount("sgst_calc"),
+                     amount("igst_calc"), amount("grand_total")});
     }
     return rows;
 }
@@ -87,7 +95,7 @@ int main(int argc, char **argv)
     GstFilingView yearView(yearCache);
     const auto yearData = std::make_shared<GstFilingData>(store.load(year, ++version));
     yearView.setInputs(yearData, std::make_shared<GstTwoBData>(), year);
-    const GstRows purchases = yearView.periodPurchases();
+    const GstRows purchases = yearView.purchaseRegister();
 
     // The import: bytes in memory, read, normalised, then reconciled.
     const QList<XlsxWorkbookWriter::SheetRow> statement = statementRows(purchases);
