@@ -127,6 +127,7 @@ protected:
     void xeroxBillAtTheCounter();
     void stockOfTheDay();
     void reportsOfTheDay();
+    void gstFilingOfTheDay();
     void backOfficeOfTheDay();
     // The job card's device login, read back on its sheet after a restart.
     void deviceLoginReadBack();

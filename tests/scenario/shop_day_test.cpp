@@ -40,6 +40,7 @@ TEST_F(ShopDayTest, AFirstDayWithoutAnySecretService)
     SHOP_STEP(xeroxBillAtTheCounter());
     SHOP_STEP(stockOfTheDay());
     SHOP_STEP(reportsOfTheDay());
+    SHOP_STEP(gstFilingOfTheDay());
     SHOP_STEP(backOfficeOfTheDay());
 }
 

@@ -27,6 +27,11 @@ const QList<DashboardIndex> &dashboardIndexes()
         {"idx_customer_payments_dashboard_irregular_date", "customer_payments",
          QStringLiteral("customer_payments(payment_date, branch, amount) WHERE %1")
              .arg(DashboardDateSql::irregularDate(QStringLiteral("payment_date")))},
+        // The period reads of purchases (GST filing) find the few irregular
+        // dates here instead of scanning every purchase.
+        {"idx_purchase_bills_irregular_date", "purchase_bills",
+         QStringLiteral("purchase_bills(purchase_date, branch) WHERE %1")
+             .arg(DashboardDateSql::irregularDate(QStringLiteral("purchase_date")))},
         {"idx_service_job_cards_dashboard_status", "service_job_cards",
          QStringLiteral("service_job_cards(job_status, delivery_date)")},
     };

@@ -4,17 +4,31 @@
 #include "database/sqlite/database.h"
 #include "pages/gst/gst_filing_filter_bar.h"
 #include "pages/gst/gst_filing_tabs.h"
+#include "platform/file_dialogs.h"
+#include "services/printing/gst_filing_papers.h"
+#include "services/printing/gst_filing_pdf.h"
 #include "services/session/session_context.h"
+#include "services/spreadsheet/gst_two_b_file.h"
 #include "utils/all_branches.h"
+#include "utils/erp_error.h"
 #include "widgets/app_bar.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/pdf_file_save.h"
+#include "widgets/screen_failure.h"
+#include "widgets/snack_bar.h"
+#include "widgets/system_file_dialogs.h"
+#include "widgets/system_print_dialog_service.h"
 #include "widgets/theme_palette.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -105,7 +119,47 @@ GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidge
     MaterialIcons::setButtonIcon(m_filterToggle, QStringLiteral("filter_list"),
                                  ThemePalette::color(ThemeColor::Primary), QStringLiteral("≡"));
     connect(m_filterToggle, &QToolButton::clicked, this, &GstFilingPage::toggleFilters);
+
+    struct ExportAction {
+        const char *name;
+        QString wideText;
+        QString menuText;
+        const char *icon;
+        void (GstFilingPage::*run)();
+    };
+    const ExportAction exports[] = {
+        {"gstPrint", QStringLiteral("PRINT"), QStringLiteral("Print"), "print", &GstFilingPage::printPdf},
+        {"gstSavePdf", QStringLiteral("SAVE PDF"), QStringLiteral("PDF"), "picture_as_pdf", &GstFilingPage::savePdf},
+        {"gstExcel", QStringLiteral("EXCEL"), QStringLiteral("Excel"), "table_chart", &GstFilingPage::exportExcel},
+        {"gstCsv", QStringLiteral("CSV"), QStringLiteral("CSV"), "download", &GstFilingPage::exportCsv},
+    };
+    m_actions = new QWidget(header);
+    m_actions->setObjectName(QStringLiteral("gstActions"));
+    auto *actionsLayout = new QHBoxLayout(m_actions);
+    actionsLayout->setContentsMargins(0, 0, 0, 0);
+    actionsLayout->setSpacing(ThemePalette::kSpaceSmall);
+    m_exportMenu = new QToolButton(header);
+    m_exportMenu->setObjectName(QStringLiteral("gstExportMenu"));
+    m_exportMenu->setToolTip(QStringLiteral("Export report"));
+    m_exportMenu->setPopupMode(QToolButton::InstantPopup);
+    MaterialIcons::setButtonIcon(m_exportMenu, QStringLiteral("ios_share"), ThemePalette::color(ThemeColor::Primary),
+                                 QStringLiteral("⇪"));
+    auto *menu = new QMenu(m_exportMenu);
+    menu->setObjectName(QStringLiteral("gstExportMenuList"));
+    for (const ExportAction &action : exports) {
+        auto *button = new QPushButton(action.wideText, m_actions);
+        button->setObjectName(QString::fromLatin1(action.name));
+        button->setIcon(
+            MaterialIcons::icon(QString::fromLatin1(action.icon), ThemePalette::color(ThemeColor::Primary)));
+        const auto run = action.run;
+        connect(button, &QPushButton::clicked, this, [this, run] { (this->*run)(); });
+        actionsLayout->addWidget(button);
+        menu->addAction(action.menuText, this, [this, run] { (this->*run)(); });
+    }
+    m_exportMenu->setMenu(menu);
+    headerLayout->addWidget(m_actions);
     headerLayout->addWidget(m_filterToggle);
+    headerLayout->addWidget(m_exportMenu);
 
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -137,6 +191,8 @@ GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidge
     arrange();
     load();
 }
+
+GstFilingPage::~GstFilingPage() = default;
 
 QString GstFilingPage::filterLabel() const
 {
@@ -273,6 +329,12 @@ void GstFilingPage::showState()
     m_label->setText(filterLabel());
     m_body->setCurrentIndex(m_loading ? Loading : (m_error.isEmpty() ? Tabs : Failure));
     m_errorLabel->setText(m_error);
+    m_exportMenu->setEnabled(exportMenuEnabled());
+}
+
+bool GstFilingPage::exportMenuEnabled() const
+{
+    return !m_loading && m_error.isEmpty();
 }
 
 void GstFilingPage::rebuildTabs()
@@ -302,7 +364,8 @@ void GstFilingPage::showTab()
         content = GstFilingTabs::hsnTab(m_view, m_compact, m_tabViews);
         break;
     case TwoB:
-        content = GstFilingTabs::twoBTab(m_view, m_twoBFileName, m_tabViews);
+        content = GstFilingTabs::twoBTab(
+            m_view, m_twoBFileName, [this] { import2B(); }, m_tabViews);
         break;
     case Validation:
         content = GstFilingTabs::validationTab(m_view, m_tabViews);
@@ -328,6 +391,8 @@ void GstFilingPage::arrange()
                                         : MaterialIcons::icon(QString::fromLatin1(kTabIcons[i]),
                                                               ThemePalette::color(ThemeColor::Primary)));
     m_filterToggle->setVisible(m_compact);
+    m_exportMenu->setVisible(m_compact);
+    m_actions->setVisible(!m_compact);
     m_filterToggle->setToolTip(m_showFilters ? QStringLiteral("Hide filters") : QStringLiteral("Show filters"));
     m_filterArea->setVisible(!m_compact || m_showFilters);
     if (m_compact) {
@@ -350,6 +415,111 @@ void GstFilingPage::resizeEvent(QResizeEvent *event)
         rebuildTabs();
     }
     arrange();
+}
+
+FileDialogs &GstFilingPage::fileDialogs()
+{
+    if (m_fileDialogs)
+        return *m_fileDialogs;
+    if (!m_systemFileDialogs)
+        m_systemFileDialogs = std::make_unique<SystemFileDialogs>(this);
+    return *m_systemFileDialogs;
+}
+
+PrintDialogService &GstFilingPage::printDialog()
+{
+    if (m_printDialog)
+        return *m_printDialog;
+    if (!m_systemPrintDialog)
+        m_systemPrintDialog = std::make_unique<SystemPrintDialogService>(this);
+    return *m_systemPrintDialog;
+}
+
+void GstFilingPage::import2B()
+{
+    const QPointer<GstFilingPage> alive(this);
+    try {
+        const std::optional<QString> path = fileDialogs().openFile(
+            QStringLiteral("Import GSTR-2B"),
+            {{QStringLiteral("GSTR-2B CSV / Excel"), {QStringLiteral("csv"), QStringLiteral("xlsx")}}});
+        if (!path || !alive)
+            return;
+        const GstRows rows = GstTwoBFile::read(*path);
+        setTwoBRows(rows, QFileInfo(*path).fileName());
+        SnackBar::showMessage(this, QStringLiteral("Imported %1 GSTR-2B rows.").arg(rows.size()));
+    } catch (const std::exception &error) {
+        if (alive)
+            SnackBar::showError(this,
+                                ScreenFailure::sentence(QStringLiteral("Could not import GSTR-2B file: "), error));
+    }
+}
+
+GstFilingPapers GstFilingPage::papers()
+{
+    return GstFilingPapers::from(m_view, m_session.company().businessName(), filterLabel());
+}
+
+void GstFilingPage::exportFile(const QString &leadIn, const QString &suggestedName, const QString &typeLabel,
+                               const QString &extension, const std::function<QByteArray()> &build, const QString &done)
+{
+    const QPointer<GstFilingPage> alive(this);
+    try {
+        // The file is made before the dialog, so a cancelled dialog is the
+        // only thing between it and the disk.
+        const QByteArray bytes = build();
+        const std::optional<QString> path =
+            fileDialogs().saveFile(QStringLiteral("Save ") + typeLabel, suggestedName, {{typeLabel, {extension}}});
+        if (!path || !alive)
+            return;
+        PdfFileSave::write(*path, bytes);
+        SnackBar::showMessage(this, done);
+    } catch (const std::exception &error) {
+        if (alive)
+            ScreenFailure::show(this, leadIn, error);
+    }
+}
+
+void GstFilingPage::exportCsv()
+{
+    exportFile(
+        QStringLiteral("Could not export GST CSV: "), GstFilingPapers::kCsvName, QStringLiteral("CSV"),
+        QStringLiteral("csv"), [this] { return papers().salesCsv().toUtf8(); },
+        QStringLiteral("GST Sales CSV exported."));
+}
+
+void GstFilingPage::exportExcel()
+{
+    exportFile(
+        QStringLiteral("Could not export GST Excel: "), GstFilingPapers::kWorkbookName, QStringLiteral("Excel"),
+        QStringLiteral("xlsx"),
+        [this] {
+            const QByteArray bytes = papers().workbook();
+            if (bytes.isEmpty())
+                throw GeneralError(QStringLiteral("Excel encoding failed."));
+            return bytes;
+        },
+        QStringLiteral("GST Excel exported."));
+}
+
+void GstFilingPage::savePdf()
+{
+    exportFile(
+        QStringLiteral("Could not save GST PDF: "), GstFilingPapers::kPdfName, QStringLiteral("PDF"),
+        QStringLiteral("pdf"), [this] { return GstFilingPdf(papers()).pdf(); }, QStringLiteral("GST PDF saved."));
+}
+
+void GstFilingPage::printPdf()
+{
+    const QPointer<GstFilingPage> alive(this);
+    try {
+        const auto document = std::make_shared<const GstFilingPdf>(papers());
+        const QByteArray pdf = document->pdf();
+        printDialog().printDocument(GstFilingPapers::kPdfName, pdf,
+                                    [document](QPagedPaintDevice &device) { document->render(device); });
+    } catch (const std::exception &error) {
+        if (alive)
+            ScreenFailure::show(this, QStringLiteral("Could not print GST report: "), error);
+    }
 }
 
 } // namespace erp

@@ -6,9 +6,11 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
@@ -17,7 +19,10 @@ class QToolButton;
 namespace erp {
 
 class Database;
+class FileDialogs;
 class GstFilingFilterBar;
+class PrintDialogService;
+struct GstFilingPapers;
 class SessionContext;
 
 // "GST Filing Assistant": GST working papers of one branch and filing period
@@ -36,6 +41,7 @@ public:
     static const QStringList &tabTitles();
 
     GstFilingPage(SessionContext &session, Database &database, QWidget *parent = nullptr);
+    ~GstFilingPage() override;
 
     // What the user does.
     void load();
@@ -51,6 +57,17 @@ public:
     // A GSTR-2B statement read from a file: a new rows list each time; a
     // reload keeps it.
     void setTwoBRows(const GstRows &rows, const QString &fileName);
+    // Asks for a GSTR-2B file and imports it; a failed or cancelled import
+    // keeps the previous one.
+    void import2B();
+    // The working papers of the current values; each reports in a snack bar.
+    void exportCsv();
+    void exportExcel();
+    void savePdf();
+    void printPdf();
+    // Tests answer the dialogs in the user's place.
+    void setFileDialogs(FileDialogs *dialogs) { m_fileDialogs = dialogs; }
+    void setPrintDialog(PrintDialogService *dialog) { m_printDialog = dialog; }
 
     // What the user sees.
     bool isLoading() const { return m_loading; }
@@ -60,6 +77,10 @@ public:
     bool isCompact() const { return m_compact; }
     bool filtersShown() const { return m_showFilters; }
     int currentTab() const { return m_tab; }
+    const GstRows &twoBRows() const { return m_twoB->rows; }
+    const QString &twoBFileName() const { return m_twoBFileName; }
+    // The compact export menu works only on a finished, successful load.
+    bool exportMenuEnabled() const;
     // The derived values of the current rows and filter.
     GstFilingView &view() { return m_view; }
     // Tab contents built since the page opened (a switch back builds none).
@@ -80,6 +101,11 @@ private:
     void rebuildTabs();
     void showTab();
     void arrange();
+    GstFilingPapers papers();
+    FileDialogs &fileDialogs();
+    PrintDialogService &printDialog();
+    void exportFile(const QString &leadIn, const QString &suggestedName, const QString &typeLabel,
+                    const QString &extension, const std::function<QByteArray()> &build, const QString &done);
 
     SessionContext &m_session;
     Database &m_database;
@@ -105,6 +131,12 @@ private:
     GstFilingFilterBar *m_filters = nullptr;
     QLabel *m_label = nullptr;
     QToolButton *m_filterToggle = nullptr;
+    QWidget *m_actions = nullptr;
+    QToolButton *m_exportMenu = nullptr;
+    FileDialogs *m_fileDialogs = nullptr;
+    PrintDialogService *m_printDialog = nullptr;
+    std::unique_ptr<FileDialogs> m_systemFileDialogs;
+    std::unique_ptr<PrintDialogService> m_systemPrintDialog;
     QStackedWidget *m_body = nullptr;
     QLabel *m_errorLabel = nullptr;
     QStackedWidget *m_tabViews = nullptr;

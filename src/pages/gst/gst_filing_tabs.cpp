@@ -3,6 +3,7 @@
 #include "models/gst/gst_filing_view.h"
 #include "pages/gst/gst_card_list.h"
 #include "pages/reports/report_cells.h"
+#include "services/printing/gst_filing_papers.h"
 #include "utils/app_date.h"
 #include "widgets/material_icons.h"
 #include "widgets/reports/gst_report_table.h"
@@ -11,6 +12,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -360,26 +362,57 @@ QWidget *GstFilingTabs::hsnTab(GstFilingView &view, bool compact, QWidget *paren
     return table;
 }
 
-QWidget *GstFilingTabs::twoBTab(GstFilingView &view, const QString &fileName, QWidget *parent)
+QWidget *GstFilingTabs::twoBTab(GstFilingView &view, const QString &fileName, const std::function<void()> &import,
+                                QWidget *parent)
 {
+    const QList<GstReconciliation> results = view.twoBResults();
     auto *box = new QWidget(parent);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
-    auto *notice = new QLabel(view.twoBRows().isEmpty() ? QStringLiteral("No GSTR-2B file imported.") : fileName, box);
-    notice->setObjectName(QStringLiteral("twoBFile"));
-    notice->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-    layout->addWidget(notice);
-    QList<GstCard> cards;
-    for (const GstReconciliation &result : view.twoBResults()) {
-        const bool matched = result.status == GstFilingRules::kMatched;
-        cards.append({result.status + QStringLiteral(" • ") +
-                          QString(result.key).replace(QLatin1Char('|'), QStringLiteral(" / ")),
-                      {result.message},
-                      money(result.erp ? result.erp->value(QStringLiteral("gst_total")) : QVariant()),
-                      ThemePalette::color(matched ? ThemeColor::Success : ThemeColor::Alert),
-                      {}});
+    auto *bar = new QHBoxLayout;
+    QString status = QStringLiteral("No GSTR-2B file imported.");
+    if (!fileName.isEmpty()) {
+        qsizetype matched = 0;
+        for (const GstReconciliation &result : results)
+            matched += result.status == GstFilingRules::kMatched ? 1 : 0;
+        status = QStringLiteral("Imported: %1\n%2 rows • %3 matched • %4 need review")
+                     .arg(fileName)
+                     .arg(view.twoBRows().size())
+                     .arg(matched)
+                     .arg(results.size() - matched);
     }
-    layout->addWidget(new GstCardList(cards, box), 1);
+    auto *notice = new QLabel(status, box);
+    notice->setObjectName(QStringLiteral("twoBFile"));
+    notice->setWordWrap(true);
+    notice->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    bar->addWidget(notice, 1);
+    auto *importButton = new QPushButton(QStringLiteral("IMPORT 2B"), box);
+    importButton->setObjectName(QStringLiteral("gstImport2B"));
+    importButton->setIcon(MaterialIcons::icon(QStringLiteral("upload_file"), ThemePalette::color(ThemeColor::Primary)));
+    QObject::connect(importButton, &QPushButton::clicked, box, [import] { import(); });
+    bar->addWidget(importButton, 0, Qt::AlignTop);
+    layout->addLayout(bar);
+    if (results.isEmpty()) {
+        layout->addWidget(
+            centred(QStringLiteral("Import a CSV or XLSX GSTR-2B export to reconcile Purchase Bills."), box), 1);
+        return box;
+    }
+    QList<GstCard> cards;
+    cards.reserve(results.size());
+    for (const GstReconciliation &result : results) {
+        const bool matched = result.status == GstFilingRules::kMatched;
+        ThemeColor color = matched ? ThemeColor::Success : ThemeColor::Alert;
+        if (result.status == QLatin1String("Duplicate"))
+            color = ThemeColor::Danger;
+        cards.append({result.status + QStringLiteral(" • ") + GstFilingPapers::resultGstin(result) +
+                          QStringLiteral(" • ") + GstFilingPapers::resultInvoice(result),
+                      {result.message},
+                      {},
+                      ThemePalette::color(color),
+                      matched ? QStringLiteral("check_circle") : QStringLiteral("warning")});
+    }
+    auto *list = new GstCardList(cards, box);
+    layout->addWidget(list, 1);
     return box;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace erp {
@@ -16,8 +18,11 @@ public:
     static QWidget *salesTab(GstFilingView &view, bool compact, QWidget *parent);
     static QWidget *purchaseTab(GstFilingView &view, bool compact, QWidget *parent);
     static QWidget *hsnTab(GstFilingView &view, bool compact, QWidget *parent);
-    // Until a statement is imported: the notice and the purchases missing in it.
-    static QWidget *twoBTab(GstFilingView &view, const QString &fileName, QWidget *parent);
+    // The import bar (status and "IMPORT 2B", which runs `import`) and one
+    // card per reconciliation result; before any import every period GST
+    // purchase is listed as missing.
+    static QWidget *twoBTab(GstFilingView &view, const QString &fileName, const std::function<void()> &import,
+                            QWidget *parent);
     static QWidget *validationTab(GstFilingView &view, QWidget *parent);
 
     // "₹" and the amount read leniently, two decimals.

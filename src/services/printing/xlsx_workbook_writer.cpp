@@ -24,6 +24,11 @@ constexpr qsizetype kMaxCellText = 32767;
 
 QByteArray XlsxWorkbookWriter::write(const QString &sheetName, const QList<SheetRow> &rows)
 {
+    return write(QList<Sheet>{{sheetName, rows}});
+}
+
+QByteArray XlsxWorkbookWriter::write(const QList<Sheet> &sheets)
+{
     // libxlsxwriter writes to a file only; a private folder holds it.
     QTemporaryDir folder;
     if (!folder.isValid())
@@ -37,24 +42,28 @@ QByteArray XlsxWorkbookWriter::write(const QString &sheetName, const QList<Sheet
     lxw_workbook *workbook = workbook_new_opt(pathBytes.constData(), &options);
     if (!workbook)
         fail();
-    const QByteArray name = sheetName.toUtf8();
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, name.constData());
-    bool ok = sheet != nullptr;
-    for (qsizetype r = 0; ok && r < rows.size(); ++r) {
-        const SheetRow &row = rows.at(r);
-        for (qsizetype c = 0; ok && c < row.size(); ++c) {
-            const QVariant &value = row.at(c);
-            const auto rowIndex = static_cast<lxw_row_t>(r);
-            const auto column = static_cast<lxw_col_t>(c);
-            lxw_error error = LXW_NO_ERROR;
-            if (Lenient::isNumber(value)) {
-                error = worksheet_write_number(sheet, rowIndex, column, value.toDouble(), nullptr);
-            } else {
-                const QByteArray text = Lenient::toText(value).left(kMaxCellText).toUtf8();
-                if (!text.isEmpty())
-                    error = worksheet_write_string(sheet, rowIndex, column, text.constData(), nullptr);
+    bool ok = true;
+    for (const Sheet &page : sheets) {
+        const QByteArray name = page.name.toUtf8();
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, name.constData());
+        ok = ok && sheet != nullptr;
+        const QList<SheetRow> &rows = page.rows;
+        for (qsizetype r = 0; ok && r < rows.size(); ++r) {
+            const SheetRow &row = rows.at(r);
+            for (qsizetype c = 0; ok && c < row.size(); ++c) {
+                const QVariant &value = row.at(c);
+                const auto rowIndex = static_cast<lxw_row_t>(r);
+                const auto column = static_cast<lxw_col_t>(c);
+                lxw_error error = LXW_NO_ERROR;
+                if (Lenient::isNumber(value)) {
+                    error = worksheet_write_number(sheet, rowIndex, column, value.toDouble(), nullptr);
+                } else {
+                    const QByteArray text = Lenient::toText(value).left(kMaxCellText).toUtf8();
+                    if (!text.isEmpty())
+                        error = worksheet_write_string(sheet, rowIndex, column, text.constData(), nullptr);
+                }
+                ok = error == LXW_NO_ERROR;
             }
-            ok = error == LXW_NO_ERROR;
         }
     }
     const lxw_error closed = workbook_close(workbook);

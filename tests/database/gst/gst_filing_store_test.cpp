@@ -2,6 +2,7 @@
 // a fixture of odd stored rows must give the same registers, totals, HSN
 // rows and issues for every branch and filing period.
 #include "database/gst/gst_filing_store.h"
+#include "database/reports/report_sql.h"
 #include "models/gst/gst_filing_view.h"
 #include "support/sales_fixture.h"
 
@@ -205,6 +206,20 @@ TEST_F(GstFilingStoreTest, PeriodRowsGiveWhatTheWholeTablesGive)
               (QStringList{QStringLiteral("GST-3 B2C 200.00 10.00"), QStringLiteral("gst-2 B2B 1087.60 177.80")}));
     EXPECT_EQ(figuresOf(std::make_shared<GstFilingData>(april), base).purchases,
               (QStringList{QStringLiteral("PUR-1 Potential ITC 180.00"), QStringLiteral("PUR-2 Review GSTIN 0.00")}));
+}
+
+TEST_F(GstFilingStoreTest, AMonthsIrregularPurchaseDatesAreFoundByIndexNotByScanningEveryPurchase)
+{
+    ReportSql::install(*db);
+    GstFilingFilter filter = GstFilingFilter::startingOn(QDate(2026, 4, 10), QStringLiteral("North"), QString());
+    const ReportClause irregular =
+        ReportSql::irregularDate(GstFilingFilterRules::asReportFilter(filter), QStringLiteral("purchase_date"));
+    QStringList plan;
+    for (const QVariantMap &step : db->rawQuery(
+             QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM purchase_bills WHERE ") + irregular.sql, irregular.args))
+        plan << step.value(QStringLiteral("detail")).toString();
+    EXPECT_TRUE(plan.join(QStringLiteral("; ")).contains(QStringLiteral("idx_purchase_bills_irregular_date")))
+        << plan.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace

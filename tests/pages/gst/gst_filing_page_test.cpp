@@ -2,12 +2,21 @@
 #include "pages/gst/gst_card_list.h"
 #include "pages/gst/gst_filing_page.h"
 
+#include "services/spreadsheet/xlsx_workbook_reader.h"
+#include "support/recording_print_dialog_service.h"
 #include "support/sales_fixture.h"
+#include "support/scripted_file_dialogs.h"
+#include "support/test_environment.h"
 #include "widgets/reports/gst_report_table.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme_palette.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -333,7 +342,7 @@ TEST_F(GstFilingPageTest, ImportedStatementRowsSurviveAReload)
     auto *missing = page->findChild<GstCardList *>(QStringLiteral("gstCardList"));
     ASSERT_NE(missing, nullptr);
     ASSERT_EQ(missing->cardCount(), 2); // both purchases are missing in an empty statement
-    EXPECT_EQ(missing->card(0).title, QStringLiteral("Missing in 2B • 27AAAAA0000A1Z5 / PUR-2"));
+    EXPECT_EQ(missing->card(0).title, QStringLiteral("Missing in 2B • 27AAAAA0000A1Z5 • PUR-2"));
 
     page->setTwoBRows({map({{"gstin", t("27AAAAA0000A1Z5")},
                             {"invoice_number", t("pur-1")},
@@ -350,7 +359,8 @@ TEST_F(GstFilingPageTest, ImportedStatementRowsSurviveAReload)
     EXPECT_EQ(checkDetail(page, QStringLiteral("GSTR-2B reconciliation imported")),
               QStringLiteral("1 matched • 1 need review"));
     showTab(page, 4);
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("twoBFile"))->text(), QStringLiteral("2b.csv"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("twoBFile"))->text(),
+              QStringLiteral("Imported: 2b.csv\n1 rows • 1 matched • 1 need review"));
 }
 
 TEST_F(GstFilingPageTest, CellsReadAmountsLenientlyAndTabSwitchesBuildNothingNew)
@@ -416,6 +426,231 @@ TEST_F(GstFilingPageTest, CompactLayoutHidesFiltersBehindAToggleAndShowsCards)
     EXPECT_FALSE(toggle->isVisibleTo(page));
     EXPECT_TRUE(area->isVisibleTo(page));
     EXPECT_NE(page->findChild<GstReportTable *>(QStringLiteral("gstSalesTable")), nullptr);
+}
+
+// Answers the open dialog too, as the user picking a statement file.
+class StatementDialogs : public ScriptedFileDialogs {
+public:
+    std::optional<QString> openFile(const QString &, const QList<FileType> &types) override
+    {
+        openTypes = types;
+        return openAnswer;
+    }
+    std::optional<QString> openAnswer;
+    QList<FileType> openTypes;
+};
+
+class GstFilingFilesTest : public GstFilingPageTest {
+protected:
+    void SetUp() override
+    {
+        GstFilingPageTest::SetUp();
+        for (int i = 1; i <= 11; ++i)
+            purchaseLine(purchase(QStringLiteral("PUR-%1").arg(i).toUtf8().constData(), t("27AAAAA0000A1Z5"), 180), 90,
+                         90, 0);
+    }
+
+    static QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(testHome()).filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return path;
+    }
+
+    // 12 rows: PUR-1 to PUR-9 as bought, an invoice the shop has no bill
+    // for, and another one twice.
+    static QByteArray statement()
+    {
+        QByteArray csv = "GSTR-2B B2B invoices\r\n\r\nGSTIN of supplier,Invoice No.,Invoice date,Taxable Value (₹),"
+                         "Central Tax,State/UT Tax\r\n";
+        for (int i = 1; i <= 9; ++i)
+            csv += "27aaaaa0000a1z5,pur-" + QByteArray::number(i) + ",05-04-2026,\"1,000.00\",90,90\r\n";
+        csv += "27AAAAA0000A1Z5,OTHER-1,06-04-2026,500,45,45\r\n";
+        csv += "27AAAAA0000A1Z5,TWICE,06-04-2026,500,45,45\r\n27AAAAA0000A1Z5,TWICE,06-04-2026,500,45,45";
+        return csv;
+    }
+
+    GstFilingPage *openWithDialogs(int width = 1280)
+    {
+        GstFilingPage *page = open(width, 720);
+        page->setFileDialogs(&dialogs);
+        page->setPrintDialog(&printer);
+        return page;
+    }
+
+    static QString status(GstFilingPage *page)
+    {
+        auto *label = page->findChild<QLabel *>(QStringLiteral("twoBFile"));
+        return label ? label->text() : QStringLiteral("<no status>");
+    }
+
+    static QString snack(GstFilingPage *page)
+    {
+        SnackBar *bar = SnackBar::current(page);
+        return bar ? bar->text() : QString();
+    }
+
+    void importFile(GstFilingPage *page, const QString &path)
+    {
+        dialogs.openAnswer = path;
+        if (SnackBar *old = SnackBar::current(page))
+            delete old;
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstImport2B")), Qt::LeftButton);
+    }
+
+    StatementDialogs dialogs;
+    RecordingPrintDialogService printer;
+};
+
+TEST_F(GstFilingFilesTest, ImportReconcilesTheStatementAndKeepsItAcrossFilterChanges)
+{
+    GstFilingPage *page = openWithDialogs();
+    showTab(page, 4);
+    EXPECT_EQ(status(page), QStringLiteral("No GSTR-2B file imported."));
+
+    importFile(page, file(QStringLiteral("2b.csv"), statement()));
+    ASSERT_EQ(dialogs.openTypes.size(), 1);
+    EXPECT_EQ(dialogs.openTypes.first().label, QStringLiteral("GSTR-2B CSV / Excel"));
+    EXPECT_EQ(dialogs.openTypes.first().extensions, (QStringList{QStringLiteral("csv"), QStringLiteral("xlsx")}));
+    EXPECT_EQ(snack(page), QStringLiteral("Imported 12 GSTR-2B rows."));
+    EXPECT_EQ(status(page), QStringLiteral("Imported: 2b.csv\n12 rows • 9 matched • 5 need review"));
+    auto *cards = page->findChild<GstCardList *>(QStringLiteral("gstCardList"));
+    ASSERT_NE(cards, nullptr);
+    ASSERT_EQ(cards->cardCount(), 14);
+    EXPECT_EQ(cards->card(0).title, QStringLiteral("Matched • 27AAAAA0000A1Z5 • PUR-1"));
+    EXPECT_EQ(cards->card(0).icon, QStringLiteral("check_circle"));
+    EXPECT_EQ(cards->card(0).figureColor, ThemePalette::color(ThemeColor::Success));
+    EXPECT_EQ(cards->card(9).title, QStringLiteral("Missing in ERP • 27AAAAA0000A1Z5 • OTHER-1"));
+    EXPECT_EQ(cards->card(9).figureColor, ThemePalette::color(ThemeColor::Alert));
+    EXPECT_EQ(cards->card(10).title, QStringLiteral("Duplicate • 27AAAAA0000A1Z5 • TWICE"));
+    EXPECT_EQ(cards->card(10).icon, QStringLiteral("warning"));
+    EXPECT_EQ(cards->card(10).figureColor, ThemePalette::color(ThemeColor::Danger));
+    const QStringList missing = {cards->card(12).title, cards->card(13).title};
+    EXPECT_TRUE(missing.contains(QStringLiteral("Missing in 2B • 27AAAAA0000A1Z5 • PUR-10")));
+    EXPECT_TRUE(missing.contains(QStringLiteral("Missing in 2B • 27AAAAA0000A1Z5 • PUR-11")));
+    EXPECT_EQ(cards->card(13).lines,
+              QStringList{QStringLiteral("Purchase Bill has GST but no matching row was found in imported 2B data.")});
+
+    // Another month has none of the purchases: the same rows, reconciled again.
+    choose(page, "gstMonth", QStringLiteral("May"));
+    showTab(page, 4);
+    EXPECT_EQ(status(page), QStringLiteral("Imported: 2b.csv\n12 rows • 0 matched • 12 need review"));
+    choose(page, "gstMonth", QStringLiteral("Apr"));
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("gstRefresh")), Qt::LeftButton);
+    settle(page);
+    showTab(page, 4);
+    EXPECT_EQ(status(page), QStringLiteral("Imported: 2b.csv\n12 rows • 9 matched • 5 need review"));
+}
+
+TEST_F(GstFilingFilesTest, AFailedOrCancelledImportKeepsThePreviousOne)
+{
+    GstFilingPage *page = openWithDialogs();
+    showTab(page, 4);
+    importFile(page, file(QStringLiteral("2b.csv"), statement()));
+    const GstRows imported = page->twoBRows();
+    ASSERT_EQ(imported.size(), 12);
+
+    importFile(page, file(QStringLiteral("broken.xlsx"), statement()));
+    EXPECT_EQ(snack(page), QStringLiteral("Could not import GSTR-2B file: The file is not a valid XLSX workbook."));
+    EXPECT_EQ(page->twoBRows(), imported);
+    EXPECT_EQ(status(page), QStringLiteral("Imported: 2b.csv\n12 rows • 9 matched • 5 need review"));
+
+    dialogs.openAnswer.reset();
+    delete SnackBar::current(page);
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstImport2B")), Qt::LeftButton);
+    EXPECT_EQ(SnackBar::current(page), nullptr);
+    EXPECT_EQ(page->twoBFileName(), QStringLiteral("2b.csv"));
+
+    // A name that is not .xlsx is read as text: no rows, yet it replaces the
+    // statement, and every purchase is missing again.
+    importFile(page, file(QStringLiteral("returns.xls"), QByteArray("PK\x03\x04 binary")));
+    EXPECT_EQ(snack(page), QStringLiteral("Imported 0 GSTR-2B rows."));
+    EXPECT_EQ(status(page), QStringLiteral("Imported: returns.xls\n0 rows • 0 matched • 11 need review"));
+}
+
+TEST_F(GstFilingFilesTest, ExportsWriteTheChosenFileAndACancelWritesNothing)
+{
+    const qint64 id = bill("GST-1", t("2026-04-04"), t("33AAAAA0000A1Z5"));
+    line(id, t("8517"), 1250.0, 18, 112.5);
+    GstFilingPage *page = openWithDialogs();
+
+    struct Export {
+        const char *button;
+        const char *name;
+        const char *type;
+        const char *extension;
+        const char *done;
+    };
+    const Export exports[] = {
+        {"gstCsv", "BRIVANE_ZURI_GST_Sales_Register.csv", "CSV", "csv", "GST Sales CSV exported."},
+        {"gstExcel", "BRIVANE_ZURI_GST_Filing_Assistant.xlsx", "Excel", "xlsx", "GST Excel exported."},
+        {"gstSavePdf", "BRIVANE_ZURI_GST_Filing_Assistant.pdf", "PDF", "pdf", "GST PDF saved."},
+    };
+    for (const Export &action : exports) {
+        SCOPED_TRACE(action.button);
+        const QString path = QDir(testHome()).filePath(QString::fromLatin1(action.name));
+        delete SnackBar::current(page);
+        dialogs.answer.reset();
+        QTest::mouseClick(page->findChild<QPushButton *>(QString::fromLatin1(action.button)), Qt::LeftButton);
+        EXPECT_EQ(dialogs.lastSuggested, QString::fromLatin1(action.name));
+        ASSERT_EQ(dialogs.lastTypes.size(), 1);
+        EXPECT_EQ(dialogs.lastTypes.first().label, QString::fromLatin1(action.type));
+        EXPECT_EQ(dialogs.lastTypes.first().extensions, QStringList{QString::fromLatin1(action.extension)});
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(SnackBar::current(page), nullptr);
+
+        dialogs.answer = path;
+        QTest::mouseClick(page->findChild<QPushButton *>(QString::fromLatin1(action.button)), Qt::LeftButton);
+        EXPECT_EQ(snack(page), QString::fromLatin1(action.done));
+        EXPECT_TRUE(QFile::exists(path));
+    }
+    QFile csv(QDir(testHome()).filePath(QStringLiteral("BRIVANE_ZURI_GST_Sales_Register.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), QByteArray("Date,Invoice,Class,Customer,GSTIN,Taxable,CGST,SGST,IGST,GST Total,Invoice "
+                                        "Total\r\n04-04-2026,GST-1,B2B,Ravi,33AAAAA0000A1Z5,1250.00,112.50,112.50,"
+                                        "0.00,225.00,987.60"));
+    QFile workbook(QDir(testHome()).filePath(QStringLiteral("BRIVANE_ZURI_GST_Filing_Assistant.xlsx")));
+    ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
+    XlsxWorkbookReader reader(workbook.readAll());
+    EXPECT_EQ(reader.sheetNames().size(), 6);
+    EXPECT_EQ(reader.sheet(1).at(1).at(1), QStringLiteral("GST-1"));
+
+    // A folder that does not exist: the failure is told, nothing is written.
+    dialogs.answer = QDir(testHome()).filePath(QStringLiteral("missing/out.csv"));
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstCsv")), Qt::LeftButton);
+    EXPECT_TRUE(snack(page).startsWith(QStringLiteral("Could not export GST CSV: "))) << snack(page).toStdString();
+    EXPECT_TRUE(SnackBar::current(page)->isError());
+
+    delete SnackBar::current(page);
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstPrint")), Qt::LeftButton);
+    ASSERT_EQ(printer.jobs.size(), 1);
+    EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+    EXPECT_EQ(SnackBar::current(page), nullptr);
+}
+
+TEST_F(GstFilingFilesTest, TheCompactExportMenuOffersTheFourActionsAfterASuccessfulLoad)
+{
+    GstFilingPage *page = openWithDialogs(600);
+    auto *menuButton = page->findChild<QToolButton *>(QStringLiteral("gstExportMenu"));
+    ASSERT_NE(menuButton, nullptr);
+    EXPECT_TRUE(menuButton->isVisibleTo(page));
+    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("gstActions"))->isVisibleTo(page));
+    EXPECT_EQ(menuButton->toolTip(), QStringLiteral("Export report"));
+    EXPECT_TRUE(menuButton->isEnabled());
+    QStringList entries;
+    for (QAction *action : menuButton->menu()->actions())
+        entries << action->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Print"), QStringLiteral("PDF"), QStringLiteral("Excel"),
+                                    QStringLiteral("CSV")}));
+    menuButton->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(printer.jobs.size(), 1);
+
+    page->load();
+    EXPECT_FALSE(menuButton->isEnabled());
+    settle(page);
+    EXPECT_TRUE(menuButton->isEnabled());
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "models/gst/gst_filing_rules.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace erp {
+
+// Turns a GSTR-2B statement, whatever its column layout, into uniform 2B
+// rows: `gstin`, `invoice_number`, `invoice_date` (texts as the file has
+// them, trimmed) and `taxable_value`, `cgst`, `sgst`, `igst`, `invoice_value`
+// (decimals). Matching and normalising GSTIN and invoice number is
+// reconcile2B's work.
+class GstTwoBImport {
+public:
+    using Table = QList<QStringList>;
+
+    // The rows of a CSV text in one pass: only the comma separates cells,
+    // quotes work anywhere in a cell, CR LF, LF and a lone CR end a line,
+    // and a row whose cells are all empty is dropped.
+    static Table parseCsv(const QString &text);
+    static GstRows normalize2BTable(const Table &table);
+    // Lower-cased, every character other than a-z and 0-9 removed.
+    static QString headerKey(const QString &text);
+    // The trimmed cell under the first alias the header map has a column for
+    // inside the row, even when empty; empty text when none has.
+    static QString cellByAliases(const QHash<QString, int> &headers, const QStringList &row,
+                                 const QStringList &aliases);
+    // Grouping commas removed; anything that is not a decimal number is 0.
+    static double amount(const QString &text);
+};
+
+} // namespace erp

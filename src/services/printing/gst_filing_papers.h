@@ -1,0 +1,62 @@
+#pragma once
+
+#include "models/gst/gst_filing_rules.h"
+#include "services/printing/xlsx_workbook_writer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+namespace erp {
+
+class GstFilingView;
+
+// The registers' dates as shown ("dd-MM-yyyy", "-" when unreadable): a
+// register repeats its dates, so each distinct stored text is read once.
+class GstDateTexts {
+public:
+    QString operator()(const QVariantMap &row, const char *column);
+
+private:
+    QHash<QString, QString> m_known;
+};
+
+// The filing assistant's working papers for one branch and period, as the
+// accountant receives them: the GST sales register as CSV and the six-sheet
+// workbook. Built from the page's derived values only; nothing is read from
+// the database here.
+struct GstFilingPapers {
+    QString businessName;
+    QString filterLabel;
+    GstRows salesRegister;
+    GstRows purchaseRegister;
+    QList<GstHsnRow> hsnRows;
+    QList<GstReconciliation> twoBResults;
+    QList<GstIssue> validationIssues;
+    GstTaxTotals salesTaxTotals;
+    GstTaxTotals purchaseTaxTotals;
+    double potentialItc = 0;
+    qsizetype cancelledBills = 0;
+
+    static GstFilingPapers from(GstFilingView &view, const QString &businessName, const QString &filterLabel);
+
+    static inline const QString kCsvName = QStringLiteral("BRIVANE_ZURI_GST_Sales_Register.csv");
+    static inline const QString kWorkbookName = QStringLiteral("BRIVANE_ZURI_GST_Filing_Assistant.xlsx");
+    static inline const QString kPdfName = QStringLiteral("BRIVANE_ZURI_GST_Filing_Assistant.pdf");
+
+    // One cell: a missing value is empty; a text holding a comma, a double
+    // quote or an LF is quoted with its quotes doubled; anything else as is.
+    static QString csvEscape(const QVariant &value);
+    // The sales register: header, then one row per bill, rows joined by CR LF
+    // with no line end after the last.
+    QString salesCsv() const;
+    // The six sheets in order, numbers unrounded.
+    QList<XlsxWorkbookWriter::Sheet> workbookSheets() const;
+    QByteArray workbook() const;
+
+    // The reconciliation result's GSTIN and invoice number as listed.
+    static QString resultGstin(const GstReconciliation &result);
+    static QString resultInvoice(const GstReconciliation &result);
+};
+
+} // namespace erp

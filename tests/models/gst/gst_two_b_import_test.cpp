@@ -1,0 +1,146 @@
+#include "models/gst/gst_two_b_import.h"
+
+#include <gtest/gtest.h>
+
+namespace erp {
+namespace {
+
+using Table = GstTwoBImport::Table;
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct CsvCase {
+    const char *name;
+    const char *text;
+    Table expected;
+};
+
+class ParseCsv : public testing::TestWithParam<CsvCase> {};
+
+TEST_P(ParseCsv, GivesTheRowsAUserWrote)
+{
+    EXPECT_EQ(GstTwoBImport::parseCsv(u(GetParam().text)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseCsv,
+    testing::Values(
+        CsvCase{"QuotedCommaAndDoubledQuote",
+                "a,\"Shop, \"\"Main\"\" Road\",c",
+                {{u("a"), u("Shop, \"Main\" Road"), u("c")}}},
+        CsvCase{"QuotedCellSpansLines", "\"two\nlines\",x\r\ny,z", {{u("two\nlines"), u("x")}, {u("y"), u("z")}}},
+        CsvCase{"CrLfLfAndLoneCrEndLines",
+                "a,b\r\nc,d\ne,f\rg,h",
+                {{u("a"), u("b")}, {u("c"), u("d")}, {u("e"), u("f")}, {u("g"), u("h")}}},
+        CsvCase{"BlankLinesAndEmptyRowsVanish", "\n\r\n,,\n a , b \n", {{u("a"), u("b")}}},
+        CsvCase{"QuotesCountAnywhereInACell", "ab\"c,d\"e,f", {{u("abc,de"), u("f")}}},
+        CsvCase{"OnlyTheCommaSeparates", "a;b\tc,d", {{u("a;b\tc"), u("d")}}},
+        CsvCase{"TrailingCommaGivesAnEmptyLastCell", "a,b,", {{u("a"), u("b"), u("")}}},
+        CsvCase{"RowsMayDifferInLength", "a\nb,c,d", {{u("a")}, {u("b"), u("c"), u("d")}}},
+        CsvCase{"EmptyText", "", {}}),
+    [](const testing::TestParamInfo<CsvCase> &param) { return std::string(param.param.name); });
+
+TEST(GstTwoBImport, HeaderKeysKeepOnlyLettersAndDigits)
+{
+    EXPECT_EQ(GstTwoBImport::headerKey(u("Taxable Value (₹)")), u("taxablevalue"));
+    EXPECT_EQ(GstTwoBImport::headerKey(u("Invoice No.")), u("invoiceno"));
+    EXPECT_EQ(GstTwoBImport::headerKey(u("State/UT Tax")), u("stateuttax"));
+    EXPECT_EQ(GstTwoBImport::headerKey(u("Integrated Tax (₹) IGST")), u("integratedtaxigst"));
+}
+
+TEST(GstTwoBImport, AmountsReadGroupingCommasAndRefuseSignsAndWords)
+{
+    const std::pair<const char *, double> cases[] = {{"2,45,610.75", 245610.75},
+                                                     {"1250", 1250},
+                                                     {"-12.5", -12.5},
+                                                     {" 99.10 ", 99.1},
+                                                     {"120000", 120000},
+                                                     {"₹100", 0},
+                                                     {"100 Rs", 0},
+                                                     {"", 0},
+                                                     {"abc", 0},
+                                                     {"1.2.3", 0},
+                                                     {"nan", 0},
+                                                     {"inf", 0}};
+    for (const auto &[text, expected] : cases)
+        EXPECT_DOUBLE_EQ(GstTwoBImport::amount(u(text)), expected) << text;
+}
+
+TEST(GstTwoBImport, CellByAliasesTakesTheFirstAliasWithAColumnEvenWhenEmpty)
+{
+    const QHash<QString, int> headers = {{u("invoicenumber"), 0}, {u("documentnumber"), 1}, {u("late"), 9}};
+    EXPECT_EQ(GstTwoBImport::cellByAliases(headers, {u(""), u("DOC-1")}, {u("Invoice number"), u("Document number")}),
+              u(""));
+    EXPECT_EQ(GstTwoBImport::cellByAliases(headers, {u("  INV-1 "), u("DOC-1")}, {u("Invoice number")}), u("INV-1"));
+    // A column beyond the row's end does not count; the next alias is tried.
+    EXPECT_EQ(GstTwoBImport::cellByAliases(headers, {u("A"), u("B")}, {u("Late"), u("Document number")}), u("B"));
+    EXPECT_EQ(GstTwoBImport::cellByAliases(headers, {u("A")}, {u("Nothing")}), u(""));
+}
+
+QVariantMap twoB(const char *gstin, const char *invoice, const char *date, double taxable, double cgst, double sgst,
+                 double igst, double value)
+{
+    return {{u("gstin"), u(gstin)},
+            {u("invoice_number"), u(invoice)},
+            {u("invoice_date"), u(date)},
+            {u("taxable_value"), taxable},
+            {u("cgst"), cgst},
+            {u("sgst"), sgst},
+            {u("igst"), igst},
+            {u("invoice_value"), value}};
+}
+
+TEST(GstTwoBImport, NormalizeFindsTheHeaderBelowATitleAndSkipsTotals)
+{
+    const Table table = GstTwoBImport::parseCsv(
+        u("GSTR-2B statement for April\n"
+          "\n"
+          "GSTIN of supplier,Trade name,Invoice No.,Invoice date,Taxable Value (₹),Central Tax,State/UT Tax,"
+          "Integrated Tax (₹) IGST,Invoice Value\n"
+          "33ABCDE1234F1Z5,Acme,INV-1,01-04-2026,\"2,45,610.75\",100,100,55,\"2,45,810.75\"\n"
+          ",Total,,,\"2,45,610.75\",100,100,55,\n"
+          "33ABCDE1234F1Z5,Acme,INV-2,02-04-2026,₹50,x,,,\n"));
+    const GstRows rows = GstTwoBImport::normalize2BTable(table);
+    ASSERT_EQ(rows.size(), 2);
+    // "Integrated Tax (₹) IGST" is no IGST column.
+    EXPECT_EQ(rows.at(0), twoB("33ABCDE1234F1Z5", "INV-1", "01-04-2026", 245610.75, 100, 100, 0, 245810.75));
+    EXPECT_EQ(rows.at(1), twoB("33ABCDE1234F1Z5", "INV-2", "02-04-2026", 0, 0, 0, 0, 0));
+}
+
+TEST(GstTwoBImport, InvoiceNumberColumnWinsOverDocumentNumberEvenWhenEmpty)
+{
+    const GstRows rows =
+        GstTwoBImport::normalize2BTable({{u("GSTIN"), u("Document number"), u("Invoice number"), u("CGST"), u("GSTIN")},
+                                         {u("ignored"), u("DOC-1"), u(""), u("5"), u("33AAAAA0000A1Z5")},
+                                         {u(""), u("DOC-2"), u("INV-2"), u("6"), u("")}});
+    ASSERT_EQ(rows.size(), 2);
+    // The later GSTIN column replaces the earlier one in the header map.
+    EXPECT_EQ(rows.at(0).value(u("gstin")).toString(), u("33AAAAA0000A1Z5"));
+    EXPECT_EQ(rows.at(0).value(u("invoice_number")).toString(), u(""));
+    EXPECT_EQ(rows.at(1).value(u("gstin")).toString(), u(""));
+    EXPECT_EQ(rows.at(1).value(u("invoice_number")).toString(), u("INV-2"));
+    EXPECT_DOUBLE_EQ(rows.at(1).value(u("cgst")).toDouble(), 6);
+}
+
+TEST(GstTwoBImport, WithoutAHeaderInTheFirstTwentyRowsTheFirstRowIsTheHeader)
+{
+    Table table;
+    table.append({u("Read me"), u("GSTIN")});
+    for (int i = 0; i < 20; ++i)
+        table.append({u("note %1").arg(i), u("x")});
+    table.append({u("GSTIN"), u("Invoice number")});
+    table.append({u("33ABCDE1234F1Z5"), u("INV-9")});
+    const GstRows rows = GstTwoBImport::normalize2BTable(table);
+    // Row 22 was never looked at; every row has a "GSTIN" under the first
+    // row's heading, so each counts.
+    ASSERT_EQ(rows.size(), 22);
+    EXPECT_EQ(rows.first().value(u("gstin")).toString(), u("x"));
+    EXPECT_EQ(rows.first().value(u("invoice_number")).toString(), u(""));
+    EXPECT_TRUE(GstTwoBImport::normalize2BTable({}).isEmpty());
+}
+
+} // namespace
+} // namespace erp

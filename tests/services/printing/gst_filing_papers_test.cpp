@@ -1,0 +1,224 @@
+#include "pdf_probe.h"
+#include "services/printing/gst_filing_papers.h"
+#include "services/printing/gst_filing_pdf.h"
+#include "services/spreadsheet/xlsx_workbook_reader.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace erp::test {
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QVariantMap sale(const QVariant &date, const char *number, const QVariant &customer, const QVariant &gstin,
+                 double taxable, double cgst, double total)
+{
+    return {{u("bill_date"), date},
+            {u("bill_number"), u(number)},
+            {u("supply_class"), u(gstin.isNull() ? "B2C" : "B2B")},
+            {u("customer_name"), customer},
+            {u("customer_gst"), gstin},
+            {u("taxable_value"), taxable},
+            {u("cgst_calc"), cgst},
+            {u("sgst_calc"), cgst},
+            {u("igst_calc"), 0.0},
+            {u("gst_calc"), 2 * cgst},
+            {u("grand_total"), total}};
+}
+
+QVariantMap purchase(const char *date, const char *number, double taxable, double gst, double itc)
+{
+    return {{u("purchase_date"), u(date)},
+            {u("purchase_number"), u(number)},
+            {u("supplier_name"), u("Acme, Madurai")},
+            {u("supplier_gstin"), u("33ABCDE1234F1Z5")},
+            {u("supplier_invoice_number"), QVariant()},
+            {u("taxable_value"), taxable},
+            {u("cgst_calc"), gst / 2},
+            {u("sgst_calc"), gst / 2},
+            {u("igst_calc"), 0.0},
+            {u("gst_calc"), gst},
+            {u("potential_itc"), itc},
+            {u("itc_status"), u("Eligible")}};
+}
+
+GstFilingPapers papers()
+{
+    GstFilingPapers papers;
+    papers.businessName = u("Zuri Mobiles");
+    papers.filterLabel = u("April 2026 • North");
+    papers.salesRegister = {
+        sale(u("2026-04-03"), "GST-1", u("Kumar, Madurai"), u("33AAAAA0000A1Z5"), 1250, 112.5, 1475),
+        sale(u("2026-13-45"), "GST-2", u("The \"Best\" Shop"), QVariant(), 100.125, 9.01125, 118.1475),
+        sale(u("2026-04-05"), "GST-3", u("முருகன் ஸ்டோர்ஸ்"), QVariant(), 10, 0.9, 11.8),
+        sale(u("2026-04-06"), "GST-4", u("Line\rbreak"), QVariant(), 1, 0, 1),
+    };
+    papers.purchaseRegister = {purchase("2026-04-02", "PUR-1", 1000, 180, 180)};
+    papers.hsnRows = {GstHsnRow{u("8517"), 18, 2, 1250.125, 112.5, 112.5, 0, 225, 1475.125}};
+    GstReconciliation matched{u("Matched"), u("GSTIN, invoice number and values match."), u("k"),
+                              QVariantMap{{u("gstin"), u("33ABCDE1234F1Z5")}, {u("invoice_number"), u("INV-1")}},
+                              std::nullopt};
+    GstReconciliation missing{u("Missing in 2B"), u("No row."), u("k2"), std::nullopt,
+                              QVariantMap{{u("gstin"), u("33ABCDE1234F1Z5")},
+                                          {u("invoice_number"), u("")},
+                                          {u("supplier_invoice_number"), u("SUP-9")}}};
+    papers.twoBResults = {matched, missing};
+    papers.validationIssues = {{u("WARNING"), u("Missing HSN/SAC"), u("GST-2"), u("Line has no HSN.")}};
+    papers.salesTaxTotals = {1361.125, 122.41125, 122.41125, 0, 244.8225, 1605.9475};
+    papers.purchaseTaxTotals = {1000, 90, 90, 0, 180, 1180};
+    papers.potentialItc = 180;
+    papers.cancelledBills = 3;
+    return papers;
+}
+
+TEST(GstFilingPapers, SalesCsvIsTheRegisterWithTwoDecimalsAndQuotedCellsOnly)
+{
+    const QByteArray bytes = papers().salesCsv().toUtf8();
+    const QByteArray expected =
+        "Date,Invoice,Class,Customer,GSTIN,Taxable,CGST,SGST,IGST,GST Total,Invoice Total\r\n"
+        "03-04-2026,GST-1,B2B,\"Kumar, Madurai\",33AAAAA0000A1Z5,1250.00,112.50,112.50,0.00,225.00,1475.00\r\n"
+        "-,GST-2,B2C,\"The \"\"Best\"\" Shop\",,100.13,9.01,9.01,0.00,18.02,118.15\r\n"
+        "05-04-2026,GST-3,B2C,முருகன் ஸ்டோர்ஸ்,,10.00,0.90,0.90,0.00,1.80,11.80\r\n"
+        "06-04-2026,GST-4,B2C,Line\rbreak,,1.00,0.00,0.00,0.00,0.00,1.00";
+    EXPECT_EQ(bytes, expected);
+
+    GstFilingPapers none = papers();
+    none.salesRegister.clear();
+    EXPECT_EQ(none.salesCsv(), u("Date,Invoice,Class,Customer,GSTIN,Taxable,CGST,SGST,IGST,GST Total,Invoice Total"));
+}
+
+TEST(GstFilingPapers, CsvEscapeQuotesOnlyCommasQuotesAndLineFeeds)
+{
+    const std::pair<QVariant, const char *> cases[] = {{QVariant(), ""},
+                                                       {u(""), ""},
+                                                       {u("plain"), "plain"},
+                                                       {u("a,b"), "\"a,b\""},
+                                                       {u("say \"hi\""), "\"say \"\"hi\"\"\""},
+                                                       {u("two\nlines"), "\"two\nlines\""},
+                                                       {u("cr\ronly"), "cr\ronly"},
+                                                       {u("=1+1"), "=1+1"},
+                                                       {u("'apostrophe"), "'apostrophe"},
+                                                       {1250, "1250"}};
+    for (const auto &[value, expected] : cases)
+        EXPECT_EQ(GstFilingPapers::csvEscape(value), u(expected)) << value.toString().toStdString();
+}
+
+TEST(GstFilingPapers, WorkbookHoldsTheSixSheetsWithUnroundedNumbers)
+{
+    XlsxWorkbookReader workbook(papers().workbook());
+    EXPECT_EQ(workbook.sheetNames(), QStringList({u("GSTR Summary"), u("Sales Register"), u("Purchase ITC"),
+                                                  u("HSN Summary"), u("GSTR-2B Reconciliation"), u("Validation")}));
+    using Table = XlsxWorkbookReader::Table;
+    EXPECT_EQ(workbook.sheet(0), Table({{u("Zuri Mobiles - GST Filing Assistant"), u("April 2026 • North")},
+                                        {u("Taxable Sales"), u("1361.125")},
+                                        {u("Output CGST"), u("122.41125")},
+                                        {u("Output SGST"), u("122.41125")},
+                                        {u("Output IGST"), u("0")},
+                                        {u("Potential ITC"), u("180")}}));
+    const Table sales = workbook.sheet(1);
+    ASSERT_EQ(sales.size(), 5);
+    EXPECT_EQ(sales.at(0).join(u("|")),
+              u("Date|Invoice|Class|Customer|GSTIN|Taxable|CGST|SGST|IGST|GST Total|Invoice Total"));
+    EXPECT_EQ(sales.at(2), QStringList({u("-"), u("GST-2"), u("B2C"), u("The \"Best\" Shop"), u(""), u("100.125"),
+                                        u("9.01125"), u("9.01125"), u("0"), u("18.0225"), u("118.1475")}));
+    const Table purchases = workbook.sheet(2);
+    ASSERT_EQ(purchases.size(), 2);
+    EXPECT_EQ(purchases.at(0).last(), u("Status"));
+    EXPECT_EQ(purchases.at(1),
+              QStringList({u("02-04-2026"), u("PUR-1"), u("Acme, Madurai"), u("33ABCDE1234F1Z5"), u(""), u("1000"),
+                           u("90"), u("90"), u("0"), u("180"), u("180"), u("Eligible")}));
+    EXPECT_EQ(workbook.sheet(3).at(1), QStringList({u("8517"), u("18"), u("2"), u("1250.125"), u("112.5"), u("112.5"),
+                                                    u("0"), u("225"), u("1475.125")}));
+    EXPECT_EQ(workbook.sheet(4),
+              Table({{u("Status"), u("GSTIN"), u("Invoice"), u("Message")},
+                     {u("Matched"), u("33ABCDE1234F1Z5"), u("INV-1"), u("GSTIN, invoice number and values match.")},
+                     {u("Missing in 2B"), u("33ABCDE1234F1Z5"), u("SUP-9"), u("No row.")}}));
+    EXPECT_EQ(workbook.sheet(5).at(1),
+              QStringList({u("WARNING"), u("Missing HSN/SAC"), u("GST-2"), u("Line has no HSN.")}));
+}
+
+QString pdfInfo(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {path});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(GstFilingPdf, EveryPageCarriesTheHeaderAndItsNumberAndTheRegistersFlowOn)
+{
+    if (!PdfProbe::available())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    GstFilingPapers many = papers();
+    for (int i = 0; i < 120; ++i)
+        many.salesRegister.append(sale(u("2026-04-09"), "GST-X", u("Walk-in"), QVariant(), 1250.5, 112.545, 1475.59));
+    const GstFilingPdf document(many);
+    const QString path = PdfProbe::save(document.pdf());
+    const int pages = PdfProbe::pageCount(path);
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(pages, document.pageCount());
+    EXPECT_TRUE(pdfInfo(path).contains(u("842 x 595 pts (A4)"))) << pdfInfo(path).toStdString();
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = PdfProbe::flat(PdfProbe::text(path, page, true));
+        EXPECT_TRUE(text.contains(u("Zuri Mobiles - GST FILING ASSISTANT"))) << page;
+        EXPECT_TRUE(text.contains(u("April 2026 • North"))) << page;
+        EXPECT_TRUE(text.contains(u("Page %1 of %2").arg(page).arg(pages))) << page;
+        // A continued table starts with its header row again.
+        EXPECT_TRUE(text.contains(u("Date Invoice Class Customer GSTIN Taxable CGST SGST IGST Total")) ||
+                    text.contains(u("Date Purchase Supplier GSTIN Supplier Inv Taxable GST Potential ITC")))
+            << page << text.toStdString();
+    }
+    const QString first = PdfProbe::flat(PdfProbe::text(path, 1, true));
+    EXPECT_TRUE(first.contains(u("GSTR-1 / GSTR-3B Working Summary Particular Value Taxable Sales Rs 1361.13")))
+        << first.toStdString();
+    EXPECT_TRUE(first.contains(u("Cancelled invoices excluded 3 "))) << first.toStdString();
+    EXPECT_TRUE(first.contains(u("Purchase Taxable Rs 1000.00")));
+    EXPECT_TRUE(first.contains(u("- GST-2 B2C")));
+    EXPECT_TRUE(first.contains(u("Rs 1250.50 Rs 112.55")));
+    // The font draws "fi" as one ligature glyph.
+    const QString last = PdfProbe::flat(PdfProbe::text(path, pages, true)).replace(QChar(0xFB01), u("fi"));
+    EXPECT_TRUE(last.contains(u("Purchase / Potential ITC Register")));
+    EXPECT_TRUE(last.contains(u("Note: This is a GST preparation aid. Final ITC eligibility, place of supply, reverse "
+                                "charge and filing should be reviewed before GST Portal submission.")))
+        << last.toStdString();
+    EXPECT_FALSE(PdfProbe::flat(PdfProbe::text(path)).contains(u("HSN")));
+    bool tamil = false;
+    for (const QString &font : PdfProbe::fonts(path))
+        tamil = tamil || font.contains(u("NotoSansTamil"));
+    EXPECT_TRUE(tamil) << "the Tamil customer name is not drawn in the Tamil font";
+}
+
+TEST(GstFilingPdf, WithoutInvoicesTheTablesShowTheirHeadersAlone)
+{
+    if (!PdfProbe::available())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    GstFilingPapers none = papers();
+    none.salesRegister.clear();
+    none.purchaseRegister.clear();
+    none.cancelledBills = 0;
+    const QString path = PdfProbe::save(GstFilingPdf(none).pdf());
+    ASSERT_EQ(PdfProbe::pageCount(path), 1);
+    const QString text = PdfProbe::flat(PdfProbe::text(path, 0, true)).replace(QChar(0xFB01), u("fi"));
+    EXPECT_TRUE(text.contains(u("GST Sales Register Date Invoice Class Customer GSTIN Taxable CGST SGST IGST Total "
+                                "Purchase / Potential ITC Register Date Purchase Supplier GSTIN Supplier Inv Taxable "
+                                "GST Potential ITC Note:")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u("Cancelled invoices excluded 0 ")));
+    EXPECT_TRUE(text.contains(u("Page 1 of 1")));
+}
+
+TEST(GstFilingPdf, MoneyHasRupeesAndTwoDecimalsWithoutGrouping)
+{
+    EXPECT_EQ(GstFilingPdf::money(1250.5), u("Rs 1250.50"));
+    EXPECT_EQ(GstFilingPdf::money(1234567), u("Rs 1234567.00"));
+    EXPECT_EQ(GstFilingPdf::money(-0.001), u("Rs 0.00"));
+}
+
+} // namespace
+} // namespace erp::test
