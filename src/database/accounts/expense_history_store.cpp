@@ -11,24 +11,15 @@ namespace erp {
 namespace {
 
 constexpr const char *kInDays = "expense_in_days";
-constexpr const char *kCategoryKey = "expense_category_key";
 
 // expense_in_days(date, first, end): the date's day lies in [first, end).
 bool inDays(const QByteArrayView *utf8, int)
 {
-    const std::optional<QByteArray> day = ExpenseHistoryRules::storedDay(utf8[0]);
-    return day && QByteArrayView(*day) >= utf8[1] && QByteArrayView(*day) < utf8[2];
+    return ExpenseHistoryRules::dayInRange(utf8[0], utf8[1], utf8[2]);
 }
 
-std::optional<QByteArray> categoryKeyOf(QByteArrayView utf8)
-{
-    return ExpenseHistoryRules::categoryKey(QString::fromUtf8(utf8)).toUtf8();
-}
-
-// Shown rows take the category filter and hide cancelled rows unless asked;
-// counted rows never take the category filter and are always active.
-QString condition(const ExpenseHistoryFilter &filter, bool shown, const ExpenseStore::Columns &c,
-                  QVariantList &arguments)
+// The branch and period tests, true for every row when they do not narrow.
+QString scopeCondition(const ExpenseHistoryFilter &filter, const ExpenseStore::Columns &c, QVariantList &arguments)
 {
     QStringList parts;
     if (!AllBranches::is(filter.branch)) {
@@ -39,19 +30,38 @@ QString condition(const ExpenseHistoryFilter &filter, bool shown, const ExpenseS
         parts.append(QStringLiteral("%1(%2, ?, ?)").arg(QLatin1String(kInDays), c.date));
         arguments << days->first.toString(AppDate::kStoragePattern) << days->second.toString(AppDate::kStoragePattern);
     }
-    if (shown && filter.category != ExpenseHistoryRules::kAllCategories) {
-        parts.append(QStringLiteral("COALESCE(CAST(%1 AS TEXT), '') = ?").arg(c.category));
-        arguments << filter.category;
-    }
-    if (!shown || !filter.showCancelled)
-        parts.append(QStringLiteral("UPPER(COALESCE(CAST(%1 AS TEXT), '')) <> 'CANCELLED'").arg(c.status));
     return parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND "));
+}
+
+QString categoryCondition(const ExpenseHistoryFilter &filter, const ExpenseStore::Columns &c, QVariantList &arguments)
+{
+    if (filter.category == ExpenseHistoryRules::kAllCategories)
+        return QStringLiteral("1");
+    arguments << filter.category;
+    return QStringLiteral("COALESCE(CAST(%1 AS TEXT), '') = ?").arg(c.category);
+}
+
+QString activeCondition(const ExpenseStore::Columns &c)
+{
+    return QStringLiteral("UPPER(COALESCE(CAST(%1 AS TEXT), '')) <> 'CANCELLED'").arg(c.status);
+}
+
+// Shown rows: in scope, of the category, and active unless cancelled rows
+// are shown.
+QString condition(const ExpenseHistoryFilter &filter, const ExpenseStore::Columns &c, QVariantList &arguments)
+{
+    // One statement each: the values are bound in the order the text reads.
+    QString sql = scopeCondition(filter, c, arguments);
+    sql += QStringLiteral(" AND ") + categoryCondition(filter, c, arguments);
+    if (!filter.showCancelled)
+        sql += QStringLiteral(" AND ") + activeCondition(c);
+    return sql;
 }
 
 ExpenseStore::Condition shownCondition(const ExpenseHistoryFilter &filter)
 {
     return [filter](const ExpenseStore::Columns &columns, QVariantList &arguments) {
-        return condition(filter, true, columns, arguments);
+        return condition(filter, columns, arguments);
     };
 }
 
@@ -60,7 +70,6 @@ ExpenseStore::Condition shownCondition(const ExpenseHistoryFilter &filter)
 void ExpenseHistoryStore::installFunctions() const
 {
     SqlTextFunction::installPredicate(m_database, kInDays, 3, inDays);
-    SqlTextFunction::install(m_database, kCategoryKey, categoryKeyOf);
 }
 
 Rows ExpenseHistoryStore::shownPage(const ExpenseHistoryFilter &filter, qint64 limit, qint64 offset) const
@@ -69,41 +78,46 @@ Rows ExpenseHistoryStore::shownPage(const ExpenseHistoryFilter &filter, qint64 l
     return ExpenseStore(m_database).getExpensesPage(limit, offset, shownCondition(filter));
 }
 
-qint64 ExpenseHistoryStore::shownCount(const ExpenseHistoryFilter &filter) const
-{
-    installFunctions();
-    return ExpenseStore(m_database).countExpenses(shownCondition(filter));
-}
-
 ExpenseHistoryStore::Figures ExpenseHistoryStore::figures(const ExpenseHistoryFilter &filter) const
 {
     installFunctions();
-    // One pass over every row: the category keys of all of them (any branch,
-    // period or status), the sums of the counted ones.
-    QVariantList arguments;
-    const ExpenseStore::Columns plain{QStringLiteral("expense_date"), QStringLiteral("branch"),
-                                      QStringLiteral("category"), QStringLiteral("amount"),
-                                      QStringLiteral("expense_status")};
-    const QString counted = condition(filter, false, plain, arguments);
-    const QString rows = ExpenseStore(m_database).unionOfSources(nullptr, arguments);
-    const Rows groups = m_database.rawQuery(
-        QStringLiteral("SELECT category_key, SUM(CASE WHEN counted THEN paise ELSE 0 END) AS paise, "
-                       "SUM(counted) AS counted FROM (SELECT %1(COALESCE(CAST(category AS TEXT), '')) AS "
-                       "category_key, (%2) AS counted, CAST(ROUND(COALESCE(amount, 0) * 100) AS INTEGER) AS paise "
-                       "FROM (%3)) GROUP BY category_key")
-            .arg(QLatin1String(kCategoryKey), counted, rows),
-        arguments);
+    // One pass over every row of each source, grouped by the stored
+    // category and whether the row is in scope (branch and period), active
+    // and of the chosen category; the trimmed keys and the counted and shown
+    // rows are summed here.
+    const Rows groups =
+        ExpenseStore(m_database)
+            .groupedBySource(
+                [&filter](const ExpenseStore::Columns &c, QVariantList &arguments) {
+                    QString sql = QStringLiteral("COALESCE(CAST(%1 AS TEXT), '') AS category, ").arg(c.category);
+                    sql += QStringLiteral("(%1) AS in_scope, ").arg(scopeCondition(filter, c, arguments));
+                    sql += QStringLiteral("(%1) AS in_category, ").arg(categoryCondition(filter, c, arguments));
+                    return sql + QStringLiteral("(%1) AS active, SUM(CAST(ROUND(COALESCE(%2, 0) * 100) AS INTEGER)) AS "
+                                                "paise, COUNT(*) AS entries")
+                                     .arg(activeCondition(c), c.amount);
+                },
+                [](const ExpenseStore::Columns &, QVariantList &) { return QStringLiteral("1, 2, 3, 4"); });
     Figures figures;
     QStringList keys;
     QHash<QString, qint64> paiseByKey;
     qint64 totalPaise = 0;
     for (const QVariantMap &group : groups) {
-        const QString key = group.value(QStringLiteral("category_key")).toString();
-        const qint64 paise = group.value(QStringLiteral("paise")).toLongLong();
-        keys.append(key);
-        paiseByKey.insert(key, paise);
-        totalPaise += paise;
-        figures.activeCount += group.value(QStringLiteral("counted")).toLongLong();
+        const QString key = ExpenseHistoryRules::categoryKey(group.value(QStringLiteral("category")));
+        if (!paiseByKey.contains(key)) {
+            keys.append(key);
+            paiseByKey.insert(key, 0);
+        }
+        const bool inScope = group.value(QStringLiteral("in_scope")).toBool();
+        const bool active = group.value(QStringLiteral("active")).toBool();
+        const qint64 entries = group.value(QStringLiteral("entries")).toLongLong();
+        if (inScope && active) {
+            const qint64 paise = group.value(QStringLiteral("paise")).toLongLong();
+            paiseByKey[key] += paise;
+            totalPaise += paise;
+            figures.activeCount += entries;
+        }
+        if (inScope && group.value(QStringLiteral("in_category")).toBool() && (active || filter.showCancelled))
+            figures.shownCount += entries;
     }
     figures.overallTotal = Money::fromPaise(totalPaise);
     figures.allCategories = ExpenseHistoryRules::allCategories(keys);

@@ -19,6 +19,8 @@ public:
     struct Figures {
         double overallTotal = 0;
         qint64 activeCount = 0;
+        // The shown rows (category and "Show cancelled" applied).
+        qint64 shownCount = 0;
         QStringList allCategories;
         // One entry per category of allCategories, in that order.
         QList<std::pair<QString, double>> categoryTotals;
@@ -30,9 +32,9 @@ public:
     // not cancelled unless cancelled rows are shown; in list order, shaped as
     // ExpenseStore::getExpenses shapes them. A negative limit reads all.
     Rows shownPage(const ExpenseHistoryFilter &filter, qint64 limit, qint64 offset) const;
-    qint64 shownCount(const ExpenseHistoryFilter &filter) const;
-    // Counted rows (active, branch and period only) and the category list of
-    // every row in the list.
+    // In one pass over every row: the counted rows (active, branch and
+    // period only), the number of shown rows and the category list of every
+    // row in the list.
     Figures figures(const ExpenseHistoryFilter &filter) const;
 
 private:

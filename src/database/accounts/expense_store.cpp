@@ -132,32 +132,16 @@ Rows ExpenseStore::getExpensesPage(qint64 limit, qint64 offset, const Condition 
     return result;
 }
 
-qint64 ExpenseStore::countExpenses(const Condition &where) const
+Rows ExpenseStore::groupedBySource(const Condition &select, const Condition &groupBy) const
 {
-    qint64 count = 0;
+    Rows rows;
     for (const Source &source : sources()) {
         QVariantList arguments;
-        const QString from =
-            source.from + (where ? QStringLiteral(" AND ") + where(source.columns, arguments) : QString());
-        count += m_database.scalar(QStringLiteral("SELECT COUNT(*) ") + from, arguments).toLongLong();
+        QString sql = QStringLiteral("SELECT ") + select(source.columns, arguments) + QLatin1Char(' ') + source.from;
+        sql += QStringLiteral(" GROUP BY ") + groupBy(source.columns, arguments);
+        rows += m_database.rawQuery(sql, arguments);
     }
-    return count;
-}
-
-QString ExpenseStore::unionOfSources(const Condition &where, QVariantList &arguments) const
-{
-    QStringList parts;
-    for (const Source &source : sources()) {
-        const Columns &c = source.columns;
-        QString part = QStringLiteral("SELECT %1 AS expense_date, %2 AS branch, %3 AS category, %4 AS amount, %5 AS "
-                                      "expense_status ")
-                           .arg(c.date, c.branch, c.category, c.amount, c.status) +
-                       source.from;
-        if (where)
-            part += QStringLiteral(" AND ") + where(c, arguments);
-        parts.append(part);
-    }
-    return parts.join(QStringLiteral(" UNION ALL "));
+    return rows;
 }
 
 std::optional<QVariantMap> ExpenseStore::getExpense(qint64 listId) const

@@ -40,11 +40,9 @@ public:
     Rows getExpensesPage(qint64 limit, qint64 offset) const;
     // The rows of the list that meet `where`, in list order.
     Rows getExpensesPage(qint64 limit, qint64 offset, const Condition &where) const;
-    qint64 countExpenses(const Condition &where) const;
-    // "SELECT ... UNION ALL ..." of every source's expense_date, branch,
-    // category, amount and expense_status, each source narrowed by `where`
-    // (when set), for figures summed in SQL.
-    QString unionOfSources(const Condition &where, QVariantList &arguments) const;
+    // "SELECT <select> FROM <source> GROUP BY <groupBy>" on each source in
+    // turn, for figures summed in SQL; the rows of all three.
+    Rows groupedBySource(const Condition &select, const Condition &groupBy) const;
     // One row of the list by its list id, shaped as getExpenses shapes it;
     // none when it is not (or no longer) in the list.
     std::optional<QVariantMap> getExpense(qint64 listId) const;

@@ -29,6 +29,20 @@ int digits(QByteArrayView utf8, qsizetype from, qsizetype count)
     return value;
 }
 
+// Most rows hold the stored form itself, whose day is the text when the date
+// exists: whether it does, or none for any other form (read in full).
+std::optional<bool> storedForm(QByteArrayView utf8)
+{
+    if (utf8.size() != 10 || utf8.at(4) != '-' || utf8.at(7) != '-')
+        return std::nullopt;
+    const int year = digits(utf8, 0, 4);
+    const int month = digits(utf8, 5, 2);
+    const int day = digits(utf8, 8, 2);
+    if (year <= 0 || month < 0 || day < 0)
+        return std::nullopt;
+    return QDate::isValid(year, month, day);
+}
+
 } // namespace
 
 const QStringList &ExpenseHistoryRules::expenseCategories()
@@ -65,19 +79,20 @@ std::optional<QDate> ExpenseHistoryRules::dayOf(const QVariant &value)
 
 std::optional<QByteArray> ExpenseHistoryRules::storedDay(QByteArrayView utf8)
 {
-    // Most rows hold the stored form itself: its day is the text when the
-    // date exists, so the full reading runs only for the other forms.
-    if (utf8.size() == 10 && utf8.at(4) == '-' && utf8.at(7) == '-') {
-        const int year = digits(utf8, 0, 4);
-        const int month = digits(utf8, 5, 2);
-        const int day = digits(utf8, 8, 2);
-        if (year > 0 && month >= 0 && day >= 0)
-            return QDate::isValid(year, month, day) ? std::optional(utf8.toByteArray()) : std::nullopt;
-    }
+    if (const std::optional<bool> valid = storedForm(utf8))
+        return *valid ? std::optional(utf8.toByteArray()) : std::nullopt;
     const std::optional<QDate> parsed = dayOf(QString::fromUtf8(utf8));
     if (!parsed)
         return std::nullopt;
     return parsed->toString(AppDate::kStoragePattern).toUtf8();
+}
+
+bool ExpenseHistoryRules::dayInRange(QByteArrayView stored, QByteArrayView first, QByteArrayView end)
+{
+    if (const std::optional<bool> valid = storedForm(stored))
+        return *valid && stored >= first && stored < end;
+    const std::optional<QByteArray> day = storedDay(stored);
+    return day && QByteArrayView(*day) >= first && QByteArrayView(*day) < end;
 }
 
 std::optional<std::pair<QDate, QDate>> ExpenseHistoryRules::periodDays(const ExpenseHistoryFilter &filter)

@@ -44,6 +44,8 @@ public:
     static std::optional<QDate> dayOf(const QVariant &value);
     // The same on UTF-8 text, for SQL: "yyyy-MM-dd" or none.
     static std::optional<QByteArray> storedDay(QByteArrayView utf8);
+    // The stored date's day lies in [first, end) (both "yyyy-MM-dd").
+    static bool dayInRange(QByteArrayView stored, QByteArrayView first, QByteArrayView end);
     // The days [first, end) the filter's period covers; none for "All" (every
     // row, dates that do not read included). An unknown period covers nothing.
     static std::optional<std::pair<QDate, QDate>> periodDays(const ExpenseHistoryFilter &filter);

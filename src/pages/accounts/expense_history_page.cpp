@@ -263,10 +263,8 @@ void ExpenseHistoryPage::load()
     m_filter.today = m_session.now().date();
     try {
         const ExpenseHistoryStore::Figures figures = m_store.figures(m_filter);
-        const qint64 count = m_store.shownCount(m_filter);
         if (m_live->isLatestLiveLoad(generation)) {
             m_figures = figures;
-            m_shownCount = count;
             m_loaded = true;
             m_model->reload();
         }
@@ -285,7 +283,6 @@ void ExpenseHistoryPage::refreshFigures()
     m_filter.today = m_session.now().date();
     try {
         m_figures = m_store.figures(m_filter);
-        m_shownCount = m_store.shownCount(m_filter);
     } catch (const std::exception &error) {
         ScreenFailure::show(this, QStringLiteral("Could not load expense history: "), error);
     }
@@ -345,9 +342,9 @@ void ExpenseHistoryPage::showFigures()
 {
     m_totalAmount->setText(MoneyText::rupees(m_figures.overallTotal));
     m_activeCount->setText(QString::number(m_figures.activeCount) + QStringLiteral(" active expense entries"));
-    m_count->setText(QString::number(m_shownCount) + QStringLiteral(" entries"));
-    m_list->setVisible(m_shownCount > 0);
-    m_empty->setVisible(m_shownCount == 0);
+    m_count->setText(QString::number(m_figures.shownCount) + QStringLiteral(" entries"));
+    m_list->setVisible(m_figures.shownCount > 0);
+    m_empty->setVisible(m_figures.shownCount == 0);
     m_customRow->setVisible(m_filter.period == QLatin1String("Custom"));
     m_fromButton->setText(QStringLiteral("From ") + m_filter.from.toString(AppDate::kDisplayPattern));
     m_toButton->setText(QStringLiteral("To ") + m_filter.to.toString(AppDate::kDisplayPattern));

@@ -66,7 +66,7 @@ public:
     // What the user sees.
     const ExpenseHistoryFilter &filter() const { return m_filter; }
     const ExpenseHistoryStore::Figures &figures() const { return m_figures; }
-    qint64 shownCount() const { return m_shownCount; }
+    qint64 shownCount() const { return m_figures.shownCount; }
     QString reportFilterLabel() const { return ExpenseHistoryRules::filterLabel(m_filter); }
     bool isCompact() const { return m_compact; }
 
@@ -102,7 +102,6 @@ private:
 
     ExpenseHistoryFilter m_filter;
     ExpenseHistoryStore::Figures m_figures;
-    qint64 m_shownCount = 0;
     bool m_loaded = false;
     bool m_compact = false;
 

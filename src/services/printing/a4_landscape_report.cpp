@@ -5,9 +5,13 @@
 #include "utils/erp_error.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +55,31 @@ public:
         return *m_metrics.find(static_cast<int>(std::lround(points * 2)) * 2 + (bold ? 1 : 0));
     }
     qreal lineHeight(qreal points, bool bold) { return metrics(points, bold).height() / 2; }
+    // Whether the text fits on one line of `width` points. Plain ASCII text
+    // is first bounded by the sum of its characters' advances with a margin
+    // for kerning, so most cells are never laid out to be measured.
+    bool fits(const QString &text, qreal width, qreal points, bool bold)
+    {
+        const int key = static_cast<int>(std::lround(points * 2)) * 2 + (bold ? 1 : 0);
+        QList<qreal> &table = m_ascii[key];
+        if (table.isEmpty()) {
+            const QFontMetricsF &measure = metrics(points, bold);
+            table.resize(128);
+            for (int c = 0; c < 128; ++c)
+                table[c] = measure.horizontalAdvance(QChar(c));
+        }
+        qreal bound = 0;
+        for (const QChar c : text) {
+            if (c.unicode() >= 128) {
+                bound = -1;
+                break;
+            }
+            bound += table.at(c.unicode());
+        }
+        if (bound >= 0 && bound * 1.05 + 2 <= width * 2)
+            return true;
+        return advance(text, points, bold) <= width;
+    }
     qreal advance(const QString &text, qreal points, bool bold)
     {
         return metrics(points, bold).horizontalAdvance(text) / 2;
@@ -58,7 +87,7 @@ public:
     // The height of text wrapped into `width` points.
     qreal wrappedHeight(const QString &text, qreal width, qreal points, bool bold)
     {
-        if (advance(text, points, bold) <= width)
+        if (fits(text, width, points, bold))
             return lineHeight(points, bold);
         return metrics(points, bold).boundingRect(QRectF(0, 0, width * 2, 1e6), kTextFlags, text).height() / 2;
     }
@@ -66,6 +95,7 @@ public:
 private:
     QHash<int, QFont> m_fonts;
     QHash<int, QFontMetricsF> m_metrics;
+    QHash<int, QList<qreal>> m_ascii;
 };
 
 // Draws in points on a painter already scaled to points.
@@ -84,10 +114,65 @@ public:
         m_painter.setPen(color);
         const QRectF doubled(rect.x() * 2, rect.y() * 2, rect.width() * 2, rect.height() * 2);
         // One line that fits is set at a point, without a text layout.
-        if (alignment == (Qt::AlignLeft | Qt::AlignTop) && m_fonts.advance(text, points, bold) <= rect.width()) {
+        if (alignment == (Qt::AlignLeft | Qt::AlignTop) && m_fonts.fits(text, rect.width(), points, bold)) {
             m_painter.drawText(QPointF(doubled.x(), doubled.y() + m_fonts.metrics(points, bold).ascent()), text);
         } else {
             m_painter.drawText(doubled, static_cast<int>(alignment) | kTextFlags, text);
+        }
+        m_painter.restore();
+    }
+    // The cells of one row, each on one line from its left edge (points):
+    // shaped as one text, so a row costs one layout, then each cell's glyphs
+    // are placed at its column.
+    void cells(const QList<qreal> &lefts, qreal top, const QStringList &texts, qreal points, bool bold)
+    {
+        const QString joined = texts.join(QLatin1Char(' '));
+        if (joined.trimmed().isEmpty())
+            return;
+        QTextLayout layout(joined, m_fonts.font(points, bold));
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        // The glyphs of every cell gathered into one run per font: the PDF
+        // writer's cost is per run drawn, not per glyph.
+        struct Run {
+            QRawFont font;
+            QList<quint32> glyphs;
+            QList<QPointF> positions;
+        };
+        QList<Run> merged;
+        int start = 0;
+        for (qsizetype i = 0; i < texts.size() && i < lefts.size(); ++i) {
+            const auto length = static_cast<int>(texts.at(i).size());
+            if (length > 0) {
+                const QPointF offset(lefts.at(i) * 2 - line.cursorToX(start), top * 2);
+                for (const QGlyphRun &run : layout.glyphRuns(start, length)) {
+                    auto found = std::find_if(merged.begin(), merged.end(),
+                                              [&run](const Run &m) { return m.font == run.rawFont(); });
+                    if (found == merged.end()) {
+                        merged.append({run.rawFont(), {}, {}});
+                        found = merged.end() - 1;
+                    }
+                    found->glyphs += run.glyphIndexes();
+                    for (const QPointF &position : run.positions())
+                        found->positions.append(position + offset);
+                }
+            }
+            start += length + 1;
+        }
+        m_painter.save();
+        m_painter.scale(0.5, 0.5);
+        m_painter.setPen(Qt::black);
+        for (const Run &run : std::as_const(merged)) {
+            QGlyphRun glyphs;
+            glyphs.setRawFont(run.font);
+            glyphs.setGlyphIndexes(run.glyphs);
+            glyphs.setPositions(run.positions);
+            m_painter.drawGlyphRun(QPointF(0, 0), glyphs);
         }
         m_painter.restore();
     }
@@ -132,8 +217,8 @@ qreal rowHeight(Fonts &fonts, const QList<qreal> &edges, const QStringList &cell
     return height + 2 * kCellPad;
 }
 
-void drawRow(Canvas &canvas, const QList<qreal> &edges, const QStringList &cells, qreal y, qreal height, qreal points,
-             bool heading)
+void drawRow(Canvas &canvas, Fonts &fonts, const QList<qreal> &edges, const QStringList &cells, qreal y, qreal height,
+             qreal points, bool heading)
 {
     QPainter &painter = canvas.painter();
     const QRectF frame(edges.first(), y, edges.last() - edges.first(), height);
@@ -142,9 +227,17 @@ void drawRow(Canvas &canvas, const QList<qreal> &edges, const QStringList &cells
     painter.setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 0.4));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(frame);
+    for (qsizetype i = 1; i + 1 < edges.size(); ++i)
+        painter.drawLine(QPointF(edges.at(i), y), QPointF(edges.at(i), y + height));
+    // A row of one line's height had every cell fit when it was measured.
+    if (height <= fonts.lineHeight(points, heading) + 2 * kCellPad + 0.01) {
+        QList<qreal> lefts;
+        for (qsizetype i = 0; i + 1 < edges.size(); ++i)
+            lefts.append(edges.at(i) + kCellPad);
+        canvas.cells(lefts, y + kCellPad, cells, points, heading);
+        return;
+    }
     for (qsizetype i = 0; i + 1 < edges.size(); ++i) {
-        if (i > 0)
-            painter.drawLine(QPointF(edges.at(i), y), QPointF(edges.at(i), y + height));
         const QRectF cell(edges.at(i) + kCellPad, y + kCellPad, edges.at(i + 1) - edges.at(i) - 2 * kCellPad,
                           height - 2 * kCellPad);
         canvas.text(cell, cells.value(i), points, heading);
@@ -206,9 +299,11 @@ public:
                 }
                 const QList<qreal> &edges = m_edges.value(placed.block);
                 if (placed.row < 0)
-                    drawRow(canvas, edges, titlesOf(block.columns), placed.y, placed.height, block.headingPoints, true);
+                    drawRow(canvas, m_fonts, edges, titlesOf(block.columns), placed.y, placed.height,
+                            block.headingPoints, true);
                 else
-                    drawRow(canvas, edges, block.rows.at(placed.row), placed.y, placed.height, block.cellPoints, false);
+                    drawRow(canvas, m_fonts, edges, block.rows.at(placed.row), placed.y, placed.height,
+                            block.cellPoints, false);
             }
         }
         painter.end();

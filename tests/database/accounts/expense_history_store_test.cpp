@@ -132,7 +132,6 @@ TEST_F(ExpenseHistoryStoreTest, ShownRowsAndFiguresFollowTheFilter)
         const ExpenseHistoryFilter filter = filterOf(c);
         const Rows all = store.shownPage(filter, -1, 0);
         EXPECT_EQ(ids(all), c.shown);
-        EXPECT_EQ(store.shownCount(filter), c.shown.size());
         // Pages of two walk the same rows across the three sources.
         Rows paged;
         for (qint64 offset = 0; offset < c.shown.size() + 2; offset += 2)
@@ -141,6 +140,7 @@ TEST_F(ExpenseHistoryStoreTest, ShownRowsAndFiguresFollowTheFilter)
         const ExpenseHistoryStore::Figures figures = store.figures(filter);
         EXPECT_NEAR(figures.overallTotal, c.total, 0.001);
         EXPECT_EQ(figures.activeCount, c.counted);
+        EXPECT_EQ(figures.shownCount, c.shown.size());
     }
 }
 

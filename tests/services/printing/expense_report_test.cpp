@@ -122,7 +122,8 @@ TEST(ExpenseReportTest, PdfRepeatsTheHeaderAndNumbersEveryPageOfALongHistory)
         EXPECT_TRUE(text.contains(QStringLiteral("Brivane Zuri Stores - EXPENSE REPORT")));
         EXPECT_TRUE(text.contains(QStringLiteral("From 05-03-2026 to 10-03-2026")));
         EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)));
-        EXPECT_TRUE(text.contains(QStringLiteral("Date Category Description Amount Mode Branch Reference Status")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Date Category Description Amount Mode Branch Reference Status")))
+            << text.left(600).toStdString();
         all += text;
     }
     EXPECT_TRUE(all.contains(QStringLiteral("Total Expense Rs 7210.00 7 active entries")));
