@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite/database.h"
+#include "database/sqlite/sql_executor.h"
 #include "models/accounts/expense_history_rules.h"
 
 #include <QList>
@@ -27,6 +28,11 @@ public:
     };
 
     explicit ExpenseHistoryStore(Database &database) : m_database(database) {}
+
+    // The index the figures read instead of the whole expense rows, on a
+    // table that has every column of it (an older layout gets it once its
+    // columns are there); idempotent.
+    static void ensureIndexes(SqlExecutor &db);
 
     // Shown rows: the branch, category and period tests pass, and the row is
     // not cancelled unless cancelled rows are shown; in list order, shaped as

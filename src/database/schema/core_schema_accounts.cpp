@@ -27,9 +27,6 @@ void CoreSchema::createAccountsTables(SqlExecutor &db)
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_expenses_date ON expenses(expense_date)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_expenses_branch ON expenses(branch)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_expenses_status ON expenses(expense_status)"));
-    // The expense history's figures read only these columns.
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_expenses_history "
-                              "ON expenses(category, branch, expense_date, expense_status, amount)"));
 
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS account_opening_balances ("
                               "branch TEXT PRIMARY KEY, "

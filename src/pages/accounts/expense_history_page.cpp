@@ -214,7 +214,7 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMinimumHeight(kListMinimumHeight);
-    m_list->setStyleSheet(ThemePalette::cardStyle(m_list->objectName()));
+    m_list->setFrameShape(QFrame::NoFrame);
     column->addWidget(m_list, 1);
     m_empty = new QLabel(QStringLiteral("No expense history for this filter."), content);
     m_empty->setObjectName(QStringLiteral("expense-history-empty"));

@@ -175,6 +175,21 @@ TEST_F(ExpenseHistoryStoreTest, CategoryTotalsKeyTheTrimmedTextAndListEveryCateg
     EXPECT_NEAR(totals.value(QStringLiteral("Petrol")), 60, 0.001);
 }
 
+TEST_F(ExpenseHistoryStoreTest, TheFiguresReadTheNarrowIndexOfTheOpenFile)
+{
+    // The open pass laid it on the program's file.
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_expenses_history'")).toInt(),
+        1);
+    const Rows plan = db->rawQuery(QStringLiteral(
+        "EXPLAIN QUERY PLAN SELECT category, branch, expense_date, expense_status, SUM(amount) FROM expenses "
+        "GROUP BY 1, 2, 3, 4"));
+    QString steps;
+    for (const QVariantMap &step : plan)
+        steps += step.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
+    EXPECT_TRUE(steps.contains(QStringLiteral("COVERING INDEX idx_expenses_history"))) << steps.toStdString();
+}
+
 TEST_F(ExpenseHistoryStoreTest, ShownRowsKeepTheListShape)
 {
     ExpenseHistoryFilter filter;
