@@ -7,7 +7,10 @@
 #include "widgets/paged_table_model.h"
 #include "widgets/theme_palette.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace erp {
 
@@ -79,7 +82,10 @@ void ExpenseHistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewI
     const bool cancelled = Rules::isCancelled(row);
     const int pad = ThemePalette::kSpaceMedium;
     const int line = option.fontMetrics.lineSpacing();
-    const QRect tile = option.rect.adjusted(0, 0, 0, -kSeparator);
+    QRect tile = option.rect.adjusted(0, 0, 0, -kSeparator);
+    // The view may lay its rows wider than what shows beside its scroll bar.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        tile.setRight(std::min(tile.right(), view->viewport()->width() - 1));
     const QColor grey = ThemePalette::color(ThemeColor::TextMuted);
 
     painter->save();
