@@ -1,9 +1,10 @@
-// The back office at the end of the day: customers, purchases, accounts, the
-// month's money requirement and leads, each opened from the sidebar over the
-// day's records.
+// The back office at the end of the day: customers, purchases, accounts (an
+// expense and the expense history), the month's money requirement and leads,
+// each opened from the sidebar over the day's records.
 #include "scenario/shop_day.h"
 
 #include "pages/accounts/accounts_dashboard_page.h"
+#include "pages/accounts/expense_history_page.h"
 #include "pages/accounts/monthly_requirement_page.h"
 #include "pages/crm/crm_lead_form_dialog.h"
 #include "pages/crm/crm_lead_list_model.h"
@@ -88,6 +89,24 @@ void ShopDay::backOfficeOfTheDay()
     }));
     // The counter's cash and the day's receipts reached the cash card.
     EXPECT_NE(accounts->cardAmount(QStringLiteral("Cash In")), QStringLiteral("₹0.00"));
+
+    // The day's tea, then the month's expense history over it.
+    click(accounts, QStringLiteral("NEW EXPENSE"));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("expenseEntryPage")); }));
+    typeInto(child<QLineEdit>(current(), QStringLiteral("expense-description")), QStringLiteral("Tea for the shop"));
+    typeInto(child<QLineEdit>(current(), QStringLiteral("expense-amount")), QStringLiteral("120.50"));
+    click(current(), QStringLiteral("SAVE EXPENSE"));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("accountsDashboardPage")); }));
+    click(current(), QStringLiteral("EXPENSE HISTORY"));
+    ExpenseHistoryPage *history = nullptr;
+    ASSERT_TRUE(waitUntil([this, &history] {
+        history = qobject_cast<ExpenseHistoryPage *>(current());
+        return history && history->shownCount() > 0;
+    }));
+    EXPECT_EQ(history->shownCount(), count(QStringLiteral("SELECT COUNT(*) FROM expenses")));
+    EXPECT_EQ(
+        child<QLabel>(history, QStringLiteral("expense-history-total"))->text(),
+        QStringLiteral("₹%1").arg(scalar(QStringLiteral("SELECT SUM(amount) FROM expenses")).toDouble(), 0, 'f', 2));
 
     SHOP_STEP(openWorkspace(QStringLiteral("monthly_requirement")));
     MonthlyRequirementPage *requirement = nullptr;

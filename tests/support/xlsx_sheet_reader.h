@@ -9,8 +9,8 @@
 namespace erp::test {
 
 // Reads a written .xlsx back as a spreadsheet program would: the sheet
-// names, and each cell of the first sheet with its kind (number, text) and
-// whether it holds a formula.
+// names, and each cell of one sheet (the first unless told) with its kind
+// (number, text) and whether it holds a formula.
 class XlsxSheetReader {
 public:
     struct Cell {
@@ -19,7 +19,7 @@ public:
         QString text;
     };
 
-    explicit XlsxSheetReader(const QString &path) : m_path(path)
+    explicit XlsxSheetReader(const QString &path, int sheet = 1) : m_path(path), m_sheet(sheet)
     {
         QXmlStreamReader workbook(part(QStringLiteral("xl/workbook.xml")));
         while (!workbook.atEnd()) {
@@ -32,7 +32,7 @@ public:
     }
 
     const QStringList &sheetNames() const { return m_sheets; }
-    // Rows of the first sheet, by row number from 1; columns from 0.
+    // Rows of the sheet, by row number from 1; columns from 0.
     const QMap<int, QMap<int, Cell>> &rows() const { return m_rows; }
     Cell cell(int row, int column) const { return m_rows.value(row).value(column); }
 
@@ -77,7 +77,7 @@ private:
 
     void readCells()
     {
-        QXmlStreamReader xml(part(QStringLiteral("xl/worksheets/sheet1.xml")));
+        QXmlStreamReader xml(part(QStringLiteral("xl/worksheets/sheet%1.xml").arg(m_sheet)));
         int row = 0;
         int column = 0;
         QString type;
@@ -105,6 +105,7 @@ private:
     }
 
     QString m_path;
+    int m_sheet = 1;
     QStringList m_sheets;
     QStringList m_shared;
     QMap<int, QMap<int, Cell>> m_rows;

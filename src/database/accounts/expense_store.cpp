@@ -32,13 +32,10 @@ bool isEsavaiId(qint64 id)
     return id <= -ExpenseStore::kEsavaiOffset && id > -ExpenseStore::kSiteFundOffset;
 }
 
-const QString kOwnSql = QStringLiteral("SELECT * FROM expenses ORDER BY expense_date DESC, id DESC");
-const QString kEsavaiSql = QStringLiteral("SELECT * FROM esavai_expenses ORDER BY rowid");
 const QString kSiteFundFrom =
     QStringLiteral("FROM staff_site_fund_expenses e JOIN staff_site_funds f ON f.id = e.site_fund_id "
                    "WHERE COALESCE(e.entry_type, 'EXPENSE') = 'EXPENSE' AND COALESCE(e.entry_status, 'ACTIVE') = "
                    "'ACTIVE' AND COALESCE(f.fund_status, 'OPEN') <> 'CANCELLED'");
-const QString kSiteFundSql = QStringLiteral("SELECT e.*, f.branch ") + kSiteFundFrom + QStringLiteral(" ORDER BY e.id");
 
 QVariantMap esavaiRow(QVariantMap row)
 {
@@ -77,30 +74,74 @@ Rows ExpenseStore::getExpenses() const
 
 Rows ExpenseStore::getExpensesPage(qint64 limit, qint64 offset) const
 {
+    return getExpensesPage(limit, offset, nullptr);
+}
+
+QList<ExpenseStore::Source> ExpenseStore::sources() const
+{
+    QList<Source> list;
+    list.append({QStringLiteral("SELECT *"),
+                 QStringLiteral("FROM expenses WHERE 1"),
+                 QStringLiteral("ORDER BY expense_date DESC, id DESC"),
+                 {QStringLiteral("expense_date"), QStringLiteral("branch"), QStringLiteral("category"),
+                  QStringLiteral("amount"), QStringLiteral("expense_status")},
+                 nullptr});
+    if (m_database.tableExists(kEsavaiExpenses)) {
+        list.append({QStringLiteral("SELECT *"),
+                     QStringLiteral("FROM esavai_expenses WHERE 1"),
+                     QStringLiteral("ORDER BY rowid"),
+                     {QStringLiteral("expense_date"), QStringLiteral("branch"), QStringLiteral("category"),
+                      QStringLiteral("amount"), QStringLiteral("expense_status")},
+                     &esavaiRow});
+    }
+    list.append({QStringLiteral("SELECT e.*, f.branch"),
+                 kSiteFundFrom,
+                 QStringLiteral("ORDER BY e.id"),
+                 {QStringLiteral("e.expense_date"), QStringLiteral("f.branch"), QStringLiteral("e.category"),
+                  QStringLiteral("e.amount"), QStringLiteral("'ACTIVE'")},
+                 &siteFundRow});
+    return list;
+}
+
+Rows ExpenseStore::getExpensesPage(qint64 limit, qint64 offset, const Condition &where) const
+{
     // Walks the three sources in list order; a negative limit reads all.
     Rows result;
     qint64 skip = std::max<qint64>(offset, 0);
-    const auto take = [&](const QString &sql, const QString &countSql, QVariantMap (*shape)(QVariantMap)) {
+    for (const Source &source : sources()) {
         if (limit >= 0 && result.size() >= limit)
-            return;
+            break;
+        QVariantList arguments;
+        const QString from =
+            source.from + (where ? QStringLiteral(" AND ") + where(source.columns, arguments) : QString());
         if (skip > 0) {
-            const qint64 count = m_database.scalar(countSql).toLongLong();
+            const qint64 count = m_database.scalar(QStringLiteral("SELECT COUNT(*) ") + from, arguments).toLongLong();
             if (skip >= count) {
                 skip -= count;
-                return;
+                continue;
             }
         }
         const qint64 wanted = limit < 0 ? -1 : limit - result.size();
-        const Rows rows = m_database.rawQuery(sql + QStringLiteral(" LIMIT ? OFFSET ?"), {wanted, skip});
+        const Rows rows = m_database.rawQuery(source.select + QLatin1Char(' ') + from + QLatin1Char(' ') +
+                                                  source.order + QStringLiteral(" LIMIT ? OFFSET ?"),
+                                              arguments + QVariantList{wanted, skip});
         skip = 0;
         for (const QVariantMap &row : rows)
-            result.append(shape ? shape(row) : row);
-    };
-    take(kOwnSql, QStringLiteral("SELECT COUNT(*) FROM expenses"), nullptr);
-    if (m_database.tableExists(kEsavaiExpenses))
-        take(kEsavaiSql, QStringLiteral("SELECT COUNT(*) FROM esavai_expenses"), &esavaiRow);
-    take(kSiteFundSql, QStringLiteral("SELECT COUNT(*) ") + kSiteFundFrom, &siteFundRow);
+            result.append(source.shape ? source.shape(row) : row);
+    }
     return result;
+}
+
+Rows ExpenseStore::groupedBySource(const Condition &select, const Condition &groupBy) const
+{
+    Rows rows;
+    for (const Source &source : sources()) {
+        QVariantList arguments;
+        QString sql = QStringLiteral("SELECT ") + select(source.columns, arguments) + QLatin1Char(' ') + source.from;
+        sql += QStringLiteral(" GROUP BY ") + groupBy(source.columns, arguments);
+        rows += m_database.rawQuery(sql, arguments);
+    }
+    return rows;
 }
 
 std::optional<QVariantMap> ExpenseStore::getExpense(qint64 listId) const

@@ -4,6 +4,7 @@
 
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace erp {
@@ -18,6 +19,18 @@ public:
     static constexpr qint64 kEsavaiOffset = 1000000000;
     static constexpr qint64 kSiteFundOffset = 2000000000;
 
+    // The expressions of one source's date, branch, category, amount and
+    // status columns, so one condition reads every source alike.
+    struct Columns {
+        QString date;
+        QString branch;
+        QString category;
+        QString amount;
+        QString status;
+    };
+    // An SQL condition over a source's columns; appends its bound values.
+    using Condition = std::function<QString(const Columns &, QVariantList &arguments)>;
+
     explicit ExpenseStore(Database &database) : m_database(database) {}
 
     // Ordinary expenses newest first, then E-Sevai expenses (when that table
@@ -25,6 +38,11 @@ public:
     Rows getExpenses() const;
     // One page of the same list in the same order, read in SQL.
     Rows getExpensesPage(qint64 limit, qint64 offset) const;
+    // The rows of the list that meet `where`, in list order.
+    Rows getExpensesPage(qint64 limit, qint64 offset, const Condition &where) const;
+    // "SELECT <select> FROM <source> GROUP BY <groupBy>" on each source in
+    // turn, for figures summed in SQL; the rows of all three.
+    Rows groupedBySource(const Condition &select, const Condition &groupBy) const;
     // One row of the list by its list id, shaped as getExpenses shapes it;
     // none when it is not (or no longer) in the list.
     std::optional<QVariantMap> getExpense(qint64 listId) const;
@@ -41,6 +59,16 @@ public:
     int deleteDeveloperExpense(qint64 id);
 
 private:
+    struct Source {
+        QString select;
+        // "FROM ... WHERE ...", so further conditions join with AND.
+        QString from;
+        QString order;
+        Columns columns;
+        QVariantMap (*shape)(QVariantMap);
+    };
+    QList<Source> sources() const;
+
     Database &m_database;
 };
 

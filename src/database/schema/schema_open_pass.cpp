@@ -1,5 +1,6 @@
 #include "database/schema/schema_open_pass.h"
 
+#include "database/accounts/expense_history_store.h"
 #include "database/crm/after_service_store.h"
 #include "database/crm/crm_lead_store.h"
 #include "database/customers/customer_entry_store.h"
@@ -103,6 +104,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     BillSearchIndex::ensureSchema(db);
     AfterServiceStore::ensureIndexes(db);
     CrmLeadStore::ensureIndexes(db);
+    ExpenseHistoryStore::ensureIndexes(db);
     // The internal module tables, then the E-Sevai download map over them.
     EsavaiDownloadStore::ensureSchema(db);
     // The outbox triggers go on every entity table, so all exist by now.

@@ -4,6 +4,7 @@
 #include "database/accounts/expense_store.h"
 #include "pages/accounts/account_journal_page.h"
 #include "pages/accounts/expense_entry_page.h"
+#include "pages/accounts/expense_history_page.h"
 #include "pages/accounts/movement_tile_delegate.h"
 #include "pages/accounts/opening_balance_dialog.h"
 #include "pages/dashboard/navigation_registry.h"
@@ -485,7 +486,7 @@ void AccountsDashboardPage::newJournal()
 void AccountsDashboardPage::expenseHistory()
 {
     open(
-        new WorkspacePlaceholderPage(QStringLiteral("Expense History")), [this] { load(); }, true);
+        new ExpenseHistoryPage(m_session, m_database, m_session.syncController()), [this] { load(); }, true);
 }
 
 void AccountsDashboardPage::editExpense(int row)

@@ -1,6 +1,7 @@
 #include "pages/accounts/expense_entry_page.h"
 
 #include "database/accounts/expense_store.h"
+#include "models/accounts/expense_history_rules.h"
 #include "models/accounts/monthly_requirement_expense_rules.h"
 #include "pages/accounts/account_form_parts.h"
 #include "services/session/session_context.h"
@@ -56,19 +57,7 @@ QString saveLabel(bool editing)
 
 const QStringList &ExpenseEntryPage::expenseCategories()
 {
-    static const QStringList list = {QStringLiteral("Rent"),
-                                     QStringLiteral("Salary"),
-                                     QStringLiteral("EB / Electricity"),
-                                     QStringLiteral("Mobile Bill"),
-                                     QStringLiteral("Internet"),
-                                     QStringLiteral("Petrol"),
-                                     QStringLiteral("Travel"),
-                                     QStringLiteral("Purchase"),
-                                     QStringLiteral("Food"),
-                                     QStringLiteral("Office Expense"),
-                                     QStringLiteral("Repair / Maintenance"),
-                                     QStringLiteral("Other")};
-    return list;
+    return ExpenseHistoryRules::expenseCategories();
 }
 
 const QStringList &ExpenseEntryPage::paymentModes()

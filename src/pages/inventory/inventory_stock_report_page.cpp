@@ -181,8 +181,8 @@ QByteArray InventoryStockReportPage::buildPdf() const
 void InventoryStockReportPage::printPdf()
 {
     try {
-        const LandscapeReport report = StockReportPdf::report(pdfContent());
-        const QByteArray pdf = LandscapeReportPdf::write(report);
+        const A4LandscapeReport::Document report = StockReportPdf::report(pdfContent());
+        const QByteArray pdf = A4LandscapeReport::pdf(report);
         std::unique_ptr<SystemPrintDialogService> system;
         PrintDialogService *dialog = m_printDialog;
         if (!dialog) {
@@ -192,7 +192,7 @@ void InventoryStockReportPage::printPdf()
         // The job keeps the bridge's default name; the pages are not laid
         // out again for the chosen paper.
         dialog->printDocument(QString(), pdf,
-                              [&report](QPagedPaintDevice &device) { LandscapeReportPdf::render(report, device); });
+                              [&report](QPagedPaintDevice &device) { A4LandscapeReport::render(device, report); });
     } catch (const std::exception &error) {
         ScreenFailure::show(this, QStringLiteral("Error printing stock report PDF: "), error);
     }

@@ -1,186 +1,546 @@
 #include "services/printing/a4_landscape_report.h"
 
+#include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
+#include "utils/erp_error.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace erp {
 
 namespace {
 
-// A4 landscape in points, and 2 cm.
 constexpr qreal kPageWidth = 841.89;
 constexpr qreal kPageHeight = 595.28;
-constexpr qreal kMargin = 56.69;
 constexpr qreal kCellPad = 3;
-constexpr int kTitlePoints = 18;
-constexpr int kSubtitlePoints = 10;
-constexpr int kTablePoints = 8;
-constexpr qreal kFooterHeight = 16;
+constexpr qreal kStripPad = 6;
+constexpr qreal kBoxWidth = 115;
+constexpr qreal kBoxPad = 7;
+constexpr qreal kBoxGap = 8;
+constexpr qreal kFooterGap = 6;
+constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
-struct Layout {
-    QList<qreal> x;
-    QList<qreal> width;
+using Kind = A4LandscapeReport::Block::Kind;
+
+// Fonts come in whole pixel sizes, so text is set at twice its point size on
+// a painter scaled by one half: 6.5-point cells keep their size. Everything
+// is measured in points.
+class Fonts {
+public:
+    const QFont &font(qreal points, bool bold)
+    {
+        const int pixels = static_cast<int>(std::lround(points * 2));
+        const int key = pixels * 2 + (bold ? 1 : 0);
+        auto found = m_fonts.find(key);
+        if (found == m_fonts.end()) {
+            found = m_fonts.insert(key, PdfFonts::font(pixels, bold));
+            m_metrics.insert(key, QFontMetricsF(*found));
+        }
+        return *found;
+    }
+    const QFontMetricsF &metrics(qreal points, bool bold)
+    {
+        font(points, bold);
+        return *m_metrics.find(static_cast<int>(std::lround(points * 2)) * 2 + (bold ? 1 : 0));
+    }
+    qreal lineHeight(qreal points, bool bold) { return metrics(points, bold).height() / 2; }
+    // Whether the text fits on one line of `width` points. Plain ASCII text
+    // is first bounded by the sum of its characters' advances with a margin
+    // for kerning, so most cells are never laid out to be measured.
+    bool fits(const QString &text, qreal width, qreal points, bool bold)
+    {
+        const int key = static_cast<int>(std::lround(points * 2)) * 2 + (bold ? 1 : 0);
+        QList<qreal> &table = m_ascii[key];
+        if (table.isEmpty()) {
+            const QFontMetricsF &measure = metrics(points, bold);
+            table.resize(128);
+            for (int c = 0; c < 128; ++c)
+                table[c] = measure.horizontalAdvance(QChar(c));
+        }
+        qreal bound = 0;
+        for (const QChar c : text) {
+            if (c.unicode() >= 128) {
+                bound = -1;
+                break;
+            }
+            bound += table.at(c.unicode());
+        }
+        if (bound >= 0 && bound * 1.05 + 2 <= width * 2)
+            return true;
+        return advance(text, points, bold) <= width;
+    }
+    qreal advance(const QString &text, qreal points, bool bold)
+    {
+        return metrics(points, bold).horizontalAdvance(text) / 2;
+    }
+    // The height of text wrapped into `width` points.
+    qreal wrappedHeight(const QString &text, qreal width, qreal points, bool bold)
+    {
+        if (fits(text, width, points, bold))
+            return lineHeight(points, bold);
+        return metrics(points, bold).boundingRect(QRectF(0, 0, width * 2, 1e6), kTextFlags, text).height() / 2;
+    }
+
+private:
+    QHash<int, QFont> m_fonts;
+    QHash<int, QFontMetricsF> m_metrics;
+    QHash<int, QList<qreal>> m_ascii;
 };
 
-Layout columnsOf(const A4LandscapeReport::Table &table)
-{
-    const qsizetype count = table.headers.size();
-    QList<double> weights = table.widths;
-    weights.resize(count, 1.0);
-    const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
-    Layout layout;
-    qreal x = kMargin;
-    for (qsizetype i = 0; i < count; ++i) {
-        const qreal w = (kPageWidth - 2 * kMargin) * (total > 0 ? weights.at(i) / total : 1.0 / count);
-        layout.x.append(x);
-        layout.width.append(w);
-        x += w;
+// Draws in points on a painter already scaled to points.
+class Canvas {
+public:
+    Canvas(QPainter &painter, Fonts &fonts) : m_painter(painter), m_fonts(fonts) {}
+
+    void text(const QRectF &rect, const QString &text, qreal points, bool bold,
+              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop, const QColor &color = Qt::black)
+    {
+        if (text.isEmpty())
+            return;
+        m_painter.save();
+        m_painter.scale(0.5, 0.5);
+        m_painter.setFont(m_fonts.font(points, bold));
+        m_painter.setPen(color);
+        const QRectF doubled(rect.x() * 2, rect.y() * 2, rect.width() * 2, rect.height() * 2);
+        // One line that fits is set at a point, without a text layout.
+        if (alignment == (Qt::AlignLeft | Qt::AlignTop) && m_fonts.fits(text, rect.width(), points, bold)) {
+            m_painter.drawText(QPointF(doubled.x(), doubled.y() + m_fonts.metrics(points, bold).ascent()), text);
+        } else {
+            m_painter.drawText(doubled, static_cast<int>(alignment) | kTextFlags, text);
+        }
+        m_painter.restore();
     }
-    return layout;
+    // The cells of one row, each on one line from its left edge (points):
+    // shaped as one text, so a row costs one layout, then each cell's glyphs
+    // are placed at its column.
+    void cells(const QList<qreal> &lefts, qreal top, const QStringList &texts, qreal points, bool bold)
+    {
+        const QString joined = texts.join(QLatin1Char(' '));
+        if (joined.trimmed().isEmpty())
+            return;
+        QTextLayout layout(joined, m_fonts.font(points, bold));
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        // The glyphs of every cell gathered into one run per font: the PDF
+        // writer's cost is per run drawn, not per glyph.
+        struct Run {
+            QRawFont font;
+            QList<quint32> glyphs;
+            QList<QPointF> positions;
+        };
+        QList<Run> merged;
+        int start = 0;
+        for (qsizetype i = 0; i < texts.size() && i < lefts.size(); ++i) {
+            const auto length = static_cast<int>(texts.at(i).size());
+            if (length > 0) {
+                const QPointF offset(lefts.at(i) * 2 - line.cursorToX(start), top * 2);
+                for (const QGlyphRun &run : layout.glyphRuns(start, length)) {
+                    auto found = std::find_if(merged.begin(), merged.end(),
+                                              [&run](const Run &m) { return m.font == run.rawFont(); });
+                    if (found == merged.end()) {
+                        merged.append({run.rawFont(), {}, {}});
+                        found = merged.end() - 1;
+                    }
+                    found->glyphs += run.glyphIndexes();
+                    for (const QPointF &position : run.positions())
+                        found->positions.append(position + offset);
+                }
+            }
+            start += length + 1;
+        }
+        m_painter.save();
+        m_painter.scale(0.5, 0.5);
+        m_painter.setPen(Qt::black);
+        for (const Run &run : std::as_const(merged)) {
+            QGlyphRun glyphs;
+            glyphs.setRawFont(run.font);
+            glyphs.setGlyphIndexes(run.glyphs);
+            glyphs.setPositions(run.positions);
+            m_painter.drawGlyphRun(QPointF(0, 0), glyphs);
+        }
+        m_painter.restore();
+    }
+    QPainter &painter() { return m_painter; }
+
+private:
+    QPainter &m_painter;
+    Fonts &m_fonts;
+};
+
+struct Geometry {
+    qreal left = 0;
+    qreal width = 0;
+    QList<qreal> edges(const QList<A4LandscapeReport::Column> &columns) const
+    {
+        const double total = std::accumulate(columns.begin(), columns.end(), 0.0,
+                                             [](double sum, const auto &column) { return sum + column.weight; });
+        QList<qreal> list{left};
+        for (const auto &column : columns) {
+            const double share = total > 0 ? column.weight / total : 1.0 / static_cast<double>(columns.size());
+            list.append(list.last() + width * share);
+        }
+        return list;
+    }
+};
+
+QStringList titlesOf(const QList<A4LandscapeReport::Column> &columns)
+{
+    QStringList titles;
+    for (const auto &column : columns)
+        titles.append(column.title);
+    return titles;
 }
 
-// Height of one row: one line unless a cell is wider than its column.
-qreal rowHeight(const QFontMetricsF &metrics, const Layout &layout, const QStringList &cells)
+qreal rowHeight(Fonts &fonts, const QList<qreal> &edges, const QStringList &cells, qreal points, bool bold)
 {
-    qreal height = metrics.height();
-    for (qsizetype i = 0; i < cells.size() && i < layout.width.size(); ++i) {
-        const qreal room = layout.width.at(i) - 2 * kCellPad;
-        if (metrics.horizontalAdvance(cells.at(i)) <= room)
-            continue;
-        const QRectF needed =
-            metrics.boundingRect(QRectF(0, 0, room, 10000), Qt::TextWordWrap | Qt::TextWrapAnywhere, cells.at(i));
-        height = std::max(height, needed.height());
+    qreal height = fonts.lineHeight(points, bold);
+    for (qsizetype i = 0; i < cells.size() && i + 1 < edges.size(); ++i) {
+        const qreal room = edges.at(i + 1) - edges.at(i) - 2 * kCellPad;
+        height = std::max(height, fonts.wrappedHeight(cells.at(i), room, points, bold));
     }
     return height + 2 * kCellPad;
 }
 
-void drawRow(QPainter &painter, const QFontMetricsF &metrics, const Layout &layout, const QStringList &cells, qreal y,
-             qreal height, bool heading)
+void drawRow(Canvas &canvas, Fonts &fonts, const QList<qreal> &edges, const QStringList &cells, qreal y, qreal height,
+             qreal points, bool heading)
 {
+    QPainter &painter = canvas.painter();
+    const QRectF frame(edges.first(), y, edges.last() - edges.first(), height);
     if (heading)
-        painter.fillRect(QRectF(kMargin, y, kPageWidth - 2 * kMargin, height), QColor(0xE0, 0xE0, 0xE0));
-    painter.setPen(QColor(0x9E, 0x9E, 0x9E));
-    painter.drawLine(QPointF(kMargin, y + height), QPointF(kPageWidth - kMargin, y + height));
-    painter.setPen(Qt::black);
+        painter.fillRect(frame, QColor(0xE0, 0xE0, 0xE0));
+    painter.setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 0.4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame);
+    for (qsizetype i = 1; i + 1 < edges.size(); ++i)
+        painter.drawLine(QPointF(edges.at(i), y), QPointF(edges.at(i), y + height));
     // A row of one line's height had every cell fit when it was measured.
-    const bool oneLine = height <= metrics.height() + 2 * kCellPad;
-    for (qsizetype i = 0; i < cells.size() && i < layout.width.size(); ++i) {
-        const QString &text = cells.at(i);
-        if (text.isEmpty())
-            continue;
-        const qreal room = layout.width.at(i) - 2 * kCellPad;
-        // Most cells fit on one line: drawn at a point, without a text layout.
-        if (oneLine || metrics.horizontalAdvance(text) <= room) {
-            painter.drawText(QPointF(layout.x.at(i) + kCellPad, y + kCellPad + metrics.ascent()), text);
-            continue;
-        }
-        const QRectF cell(layout.x.at(i) + kCellPad, y + kCellPad, room, height - 2 * kCellPad);
-        painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    if (height <= fonts.lineHeight(points, heading) + 2 * kCellPad + 0.01) {
+        QList<qreal> lefts;
+        for (qsizetype i = 0; i + 1 < edges.size(); ++i)
+            lefts.append(edges.at(i) + kCellPad);
+        canvas.cells(lefts, y + kCellPad, cells, points, heading);
+        return;
+    }
+    for (qsizetype i = 0; i + 1 < edges.size(); ++i) {
+        const QRectF cell(edges.at(i) + kCellPad, y + kCellPad, edges.at(i + 1) - edges.at(i) - 2 * kCellPad,
+                          height - 2 * kCellPad);
+        canvas.text(cell, cells.value(i), points, heading);
     }
 }
 
-// The rows of each page, as [first, end) pairs.
-QList<std::pair<qsizetype, qsizetype>> paginate(const QList<qreal> &heights, qreal headingHeight, qreal firstTop,
-                                                qreal bottom)
-{
-    QList<std::pair<qsizetype, qsizetype>> pages;
-    qsizetype first = 0;
-    qreal y = firstTop + headingHeight;
-    for (qsizetype i = 0; i < heights.size(); ++i) {
-        // A row taller than a page still goes on a page of its own.
-        if (y + heights.at(i) > bottom && i > first) {
-            pages.append({first, i});
-            first = i;
-            y = kMargin + headingHeight;
-        }
-        y += heights.at(i);
+// One thing placed on a page: a block, or a row of a table block (row -1
+// is the table's heading row).
+struct Placed {
+    qsizetype block = 0;
+    qsizetype row = -1;
+    qreal y = 0;
+    qreal height = 0;
+};
+
+class Flow {
+public:
+    explicit Flow(const A4LandscapeReport::Document &document) : m_document(document)
+    {
+        m_geometry = {document.margin, kPageWidth - 2 * document.margin};
+        m_top = document.margin;
+        for (const auto &block : document.header)
+            m_top += blockHeight(block);
+        m_bottom = kPageHeight - document.margin -
+                   (document.pageNumbers ? m_fonts.lineHeight(document.footerPoints, false) + kFooterGap : 0);
+        layOut();
     }
-    pages.append({first, heights.size()});
-    return pages;
+
+    int pages() const { return static_cast<int>(m_pages.size()); }
+
+    void render(QPagedPaintDevice &device)
+    {
+        QPainter painter;
+        if (!painter.begin(&device))
+            throw GeneralError(QStringLiteral("Could not start drawing the report"));
+        const qreal scale = std::min(device.width() / kPageWidth, device.height() / kPageHeight);
+        painter.scale(scale, scale);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Canvas canvas(painter, m_fonts);
+        for (qsizetype page = 0; page < m_pages.size(); ++page) {
+            if (page > 0)
+                device.newPage();
+            qreal y = m_document.margin;
+            for (const auto &block : m_document.header) {
+                drawBlock(canvas, block, y);
+                y += blockHeight(block);
+            }
+            if (m_document.pageNumbers) {
+                const qreal height = m_fonts.lineHeight(m_document.footerPoints, false);
+                canvas.text(QRectF(m_geometry.left, kPageHeight - m_document.margin - height, m_geometry.width, height),
+                            QStringLiteral("Page %1 of %2").arg(page + 1).arg(m_pages.size()), m_document.footerPoints,
+                            false, Qt::AlignRight | Qt::AlignTop);
+            }
+            for (const Placed &placed : m_pages.at(page)) {
+                const auto &block = m_document.body.at(placed.block);
+                if (block.kind != Kind::Grid) {
+                    drawBlock(canvas, block, placed.y);
+                    continue;
+                }
+                const QList<qreal> &edges = m_edges.value(placed.block);
+                if (placed.row < 0)
+                    drawRow(canvas, m_fonts, edges, titlesOf(block.columns), placed.y, placed.height,
+                            block.headingPoints, true);
+                else
+                    drawRow(canvas, m_fonts, edges, block.rows.at(placed.row), placed.y, placed.height,
+                            block.cellPoints, false);
+            }
+        }
+        painter.end();
+    }
+
+private:
+    qreal boxHeight() { return 2 * kBoxPad + m_fonts.lineHeight(7, false) + 2 + m_fonts.lineHeight(9, true); }
+
+    qreal blockHeight(const A4LandscapeReport::Block &block)
+    {
+        switch (block.kind) {
+        case Kind::Space:
+            return block.height;
+        case Kind::Line: {
+            const auto &text = block.texts.value(0);
+            return m_fonts.wrappedHeight(text.text, m_geometry.width, text.points, text.bold);
+        }
+        case Kind::Strip: {
+            qreal height = 0;
+            for (const auto &text : block.texts)
+                height = std::max(height, m_fonts.lineHeight(text.points, text.bold));
+            return height + 2 * kStripPad;
+        }
+        case Kind::Boxes: {
+            const int perRow = std::max(1, static_cast<int>((m_geometry.width + kBoxGap) / (kBoxWidth + kBoxGap)));
+            const auto rows = (block.boxes.size() + perRow - 1) / perRow;
+            return static_cast<qreal>(rows) * boxHeight() +
+                   static_cast<qreal>(std::max<qsizetype>(0, rows - 1)) * kBoxGap;
+        }
+        case Kind::Grid:
+            break;
+        }
+        return 0;
+    }
+
+    void drawBlock(Canvas &canvas, const A4LandscapeReport::Block &block, qreal y)
+    {
+        QPainter &painter = canvas.painter();
+        const qreal left = m_geometry.left;
+        const qreal width = m_geometry.width;
+        if (block.kind == Kind::Line) {
+            const auto &text = block.texts.value(0);
+            canvas.text(QRectF(left, y, width, blockHeight(block)), text.text, text.points, text.bold);
+        } else if (block.kind == Kind::Strip) {
+            const qreal height = blockHeight(block);
+            painter.setPen(QPen(QColor(158, 158, 158), 0.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(left, y, width, height));
+            // Spread across the box: first at the left, last at the right.
+            const auto count = block.texts.size();
+            const qreal inner = width - 2 * kStripPad;
+            for (qsizetype i = 0; i < count; ++i) {
+                const auto &text = block.texts.at(i);
+                Qt::Alignment alignment = i == 0 ? Qt::AlignLeft : (i + 1 == count ? Qt::AlignRight : Qt::AlignHCenter);
+                const qreal segment = inner / static_cast<qreal>(count);
+                canvas.text(QRectF(left + kStripPad + segment * static_cast<qreal>(i), y + kStripPad, segment,
+                                   height - 2 * kStripPad),
+                            text.text, text.points, text.bold, alignment | Qt::AlignVCenter);
+            }
+        } else if (block.kind == Kind::Boxes) {
+            qreal x = left;
+            for (const auto &box : block.boxes) {
+                if (x + kBoxWidth > left + width + 0.01) {
+                    x = left;
+                    y += boxHeight() + kBoxGap;
+                }
+                painter.setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 0.5));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(QRectF(x, y, kBoxWidth, boxHeight()), 4, 4);
+                const qreal inner = kBoxWidth - 2 * kBoxPad;
+                canvas.text(QRectF(x + kBoxPad, y + kBoxPad, inner, m_fonts.lineHeight(7, false)), box.label, 7, false,
+                            Qt::AlignLeft | Qt::AlignTop, QColor(0x61, 0x61, 0x61));
+                canvas.text(QRectF(x + kBoxPad, y + kBoxPad + m_fonts.lineHeight(7, false) + 2, inner,
+                                   m_fonts.lineHeight(9, true)),
+                            box.value, 9, true);
+                x += kBoxWidth + kBoxGap;
+            }
+        }
+    }
+
+    void newPage(qreal &y)
+    {
+        m_pages.emplaceBack();
+        y = m_top;
+    }
+
+    void layOut()
+    {
+        m_pages.emplaceBack();
+        qreal y = m_top;
+        for (qsizetype b = 0; b < m_document.body.size(); ++b) {
+            const auto &block = m_document.body.at(b);
+            if (block.kind != Kind::Grid) {
+                const qreal height = blockHeight(block);
+                if (block.kind == Kind::Space && y <= m_top && m_pages.size() > 1)
+                    continue;
+                if (y + height > m_bottom && y > m_top)
+                    newPage(y);
+                m_pages.last().append({b, -1, y, height});
+                y += height;
+                continue;
+            }
+            const QList<qreal> edges = m_geometry.edges(block.columns);
+            m_edges.insert(b, edges);
+            const qreal heading = rowHeight(m_fonts, edges, titlesOf(block.columns), block.headingPoints, true);
+            bool headed = false;
+            const auto placeHeading = [&] {
+                m_pages.last().append({b, -1, y, heading});
+                y += heading;
+                headed = true;
+            };
+            if (block.rows.isEmpty()) {
+                if (y + heading > m_bottom && y > m_top)
+                    newPage(y);
+                placeHeading();
+                continue;
+            }
+            for (qsizetype r = 0; r < block.rows.size(); ++r) {
+                const qreal height = rowHeight(m_fonts, edges, block.rows.at(r), block.cellPoints, false);
+                const qreal needed = height + (headed ? 0 : heading);
+                // A row taller than a page still goes on a page of its own.
+                if (y + needed > m_bottom && y > m_top) {
+                    newPage(y);
+                    headed = false;
+                }
+                if (!headed)
+                    placeHeading();
+                m_pages.last().append({b, r, y, height});
+                y += height;
+            }
+        }
+    }
+
+    const A4LandscapeReport::Document &m_document;
+    Fonts m_fonts;
+    Geometry m_geometry;
+    qreal m_top = 0;
+    qreal m_bottom = 0;
+    QList<QList<Placed>> m_pages;
+    QHash<qsizetype, QList<qreal>> m_edges;
+};
+
+A4LandscapeReport::Block textBlock(Kind kind, const QList<A4LandscapeReport::Text> &texts)
+{
+    A4LandscapeReport::Block block;
+    block.kind = kind;
+    block.texts = texts;
+    return block;
 }
 
 } // namespace
 
-void A4LandscapeReport::render(QPagedPaintDevice &device, const Table &table)
+A4LandscapeReport::Block A4LandscapeReport::Block::line(const QString &text, qreal points, bool bold)
 {
-    QPainter painter(&device);
-    const qreal scale = std::min(device.width() / kPageWidth, device.height() / kPageHeight);
-    painter.scale(scale, scale);
+    return textBlock(Kind::Line, {{text, points, bold}});
+}
 
-    const QFont titleFont = PdfFonts::font(kTitlePoints, true);
-    const QFont subtitleFont = PdfFonts::font(kSubtitlePoints);
-    const QFont cellFont = PdfFonts::font(kTablePoints);
-    const QFont headingFont = PdfFonts::font(kTablePoints, true);
-    const QFontMetricsF titleMetrics(titleFont);
-    const QFontMetricsF subtitleMetrics(subtitleFont);
-    const QFontMetricsF cellMetrics(cellFont);
-    const Layout layout = columnsOf(table);
+A4LandscapeReport::Block A4LandscapeReport::Block::space(qreal height)
+{
+    Block block;
+    block.height = height;
+    return block;
+}
 
-    const qreal headingHeight = rowHeight(QFontMetricsF(headingFont), layout, table.headers);
-    QList<qreal> heights;
-    heights.reserve(table.rows.size());
-    for (const QStringList &row : table.rows)
-        heights.append(rowHeight(cellMetrics, layout, row));
-    const qreal firstTop = kMargin + titleMetrics.height() + 4 + subtitleMetrics.height() + 10;
-    const qreal bottom = kPageHeight - kMargin - (table.pageNumbers ? kFooterHeight : 0);
-    const auto pages = paginate(heights, headingHeight, firstTop, bottom);
+A4LandscapeReport::Block A4LandscapeReport::Block::strip(const QList<Text> &texts)
+{
+    return textBlock(Kind::Strip, texts);
+}
 
-    for (qsizetype page = 0; page < pages.size(); ++page) {
-        if (page > 0)
-            device.newPage();
-        qreal y = kMargin;
-        if (page == 0) {
-            painter.setFont(titleFont);
-            painter.drawText(QRectF(kMargin, y, kPageWidth - 2 * kMargin, titleMetrics.height()),
-                             Qt::AlignLeft | Qt::AlignTop, table.title);
-            y += titleMetrics.height() + 4;
-            painter.setFont(subtitleFont);
-            painter.drawText(QRectF(kMargin, y, kPageWidth - 2 * kMargin, subtitleMetrics.height()),
-                             Qt::AlignLeft | Qt::AlignTop, table.subtitle);
-            y = firstTop;
-        }
-        painter.setFont(headingFont);
-        drawRow(painter, QFontMetricsF(headingFont), layout, table.headers, y, headingHeight, true);
-        y += headingHeight;
-        painter.setFont(cellFont);
-        for (qsizetype i = pages.at(page).first; i < pages.at(page).second; ++i) {
-            drawRow(painter, cellMetrics, layout, table.rows.at(i), y, heights.at(i), false);
-            y += heights.at(i);
-        }
-        if (table.pageNumbers) {
-            painter.setFont(subtitleFont);
-            painter.drawText(
-                QRectF(kMargin, kPageHeight - kMargin - kFooterHeight + 4, kPageWidth - 2 * kMargin, kFooterHeight),
-                Qt::AlignRight | Qt::AlignTop, QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages.size()));
-        }
-    }
+A4LandscapeReport::Block A4LandscapeReport::Block::boxRow(const QList<Box> &boxes)
+{
+    Block block;
+    block.kind = Kind::Boxes;
+    block.boxes = boxes;
+    return block;
+}
+
+A4LandscapeReport::Block A4LandscapeReport::Block::grid(const QList<Column> &columns, const QList<QStringList> &rows,
+                                                        qreal headingPoints, qreal cellPoints)
+{
+    Block block;
+    block.kind = Kind::Grid;
+    block.columns = columns;
+    block.rows = rows;
+    block.headingPoints = headingPoints;
+    block.cellPoints = cellPoints;
+    return block;
+}
+
+A4LandscapeReport::Document A4LandscapeReport::document(const Table &table)
+{
+    Document document;
+    document.title = table.title;
+    // 2 cm.
+    document.margin = 56.69;
+    document.pageNumbers = table.pageNumbers;
+    document.footerPoints = 10;
+    QList<Column> columns;
+    for (qsizetype i = 0; i < table.headers.size(); ++i)
+        columns.append({table.headers.at(i), table.widths.value(i, 1.0)});
+    document.body = {Block::line(table.title, 18, true), Block::space(4), Block::line(table.subtitle, 10),
+                     Block::space(10), Block::grid(columns, table.rows, 8, 8)};
+    return document;
 }
 
 QByteArray A4LandscapeReport::pdf(const Table &table)
 {
-    // Fonts first: a missing font file stops here, before a page is begun.
-    PdfFonts::families();
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-        writer.setResolution(72);
-        writer.setTitle(table.title);
-        writer.setCreator(QStringLiteral("BRIVANE ZURI ERP"));
-        render(writer, table);
-    }
+    return pdf(document(table));
+}
+
+QByteArray A4LandscapeReport::pdf(const Document &document)
+{
+    QByteArray bytes = A4PdfWriter::writeLandscape(
+        document.title, [&document](QPagedPaintDevice &device) { render(device, document); });
+    // The PDF writer rounds the sheet to whole points (842 × 595); A4 is
+    // 841.89 × 595.28. The exact size has the same number of characters, so
+    // every offset of the file's index stays true.
+    bytes.replace(QByteArrayLiteral("/MediaBox [0 0 842.000000 595.000000]"),
+                  QByteArrayLiteral("/MediaBox [0 0 841.890000 595.280000]"));
     return bytes;
+}
+
+int A4LandscapeReport::render(QPagedPaintDevice &device, const Table &table)
+{
+    return render(device, document(table));
+}
+
+int A4LandscapeReport::render(QPagedPaintDevice &device, const Document &document)
+{
+    Flow flow(document);
+    flow.render(device);
+    return flow.pages();
+}
+
+int A4LandscapeReport::pageCount(const Document &document)
+{
+    return Flow(document).pages();
 }
 
 } // namespace erp

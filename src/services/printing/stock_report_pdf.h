@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/products/inventory_report_store.h"
-#include "services/printing/landscape_report_pdf.h"
+#include "services/printing/a4_landscape_report.h"
 #include "utils/row.h"
 
 #include <QDate>
@@ -24,7 +24,7 @@ public:
         qint64 allCount = 0;
     };
 
-    static LandscapeReport report(const Content &content);
+    static A4LandscapeReport::Document report(const Content &content);
     static QByteArray build(const Content &content);
 };
 

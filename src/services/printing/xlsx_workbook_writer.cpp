@@ -20,6 +20,27 @@ constexpr qsizetype kMaxCellText = 32767;
     throw GeneralError(QStringLiteral("Could not create Excel file."));
 }
 
+// Rows are written in order: the constant-memory mode flushes each row.
+bool writeRow(lxw_worksheet *sheet, qsizetype r, const XlsxWorkbookWriter::SheetRow &row)
+{
+    for (qsizetype c = 0; c < row.size(); ++c) {
+        const QVariant &value = row.at(c);
+        const auto rowIndex = static_cast<lxw_row_t>(r);
+        const auto column = static_cast<lxw_col_t>(c);
+        lxw_error error = LXW_NO_ERROR;
+        if (Lenient::isNumber(value)) {
+            error = worksheet_write_number(sheet, rowIndex, column, value.toDouble(), nullptr);
+        } else {
+            const QByteArray text = Lenient::toText(value).left(kMaxCellText).toUtf8();
+            if (!text.isEmpty())
+                error = worksheet_write_string(sheet, rowIndex, column, text.constData(), nullptr);
+        }
+        if (error != LXW_NO_ERROR)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QByteArray XlsxWorkbookWriter::write(const QString &sheetName, const QList<SheetRow> &rows)
@@ -43,28 +64,12 @@ QByteArray XlsxWorkbookWriter::write(const QList<Sheet> &sheets)
     if (!workbook)
         fail();
     bool ok = true;
-    for (const Sheet &page : sheets) {
-        const QByteArray name = page.name.toUtf8();
+    for (const Sheet &content : sheets) {
+        const QByteArray name = content.name.toUtf8();
         lxw_worksheet *sheet = workbook_add_worksheet(workbook, name.constData());
         ok = ok && sheet != nullptr;
-        const QList<SheetRow> &rows = page.rows;
-        for (qsizetype r = 0; ok && r < rows.size(); ++r) {
-            const SheetRow &row = rows.at(r);
-            for (qsizetype c = 0; ok && c < row.size(); ++c) {
-                const QVariant &value = row.at(c);
-                const auto rowIndex = static_cast<lxw_row_t>(r);
-                const auto column = static_cast<lxw_col_t>(c);
-                lxw_error error = LXW_NO_ERROR;
-                if (Lenient::isNumber(value)) {
-                    error = worksheet_write_number(sheet, rowIndex, column, value.toDouble(), nullptr);
-                } else {
-                    const QByteArray text = Lenient::toText(value).left(kMaxCellText).toUtf8();
-                    if (!text.isEmpty())
-                        error = worksheet_write_string(sheet, rowIndex, column, text.constData(), nullptr);
-                }
-                ok = error == LXW_NO_ERROR;
-            }
-        }
+        for (qsizetype r = 0; ok && r < content.rows.size(); ++r)
+            ok = writeRow(sheet, r, content.rows.at(r));
     }
     const lxw_error closed = workbook_close(workbook);
     if (!ok || closed != LXW_NO_ERROR)

@@ -46,7 +46,7 @@ TEST(StockReportPdfTest, EveryPageCarriesTheHeaderAndItsNumberAndTheRupeeAmounts
     const QString path = PdfProbe::save(StockReportPdf::build(content), QStringLiteral("stock.pdf"));
     const int pages = PdfProbe::pageCount(path);
     ASSERT_GE(pages, 3);
-    EXPECT_EQ(pages, LandscapeReportPdf::pageCount(StockReportPdf::report(content)));
+    EXPECT_EQ(pages, A4LandscapeReport::pageCount(StockReportPdf::report(content)));
     QStringList everyRow;
     for (int page = 1; page <= pages; ++page) {
         SCOPED_TRACE(page);
