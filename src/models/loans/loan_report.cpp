@@ -39,21 +39,35 @@ qint64 paiseOf(const QVariantMap &row, const QString &key)
     return Money::toPaise(RowValue::real(row, key));
 }
 
-// A payment read once: its date parsed (or none) and its amounts in paise.
-struct Paid {
-    std::optional<QDateTime> when;
-    qint64 principal = 0;
-    qint64 interest = 0;
-    qint64 total = 0;
-    bool emi = false;
+constexpr qint64 kDayMs = 86400000;
+
+// Digits of `text` from `from`, `count` long; -1 when one is no digit.
+int digits(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isDigit())
+            return -1;
+        value = value * 10 + c.digitValue();
+    }
+    return value;
+}
+
+struct Stamped {
+    qint64 start;
+    qint64 end;
+    bool contains(qint64 at) const { return at >= start && at < end; }
 };
 
-Paid paidOf(const QVariantMap &payment)
+Stamped stamped(const LoanReport::Range &range)
 {
-    return {IsoDate::parseDateTime(RowValue::trimmedText(payment, QStringLiteral("payment_date"))),
-            paiseOf(payment, QStringLiteral("principal_amount")), paiseOf(payment, QStringLiteral("interest_amount")),
-            paiseOf(payment, QStringLiteral("total_amount")),
-            upperOf(payment, QStringLiteral("payment_type")) == QStringLiteral("EMI PAYMENT")};
+    return {LoanReport::stampOf(range.start), LoanReport::stampOf(range.end)};
+}
+
+std::optional<qint64> stampAt(const QVariantMap &row, const QString &key)
+{
+    return LoanReport::stampOf(RowValue::trimmedText(row, key));
 }
 
 QString rupees(qint64 paise)
@@ -148,7 +162,86 @@ QString LoanReport::periodLabel(const Filter &filter)
     return QStringLiteral("This Month");
 }
 
-Rows LoanReport::reportPayments(const Rows &reportLoans, const Rows &accountPayments)
+std::optional<qint64> LoanReport::stampOf(const QString &input)
+{
+    // The stored forms ("2026-12-20", "2026-12-20T14:05:00.000") read
+    // directly; anything else goes through the full ISO reading.
+    const QString text = input.trimmed();
+    const qsizetype length = text.size();
+    if (length >= 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') &&
+        (length == 10 || length == 16 || length >= 19)) {
+        const int year = digits(text, 0, 4);
+        const int month = digits(text, 5, 2);
+        const int day = digits(text, 8, 2);
+        const QDate date = year >= 0 && month >= 0 && day >= 0 ? QDate(year, month, day) : QDate();
+        if (!date.isValid())
+            return std::nullopt;
+        if (length == 10)
+            return date.toJulianDay() * kDayMs;
+        const QChar separator = text.at(10);
+        bool plain =
+            (separator == QLatin1Char('T') || separator == QLatin1Char(' ')) && text.at(13) == QLatin1Char(':');
+        int hour = plain ? digits(text, 11, 2) : -1;
+        int minute = plain ? digits(text, 14, 2) : -1;
+        int second = 0;
+        int millis = 0;
+        if (plain && length >= 19) {
+            plain = text.at(16) == QLatin1Char(':');
+            second = plain ? digits(text, 17, 2) : -1;
+            if (plain && length > 19) {
+                plain = text.at(19) == QLatin1Char('.') && length > 20;
+                const qsizetype fraction = std::min<qsizetype>(length - 20, 3);
+                millis = plain ? digits(text, 20, fraction) : -1;
+                for (qsizetype i = fraction; i < 3; ++i)
+                    millis *= 10;
+                // Further digits (microseconds) only when they are digits.
+                if (plain && length > 23 && digits(text, 23, length - 23) < 0)
+                    plain = false;
+            }
+        }
+        if (plain && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
+            millis >= 0)
+            return date.toJulianDay() * kDayMs + ((hour * 60 + minute) * 60 + second) * 1000 + millis;
+    }
+    const std::optional<QDateTime> moment = IsoDate::parseDateTime(text);
+    if (!moment)
+        return std::nullopt;
+    return stampOf(*moment);
+}
+
+qint64 LoanReport::stampOf(const QDateTime &moment)
+{
+    return moment.date().toJulianDay() * kDayMs + moment.time().msecsSinceStartOfDay();
+}
+
+LoanReport::Payment LoanReport::paymentOf(qint64 loanId, const QString &paymentDate, const QString &paymentType,
+                                          double principal, double interest, double total)
+{
+    return {loanId,
+            stampOf(paymentDate),
+            Money::toPaise(principal),
+            Money::toPaise(interest),
+            Money::toPaise(total),
+            paymentType.trimmed().toUpper() == QStringLiteral("EMI PAYMENT")};
+}
+
+QList<LoanReport::Payment> LoanReport::paymentsOf(const Rows &accountPayments)
+{
+    QList<Payment> payments;
+    payments.reserve(accountPayments.size());
+    for (const QVariantMap &row : accountPayments) {
+        if (paymentIncluded(row))
+            payments.append(paymentOf(RowValue::integer(row, QStringLiteral("loan_id")),
+                                      RowValue::text(row, QStringLiteral("payment_date")),
+                                      RowValue::text(row, QStringLiteral("payment_type")),
+                                      RowValue::real(row, QStringLiteral("principal_amount")),
+                                      RowValue::real(row, QStringLiteral("interest_amount")),
+                                      RowValue::real(row, QStringLiteral("total_amount"))));
+    }
+    return payments;
+}
+
+QList<LoanReport::Payment> LoanReport::reportPayments(const Rows &reportLoans, const QList<Payment> &payments)
 {
     QSet<qint64> ids;
     for (const QVariantMap &loan : reportLoans) {
@@ -156,21 +249,21 @@ Rows LoanReport::reportPayments(const Rows &reportLoans, const Rows &accountPaym
         if (id > 0)
             ids.insert(id);
     }
-    Rows counted;
-    for (const QVariantMap &payment : accountPayments) {
-        if (ids.contains(RowValue::integer(payment, QStringLiteral("loan_id"))) && paymentIncluded(payment))
+    QList<Payment> counted;
+    for (const Payment &payment : payments) {
+        if (ids.contains(payment.loanId))
             counted.append(payment);
     }
     return counted;
 }
 
-QList<LoanReport::Figure> LoanReport::summary(const Filter &filter, const Rows &reportLoans, const Rows &reportPayments,
-                                              const QDate &today)
+QList<LoanReport::Figure> LoanReport::summary(const Filter &filter, const Rows &reportLoans,
+                                              const QList<Payment> &reportPayments, const QDate &today)
 {
     qint64 total = 0, principalPaid = 0, interestPaid = 0, balance = 0;
     qint64 emiDue = 0;
     int active = 0, closed = 0;
-    const Range thisMonth = selectedRange(Filter{}, today);
+    const Stamped thisMonth = stamped(selectedRange(Filter{}, today));
     for (const QVariantMap &loan : reportLoans) {
         total += paiseOf(loan, QStringLiteral("total_principal"));
         principalPaid += paiseOf(loan, QStringLiteral("principal_paid"));
@@ -181,26 +274,24 @@ QList<LoanReport::Figure> LoanReport::summary(const Filter &filter, const Rows &
         if (status != kActive)
             continue;
         ++active;
-        const std::optional<QDateTime> next =
-            IsoDate::parseDateTime(RowValue::trimmedText(loan, QStringLiteral("next_emi_date")));
+        const std::optional<qint64> next = stampAt(loan, QStringLiteral("next_emi_date"));
         if (!next || !thisMonth.contains(*next))
             continue;
         const double emi = RowValue::real(loan, QStringLiteral("emi_amount"));
         emiDue += Money::toPaise(emi > 0 ? emi : LoanEmiRules::suggestEmiSplit(loan).total);
     }
 
-    const Range range = selectedRange(filter, today);
+    const Stamped range = stamped(selectedRange(filter, today));
     qint64 periodTotal = 0, periodInterest = 0, periodPrincipal = 0, emiPaid = 0;
-    for (const QVariantMap &payment : reportPayments) {
-        const Paid paid = paidOf(payment);
-        if (!paid.when)
+    for (const Payment &paid : reportPayments) {
+        if (!paid.at)
             continue;
-        if (range.contains(*paid.when)) {
+        if (range.contains(*paid.at)) {
             periodTotal += paid.total;
             periodInterest += paid.interest;
             periodPrincipal += paid.principal;
         }
-        if (paid.emi && thisMonth.contains(*paid.when))
+        if (paid.emi && thisMonth.contains(*paid.at))
             emiPaid += paid.total;
     }
 
@@ -220,26 +311,26 @@ QList<LoanReport::Figure> LoanReport::summary(const Filter &filter, const Rows &
     };
 }
 
-QList<LoanReport::MonthRow> LoanReport::detail(const Rows &reportLoans, const Rows &reportPayments, const Range &range)
+QList<LoanReport::MonthRow> LoanReport::detail(const Rows &reportLoans, const QList<Payment> &reportPayments,
+                                               const Range &range)
 {
-    // Each payment is read once; the slices then walk each loan's own.
-    QHash<qint64, QList<Paid>> byLoan;
-    for (const QVariantMap &payment : reportPayments) {
-        Paid paid = paidOf(payment);
-        if (paid.when)
-            byLoan[RowValue::integer(payment, QStringLiteral("loan_id"))].append(paid);
+    // Each loan's dated payments, gathered once; the slices then walk them.
+    QHash<qint64, QList<Payment>> byLoan;
+    for (const Payment &payment : reportPayments) {
+        if (payment.at)
+            byLoan[payment.loanId].append(payment);
     }
     struct Loan {
-        std::optional<QDateTime> date;
+        std::optional<qint64> date;
         qint64 base = 0;
-        QList<Paid> paid;
+        QList<Payment> paid;
     };
     QList<Loan> loans;
     for (const QVariantMap &row : reportLoans) {
         const qint64 id = RowValue::integer(row, QStringLiteral("id"));
         if (id <= 0)
             continue;
-        loans.append({IsoDate::parseDateTime(RowValue::trimmedText(row, QStringLiteral("loan_date"))),
+        loans.append({stampAt(row, QStringLiteral("loan_date")),
                       std::max<qint64>(0, paiseOf(row, QStringLiteral("total_principal")) -
                                               paiseOf(row, QStringLiteral("opening_principal_paid"))),
                       byLoan.value(id)});
@@ -247,18 +338,20 @@ QList<LoanReport::MonthRow> LoanReport::detail(const Rows &reportLoans, const Ro
 
     QList<MonthRow> rows;
     const QStringList names = monthNames();
-    for (const Range &slice : monthRanges(range)) {
+    for (const Range &month : monthRanges(range)) {
+        const Stamped slice = stamped(month);
         MonthRow row;
         row.period =
-            names.value(slice.start.date().month() - 1) + QLatin1Char(' ') + QString::number(slice.start.date().year());
+            names.value(month.start.date().month() - 1) + QLatin1Char(' ') + QString::number(month.start.date().year());
         for (const Loan &loan : loans) {
             qint64 before = 0, toEnd = 0;
-            for (const Paid &paid : loan.paid) {
-                if (*paid.when < slice.start)
+            for (const Payment &paid : loan.paid) {
+                const qint64 at = *paid.at;
+                if (at < slice.start)
                     before += paid.principal;
-                if (*paid.when < slice.end)
+                if (at < slice.end)
                     toEnd += paid.principal;
-                if (slice.contains(*paid.when)) {
+                if (slice.contains(at)) {
                     row.principal += paid.principal;
                     row.interest += paid.interest;
                     row.total += paid.total;

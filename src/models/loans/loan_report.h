@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace erp {
 
 // The loan summary and the month-by-month report over the loans that pass
@@ -41,6 +43,17 @@ public:
         QString value;
     };
 
+    // One repayment as the report counts it: its moment as a local stamp
+    // (stampOf), none when its date does not read; amounts in paise.
+    struct Payment {
+        qint64 loanId = 0;
+        std::optional<qint64> at;
+        qint64 principal = 0;
+        qint64 interest = 0;
+        qint64 total = 0;
+        bool emi = false;
+    };
+
     struct MonthRow {
         QString period;
         qint64 opening = 0;
@@ -67,13 +80,23 @@ public:
     // Cancelled payments and the money a new loan brought in are no repayment.
     static bool paymentIncluded(const QVariantMap &payment);
     static QString periodLabel(const Filter &filter);
-    // The account payment rows of the report loans that count.
-    static Rows reportPayments(const Rows &reportLoans, const Rows &accountPayments);
+
+    // A local date-time as milliseconds on one running scale (day number and
+    // time of day, no zone arithmetic), so that thousands of payments compare
+    // cheaply; none when the text is no date.
+    static std::optional<qint64> stampOf(const QString &text);
+    static qint64 stampOf(const QDateTime &moment);
+    static Payment paymentOf(qint64 loanId, const QString &paymentDate, const QString &paymentType, double principal,
+                             double interest, double total);
+    // The account payment rows that count, read once.
+    static QList<Payment> paymentsOf(const Rows &accountPayments);
+    // The payments of the report loans.
+    static QList<Payment> reportPayments(const Rows &reportLoans, const QList<Payment> &payments);
 
     // The eleven summary cards in order, values as the user reads them.
-    static QList<Figure> summary(const Filter &filter, const Rows &reportLoans, const Rows &reportPayments,
+    static QList<Figure> summary(const Filter &filter, const Rows &reportLoans, const QList<Payment> &reportPayments,
                                  const QDate &today);
-    static QList<MonthRow> detail(const Rows &reportLoans, const Rows &reportPayments, const Range &range);
+    static QList<MonthRow> detail(const Rows &reportLoans, const QList<Payment> &reportPayments, const Range &range);
 };
 
 } // namespace erp

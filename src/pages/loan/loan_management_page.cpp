@@ -1,6 +1,5 @@
 #include "pages/loan/loan_management_page.h"
 
-#include "database/accounts/account_cash_flow_store.h"
 #include "database/loans/loan_payment_store.h"
 #include "database/loans/loan_store.h"
 #include "pages/dashboard/navigation_registry.h"
@@ -55,11 +54,12 @@ QString loanText(const QVariantMap &loan, const char *key)
     return RowValue::text(loan, QString::fromLatin1(key));
 }
 
+// Card lines are short and do not wrap: a wrapping label asks for its
+// height at every width, and a long list of them makes every layout pass slow.
 QLabel *line(const QString &name, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setWordWrap(true);
     return label;
 }
 
@@ -288,10 +288,10 @@ void LoanManagementPage::load()
 void LoanManagementPage::readPayments()
 {
     try {
-        m_accountPayments = AccountCashFlowStore(m_database).getLoanPaymentsForAccounts();
+        m_payments = LoanPaymentStore(m_database).getLoanReportPayments();
     } catch (const std::exception &error) {
         // The report then stands on the loan rows alone.
-        m_accountPayments.clear();
+        m_payments.clear();
         ScreenFailure::show(this, QStringLiteral("Could not load loan payments: "), error);
     }
 }
@@ -341,11 +341,14 @@ void LoanManagementPage::filterControlChanged()
 
 void LoanManagementPage::setFilter(const LoanReport::Filter &filter)
 {
+    // The period changes the figures only; the cards stay as they are.
+    // The payments were read with the loans; a filter only picks among them.
+    const bool sameLoans = filter.branch == m_filter.branch && filter.status == m_filter.status;
     m_filter = filter;
-    readPayments();
     applyFilterControls();
     showReport();
-    showCards();
+    if (!sameLoans)
+        showCards();
 }
 
 Rows LoanManagementPage::reportLoans() const
@@ -357,7 +360,7 @@ void LoanManagementPage::showReport()
 {
     const QDate today = m_session.now().date();
     const Rows loans = reportLoans();
-    const Rows payments = LoanReport::reportPayments(loans, m_accountPayments);
+    const QList<LoanReport::Payment> payments = LoanReport::reportPayments(loans, m_payments);
     const QList<LoanReport::Figure> figures = LoanReport::summary(m_filter, loans, payments, today);
     for (int i = 0; i < m_summaryCards.size() && i < figures.size(); ++i) {
         m_summaryCards.at(i)->findChild<QLabel *>(QStringLiteral("loan-summary-label"))->setText(figures.at(i).label);
@@ -387,10 +390,24 @@ void LoanManagementPage::showCards()
         delete item->widget();
         delete item;
     }
-    const Rows loans = reportLoans();
-    for (const QVariantMap &loan : loans)
-        m_cardList->addWidget(loanCard(loan));
-    m_empty->setVisible(loans.isEmpty());
+    m_listed = reportLoans();
+    m_shownCards = 0;
+    m_empty->setVisible(m_listed.isEmpty());
+    addCards(++m_cardGeneration);
+}
+
+void LoanManagementPage::addCards(int generation)
+{
+    // A screenful at once; the rest in short turns, so the window keeps
+    // answering while a long list fills in. A newer list stops this one.
+    constexpr int kTurn = 12;
+    if (generation != m_cardGeneration)
+        return;
+    const int until = std::min<int>(m_shownCards + kTurn, static_cast<int>(m_listed.size()));
+    for (; m_shownCards < until; ++m_shownCards)
+        m_cardList->addWidget(loanCard(m_listed.at(m_shownCards)));
+    if (!cardsComplete())
+        QTimer::singleShot(0, this, [this, generation] { addCards(generation); });
 }
 
 QWidget *LoanManagementPage::loanCard(const QVariantMap &loan)
@@ -415,7 +432,6 @@ QWidget *LoanManagementPage::loanCard(const QVariantMap &loan)
     const QString status =
         RowValue::isPresent(loan, QStringLiteral("loan_status")) ? loanText(loan, "loan_status") : kActive;
     QLabel *chip = line(QStringLiteral("loan-card-status"), status, card);
-    chip->setWordWrap(false);
     chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; padding: 2px 10px; }")
                             .arg(ThemePalette::css(ThemeColor::Border)));
     heading->addWidget(chip, 0, Qt::AlignTop);
@@ -428,8 +444,11 @@ QWidget *LoanManagementPage::loanCard(const QVariantMap &loan)
                            QStringLiteral("Loan: ") + money("total_principal") + QStringLiteral(" • Principal Paid: ") +
                                money("principal_paid"),
                            card));
-    QLabel *outstanding = LoanFormParts::boldLine(QStringLiteral("loan-card-outstanding"), card);
-    outstanding->setText(QStringLiteral("Outstanding Principal: ") + money("outstanding_principal"));
+    QLabel *outstanding = line(QStringLiteral("loan-card-outstanding"),
+                               QStringLiteral("Outstanding Principal: ") + money("outstanding_principal"), card);
+    QFont bold = outstanding->font();
+    bold.setBold(true);
+    outstanding->setFont(bold);
     layout->addWidget(outstanding);
     if (real("interest_rate") > 0) {
         QString text =
@@ -463,7 +482,9 @@ QWidget *LoanManagementPage::loanCard(const QVariantMap &loan)
     }
 
     auto *buttons = new QWidget(card);
-    auto *wrap = new WrapLayout(buttons, ThemePalette::kSpaceSmall);
+    auto *wrap = new QHBoxLayout(buttons);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setSpacing(ThemePalette::kSpaceSmall);
     const auto button = [&](const char *objectName, const char *text, const char *icon, bool filled) {
         auto *pressed = new QPushButton(QString::fromLatin1(text), buttons);
         pressed->setObjectName(QString::fromLatin1(objectName));
@@ -483,6 +504,7 @@ QWidget *LoanManagementPage::loanCard(const QVariantMap &loan)
             [this, loan] { showHistory(loan); });
     connect(button("loan-delete", "DELETE", "delete", false), &QPushButton::clicked, this,
             [this, loan] { deleteLoan(loan); });
+    wrap->addStretch(1);
     layout->addWidget(buttons);
     return card;
 }

@@ -48,7 +48,8 @@ public:
     void becameCurrent() override;
 
     // Reads the loans, the branches and the loan payments again and shows
-    // them; a failing read keeps what was shown.
+    // them; a failing read keeps what was shown. The report's first cards
+    // show at once, the rest follow in short turns of the event loop.
     void load();
     void addLoan();
     void makePayment(const QVariantMap &loan);
@@ -71,6 +72,9 @@ public:
     // How many summary cards stand in one row.
     int summaryColumns() const { return m_summaryColumns; }
     int summaryCardWidth() const;
+    // Cards built so far, and whether every listed loan has its card.
+    int shownCardCount() const { return m_shownCards; }
+    bool cardsComplete() const { return m_shownCards >= m_listed.size(); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -82,6 +86,7 @@ private:
     void filterControlChanged();
     void showReport();
     void showCards();
+    void addCards(int generation);
     void layOutSummary();
     QWidget *loanCard(const QVariantMap &loan);
     void openLoanEditor(const std::optional<QVariantMap> &existing);
@@ -97,10 +102,13 @@ private:
     bool m_loading = true;
     bool m_applyingFilter = false;
     Rows m_loans;
-    Rows m_accountPayments;
+    QList<LoanReport::Payment> m_payments;
     QStringList m_branches;
     LoanReport::Filter m_filter;
     int m_summaryColumns = 0;
+    Rows m_listed;
+    int m_shownCards = 0;
+    int m_cardGeneration = 0;
 
     QStackedWidget *m_body = nullptr;
     QPushButton *m_add = nullptr;

@@ -1,6 +1,7 @@
 #include "models/loans/loan_report.h"
 
 #include "support/rule_rows.h"
+#include "utils/iso_date.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,42 @@ TEST(LoanReportTest, PeriodsCoverWholeMonthsFromLocalMidnight)
     EXPECT_EQ(clipped.last().end, test::at(2026, 3, 10));
 }
 
+TEST(LoanReportTest, StoredDatesReadAsTheFullIsoReadingReadsThem)
+{
+    const char *const texts[] = {
+        "2026-12-20",
+        "2026-12-20T14:05",
+        "2026-12-20T14:05:09",
+        "2026-12-20 14:05:09.250",
+        "2026-12-20T14:05:09.250417",
+        "2026-12-20T14:05:09.2",
+        " 2026-12-20T00:00:00.000 ",
+        "2026-12-20T24:00",
+        "20261220",
+        "2026-12-20T14:05:09Z",
+        "2026-12-20T14:05:09.250+05:30",
+        "2026-02-30",
+        "2026-12-20T25:00",
+        "2026-12-20T14:60",
+        "2026-12-20X14:05:09",
+        "2026-12-20T14:05:09.25x",
+        "someday",
+        "",
+    };
+    for (const char *raw : texts) {
+        const QString text = QString::fromUtf8(raw);
+        const std::optional<QDateTime> full = IsoDate::parseDateTime(text);
+        const std::optional<qint64> fast = LoanReport::stampOf(text);
+        ASSERT_EQ(fast.has_value(), full.has_value()) << raw;
+        if (full) {
+            EXPECT_EQ(*fast, LoanReport::stampOf(*full)) << raw;
+        }
+    }
+    // One running scale: a later moment is a larger stamp across days.
+    EXPECT_LT(*LoanReport::stampOf(QStringLiteral("2026-12-20T23:59:59.999")),
+              *LoanReport::stampOf(QStringLiteral("2026-12-21")));
+}
+
 TEST(LoanReportTest, BranchNamesAreTrimmedAndKeptOnce)
 {
     EXPECT_EQ(LoanReport::branchNames({}), QStringList{QStringLiteral("Head Office")});
@@ -146,7 +183,8 @@ TEST(LoanReportTest, FiltersPickLoansAndOnlyRepaymentsCount)
         {"another loan's", payment(9, QStringLiteral("2026-12-05"), 90, 10), false},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(LoanReport::reportPayments(loans, {c.payment}).size(), c.counts ? 1 : 0) << c.name;
+        EXPECT_EQ(LoanReport::reportPayments(loans, LoanReport::paymentsOf({c.payment})).size(), c.counts ? 1 : 0)
+            << c.name;
     }
 
     // Status "ACTIVE": the closed loan counts nowhere.
@@ -167,11 +205,12 @@ TEST(LoanReportTest, SummaryAddsUpLoansAndThePeriodsPayments)
     second.insert(QStringLiteral("principal_paid"), 500);
     second.insert(QStringLiteral("outstanding_principal"), 0);
     const Rows loans = {first, second};
-    const Rows payments = LoanReport::reportPayments(
-        loans, {payment(1, QStringLiteral("2025-04-01T00:00:00.000"), 100, 10),
-                payment(1, QStringLiteral("2026-03-31T23:59:00.000"), 50, 5, QStringLiteral("PART PAYMENT")),
-                payment(2, QStringLiteral("2026-04-01T00:00:00.000"), 500, 0, QStringLiteral("FULL SETTLEMENT")),
-                payment(1, QStringLiteral("not a date"), 70, 7)});
+    const QList<LoanReport::Payment> payments = LoanReport::reportPayments(
+        loans, LoanReport::paymentsOf(
+                   {payment(1, QStringLiteral("2025-04-01T00:00:00.000"), 100, 10),
+                    payment(1, QStringLiteral("2026-03-31T23:59:00.000"), 50, 5, QStringLiteral("PART PAYMENT")),
+                    payment(2, QStringLiteral("2026-04-01T00:00:00.000"), 500, 0, QStringLiteral("FULL SETTLEMENT")),
+                    payment(1, QStringLiteral("not a date"), 70, 7)}));
 
     const QList<LoanReport::Figure> figures =
         LoanReport::summary(filterOf(LoanReport::kFinancialYear, 1, 2026, 2025), loans, payments, kToday);
@@ -216,9 +255,10 @@ TEST(LoanReportTest, ThisMonthsEmiPayableIsPaidPlusDueWhateverThePeriod)
     closed.insert(QStringLiteral("emi_amount"), 100);
     closed.insert(QStringLiteral("next_emi_date"), QStringLiteral("2026-12-10"));
 
-    const Rows payments = {payment(2, QStringLiteral("2026-12-03T11:00:00.000"), 90, 10),
-                           payment(2, QStringLiteral("2026-12-04"), 30, 0, QStringLiteral("PART PAYMENT")),
-                           payment(2, QStringLiteral("2026-11-30T23:59:59.000"), 90, 10)};
+    const QList<LoanReport::Payment> payments =
+        LoanReport::paymentsOf({payment(2, QStringLiteral("2026-12-03T11:00:00.000"), 90, 10),
+                                payment(2, QStringLiteral("2026-12-04"), 30, 0, QStringLiteral("PART PAYMENT")),
+                                payment(2, QStringLiteral("2026-11-30T23:59:59.000"), 90, 10)});
     for (const QString &period : {LoanReport::kThisMonth, LoanReport::kMonth, LoanReport::kFinancialYear}) {
         EXPECT_EQ(figure(LoanReport::summary(filterOf(period, 3, 2024, 2023), {due, paid}, payments, kToday),
                          QStringLiteral("This Month EMI Payable")),
@@ -243,13 +283,14 @@ TEST(LoanReportTest, MonthRowsCarryBalancesFromMonthToMonth)
     };
     QVariantMap paidBefore = loan(5, 300, QStringLiteral("2024-01-01"));
     paidBefore.insert(QStringLiteral("opening_principal_paid"), 350);
-    const Rows payments = LoanReport::reportPayments(
+    const QList<LoanReport::Payment> payments = LoanReport::reportPayments(
         loans,
-        {payment(1, QStringLiteral("2025-03-20"), 200, 20), payment(1, QStringLiteral("2025-04-05"), 100, 10),
-         payment(2, QStringLiteral("2025-05-31T23:00:00.000"), 60, 6),
-         payment(1, QStringLiteral("2025-06-01T00:00:00.000"), 40, 4),
-         payment(1, QStringLiteral("2025-06-10"), 1, 1, QStringLiteral("EMI PAYMENT"), QStringLiteral("CANCELLED")),
-         payment(3, QStringLiteral("garbage"), 400, 0)});
+        LoanReport::paymentsOf(
+            {payment(1, QStringLiteral("2025-03-20"), 200, 20), payment(1, QStringLiteral("2025-04-05"), 100, 10),
+             payment(2, QStringLiteral("2025-05-31T23:00:00.000"), 60, 6),
+             payment(1, QStringLiteral("2025-06-01T00:00:00.000"), 40, 4),
+             payment(1, QStringLiteral("2025-06-10"), 1, 1, QStringLiteral("EMI PAYMENT"), QStringLiteral("CANCELLED")),
+             payment(3, QStringLiteral("garbage"), 400, 0)}));
 
     const QList<LoanReport::MonthRow> rows = LoanReport::detail(
         loans, payments, LoanReport::selectedRange(filterOf(LoanReport::kFinancialYear, 1, 2026, 2025), kToday));

@@ -76,9 +76,13 @@ protected:
             texts.append(button->text());
         return texts;
     }
+    // A click on the button once it is laid out on screen, as the user sees it.
     static void press(QWidget *parent, const char *name)
     {
-        QTest::mouseClick(test::child<QAbstractButton>(parent, name), Qt::LeftButton);
+        QAbstractButton *button = test::child<QAbstractButton>(parent, name);
+        EXPECT_TRUE(QTest::qWaitFor([button] { return button->isVisible() && !button->rect().isEmpty(); }, 2000))
+            << name;
+        QTest::mouseClick(button, Qt::LeftButton);
     }
     static void pressText(QWidget *parent, const QString &text)
     {
