@@ -115,9 +115,6 @@ LoanManagementPage::LoanManagementPage(SessionContext &session, Database &databa
     buildReportSection(column, content);
 
     m_cards = new QWidget(content);
-    m_cardList = new QVBoxLayout(m_cards);
-    m_cardList->setContentsMargins(0, 0, 0, 0);
-    m_cardList->setSpacing(ThemePalette::kSpaceMedium);
     column->addWidget(m_cards);
     m_empty = new QLabel(QStringLiteral("No loans for selected filter."), content);
     m_empty->setObjectName(QStringLiteral("loan-empty"));
@@ -386,10 +383,18 @@ void LoanManagementPage::showReport()
 
 void LoanManagementPage::showCards()
 {
-    while (QLayoutItem *item = m_cardList->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // A new column takes the old one's place; the old cards go once the
+    // event loop comes round, not while the new list is shown.
+    QWidget *old = m_cards;
+    m_cards = new QWidget(old->parentWidget());
+    m_cardList = new QVBoxLayout(m_cards);
+    m_cardList->setContentsMargins(0, 0, 0, 0);
+    m_cardList->setSpacing(ThemePalette::kSpaceMedium);
+    if (QLayoutItem *replaced = old->parentWidget()->layout()->replaceWidget(old, m_cards))
+        delete replaced;
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
     m_listed = reportLoans();
     m_shownCards = 0;
     m_empty->setVisible(m_listed.isEmpty());
