@@ -78,11 +78,12 @@ LoanEditorDialog::LoanEditorDialog(const QStringList &branches, const std::optio
     connect(m_interestType, &QComboBox::currentIndexChanged, this, &LoanEditorDialog::autoCalculateEmi);
     connect(m_entryType, &QComboBox::currentIndexChanged, this, &LoanEditorDialog::entryTypeChosen);
     refresh();
+    m_name->setFocus();
 }
 
 void LoanEditorDialog::buildForm(const QStringList &branches)
 {
-    QVBoxLayout *column = LoanFormParts::dialogForm(this, 600, 460);
+    QVBoxLayout *column = LoanFormParts::dialogForm(this, 600, 540);
     QWidget *form = column->parentWidget();
 
     m_name = textField(QStringLiteral("loan-name"), form);

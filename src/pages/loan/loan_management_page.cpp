@@ -237,6 +237,7 @@ void LoanManagementPage::buildReportSection(QVBoxLayout *column, QWidget *conten
     m_detail->verticalHeader()->setVisible(false);
     m_detail->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_detail->setSelectionMode(QAbstractItemView::NoSelection);
+    m_detail->setFocusPolicy(Qt::NoFocus);
     m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_detail->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_detail->horizontalHeader()->setMinimumSectionSize(110);
