@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QPointer>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -76,13 +77,34 @@ protected:
             texts.append(button->text());
         return texts;
     }
-    // A click on the button once it is laid out on screen, as the user sees it.
+    // A click on the button once it is laid out on screen, as the user sees
+    // it. Looked up afresh while waiting: a live refresh may rebuild the
+    // cards meanwhile.
+    static void pressWhenShown(const std::function<QAbstractButton *()> &find, const char *name)
+    {
+        QPointer<QAbstractButton> button;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                button = find();
+                return button && button->isVisible() && !button->rect().isEmpty();
+            },
+            2000);
+        ASSERT_TRUE(shown) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
     static void press(QWidget *parent, const char *name)
     {
-        QAbstractButton *button = test::child<QAbstractButton>(parent, name);
-        EXPECT_TRUE(QTest::qWaitFor([button] { return button->isVisible() && !button->rect().isEmpty(); }, 2000))
-            << name;
-        QTest::mouseClick(button, Qt::LeftButton);
+        test::child<QAbstractButton>(parent, name);
+        pressWhenShown([parent, name] { return parent->findChild<QAbstractButton *>(QLatin1String(name)); }, name);
+    }
+    static void pressOnCard(LoanManagementPage *page, qint64 id, const char *name)
+    {
+        pressWhenShown(
+            [page, id, name]() -> QAbstractButton * {
+                auto *card = page->findChild<QFrame *>(QStringLiteral("loan-card-%1").arg(id));
+                return card ? card->findChild<QAbstractButton *>(QLatin1String(name)) : nullptr;
+            },
+            name);
     }
     static void pressText(QWidget *parent, const QString &text)
     {
@@ -310,7 +332,7 @@ TEST_F(LoanManagementPageTest, EditingAsksThePasswordAndARefusedSaveKeepsTheDial
         press(dialog, "loan-editor-save");
         EXPECT_FALSE(dialog->isVisible());
     });
-    press(card(page, id), "loan-edit");
+    pressOnCard(page, id, "loan-edit");
     ASSERT_TRUE(seen);
     EXPECT_EQ(snackText(), QStringLiteral("Loan updated successfully."));
     const QVariantMap saved = loanRow(id);
@@ -323,7 +345,7 @@ TEST_F(LoanManagementPageTest, EditingAsksThePasswordAndARefusedSaveKeepsTheDial
         stack.get(), [](CancellationAuthorizationDialog *dialog) { pressText(dialog, QStringLiteral("KEEP")); });
     bool editorOpened = false;
     whenOpen<LoanEditorDialog>([&editorOpened](LoanEditorDialog *) { editorOpened = true; });
-    press(card(page, id), "loan-edit");
+    pressOnCard(page, id, "loan-edit");
     QTest::qWait(50);
     EXPECT_FALSE(editorOpened);
 }
@@ -355,7 +377,7 @@ TEST_F(LoanManagementPageTest, AnEmiOpensWithItsSplitAndMovesTheNextDueDate)
         press(dialog, "loan-payment-save");
         EXPECT_FALSE(dialog->isVisible());
     });
-    press(card(page, id), "loan-pay");
+    pressOnCard(page, id, "loan-pay");
     ASSERT_TRUE(seen);
     EXPECT_EQ(snackText(), QStringLiteral("Loan payment saved successfully."));
     const QVariantMap paid =
@@ -395,7 +417,7 @@ TEST_F(LoanManagementPageTest, ALoanWithoutPlanIsPaidInPartsAndSettledInFull)
         press(dialog, "loan-payment-save");
         EXPECT_FALSE(dialog->isVisible());
     });
-    press(card(page, id), "loan-pay");
+    pressOnCard(page, id, "loan-pay");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM loan_payments WHERE interest_amount = 12")), 1);
 
     whenOpen<LoanPaymentDialog>([](LoanPaymentDialog *dialog) {
@@ -408,7 +430,7 @@ TEST_F(LoanManagementPageTest, ALoanWithoutPlanIsPaidInPartsAndSettledInFull)
         press(dialog, "loan-payment-save");
         EXPECT_FALSE(dialog->isVisible());
     });
-    press(card(page, id), "loan-pay");
+    pressOnCard(page, id, "loan-pay");
     EXPECT_EQ(loanRow(id).value(QStringLiteral("loan_status")).toString(), QStringLiteral("CLOSED"));
     EXPECT_FALSE(buttons(card(page, id)).contains(QStringLiteral("PAY")));
     EXPECT_EQ(lines(card(page, id)).at(2), QStringLiteral("CLOSED"));
@@ -431,7 +453,7 @@ TEST_F(LoanManagementPageTest, APaymentAboveTheStoredOutstandingIsRefusedAndNoth
         EXPECT_EQ(fieldText(dialog, "loan-payment-principal"), QStringLiteral("300.02"));
         press(dialog, "loan-payment-cancel");
     });
-    press(card(page, id), "loan-pay");
+    pressOnCard(page, id, "loan-pay");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM loan_payments")), 1);
 }
 
@@ -453,7 +475,7 @@ TEST_F(LoanManagementPageTest, HistoryCancelsAPaymentOnceAndAPaidLoanCannotBeDel
         press(row, "loan-history-cancel");
     });
     authorizeNext();
-    press(card(page, id), "loan-history");
+    pressOnCard(page, id, "loan-history");
     EXPECT_EQ(snackText(), QStringLiteral("Loan payment cancelled."));
     EXPECT_EQ(
         db->scalar(QStringLiteral("SELECT payment_status FROM loan_payments WHERE id = ?"), {paymentId}).toString(),
@@ -468,12 +490,12 @@ TEST_F(LoanManagementPageTest, HistoryCancelsAPaymentOnceAndAPaidLoanCannotBeDel
         EXPECT_EQ(row->findChild<QToolButton *>(QStringLiteral("loan-history-cancel")), nullptr);
         press(dialog, "loan-history-close");
     });
-    press(card(page, id), "loan-history");
+    pressOnCard(page, id, "loan-history");
 
     // The row exists, so the loan stays.
     clearSnack();
     authorizeNext();
-    press(card(page, id), "loan-delete");
+    pressOnCard(page, id, "loan-delete");
     EXPECT_EQ(snackText(), QStringLiteral("Bad state: This loan has payment history and cannot be deleted. Keep the "
                                           "loan for Accounts and audit history."));
     EXPECT_TRUE(hasCard(page, id));
@@ -481,9 +503,9 @@ TEST_F(LoanManagementPageTest, HistoryCancelsAPaymentOnceAndAPaidLoanCannotBeDel
     whenOpen<LoanHistoryDialog>([](LoanHistoryDialog *dialog) {
         EXPECT_EQ(labelText(dialog, "loan-history-empty"), QStringLiteral("No loan payments yet."));
     });
-    press(card(page, unpaid), "loan-history");
+    pressOnCard(page, unpaid, "loan-history");
     authorizeNext();
-    press(card(page, unpaid), "loan-delete");
+    pressOnCard(page, unpaid, "loan-delete");
     EXPECT_EQ(snackText(), QStringLiteral("Loan deleted successfully."));
     EXPECT_FALSE(hasCard(page, unpaid));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM loans WHERE id = ?"), {unpaid}), 0);
@@ -502,7 +524,7 @@ TEST_F(LoanManagementPageTest, APaymentCancelledElsewhereMeanwhileIsReportedAsAl
               "loan-history-cancel");
     });
     authorizeNext();
-    press(card(page, id), "loan-history");
+    pressOnCard(page, id, "loan-history");
     EXPECT_EQ(snackText(), QStringLiteral("Loan payment is already cancelled."));
 }
 
