@@ -2,7 +2,7 @@
 
 // The staff, accounts and loan rows of the five-year data set: 25 staff
 // members with daily attendance, advances and monthly payrolls, 2,000 site
-// funds with 10,000 entries, 20,000 expenses and 20 loans with 1,000
+// funds with 10,000 entries, 20,000 expenses and 200 loans with 10,000
 // payments. Written directly in one transaction; the last month (2026-12)
 // is left unpaid so the benchmarks can pay it.
 
@@ -17,12 +17,50 @@ inline constexpr int kStaffMembers = 25;
 inline constexpr int kSiteFunds = 2000;
 inline constexpr int kSiteFundEntriesEach = 5;
 inline constexpr int kExpenses = 20000;
-inline constexpr int kLoans = 20;
+inline constexpr int kLoans = 200;
 inline constexpr int kLoanPaymentsEach = 50;
 
 inline bool hasStaffData(const SqlReader &db)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM staff_members")).toLongLong() > 0;
+}
+
+// The loans from `fromLoan` up to kLoans with their payments.
+inline void addLoans(Transaction &txn, int fromLoan, const QString &stamp)
+{
+    const QDate first(2021, 12, 17);
+    const auto iso = [](const QDate &date) { return date.toString(Qt::ISODate); };
+    for (int l = fromLoan; l <= kLoans; ++l) {
+        // Ten days apart in twenties, a day later for each further twenty.
+        const QDate taken = first.addDays(((l - 1) % 20 + 1) * 10 + (l - 1) / 20);
+        txn.insert(
+            QStringLiteral("loans"),
+            {{QStringLiteral("id"), l},
+             {QStringLiteral("loan_name"), QStringLiteral("Loan %1").arg(l)},
+             {QStringLiteral("lender_name"), QStringLiteral("Bank %1").arg(l % 4)},
+             {QStringLiteral("branch"), QStringLiteral("Head Office")},
+             {QStringLiteral("loan_date"), iso(taken)},
+             {QStringLiteral("total_principal"), 5000000.0},
+             {QStringLiteral("tenure_months"), 60},
+             {QStringLiteral("emi_amount"), 100000.0},
+             {QStringLiteral("next_emi_date"), iso(taken.addMonths(kLoanPaymentsEach))},
+             {QStringLiteral("disbursement_type"), l % 2 ? QStringLiteral("NEW_RECEIVED") : QStringLiteral("EXISTING")},
+             {QStringLiteral("disbursement_amount"), l % 2 ? 5000000.0 : 0.0},
+             {QStringLiteral("disbursement_mode"), l % 2 ? QStringLiteral("Bank") : QString()},
+             {QStringLiteral("loan_status"), QStringLiteral("ACTIVE")}});
+        for (int p = 0; p < kLoanPaymentsEach; ++p)
+            txn.insert(QStringLiteral("loan_payments"),
+                       {{QStringLiteral("loan_id"), l},
+                        {QStringLiteral("payment_date"), iso(taken.addMonths(p))},
+                        {QStringLiteral("payment_type"), QStringLiteral("EMI PAYMENT")},
+                        {QStringLiteral("principal_amount"), 80000.0},
+                        {QStringLiteral("interest_amount"), 20000.0},
+                        {QStringLiteral("total_amount"), 100000.0},
+                        {QStringLiteral("payment_mode"), QStringLiteral("Bank")},
+                        {QStringLiteral("payment_status"),
+                         p % 25 == 7 ? QStringLiteral("CANCELLED") : QStringLiteral("ACTIVE")},
+                        {QStringLiteral("created_at"), stamp}});
+    }
 }
 
 inline void addStaffData(Database &db)
@@ -135,37 +173,18 @@ inline void addStaffData(Database &db)
                         {QStringLiteral("updated_at"), stamp}});
         }
 
-        for (int l = 1; l <= kLoans; ++l) {
-            const QDate taken = first.addDays(l * 10);
-            txn.insert(QStringLiteral("loans"),
-                       {{QStringLiteral("id"), l},
-                        {QStringLiteral("loan_name"), QStringLiteral("Loan %1").arg(l)},
-                        {QStringLiteral("lender_name"), QStringLiteral("Bank %1").arg(l % 4)},
-                        {QStringLiteral("branch"), QStringLiteral("Head Office")},
-                        {QStringLiteral("loan_date"), iso(taken)},
-                        {QStringLiteral("total_principal"), 5000000.0},
-                        {QStringLiteral("tenure_months"), 60},
-                        {QStringLiteral("emi_amount"), 100000.0},
-                        {QStringLiteral("next_emi_date"), iso(taken.addMonths(kLoanPaymentsEach))},
-                        {QStringLiteral("disbursement_type"),
-                         l % 2 ? QStringLiteral("NEW_RECEIVED") : QStringLiteral("EXISTING")},
-                        {QStringLiteral("disbursement_amount"), l % 2 ? 5000000.0 : 0.0},
-                        {QStringLiteral("disbursement_mode"), l % 2 ? QStringLiteral("Bank") : QString()},
-                        {QStringLiteral("loan_status"), QStringLiteral("ACTIVE")}});
-            for (int p = 0; p < kLoanPaymentsEach; ++p)
-                txn.insert(QStringLiteral("loan_payments"),
-                           {{QStringLiteral("loan_id"), l},
-                            {QStringLiteral("payment_date"), iso(taken.addMonths(p))},
-                            {QStringLiteral("payment_type"), QStringLiteral("EMI PAYMENT")},
-                            {QStringLiteral("principal_amount"), 80000.0},
-                            {QStringLiteral("interest_amount"), 20000.0},
-                            {QStringLiteral("total_amount"), 100000.0},
-                            {QStringLiteral("payment_mode"), QStringLiteral("Bank")},
-                            {QStringLiteral("payment_status"),
-                             p % 25 == 7 ? QStringLiteral("CANCELLED") : QStringLiteral("ACTIVE")},
-                            {QStringLiteral("created_at"), stamp}});
-        }
+        addLoans(txn, 1, stamp);
     });
+}
+
+// Tops a data set written with fewer loans up to kLoans.
+inline void ensureLoans(Database &db)
+{
+    const int present = int(db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM loans")).toLongLong());
+    if (present >= kLoans)
+        return;
+    db.transaction(
+        [present](Transaction &txn) { addLoans(txn, present + 1, QStringLiteral("2026-12-17T09:00:00.000")); });
 }
 
 } // namespace erp::bench

@@ -1,6 +1,6 @@
 // The back office at the end of the day: customers, purchases, accounts (an
-// expense and the expense history), the month's money requirement and leads,
-// each opened from the sidebar over the day's records.
+// expense and the expense history), the month's money requirement, loans and
+// leads, each opened from the sidebar over the day's records.
 #include "scenario/shop_day.h"
 
 #include "pages/accounts/accounts_dashboard_page.h"
@@ -10,6 +10,7 @@
 #include "pages/crm/crm_lead_list_model.h"
 #include "pages/crm/crm_lead_page.h"
 #include "pages/customer/customer_page.h"
+#include "pages/loan/loan_management_page.h"
 #include "pages/purchase/purchase_bill_dashboard_page.h"
 #include "pages/purchase/purchase_dashboard_page.h"
 #include "pages/supplier/supplier_ledger_page.h"
@@ -132,6 +133,28 @@ void ShopDay::backOfficeOfTheDay()
                                    "15000"),
                     {branch}),
               1);
+
+    // The shop's borrowing is entered once, with its EMI plan.
+    SHOP_STEP(openWorkspace(QStringLiteral("loan")));
+    LoanManagementPage *loans = nullptr;
+    ASSERT_TRUE(waitUntil([this, &loans] {
+        loans = qobject_cast<LoanManagementPage *>(current());
+        return loans && !loans->isLoading();
+    }));
+    onDialog(QStringLiteral("loanEditorDialog"), [](QDialog *dialog) {
+        typeInto(child<QLineEdit>(dialog, QStringLiteral("loan-name")), QStringLiteral("Shop fit-out loan"));
+        typeInto(child<QLineEdit>(dialog, QStringLiteral("loan-lender")), QStringLiteral("City Bank"));
+        typeInto(child<QLineEdit>(dialog, QStringLiteral("loan-total")), QStringLiteral("120000"));
+        typeInto(child<QLineEdit>(dialog, QStringLiteral("loan-interest-rate")), QStringLiteral("10.5"));
+        typeInto(child<QLineEdit>(dialog, QStringLiteral("loan-tenure")), QStringLiteral("24"));
+        click(dialog, QStringLiteral("SAVE LOAN"));
+    });
+    click(loans, QStringLiteral("Add Loan"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM loans WHERE loan_name = ? AND tenure_months = 24 "
+                                   "AND ROUND(emi_amount, 2) = 5565.12"),
+                    {QStringLiteral("Shop fit-out loan")}),
+              1);
+    EXPECT_EQ(loans->summaryValue(QStringLiteral("Total Loan Amount")), QStringLiteral("₹120000.00"));
 
     SHOP_STEP(openWorkspace(QStringLiteral("crm")));
     CrmLeadPage *crm = nullptr;

@@ -1,5 +1,6 @@
 #include "database/loans/loan_payment_store.h"
 
+#include "database/sqlite/statement.h"
 #include "database/sync/offline_sync_store.h"
 #include "utils/erp_error.h"
 #include "utils/input_bounds.h"
@@ -53,6 +54,24 @@ Rows LoanPaymentStore::getLoanPayments(qint64 loanId) const
 {
     return m_database.rawQuery(
         QStringLiteral("SELECT * FROM loan_payments WHERE loan_id = ? ORDER BY payment_date DESC, id DESC"), {loanId});
+}
+
+QList<LoanReport::Payment> LoanPaymentStore::getLoanReportPayments() const
+{
+    QList<LoanReport::Payment> payments;
+    Statement rows(m_database,
+                   QStringLiteral("SELECT lp.loan_id, lp.payment_date, lp.payment_type, lp.principal_amount, "
+                                  "lp.interest_amount, lp.total_amount FROM loan_payments lp "
+                                  "JOIN loans l ON l.id = lp.loan_id WHERE UPPER(lp.payment_status) = 'ACTIVE'"));
+    while (rows.next()) {
+        const QString type = rows.text(2);
+        if (type.trimmed().toUpper() == QStringLiteral("LOAN DISBURSEMENT"))
+            continue;
+        const auto amount = [&rows](int column) { return Lenient::toDouble(rows.value(column)); };
+        payments.append(
+            LoanReport::paymentOf(Lenient::toInt(rows.value(0)), rows.text(1), type, amount(3), amount(4), amount(5)));
+    }
+    return payments;
 }
 
 qint64 LoanPaymentStore::addLoanPayment(qint64 loanId, const QString &paymentDate, const QString &paymentType,

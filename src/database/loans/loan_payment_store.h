@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite/database.h"
+#include "models/loans/loan_report.h"
 
 #include <QDate>
 #include <QString>
@@ -16,6 +17,9 @@ public:
 
     // Active and cancelled, newest first.
     Rows getLoanPayments(qint64 loanId) const;
+    // The repayments the loan report counts: the active payments of every
+    // loan (the rows Accounts reads less the new loans' money), read lean.
+    QList<LoanReport::Payment> getLoanReportPayments() const;
     // Answers the new payment id. `paymentType` is "EMI PAYMENT",
     // "PART PAYMENT" or "FULL SETTLEMENT" (any case, trimmed).
     qint64 addLoanPayment(qint64 loanId, const QString &paymentDate, const QString &paymentType, double principal,

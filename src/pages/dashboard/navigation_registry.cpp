@@ -9,6 +9,7 @@
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/esavai/esavai_dashboard_page.h"
 #include "pages/inventory/inventory_dashboard_page.h"
+#include "pages/loan/loan_management_page.h"
 #include "pages/purchase/purchase_dashboard_page.h"
 #include "pages/quotation/quotation_history_page.h"
 #include "pages/reports/reports_page.h"
@@ -171,6 +172,11 @@ NavigationEntry entryOf(NavigationTarget target)
         break;
     case T::Purchase:
         entry.factory = PurchaseDashboardPage::create;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
+    case T::LoanManagement:
+        entry.factory = LoanManagementPage::create;
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         break;
