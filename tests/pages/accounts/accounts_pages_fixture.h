@@ -5,6 +5,7 @@
 #include "support/modal_dialog_driver.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
+#include "widgets/live_data_refresh_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
@@ -58,7 +59,10 @@ protected:
         stack->push(page);
         stack->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
-        QTest::qWait(20);
+        // The window turning active reloads a page on screen after a short
+        // quiet period: let that happen before a test counts loads.
+        QTest::qWaitForWindowActive(stack.get());
+        QTest::qWait(LiveDataRefreshState::kDebounceMs + 50);
         waitLoaded(page);
         return page;
     }
