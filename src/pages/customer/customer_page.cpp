@@ -278,10 +278,17 @@ void CustomerPage::runLoad(int load)
             return;
         }
         const QDateTime now = m_session.now();
-        // A year of bills and receipts is summed off the window's thread.
+        // A year of bills and receipts is summed, and the list searched, off
+        // the window's thread.
         m_figureRead->start(
-            [period = m_period, now](Database &connection) {
-                return std::any(CustomerListStore(connection).getPeriodFigures(period, now));
+            [period = m_period, now, search = m_search](Database &connection) {
+                CustomerListStore store(connection);
+                ListRead read;
+                read.figures = store.getPeriodFigures(period, now);
+                read.any = store.countCustomers() > 0;
+                read.search = search;
+                read.found = store.searchCustomerIds(search);
+                return std::any(std::move(read));
             },
             [this, load, now, balances = *balances](const std::any &result, const QString &error) {
                 if (!m_live->isLatestLiveLoad(load))
@@ -293,7 +300,7 @@ void CustomerPage::runLoad(int load)
                     Q_EMIT customersLoaded();
                     return;
                 }
-                finishLoad(now, std::any_cast<CustomerListStore::PeriodFigures>(result), balances);
+                finishLoad(now, std::any_cast<ListRead>(result), balances);
             });
     } catch (const std::exception &error) {
         m_loading = false;
@@ -303,8 +310,7 @@ void CustomerPage::runLoad(int load)
     }
 }
 
-void CustomerPage::finishLoad(const QDateTime &now, CustomerListStore::PeriodFigures figures,
-                              const QHash<qint64, qint64> &balances)
+void CustomerPage::finishLoad(const QDateTime &now, ListRead read, const QHash<qint64, qint64> &balances)
 {
     try {
         QHash<qint64, qint64> due;
@@ -312,14 +318,15 @@ void CustomerPage::finishLoad(const QDateTime &now, CustomerListStore::PeriodFig
             if (Filter::isAboveTolerance(it.value()))
                 due.insert(it.key(), it.value());
         }
-        const bool any = m_store.countCustomers() > 0;
-        QList<qint64> found = m_store.searchCustomerIds(m_search);
+        // The user typed while the list was read: search what is typed now.
+        if (read.search != m_search)
+            read.found = m_store.searchCustomerIds(m_search);
         m_loadedAt = now;
-        m_figures = std::move(figures);
+        m_figures = std::move(read.figures);
         m_dueBalances = std::move(due);
         m_dueDays.clear();
-        m_anyCustomer = any;
-        m_foundIds = std::move(found);
+        m_anyCustomer = read.any;
+        m_foundIds = std::move(read.found);
         m_loading = false;
         applyFilter();
     } catch (const std::exception &error) {

@@ -99,8 +99,14 @@ protected:
 private:
     void buildUi();
     void placeFab();
-    void finishLoad(const QDateTime &now, CustomerListStore::PeriodFigures figures,
-                    const QHash<qint64, qint64> &balances);
+    // What a load reads off the window's thread.
+    struct ListRead {
+        CustomerListStore::PeriodFigures figures;
+        bool any = false;
+        QString search;
+        QList<qint64> found;
+    };
+    void finishLoad(const QDateTime &now, ListRead read, const QHash<qint64, qint64> &balances);
     void runLoad(int load);
     QWidget *buildHeader();
     QPushButton *metricCard(const QString &metric, const QString &title, QLabel **amount);
