@@ -1,5 +1,6 @@
 #include "pages/accounts/monthly_requirement_page.h"
 
+#include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "pages/accounts/monthly_bills_dialog.h"
@@ -10,6 +11,7 @@
 #include "utils/money.h"
 #include "utils/money_text.h"
 #include "widgets/app_bar.h"
+#include "widgets/background_read.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
@@ -115,6 +117,7 @@ MonthlyRequirementPage::MonthlyRequirementPage(SessionContext &session, Database
     : QWidget(parent), m_session(session), m_database(database)
 {
     setObjectName(QStringLiteral("monthlyRequirementPage"));
+    m_read = new BackgroundRead(database, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -463,35 +466,54 @@ QFuture<void> MonthlyRequirementPage::load()
     if (!live)
         m_loading = true;
     showState();
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> done = promise->future();
-    QTimer::singleShot(0, this, [this, number, promise] {
-        runLoad(number);
-        promise->finish();
-    });
+    // A load still running is superseded: its caller is told it ended.
+    if (m_pending)
+        m_pending->finish();
+    m_pending = std::make_shared<QPromise<void>>();
+    m_pending->start();
+    QFuture<void> done = m_pending->future();
+    runLoad(number);
     return done;
 }
 
 void MonthlyRequirementPage::runLoad(int number)
 {
-    if (!m_live->isLatestLiveLoad(number))
-        return;
+    const auto finish = [this] {
+        m_loading = false;
+        showState();
+        Q_EMIT loadFinished();
+        if (m_pending) {
+            m_pending->finish();
+            m_pending.reset();
+        }
+    };
+    QStringList branches;
+    QString developerBranch;
     try {
-        MonthlyRequirementLoad loader(m_database, m_session.allowedBranches(false),
-                                      m_session.company().activeBranchNames().value(0));
-        MonthlyRequirementFigures figures = loader.load(m_branch, m_month);
-        if (!m_live->isLatestLiveLoad(number))
-            return;
-        m_figures = std::move(figures);
+        branches = m_session.allowedBranches(false);
+        developerBranch = m_session.company().activeBranchNames().value(0);
+        // Tables a new file lacks are made here: the read's connection only reads.
+        AccountMovementStore::ensureSources(m_database);
     } catch (const std::exception &error) {
-        if (!m_live->isLatestLiveLoad(number))
-            return;
         m_error = ScreenFailure::text(kLoadFailure, error);
+        finish();
+        return;
     }
-    m_loading = false;
-    showState();
-    Q_EMIT loadFinished();
+    // Every money record of the file is summed for the money in hand: off the
+    // window's thread.
+    m_read->start(
+        [branches, developerBranch, branch = m_branch, month = m_month](Database &connection) {
+            return std::any(MonthlyRequirementLoad(connection, branches, developerBranch).load(branch, month));
+        },
+        [this, number, finish](const std::any &result, const QString &error) {
+            if (!m_live->isLatestLiveLoad(number))
+                return;
+            if (error.isEmpty())
+                m_figures = std::any_cast<MonthlyRequirementFigures>(result);
+            else
+                m_error = kLoadFailure + error;
+            finish();
+        });
 }
 
 void MonthlyRequirementPage::changeMonth(int delta)

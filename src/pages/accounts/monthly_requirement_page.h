@@ -6,7 +6,10 @@
 #include <QDate>
 #include <QFuture>
 #include <QHash>
+#include <QPromise>
 #include <QWidget>
+
+#include <memory>
 
 class QBoxLayout;
 class QComboBox;
@@ -18,6 +21,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace erp {
+
+class BackgroundRead;
 
 class Database;
 class LiveDataRefreshState;
@@ -100,6 +105,8 @@ private:
     SessionContext &m_session;
     Database &m_database;
     LiveDataRefreshState *m_live = nullptr;
+    BackgroundRead *m_read = nullptr;
+    std::shared_ptr<QPromise<void>> m_pending;
     QTimer *m_receiptTimer = nullptr;
     quint64 m_ledgerListener = 0;
 
