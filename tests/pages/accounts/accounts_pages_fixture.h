@@ -61,7 +61,8 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
         // The window turning active reloads a page on screen after a short
         // quiet period: let that happen before a test counts loads.
-        QTest::qWaitForWindowActive(stack.get());
+        // A platform that never activates windows goes on after the wait.
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(stack.get());
         QTest::qWait(LiveDataRefreshState::kDebounceMs + 50);
         waitLoaded(page);
         return page;
