@@ -80,8 +80,15 @@ int main(int argc, char **argv)
             masterPage = std::make_unique<SupplierPage>(session, db, nullptr);
             masterPage->resize(1280, 720);
             masterPage->show();
+            // The list and figures are read off the window's thread: the
+            // time runs until they are shown, the longest step is the
+            // window's own share.
+            benchRunUntil([&] { return !masterPage->isLoading(); });
         });
-        timed(period, periodStep, [&] { masterPage->setPeriod(periods.at(run % periods.size())); });
+        timed(period, periodStep, [&] {
+            masterPage->setPeriod(periods.at(run % periods.size()));
+            benchRunUntil([&] { return !masterPage->isLoading(); });
+        });
         masterPage.reset();
 
         std::unique_ptr<SupplierLedgerPage> ledgerPage;

@@ -12,6 +12,7 @@
 #include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
+#include "widgets/background_read.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
@@ -55,6 +56,8 @@ SupplierPage::SupplierPage(SessionContext &session, Database &database, PageStac
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack)
 {
     setObjectName(QStringLiteral("supplierPage"));
+    m_listRead = new BackgroundRead(database, this);
+    m_figureRead = new BackgroundRead(database, this);
     m_model = new PagedTableModel(
         {{QStringLiteral("name"), QStringLiteral("Supplier")}},
         [this](int offset, int limit) { return m_visible.mid(offset, limit); }, 100, this);
@@ -186,36 +189,56 @@ QFuture<void> SupplierPage::load()
             refreshView();
         }
     }
-    try {
-        const Rows suppliers = SupplierStore(m_database).getSuppliers();
-        const PurchasePeriodRange range = PurchasePeriodRules::range(m_period, m_session.now());
-        QHash<qint64, SupplierPeriodSums> sums =
-            SupplierAccountStore(m_database).getSupplierPeriodSums(range.start(), range.end());
-        if (m_live->isLatestLiveLoad(generation)) {
-            m_all = suppliers;
-            m_sums = std::move(sums);
+    // Every supplier's bills and payments are summed off the window's thread.
+    const PurchasePeriodRange range = PurchasePeriodRules::range(m_period, m_session.now());
+    m_listRead->start(
+        [range](Database &connection) {
+            return std::any(
+                std::pair{SupplierStore(connection).getSuppliers(),
+                          SupplierAccountStore(connection).getSupplierPeriodSums(range.start(), range.end())});
+        },
+        [this, generation, period = m_period](const std::any &result, const QString &error) {
+            if (!m_live->isLatestLiveLoad(generation))
+                return;
             m_loading = false;
+            if (!error.isEmpty()) {
+                refreshView();
+                SnackBar::showError(this, kLoadFailed + error);
+                return;
+            }
+            auto read = std::any_cast<std::pair<Rows, QHash<qint64, SupplierPeriodSums>>>(result);
+            m_all = std::move(read.first);
+            m_sums = std::move(read.second);
             applySearch();
-        }
-    } catch (const std::exception &error) {
-        if (m_live->isLatestLiveLoad(generation)) {
-            m_loading = false;
-            refreshView();
-        }
-        SnackBar::showError(this, ScreenFailure::text(kLoadFailed, error));
-    }
+            // The period changed while the list was read.
+            if (period != m_period)
+                readFigures();
+        });
     return QtFuture::makeReadyFuture();
+}
+
+bool SupplierPage::isLoading() const
+{
+    return m_loading || m_figureRead->isRunning();
 }
 
 void SupplierPage::readFigures()
 {
-    try {
-        const PurchasePeriodRange range = PurchasePeriodRules::range(m_period, m_session.now());
-        m_sums = SupplierAccountStore(m_database).getSupplierPeriodSums(range.start(), range.end());
-    } catch (const std::exception &error) {
-        SnackBar::showError(this, ScreenFailure::text(kLoadFailed, error));
-    }
-    applySearch();
+    if (m_loading)
+        return;
+    const PurchasePeriodRange range = PurchasePeriodRules::range(m_period, m_session.now());
+    m_figureRead->start(
+        [range](Database &connection) {
+            return std::any(SupplierAccountStore(connection).getSupplierPeriodSums(range.start(), range.end()));
+        },
+        [this](const std::any &result, const QString &error) {
+            if (!error.isEmpty()) {
+                SnackBar::showError(this, kLoadFailed + error);
+                return;
+            }
+            m_sums = std::any_cast<QHash<qint64, SupplierPeriodSums>>(result);
+            applySearch();
+        });
 }
 
 void SupplierPage::setPeriod(const QString &period)

@@ -16,6 +16,8 @@ class QStackedWidget;
 
 namespace erp {
 
+class BackgroundRead;
+
 class AppBar;
 class Database;
 class LiveDataRefreshState;
@@ -55,7 +57,8 @@ public:
     void setPrintDialog(PrintDialogService *printDialog) { m_printDialog = printDialog; }
 
     // What the user sees.
-    bool isLoading() const { return m_loading; }
+    // True while the list or the period's figures are read.
+    bool isLoading() const;
     QString period() const { return m_period; }
     int visibleCount() const { return static_cast<int>(m_visible.size()); }
     QVariantMap supplierAt(int row) const;
@@ -80,6 +83,8 @@ private:
     LiveDataRefreshState *m_live = nullptr;
     PrintDialogService *m_printDialog = nullptr;
     bool m_loading = true;
+    BackgroundRead *m_listRead = nullptr;
+    BackgroundRead *m_figureRead = nullptr;
     QString m_period = QStringLiteral("Year");
     QList<QVariantMap> m_all;
     QList<QVariantMap> m_visible;

@@ -23,7 +23,13 @@ protected:
     {
         master = new SupplierPage(*session, *db, stack);
         stack->push(master);
+        waitLoaded();
         return master;
+    }
+    // The list and its figures are read off the window's thread.
+    void waitLoaded() const
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !master->isLoading(); }, 10000)) << "the suppliers never loaded";
     }
     int rowOf(const QString &name) const
     {
@@ -62,6 +68,8 @@ protected:
             QTest::mouseClick(on<QPushButton>(master, QStringLiteral("addSupplier")), Qt::LeftButton);
         else
             master->showForm(row);
+        // A save reloads the list.
+        waitLoaded();
         return stayedOpen ? message : QString();
     }
 
@@ -125,6 +133,7 @@ TEST_F(SupplierPageTest, YearFiguresFollowDatesStatusesPaymentsAndRefunds)
 
     // August: everything dated before it is the previous period's.
     QTest::mouseClick(on<QPushButton>(master, QStringLiteral("periodMonth")), Qt::LeftButton);
+    waitLoaded();
     EXPECT_EQ(master->period(), QStringLiteral("Month"));
     const SupplierMetrics metro8 = master->metricsAt(rowOf(QStringLiteral("Metro Traders")));
     EXPECT_DOUBLE_EQ(metro8.previousDue, 300);
