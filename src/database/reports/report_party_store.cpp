@@ -1,9 +1,17 @@
 #include "database/reports/report_party_store.h"
 
 #include "database/reports/report_sql.h"
+#include "database/reports/report_store.h"
+#include "database/returns/return_store.h"
+#include "models/customers/customer_due_rules.h"
 #include "models/reports/report_row_rules.h"
+#include "models/returns/return_report_summary.h"
 #include "utils/all_branches.h"
 #include "utils/money.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <functional>
 
@@ -64,6 +72,7 @@ QList<PartyFigures> readFigures(const Database &database, const Sql &sql,
     QList<PartyFigures> result;
     for (const Row &row : database.rawQuery(sql.sql(), sql.args())) {
         PartyFigures figures;
+        figures.id = ReportRowRules::id(row.value(QStringLiteral("party")));
         figures.name = text(row, "name");
         figures.mobile = text(row, "mobile");
         figures.periodAmount = n(row, "period_amount");
@@ -103,6 +112,11 @@ QString ReportPartyStore::refunds(const QString &kind, const QString &billColumn
 }
 
 QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter) const
+{
+    return customerParties(filter, false);
+}
+
+QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter, bool withoutRecord) const
 {
     const auto branch = [&filter](const char *column) { return ReportSql::branch(filter, QLatin1String(column)); };
     const auto date = [&filter](const char *column) { return ReportSql::date(filter, QLatin1String(column)); };
@@ -159,12 +173,20 @@ QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter
                           "FROM (%1) WHERE ")
                .arg(returnLines(QStringLiteral("sale")))
         << branch("branch") << QStringLiteral(" GROUP BY party) ");
-    sql << QStringLiteral("SELECT c.*, COALESCE(bc.period_sales, 0.0) - COALESCE(rc.period_returned, 0.0) AS "
-                          "period_amount, COALESCE(pc.period_a, 0.0) + COALESCE(bc.period_b, 0.0) AS period_money, "
+    // Ids without a customer record still have a balance, which the
+    // profit tab shows.
+    const QString parties = withoutRecord ? QStringLiteral("SELECT id AS party FROM customers WHERE id >= 1 UNION "
+                                                           "SELECT cid FROM bc UNION SELECT cid FROM pc UNION "
+                                                           "SELECT cid FROM rc WHERE cid >= 1")
+                                          : QStringLiteral("SELECT id AS party FROM customers WHERE id >= 1");
+    sql << QStringLiteral("SELECT c.*, k.party, COALESCE(bc.period_sales, 0.0) - COALESCE(rc.period_returned, 0.0) "
+                          "AS period_amount, COALESCE(pc.period_a, 0.0) + COALESCE(bc.period_b, 0.0) AS period_money, "
                           "COALESCE(bc.own_grand, 0.0) - COALESCE(rc.returned, 0.0) - COALESCE(pc.unbilled_paid, 0.0) "
-                          "- COALESCE(bc.own_linked, 0.0) - COALESCE(bc.own_excess, 0.0) AS owed FROM customers c "
-                          "LEFT JOIN bc ON bc.cid = c.id LEFT JOIN pc ON pc.cid = c.id LEFT JOIN rc ON rc.cid = c.id "
-                          "WHERE c.id >= 1 ORDER BY LOWER(c.name), c.id");
+                          "- COALESCE(bc.own_linked, 0.0) - COALESCE(bc.own_excess, 0.0) AS owed FROM (%1) k "
+                          "LEFT JOIN customers c ON c.id = k.party LEFT JOIN bc ON bc.cid = k.party "
+                          "LEFT JOIN pc ON pc.cid = k.party LEFT JOIN rc ON rc.cid = k.party "
+                          "ORDER BY LOWER(c.name), k.party")
+               .arg(parties);
     const bool allBranches = AllBranches::is(filter.branch);
     return readFigures(m_database, sql,
                        [allBranches](const Row &row) { return PartyReportRules::customerOpening(row, allBranches); });
@@ -222,11 +244,12 @@ QList<PartyFigures> ReportPartyStore::supplierFigures(const ReportFilter &filter
     sql << QStringLiteral("rs AS (SELECT party AS sid, TOTAL(paise) / 100.0 AS period_returned FROM (%1) WHERE ")
                .arg(returnLines(QStringLiteral("purchase")))
         << branch("branch") << QStringLiteral(" AND ") << date("return_date") << QStringLiteral(" GROUP BY party) ");
-    sql << QStringLiteral("SELECT s.*, COALESCE(bs.period_purchase, 0.0) - COALESCE(rs.period_returned, 0.0) AS "
-                          "period_amount, COALESCE(ps.period_a, 0.0) + COALESCE(bs.period_b, 0.0) AS period_money, "
-                          "COALESCE(bs.own_net, 0.0) - COALESCE(ps.paid, 0.0) - COALESCE(bs.own_excess, 0.0) AS owed "
-                          "FROM suppliers s LEFT JOIN bs ON bs.sid = s.id LEFT JOIN ps ON ps.sid = s.id "
-                          "LEFT JOIN rs ON rs.sid = s.id WHERE s.id >= 1 ORDER BY LOWER(s.name), s.id");
+    sql << QStringLiteral(
+        "SELECT s.*, s.id AS party, COALESCE(bs.period_purchase, 0.0) - COALESCE(rs.period_returned, 0.0) AS "
+        "period_amount, COALESCE(ps.period_a, 0.0) + COALESCE(bs.period_b, 0.0) AS period_money, "
+        "COALESCE(bs.own_net, 0.0) - COALESCE(ps.paid, 0.0) - COALESCE(bs.own_excess, 0.0) AS owed "
+        "FROM suppliers s LEFT JOIN bs ON bs.sid = s.id LEFT JOIN ps ON ps.sid = s.id "
+        "LEFT JOIN rs ON rs.sid = s.id WHERE s.id >= 1 ORDER BY LOWER(s.name), s.id");
     const bool allBranches = AllBranches::is(filter.branch);
     return readFigures(m_database, sql, [allBranches](const Row &row) {
         return allBranches ? ReportRowRules::n(row.value(QStringLiteral("opening_balance"))) : 0.0;
@@ -240,6 +263,149 @@ SupplierReport ReportPartyStore::suppliers(const ReportFilter &filter) const
         report.add(figures);
     report.finish();
     return report;
+}
+
+CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter) const
+{
+    QList<CustomerProfitGroup> groups;
+    QHash<QString, qsizetype> byKey;
+
+    // The period's bills by group, the group's first appearance (newest
+    // bill) naming it.
+    const ReportClause bills = ReportStore::billRows(filter);
+    const QString customerId = ReportSql::id(QStringLiteral("r.customer_id"));
+    const QString sql =
+        QStringLiteral("SELECT g.*, c.id AS record, c.name AS record_name, c.mobile AS record_mobile FROM (SELECT key, "
+                       "MAX(id) AS newest, customer_name, customer_mobile, cid, COUNT(*) AS invoices, "
+                       "TOTAL(CASE WHEN jid > 0 THEN 0.0 ELSE revenue END) AS sales_revenue, "
+                       "TOTAL(CASE WHEN jid > 0 THEN revenue ELSE 0.0 END) AS service_revenue, TOTAL(cost) AS cost, "
+                       "TOTAL(revenue - cost) AS profit FROM (SELECT r.*, %1 AS cid, CASE WHEN %1 > 0 THEN 'ID:' || %1 "
+                       "ELSE 'WALKIN:' || %2 || '|' || %3 END AS key FROM (%4) r) GROUP BY key) g "
+                       "LEFT JOIN customers c ON g.cid > 0 AND c.id = g.cid ORDER BY g.newest DESC")
+            .arg(customerId, ReportSql::folded(QStringLiteral("r.customer_name")),
+                 ReportSql::folded(QStringLiteral("r.customer_mobile")), bills.sql);
+    for (const Row &row : m_database.rawQuery(sql, bills.args)) {
+        CustomerProfitGroup group;
+        group.customerId = ReportRowRules::id(row.value(QStringLiteral("cid")));
+        const bool record = !row.value(QStringLiteral("record")).isNull();
+        const QString billName = text(row, "customer_name");
+        group.name =
+            record ? text(row, "record_name") : (billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName);
+        group.mobile = record ? text(row, "record_mobile") : text(row, "customer_mobile");
+        group.invoiceCount = ReportRowRules::id(row.value(QStringLiteral("invoices")));
+        group.salesRevenue = n(row, "sales_revenue");
+        group.serviceRevenue = n(row, "service_revenue");
+        group.cost = n(row, "cost");
+        group.grossProfit = n(row, "profit");
+        byKey.insert(text(row, "key"), groups.size());
+        groups.append(group);
+    }
+
+    // Each sale return line lowers its customer's sales revenue and cost.
+    CustomerProfitReport report;
+    for (const Row &line : ReturnStore(m_database).reportLines()) {
+        if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
+            !ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) ||
+            !ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
+            continue;
+        const qint64 party = ReportRowRules::id(line.value(QStringLiteral("party_id")));
+        // By id, also a line without a party (id 0).
+        const QString key = QStringLiteral("ID:") + QString::number(party);
+        auto found = byKey.constFind(key);
+        if (found == byKey.cend()) {
+            CustomerProfitGroup group;
+            group.customerId = party;
+            const Row customer =
+                m_database.rawQuery(QStringLiteral("SELECT name, mobile FROM customers WHERE id = ?"), {party})
+                    .value(0);
+            group.name =
+                customer.isEmpty() ? QStringLiteral("Customer ") + QString::number(party) : text(customer, "name");
+            group.mobile = text(customer, "mobile");
+            found = byKey.insert(key, groups.size());
+            groups.append(group);
+        }
+        const ReturnReportSummary one =
+            ReturnReportSummary::calculate({line}, filter.branch, [](const QVariant &) { return true; });
+        report.returnLinesWithoutCost += one.saleLinesWithoutCost;
+        const double revenue = Money::fromPaise(one.saleTotalPaise - one.saleTaxPaise);
+        const double cost = Money::fromPaise(one.saleCostPaise);
+        CustomerProfitGroup &group = groups[*found];
+        group.salesRevenue -= revenue;
+        group.cost -= cost;
+        group.grossProfit += cost - revenue;
+    }
+
+    QHash<qint64, double> balances;
+    for (const PartyFigures &figures : customerParties(filter, true))
+        balances.insert(figures.id, figures.balance);
+    const QList<double> walkIn = walkInBalances(filter, groups);
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const CustomerProfitGroup &group = groups.at(i);
+        report.add(group, group.customerId >= 1 ? balances.value(group.customerId) : walkIn.at(i));
+    }
+    report.finish();
+    return report;
+}
+
+QList<double> ReportPartyStore::walkInBalances(const ReportFilter &filter,
+                                               const QList<CustomerProfitGroup> &groups) const
+{
+    QList<double> result(groups.size(), 0.0);
+    QJsonArray mobiles;
+    QJsonArray names;
+    for (const CustomerProfitGroup &group : groups) {
+        if (group.customerId >= 1)
+            continue;
+        mobiles.append(ReportRowRules::folded(group.mobile));
+        names.append(ReportRowRules::folded(group.name));
+    }
+    if (names.isEmpty())
+        return result;
+
+    // Only bills that may match a group are read: by mobile or by name.
+    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("b.branch"));
+    const QString mobile = ReportSql::folded(QStringLiteral("b.customer_mobile"));
+    const QString name = ReportSql::folded(QStringLiteral("b.customer_name"));
+    QVariantList args = branch.args;
+    args << QString::fromUtf8(QJsonDocument(mobiles).toJson(QJsonDocument::Compact))
+         << QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact));
+    const Rows candidates = m_database.rawQuery(
+        QStringLiteral("SELECT b.*, %1 AS folded_mobile, %2 AS folded_name, COALESCE((SELECT TOTAL(%3) FROM "
+                       "customer_payments p WHERE p.bill_id = b.id), 0.0) AS receipted FROM bills b WHERE %4 AND "
+                       "(%5) AND %6 < 1 AND (%1 IN (SELECT value FROM json_each(?)) OR %2 IN "
+                       "(SELECT value FROM json_each(?)))")
+            .arg(mobile, name, ReportSql::number(QStringLiteral("p.amount")),
+                 ReportSql::active(QStringLiteral("b.bill_status")), branch.sql,
+                 ReportSql::id(QStringLiteral("b.customer_id"))),
+        args);
+    // A bill belongs to a buyer by mobile when both have one, else by a
+    // name that is not empty.
+    QHash<QString, double> byMobile;
+    QHash<QString, double> byNameWithoutMobile;
+    QHash<QString, double> byName;
+    for (const Row &bill : ReturnStore(m_database).projectBills(ReturnKind::sale, candidates)) {
+        const double due = CustomerDueRules::dueAmount(bill, n(bill, "receipted"));
+        const QString billMobile = text(bill, "folded_mobile");
+        const QString billName = text(bill, "folded_name");
+        if (billMobile.isEmpty())
+            byNameWithoutMobile[billName] += due;
+        else
+            byMobile[billMobile] += due;
+        byName[billName] += due;
+    }
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const CustomerProfitGroup &group = groups.at(i);
+        if (group.customerId >= 1)
+            continue;
+        const QString groupMobile = ReportRowRules::folded(group.mobile);
+        const QString groupName = ReportRowRules::folded(group.name);
+        if (!groupMobile.isEmpty())
+            result[i] =
+                byMobile.value(groupMobile) + (groupName.isEmpty() ? 0.0 : byNameWithoutMobile.value(groupName));
+        else if (!groupName.isEmpty())
+            result[i] = byName.value(groupName);
+    }
+    return result;
 }
 
 } // namespace erp

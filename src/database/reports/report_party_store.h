@@ -29,7 +29,18 @@ public:
     QList<PartyFigures> supplierFigures(const ReportFilter &filter) const;
     SupplierReport suppliers(const ReportFilter &filter) const;
 
+    // The CUSTOMER PROFIT rows: the period's bills grouped by customer (walk-in
+    // bills by folded name and mobile) with their revenue and cost, less the
+    // period's sale return lines, each with the customer's balance or the
+    // walk-in buyer's dues.
+    CustomerProfitReport customerProfit(const ReportFilter &filter) const;
+
 private:
+    QList<PartyFigures> customerParties(const ReportFilter &filter, bool withoutRecord) const;
+    // The dues of the branch's active walk-in bills, of any date, for each
+    // walk-in group (by its folded mobile and name).
+    QList<double> walkInBalances(const ReportFilter &filter, const QList<CustomerProfitGroup> &groups) const;
+
     // Posted return lines of one kind as (party, source, branch, return_date,
     // paise).
     QString returnLines(const QString &kind) const;

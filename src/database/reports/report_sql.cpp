@@ -15,6 +15,7 @@ constexpr const char *kId = "report_id";
 constexpr const char *kActive = "report_active";
 constexpr const char *kDay = "report_day";
 constexpr const char *kMonth = "report_month";
+constexpr const char *kFolded = "report_folded";
 
 QString textOf(QByteArrayView utf8)
 {
@@ -57,6 +58,11 @@ QString iso(const QDate &day)
     return day.toString(Qt::ISODate);
 }
 
+std::optional<QByteArray> foldedBody(QByteArrayView utf8)
+{
+    return ReportRowRules::folded(textOf(utf8)).toUtf8();
+}
+
 } // namespace
 
 void ReportSql::install(const SqlReader &reader)
@@ -66,6 +72,7 @@ void ReportSql::install(const SqlReader &reader)
     SqlTextFunction::installPredicate(reader, kActive, 1, activeTest);
     SqlTextFunction::install(reader, kDay, dayBody);
     SqlTextFunction::install(reader, kMonth, monthBody);
+    SqlTextFunction::install(reader, kFolded, foldedBody);
 }
 
 QString ReportSql::number(const QString &column)
@@ -97,6 +104,11 @@ QString ReportSql::monthDay(const QString &column)
 QString ReportSql::trimmedText(const QString &column)
 {
     return QStringLiteral("TRIM(CAST(%1 AS TEXT), char(32, 9, 10, 11, 12, 13, 160))").arg(column);
+}
+
+QString ReportSql::folded(const QString &column)
+{
+    return QStringLiteral("COALESCE(%1(%2), '')").arg(QLatin1String(kFolded), column);
 }
 
 QString ReportSql::active(const QString &column)

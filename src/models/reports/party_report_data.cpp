@@ -43,6 +43,35 @@ double PartyReportRules::customerOpening(const QVariantMap &customer, bool allBr
     return type.toUpper() == QLatin1String("PAYABLE") ? -opening : opening;
 }
 
+double CustomerProfitReport::margin(double profit, double revenue)
+{
+    return std::fabs(revenue) > 0.01 ? profit / revenue * 100.0 : 0.0;
+}
+
+void CustomerProfitReport::add(const CustomerProfitGroup &group, double balance)
+{
+    const double total = group.salesRevenue + group.serviceRevenue;
+    rows.append({{QStringLiteral("customer_id"), group.customerId},
+                 {QStringLiteral("name"), group.name},
+                 {QStringLiteral("mobile"), group.mobile},
+                 {QStringLiteral("invoice_count"), group.invoiceCount},
+                 {QStringLiteral("sales_revenue"), group.salesRevenue},
+                 {QStringLiteral("service_revenue"), group.serviceRevenue},
+                 {QStringLiteral("cost"), group.cost},
+                 {QStringLiteral("gross_profit"), group.grossProfit},
+                 {QStringLiteral("total_revenue"), total},
+                 {QStringLiteral("profit_margin"), margin(group.grossProfit, total)},
+                 {QStringLiteral("balance"), balance}});
+    revenue += total;
+    cost += group.cost;
+    grossProfit += group.grossProfit;
+}
+
+void CustomerProfitReport::finish()
+{
+    sortDescending(rows, QStringLiteral("gross_profit"));
+}
+
 void CustomerReport::add(const PartyFigures &figures)
 {
     if (allNearZero(figures))

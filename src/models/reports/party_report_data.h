@@ -11,6 +11,7 @@ namespace erp {
 // period figures follow the filter's period, the balance covers all dates;
 // both follow the branch.
 struct PartyFigures {
+    qint64 id = 0;
     QString name;
     QString mobile;
     double periodAmount = 0.0;
@@ -43,6 +44,42 @@ struct SupplierReport {
     double currentDue = 0.0;
 
     void add(const PartyFigures &figures);
+    void finish();
+};
+
+// One customer's or walk-in buyer's period bills and sale return lines.
+struct CustomerProfitGroup {
+    // 0 or less for a walk-in group.
+    qint64 customerId = 0;
+    QString name;
+    QString mobile;
+    qint64 invoiceCount = 0;
+    double salesRevenue = 0.0;
+    double serviceRevenue = 0.0;
+    double cost = 0.0;
+    double grossProfit = 0.0;
+};
+
+// The CUSTOMER PROFIT tab: rows with "customer_id", "name", "mobile",
+// "invoice_count", "sales_revenue", "service_revenue", "cost",
+// "gross_profit", "total_revenue", "profit_margin" and "balance", largest
+// gross profit first, with the period's sale return lines without a cost.
+struct CustomerProfitReport {
+    static inline const QString kWalkInName = QStringLiteral("Walk-in / Unlinked Customer");
+
+    Rows rows;
+    double revenue = 0.0;
+    double cost = 0.0;
+    double grossProfit = 0.0;
+    qint64 returnLinesWithoutCost = 0;
+
+    // Profit as a percentage of revenue; 0 unless the revenue is above 0.01
+    // either way.
+    static double margin(double profit, double revenue);
+    double overallMargin() const { return margin(grossProfit, revenue); }
+
+    void add(const CustomerProfitGroup &group, double balance);
+    // Orders the rows; ties keep the order the groups first appeared in.
     void finish();
 };
 

@@ -48,6 +48,57 @@ QWidget *PartyReportTabs::customerTab(const CustomerReport &report, QWidget *par
     return content;
 }
 
+QWidget *PartyReportTabs::customerProfitTab(const CustomerProfitReport &report, QWidget *parent)
+{
+    QVBoxLayout *layout = nullptr;
+    QWidget *content = ReportCells::page(parent, &layout);
+    if (QFrame *warning = ReportCells::returnCostWarning(report.returnLinesWithoutCost, content))
+        layout->addWidget(warning);
+    ReportCells::MetricOptions customers;
+    customers.currency = false;
+    customers.icon = QStringLiteral("people");
+    ReportCells::MetricOptions profit;
+    profit.color = report.grossProfit >= 0.0 ? ThemeColor::Success : ThemeColor::Danger;
+    layout->addWidget(ReportCells::wrapMetrics(
+        {ReportCells::metric(QStringLiteral("Customers"), static_cast<double>(report.rows.size()), customers, content),
+         ReportCells::metric(QStringLiteral("Customer Revenue"), report.revenue, {}, content),
+         ReportCells::metric(QStringLiteral("Product / Parts Cost"), report.cost, {}, content),
+         ReportCells::metric(QStringLiteral("Customer Gross Profit"), report.grossProfit, profit, content)},
+        content));
+    layout->addWidget(ReportCells::note(QStringLiteral("Overall Customer Gross Margin: ") +
+                                            QString::number(report.overallMargin(), 'f', 2) + kProfitNote,
+                                        QStringLiteral("customerProfitNote"), content));
+    const QList<Column> columns = {
+        ReportCells::textColumn(QStringLiteral("Customer"), QStringLiteral("name")),
+        ReportCells::textColumn(QStringLiteral("Mobile"), QStringLiteral("mobile")),
+        Column{QStringLiteral("Invoices"),
+               [](const QVariantMap &row) {
+                   return QString::number(ReportRowRules::id(row.value(QStringLiteral("invoice_count"))));
+               },
+               true},
+        ReportCells::moneyColumn(QStringLiteral("Sales Revenue"), QStringLiteral("sales_revenue")),
+        ReportCells::moneyColumn(QStringLiteral("Service Revenue"), QStringLiteral("service_revenue")),
+        ReportCells::moneyColumn(QStringLiteral("Total Revenue"), QStringLiteral("total_revenue")),
+        ReportCells::moneyColumn(QStringLiteral("Product / Parts Cost"), QStringLiteral("cost")),
+        ReportCells::moneyColumn(QStringLiteral("Gross Profit"), QStringLiteral("gross_profit")),
+        Column{QStringLiteral("Margin %"),
+               [](const QVariantMap &row) {
+                   return QString::number(ReportRowRules::n(row.value(QStringLiteral("profit_margin"))), 'f', 2) +
+                          QLatin1Char('%');
+               },
+               true},
+        balanceColumn(QStringLiteral("Current Due / Credit"), QStringLiteral("balance"), QStringLiteral("CREDIT")),
+    };
+    auto *model = new ReportRowsModel(columns, report.rows);
+    model->setCellStyle(7, [](const QVariantMap &row) {
+        return ReportRowRules::n(row.value(QStringLiteral("gross_profit"))) >= 0.0 ? ThemeColor::Success
+                                                                                   : ThemeColor::Danger;
+    });
+    layout->addWidget(ReportCells::namedTable(model, QStringLiteral("customerProfitTable"), content));
+    layout->addStretch();
+    return content;
+}
+
 QWidget *PartyReportTabs::supplierTab(const SupplierReport &report, QWidget *parent)
 {
     QVBoxLayout *layout = nullptr;

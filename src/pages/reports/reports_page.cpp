@@ -61,6 +61,8 @@ QString memoKey(int tab)
         return QStringLiteral("_customerRows");
     case Suppliers:
         return QStringLiteral("_supplierRows");
+    case CustomerProfit:
+        return QStringLiteral("_customerProfitRows");
     default:
         return {};
     }
@@ -84,6 +86,8 @@ ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter)
         return [filter](Database &db) { return std::any(ReportPartyStore(db).customers(filter)); };
     case Suppliers:
         return [filter](Database &db) { return std::any(ReportPartyStore(db).suppliers(filter)); };
+    case CustomerProfit:
+        return [filter](Database &db) { return std::any(ReportPartyStore(db).customerProfit(filter)); };
     default:
         return {};
     }
@@ -376,6 +380,9 @@ void ReportsPage::showResult(int tab, const std::any &result)
         break;
     case Suppliers:
         content = PartyReportTabs::supplierTab(std::any_cast<const SupplierReport &>(result), area);
+        break;
+    case CustomerProfit:
+        content = PartyReportTabs::customerProfitTab(std::any_cast<const CustomerProfitReport &>(result), area);
         break;
     default:
         return;

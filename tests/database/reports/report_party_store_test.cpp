@@ -2,12 +2,18 @@
 // applied to the stored rows one party at a time.
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_store_fixture.h"
+#include "database/reports/report_table_store.h"
 #include "database/returns/return_store.h"
+#include "models/customers/customer_due_rules.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/money.h"
 
 #include <QMap>
 #include <QSet>
+
+#include <QSet>
+#include <cmath>
+#include <limits>
 
 namespace erp::test {
 namespace {
@@ -235,6 +241,99 @@ protected:
         return result;
     }
 
+    // The profit groups by the rules: period bills newest first, then the
+    // period's sale return lines, walk-in balances over every walk-in bill.
+    QMap<QString, Row> profitByRules(const ReportFilter &f)
+    {
+        const BillReport period = ReportTableStore(*db).bills(f);
+        Rows bills = period.salesBills + period.serviceBills;
+        std::sort(bills.begin(), bills.end(), [](const Row &a, const Row &b) { return id(a, "id") > id(b, "id"); });
+        QHash<qint64, Row> customers;
+        for (const Row &c : rows("SELECT * FROM customers"))
+            customers.insert(id(c, "id"), c);
+        const auto fold = [](const Row &row, const char *key) {
+            return Lenient::toText(row.value(QLatin1String(key))).trimmed().toLower();
+        };
+        QMap<QString, Row> groups;
+        for (const Row &b : bills) {
+            const qint64 cid = id(b, "customer_id");
+            const QString key = cid > 0 ? QStringLiteral("ID:%1").arg(cid)
+                                        : QStringLiteral("WALKIN:") + fold(b, "customer_name") + QLatin1Char('|') +
+                                              fold(b, "customer_mobile");
+            if (!groups.contains(key)) {
+                const bool record = cid > 0 && customers.contains(cid);
+                QString name = Lenient::toText(b.value(QStringLiteral("customer_name")));
+                if (name.isEmpty())
+                    name = CustomerProfitReport::kWalkInName;
+                groups.insert(key,
+                              {{QStringLiteral("customer_id"), cid},
+                               {QStringLiteral("name"),
+                                record ? customers.value(cid).value(QStringLiteral("name")) : QVariant(name)},
+                               {QStringLiteral("mobile"), record ? customers.value(cid).value(QStringLiteral("mobile"))
+                                                                 : b.value(QStringLiteral("customer_mobile"))}});
+            }
+            Row &group = groups[key];
+            const bool service = id(b, "jid") > 0;
+            const char *revenueKey = service ? "service_revenue" : "sales_revenue";
+            group[QLatin1String(revenueKey)] = n(group, revenueKey) + n(b, "revenue");
+            group[QStringLiteral("cost")] = n(group, "cost") + n(b, "cost");
+            group[QStringLiteral("gross_profit")] = n(group, "gross_profit") + n(b, "revenue") - n(b, "cost");
+            group[QStringLiteral("invoice_count")] = id(group, "invoice_count") + 1;
+        }
+        for (const Row &line : ReturnStore(*db).reportLines()) {
+            if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
+                !ReportFilterRules::branchMatches(f, line.value(QStringLiteral("branch"))) ||
+                !ReportFilterRules::dateMatches(f, line.value(QStringLiteral("return_date"))))
+                continue;
+            const qint64 party = id(line, "party_id");
+            const QString key = QStringLiteral("ID:%1").arg(party);
+            if (!groups.contains(key))
+                groups.insert(key,
+                              {{QStringLiteral("customer_id"), party},
+                               {QStringLiteral("name"), customers.contains(party)
+                                                            ? customers.value(party).value(QStringLiteral("name"))
+                                                            : QVariant(QStringLiteral("Customer %1").arg(party))},
+                               {QStringLiteral("mobile"), customers.value(party).value(QStringLiteral("mobile"))}});
+            const ReturnReportSummary one =
+                ReturnReportSummary::calculate({line}, f.branch, [](const QVariant &) { return true; });
+            Row &group = groups[key];
+            const double revenue = (one.saleTotalPaise - one.saleTaxPaise) / 100.0;
+            group[QStringLiteral("sales_revenue")] = n(group, "sales_revenue") - revenue;
+            group[QStringLiteral("cost")] = n(group, "cost") - one.saleCostPaise / 100.0;
+            group[QStringLiteral("gross_profit")] = n(group, "gross_profit") - revenue + one.saleCostPaise / 100.0;
+        }
+        // Walk-in dues over every active walk-in bill of the branch.
+        const Rows all = ReturnStore(*db).projectBills(ReturnKind::sale, rows("SELECT * FROM bills"));
+        QMap<QString, Row> byName;
+        for (Row group : groups) {
+            double balance = 0.0;
+            if (id(group, "customer_id") < 1) {
+                const QString m = fold(group, "mobile");
+                const QString nm = fold(group, "name");
+                for (const Row &b : all) {
+                    if (!ReportRowRules::active(b.value(QStringLiteral("bill_status"))) ||
+                        !ReportFilterRules::branchMatches(f, b.value(QStringLiteral("branch"))) ||
+                        id(b, "customer_id") >= 1)
+                        continue;
+                    const QString bm = fold(b, "customer_mobile");
+                    const bool match =
+                        !m.isEmpty() && !bm.isEmpty() ? m == bm : !nm.isEmpty() && nm == fold(b, "customer_name");
+                    if (!match)
+                        continue;
+                    double receipted = 0.0;
+                    for (const Row &p : rows("SELECT * FROM customer_payments")) {
+                        if (id(p, "bill_id") == id(b, "id"))
+                            receipted += n(p, "amount");
+                    }
+                    balance += CustomerDueRules::dueAmount(b, receipted);
+                }
+                group.insert(QStringLiteral("balance"), balance);
+            }
+            byName.insert(Lenient::toText(group.value(QStringLiteral("name"))), group);
+        }
+        return byName;
+    }
+
     static void expectSame(const QList<PartyFigures> &stored, const QMap<QString, PartyFigures> &rules,
                            const std::string &label)
     {
@@ -437,6 +536,125 @@ TEST_F(ReportPartyStoreTest, SupplierDuesAndAdvances)
     EXPECT_NEAR(value("Owed", "period_paid"), 100.0, 0.005) << "the cancelled purchase's payment is not paid";
     EXPECT_NEAR(report.currentDue, 250.0, 0.005) << "an advance is no due";
     EXPECT_EQ(report.rows.first().value(QStringLiteral("name")).toString(), QStringLiteral("Owed"));
+}
+
+TEST_F(ReportPartyStoreTest, ProfitRowsFollowTheRulesForEveryBranchAndPeriod)
+{
+    writeParties();
+    // Walk-in buyers: one by mobile under two spellings, one without name or
+    // mobile, one by name only; a service invoice for a customer.
+    for (const char *name : {" Kavi ", "kAVI"}) {
+        const qint64 walkIn = sale(QVariant(), t("2025-03-11"), t("Main"), 300.0, 100.0);
+        execute(*db, QStringLiteral("UPDATE bills SET customer_name = ?, customer_mobile = ' 9444 ' WHERE id = ?"),
+                {QString::fromUtf8(name), walkIn});
+    }
+    const qint64 named = sale(QVariant(), t("2025-03-12"), t("South"), 120.0);
+    execute(*db, QStringLiteral("UPDATE bills SET customer_name = 'Mani' WHERE id = ?"), {named});
+    const qint64 old = sale(QVariant(), t("2024-06-01"), t("South"), 80.0);
+    execute(*db, QStringLiteral("UPDATE bills SET customer_name = ' MANI', customer_mobile = '' WHERE id = ?"), {old});
+    execute(*db, QStringLiteral("UPDATE bills SET customer_name = 'Ninety-nine' WHERE customer_id = 99"));
+    const qint64 card = jobCard(QStringLiteral("JC-1"), t("SV-1"));
+    part(card, 1, 40.0);
+    const qint64 service = sale(1, t("2025-03-09"), t("Main"), 500.0);
+    execute(*db, QStringLiteral("UPDATE bills SET bill_number = 'SV-1' WHERE id = ?"), {service});
+
+    const QString branches[] = {QStringLiteral("All Branches"), QStringLiteral("Main"), QStringLiteral("South")};
+    const ReportPeriod periods[] = {
+        {"Today", {}, {}}, {"Month", {}, {}}, {"All", {}, {}}, {"Custom", QDate(2025, 3, 1), QDate(2025, 3, 10)}};
+    ReportPartyStore store(*db);
+    for (const QString &branch : branches) {
+        for (const ReportPeriod &period : periods) {
+            const ReportFilter f = filter(branch, QString::fromUtf8(period.name), period.from, period.to);
+            const std::string label = (branch + QLatin1Char('/') + f.period).toStdString();
+            const CustomerProfitReport report = store.customerProfit(f);
+            const QMap<QString, Row> expected = profitByRules(f);
+            const QMap<QString, PartyFigures> balances = customersByRules(f);
+            ASSERT_EQ(report.rows.size(), expected.size()) << label;
+            double previous = std::numeric_limits<double>::max();
+            for (const Row &row : report.rows) {
+                const QString name = row.value(QStringLiteral("name")).toString();
+                const std::string who = label + " " + name.toStdString();
+                ASSERT_TRUE(expected.contains(name)) << who;
+                const Row want = expected.value(name);
+                EXPECT_EQ(id(row, "customer_id"), id(want, "customer_id")) << who;
+                EXPECT_EQ(row.value(QStringLiteral("mobile")).toString(),
+                          Lenient::toText(want.value(QStringLiteral("mobile"))))
+                    << who;
+                EXPECT_EQ(id(row, "invoice_count"), id(want, "invoice_count")) << who;
+                for (const char *key : {"sales_revenue", "service_revenue", "cost", "gross_profit"})
+                    EXPECT_NEAR(n(row, key), n(want, key), 0.005) << who << " " << key;
+                const double total = n(want, "sales_revenue") + n(want, "service_revenue");
+                EXPECT_NEAR(n(row, "total_revenue"), total, 0.005) << who;
+                EXPECT_NEAR(n(row, "profit_margin"),
+                            std::fabs(total) > 0.01 ? n(want, "gross_profit") / total * 100.0 : 0.0, 0.005)
+                    << who;
+                const qint64 customerId = id(want, "customer_id");
+                if (customerId < 1) {
+                    EXPECT_NEAR(n(row, "balance"), n(want, "balance"), 0.005) << who << " walk-in balance";
+                } else if (balances.contains(name)) {
+                    EXPECT_NEAR(n(row, "balance"), balances.value(name).balance, 0.005) << who << " balance";
+                }
+                EXPECT_LE(n(row, "gross_profit"), previous) << who << " largest gross profit first";
+                previous = n(row, "gross_profit");
+            }
+        }
+    }
+}
+
+TEST_F(ReportPartyStoreTest, ProfitGroupsOfWalkInsReturnsAndMissingRecords)
+{
+    for (const char *name : {" Kavi ", "kAVI"}) {
+        const qint64 walkIn = sale(QVariant(), t("2025-03-11"), t("Main"), 300.0, 100.0);
+        execute(*db, QStringLiteral("UPDATE bills SET customer_name = ?, customer_mobile = '9444' WHERE id = ?"),
+                {QString::fromUtf8(name), walkIn});
+    }
+    sale(QVariant(), t("2025-03-11"), t("Main"), 50.0);
+    // A return only, of a customer whose record is gone.
+    returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-12"), 11800, 1800, {4000}, 999, 77);
+    sale(99, t("2025-03-12"), t("Main"), 250.0);
+
+    const CustomerProfitReport report =
+        ReportPartyStore(*db).customerProfit(filter(QStringLiteral("All Branches"), QStringLiteral("Month")));
+    QMap<QString, Row> byName;
+    for (const Row &row : report.rows)
+        byName.insert(row.value(QStringLiteral("name")).toString(), row);
+    ASSERT_EQ(report.rows.size(), 4);
+    const Row kavi = byName.value(QStringLiteral("kAVI"));
+    EXPECT_EQ(id(kavi, "invoice_count"), 2) << "one buyer by mobile, named as on the newest bill";
+    EXPECT_NEAR(n(kavi, "balance"), 400.0, 0.005);
+    const Row gone = byName.value(QStringLiteral("Customer 77"));
+    EXPECT_EQ(id(gone, "invoice_count"), 0);
+    EXPECT_NEAR(n(gone, "sales_revenue"), -100.0, 0.005);
+    EXPECT_NEAR(n(gone, "gross_profit"), -60.0, 0.005);
+    EXPECT_NEAR(n(gone, "profit_margin"), 60.0, 0.005);
+    EXPECT_EQ(report.rows.last().value(QStringLiteral("name")).toString(), QStringLiteral("Customer 77"));
+    EXPECT_NEAR(report.revenue, 900.0 - 100.0, 0.005);
+    EXPECT_EQ(report.returnLinesWithoutCost, 0);
+    EXPECT_NEAR(report.overallMargin(), report.grossProfit / report.revenue * 100.0, 1e-9);
+
+    // The nameless walk-in bill and the bill of a missing customer record
+    // both show the walk-in name; the latter keeps its id and its balance.
+    QList<qint64> walkInIds;
+    for (const Row &row : report.rows) {
+        if (row.value(QStringLiteral("name")).toString() != CustomerProfitReport::kWalkInName)
+            continue;
+        walkInIds << id(row, "customer_id");
+        EXPECT_NEAR(n(row, "balance"), id(row, "customer_id") == 99 ? 250.0 : 0.0, 0.005);
+    }
+    std::sort(walkInIds.begin(), walkInIds.end());
+    EXPECT_EQ(walkInIds, (QList<qint64>{0, 99}));
+}
+
+TEST(CustomerProfitMarginTest, MarginOnlyOnRevenueAboveAPaisa)
+{
+    struct Case {
+        double profit;
+        double revenue;
+        double margin;
+    };
+    const Case cases[] = {{10.0, 0.0, 0.0}, {10.0, 0.01, 0.0}, {-5.0, -0.02, 25000.0}, {25.0, 100.0, 25.0}};
+    for (const Case &c : cases)
+        EXPECT_NEAR(CustomerProfitReport::margin(c.profit, c.revenue), c.margin, 1e-9) << c.revenue;
 }
 
 } // namespace

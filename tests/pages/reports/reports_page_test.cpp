@@ -1,5 +1,6 @@
 #include "pages/dashboard/dashboard_fixture.h"
 #include "pages/reports/document_report_tabs.h"
+#include "pages/reports/party_report_tabs.h"
 #include "pages/reports/report_cells.h"
 #include "pages/reports/reports_page.h"
 
@@ -586,6 +587,37 @@ TEST_F(ReportsPageTest, CustomerAndSupplierTabsShowBalancesWithTheirWords)
     clickTab(page, 4);
     EXPECT_EQ(tableRows(page, QStringLiteral("customerTable")).size(), 2);
     EXPECT_EQ(card(shownTab(page), QStringLiteral("Customer Credit")), QStringLiteral("₹0.00"));
+}
+
+TEST_F(ReportsPageTest, CustomerProfitTabGroupsWalkInsAndShowsTheOverallMargin)
+{
+    for (const char *name : {"Kavi ", "KAVI"}) {
+        const qint64 walkIn = bill(QVariant(), QStringLiteral("2025-03-10"), 500.0);
+        execute(*db, QStringLiteral("UPDATE bills SET customer_name = ?, customer_mobile = '9444' WHERE id = ?"),
+                {QString::fromUtf8(name), walkIn});
+    }
+    const qint64 asha = customer(QStringLiteral("Asha"));
+    bill(asha, QStringLiteral("2025-03-11"), 200.0, QStringLiteral("North"), 200.0);
+
+    ReportsPage *page = open();
+    clickTab(page, 5);
+    QWidget *tab = shownTab(page);
+    EXPECT_EQ(card(tab, QStringLiteral("Customers")), QStringLiteral("2"));
+    EXPECT_EQ(card(tab, QStringLiteral("Customer Revenue")), QStringLiteral("₹1200.00"));
+    EXPECT_EQ(labelText(tab, QStringLiteral("customerProfitNote")),
+              QStringLiteral("Overall Customer Gross Margin: 100.00") + PartyReportTabs::kProfitNote);
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("customerProfitTable"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(1), (QStringList{QStringLiteral("KAVI"), QStringLiteral("9444"), QStringLiteral("2"),
+                                       QStringLiteral("₹1000.00"), QStringLiteral("₹0.00"), QStringLiteral("₹1000.00"),
+                                       QStringLiteral("₹0.00"), QStringLiteral("₹1000.00"), QStringLiteral("100.00%"),
+                                       QStringLiteral("₹1000.00 DUE")}));
+    EXPECT_EQ(rows.at(2).at(0) + rows.at(2).last(), QStringLiteral("Asha₹0.00 DUE"));
+    auto *view = tab->findChild<QTableView *>(QStringLiteral("reportDataView"));
+    const QAbstractItemModel *model = view->model();
+    EXPECT_TRUE(model->data(model->index(0, 7), Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(model->data(model->index(0, 7), Qt::ForegroundRole).value<QBrush>().color(),
+              ThemePalette::color(ThemeColor::Success));
 }
 
 } // namespace
