@@ -3,6 +3,8 @@
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
+#include "database/sqlite/column_reader.h"
+#include "database/sqlite/statement.h"
 #include "models/customers/customer_due_rules.h"
 #include "models/reports/report_row_rules.h"
 #include "models/returns/return_report_summary.h"
@@ -12,8 +14,11 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace erp {
 
@@ -21,16 +26,40 @@ namespace {
 
 const QString kReturns = QStringLiteral("document_returns");
 
-// A calendar day ("yyyy-MM-dd" or NULL) within the period; every row,
-// also one without a day, under "All".
-ReportClause dayInPeriod(const ReportFilter &filter, const QString &day)
-{
-    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
-    if (!range)
-        return {QStringLiteral("1"), {}};
-    return {QStringLiteral("(%1) BETWEEN ? AND ?").arg(day),
-            {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)}};
-}
+// The branch and period tests of stored values read by column, each
+// distinct text judged once (a table holds many rows but few dates and
+// branches; the lenient date reader is slow).
+class RowTests {
+public:
+    explicit RowTests(const ReportFilter &filter) : m_filter(filter), m_range(ReportFilterRules::dayRange(filter)) {}
+
+    bool branch(const Statement &row, int column)
+    {
+        const QByteArray key = row.isNull(column) ? QByteArray() : row.utf8(column).toByteArray();
+        const auto found = m_branches.constFind(key);
+        if (found != m_branches.cend())
+            return *found;
+        return *m_branches.insert(key, ReportFilterRules::branchMatches(m_filter, row.value(column)));
+    }
+    std::optional<QDate> day(const Statement &row, int column)
+    {
+        if (row.isNull(column))
+            return std::nullopt;
+        const QByteArray key = row.utf8(column).toByteArray();
+        const auto found = m_days.constFind(key);
+        if (found != m_days.cend())
+            return *found;
+        return *m_days.insert(key, ReportRowRules::day(row.value(column)));
+    }
+    bool inPeriod(const std::optional<QDate> &day) const { return !m_range || (day && m_range->contains(*day)); }
+    bool inPeriod(const Statement &row, int column) { return !m_range || inPeriod(day(row, column)); }
+
+private:
+    const ReportFilter &m_filter;
+    std::optional<ReportDayRange> m_range;
+    QHash<QByteArray, bool> m_branches;
+    QHash<QByteArray, std::optional<QDate>> m_days;
+};
 
 // Builds one statement from fragments and the values each binds, in order.
 class Sql {
@@ -118,78 +147,149 @@ QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter
 
 QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter, bool withoutRecord) const
 {
-    const auto branch = [&filter](const char *column) { return ReportSql::branch(filter, QLatin1String(column)); };
-    const auto date = [&filter](const char *column) { return ReportSql::date(filter, QLatin1String(column)); };
-    const QString amount = ReportSql::number(QStringLiteral("amount"));
+    // The sums by bill and by customer are kept here, in one pass over each
+    // table read by column (grouping half a million rows in SQL sorts them
+    // several times).
+    const auto clause = [](const ReportClause &c) { return QStringLiteral("(%1)").arg(c.sql); };
+    struct Sums {
+        double periodSales = 0.0;
+        double periodReturned = 0.0;
+        double periodA = 0.0;
+        double periodB = 0.0;
+        double ownGrand = 0.0;
+        double returned = 0.0;
+        double received = 0.0;
+    };
+    QHash<qint64, Sums> sums;
 
-    Sql sql;
-    // Receipts and return refunds: `unbilled` when they name no bill.
-    sql << QStringLiteral("WITH cp AS MATERIALIZED (SELECT %1 AS cid, bill_id IS NULL AS unbilled, %2 AS bid, "
-                          "%3 AS amount, payment_date, branch FROM customer_payments%4), ")
-               .arg(ReportSql::id(QStringLiteral("customer_id")), ReportSql::id(QStringLiteral("bill_id")), amount,
-                    refunds(QStringLiteral("sale"), QStringLiteral("1, 0")));
-    // Per customer: the period's receipts that count (no bill, an internal
-    // bill's negative id, or an active bill), and the branch's unbilled ones.
-    sql << QStringLiteral("pc AS (SELECT cid, TOTAL(CASE WHEN ") << branch("cp.branch") << QStringLiteral(" AND ")
-        << date("cp.payment_date")
-        << QStringLiteral(" AND (cp.bid < 1 OR EXISTS (SELECT 1 FROM bills x WHERE x.id = cp.bid AND %1)) "
-                          "THEN amount ELSE 0.0 END) AS period_a, TOTAL(CASE WHEN unbilled AND ")
-               .arg(ReportSql::active(QStringLiteral("x.bill_status")))
-        << branch("cp.branch")
-        << QStringLiteral(" THEN amount ELSE 0.0 END) AS unbilled_paid FROM cp WHERE cid >= 1 GROUP BY cid), ");
-    // Per bill and paying customer: everything naming it, and what of it
-    // passes the branch.
-    sql << QStringLiteral("pb AS MATERIALIZED (SELECT bid, cid, TOTAL(amount) AS linked, TOTAL(CASE WHEN ")
-        << branch("cp.branch")
-        << QStringLiteral(" THEN amount ELSE 0.0 END) AS own FROM cp WHERE bid >= 1 GROUP BY bid, cid), "
-                          "pa AS (SELECT bid, TOTAL(linked) AS linked FROM pb GROUP BY bid), ");
-    // The branch's active bills of customers.
-    sql << QStringLiteral("ob AS MATERIALIZED (SELECT b.id, %1 AS cid, %2 AS grand, MAX(%3, %4) AS received, "
-                          "b.payment_date, b.bill_date, ")
-               .arg(ReportSql::id(QStringLiteral("b.customer_id")), ReportSql::number(QStringLiteral("b.grand_total")),
-                    ReportSql::number(QStringLiteral("b.advance_paid")),
-                    ReportSql::number(QStringLiteral("b.received_amount")))
-        << date("b.bill_date")
-        << QStringLiteral(" AS in_period FROM bills b WHERE %1 AND ")
-               .arg(ReportSql::active(QStringLiteral("b.bill_status")))
-        << branch("b.branch") << QStringLiteral(" AND %1 >= 1), ").arg(ReportSql::id(QStringLiteral("b.customer_id")));
-    // Money a bill shows as received beyond its receipts counts as received:
-    // in the balance beyond the customer's own receipts of the branch, in
-    // the period beyond every receipt naming it, on its payment date.
-    const QString excessDay =
-        QStringLiteral("COALESCE(%1, %2)")
-            .arg(ReportSql::day(QStringLiteral("ob.payment_date")), ReportSql::day(QStringLiteral("ob.bill_date")));
-    sql << QStringLiteral("bc AS (SELECT ob.cid, TOTAL(CASE WHEN in_period THEN grand ELSE 0.0 END) AS period_sales, "
-                          "TOTAL(grand) AS own_grand, TOTAL(COALESCE(o.own, 0.0)) AS own_linked, "
-                          "TOTAL(CASE WHEN received > COALESCE(o.own, 0.0) THEN received - COALESCE(o.own, 0.0) "
-                          "ELSE 0.0 END) AS own_excess, "
-                          "TOTAL(CASE WHEN received - COALESCE(a.linked, 0.0) > 0.01 AND ")
-        << dayInPeriod(filter, excessDay)
-        << QStringLiteral(" THEN received - COALESCE(a.linked, 0.0) ELSE 0.0 END) AS period_b "
-                          "FROM ob LEFT JOIN pb o ON o.bid = ob.id AND o.cid = ob.cid "
-                          "LEFT JOIN pa a ON a.bid = ob.id GROUP BY ob.cid), ");
-    sql << QStringLiteral("rc AS (SELECT party AS cid, TOTAL(CASE WHEN ") << date("return_date")
-        << QStringLiteral(" THEN paise ELSE 0 END) / 100.0 AS period_returned, TOTAL(paise) / 100.0 AS returned "
-                          "FROM (%1) WHERE ")
-               .arg(returnLines(QStringLiteral("sale")))
-        << branch("branch") << QStringLiteral(" GROUP BY party) ");
-    // Ids without a customer record still have a balance, which the
-    // profit tab shows.
-    const QString parties = withoutRecord ? QStringLiteral("SELECT id AS party FROM customers WHERE id >= 1 UNION "
-                                                           "SELECT cid FROM bc UNION SELECT cid FROM pc UNION "
-                                                           "SELECT cid FROM rc WHERE cid >= 1")
-                                          : QStringLiteral("SELECT id AS party FROM customers WHERE id >= 1");
-    sql << QStringLiteral("SELECT c.*, k.party, COALESCE(bc.period_sales, 0.0) - COALESCE(rc.period_returned, 0.0) "
-                          "AS period_amount, COALESCE(pc.period_a, 0.0) + COALESCE(bc.period_b, 0.0) AS period_money, "
-                          "COALESCE(bc.own_grand, 0.0) - COALESCE(rc.returned, 0.0) - COALESCE(pc.unbilled_paid, 0.0) "
-                          "- COALESCE(bc.own_linked, 0.0) - COALESCE(bc.own_excess, 0.0) AS owed FROM (%1) k "
-                          "LEFT JOIN customers c ON c.id = k.party LEFT JOIN bc ON bc.cid = k.party "
-                          "LEFT JOIN pc ON pc.cid = k.party LEFT JOIN rc ON rc.cid = k.party "
-                          "ORDER BY LOWER(c.name), k.party")
-               .arg(parties);
+    // Receipts and return refunds.
+    RowTests tests(filter);
+    Statement payments(m_database,
+                       QStringLiteral("SELECT %1, bill_id IS NULL, %2, %3, payment_date, branch FROM "
+                                      "customer_payments%4")
+                           .arg(ReportSql::id(QStringLiteral("customer_id")), ReportSql::id(QStringLiteral("bill_id")),
+                                ReportSql::number(QStringLiteral("amount")),
+                                refunds(QStringLiteral("sale"), QStringLiteral("1, 0"))));
+    QHash<qint64, double> linked;
+    QHash<QPair<qint64, qint64>, double> own;
+    struct Pending {
+        qint64 customer;
+        qint64 bill;
+        double amount;
+    };
+    std::vector<Pending> pending;
+    while (payments.next()) {
+        const qint64 customer = payments.integer(0).value_or(0);
+        const bool unbilled = payments.integer(1).value_or(0) != 0;
+        const qint64 bill = payments.integer(2).value_or(0);
+        const double amount = ColumnReader::number(payments, 3);
+        const bool inBranch = tests.branch(payments, 5);
+        if (bill >= 1) {
+            linked[bill] += amount;
+            if (inBranch)
+                own[{bill, customer}] += amount;
+        }
+        if (customer < 1 || !inBranch)
+            continue;
+        if (unbilled)
+            sums[customer].received += amount;
+        // In the period when it names no bill, an internal bill's negative
+        // id or an active bill.
+        if (tests.inPeriod(payments, 4)) {
+            if (bill < 1)
+                sums[customer].periodA += amount;
+            else
+                pending.push_back({customer, bill, amount});
+        }
+    }
+
+    // Bills: money a bill shows as received beyond its receipts counts as
+    // received, in the balance beyond the customer's own receipts of the
+    // branch, in the period beyond every receipt naming it, on its payment
+    // date (else its bill date).
+    Statement bills(m_database, QStringLiteral("SELECT id, %1, %2, MAX(%3, %4), %5, branch, bill_date, payment_date "
+                                               "FROM bills")
+                                    .arg(ReportSql::id(QStringLiteral("customer_id")),
+                                         ReportSql::number(QStringLiteral("grand_total")),
+                                         ReportSql::number(QStringLiteral("advance_paid")),
+                                         ReportSql::number(QStringLiteral("received_amount")),
+                                         ReportSql::active(QStringLiteral("bill_status"))));
+    QSet<qint64> active;
+    while (bills.next()) {
+        if (bills.integer(4).value_or(0) == 0)
+            continue;
+        const qint64 id = bills.integer(0).value_or(0);
+        active.insert(id);
+        const qint64 customer = bills.integer(1).value_or(0);
+        if (customer < 1 || !tests.branch(bills, 5))
+            continue;
+        Sums &sum = sums[customer];
+        const double grand = ColumnReader::number(bills, 2);
+        const double received = ColumnReader::number(bills, 3);
+        sum.ownGrand += grand;
+        const std::optional<QDate> billDay = tests.day(bills, 6);
+        if (tests.inPeriod(billDay))
+            sum.periodSales += grand;
+        const double ownReceipts = own.value({id, customer});
+        sum.received += ownReceipts + (received > ownReceipts ? received - ownReceipts : 0.0);
+        const double beyond = received - linked.value(id);
+        if (beyond > 0.01) {
+            const std::optional<QDate> paidDay = tests.day(bills, 7);
+            if (tests.inPeriod(paidDay ? paidDay : billDay))
+                sum.periodB += beyond;
+        }
+    }
+    for (const Pending &payment : pending) {
+        if (active.contains(payment.bill))
+            sums[payment.customer].periodA += payment.amount;
+    }
+
+    // Sale return lines of the branch: all of them lower the balance.
+    const ReportClause returnBranch = ReportSql::branch(filter, QStringLiteral("branch"));
+    const ReportClause returnDate = ReportSql::date(filter, QStringLiteral("return_date"));
+    for (const Row &row : m_database.rawQuery(
+             QStringLiteral("SELECT party, TOTAL(paise) / 100.0 AS returned, TOTAL(CASE WHEN %1 THEN paise ELSE 0 END) "
+                            "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
+                 .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch)),
+             returnDate.args + returnBranch.args)) {
+        Sums &sum = sums[ReportRowRules::id(row.value(QStringLiteral("party")))];
+        sum.returned += n(row, "returned");
+        sum.periodReturned += n(row, "period_returned");
+    }
+
+    // Customers by name; ids without a record still have a balance, which
+    // the profit tab shows.
     const bool allBranches = AllBranches::is(filter.branch);
-    return readFigures(m_database, sql,
-                       [allBranches](const Row &row) { return PartyReportRules::customerOpening(row, allBranches); });
+    QList<PartyFigures> result;
+    const auto add = [&result, &sums](qint64 id, const QString &name, const QString &mobile, double opening) {
+        const Sums sum = sums.take(id);
+        PartyFigures figures;
+        figures.id = id;
+        figures.name = name;
+        figures.mobile = mobile;
+        figures.periodAmount = sum.periodSales - sum.periodReturned;
+        figures.periodMoney = sum.periodA + sum.periodB;
+        figures.balance = opening + sum.ownGrand - sum.returned - sum.received;
+        result.append(figures);
+    };
+    for (const Row &customer :
+         m_database.rawQuery(QStringLiteral("SELECT %1 FROM customers WHERE id >= 1 ORDER BY LOWER(name), id")
+                                 .arg(ColumnReader::columnsOrNull(
+                                     m_database, QStringLiteral("customers"),
+                                     {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"),
+                                      QStringLiteral("opening_balance"), QStringLiteral("opening_balance_type"),
+                                      QStringLiteral("balance_type")}))))
+        add(ReportRowRules::id(customer.value(QStringLiteral("id"))), text(customer, "name"), text(customer, "mobile"),
+            PartyReportRules::customerOpening(customer, allBranches));
+    if (withoutRecord) {
+        QList<qint64> rest = sums.keys();
+        std::sort(rest.begin(), rest.end());
+        for (const qint64 id : rest) {
+            if (id >= 1)
+                add(id, {}, {}, 0.0);
+        }
+    }
+    return result;
 }
 
 CustomerReport ReportPartyStore::customers(const ReportFilter &filter) const
@@ -205,8 +305,6 @@ QList<PartyFigures> ReportPartyStore::supplierFigures(const ReportFilter &filter
 {
     const auto branch = [&filter](const char *column) { return ReportSql::branch(filter, QLatin1String(column)); };
     const auto date = [&filter](const char *column) { return ReportSql::date(filter, QLatin1String(column)); };
-    const QString paid = ReportSql::number(QStringLiteral("p.paid_amount"));
-    const QString grand = ReportSql::number(QStringLiteral("p.grand_total"));
 
     Sql sql;
     sql << QStringLiteral("WITH sp AS MATERIALIZED (SELECT %1 AS sid, %2 AS pid, %3 AS amount, payment_date, branch "
@@ -214,42 +312,43 @@ QList<PartyFigures> ReportPartyStore::supplierFigures(const ReportFilter &filter
                .arg(ReportSql::id(QStringLiteral("supplier_id")), ReportSql::id(QStringLiteral("purchase_bill_id")),
                     ReportSql::number(QStringLiteral("amount")),
                     refunds(QStringLiteral("purchase"), QStringLiteral("0")));
-    // Per supplier: the period's payments that count, and every payment of
-    // the branch whichever bill it names.
-    sql << QStringLiteral("ps AS (SELECT sid, TOTAL(CASE WHEN ") << branch("sp.branch") << QStringLiteral(" AND ")
-        << date("sp.payment_date")
+    // Per purchase of the branch: every payment naming it and its returns,
+    // which lower what is owed on it.
+    sql << QStringLiteral("pp AS (SELECT MAX(sid) AS sid, TOTAL(grand) AS grand, TOTAL(paid) AS paid, "
+                          "MAX(in_period) AS in_period, TOTAL(linked) AS linked, TOTAL(returned) AS returned FROM ("
+                          "SELECT p.id AS pid, %1 AS sid, 1 AS is_bill, %2 AS grand, %3 AS paid, ")
+               .arg(ReportSql::id(QStringLiteral("p.supplier_id")), ReportSql::number(QStringLiteral("p.grand_total")),
+                    ReportSql::number(QStringLiteral("p.paid_amount")))
+        << date("p.purchase_date")
+        << QStringLiteral(" AS in_period, 0.0 AS linked, 0 AS returned FROM purchase_bills p WHERE %1 AND ")
+               .arg(ReportSql::active(QStringLiteral("p.bill_status")))
+        << branch("p.branch")
+        << QStringLiteral(" UNION ALL SELECT pid, NULL, 0, 0.0, 0.0, 0, amount, 0 FROM sp WHERE pid >= 1 "
+                          "UNION ALL SELECT source, NULL, 0, 0.0, 0.0, 0, 0.0, paise FROM (%1)) "
+                          "GROUP BY pid HAVING MAX(is_bill) = 1), ")
+               .arg(returnLines(QStringLiteral("purchase")));
+    // Per supplier: paid amounts beyond the linked payments count as paid;
+    // every payment of the branch lowers the due whichever bill it names,
+    // those that count (no bill or an active one) fall in the period by date.
+    sql << QStringLiteral("k AS (SELECT sid, TOTAL(period_purchase) - TOTAL(period_returned) AS period_amount, "
+                          "TOTAL(period_a) + TOTAL(period_b) AS period_money, TOTAL(own_net) - TOTAL(paid) - "
+                          "TOTAL(own_excess) AS owed FROM (SELECT sid, CASE WHEN in_period THEN grand ELSE 0.0 END "
+                          "AS period_purchase, grand - returned / 100.0 AS own_net, CASE WHEN paid - linked > 0 "
+                          "THEN paid - linked ELSE 0.0 END AS own_excess, CASE WHEN in_period AND paid - linked > 0.01 "
+                          "THEN paid - linked ELSE 0.0 END AS period_b, 0.0 AS period_a, 0.0 AS paid, "
+                          "0.0 AS period_returned FROM pp UNION ALL SELECT sid, 0.0, 0.0, 0.0, 0.0, CASE WHEN ")
+        << branch("sp.branch") << QStringLiteral(" AND ") << date("sp.payment_date")
         << QStringLiteral(" AND (sp.pid < 1 OR EXISTS (SELECT 1 FROM purchase_bills x WHERE x.id = sp.pid AND %1)) "
-                          "THEN amount ELSE 0.0 END) AS period_a, TOTAL(CASE WHEN ")
+                          "THEN amount ELSE 0.0 END, CASE WHEN ")
                .arg(ReportSql::active(QStringLiteral("x.bill_status")))
         << branch("sp.branch")
-        << QStringLiteral(" THEN amount ELSE 0.0 END) AS paid FROM sp WHERE sid >= 1 GROUP BY sid), "
-                          "pl AS (SELECT pid, TOTAL(amount) AS linked FROM sp WHERE pid >= 1 GROUP BY pid), ");
-    // A purchase's returns lower what is owed on it.
-    sql << QStringLiteral("rt AS (SELECT source, TOTAL(paise) AS returned FROM (%1) GROUP BY source), ")
-               .arg(returnLines(QStringLiteral("purchase")));
-    const QString excess = QStringLiteral("(%1 - COALESCE(pl.linked, 0.0))").arg(paid);
-    sql << QStringLiteral("bs AS (SELECT %1 AS sid, TOTAL(CASE WHEN ")
-               .arg(ReportSql::id(QStringLiteral("p.supplier_id")))
-        << date("p.purchase_date")
-        << QStringLiteral(" THEN %1 ELSE 0.0 END) AS period_purchase, "
-                          "TOTAL(%1 - COALESCE(rt.returned, 0) / 100.0) AS own_net, "
-                          "TOTAL(CASE WHEN %2 > 0 THEN %2 ELSE 0.0 END) AS own_excess, "
-                          "TOTAL(CASE WHEN %2 > 0.01 AND ")
-               .arg(grand, excess)
-        << date("p.purchase_date")
-        << QStringLiteral(" THEN %1 ELSE 0.0 END) AS period_b FROM purchase_bills p "
-                          "LEFT JOIN pl ON pl.pid = p.id LEFT JOIN rt ON rt.source = p.id WHERE %2 AND ")
-               .arg(excess, ReportSql::active(QStringLiteral("p.bill_status")))
-        << branch("p.branch") << QStringLiteral(" GROUP BY 1), ");
-    sql << QStringLiteral("rs AS (SELECT party AS sid, TOTAL(paise) / 100.0 AS period_returned FROM (%1) WHERE ")
+        << QStringLiteral(" THEN amount ELSE 0.0 END, 0.0 FROM sp WHERE sid >= 1 "
+                          "UNION ALL SELECT party, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, paise / 100.0 FROM (%1) WHERE ")
                .arg(returnLines(QStringLiteral("purchase")))
-        << branch("branch") << QStringLiteral(" AND ") << date("return_date") << QStringLiteral(" GROUP BY party) ");
-    sql << QStringLiteral(
-        "SELECT s.*, s.id AS party, COALESCE(bs.period_purchase, 0.0) - COALESCE(rs.period_returned, 0.0) AS "
-        "period_amount, COALESCE(ps.period_a, 0.0) + COALESCE(bs.period_b, 0.0) AS period_money, "
-        "COALESCE(bs.own_net, 0.0) - COALESCE(ps.paid, 0.0) - COALESCE(bs.own_excess, 0.0) AS owed "
-        "FROM suppliers s LEFT JOIN bs ON bs.sid = s.id LEFT JOIN ps ON ps.sid = s.id "
-        "LEFT JOIN rs ON rs.sid = s.id WHERE s.id >= 1 ORDER BY LOWER(s.name), s.id");
+        << branch("branch") << QStringLiteral(" AND ") << date("return_date")
+        << QStringLiteral(" UNION ALL SELECT id, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 FROM suppliers WHERE id >= 1) "
+                          "GROUP BY sid) SELECT s.*, k.sid AS party, k.period_amount, k.period_money, k.owed FROM k "
+                          "JOIN suppliers s ON s.id = k.sid ORDER BY LOWER(s.name), s.id");
     const bool allBranches = AllBranches::is(filter.branch);
     return readFigures(m_database, sql, [allBranches](const Row &row) {
         return allBranches ? ReportRowRules::n(row.value(QStringLiteral("opening_balance"))) : 0.0;

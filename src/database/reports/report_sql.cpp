@@ -6,6 +6,8 @@
 #include "models/reports/report_row_rules.h"
 #include "utils/all_branches.h"
 
+#include <QHash>
+
 namespace erp {
 
 namespace {
@@ -37,12 +39,27 @@ bool activeTest(const QByteArrayView *utf8, int)
     return ReportRowRules::active(textOf(utf8[0]));
 }
 
-std::optional<QByteArray> dayBody(QByteArrayView utf8)
+std::optional<QByteArray> readDay(QByteArrayView utf8)
 {
     const std::optional<QDate> day = ReportRowRules::day(textOf(utf8));
     if (!day)
         return std::nullopt;
     return day->toString(Qt::ISODate).toLatin1();
+}
+
+std::optional<QByteArray> dayBody(QByteArrayView utf8)
+{
+    // A table holds few distinct dates but many rows, and the lenient reader
+    // asks the time zone (a file check) for each one: each thread keeps the
+    // answers it has read.
+    thread_local QHash<QByteArray, std::optional<QByteArray>> read;
+    const QByteArray text = utf8.toByteArray();
+    const auto found = read.constFind(text);
+    if (found != read.cend())
+        return *found;
+    if (read.size() >= 8192)
+        read.clear();
+    return *read.insert(text, readDay(utf8));
 }
 
 std::optional<QByteArray> monthBody(QByteArrayView utf8)
