@@ -12,8 +12,6 @@
 #include "utils/money.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 #include <algorithm>
@@ -450,33 +448,47 @@ QList<double> ReportPartyStore::walkInBalances(const ReportFilter &filter,
                                                const QList<CustomerProfitGroup> &groups) const
 {
     QList<double> result(groups.size(), 0.0);
-    QJsonArray mobiles;
-    QJsonArray names;
+    QSet<QString> mobiles;
+    QSet<QString> names;
     for (const CustomerProfitGroup &group : groups) {
         if (group.customerId >= 1)
             continue;
-        mobiles.append(ReportRowRules::folded(group.mobile));
-        names.append(ReportRowRules::folded(group.name));
+        mobiles.insert(ReportRowRules::folded(group.mobile));
+        names.insert(ReportRowRules::folded(group.name));
     }
     if (names.isEmpty())
         return result;
 
-    // Only bills that may match a group are read: by mobile or by name.
-    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("b.branch"));
-    const QString mobile = ReportSql::folded(QStringLiteral("b.customer_mobile"));
-    const QString name = ReportSql::folded(QStringLiteral("b.customer_name"));
-    QVariantList args = branch.args;
-    args << QString::fromUtf8(QJsonDocument(mobiles).toJson(QJsonDocument::Compact))
-         << QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact));
-    const Rows candidates = m_database.rawQuery(
-        QStringLiteral("SELECT b.*, %1 AS folded_mobile, %2 AS folded_name, COALESCE((SELECT TOTAL(%3) FROM "
-                       "customer_payments p WHERE p.bill_id = b.id), 0.0) AS receipted FROM bills b WHERE %4 AND "
-                       "(%5) AND %6 < 1 AND (%1 IN (SELECT value FROM json_each(?)) OR %2 IN "
-                       "(SELECT value FROM json_each(?)))")
-            .arg(mobile, name, ReportSql::number(QStringLiteral("p.amount")),
-                 ReportSql::active(QStringLiteral("b.bill_status")), branch.sql,
-                 ReportSql::id(QStringLiteral("b.customer_id"))),
-        args);
+    // Only bills that may match a group are read whole: by mobile or by name.
+    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
+    Statement walkIns(m_database,
+                      QStringLiteral("SELECT id, customer_mobile, customer_name, %1 FROM bills WHERE %2 < 1 "
+                                     "AND %3")
+                          .arg(ReportSql::active(QStringLiteral("bill_status")),
+                               ReportSql::id(QStringLiteral("customer_id")), branch.sql));
+    int index = 0;
+    for (const QVariant &arg : branch.args)
+        walkIns.bind(++index, arg);
+    QVariantList ids;
+    while (walkIns.next()) {
+        if (walkIns.integer(3).value_or(0) != 0 && (mobiles.contains(ReportRowRules::folded(walkIns.text(1))) ||
+                                                    names.contains(ReportRowRules::folded(walkIns.text(2)))))
+            ids << walkIns.value(0);
+    }
+    Rows candidates;
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype from = 0; from < ids.size(); from += kChunk) {
+        const QVariantList chunk = ids.mid(from, kChunk);
+        candidates += m_database.rawQuery(
+            QStringLiteral("SELECT b.*, %1 AS folded_mobile, %2 AS folded_name, COALESCE((SELECT TOTAL(%3) FROM "
+                           "customer_payments p WHERE p.bill_id = b.id), 0.0) AS receipted FROM bills b "
+                           "WHERE b.id IN (%4)")
+                .arg(ReportSql::folded(QStringLiteral("b.customer_mobile")),
+                     ReportSql::folded(QStringLiteral("b.customer_name")),
+                     ReportSql::number(QStringLiteral("p.amount")),
+                     QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+            chunk);
+    }
     // A bill belongs to a buyer by mobile when both have one, else by a
     // name that is not empty.
     QHash<QString, double> byMobile;
