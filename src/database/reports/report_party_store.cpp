@@ -372,13 +372,16 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     const ReportClause bills = ReportStore::billRows(filter);
     const QString customerId = ReportSql::id(QStringLiteral("r.customer_id"));
     const QString sql =
-        QStringLiteral("SELECT g.*, c.id AS record, c.name AS record_name, c.mobile AS record_mobile FROM (SELECT key, "
-                       "MAX(id) AS newest, customer_name, customer_mobile, cid, COUNT(*) AS invoices, "
-                       "TOTAL(CASE WHEN jid > 0 THEN 0.0 ELSE revenue END) AS sales_revenue, "
-                       "TOTAL(CASE WHEN jid > 0 THEN revenue ELSE 0.0 END) AS service_revenue, TOTAL(cost) AS cost, "
-                       "TOTAL(revenue - cost) AS profit FROM (SELECT r.*, %1 AS cid, CASE WHEN %1 > 0 THEN 'ID:' || %1 "
-                       "ELSE 'WALKIN:' || %2 || '|' || %3 END AS key FROM (%4) r) GROUP BY key) g "
-                       "LEFT JOIN customers c ON g.cid > 0 AND c.id = g.cid ORDER BY g.newest DESC")
+        QStringLiteral(
+            "SELECT g.*, (SELECT c.id FROM customers c WHERE g.cid > 0 AND c.id = g.cid) AS record, "
+            "(SELECT c.name FROM customers c WHERE g.cid > 0 AND c.id = g.cid) AS record_name, "
+            "(SELECT c.mobile FROM customers c WHERE g.cid > 0 AND c.id = g.cid) AS record_mobile FROM (SELECT key, "
+            "MAX(id) AS newest, customer_name, customer_mobile, cid, COUNT(*) AS invoices, "
+            "TOTAL(CASE WHEN jid > 0 THEN 0.0 ELSE revenue END) AS sales_revenue, "
+            "TOTAL(CASE WHEN jid > 0 THEN revenue ELSE 0.0 END) AS service_revenue, TOTAL(cost) AS cost, "
+            "TOTAL(revenue - cost) AS profit FROM (SELECT r.*, %1 AS cid, CASE WHEN %1 > 0 THEN 'ID:' || %1 "
+            "ELSE 'WALKIN:' || %2 || '|' || %3 END AS key FROM (%4) r) GROUP BY key) g "
+            "ORDER BY g.newest DESC")
             .arg(customerId, ReportSql::folded(QStringLiteral("r.customer_name")),
                  ReportSql::folded(QStringLiteral("r.customer_mobile")), bills.sql);
     for (const Row &row : m_database.rawQuery(sql, bills.args)) {
