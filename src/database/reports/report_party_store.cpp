@@ -370,35 +370,42 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     // The period's bills by group, the group's first appearance (newest
     // bill) naming it.
     const ReportClause bills = ReportStore::billRows(filter);
-    const QString customerId = ReportSql::id(QStringLiteral("r.customer_id"));
-    const QString sql =
-        QStringLiteral(
-            "SELECT g.*, (SELECT c.id FROM customers c WHERE g.cid > 0 AND c.id = g.cid) AS record, "
-            "(SELECT c.name FROM customers c WHERE g.cid > 0 AND c.id = g.cid) AS record_name, "
-            "(SELECT c.mobile FROM customers c WHERE g.cid > 0 AND c.id = g.cid) AS record_mobile FROM (SELECT key, "
-            "MAX(id) AS newest, customer_name, customer_mobile, cid, COUNT(*) AS invoices, "
-            "TOTAL(CASE WHEN jid > 0 THEN 0.0 ELSE revenue END) AS sales_revenue, "
-            "TOTAL(CASE WHEN jid > 0 THEN revenue ELSE 0.0 END) AS service_revenue, TOTAL(cost) AS cost, "
-            "TOTAL(revenue - cost) AS profit FROM (SELECT r.*, %1 AS cid, CASE WHEN %1 > 0 THEN 'ID:' || %1 "
-            "ELSE 'WALKIN:' || %2 || '|' || %3 END AS key FROM (%4) r) GROUP BY key) g "
-            "ORDER BY g.newest DESC")
-            .arg(customerId, ReportSql::folded(QStringLiteral("r.customer_name")),
-                 ReportSql::folded(QStringLiteral("r.customer_mobile")), bills.sql);
-    for (const Row &row : m_database.rawQuery(sql, bills.args)) {
-        CustomerProfitGroup group;
-        group.customerId = ReportRowRules::id(row.value(QStringLiteral("cid")));
-        const bool record = !row.value(QStringLiteral("record")).isNull();
-        const QString billName = text(row, "customer_name");
-        group.name =
-            record ? text(row, "record_name") : (billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName);
-        group.mobile = record ? text(row, "record_mobile") : text(row, "customer_mobile");
-        group.invoiceCount = ReportRowRules::id(row.value(QStringLiteral("invoices")));
-        group.salesRevenue = n(row, "sales_revenue");
-        group.serviceRevenue = n(row, "service_revenue");
-        group.cost = n(row, "cost");
-        group.grossProfit = n(row, "profit");
-        byKey.insert(text(row, "key"), groups.size());
-        groups.append(group);
+    const auto record = [this](qint64 id) {
+        return m_database.rawQuery(QStringLiteral("SELECT name, mobile FROM customers WHERE id = ?"), {id}).value(0);
+    };
+    for (const Row &bill : m_database.rawQuery(
+             QStringLiteral("SELECT id, customer_id, customer_name, customer_mobile, jid, revenue, cost FROM (%1) r "
+                            "ORDER BY id DESC")
+                 .arg(bills.sql),
+             bills.args)) {
+        const qint64 customerId = ReportRowRules::id(bill.value(QStringLiteral("customer_id")));
+        const QString key =
+            customerId > 0
+                ? QStringLiteral("ID:") + QString::number(customerId)
+                : QStringLiteral("WALKIN:") + ReportRowRules::folded(bill.value(QStringLiteral("customer_name"))) +
+                      QLatin1Char('|') + ReportRowRules::folded(bill.value(QStringLiteral("customer_mobile")));
+        auto found = byKey.constFind(key);
+        if (found == byKey.cend()) {
+            CustomerProfitGroup group;
+            group.customerId = customerId;
+            const Row customer = customerId > 0 ? record(customerId) : Row();
+            const QString billName = text(bill, "customer_name");
+            group.name = !customer.isEmpty() ? text(customer, "name")
+                                             : (billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName);
+            group.mobile = !customer.isEmpty() ? text(customer, "mobile") : text(bill, "customer_mobile");
+            found = byKey.insert(key, groups.size());
+            groups.append(group);
+        }
+        CustomerProfitGroup &group = groups[*found];
+        const double revenue = n(bill, "revenue");
+        const double cost = n(bill, "cost");
+        if (ReportRowRules::id(bill.value(QStringLiteral("jid"))) > 0)
+            group.serviceRevenue += revenue;
+        else
+            group.salesRevenue += revenue;
+        group.cost += cost;
+        group.grossProfit += revenue - cost;
+        ++group.invoiceCount;
     }
 
     // Each sale return line lowers its customer's sales revenue and cost.
