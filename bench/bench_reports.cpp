@@ -10,6 +10,7 @@
 #include "bench_data_copy.h"
 #include "bench_report_data.h"
 
+#include "database/reports/report_party_store.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
 #include "pages/reports/profit_loss_tab.h"
@@ -68,8 +69,9 @@ int main(int argc, char **argv)
         }
     }
 
-    // The document tabs' rows and totals, on the same connection.
+    // The document and party tabs' rows and totals, on the same connection.
     const ReportTableStore tables(*reader);
+    const ReportPartyStore parties(*reader);
     for (const QString &period : {QStringLiteral("Year"), QStringLiteral("All")}) {
         ReportFilter filter;
         filter.branch = QStringLiteral("All Branches");
@@ -81,6 +83,8 @@ int main(int argc, char **argv)
             {"SALES / SERVICE", [&] { return tables.bills(filter).salesBills.size(); }},
             {"PURCHASE", [&] { return tables.purchases(filter).purchases.size(); }},
             {"INVENTORY", [&] { return tables.inventory().products.size(); }},
+            {"CUSTOMERS", [&] { return parties.customers(filter).rows.size(); }},
+            {"SUPPLIERS", [&] { return parties.suppliers(filter).rows.size(); }},
         };
         for (const auto &[title, read] : tabs) {
             std::vector<double> times;

@@ -1,15 +1,18 @@
 // The E-Sevai / Xerox counter beside the shop, the day's stock and its figures.
 #include "scenario/shop_day.h"
 
+#include "database/sqlite/database.h"
 #include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/inventory/inventory_page.h"
 #include "pages/reports/reports_page.h"
 #include "widgets/page_stack.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QtTest/QTest>
 
 namespace erp::test {
@@ -79,6 +82,27 @@ void ShopDay::reportsOfTheDay()
     EXPECT_GT(figures.salesRevenue, 0.0);
     EXPECT_GT(figures.serviceRevenue, 0.0);
     EXPECT_GT(figures.esavaiRevenue, 0.0);
+
+    // CUSTOMERS: the sales of named customers, as the bills hold them.
+    reports->chooseTab(4);
+    ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy(); }));
+    auto *views = reports->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"));
+    ASSERT_NE(views, nullptr);
+    QString periodSales;
+    for (QFrame *card : views->currentWidget()->findChildren<QFrame *>(QStringLiteral("metricCard"))) {
+        if (card->property("metricTitle").toString() == QLatin1String("Period Customer Sales"))
+            periodSales = card->findChild<QLabel *>(QStringLiteral("metricValue"))->text();
+    }
+    // Every bill and return of the day falls in the month the page shows;
+    // the day's sale return lowers its customer's sales.
+    const double billed =
+        db().scalar(QStringLiteral("SELECT TOTAL(b.grand_total) FROM bills b JOIN customers c ON c.id = b.customer_id "
+                                   "WHERE UPPER(b.bill_status) <> 'CANCELLED'"))
+            .toDouble() -
+        db().scalar(QStringLiteral("SELECT TOTAL(r.total_paise) / 100.0 FROM document_returns r JOIN customers c ON "
+                                   "c.id = r.party_id WHERE r.kind = 'sale' AND r.state = 'posted'"))
+            .toDouble();
+    EXPECT_EQ(periodSales, QStringLiteral("₹") + QString::number(billed, 'f', 2));
 }
 
 } // namespace erp::test

@@ -6,6 +6,8 @@
 #include "models/reports/report_row_rules.h"
 #include "utils/all_branches.h"
 
+#include <QHash>
+
 namespace erp {
 
 namespace {
@@ -15,6 +17,7 @@ constexpr const char *kId = "report_id";
 constexpr const char *kActive = "report_active";
 constexpr const char *kDay = "report_day";
 constexpr const char *kMonth = "report_month";
+constexpr const char *kFolded = "report_folded";
 
 QString textOf(QByteArrayView utf8)
 {
@@ -36,12 +39,27 @@ bool activeTest(const QByteArrayView *utf8, int)
     return ReportRowRules::active(textOf(utf8[0]));
 }
 
-std::optional<QByteArray> dayBody(QByteArrayView utf8)
+std::optional<QByteArray> readDay(QByteArrayView utf8)
 {
     const std::optional<QDate> day = ReportRowRules::day(textOf(utf8));
     if (!day)
         return std::nullopt;
     return day->toString(Qt::ISODate).toLatin1();
+}
+
+std::optional<QByteArray> dayBody(QByteArrayView utf8)
+{
+    // A table holds few distinct dates but many rows, and the lenient reader
+    // asks the time zone (a file check) for each one: each thread keeps the
+    // answers it has read.
+    thread_local QHash<QByteArray, std::optional<QByteArray>> read;
+    const QByteArray text = utf8.toByteArray();
+    const auto found = read.constFind(text);
+    if (found != read.cend())
+        return *found;
+    if (read.size() >= 8192)
+        read.clear();
+    return *read.insert(text, readDay(utf8));
 }
 
 std::optional<QByteArray> monthBody(QByteArrayView utf8)
@@ -57,6 +75,11 @@ QString iso(const QDate &day)
     return day.toString(Qt::ISODate);
 }
 
+std::optional<QByteArray> foldedBody(QByteArrayView utf8)
+{
+    return ReportRowRules::folded(textOf(utf8)).toUtf8();
+}
+
 } // namespace
 
 void ReportSql::install(const SqlReader &reader)
@@ -66,6 +89,7 @@ void ReportSql::install(const SqlReader &reader)
     SqlTextFunction::installPredicate(reader, kActive, 1, activeTest);
     SqlTextFunction::install(reader, kDay, dayBody);
     SqlTextFunction::install(reader, kMonth, monthBody);
+    SqlTextFunction::install(reader, kFolded, foldedBody);
 }
 
 QString ReportSql::number(const QString &column)
@@ -97,6 +121,11 @@ QString ReportSql::monthDay(const QString &column)
 QString ReportSql::trimmedText(const QString &column)
 {
     return QStringLiteral("TRIM(CAST(%1 AS TEXT), char(32, 9, 10, 11, 12, 13, 160))").arg(column);
+}
+
+QString ReportSql::folded(const QString &column)
+{
+    return QStringLiteral("COALESCE(%1(%2), '')").arg(QLatin1String(kFolded), column);
 }
 
 QString ReportSql::active(const QString &column)

@@ -33,6 +33,8 @@ public:
     static QString monthDay(const QString &column);
     // The value as text with surrounding blanks removed.
     static QString trimmedText(const QString &column);
+    // The value as `ReportRowRules::folded` gives it ("" for NULL).
+    static QString folded(const QString &column);
     // Not cancelled (trimmed, any case); a missing status is active.
     static QString active(const QString &column);
     // The row's branch (the default branch when it has none) is the filter's.

@@ -39,6 +39,11 @@ bool ReportRowRules::cash(const QVariant &mode)
     return Lenient::toText(mode).trimmed().toUpper() == QLatin1String("CASH");
 }
 
+QString ReportRowRules::folded(const QVariant &value)
+{
+    return Lenient::toText(value).trimmed().toLower();
+}
+
 std::optional<QDate> ReportRowRules::day(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QDate) {

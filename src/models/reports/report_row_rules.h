@@ -21,6 +21,9 @@ public:
     static bool active(const QVariant &status);
     // The payment mode, trimmed and upper-cased, is "CASH".
     static bool cash(const QVariant &mode);
+    // The text trimmed and lower-cased, as walk-in buyers' names and mobiles
+    // are compared; "" when missing.
+    static QString folded(const QVariant &value);
     // The calendar day of a stored date in any form the lenient date reader
     // takes; none for what does not read as a date.
     static std::optional<QDate> day(const QVariant &value);

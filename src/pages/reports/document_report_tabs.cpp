@@ -25,7 +25,7 @@ QString text(const QVariantMap &row, const QString &key)
 
 Column textColumn(const QString &title, const QString &key)
 {
-    return {title, [key](const QVariantMap &row) { return text(row, key); }};
+    return ReportCells::textColumn(title, key);
 }
 
 Column dateColumn(const QString &title, const QString &key)
@@ -35,7 +35,7 @@ Column dateColumn(const QString &title, const QString &key)
 
 Column moneyColumn(const QString &title, const QString &key)
 {
-    return {title, [key](const QVariantMap &row) { return ReportCells::money(row.value(key)); }, true};
+    return ReportCells::moneyColumn(title, key);
 }
 
 Column marginColumn(const QString &title)
@@ -50,21 +50,13 @@ Column marginColumn(const QString &title)
 
 QWidget *column(QWidget *parent, QVBoxLayout **layout)
 {
-    auto *content = new QWidget(parent);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, ThemePalette::kSpaceMedium, 0, ThemePalette::kSpaceMedium);
-    column->setSpacing(ThemePalette::kSpaceMedium);
-    *layout = column;
-    return content;
+    return ReportCells::page(parent, layout);
 }
 
 // The table named `name`; without rows the empty text keeps its own name.
 QWidget *rowsTable(const QList<Column> &columns, const Rows &rows, const QString &name, QWidget *parent)
 {
-    QWidget *table = ReportCells::table(new ReportRowsModel(columns, rows), parent);
-    if (qobject_cast<ReportDataTable *>(table))
-        table->setObjectName(name);
-    return table;
+    return ReportCells::namedTable(new ReportRowsModel(columns, rows), name, parent);
 }
 
 Options count()
@@ -266,10 +258,7 @@ QWidget *DocumentReportTabs::trendTab(const TrendReport &report, QWidget *parent
     model->setCellStyle(columns.size() - 1, [](const QVariantMap &row) {
         return ReportRowRules::n(row.value(QStringLiteral("profit"))) >= 0.0 ? ThemeColor::Success : ThemeColor::Danger;
     });
-    QWidget *table = ReportCells::table(model, content);
-    if (qobject_cast<ReportDataTable *>(table))
-        table->setObjectName(QStringLiteral("trendTable"));
-    layout->addWidget(table);
+    layout->addWidget(ReportCells::namedTable(model, QStringLiteral("trendTable"), content));
     layout->addStretch();
     return content;
 }

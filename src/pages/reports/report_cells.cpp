@@ -2,6 +2,7 @@
 
 #include "models/reports/profit_loss_figures.h"
 #include "models/reports/report_row_rules.h"
+#include "utils/money.h"
 #include "widgets/material_icons.h"
 #include "widgets/reports/report_data_table.h"
 #include "widgets/reports/report_rows_model.h"
@@ -196,6 +197,41 @@ QWidget *ReportCells::heading(const QString &text, const QString &name, QWidget 
     QLabel *label = plainLabel(text, name, parent);
     ThemePalette::applyFont(label, ThemeFont::CardHeading, true);
     return label;
+}
+
+ReportRowsModel::Column ReportCells::textColumn(const QString &title, const QString &key)
+{
+    return {title, [key](const QVariantMap &row) { return Lenient::toText(row.value(key)); }};
+}
+
+ReportRowsModel::Column ReportCells::moneyColumn(const QString &title, const QString &key)
+{
+    return {title, [key](const QVariantMap &row) { return money(row.value(key)); }, true};
+}
+
+QString ReportCells::balance(double value, const QString &negativeWord)
+{
+    if (value >= 0.0)
+        return money(value) + QStringLiteral(" DUE");
+    return money(-value) + QLatin1Char(' ') + negativeWord;
+}
+
+QWidget *ReportCells::page(QWidget *parent, QVBoxLayout **layout)
+{
+    auto *content = new QWidget(parent);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, ThemePalette::kSpaceMedium, 0, ThemePalette::kSpaceMedium);
+    column->setSpacing(ThemePalette::kSpaceMedium);
+    *layout = column;
+    return content;
+}
+
+QWidget *ReportCells::namedTable(ReportRowsModel *model, const QString &name, QWidget *parent)
+{
+    QWidget *view = table(model, parent);
+    if (qobject_cast<ReportDataTable *>(view))
+        view->setObjectName(name);
+    return view;
 }
 
 } // namespace erp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/reports/report_rows_model.h"
 #include "widgets/theme_palette.h"
 
 #include <QList>
@@ -10,11 +11,10 @@
 #include <optional>
 
 class QFrame;
+class QVBoxLayout;
 class QWidget;
 
 namespace erp {
-
-class ReportRowsModel;
 
 // The display cells every report tab is built of: rupee amounts, summary
 // cards in a wrapping row and the report table with its empty text.
@@ -54,6 +54,19 @@ public:
     static QFrame *returnCostWarning(qint64 linesWithoutCost, QWidget *parent);
     // A section heading.
     static QWidget *heading(const QString &text, const QString &name, QWidget *parent);
+
+    // A column of the row's value as text, and one of it as money.
+    static ReportRowsModel::Column textColumn(const QString &title, const QString &key);
+    static ReportRowsModel::Column moneyColumn(const QString &title, const QString &key);
+    // A party's balance: its money text and " DUE" when 0 or more, else the
+    // money text of its negation and " " with `negativeWord`; the word
+    // follows the unrounded value.
+    static QString balance(double value, const QString &negativeWord);
+    // A tab's content: one column of sections, spaced.
+    static QWidget *page(QWidget *parent, QVBoxLayout **layout);
+    // The table over the model, named `name`; without rows the empty text
+    // keeps its own name.
+    static QWidget *namedTable(ReportRowsModel *model, const QString &name, QWidget *parent);
 };
 
 } // namespace erp

@@ -1,11 +1,13 @@
 #include "pages/reports/reports_page.h"
 
+#include "database/reports/report_party_store.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
 #include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/gst/gst_filing_page.h"
 #include "pages/reports/document_report_tabs.h"
+#include "pages/reports/party_report_tabs.h"
 #include "pages/reports/profit_loss_tab.h"
 #include "pages/reports/report_cells.h"
 #include "pages/reports/report_figure_read.h"
@@ -55,6 +57,12 @@ QString memoKey(int tab)
         return QStringLiteral("_products");
     case Trend:
         return QStringLiteral("_trendRows");
+    case Customers:
+        return QStringLiteral("_customerRows");
+    case Suppliers:
+        return QStringLiteral("_supplierRows");
+    case CustomerProfit:
+        return QStringLiteral("_customerProfitRows");
     default:
         return {};
     }
@@ -74,6 +82,12 @@ ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter)
         return [](Database &db) { return std::any(ReportTableStore(db).inventory()); };
     case Trend:
         return [filter](Database &db) { return std::any(ReportTableStore(db).trend(filter)); };
+    case Customers:
+        return [filter](Database &db) { return std::any(ReportPartyStore(db).customers(filter)); };
+    case Suppliers:
+        return [filter](Database &db) { return std::any(ReportPartyStore(db).suppliers(filter)); };
+    case CustomerProfit:
+        return [filter](Database &db) { return std::any(ReportPartyStore(db).customerProfit(filter)); };
     default:
         return {};
     }
@@ -360,6 +374,15 @@ void ReportsPage::showResult(int tab, const std::any &result)
         break;
     case Trend:
         content = DocumentReportTabs::trendTab(std::any_cast<const TrendReport &>(result), area);
+        break;
+    case Customers:
+        content = PartyReportTabs::customerTab(std::any_cast<const CustomerReport &>(result), area);
+        break;
+    case Suppliers:
+        content = PartyReportTabs::supplierTab(std::any_cast<const SupplierReport &>(result), area);
+        break;
+    case CustomerProfit:
+        content = PartyReportTabs::customerProfitTab(std::any_cast<const CustomerProfitReport &>(result), area);
         break;
     default:
         return;

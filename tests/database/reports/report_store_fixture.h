@@ -18,6 +18,13 @@ inline QVariant t(const char *value)
     return QVariant(QString::fromUtf8(value));
 }
 
+// A period choice with its custom days.
+struct ReportPeriod {
+    const char *name;
+    QDate from;
+    QDate to;
+};
+
 class ReportStoreFixture : public SalesDatabaseTest {
 protected:
     void SetUp() override
@@ -182,32 +189,35 @@ protected:
                     {"total_amount", principal + interest},
                     {"payment_status", status}}));
     }
-    // A posted sale or purchase return note with one line per cost (none:
-    // the line's original cost is unknown).
+    // A posted sale or purchase return note of the party with one line per
+    // cost (none: the line's original cost is unknown), settled as credit
+    // but for `refundPaise` paid back at once.
     void returnNote(const QString &kind, const QVariant &branch, const QVariant &date, qint64 totalPaise,
-                    qint64 taxPaise, const QList<std::optional<qint64>> &costs, qint64 sourceId = 1)
+                    qint64 taxPaise, const QList<std::optional<qint64>> &costs, qint64 sourceId = 1, qint64 party = 1,
+                    qint64 refundPaise = 0)
     {
         static int next = 0;
-        const qint64 note = insert(*db, QStringLiteral("document_returns"),
-                                   map({{"request_key", QStringLiteral("r-%1").arg(++next)},
-                                        {"request_body", QStringLiteral("{}")},
-                                        {"kind", kind},
-                                        {"source_id", sourceId},
-                                        {"source_number", QStringLiteral("GST-1")},
-                                        {"party_id", 1},
-                                        {"branch", branch},
-                                        {"return_date", date},
-                                        {"financial_year", QStringLiteral("2024-25")},
-                                        {"reason", QStringLiteral("Damaged")},
-                                        {"actor_id", 1},
-                                        {"settlement", QStringLiteral("credit")},
-                                        {"payment_mode", QStringLiteral("Cash")},
-                                        {"reference", QString()},
-                                        {"total_paise", totalPaise},
-                                        {"due_reduction_paise", 0},
-                                        {"credit_paise", totalPaise},
-                                        {"refund_paise", 0},
-                                        {"state", QStringLiteral("posting")}}));
+        const qint64 note =
+            insert(*db, QStringLiteral("document_returns"),
+                   map({{"request_key", QStringLiteral("r-%1").arg(++next)},
+                        {"request_body", QStringLiteral("{}")},
+                        {"kind", kind},
+                        {"source_id", sourceId},
+                        {"source_number", QStringLiteral("GST-1")},
+                        {"party_id", party},
+                        {"branch", branch},
+                        {"return_date", date},
+                        {"financial_year", QStringLiteral("2024-25")},
+                        {"reason", QStringLiteral("Damaged")},
+                        {"actor_id", 1},
+                        {"settlement", refundPaise > 0 ? QStringLiteral("immediateRefund") : QStringLiteral("credit")},
+                        {"payment_mode", QStringLiteral("Cash")},
+                        {"reference", QString()},
+                        {"total_paise", totalPaise},
+                        {"due_reduction_paise", 0},
+                        {"credit_paise", totalPaise - refundPaise},
+                        {"refund_paise", refundPaise},
+                        {"state", QStringLiteral("posting")}}));
         const qint64 count = costs.size();
         for (qint64 i = 0; i < count; ++i) {
             const std::optional<qint64> cost = costs.at(i);
@@ -227,6 +237,20 @@ protected:
         }
         // Lines are written while the note posts; a posted note's lines are fixed.
         execute(*db, QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {note});
+    }
+    qint64 purchaseBill(const QString &number, const QVariant &supplierId, const QVariant &date, const QVariant &branch,
+                        const QVariant &status, double grand, double paid)
+    {
+        return insert(*db, QStringLiteral("purchase_bills"),
+                      map({{"purchase_number", number},
+                           {"supplier_id", supplierId},
+                           {"supplier_name", QStringLiteral("Metro Traders")},
+                           {"purchase_date", date},
+                           {"branch", branch},
+                           {"payment_mode", QStringLiteral("Cash")},
+                           {"grand_total", grand},
+                           {"paid_amount", paid},
+                           {"bill_status", status}}));
     }
     void receipt(const QVariant &billId, double amount, const QVariant &date = t("2025-03-12"),
                  const QVariant &branch = t("Main"))

@@ -246,12 +246,7 @@ TEST_F(ReportStoreTest, OddRowsGiveTheRulesFiguresForEveryBranchAndPeriod)
     writeOddRows();
     const QString branches[] = {QStringLiteral("All Branches"), QStringLiteral("Main"),  QStringLiteral("main"),
                                 QStringLiteral("Head Office"),  QStringLiteral("South"), QString()};
-    struct Period {
-        const char *name;
-        QDate from;
-        QDate to;
-    };
-    const Period periods[] = {
+    const ReportPeriod periods[] = {
         {"Today", {}, {}},
         {"Week", {}, {}},
         {"Month", {}, {}},
@@ -261,7 +256,7 @@ TEST_F(ReportStoreTest, OddRowsGiveTheRulesFiguresForEveryBranchAndPeriod)
         {"Custom", QDate(2024, 12, 1), QDate(2025, 3, 11)},
     };
     for (const QString &branch : branches) {
-        for (const Period &period : periods) {
+        for (const ReportPeriod &period : periods) {
             const ReportFilter f = filter(branch, QString::fromUtf8(period.name), period.from, period.to);
             expectSame(figures(f), byRules(f), (branch + QLatin1Char('/') + f.period).toStdString());
         }

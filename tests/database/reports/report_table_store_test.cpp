@@ -42,15 +42,7 @@ protected:
     qint64 purchase(const QString &number, const QVariant &date, const QVariant &status, double grand, double paid,
                     const QVariant &branch = t("Main"))
     {
-        return insert(*db, QStringLiteral("purchase_bills"),
-                      map({{"purchase_number", number},
-                           {"supplier_name", QStringLiteral("Metro Traders")},
-                           {"purchase_date", date},
-                           {"branch", branch},
-                           {"payment_mode", QStringLiteral("Cash")},
-                           {"grand_total", grand},
-                           {"paid_amount", paid},
-                           {"bill_status", status}}));
+        return purchaseBill(number, QVariant(), date, branch, status, grand, paid);
     }
     void purchaseLine(qint64 purchaseId, const QVariant &quantity)
     {

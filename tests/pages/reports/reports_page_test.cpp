@@ -1,5 +1,6 @@
 #include "pages/dashboard/dashboard_fixture.h"
 #include "pages/reports/document_report_tabs.h"
+#include "pages/reports/party_report_tabs.h"
 #include "pages/reports/report_cells.h"
 #include "pages/reports/reports_page.h"
 
@@ -516,6 +517,107 @@ TEST_F(ReportsPageTest, TrendTabShowsDaysWithTheirResultInColour)
               ThemePalette::color(ThemeColor::Success));
     EXPECT_EQ(model->data(model->index(1, result), Qt::ForegroundRole).value<QBrush>().color(),
               ThemePalette::color(ThemeColor::Danger));
+}
+
+TEST(ReportCellsTest, BalanceWordsFollowTheUnroundedSign)
+{
+    struct Case {
+        double value;
+        const char *word;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0.0, "CREDIT", "₹0.00 DUE"},           {0.004, "CREDIT", "₹0.00 DUE"},
+        {-0.004, "CREDIT", "₹0.00 CREDIT"},     {1000.0, "CREDIT", "₹1000.00 DUE"},
+        {-1000.0, "CREDIT", "₹1000.00 CREDIT"}, {-100.0, "ADVANCE", "₹100.00 ADVANCE"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReportCells::balance(c.value, QString::fromUtf8(c.word)), QString::fromUtf8(c.text)) << c.value;
+}
+
+TEST_F(ReportsPageTest, CustomerAndSupplierTabsShowBalancesWithTheirWords)
+{
+    const qint64 asha = customer(QStringLiteral("Asha"));
+    bill(asha, QStringLiteral("2025-03-10"), 1000.0, QStringLiteral("North"), 400.0);
+    customer(QStringLiteral("Bala"), 1000.0, QStringLiteral("PAYABLE"));
+    customer(QStringLiteral("Idle"));
+    const qint64 metro = insert(*db, QStringLiteral("suppliers"),
+                                {{QStringLiteral("name"), QStringLiteral("Metro Traders")},
+                                 {QStringLiteral("mobile"), QStringLiteral("9000000001")}});
+    insert(*db, QStringLiteral("purchase_bills"),
+           {{QStringLiteral("purchase_number"), QStringLiteral("PUR-00001")},
+            {QStringLiteral("supplier_id"), metro},
+            {QStringLiteral("supplier_name"), QStringLiteral("Metro Traders")},
+            {QStringLiteral("purchase_date"), QStringLiteral("2025-03-05")},
+            {QStringLiteral("branch"), QStringLiteral("North")},
+            {QStringLiteral("payment_mode"), QStringLiteral("Cash")},
+            {QStringLiteral("grand_total"), 500.0},
+            {QStringLiteral("paid_amount"), 600.0}});
+
+    ReportsPage *page = open();
+    clickTab(page, 4);
+    QWidget *customers = shownTab(page);
+    EXPECT_EQ(card(customers, QStringLiteral("Period Customer Sales")), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(card(customers, QStringLiteral("Period Receipts")), QStringLiteral("₹400.00"));
+    EXPECT_EQ(card(customers, QStringLiteral("Current Receivable")), QStringLiteral("₹600.00"));
+    EXPECT_EQ(card(customers, QStringLiteral("Customer Credit")), QStringLiteral("₹1000.00"));
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("customerTable"));
+    ASSERT_EQ(rows.size(), 3) << "no row for a customer without figures";
+    EXPECT_EQ(rows.at(0),
+              (QStringList{QStringLiteral("Customer"), QStringLiteral("Mobile"), QStringLiteral("Period Sales"),
+                           QStringLiteral("Period Receipts"), QStringLiteral("Current Balance")}));
+    EXPECT_EQ(rows.at(1).at(0), QStringLiteral("Asha"));
+    EXPECT_EQ(rows.at(1).mid(2),
+              (QStringList{QStringLiteral("₹1000.00"), QStringLiteral("₹400.00"), QStringLiteral("₹600.00 DUE")}));
+    EXPECT_EQ(rows.at(2).at(0) + rows.at(2).at(4), QStringLiteral("Bala₹1000.00 CREDIT"));
+
+    clickTab(page, 6);
+    QWidget *suppliers = shownTab(page);
+    EXPECT_EQ(card(suppliers, QStringLiteral("Period Purchases")), QStringLiteral("₹500.00"));
+    EXPECT_EQ(card(suppliers, QStringLiteral("Period Supplier Paid")), QStringLiteral("₹600.00"));
+    EXPECT_EQ(card(suppliers, QStringLiteral("Current Supplier Due")), QStringLiteral("₹0.00"));
+    EXPECT_EQ(card(suppliers, QStringLiteral("Suppliers")), QStringLiteral("1"));
+    EXPECT_EQ(tableRows(page, QStringLiteral("supplierTable")).value(1),
+              (QStringList{QStringLiteral("Metro Traders"), QStringLiteral("9000000001"), QStringLiteral("₹500.00"),
+                           QStringLiteral("₹600.00"), QStringLiteral("₹100.00 ADVANCE")}));
+
+    // One branch: no opening balance, so the payable customer has no row.
+    chooseByKey(page, "reportBranch", QStringLiteral("North"));
+    settle(page);
+    clickTab(page, 4);
+    EXPECT_EQ(tableRows(page, QStringLiteral("customerTable")).size(), 2);
+    EXPECT_EQ(card(shownTab(page), QStringLiteral("Customer Credit")), QStringLiteral("₹0.00"));
+}
+
+TEST_F(ReportsPageTest, CustomerProfitTabGroupsWalkInsAndShowsTheOverallMargin)
+{
+    for (const char *name : {"Kavi ", "KAVI"}) {
+        const qint64 walkIn = bill(QVariant(), QStringLiteral("2025-03-10"), 500.0);
+        execute(*db, QStringLiteral("UPDATE bills SET customer_name = ?, customer_mobile = '9444' WHERE id = ?"),
+                {QString::fromUtf8(name), walkIn});
+    }
+    const qint64 asha = customer(QStringLiteral("Asha"));
+    bill(asha, QStringLiteral("2025-03-11"), 200.0, QStringLiteral("North"), 200.0);
+
+    ReportsPage *page = open();
+    clickTab(page, 5);
+    QWidget *tab = shownTab(page);
+    EXPECT_EQ(card(tab, QStringLiteral("Customers")), QStringLiteral("2"));
+    EXPECT_EQ(card(tab, QStringLiteral("Customer Revenue")), QStringLiteral("₹1200.00"));
+    EXPECT_EQ(labelText(tab, QStringLiteral("customerProfitNote")),
+              QStringLiteral("Overall Customer Gross Margin: 100.00") + PartyReportTabs::kProfitNote);
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("customerProfitTable"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(1), (QStringList{QStringLiteral("KAVI"), QStringLiteral("9444"), QStringLiteral("2"),
+                                       QStringLiteral("₹1000.00"), QStringLiteral("₹0.00"), QStringLiteral("₹1000.00"),
+                                       QStringLiteral("₹0.00"), QStringLiteral("₹1000.00"), QStringLiteral("100.00%"),
+                                       QStringLiteral("₹1000.00 DUE")}));
+    EXPECT_EQ(rows.at(2).at(0) + rows.at(2).last(), QStringLiteral("Asha₹0.00 DUE"));
+    auto *view = tab->findChild<QTableView *>(QStringLiteral("reportDataView"));
+    const QAbstractItemModel *model = view->model();
+    EXPECT_TRUE(model->data(model->index(0, 7), Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(model->data(model->index(0, 7), Qt::ForegroundRole).value<QBrush>().color(),
+              ThemePalette::color(ThemeColor::Success));
 }
 
 } // namespace

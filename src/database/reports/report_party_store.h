@@ -1,0 +1,55 @@
+#pragma once
+
+#include "database/sqlite/database.h"
+#include "models/reports/party_report_data.h"
+#include "models/reports/report_filter.h"
+
+namespace erp {
+
+// The per-customer and per-supplier figures of the party report tabs for
+// one branch and period: each figure is a grouped query over the whole file
+// (period figures within the period, balances and dues over all dates),
+// never one scan per party.
+class ReportPartyStore {
+public:
+    explicit ReportPartyStore(Database &database);
+
+    // Customers with an id of 1 or more, by name without regard to case,
+    // before the near-zero rule. Period sales are the period's bills less
+    // its sale return lines; period receipts count receipts and refunds by
+    // their own dates plus money bills show as received beyond their linked
+    // receipts (by payment date, else bill date); the balance is opening +
+    // own bills - returned - received.
+    QList<PartyFigures> customerFigures(const ReportFilter &filter) const;
+    CustomerReport customers(const ReportFilter &filter) const;
+
+    // Suppliers likewise: period purchases less purchase return lines,
+    // payments and refunds plus paid amounts beyond linked payments, and the
+    // due = opening + net of own purchases - paid.
+    QList<PartyFigures> supplierFigures(const ReportFilter &filter) const;
+    SupplierReport suppliers(const ReportFilter &filter) const;
+
+    // The CUSTOMER PROFIT rows: the period's bills grouped by customer (walk-in
+    // bills by folded name and mobile) with their revenue and cost, less the
+    // period's sale return lines, each with the customer's balance or the
+    // walk-in buyer's dues.
+    CustomerProfitReport customerProfit(const ReportFilter &filter) const;
+
+private:
+    QList<PartyFigures> customerParties(const ReportFilter &filter, bool withoutRecord) const;
+    // The dues of the branch's active walk-in bills, of any date, for each
+    // walk-in group (by its folded mobile and name).
+    QList<double> walkInBalances(const ReportFilter &filter, const QList<CustomerProfitGroup> &groups) const;
+
+    // Posted return lines of one kind as (party, source, branch, return_date,
+    // paise).
+    QString returnLines(const QString &kind) const;
+    // The refunds of posted notes of one kind as further payment rows: the
+    // party, `billColumns` (a bill naming none), the negative amount, date
+    // and branch; empty without the returns table.
+    QString refunds(const QString &kind, const QString &billColumns) const;
+
+    Database &m_database;
+};
+
+} // namespace erp

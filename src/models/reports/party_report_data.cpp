@@ -1,0 +1,117 @@
+#include "models/reports/party_report_data.h"
+
+#include "models/reports/report_row_rules.h"
+#include "utils/money.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+void sortDescending(Rows &rows, const QString &key)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&key](const Row &a, const Row &b) { return a.value(key).toDouble() > b.value(key).toDouble(); });
+}
+
+bool allNearZero(const PartyFigures &figures)
+{
+    return PartyReportRules::nearZero(figures.periodAmount) && PartyReportRules::nearZero(figures.periodMoney) &&
+           PartyReportRules::nearZero(figures.balance);
+}
+
+} // namespace
+
+bool PartyReportRules::nearZero(double value)
+{
+    return std::fabs(value) <= 0.01;
+}
+
+double PartyReportRules::customerOpening(const QVariantMap &customer, bool allBranches)
+{
+    if (!allBranches)
+        return 0.0;
+    QString type;
+    for (const char *column : {"opening_balance_type", "balance_type"}) {
+        type = Lenient::toText(customer.value(QLatin1String(column))).trimmed();
+        if (!type.isEmpty())
+            break;
+    }
+    const double opening = ReportRowRules::n(customer.value(QStringLiteral("opening_balance")));
+    return type.toUpper() == QLatin1String("PAYABLE") ? -opening : opening;
+}
+
+double CustomerProfitReport::margin(double profit, double revenue)
+{
+    return std::fabs(revenue) > 0.01 ? profit / revenue * 100.0 : 0.0;
+}
+
+void CustomerProfitReport::add(const CustomerProfitGroup &group, double balance)
+{
+    const double total = group.salesRevenue + group.serviceRevenue;
+    rows.append({{QStringLiteral("customer_id"), group.customerId},
+                 {QStringLiteral("name"), group.name},
+                 {QStringLiteral("mobile"), group.mobile},
+                 {QStringLiteral("invoice_count"), group.invoiceCount},
+                 {QStringLiteral("sales_revenue"), group.salesRevenue},
+                 {QStringLiteral("service_revenue"), group.serviceRevenue},
+                 {QStringLiteral("cost"), group.cost},
+                 {QStringLiteral("gross_profit"), group.grossProfit},
+                 {QStringLiteral("total_revenue"), total},
+                 {QStringLiteral("profit_margin"), margin(group.grossProfit, total)},
+                 {QStringLiteral("balance"), balance}});
+    revenue += total;
+    cost += group.cost;
+    grossProfit += group.grossProfit;
+}
+
+void CustomerProfitReport::finish()
+{
+    sortDescending(rows, QStringLiteral("gross_profit"));
+}
+
+void CustomerReport::add(const PartyFigures &figures)
+{
+    if (allNearZero(figures))
+        return;
+    rows.append({{QStringLiteral("name"), figures.name},
+                 {QStringLiteral("mobile"), figures.mobile},
+                 {QStringLiteral("period_sales"), figures.periodAmount},
+                 {QStringLiteral("period_receipts"), figures.periodMoney},
+                 {QStringLiteral("balance"), figures.balance}});
+    periodSales += figures.periodAmount;
+    periodReceipts += figures.periodMoney;
+    if (figures.balance > 0)
+        currentReceivable += figures.balance;
+    else
+        customerCredit -= figures.balance;
+}
+
+void CustomerReport::finish()
+{
+    sortDescending(rows, QStringLiteral("balance"));
+}
+
+void SupplierReport::add(const PartyFigures &figures)
+{
+    if (allNearZero(figures))
+        return;
+    rows.append({{QStringLiteral("name"), figures.name},
+                 {QStringLiteral("mobile"), figures.mobile},
+                 {QStringLiteral("period_purchase"), figures.periodAmount},
+                 {QStringLiteral("period_paid"), figures.periodMoney},
+                 {QStringLiteral("due"), figures.balance}});
+    periodPurchases += figures.periodAmount;
+    periodPaid += figures.periodMoney;
+    if (figures.balance > 0)
+        currentDue += figures.balance;
+}
+
+void SupplierReport::finish()
+{
+    sortDescending(rows, QStringLiteral("due"));
+}
+
+} // namespace erp

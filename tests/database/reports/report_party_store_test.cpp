@@ -1,0 +1,661 @@
+// The customer and supplier figures of the party tabs against the rules
+// applied to the stored rows one party at a time.
+#include "database/reports/report_party_store.h"
+#include "database/reports/report_store_fixture.h"
+#include "database/reports/report_table_store.h"
+#include "database/returns/return_store.h"
+#include "models/customers/customer_due_rules.h"
+#include "models/reports/report_row_rules.h"
+#include "utils/money.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <QSet>
+#include <cmath>
+#include <limits>
+
+namespace erp::test {
+namespace {
+
+class ReportPartyStoreTest : public ReportStoreFixture {
+protected:
+    static double n(const Row &row, const char *key) { return ReportRowRules::n(row.value(QLatin1String(key))); }
+    static qint64 id(const Row &row, const char *key) { return ReportRowRules::id(row.value(QLatin1String(key))); }
+    Rows rows(const char *sql) { return db->rawQuery(QString::fromUtf8(sql)); }
+
+    // A new file's customer has a balance type; one migrated from an older
+    // layout also an opening balance type (`withOpeningType`).
+    qint64 customer(const QString &name, const QVariant &opening = 0.0, const QVariant &balanceType = t("receivable"),
+                    const std::optional<QVariant> &openingType = std::nullopt)
+    {
+        const qint64 customerId = addCustomer(name, QStringLiteral("98400%1").arg(name.size()));
+        execute(*db, QStringLiteral("UPDATE customers SET opening_balance = ?, balance_type = ? WHERE id = ?"),
+                {opening, balanceType, customerId});
+        if (openingType)
+            execute(*db, QStringLiteral("UPDATE customers SET opening_balance_type = ? WHERE id = ?"),
+                    {*openingType, customerId});
+        return customerId;
+    }
+    qint64 sale(const QVariant &customerId, const QVariant &date, const QVariant &branch, double grand,
+                double received = 0.0, const QVariant &paymentDate = QVariant(), const QVariant &status = t("ACTIVE"))
+    {
+        static int next = 0;
+        const qint64 billId =
+            bill(QStringLiteral("P-%1").arg(++next), date, branch, status, t("NON-GST"), grand, 0.0, grand);
+        execute(*db,
+                QStringLiteral("UPDATE bills SET customer_id = ?, received_amount = ?, payment_date = ? WHERE id = ?"),
+                {customerId, received, paymentDate, billId});
+        return billId;
+    }
+    void pay(qint64 customerId, const QVariant &billId, double amount, const QVariant &date, const QVariant &branch)
+    {
+        static int next = 0;
+        insert(*db, QStringLiteral("customer_payments"),
+               map({{"receipt_number", QStringLiteral("PR-%1").arg(++next)},
+                    {"customer_id", customerId},
+                    {"bill_id", billId},
+                    {"payment_date", date},
+                    {"branch", branch},
+                    {"amount", amount}}));
+    }
+    qint64 supplier(const QString &name, double opening = 0.0)
+    {
+        return insert(*db, QStringLiteral("suppliers"),
+                      map({{"name", name}, {"mobile", QStringLiteral("9000")}, {"opening_balance", opening}}));
+    }
+    qint64 purchase(qint64 supplierId, const QVariant &date, const QVariant &branch, double grand, double paid,
+                    const QVariant &status = t("ACTIVE"))
+    {
+        static int next = 0;
+        return purchaseBill(QStringLiteral("PB-%1").arg(++next), supplierId, date, branch, status, grand, paid);
+    }
+    void supplierPay(qint64 supplierId, const QVariant &purchaseId, double amount, const QVariant &date,
+                     const QVariant &branch)
+    {
+        static int next = 0;
+        insert(*db, QStringLiteral("supplier_payments"),
+               map({{"receipt_number", QStringLiteral("SPR-%1").arg(++next)},
+                    {"supplier_id", supplierId},
+                    {"purchase_bill_id", purchaseId},
+                    {"payment_date", date},
+                    {"branch", branch},
+                    {"amount", amount}}));
+    }
+
+    // The rules, one party at a time over every stored row.
+    QMap<QString, PartyFigures> customersByRules(const ReportFilter &f)
+    {
+        const Rows bills = rows("SELECT * FROM bills ORDER BY id DESC");
+        Rows payments = rows("SELECT * FROM customer_payments");
+        payments += ReturnStore(*db).refundPayments(ReturnKind::sale);
+        const Rows lines = ReturnStore(*db).reportLines();
+        QHash<qint64, Row> billById;
+        for (const Row &b : bills)
+            billById.insert(id(b, "id"), b);
+        const auto counts = [&](const Row &p) {
+            const qint64 billId = id(p, "bill_id");
+            return billId < 1 || (billById.contains(billId) &&
+                                  ReportRowRules::active(billById.value(billId).value(QStringLiteral("bill_status"))));
+        };
+        const auto active = [](const Row &b) { return ReportRowRules::active(b.value(QStringLiteral("bill_status"))); };
+        const auto branchOk = [&f](const Row &r) {
+            return ReportFilterRules::branchMatches(f, r.value(QStringLiteral("branch")));
+        };
+        const auto dateOk = [&f](const Row &r, const char *key) {
+            return ReportFilterRules::dateMatches(f, r.value(QLatin1String(key)));
+        };
+        const auto linkedTo = [&payments](qint64 billId) {
+            double sum = 0.0;
+            for (const Row &p : payments) {
+                if (!p.value(QStringLiteral("bill_id")).isNull() && id(p, "bill_id") == billId)
+                    sum += n(p, "amount");
+            }
+            return sum;
+        };
+        const auto received = [](const Row &b) { return std::max(n(b, "advance_paid"), n(b, "received_amount")); };
+
+        QMap<QString, PartyFigures> result;
+        for (const Row &c : rows("SELECT * FROM customers")) {
+            const qint64 cid = id(c, "id");
+            PartyFigures figures;
+            figures.name = Lenient::toText(c.value(QStringLiteral("name")));
+            for (const Row &b : bills) {
+                if (id(b, "customer_id") == cid && active(b) && branchOk(b) && dateOk(b, "bill_date"))
+                    figures.periodAmount += n(b, "grand_total");
+            }
+            for (const Row &l : lines) {
+                if (l.value(QStringLiteral("kind")).toString() == QLatin1String("sale") && id(l, "party_id") == cid &&
+                    branchOk(l) && dateOk(l, "return_date"))
+                    figures.periodAmount -= n(l, "total_paise") / 100.0;
+            }
+            for (const Row &p : payments) {
+                if (counts(p) && id(p, "customer_id") == cid && branchOk(p) && dateOk(p, "payment_date"))
+                    figures.periodMoney += n(p, "amount");
+            }
+            QSet<qint64> own;
+            double ownGrand = 0.0;
+            for (const Row &b : bills) {
+                if (!active(b) || id(b, "customer_id") != cid || !branchOk(b))
+                    continue;
+                own.insert(id(b, "id"));
+                ownGrand += n(b, "grand_total");
+                const double excess = received(b) - linkedTo(id(b, "id"));
+                const QVariant paidOn = ReportRowRules::day(b.value(QStringLiteral("payment_date")))
+                                            ? b.value(QStringLiteral("payment_date"))
+                                            : b.value(QStringLiteral("bill_date"));
+                if (excess > 0.01 && ReportFilterRules::dateMatches(f, paidOn))
+                    figures.periodMoney += excess;
+            }
+            double paid = 0.0;
+            QHash<qint64, double> ownByBill;
+            for (const Row &p : payments) {
+                if (id(p, "customer_id") != cid || !branchOk(p))
+                    continue;
+                const bool unbilled = p.value(QStringLiteral("bill_id")).isNull();
+                if (!unbilled && !own.contains(id(p, "bill_id")))
+                    continue;
+                paid += n(p, "amount");
+                if (!unbilled)
+                    ownByBill[id(p, "bill_id")] += n(p, "amount");
+            }
+            for (const qint64 billId : own) {
+                const double excess = received(billById.value(billId)) - ownByBill.value(billId);
+                if (excess > 0)
+                    paid += excess;
+            }
+            double returned = 0.0;
+            for (const Row &l : lines) {
+                if (l.value(QStringLiteral("kind")).toString() == QLatin1String("sale") && id(l, "party_id") == cid &&
+                    branchOk(l))
+                    returned += n(l, "total_paise") / 100.0;
+            }
+            figures.balance = PartyReportRules::customerOpening(c, f.branch == QLatin1String("All Branches")) +
+                              ownGrand - returned - paid;
+            result.insert(figures.name, figures);
+        }
+        return result;
+    }
+
+    QMap<QString, PartyFigures> suppliersByRules(const ReportFilter &f)
+    {
+        const Rows purchases = rows("SELECT * FROM purchase_bills");
+        Rows payments = rows("SELECT * FROM supplier_payments");
+        payments += ReturnStore(*db).refundPayments(ReturnKind::purchase);
+        const Rows lines = ReturnStore(*db).reportLines();
+        const Rows projected = ReturnStore(*db).projectBills(ReturnKind::purchase, purchases);
+        QHash<qint64, Row> byId;
+        for (const Row &p : projected)
+            byId.insert(id(p, "id"), p);
+        const auto active = [](const Row &b) { return ReportRowRules::active(b.value(QStringLiteral("bill_status"))); };
+        const auto branchOk = [&f](const Row &r) {
+            return ReportFilterRules::branchMatches(f, r.value(QStringLiteral("branch")));
+        };
+        const auto linkedTo = [&payments](qint64 purchaseId) {
+            double sum = 0.0;
+            for (const Row &p : payments) {
+                if (id(p, "purchase_bill_id") == purchaseId)
+                    sum += n(p, "amount");
+            }
+            return sum;
+        };
+        QMap<QString, PartyFigures> result;
+        for (const Row &s : rows("SELECT * FROM suppliers")) {
+            const qint64 sid = id(s, "id");
+            PartyFigures figures;
+            figures.name = Lenient::toText(s.value(QStringLiteral("name")));
+            double ownNet = 0.0;
+            double paid = 0.0;
+            for (const Row &b : projected) {
+                if (id(b, "supplier_id") != sid || !active(b) || !branchOk(b))
+                    continue;
+                const bool inPeriod = ReportFilterRules::dateMatches(f, b.value(QStringLiteral("purchase_date")));
+                if (inPeriod)
+                    figures.periodAmount += n(b, "grand_total");
+                const double excess = n(b, "paid_amount") - linkedTo(id(b, "id"));
+                if (excess > 0.01 && inPeriod)
+                    figures.periodMoney += excess;
+                if (excess > 0)
+                    paid += excess;
+                ownNet += b.contains(QStringLiteral("net_total")) ? n(b, "net_total") : n(b, "grand_total");
+            }
+            for (const Row &l : lines) {
+                if (l.value(QStringLiteral("kind")).toString() == QLatin1String("purchase") &&
+                    id(l, "party_id") == sid && branchOk(l) &&
+                    ReportFilterRules::dateMatches(f, l.value(QStringLiteral("return_date"))))
+                    figures.periodAmount -= n(l, "total_paise") / 100.0;
+            }
+            for (const Row &p : payments) {
+                if (id(p, "supplier_id") != sid || !branchOk(p))
+                    continue;
+                paid += n(p, "amount");
+                const qint64 purchaseId = id(p, "purchase_bill_id");
+                const bool counts = purchaseId < 1 || (byId.contains(purchaseId) && active(byId.value(purchaseId)));
+                if (counts && ReportFilterRules::dateMatches(f, p.value(QStringLiteral("payment_date"))))
+                    figures.periodMoney += n(p, "amount");
+            }
+            const double opening = f.branch == QLatin1String("All Branches") ? n(s, "opening_balance") : 0.0;
+            figures.balance = opening + ownNet - paid;
+            result.insert(figures.name, figures);
+        }
+        return result;
+    }
+
+    // The profit groups by the rules: period bills newest first, then the
+    // period's sale return lines, walk-in balances over every walk-in bill.
+    QMap<QString, Row> profitByRules(const ReportFilter &f)
+    {
+        const BillReport period = ReportTableStore(*db).bills(f);
+        Rows bills = period.salesBills + period.serviceBills;
+        std::sort(bills.begin(), bills.end(), [](const Row &a, const Row &b) { return id(a, "id") > id(b, "id"); });
+        QHash<qint64, Row> customers;
+        for (const Row &c : rows("SELECT * FROM customers"))
+            customers.insert(id(c, "id"), c);
+        const auto fold = [](const Row &row, const char *key) {
+            return Lenient::toText(row.value(QLatin1String(key))).trimmed().toLower();
+        };
+        QMap<QString, Row> groups;
+        for (const Row &b : bills) {
+            const qint64 cid = id(b, "customer_id");
+            const QString key = cid > 0 ? QStringLiteral("ID:%1").arg(cid)
+                                        : QStringLiteral("WALKIN:") + fold(b, "customer_name") + QLatin1Char('|') +
+                                              fold(b, "customer_mobile");
+            if (!groups.contains(key)) {
+                const bool record = cid > 0 && customers.contains(cid);
+                QString name = Lenient::toText(b.value(QStringLiteral("customer_name")));
+                if (name.isEmpty())
+                    name = CustomerProfitReport::kWalkInName;
+                groups.insert(key,
+                              {{QStringLiteral("customer_id"), cid},
+                               {QStringLiteral("name"),
+                                record ? customers.value(cid).value(QStringLiteral("name")) : QVariant(name)},
+                               {QStringLiteral("mobile"), record ? customers.value(cid).value(QStringLiteral("mobile"))
+                                                                 : b.value(QStringLiteral("customer_mobile"))}});
+            }
+            Row &group = groups[key];
+            const bool service = id(b, "jid") > 0;
+            const char *revenueKey = service ? "service_revenue" : "sales_revenue";
+            group[QLatin1String(revenueKey)] = n(group, revenueKey) + n(b, "revenue");
+            group[QStringLiteral("cost")] = n(group, "cost") + n(b, "cost");
+            group[QStringLiteral("gross_profit")] = n(group, "gross_profit") + n(b, "revenue") - n(b, "cost");
+            group[QStringLiteral("invoice_count")] = id(group, "invoice_count") + 1;
+        }
+        for (const Row &line : ReturnStore(*db).reportLines()) {
+            if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
+                !ReportFilterRules::branchMatches(f, line.value(QStringLiteral("branch"))) ||
+                !ReportFilterRules::dateMatches(f, line.value(QStringLiteral("return_date"))))
+                continue;
+            const qint64 party = id(line, "party_id");
+            const QString key = QStringLiteral("ID:%1").arg(party);
+            if (!groups.contains(key))
+                groups.insert(key,
+                              {{QStringLiteral("customer_id"), party},
+                               {QStringLiteral("name"), customers.contains(party)
+                                                            ? customers.value(party).value(QStringLiteral("name"))
+                                                            : QVariant(QStringLiteral("Customer %1").arg(party))},
+                               {QStringLiteral("mobile"), customers.value(party).value(QStringLiteral("mobile"))}});
+            const ReturnReportSummary one =
+                ReturnReportSummary::calculate({line}, f.branch, [](const QVariant &) { return true; });
+            Row &group = groups[key];
+            const double revenue = (one.saleTotalPaise - one.saleTaxPaise) / 100.0;
+            group[QStringLiteral("sales_revenue")] = n(group, "sales_revenue") - revenue;
+            group[QStringLiteral("cost")] = n(group, "cost") - one.saleCostPaise / 100.0;
+            group[QStringLiteral("gross_profit")] = n(group, "gross_profit") - revenue + one.saleCostPaise / 100.0;
+        }
+        // Walk-in dues over every active walk-in bill of the branch.
+        const Rows all = ReturnStore(*db).projectBills(ReturnKind::sale, rows("SELECT * FROM bills"));
+        QMap<QString, Row> byName;
+        for (Row group : groups) {
+            double balance = 0.0;
+            if (id(group, "customer_id") < 1) {
+                const QString m = fold(group, "mobile");
+                const QString nm = fold(group, "name");
+                for (const Row &b : all) {
+                    if (!ReportRowRules::active(b.value(QStringLiteral("bill_status"))) ||
+                        !ReportFilterRules::branchMatches(f, b.value(QStringLiteral("branch"))) ||
+                        id(b, "customer_id") >= 1)
+                        continue;
+                    const QString bm = fold(b, "customer_mobile");
+                    const bool match =
+                        !m.isEmpty() && !bm.isEmpty() ? m == bm : !nm.isEmpty() && nm == fold(b, "customer_name");
+                    if (!match)
+                        continue;
+                    double receipted = 0.0;
+                    for (const Row &p : rows("SELECT * FROM customer_payments")) {
+                        if (id(p, "bill_id") == id(b, "id"))
+                            receipted += n(p, "amount");
+                    }
+                    balance += CustomerDueRules::dueAmount(b, receipted);
+                }
+                group.insert(QStringLiteral("balance"), balance);
+            }
+            byName.insert(Lenient::toText(group.value(QStringLiteral("name"))), group);
+        }
+        return byName;
+    }
+
+    static void expectSame(const QList<PartyFigures> &stored, const QMap<QString, PartyFigures> &rules,
+                           const std::string &label)
+    {
+        ASSERT_EQ(stored.size(), rules.size()) << label;
+        for (const PartyFigures &figures : stored) {
+            const std::string who = label + " " + figures.name.toStdString();
+            ASSERT_TRUE(rules.contains(figures.name)) << who;
+            const PartyFigures expected = rules.value(figures.name);
+            EXPECT_NEAR(figures.periodAmount, expected.periodAmount, 0.005) << who << " period amount";
+            EXPECT_NEAR(figures.periodMoney, expected.periodMoney, 0.005) << who << " period money";
+            EXPECT_NEAR(figures.balance, expected.balance, 0.005) << who << " balance";
+        }
+    }
+
+    // Parties of every kind the rules tell apart, over two branches.
+    void writeParties()
+    {
+        execute(*db, QStringLiteral("ALTER TABLE customers ADD COLUMN opening_balance_type TEXT"));
+        const qint64 asha = customer(QStringLiteral("Asha"), 300.0, t("payable"), t("RECEIVABLE"));
+        const qint64 b1 = sale(asha, t("2025-03-10"), t("Main"), 1180.0, 500.0);
+        pay(asha, b1, 500.0, t("2025-03-10"), t("Main"));
+        sale(asha, t("2025-02-01"), t("South"), 2000.0, 2000.0, t("15/03/2025"));
+        const qint64 cancelled = sale(asha, t("2025-03-11"), t("Main"), 900.0, 900.0, {}, t(" cancelled"));
+        pay(asha, cancelled, 900.0, t("2025-03-11"), t("Main"));
+        pay(asha, 9999, 70.0, t("2025-03-11"), t("Main"));
+
+        const qint64 bala = customer(QStringLiteral("Bala"), 150.0, t("receivable"), t("payable"));
+        const qint64 b4 = sale(bala, t("12/03/2025"), t("Main"), 700.0, 200.0, t("soon"));
+        pay(bala, QVariant(), 100.0, t("2025-03-01"), t("Main"));
+        pay(bala, b4, 100.0, t("2025-03-12"), t("South"));
+        // Its receipt taken in another branch explains it only there.
+        const qint64 b6 = sale(bala, t("2024-11-02"), t("Main"), 90.0, 90.0);
+        pay(bala, b6, 90.0, t("2024-11-02"), t("South"));
+
+        const qint64 chitra = customer(QStringLiteral("Chitra"), 80.0, t("Payable"), t(" "));
+        const qint64 b5 = sale(chitra, t("2024-12-20"), t("Main"), 1000.0, 1000.0);
+        pay(chitra, b5, 1000.0, t("2024-12-20"), t("Main"));
+        returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-05"), 20000, 0, {std::nullopt}, b5, chitra, 20000);
+        pay(chitra, -5, 50.0, t("2025-03-12"), t("Main"));
+        pay(chitra, QVariant(), 0.004, t("not a date"), t("Main"));
+
+        customer(QStringLiteral("Deepa"));
+        const qint64 ezhil = customer(QStringLiteral("Ezhil"));
+        returnNote(QStringLiteral("sale"), t("South"), t("2025-03-12"), 30000, 0, {std::nullopt}, 1, ezhil);
+        sale(QVariant(), t("2025-03-12"), t("Main"), 400.0);
+        sale(99, t("2025-03-12"), t("Main"), 250.0);
+
+        const qint64 metro = supplier(QStringLiteral("Metro"), 1000.0);
+        purchase(metro, t("2025-03-10"), t("Main"), 500.0, 500.0);
+        const qint64 p2 = purchase(metro, t("2025-01-05"), t("South"), 800.0, 0.0);
+        supplierPay(metro, p2, 600.0, t("2025-03-02"), t("South"));
+        const qint64 p3 = purchase(metro, t("2025-03-11"), t("Main"), 300.0, 0.0, t("CANCELLED"));
+        supplierPay(metro, p3, 300.0, t("2025-03-11"), t("Main"));
+        const qint64 nila = supplier(QStringLiteral("Nila"));
+        const qint64 p4 = purchase(nila, t("2025-03-11"), t("Main"), 600.0, 0.0);
+        supplierPay(nila, p4, 700.0, t("2025-03-11"), t("Main"));
+        returnNote(QStringLiteral("purchase"), t("Main"), t("2025-03-12"), 10000, 0, {std::nullopt}, p4, nila, 10000);
+        supplier(QStringLiteral("Omni"));
+    }
+};
+
+TEST_F(ReportPartyStoreTest, FiguresFollowTheRulesForEveryBranchAndPeriod)
+{
+    writeParties();
+    const QString branches[] = {QStringLiteral("All Branches"), QStringLiteral("Main"), QStringLiteral("South")};
+    const ReportPeriod periods[] = {
+        {"Today", {}, {}},
+        {"Month", {}, {}},
+        {"Year", {}, {}},
+        {"All", {}, {}},
+        {"Custom", QDate(2025, 3, 1), QDate(2025, 3, 10)},
+    };
+    ReportPartyStore store(*db);
+    for (const QString &branch : branches) {
+        for (const ReportPeriod &period : periods) {
+            const ReportFilter f = filter(branch, QString::fromUtf8(period.name), period.from, period.to);
+            const std::string label = (branch + QLatin1Char('/') + f.period).toStdString();
+            expectSame(store.customerFigures(f), customersByRules(f), "customers " + label);
+            expectSame(store.supplierFigures(f), suppliersByRules(f), "suppliers " + label);
+        }
+    }
+}
+
+TEST_F(ReportPartyStoreTest, CustomerBalancesAndRows)
+{
+    writeParties();
+    const CustomerReport report = ReportPartyStore(*db).customers(all());
+    QMap<QString, Row> byName;
+    QStringList order;
+    for (const Row &row : report.rows) {
+        byName.insert(row.value(QStringLiteral("name")).toString(), row);
+        order << row.value(QStringLiteral("name")).toString();
+    }
+    // Deepa has no figure at all and gets no row; the walk-in bill and the
+    // bill of a missing customer record belong to no row.
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Asha"), QStringLiteral("Bala"), QStringLiteral("Chitra"),
+                                  QStringLiteral("Ezhil")}))
+        << "largest balance first";
+    const auto balance = [&byName](const char *name) {
+        return byName.value(QString::fromUtf8(name)).value(QStringLiteral("balance")).toDouble();
+    };
+    // 300 opening + 1180 + 2000 - 500 receipt - 2000 received without one;
+    // the cancelled bill's receipt and one naming no stored bill stay out.
+    EXPECT_NEAR(balance("Asha"), 980.0, 0.005);
+    // -150 payable opening + 700 + 90 - 100 unbilled - 190 linked (from
+    // another branch) - the 100 of 200 received beyond the linked receipt.
+    EXPECT_NEAR(balance("Bala"), 250.0, 0.005);
+    // The refund row takes back the 200 returned: only the payable opening
+    // (balance type, the opening type being blank) and the unbilled 0.004.
+    EXPECT_NEAR(balance("Chitra"), -80.004, 0.0001);
+    EXPECT_NEAR(balance("Ezhil"), -300.0, 0.005);
+    EXPECT_NEAR(report.currentReceivable, 1230.0, 0.005);
+    EXPECT_NEAR(report.customerCredit, 380.004, 0.0001);
+
+    // Under one branch no opening counts.
+    const CustomerReport south =
+        ReportPartyStore(*db).customers(filter(QStringLiteral("South"), QStringLiteral("All")));
+    for (const Row &row : south.rows)
+        EXPECT_NE(row.value(QStringLiteral("name")).toString(), QStringLiteral("Chitra")) << "nothing in South";
+}
+
+TEST_F(ReportPartyStoreTest, NearZeroCustomersAndOpeningsByBranch)
+{
+    struct Case {
+        const char *what;
+        double opening;
+        const char *type;
+        double receipt;
+        const char *branch;
+        bool row;
+        double balance;
+    };
+    const Case cases[] = {
+        {"nothing but 0.004", 0.004, "RECEIVABLE", 0.0, "All Branches", false, 0.0},
+        {"period receipts of 5 and balance 0", 0.0, "RECEIVABLE", 5.0, "All Branches", true, 0.0},
+        {"receivable opening", 1000.0, "RECEIVABLE", 0.0, "All Branches", true, 1000.0},
+        {"receivable opening under one branch", 1000.0, "RECEIVABLE", 0.0, "Main", false, 0.0},
+        {"payable opening", 1000.0, "PAYABLE", 0.0, "All Branches", true, -1000.0},
+    };
+    for (const Case &c : cases) {
+        execute(*db, QStringLiteral("DELETE FROM customer_payments"));
+        execute(*db, QStringLiteral("DELETE FROM customers"));
+        const qint64 one = customer(QStringLiteral("One"), c.opening, t(c.type));
+        if (c.receipt > 0) {
+            // A receipt and its refund the same day: money in the period,
+            // nothing owed.
+            pay(one, QVariant(), c.receipt, t("2025-03-12"), t("Main"));
+            pay(one, QVariant(), -c.receipt, t("2025-02-12"), t("Main"));
+        }
+        const CustomerReport report =
+            ReportPartyStore(*db).customers(filter(QString::fromUtf8(c.branch), QStringLiteral("Month")));
+        ASSERT_EQ(report.rows.size(), c.row ? 1 : 0) << c.what;
+        if (c.row) {
+            EXPECT_NEAR(report.rows.first().value(QStringLiteral("balance")).toDouble(), c.balance, 0.005) << c.what;
+        }
+    }
+}
+
+TEST_F(ReportPartyStoreTest, ReceivedWithoutReceiptCountsOnItsPaymentDateElseBillDate)
+{
+    const qint64 one = customer(QStringLiteral("One"));
+    sale(one, t("2025-01-10"), t("Main"), 1000.0, 1000.0, t("2025-03-02"));
+    const qint64 two = customer(QStringLiteral("Two"));
+    sale(two, t("2025-03-03"), t("Main"), 1000.0, 1000.0, t("later"));
+    const QList<PartyFigures> figures =
+        ReportPartyStore(*db).customerFigures(filter(QStringLiteral("All Branches"), QStringLiteral("Month")));
+    ASSERT_EQ(figures.size(), 2);
+    for (const PartyFigures &party : figures) {
+        EXPECT_NEAR(party.periodMoney, 1000.0, 0.005) << party.name.toStdString();
+        EXPECT_NEAR(party.balance, 0.0, 0.005) << party.name.toStdString();
+    }
+}
+
+TEST_F(ReportPartyStoreTest, SupplierDuesAndAdvances)
+{
+    const qint64 settled = supplier(QStringLiteral("Settled"));
+    purchase(settled, t("2025-03-10"), t("Main"), 500.0, 500.0);
+    const qint64 ahead = supplier(QStringLiteral("Ahead"));
+    const qint64 p = purchase(ahead, t("2025-03-10"), t("Main"), 500.0, 0.0);
+    supplierPay(ahead, p, 600.0, t("2025-03-10"), t("Main"));
+    const qint64 owed = supplier(QStringLiteral("Owed"));
+    purchase(owed, t("2025-03-10"), t("Main"), 400.0, 100.0);
+    // Payments of a cancelled purchase still lower the due.
+    const qint64 gone = purchase(owed, t("2025-03-10"), t("Main"), 250.0, 0.0, t("CANCELLED"));
+    supplierPay(owed, gone, 50.0, t("2025-03-10"), t("Main"));
+
+    const SupplierReport report =
+        ReportPartyStore(*db).suppliers(filter(QStringLiteral("All Branches"), QStringLiteral("Month")));
+    QMap<QString, Row> byName;
+    for (const Row &row : report.rows)
+        byName.insert(row.value(QStringLiteral("name")).toString(), row);
+    ASSERT_EQ(byName.size(), 3);
+    const auto value = [&byName](const char *name, const char *key) {
+        return byName.value(QString::fromUtf8(name)).value(QLatin1String(key)).toDouble();
+    };
+    EXPECT_NEAR(value("Settled", "period_paid"), 500.0, 0.005);
+    EXPECT_NEAR(value("Settled", "due"), 0.0, 0.005);
+    EXPECT_NEAR(value("Ahead", "due"), -100.0, 0.005);
+    EXPECT_NEAR(value("Owed", "due"), 250.0, 0.005);
+    EXPECT_NEAR(value("Owed", "period_paid"), 100.0, 0.005) << "the cancelled purchase's payment is not paid";
+    EXPECT_NEAR(report.currentDue, 250.0, 0.005) << "an advance is no due";
+    EXPECT_EQ(report.rows.first().value(QStringLiteral("name")).toString(), QStringLiteral("Owed"));
+}
+
+TEST_F(ReportPartyStoreTest, ProfitRowsFollowTheRulesForEveryBranchAndPeriod)
+{
+    writeParties();
+    // Walk-in buyers: one by mobile under two spellings, one without name or
+    // mobile, one by name only; a service invoice for a customer.
+    for (const char *name : {" Kavi ", "kAVI"}) {
+        const qint64 walkIn = sale(QVariant(), t("2025-03-11"), t("Main"), 300.0, 100.0);
+        execute(*db, QStringLiteral("UPDATE bills SET customer_name = ?, customer_mobile = ' 9444 ' WHERE id = ?"),
+                {QString::fromUtf8(name), walkIn});
+    }
+    const qint64 named = sale(QVariant(), t("2025-03-12"), t("South"), 120.0);
+    execute(*db, QStringLiteral("UPDATE bills SET customer_name = 'Mani' WHERE id = ?"), {named});
+    const qint64 old = sale(QVariant(), t("2024-06-01"), t("South"), 80.0);
+    execute(*db, QStringLiteral("UPDATE bills SET customer_name = ' MANI', customer_mobile = '' WHERE id = ?"), {old});
+    execute(*db, QStringLiteral("UPDATE bills SET customer_name = 'Ninety-nine' WHERE customer_id = 99"));
+    const qint64 card = jobCard(QStringLiteral("JC-1"), t("SV-1"));
+    part(card, 1, 40.0);
+    const qint64 service = sale(1, t("2025-03-09"), t("Main"), 500.0);
+    execute(*db, QStringLiteral("UPDATE bills SET bill_number = 'SV-1' WHERE id = ?"), {service});
+
+    const QString branches[] = {QStringLiteral("All Branches"), QStringLiteral("Main"), QStringLiteral("South")};
+    const ReportPeriod periods[] = {
+        {"Today", {}, {}}, {"Month", {}, {}}, {"All", {}, {}}, {"Custom", QDate(2025, 3, 1), QDate(2025, 3, 10)}};
+    ReportPartyStore store(*db);
+    for (const QString &branch : branches) {
+        for (const ReportPeriod &period : periods) {
+            const ReportFilter f = filter(branch, QString::fromUtf8(period.name), period.from, period.to);
+            const std::string label = (branch + QLatin1Char('/') + f.period).toStdString();
+            const CustomerProfitReport report = store.customerProfit(f);
+            const QMap<QString, Row> expected = profitByRules(f);
+            const QMap<QString, PartyFigures> balances = customersByRules(f);
+            ASSERT_EQ(report.rows.size(), expected.size()) << label;
+            double previous = std::numeric_limits<double>::max();
+            for (const Row &row : report.rows) {
+                const QString name = row.value(QStringLiteral("name")).toString();
+                const std::string who = label + " " + name.toStdString();
+                ASSERT_TRUE(expected.contains(name)) << who;
+                const Row want = expected.value(name);
+                EXPECT_EQ(id(row, "customer_id"), id(want, "customer_id")) << who;
+                EXPECT_EQ(row.value(QStringLiteral("mobile")).toString(),
+                          Lenient::toText(want.value(QStringLiteral("mobile"))))
+                    << who;
+                EXPECT_EQ(id(row, "invoice_count"), id(want, "invoice_count")) << who;
+                for (const char *key : {"sales_revenue", "service_revenue", "cost", "gross_profit"})
+                    EXPECT_NEAR(n(row, key), n(want, key), 0.005) << who << " " << key;
+                const double total = n(want, "sales_revenue") + n(want, "service_revenue");
+                EXPECT_NEAR(n(row, "total_revenue"), total, 0.005) << who;
+                EXPECT_NEAR(n(row, "profit_margin"),
+                            std::fabs(total) > 0.01 ? n(want, "gross_profit") / total * 100.0 : 0.0, 0.005)
+                    << who;
+                const qint64 customerId = id(want, "customer_id");
+                if (customerId < 1) {
+                    EXPECT_NEAR(n(row, "balance"), n(want, "balance"), 0.005) << who << " walk-in balance";
+                } else if (balances.contains(name)) {
+                    EXPECT_NEAR(n(row, "balance"), balances.value(name).balance, 0.005) << who << " balance";
+                }
+                EXPECT_LE(n(row, "gross_profit"), previous) << who << " largest gross profit first";
+                previous = n(row, "gross_profit");
+            }
+        }
+    }
+}
+
+TEST_F(ReportPartyStoreTest, ProfitGroupsOfWalkInsReturnsAndMissingRecords)
+{
+    for (const char *name : {" Kavi ", "kAVI"}) {
+        const qint64 walkIn = sale(QVariant(), t("2025-03-11"), t("Main"), 300.0, 100.0);
+        execute(*db, QStringLiteral("UPDATE bills SET customer_name = ?, customer_mobile = '9444' WHERE id = ?"),
+                {QString::fromUtf8(name), walkIn});
+    }
+    sale(QVariant(), t("2025-03-11"), t("Main"), 50.0);
+    // A return only, of a customer whose record is gone.
+    returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-12"), 11800, 1800, {4000}, 999, 77);
+    sale(99, t("2025-03-12"), t("Main"), 250.0);
+
+    const CustomerProfitReport report =
+        ReportPartyStore(*db).customerProfit(filter(QStringLiteral("All Branches"), QStringLiteral("Month")));
+    QMap<QString, Row> byName;
+    for (const Row &row : report.rows)
+        byName.insert(row.value(QStringLiteral("name")).toString(), row);
+    ASSERT_EQ(report.rows.size(), 4);
+    const Row kavi = byName.value(QStringLiteral("kAVI"));
+    EXPECT_EQ(id(kavi, "invoice_count"), 2) << "one buyer by mobile, named as on the newest bill";
+    EXPECT_NEAR(n(kavi, "balance"), 400.0, 0.005);
+    const Row gone = byName.value(QStringLiteral("Customer 77"));
+    EXPECT_EQ(id(gone, "invoice_count"), 0);
+    EXPECT_NEAR(n(gone, "sales_revenue"), -100.0, 0.005);
+    EXPECT_NEAR(n(gone, "gross_profit"), -60.0, 0.005);
+    EXPECT_NEAR(n(gone, "profit_margin"), 60.0, 0.005);
+    EXPECT_EQ(report.rows.last().value(QStringLiteral("name")).toString(), QStringLiteral("Customer 77"));
+    EXPECT_NEAR(report.revenue, 900.0 - 100.0, 0.005);
+    EXPECT_EQ(report.returnLinesWithoutCost, 0);
+    EXPECT_NEAR(report.overallMargin(), report.grossProfit / report.revenue * 100.0, 1e-9);
+
+    // The nameless walk-in bill and the bill of a missing customer record
+    // both show the walk-in name; the latter keeps its id and its balance.
+    QList<qint64> walkInIds;
+    for (const Row &row : report.rows) {
+        if (row.value(QStringLiteral("name")).toString() != CustomerProfitReport::kWalkInName)
+            continue;
+        walkInIds << id(row, "customer_id");
+        EXPECT_NEAR(n(row, "balance"), id(row, "customer_id") == 99 ? 250.0 : 0.0, 0.005);
+    }
+    std::sort(walkInIds.begin(), walkInIds.end());
+    EXPECT_EQ(walkInIds, (QList<qint64>{0, 99}));
+}
+
+TEST(CustomerProfitMarginTest, MarginOnlyOnRevenueAboveAPaisa)
+{
+    struct Case {
+        double profit;
+        double revenue;
+        double margin;
+    };
+    const Case cases[] = {{10.0, 0.0, 0.0}, {10.0, 0.01, 0.0}, {-5.0, -0.02, 25000.0}, {25.0, 100.0, 25.0}};
+    for (const Case &c : cases)
+        EXPECT_NEAR(CustomerProfitReport::margin(c.profit, c.revenue), c.margin, 1e-9) << c.revenue;
+}
+
+} // namespace
+} // namespace erp::test
