@@ -600,7 +600,10 @@ void AutomaticSyncController::runReady(const std::shared_ptr<Cycle> &cycle)
     m_ready = true;
     const QString address = m_connectedConfig->endpointText();
     m_helper.database().transaction([&](Transaction &txn) {
-        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET endpoint = ? WHERE id = 1"), {address});
+        // Unchanged on most cycles: then nothing is written and the commit
+        // does not wait on the disk.
+        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET endpoint = ? WHERE id = 1 AND endpoint IS NOT ?"),
+                      {address, address});
     });
     m_statusText = QStringLiteral("Automatic sync ready");
     OfflineDownloadStore(m_helper.database()).bindUser(m_connectedSession->user.id, m_connectedUserId);
