@@ -9,7 +9,7 @@
 // (CLOCK_THREAD_CPUTIME_ID): waiting for the server costs none of it. The
 // longest stall is the largest gap a 1 ms timer on that thread saw.
 //
-// Usage: bench_sync_cycle [folder] [--runs N] [--rows N]
+// Usage: bench_sync_cycle [folder] [--runs N] [--rows N] [--stall-runs N]
 #include "bench_data_copy.h"
 #include "bench_http_request.h"
 
@@ -32,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -123,7 +124,7 @@ bool runUntil(const std::function<bool()> &done, int limitMs = 600000)
 
 // The longest gap between two ticks of a 1 ms timer from the start of
 // `work` until done() holds.
-double longestStall(const std::function<void()> &work, const std::function<bool()> &done)
+double longestStall(const std::function<void()> &work, const std::function<bool()> &done, int *overBudget = nullptr)
 {
     double longest = 0;
     QElapsedTimer sinceTick;
@@ -131,7 +132,10 @@ double longestStall(const std::function<void()> &work, const std::function<bool(
     QTimer probe;
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
+        if (overBudget && gap > 50)
+            ++*overBudget;
+        longest = std::max(longest, gap);
         sinceTick.restart();
     });
     probe.start();
@@ -242,35 +246,48 @@ int main(int argc, char **argv)
     std::printf("upload: %.0f rows/s (100 rows per cycle, 250 ms between cycles)\n", sent / seconds);
     std::printf("upload: UI-thread CPU %.3f ms per row (%.0f ms in all)\n", cpu / std::max(1, sent), cpu);
 
-    // The same rows again, watching the event loop for stalls.
-    appliesBefore = server->applies.load();
-    db.transaction([&](Transaction &txn) {
-        txn.rawUpdate(QStringLiteral("UPDATE customers SET name = name || ' B' WHERE name LIKE 'Bench Upload %'"));
-    });
-    // The bulk setup write is checkpointed here, so its WAL copy is not
-    // counted as a stall of the cycle that happens to commit next.
-    db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    {
-        OfflineSyncStore outbox(db);
-        const QStringList entities = {QStringLiteral("customer"), QStringLiteral("product"), QStringLiteral("sale"),
-                                      QStringLiteral("payment")};
-        std::printf("with %lld rows pending: pending() %.1f ms, counts() %.1f ms\n", static_cast<long long>(pending),
-                    benchMillis([&] { outbox.pending(entities); }), benchMillis([&] { outbox.counts(); }));
-        const Rows batch = outbox.pending(entities);
-        double longestPrepare = 0;
-        for (int i = 0; i < std::min<int>(20, int(batch.size())); ++i) {
-            longestPrepare = std::max(longestPrepare, benchMillis([&] { outbox.prepare(batch.at(i), UploadFlags{}); }));
+    // The same rows again, several times, watching the event loop for stalls.
+    const int stallRuns = int(argValue(argc, argv, "--stall-runs", 3));
+    std::vector<double> uploadStalls;
+    std::vector<double> slowSteps;
+    for (int run = 0; run < stallRuns; ++run) {
+        appliesBefore = server->applies.load();
+        db.transaction([&](Transaction &txn) {
+            txn.rawUpdate(QStringLiteral("UPDATE customers SET name = name || ' B' WHERE name LIKE 'Bench Upload %'"));
+        });
+        // The bulk setup write is checkpointed here, so its WAL copy is not
+        // counted as a stall of the cycle that happens to commit next.
+        db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (run == 0) {
+            OfflineSyncStore outbox(db);
+            const QStringList entities = {QStringLiteral("customer"), QStringLiteral("product"), QStringLiteral("sale"),
+                                          QStringLiteral("payment")};
+            std::printf("with %lld rows pending: pending() %.1f ms, counts() %.1f ms\n",
+                        static_cast<long long>(pending), benchMillis([&] { outbox.pending(entities); }),
+                        benchMillis([&] { outbox.counts(); }));
+            const Rows batch = outbox.pending(entities);
+            double longestPrepare = 0;
+            for (int i = 0; i < std::min<int>(20, int(batch.size())); ++i) {
+                longestPrepare =
+                    std::max(longestPrepare, benchMillis([&] { outbox.prepare(batch.at(i), UploadFlags{}); }));
+            }
+            std::printf("longest prepare() of 20: %.1f ms\n", longestPrepare);
         }
-        std::printf("longest prepare() of 20: %.1f ms\n", longestPrepare);
+        bool again = false;
+        int overBudget = 0;
+        uploadStalls.push_back(longestStall(
+            [&] {
+                controller.runCycle();
+                again = true;
+            },
+            [&] { return again && uploaded(); }, &overBudget));
+        slowSteps.push_back(overBudget);
     }
-    bool again = false;
-    const double uploadStall = longestStall(
-        [&] {
-            controller.runCycle();
-            again = true;
-        },
-        [&] { return again && uploaded(); });
-    std::printf("upload: longest event-loop stall %.1f ms\n", uploadStall);
+    benchReport("upload: longest event-loop stall per run (target <= 50)", uploadStalls);
+    std::vector<double> sorted = slowSteps;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("upload: event-loop stalls over 50 ms per run: min %.0f median %.0f max %.0f\n", sorted.front(),
+                sorted[sorted.size() / 2], sorted.back());
 
     QMetaObject::invokeMethod(
         server, [server] { delete server; }, Qt::BlockingQueuedConnection);

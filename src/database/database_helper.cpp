@@ -193,6 +193,9 @@ std::unique_ptr<Database> DatabaseHelper::initDB()
                 Database::TransactionMode::Exclusive);
         }
         SchemaOpenPass::ensureSchemaOnOpen(*db);
+        // Commits on the window's thread then never copy the log into the
+        // file themselves (without the second connection they still do).
+        db->checkpointInBackground();
     } catch (...) {
         db->close();
         throw;

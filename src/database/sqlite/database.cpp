@@ -1,8 +1,11 @@
 #include "database/sqlite/database.h"
 
 #include "database/sqlite/sql_connection.h"
+#include "platform/durable_files.h"
 #include "platform/private_files.h"
 #include "utils/erp_error.h"
+
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -40,8 +43,72 @@ Database::~Database()
 
 void Database::close()
 {
+    // The copying connection goes first, so this one closes last and takes
+    // what is left of the log into the file.
+    if (m_checkpointer) {
+        if (isOpen())
+            detail::WalCheckpointer::detach(m_connection->db);
+        m_checkpointer.reset();
+    }
     if (m_connection)
         m_connection->close();
+}
+
+bool Database::checkpointInBackground(int pages)
+{
+    if (m_checkpointer)
+        return true;
+    if (!isOpen())
+        return false;
+    if (!inWalMode())
+        return false;
+    try {
+        m_checkpointer = std::make_unique<detail::WalCheckpointer>(m_path, pages);
+    } catch (const DatabaseError &) {
+        return false;
+    }
+    m_checkpointer->attach(m_connection->db);
+    return true;
+}
+
+bool Database::inWalMode() const
+{
+    return isOpen() && scalar(QStringLiteral("PRAGMA journal_mode"))
+                               .toString()
+                               .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+int Database::syncLevel() const
+{
+    return scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+}
+
+void Database::setSyncLevel(int level) noexcept
+{
+    if (!isOpen())
+        return;
+    const QByteArray sql = "PRAGMA synchronous = " + QByteArray::number(level);
+    sqlite3_exec(m_connection->db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+std::function<void()> Database::logSync() const
+{
+    if (!inWalMode())
+        return [] {};
+    return [log = m_path + QStringLiteral("-wal")] {
+        // Without its log the file was closed, and closing synced everything.
+        if (!DurableFiles::syncFile(log) && QFileInfo::exists(log))
+            throw DatabaseError(QStringLiteral("The write-ahead log could not be synced to the disk (") + log +
+                                    QLatin1Char(')'),
+                                SQLITE_IOERR_FSYNC);
+    };
+}
+
+std::optional<detail::WalCheckpointer::Progress> Database::backgroundCheckpoints() const
+{
+    if (!m_checkpointer)
+        return std::nullopt;
+    return m_checkpointer->progress();
 }
 
 bool Database::isOpen() const

@@ -3,9 +3,12 @@
 #include "database/sqlite/auto_commit_writes.h"
 #include "database/sqlite/sql_reader.h"
 #include "database/sqlite/transaction.h"
+#include "database/sqlite/wal_checkpointer.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace erp {
@@ -40,11 +43,31 @@ public:
     // interrupted; the one call that may come from another thread.
     void interrupt();
 
+    // From here on the write-ahead log is copied into the file by a thread
+    // of its own once it holds `pages` pages, never inside a commit of this
+    // connection. Until close(). False, with SQLite's own copy inside
+    // commits left on, when the file is not in WAL mode or the second
+    // connection cannot open.
+    bool checkpointInBackground(int pages = 1000);
+    // The background copies asked for and done; nullopt without them.
+    std::optional<detail::WalCheckpointer::Progress> backgroundCheckpoints() const;
+
     // Runs body(Transaction&) inside BEGIN ... COMMIT; any exception rolls
     // everything back and passes on. Transactions do not nest.
     template <typename Body>
     auto transaction(Body &&body, TransactionMode mode = TransactionMode::Immediate)
         -> std::invoke_result_t<Body, Transaction &>;
+
+    // Runs body(Transaction&) like transaction(), but in a file in WAL mode
+    // the commit returns once it is written to the log, before the disk has
+    // it: the caller must run logSync() (on any thread) before anything
+    // outside the file depends on the commit. For a writer on the window's
+    // thread whose sync would freeze it; elsewhere this is transaction().
+    template <typename Body> auto transactionSyncedLater(Body &&body) -> std::invoke_result_t<Body, Transaction &>;
+    // Waits, on any thread, until every commit written to the file's log so
+    // far is on the disk; throws DatabaseError when the system says the sync
+    // failed. Does nothing outside WAL mode.
+    std::function<void()> logSync() const;
 
     // Runs body(AutoCommitWrites&) with no transaction: every statement commits
     // on its own, and a later failure leaves the earlier ones in place. Only
@@ -67,7 +90,11 @@ private:
     void commit();
     void rollbackQuietly() noexcept;
     void refuseInsideTransaction() const;
+    bool inWalMode() const;
+    int syncLevel() const;
+    void setSyncLevel(int level) noexcept;
     QString m_path;
+    std::unique_ptr<detail::WalCheckpointer> m_checkpointer;
 };
 
 template <typename Body>
@@ -89,6 +116,22 @@ auto Database::transaction(Body &&body, TransactionMode mode) -> std::invoke_res
         rollbackQuietly();
         throw;
     }
+}
+
+template <typename Body> auto Database::transactionSyncedLater(Body &&body) -> std::invoke_result_t<Body, Transaction &>
+{
+    if (!inWalMode())
+        return transaction(std::forward<Body>(body));
+    // NORMAL leaves the log's sync out of the commit; safety against a torn
+    // file stays as in FULL, only the last commits wait for logSync().
+    const int previous = syncLevel();
+    setSyncLevel(1);
+    struct Restore {
+        Database &db;
+        int level;
+        ~Restore() { db.setSyncLevel(level); }
+    } restore{*this, previous};
+    return transaction(std::forward<Body>(body));
 }
 
 template <typename Body>

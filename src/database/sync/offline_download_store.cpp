@@ -48,6 +48,14 @@ void OfflineDownloadStore::bindUser(qint64 serverUserId, qint64 localUserId)
         if ((boundServer != 0 && boundServer != serverUserId) || (boundLocal != 0 && boundLocal != localUserId)) {
             throw StateError(QStringLiteral("Download identity belongs to another ERP/server user; Review required"));
         }
+        // Every cycle binds again: a binding that stands writes nothing, so
+        // the commit has nothing to wait on the disk for.
+        const auto storedInteger = [&](const char *column) {
+            return meta.first().value(QString::fromLatin1(column)).typeId() == QMetaType::LongLong;
+        };
+        if (boundServer == serverUserId && boundLocal == localUserId && storedInteger("download_user") &&
+            storedInteger("download_local_user"))
+            return;
         txn.rawUpdate(
             QStringLiteral("UPDATE offline_sync_meta SET download_user = ?, download_local_user = ? WHERE id = 1"),
             {serverUserId, localUserId});

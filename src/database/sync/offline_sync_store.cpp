@@ -367,8 +367,21 @@ UploadEnvelope OfflineSyncStore::prepare(const Row &row, const UploadFlags &flag
     });
 }
 
+namespace {
+
+template <typename Body> void commitPage(Database &db, PageCommit commit, Body &&body)
+{
+    if (commit == PageCommit::Later)
+        db.transactionSyncedLater(std::forward<Body>(body));
+    else
+        db.transaction(std::forward<Body>(body));
+}
+
+} // namespace
+
 std::vector<PreparedUpload> OfflineSyncStore::preparePage(const Rows &rows, const UploadFlags &flags,
-                                                          std::chrono::milliseconds budget, qsizetype limit)
+                                                          std::chrono::milliseconds budget, qsizetype limit,
+                                                          PageCommit commit)
 {
     std::vector<PreparedUpload> page;
     if (rows.isEmpty())
@@ -376,7 +389,7 @@ std::vector<PreparedUpload> OfflineSyncStore::preparePage(const Rows &rows, cons
     const QString entity = rows.first().value(QStringLiteral("entity")).toString();
     QElapsedTimer clock;
     clock.start();
-    m_database.transaction([&](Transaction &txn) {
+    commitPage(m_database, commit, [&](Transaction &txn) {
         for (const Row &row : rows) {
             if (row.value(QStringLiteral("entity")).toString() != entity || qsizetype(page.size()) >= limit)
                 break;
@@ -403,11 +416,12 @@ std::vector<PreparedUpload> OfflineSyncStore::preparePage(const Rows &rows, cons
     return page;
 }
 
-void OfflineSyncStore::settlePage(const std::vector<PreparedUpload> &page, const std::vector<UploadOutcome> &outcomes)
+void OfflineSyncStore::settlePage(const std::vector<PreparedUpload> &page, const std::vector<UploadOutcome> &outcomes,
+                                  PageCommit commit)
 {
     if (outcomes.size() != page.size())
         throw ArgumentError(QStringLiteral("Every row of an upload page needs its outcome"));
-    m_database.transaction([&](Transaction &txn) {
+    commitPage(m_database, commit, [&](Transaction &txn) {
         for (std::size_t i = 0; i < page.size(); ++i) {
             const PreparedUpload &prepared = page[i];
             const UploadOutcome &outcome = outcomes[i];

@@ -53,13 +53,15 @@ public:
     // until the page is settled. The rows keep their place in attempt order
     // until then.
     std::vector<PreparedUpload> preparePage(const Rows &rows, const UploadFlags &flags,
-                                            std::chrono::milliseconds budget, qsizetype limit = 100);
+                                            std::chrono::milliseconds budget, qsizetype limit = 100,
+                                            PageCommit commit = PageCommit::Now);
     // Records in one transaction how each row of a page ended (outcomes[i]
     // for page[i]): every row the upload reached moves behind the others in
     // attempt order, in page order, then gets its acknowledgement or
     // failure; a row the upload never reached is left as it was before the
     // page, its envelope unfrozen when this page froze it.
-    void settlePage(const std::vector<PreparedUpload> &page, const std::vector<UploadOutcome> &outcomes);
+    void settlePage(const std::vector<PreparedUpload> &page, const std::vector<UploadOutcome> &outcomes,
+                    PageCommit commit = PageCommit::Now);
 
     // Records the server's acceptance of a sent envelope.
     void acknowledge(const nlohmann::ordered_json &envelope, const nlohmann::ordered_json &answer);

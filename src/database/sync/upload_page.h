@@ -21,6 +21,11 @@ struct PreparedUpload {
     bool frozenHere = false;
 };
 
+// Whether a page's commit waits for the disk (Now), or returns once written
+// and the caller runs Database::logSync() before it sends the page or goes on
+// past it (Later): the sync cycle's window thread never waits on the disk.
+enum class PageCommit { Now, Later };
+
 // How sending one prepared row ended, recorded when its page is settled.
 struct UploadOutcome {
     enum class Kind {

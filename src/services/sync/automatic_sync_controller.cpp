@@ -24,6 +24,8 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPromise>
+#include <QThreadPool>
 
 namespace erp {
 
@@ -61,6 +63,23 @@ std::optional<int> statusOf(std::exception_ptr error)
     }
 }
 
+// Runs work on a pool thread; the future fails with what it threw.
+QFuture<void> runOffThread(std::function<void()> work)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 bool isTrue(const json &object, const char *key)
 {
     return object.is_object() && object.contains(key) && object.at(key).is_boolean() && object.at(key).get<bool>();
@@ -82,6 +101,8 @@ struct AutomaticSyncController::Cycle {
     std::vector<PreparedUpload> page;
     std::vector<UploadOutcome> outcomes;
     std::size_t sending = 0;
+    // A page was settled with its commit not yet synced to the disk.
+    bool settledUnsynced = false;
     std::shared_ptr<ReturnSyncWorker> returns;
     bool returnsAvailable = false;
 };
@@ -579,7 +600,10 @@ void AutomaticSyncController::runReady(const std::shared_ptr<Cycle> &cycle)
     m_ready = true;
     const QString address = m_connectedConfig->endpointText();
     m_helper.database().transaction([&](Transaction &txn) {
-        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET endpoint = ? WHERE id = 1"), {address});
+        // Unchanged on most cycles: then nothing is written and the commit
+        // does not wait on the disk.
+        txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET endpoint = ? WHERE id = 1 AND endpoint IS NOT ?"),
+                      {address, address});
     });
     m_statusText = QStringLiteral("Automatic sync ready");
     OfflineDownloadStore(m_helper.database()).bindUser(m_connectedSession->user.id, m_connectedUserId);
@@ -614,8 +638,8 @@ void AutomaticSyncController::uploadNext(const std::shared_ptr<Cycle> &cycle)
                             isTrue(cycle->capabilities, "site_fund_purchase_sync"),
                             isTrue(cycle->capabilities, "service_work_staging")};
     try {
-        cycle->page =
-            OfflineSyncStore(m_helper.database()).preparePage(cycle->batch.mid(cycle->next), flags, kUploadStepBudget);
+        cycle->page = OfflineSyncStore(m_helper.database())
+                          .preparePage(cycle->batch.mid(cycle->next), flags, kUploadStepBudget, 100, PageCommit::Later);
     } catch (...) {
         fail(cycle, std::current_exception());
         return;
@@ -623,7 +647,21 @@ void AutomaticSyncController::uploadNext(const std::shared_ptr<Cycle> &cycle)
     cycle->next += int(cycle->page.size());
     cycle->outcomes.assign(cycle->page.size(), UploadOutcome());
     cycle->sending = 0;
-    sendNext(cycle);
+    // The frozen envelopes are on the disk before any is sent, so a power cut
+    // can never make the cycle build and send a row again under another key.
+    // The disk's wait is spent off the window's thread.
+    whenDone(this, runOffThread(m_helper.database().logSync()), [this, cycle](QFuture<void> synced) {
+        try {
+            synced.waitForFinished();
+        } catch (...) {
+            // Nothing of the page was sent: its rows are left as before it.
+            if (settlePage(cycle)) {
+                fail(cycle, std::current_exception());
+            }
+            return;
+        }
+        sendNext(cycle);
+    });
 }
 
 void AutomaticSyncController::sendNext(const std::shared_ptr<Cycle> &cycle)
@@ -670,13 +708,14 @@ void AutomaticSyncController::sendNext(const std::shared_ptr<Cycle> &cycle)
 bool AutomaticSyncController::settlePage(const std::shared_ptr<Cycle> &cycle)
 {
     try {
-        OfflineSyncStore(m_helper.database()).settlePage(cycle->page, cycle->outcomes);
+        OfflineSyncStore(m_helper.database()).settlePage(cycle->page, cycle->outcomes, PageCommit::Later);
     } catch (...) {
         cycle->page.clear();
         cycle->outcomes.clear();
         fail(cycle, std::current_exception());
         return false;
     }
+    cycle->settledUnsynced = true;
     for (const UploadOutcome &outcome : cycle->outcomes) {
         if (outcome.kind == UploadOutcome::Kind::Acknowledged) {
             cycle->uploaded = true;
@@ -741,6 +780,24 @@ bool AutomaticSyncController::handleUploadFailure(const std::shared_ptr<Cycle> &
 }
 
 void AutomaticSyncController::finishUpload(const std::shared_ptr<Cycle> &cycle)
+{
+    // The settled pages reach the disk before the cycle goes on; one lost to
+    // a power cut would only send its frozen rows again under the same keys.
+    if (!std::exchange(cycle->settledUnsynced, false)) {
+        afterUpload(cycle);
+        return;
+    }
+    whenDone(this, runOffThread(m_helper.database().logSync()), [this, cycle](QFuture<void> synced) {
+        try {
+            synced.waitForFinished();
+            afterUpload(cycle);
+        } catch (...) {
+            fail(cycle, std::current_exception());
+        }
+    });
+}
+
+void AutomaticSyncController::afterUpload(const std::shared_ptr<Cycle> &cycle)
 {
     if (!m_ready || m_generation != cycle->generation || m_paused || !m_connectedConfig || !m_connectedSession) {
         runDownloads(cycle);

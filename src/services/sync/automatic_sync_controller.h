@@ -121,6 +121,7 @@ private:
     // settled then and the cycle moved on).
     bool handleUploadFailure(const std::shared_ptr<Cycle> &cycle, std::size_t at, std::exception_ptr error);
     void finishUpload(const std::shared_ptr<Cycle> &cycle);
+    void afterUpload(const std::shared_ptr<Cycle> &cycle);
     void runDownloads(const std::shared_ptr<Cycle> &cycle);
     void runReturnDownload(const std::shared_ptr<Cycle> &cycle);
     void finishCycle(const std::shared_ptr<Cycle> &cycle);
