@@ -103,14 +103,16 @@ TEST_F(AccountsDashboardPageTest, CardsAndListShowTheBranchPeriodAndMoneyAsTheUs
 TEST_F(AccountsDashboardPageTest, APeriodChangeReadsNoRecordAndABranchChangeReloads)
 {
     addExpense(QStringLiteral("Rent"), QStringLiteral("December"), 100);
+    // Made before the page, so it watches the page's own reading connection too.
+    SqlActivityRecorder recorder;
     AccountsDashboardPage *page = openDashboard();
     const int loads = page->loadsStarted();
-    {
-        SqlActivityRecorder recorder;
-        child<QComboBox>(page, "accounts-period")->setCurrentText(QStringLiteral("Year"));
-        EXPECT_EQ(recorder.count(db->path(), "expenses"), 0);
-        EXPECT_EQ(recorder.count(db->path(), "customer_payments"), 0);
-    }
+    const int expenseReads = recorder.count(db->path(), "expenses");
+    const int paymentReads = recorder.count(db->path(), "customer_payments");
+    EXPECT_GT(expenseReads, 0) << "the recorder saw the load read nothing";
+    child<QComboBox>(page, "accounts-period")->setCurrentText(QStringLiteral("Year"));
+    EXPECT_EQ(recorder.count(db->path(), "expenses"), expenseReads);
+    EXPECT_EQ(recorder.count(db->path(), "customer_payments"), paymentReads);
     EXPECT_EQ(page->loadsStarted(), loads);
     EXPECT_EQ(page->movementCount(), 1);
 
