@@ -74,6 +74,12 @@ BackgroundRead::~BackgroundRead()
     }
 }
 
+bool BackgroundRead::hasOwnFile(const Database &database)
+{
+    const QString path = database.path();
+    return !path.isEmpty() && path != QLatin1String(":memory:") && QFileInfo::exists(path);
+}
+
 void BackgroundRead::start(Compute compute, Done done)
 {
     const int serial = ++m_serial;
@@ -86,7 +92,7 @@ void BackgroundRead::start(Compute compute, Done done)
     }
 
     const QString path = m_database.path();
-    if (path.isEmpty() || path == QLatin1String(":memory:") || !QFileInfo::exists(path)) {
+    if (!hasOwnFile(m_database)) {
         std::any result;
         QString error;
         try {

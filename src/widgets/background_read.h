@@ -36,6 +36,9 @@ public:
     // `done` runs on this object's thread once the read ends, unless a newer
     // read started meanwhile or this object is gone.
     void start(Compute compute, Done done);
+    // True when `database` is a file that a second connection can open; an
+    // in-memory one is read on itself instead.
+    static bool hasOwnFile(const Database &database);
     bool isRunning() const { return m_running > 0; }
 
     // One read's shared state between the window's thread and its worker.

@@ -1,8 +1,8 @@
 #include "pages/accounts/account_movement_loader.h"
 
 #include "database/sqlite/database.h"
+#include "widgets/background_read.h"
 
-#include <QFileInfo>
 #include <QThread>
 
 namespace erp {
@@ -41,7 +41,7 @@ void AccountMovementLoader::refresh(const QString &developerBranch, const QStrin
 void AccountMovementLoader::start(Request request)
 {
     const QString path = m_live.path();
-    const bool ownFile = !path.isEmpty() && path != QLatin1String(":memory:") && QFileInfo::exists(path);
+    const bool ownFile = BackgroundRead::hasOwnFile(m_live);
     Figures figures;
     std::exception_ptr error;
     try {
