@@ -125,17 +125,22 @@ ReportClause ReportStore::billRows(const ReportFilter &filter)
     const QString cardId = ReportSql::id(QStringLiteral("pb.service_job_card_id"));
     // A bill invoices a job card by its card id, else by the newest card
     // whose invoice number is the bill's number.
-    const QString jobId =
-        QStringLiteral("CASE WHEN %1 > 0 THEN %1 WHEN %2 <> '' THEN COALESCE((SELECT j.id FROM service_job_cards j "
-                       "WHERE %3 = %2 ORDER BY j.id DESC LIMIT 1), 0) ELSE 0 END")
-            .arg(cardId, billNumber, ReportSql::trimmedText(QStringLiteral("j.invoice_number")));
+    // The newest card per invoice number is looked up once, not by scanning
+    // every card for each bill.
+    const QString cardInvoice = ReportSql::trimmedText(QStringLiteral("invoice_number"));
+    const QString newestCards = QStringLiteral("SELECT %1 AS inv, MAX(id) AS jid FROM service_job_cards "
+                                               "WHERE %1 <> '' GROUP BY 1")
+                                    .arg(cardInvoice);
+    const QString jobId = QStringLiteral("CASE WHEN %1 > 0 THEN %1 WHEN %2 <> '' THEN COALESCE((SELECT jm.jid FROM jm "
+                                         "WHERE jm.inv = %2), 0) ELSE 0 END")
+                              .arg(cardId, billNumber);
     const QString gst = QStringLiteral("CASE WHEN UPPER(%1) = 'GST' THEN %2 ELSE 0.0 END")
                             .arg(ReportSql::trimmedText(QStringLiteral("pb.bill_type")),
                                  ReportSql::number(QStringLiteral("pb.gst_total")));
     const QString grand = ReportSql::number(QStringLiteral("pb.grand_total"));
     const QString sql =
         QStringLiteral(
-            "WITH pb AS MATERIALIZED (%1), "
+            "WITH pb AS MATERIALIZED (%1), jm AS MATERIALIZED (%13), "
             "bj AS MATERIALIZED (SELECT pb.*, (%2) AS jid, (%3) AS gst, %4 AS grand, %5 AS subtotal_n FROM pb), "
             // Stock that left for a sales bill, at the cost it left at.
             "mv AS MATERIALIZED (SELECT s.reference_id AS bid, TOTAL(-%6 * %7) AS cost FROM stock_history s "
@@ -158,7 +163,8 @@ ReportClause ReportStore::billRows(const ReportFilter &filter)
                  ReportSql::number(QStringLiteral("s.quantity_change")),
                  ReportSql::number(QStringLiteral("s.unit_cost")), ReportSql::number(QStringLiteral("i.quantity")),
                  ReportSql::number(QStringLiteral("p.purchase_price")), ReportSql::id(QStringLiteral("i.product_id")),
-                 ReportSql::number(QStringLiteral("quantity")), ReportSql::number(QStringLiteral("cost_price")));
+                 ReportSql::number(QStringLiteral("quantity")), ReportSql::number(QStringLiteral("cost_price")),
+                 newestCards);
     return {sql, bills.args};
 }
 
