@@ -202,8 +202,17 @@ void PackageDownload::fail(std::exception_ptr failure)
     if (m_work.isOpen())
         m_work.close();
     if (m_reply) {
+        // Nothing more of the body reaches this download; the connection
+        // closes as soon as the reply's own signal (which may be running
+        // now) has returned.
         m_reply->disconnect(this);
-        m_reply->abort();
+        QMetaObject::invokeMethod(
+            m_reply,
+            [reply = m_reply] {
+                if (!reply->isFinished())
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
     }
     QFile::remove(m_workPath);
     m_promise.setException(failure);
