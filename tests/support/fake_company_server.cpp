@@ -7,6 +7,7 @@
 #include <QHttpServerRequest>
 #include <QMetaEnum>
 #include <QSslConfiguration>
+#include <QSslSocket>
 
 #include <stdexcept>
 
@@ -276,8 +277,11 @@ void FakeCompanyServer::streamFile(QTcpSocket *socket, const std::shared_ptr<QFi
     // Keeps about a megabyte queued on the socket and tops it up as it drains.
     constexpr qint64 kQueued = 1024 * 1024;
     constexpr qint64 kPiece = 256 * 1024;
-    auto pump = [socket, file] {
-        while (file->isOpen() && socket->bytesToWrite() < kQueued) {
+    auto *tls = qobject_cast<QSslSocket *>(socket);
+    // A TLS socket counts its plain and its encrypted bytes apart.
+    auto queued = [socket, tls] { return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+    auto pump = [socket, file, queued] {
+        while (file->isOpen() && queued() < kQueued) {
             const QByteArray piece = file->read(kPiece);
             if (piece.isEmpty()) {
                 file->close();
@@ -287,6 +291,9 @@ void FakeCompanyServer::streamFile(QTcpSocket *socket, const std::shared_ptr<QFi
         }
     };
     QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    if (tls) {
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, socket, pump);
+    }
     pump();
 }
 
