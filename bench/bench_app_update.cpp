@@ -7,9 +7,9 @@
 //   bench_app_update [folder] [--megabytes N]
 #include "services/update/app_release.h"
 #include "services/update/app_update_service.h"
-#include "utils/erp_error.h"
 #include "support/fake_company_server.h"
 #include "support/test_certificates.h"
+#include "utils/erp_error.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
