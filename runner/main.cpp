@@ -2,6 +2,7 @@
 #include "runner.h"
 
 #include "platform/private_files.h"
+#include "utils/app_version.h"
 
 #include <QApplication>
 
@@ -12,6 +13,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
     QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.3.70+90"));
+    QCoreApplication::setApplicationVersion(erp::AppVersion::fullVersion());
     return erp::Runner::run(argc, argv);
 }

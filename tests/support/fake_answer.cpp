@@ -55,6 +55,24 @@ FakeAnswer FakeAnswer::closeMidBody(int status)
     return answer;
 }
 
+FakeAnswer FakeAnswer::withholdAfter(int status, const QByteArray &body, qint64 sent)
+{
+    FakeAnswer answer = raw(status, body, QByteArrayLiteral("application/octet-stream"));
+    answer.kind = Kind::WithholdRest;
+    answer.sentBytes = sent;
+    return answer;
+}
+
+FakeAnswer FakeAnswer::file(int status, const QString &path, const QByteArray &contentType)
+{
+    FakeAnswer answer;
+    answer.kind = Kind::StreamFile;
+    answer.status = status;
+    answer.filePath = path;
+    answer.contentType = contentType;
+    return answer;
+}
+
 FakeAnswer FakeAnswer::storing(const FakeAnswer &replay) const
 {
     FakeAnswer answer = *this;

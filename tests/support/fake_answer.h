@@ -17,6 +17,8 @@ struct FakeAnswer {
         Respond,      // status, headers and body
         NoAnswer,     // hold the connection and never answer
         CloseMidBody, // announce the body, send half of it, close
+        WithholdRest, // announce the body, send its first `sentBytes`, then hold the connection
+        StreamFile,   // the file at `filePath` as the body, read and sent piece by piece
     };
 
     Kind kind = Kind::Respond;
@@ -27,6 +29,8 @@ struct FakeAnswer {
     // For a keyed write: the answer remembered for replays when it is not
     // this one (a write stored and then answered 5xx).
     std::shared_ptr<FakeAnswer> stored;
+    qint64 sentBytes = 0;
+    QString filePath;
 
     static FakeAnswer json(int status, const nlohmann::ordered_json &body);
     // FastAPI's error shape: {"detail": detail}.
@@ -38,6 +42,11 @@ struct FakeAnswer {
     static FakeAnswer sized(int status, qint64 bytes);
     static FakeAnswer noAnswer();
     static FakeAnswer closeMidBody(int status = 200);
+    // Announces the whole body, sends only its first `sent` bytes and never the rest.
+    static FakeAnswer withholdAfter(int status, const QByteArray &body, qint64 sent);
+    // A large body served from disk, so neither side holds it whole.
+    static FakeAnswer file(int status, const QString &path,
+                           const QByteArray &contentType = QByteArrayLiteral("application/octet-stream"));
 
     // This answer now, the given one to every replay of the same key and body.
     FakeAnswer storing(const FakeAnswer &replay) const;

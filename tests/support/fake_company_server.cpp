@@ -3,9 +3,11 @@
 #include "support/test_certificates.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QMetaEnum>
 #include <QSslConfiguration>
+#include <QSslSocket>
 
 #include <stdexcept>
 
@@ -239,13 +241,28 @@ void FakeCompanyServer::respond(QTcpSocket *socket, const FakeAnswer &answer)
         m_held.append(QPointer<QTcpSocket>(socket));
         return;
     }
+    auto file = std::make_shared<QFile>(answer.filePath);
+    if (answer.kind == FakeAnswer::Kind::StreamFile && !file->open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("the fake company server cannot read the file it should serve");
+    }
+    const qint64 length = answer.kind == FakeAnswer::Kind::StreamFile ? file->size() : answer.body.size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     head += "Content-Type: " + answer.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     for (const auto &[name, value] : answer.headers) {
         head += name + ": " + value + "\r\n";
     }
     head += "\r\n";
+    if (answer.kind == FakeAnswer::Kind::WithholdRest) {
+        socket->write(head + answer.body.left(answer.sentBytes));
+        m_held.append(QPointer<QTcpSocket>(socket));
+        return;
+    }
+    if (answer.kind == FakeAnswer::Kind::StreamFile) {
+        socket->write(head);
+        streamFile(socket, file);
+        return;
+    }
     if (answer.kind == FakeAnswer::Kind::CloseMidBody) {
         socket->write(head + answer.body.left(answer.body.size() / 2));
         socket->flush();
@@ -253,6 +270,31 @@ void FakeCompanyServer::respond(QTcpSocket *socket, const FakeAnswer &answer)
         return;
     }
     socket->write(head + answer.body);
+}
+
+void FakeCompanyServer::streamFile(QTcpSocket *socket, const std::shared_ptr<QFile> &file)
+{
+    // Keeps about a megabyte queued on the socket and tops it up as it drains.
+    constexpr qint64 kQueued = 1024 * 1024;
+    constexpr qint64 kPiece = 256 * 1024;
+    auto *tls = qobject_cast<QSslSocket *>(socket);
+    // A TLS socket counts its plain and its encrypted bytes apart.
+    auto queued = [socket, tls] { return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+    auto pump = [socket, file, queued] {
+        while (file->isOpen() && queued() < kQueued) {
+            const QByteArray piece = file->read(kPiece);
+            if (piece.isEmpty()) {
+                file->close();
+                break;
+            }
+            socket->write(piece);
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    if (tls) {
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, socket, pump);
+    }
+    pump();
 }
 
 } // namespace erp::test

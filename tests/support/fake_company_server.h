@@ -5,6 +5,7 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 
 namespace erp::test {
 
@@ -88,6 +90,7 @@ private:
     FakeAnswer nextAnswer(const FakeRequest &request);
     FakeAnswer keyedAnswer(const FakeRequest &request, const QByteArray &key);
     void respond(QTcpSocket *socket, const FakeAnswer &answer);
+    static void streamFile(QTcpSocket *socket, const std::shared_ptr<QFile> &file);
 
     Security m_security;
     quint16 m_port = 0;
