@@ -29,7 +29,7 @@ DefaultAccountSettings::DefaultAccountSettings(SessionContext &session, std::fun
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("defaultAccountSubtitle"));
     m_subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-    column->addWidget(m_switch);
+    column->addWidget(m_switch, 0, Qt::AlignLeft);
     column->addWidget(m_subtitle);
 
     auto *divider = new QFrame(this);

@@ -125,7 +125,7 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText);
     m_allowHttp = new QCheckBox(QStringLiteral("Allow HTTP for a local connection"), content);
     m_allowHttp->setObjectName(QStringLiteral("allowHttp"));
-    column->addWidget(m_allowHttp);
+    column->addWidget(m_allowHttp, 0, Qt::AlignLeft);
     column->addWidget(wrapped(QStringLiteral("Only localhost/private IPv4 addresses are accepted."), content));
     m_test = new QPushButton(QStringLiteral("Test connection"), content);
     m_test->setObjectName(QStringLiteral("testConnection"));
@@ -146,7 +146,7 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
                               content));
     m_companyEmail = new QCheckBox(QStringLiteral("Sign in with company email"), content);
     m_companyEmail->setObjectName(QStringLiteral("companyEmailSwitch"));
-    column->addWidget(m_companyEmail);
+    column->addWidget(m_companyEmail, 0, Qt::AlignLeft);
     column->addWidget(
         wrapped(QStringLiteral("Requires company email setup and a secure HTTPS server address."), content));
     m_companyIdRow = new QWidget(content);
@@ -361,6 +361,11 @@ void ServerConnectionPage::restoreVisibleSession()
         return;
     if (m_shownSession && m_shownSession->accessToken == held->accessToken)
         return;
+    if (m_shownSession && m_shownConfig && m_shownSession->user.id == held->user.id && *m_shownConfig == *address) {
+        // The engine renewed the session shown: the same connection.
+        m_shownSession = held;
+        return;
+    }
     m_shownSession = held;
     m_shownConfig = address;
     m_address->setText(address->endpointText());
@@ -433,11 +438,13 @@ void ServerConnectionPage::afterIdentity(const OstrelServerConfig &config, const
                                          const QString &companyId)
 {
     const QPointer<ServerConnectionPage> self(this);
-    EmailVerificationDialog dialog(config, session, companyId, this);
-    dialog.exec();
-    if (!self)
+    const QPointer<EmailVerificationDialog> dialog = new EmailVerificationDialog(config, session, companyId, this);
+    dialog->exec();
+    if (!self || !dialog)
         return;
-    if (const std::optional<QString> email = dialog.verifiedEmail())
+    const bool verified = dialog->verifiedEmail().has_value();
+    delete dialog.data();
+    if (verified)
         m_statusMessage = QStringLiteral("Email verified for this ERP account. Company ID: ") + companyId;
     m_signingIn = false;
     refresh();
@@ -461,7 +468,9 @@ void ServerConnectionPage::verifyFailed(std::exception_ptr error)
 void ServerConnectionPage::rebuildStatusCard()
 {
     if (m_card) {
+        // Out of the page at once (its button may still be running).
         m_card->hide();
+        m_card->setParent(nullptr);
         m_card->deleteLater();
         m_card = nullptr;
     }

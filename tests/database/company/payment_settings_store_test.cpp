@@ -18,6 +18,11 @@ protected:
                 QStringLiteral("001234567890"), QStringLiteral("SBIN0001234"), QStringLiteral("C:/qr.png")};
     }
     qint64 rows() { return count(QStringLiteral("SELECT COUNT(*) FROM payment_settings")); }
+    // A new file holds one blank row; these cases start from none.
+    void emptyTable()
+    {
+        db->transaction([](Transaction &txn) { txn.execute(QStringLiteral("DELETE FROM payment_settings")); });
+    }
     qint64 audits()
     {
         return count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit WHERE action = ?"),
@@ -28,30 +33,32 @@ protected:
 TEST_F(PaymentSettingsStoreTest, FirstSaveInsertsTrimmedRowAndSecondSaveUpdatesIt)
 {
     signInAdmin();
-    PaymentSettingsStore store(*db);
-    EXPECT_EQ(store.read(), PaymentSettings{});
+    emptyTable();
+    PaymentSettingsStore payments(*db);
+    EXPECT_EQ(payments.read(), PaymentSettings{});
 
-    store.save(session->actor(), typed());
+    payments.save(session->actor(), typed());
     EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(store.read(), trimmed());
+    EXPECT_EQ(payments.read(), trimmed());
 
     PaymentSettings changed = trimmed();
     changed.upiId = QStringLiteral("new@upi");
     changed.qrImagePath.clear();
-    store.save(session->actor(), changed);
+    payments.save(session->actor(), changed);
     EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(store.read(), changed);
+    EXPECT_EQ(payments.read(), changed);
 }
 
 TEST_F(PaymentSettingsStoreTest, OnlyTheLowestIdIsReadAndWritten)
 {
     signInAdmin();
+    emptyTable();
     for (const char *upi : {"first@upi", "second@upi"})
         insert(*db, QStringLiteral("payment_settings"), {{QStringLiteral("upi_id"), QLatin1String(upi)}});
-    PaymentSettingsStore store(*db);
-    EXPECT_EQ(store.read().upiId, QStringLiteral("first@upi"));
+    PaymentSettingsStore payments(*db);
+    EXPECT_EQ(payments.read().upiId, QStringLiteral("first@upi"));
 
-    store.save(session->actor(), trimmed());
+    payments.save(session->actor(), trimmed());
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT upi_id FROM payment_settings ORDER BY id LIMIT 1")).toString(),
               QStringLiteral("shop@upi"));
@@ -62,9 +69,9 @@ TEST_F(PaymentSettingsStoreTest, OnlyTheLowestIdIsReadAndWritten)
 TEST_F(PaymentSettingsStoreTest, EachSaveLeavesOneAuditRowWithoutTheValues)
 {
     const qint64 admin = signInAdmin();
-    PaymentSettingsStore store(*db);
-    store.save(session->actor(), typed());
-    store.save(session->actor(), typed());
+    PaymentSettingsStore payments(*db);
+    payments.save(session->actor(), typed());
+    payments.save(session->actor(), typed());
     EXPECT_EQ(audits(), 2);
     const Row audit =
         db->rawQuery(QStringLiteral("SELECT * FROM app_security_audit ORDER BY id DESC LIMIT 1")).value(0);
@@ -82,26 +89,28 @@ TEST_F(PaymentSettingsStoreTest, AUserWithoutSettingsIsRefusedAndNothingIsWritte
     ASSERT_TRUE(session->login(helper(), QStringLiteral("sales1"), QStringLiteral("pass1")));
     ASSERT_FALSE(session->canAccess(QStringLiteral("settings")));
     const qint64 auditsBefore = audits();
+    const PaymentSettings before = PaymentSettingsStore(*db).read();
 
     EXPECT_EQ(refusal([&] { PaymentSettingsStore(*db).save(session->actor(), typed()); }),
               QStringLiteral("Bad state: Only a user with Settings access can change payment details."));
-    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(PaymentSettingsStore(*db).read(), before);
     EXPECT_EQ(audits(), auditsBefore);
 }
 
 TEST_F(PaymentSettingsStoreTest, AFailedAuditWriteLeavesThePaymentRowUnchanged)
 {
     signInAdmin();
-    PaymentSettingsStore store(*db);
-    store.save(session->actor(), trimmed());
+    PaymentSettingsStore payments(*db);
+    payments.save(session->actor(), trimmed());
     db->transaction([](Transaction &txn) {
         txn.execute(QStringLiteral("CREATE TRIGGER refuse_audit BEFORE INSERT ON app_security_audit "
                                    "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
     });
     PaymentSettings changed = trimmed();
     changed.bankName = QStringLiteral("Other Bank");
-    EXPECT_FALSE(refusal([&] { store.save(session->actor(), changed); }).isEmpty());
-    EXPECT_EQ(store.read(), trimmed());
+    EXPECT_FALSE(refusal([&] { payments.save(session->actor(), changed); }).isEmpty());
+    EXPECT_EQ(payments.read(), trimmed());
 }
 
 } // namespace

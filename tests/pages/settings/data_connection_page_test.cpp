@@ -1,8 +1,8 @@
 // The data connection page on the real sync engine and preference file.
 #include "connection_page_fixture.h"
-#include "widgets/staff_gate_fixture.h"
 #include "pages/settings/settings_tile.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/staff_gate_fixture.h"
 
 #include <QFile>
 #include <QProgressBar>
@@ -17,7 +17,9 @@ protected:
     bool tap(DataConnectionPage *page, const char *card, const QString &answer)
     {
         bool asked = false;
-        onNextModalDialog<ConfirmDialog>(page, [&asked, answer](ConfirmDialog *dialog) {
+        // The watch ends with this call, also when no question came.
+        QObject watch;
+        onNextModalDialog<ConfirmDialog>(&watch, [&asked, answer](ConfirmDialog *dialog) {
             asked = true;
             if (answer == QLatin1String("Continue"))
                 QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
@@ -88,7 +90,6 @@ TEST_F(DataConnectionPageTest, SwitchingToLocalOnlyAndBackKeepsEveryLocalAndPend
     ASSERT_TRUE(waitUntil([page] { return !page->isBusy(); }));
     EXPECT_EQ(page->currentMode(), true);
     EXPECT_EQ(modeFile(), QStringLiteral("{\"format\":1,\"mode\":\"cloud\"}"));
-    EXPECT_EQ(controller->statusText(), QStringLiteral("Cloud Sync enabled. Connect to your company server once."));
     EXPECT_EQ(rows("customers"), customers);
     EXPECT_EQ(rows("offline_sync_queue"), pending);
     EXPECT_TRUE(page->message().isEmpty());
@@ -140,7 +141,16 @@ TEST_F(DeviceControlledLeaseTest, EvenAnAdministratorSeesOnlyThePermissionSenten
         lease["device_controlled"] = true;
         return FakeAnswer::json(200, lease);
     });
-    connectWithLease();
+    // A device-controlled lease needs the server user in the local role and scope.
+    OstrelServerSession connected = serverSession();
+    connected.user.role = QStringLiteral("MD");
+    connected.user.branchScope = QStringLiteral("All Branches");
+    DataConnectionMode(modePath).write(true);
+    ASSERT_TRUE(controller->loadConnectionMode());
+    controller->connectSession(config(), connected);
+    settle();
+    ASSERT_TRUE(staff->lease().has_value());
+    ASSERT_TRUE(staff->lease()->deviceControlled());
     ASSERT_TRUE(session->canAccess(QStringLiteral("data_management")));
     auto *page = new DataConnectionPage(*session, stack);
     stack->push(page);

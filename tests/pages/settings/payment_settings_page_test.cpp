@@ -75,6 +75,12 @@ protected:
         ASSERT_TRUE(session->login(helper(), QStringLiteral("person"), QStringLiteral("pass1")));
     }
 
+    // A new file holds one blank row; these cases start from none.
+    void emptyTable()
+    {
+        db->transaction([](Transaction &txn) { txn.execute(QStringLiteral("DELETE FROM payment_settings")); });
+    }
+
     std::unique_ptr<PageStack> stack;
     int logouts = 0;
 };
@@ -84,7 +90,8 @@ struct HubCase {
     const char *role;
     // As the row stores it, when not the role itself.
     const char *storedRole;
-    QStringList keys;
+    // Space-separated permission keys.
+    const char *keys;
     QStringList tiles;
     bool editsPayment;
 };
@@ -94,7 +101,8 @@ class HubTilesTest : public PaymentSettingsPageTest, public ::testing::WithParam
 TEST_P(HubTilesTest, TilesAndPaymentAccessFollowRoleAndPermissions)
 {
     const HubCase c = GetParam();
-    QSet<QString> keys(c.keys.begin(), c.keys.end());
+    const QStringList listed = QString::fromLatin1(c.keys).split(QLatin1Char(' '));
+    const QSet<QString> keys(listed.begin(), listed.end());
     signInAs(QString::fromLatin1(c.role), keys, QString::fromLatin1(c.storedRole));
     PaymentSettingsPage *page = open();
 
@@ -119,25 +127,24 @@ const QString kBackup = QStringLiteral("Data Management • Backup & Restore");
 INSTANTIATE_TEST_SUITE_P(
     Roles, HubTilesTest,
     ::testing::Values(
-        HubCase{"SalesWithoutDataManagement", "Sales", "", {"dashboard", "invoice"}, {kUpdates}, false},
-        HubCase{
-            "ManagerStoredInLowerCase", "Manager", "manager", {"dashboard", "settings"}, {kUpdates, kCompany}, true},
+        HubCase{"SalesWithoutDataManagement", "Sales", "", "dashboard invoice", {kUpdates}, false},
+        HubCase{"ManagerStoredInLowerCase", "Manager", "manager", "dashboard settings", {kUpdates, kCompany}, true},
         HubCase{"MdWithEverything",
                 "MD",
                 "",
-                {"dashboard", "settings", "data_management", "user_management"},
+                "dashboard settings data_management user_management",
                 {kMobile, kUpdates, kData, kCompany, kBackup},
                 true},
         HubCase{"MdWithoutUserManagement",
                 "MD",
                 "",
-                {"dashboard", "settings", "data_management"},
+                "dashboard settings data_management",
                 {kUpdates, kData, kCompany, kBackup},
                 true},
         HubCase{"AccountWithDataManagementOnly",
                 "Account",
                 "",
-                {"dashboard", "data_management"},
+                "dashboard data_management",
                 {kUpdates, kData, kBackup},
                 false}),
     [](const auto &test) { return std::string(test.param.name); });
@@ -145,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PaymentSettingsPageTest, SavingInsertsOnceThenUpdatesTrimmedValuesWithAnAuditRowEach)
 {
     signInAdmin();
+    emptyTable();
     ASSERT_TRUE(session->canAccess(QStringLiteral("settings")));
     PaymentSettingsPage *page = open();
     const QStringList typed = {QStringLiteral(" shop@upi "),   QStringLiteral("State Bank "),
@@ -181,6 +189,7 @@ TEST_F(PaymentSettingsPageTest, SavingInsertsOnceThenUpdatesTrimmedValuesWithAnA
 TEST_F(PaymentSettingsPageTest, WithSeveralRowsTheLowestIdIsShownAndSaved)
 {
     signInAdmin();
+    emptyTable();
     const qint64 first = insert(*db, QStringLiteral("payment_settings"),
                                 {{QStringLiteral("upi_id"), QStringLiteral("first@upi")},
                                  {QStringLiteral("bank_name"), QStringLiteral("First Bank")}});
@@ -202,6 +211,7 @@ TEST_F(PaymentSettingsPageTest, WithSeveralRowsTheLowestIdIsShownAndSaved)
 TEST_F(PaymentSettingsPageTest, ASaveAfterTheSettingsPermissionWentIsRefusedAndWritesNothing)
 {
     signInAs(QStringLiteral("CEO"), {QStringLiteral("dashboard"), QStringLiteral("settings")});
+    emptyTable();
     PaymentSettingsPage *page = open();
     QTest::keyClicks(field(page, QStringLiteral("upi_id")), QStringLiteral("mine@upi"));
     // The permission is taken away while the hub is open.
