@@ -21,6 +21,7 @@
 #include "services/sync/data_connection_mode.h"
 #include "widgets/page_stack.h"
 
+#include <QAbstractButton>
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QTcpServer>
