@@ -129,6 +129,8 @@ protected:
     void reportsOfTheDay();
     void gstFilingOfTheDay();
     void backOfficeOfTheDay();
+    // The payment details for the bills, typed and saved in Settings.
+    void paymentDetailsInSettings();
     // The job card's device login, read back on its sheet after a restart.
     void deviceLoginReadBack();
     // Closes with the exit backup, starts again on the same folder and finds the day.

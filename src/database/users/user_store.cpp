@@ -201,9 +201,14 @@ Rows UserStore::getAppSecurityAudit(const Actor &actor)
 void UserStore::recordAppSecurityAudit(const QString &action, qint64 actorUserId, const QString &actorUsername,
                                        const QString &details)
 {
-    m_db.transaction([&](Transaction &txn) {
-        writeAudit(txn, action, actorUserId, actorUsername, QVariant(), details, Timestamp::now());
-    });
+    m_db.transaction(
+        [&](Transaction &txn) { recordAppSecurityAudit(txn, action, actorUserId, actorUsername, details); });
+}
+
+void UserStore::recordAppSecurityAudit(Transaction &txn, const QString &action, qint64 actorUserId,
+                                       const QString &actorUsername, const QString &details)
+{
+    writeAudit(txn, action, actorUserId, actorUsername, QVariant(), details, Timestamp::now());
 }
 
 void UserStore::changeAppUserPassword(qint64 userId, const QString &currentPassword, const QString &newPassword)

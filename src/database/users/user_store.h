@@ -30,6 +30,9 @@ public:
     Rows getAppSecurityAudit(const Actor &actor);
     void recordAppSecurityAudit(const QString &action, qint64 actorUserId, const QString &actorUsername,
                                 const QString &details);
+    // The same row, inside a caller's transaction that also writes the change it records.
+    static void recordAppSecurityAudit(Transaction &txn, const QString &action, qint64 actorUserId,
+                                       const QString &actorUsername, const QString &details);
     void changeAppUserPassword(qint64 userId, const QString &currentPassword, const QString &newPassword);
     void resetAppUserPassword(const Actor &actor, const QString &newPassword, qint64 userId);
     int setAppUserActive(const Actor &actor, bool active, qint64 userId);

@@ -15,6 +15,8 @@
 #include "pages/reports/reports_page.h"
 #include "pages/services/service_job_card_management_page.h"
 #include "pages/services/service_job_card_page.h"
+#include "pages/settings/default_account_page.h"
+#include "pages/settings/payment_settings_page.h"
 #include "services/session/session_context.h"
 #include "widgets/page_stack.h"
 
@@ -85,6 +87,22 @@ QWidget *esavaiCounter(NavigationTarget target, const NavigationContext &context
     return new EsavaiDashboardPage(*context.session, *context.database);
 }
 
+// The Settings hub; its tiles open their screens on the workspace's navigator.
+QWidget *settingsHub(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return placeholder(target, context);
+    return new PaymentSettingsPage(*context.session, *context.database,
+                                   context.workspaceStack ? context.workspaceStack : context.appStack, context.logout);
+}
+
+QWidget *defaultAccount(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session)
+        return placeholder(target, context);
+    return new DefaultAccountPage(*context.session, context.logout);
+}
+
 struct Row {
     const char *key;
     const char *icon;
@@ -144,6 +162,12 @@ NavigationEntry entryOf(NavigationTarget target)
     case T::DefaultAccount:
         entry.label = QStringLiteral("Default Account");
         entry.inSidebar = false;
+        entry.factory = defaultAccount;
+        break;
+    case T::Settings:
+        entry.factory = settingsHub;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
         break;
     case T::InventoryProduct:
         entry.factory = InventoryDashboardPage::create;

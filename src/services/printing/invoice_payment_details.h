@@ -1,19 +1,10 @@
 #pragma once
 
-#include <QString>
+#include "models/company/payment_settings.h"
 
 namespace erp {
 
-// How the customer can pay: the business's UPI and bank account as the
-// payment settings hold them. Empty texts print as empty values.
-struct InvoicePaymentDetails {
-    QString upiId;
-    QString bankName;
-    QString accountHolderName;
-    QString accountNumber;
-    QString ifscCode;
-    // The UPI QR image the settings keep; carried for callers, not printed.
-    QString qrImagePath;
-};
+// What a bill prints in its payment section: the payment settings as kept.
+using InvoicePaymentDetails = PaymentSettings;
 
 } // namespace erp

@@ -1,5 +1,6 @@
 #include "services/printing/invoice_print_service.h"
 
+#include "database/company/payment_settings_store.h"
 #include "database/database_helper.h"
 #include "database/sqlite/sql_executor.h"
 #include "models/products/product_unit.h"
@@ -227,19 +228,7 @@ void InvoicePrintService::printBill(const QVariantMap &bill, const QString &bran
 
 InvoicePaymentDetails InvoicePrintService::loadPaymentDetails(const SqlReader &db)
 {
-    const Rows rows = db.rawQuery(QStringLiteral("SELECT * FROM payment_settings ORDER BY id ASC LIMIT 1"));
-    InvoicePaymentDetails details;
-    if (rows.isEmpty())
-        return details;
-    const Row &row = rows.first();
-    auto column = [&row](const char *name) { return Lenient::toText(row.value(QLatin1String(name))); };
-    details.upiId = column("upi_id");
-    details.bankName = column("bank_name");
-    details.accountHolderName = column("account_holder_name");
-    details.accountNumber = column("account_number");
-    details.ifscCode = column("ifsc_code");
-    details.qrImagePath = column("upi_qr_path");
-    return details;
+    return PaymentSettingsStore::read(db);
 }
 
 } // namespace erp

@@ -212,10 +212,7 @@ void AutomaticSyncController::disconnectSession()
 
 QFuture<void> AutomaticSyncController::setCloudEnabled(bool enabled)
 {
-    ManagedStaffAccess *staff = m_session.staffAccess();
-    const bool allowed = staff ? DataConnectionMode::canConfigure(m_session, *staff)
-                               : m_session.permissions().contains(QStringLiteral("data_management"));
-    if (!allowed) {
+    if (!DataConnectionMode::canConfigure(m_session)) {
         return OstrelFuture::failedWith<void>(StateError(QStringLiteral("Data Management permission is required.")));
     }
     const bool wasPaused = m_paused;

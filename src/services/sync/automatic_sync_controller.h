@@ -73,6 +73,8 @@ public:
 
     std::optional<OstrelServerSession> session() const;
     std::optional<OstrelServerConfig> config() const;
+    // The folder of the installation id file the remembered devices use.
+    const QString &supportFolder() const { return m_options.supportFolder; }
 
     bool ready() const { return m_ready; }
     bool running() const { return m_running; }

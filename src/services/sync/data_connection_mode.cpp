@@ -70,4 +70,12 @@ bool DataConnectionMode::canConfigure(const SessionContext &session, const Manag
     return session.canAccess(QStringLiteral("data_management"));
 }
 
+bool DataConnectionMode::canConfigure(const SessionContext &session)
+{
+    const ManagedStaffAccess *staff = session.staffAccess();
+    if (staff)
+        return canConfigure(session, *staff);
+    return session.isSignedIn() && session.canAccess(QStringLiteral("data_management"));
+}
+
 } // namespace erp

@@ -30,6 +30,8 @@ public:
     // "data_management" and the staff lease is absent or not under the
     // company's device control.
     static bool canConfigure(const SessionContext &session, const ManagedStaffAccess &staffAccess);
+    // The same, with the session's own staff access service (none: no lease).
+    static bool canConfigure(const SessionContext &session);
 
     const QString &path() const { return m_path; }
 

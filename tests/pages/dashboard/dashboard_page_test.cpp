@@ -14,10 +14,12 @@
 #include "pages/dashboard/dashboard_tile.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/services/service_job_card_page.h"
+#include "widgets/app_bar.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QProgressBar>
@@ -428,10 +430,11 @@ TEST_F(DashboardPageTest, UserMenuOffersUserManagementOnlyWithThePermission)
 
     trigger(toolButton(page, QStringLiteral("User menu")), QStringLiteral("Default Account"));
     ASSERT_EQ(stack->depth(), 2);
-    auto *account = qobject_cast<WorkspacePlaceholderPage *>(stack->top());
-    ASSERT_NE(account, nullptr);
-    EXPECT_EQ(account->title(), QStringLiteral("Default Account"));
-    QTest::mouseClick(labelled<QPushButton>(account, QStringLiteral("BACK")), Qt::LeftButton);
+    QWidget *account = stack->top();
+    ASSERT_NE(account->findChild<AppBar *>(), nullptr);
+    EXPECT_EQ(account->findChild<AppBar *>()->title(), QStringLiteral("Default Account"));
+    EXPECT_NE(account->findChild<QCheckBox *>(QStringLiteral("defaultAccountSwitch")), nullptr);
+    stack->back();
     EXPECT_EQ(stack->top(), page);
 
     // Escape leaves it as well, without a click into the page first.

@@ -1,0 +1,276 @@
+// The server connection page against the fake company server on loopback.
+#include "connection_page_fixture.h"
+#include "pages/dashboard/workspace_placeholder_page.h"
+#include "widgets/email_verification_dialog.h"
+
+#include <QCheckBox>
+
+namespace erp::test {
+namespace {
+
+class ServerConnectionPageTest : public ConnectionPageFixture {
+protected:
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+
+    // Types the address, the user name and the password and signs in.
+    void signIn(ServerConnectionPage *page, const QString &address, const QString &password = QStringLiteral("pw"))
+    {
+        type(child<QLineEdit>(page, "serverAddress"), address);
+        type(child<QLineEdit>(page, "serverUser"), QStringLiteral("ravi"));
+        type(child<QLineEdit>(page, "serverPassword"), password);
+        QTest::mouseClick(child<QPushButton>(page, "serverSignIn"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([page] { return !page->isSigningIn(); }, 10000));
+    }
+
+    static QString status(ServerConnectionPage *page) { return child<QLabel>(page, "serverStatusMessage")->text(); }
+
+    static QStringList cardLabels(ServerConnectionPage *page)
+    {
+        QStringList labels;
+        const auto *card = child<QFrame>(page, "serverStatusCard");
+        for (const QLabel *label : card->findChildren<QLabel *>(QStringLiteral("serverStatusLabel")))
+            labels.append(label->text());
+        return labels;
+    }
+
+    QString remembered() const { return store->read(RememberedServer::key(user)).value_or(QString()); }
+};
+
+TEST_F(ServerConnectionPageTest, InLocalOnlyModeBothButtonsOnlyAskForCloudSync)
+{
+    setMode(false);
+    auto *page = push<ServerConnectionPage>();
+    type(child<QLineEdit>(page, "serverAddress"), server->address());
+    QTest::mouseClick(child<QPushButton>(page, "testConnection"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "serverSignIn"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QString sentence = QStringLiteral("Enable Cloud Sync in Local data & Cloud Sync first.");
+    EXPECT_EQ(child<QLabel>(page, "serverTestMessage")->text(), sentence);
+    EXPECT_EQ(status(page), sentence);
+    EXPECT_FALSE(page->isTesting());
+    EXPECT_FALSE(page->isSigningIn());
+    EXPECT_TRUE(server->requests().isEmpty());
+}
+
+struct AddressCase {
+    const char *name;
+    // "server" for the plain fake server's own address.
+    const char *address;
+    bool allowHttp;
+    const char *message;
+};
+
+class ServerAddressTest : public ServerConnectionPageTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(ServerAddressTest, TestConnectionTakesOnlyHttpsOrAllowedLocalHttp)
+{
+    const AddressCase c = GetParam();
+    FakeCompanyServer plain;
+    plain.answer(
+        "GET", QStringLiteral("health"),
+        FakeAnswer::json(
+            200, {{"status", "ok"}, {"service", "brivane-ostrel-erp"}, {"api_version", 9}, {"database_ready", true}}));
+    setMode(true);
+    auto *page = push<ServerConnectionPage>();
+    const QString address =
+        QLatin1String(c.address) == QLatin1String("server") ? plain.address() : QString::fromLatin1(c.address);
+    type(child<QLineEdit>(page, "serverAddress"), address);
+    if (c.allowHttp)
+        QTest::mouseClick(child<QCheckBox>(page, "allowHttp"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "testConnection"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([page] { return !page->isTesting(); }, 10000));
+    EXPECT_EQ(page->testMessage(), QString::fromUtf8(c.message));
+    EXPECT_EQ(plain.requests().size(), QLatin1String(c.address) == QLatin1String("server") ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ServerAddressTest,
+    ::testing::Values(AddressCase{"HttpUnticked", "http://127.0.0.1:28000", false,
+                                  "Use HTTPS, or explicitly allow an HTTP test to a local IP address."},
+                      AddressCase{"HttpTickedForAPublicAddress", "http://8.8.8.8:28000", true,
+                                  "Use HTTPS, or explicitly allow an HTTP test to a local IP address."},
+                      AddressCase{
+                          "HttpTickedOnThisComputer", "server", true,
+                          "The Ostrel ERP API reports that it is ready. This build still saves ERP data locally."}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+TEST_F(ServerConnectionPageTest, CompanyEmailSignInOverHttpGivesTheClientsHttpsSentence)
+{
+    setMode(true);
+    auto *page = push<ServerConnectionPage>();
+    QTest::mouseClick(child<QCheckBox>(page, "companyEmailSwitch"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(page, "serverUser")->accessibleName(), QStringLiteral("Verified company user email"));
+    type(child<QLineEdit>(page, "companyId"), QString::fromLatin1(kCompany));
+    QTest::mouseClick(child<QCheckBox>(page, "allowHttp"), Qt::LeftButton);
+    signIn(page, QStringLiteral("http://127.0.0.1:28000"));
+    EXPECT_EQ(status(page), QStringLiteral("Company email sign-in requires a secure HTTPS address."));
+    EXPECT_TRUE(child<QLineEdit>(page, "serverPassword")->text().isEmpty());
+    EXPECT_FALSE(page->shownSession().has_value());
+}
+
+TEST_F(ServerConnectionPageTest, AGoodSignInEnrolsSwitchesToTheDeviceSessionAndConnectsTheEngine)
+{
+    setMode(true);
+    auto *page = push<ServerConnectionPage>();
+    signIn(page, server->address(), QStringLiteral("server-secret"));
+
+    EXPECT_EQ(status(page),
+              QStringLiteral("Server sign-in succeeded. Local SQLite remains the active ERP data store."));
+    EXPECT_TRUE(child<QLineEdit>(page, "serverPassword")->text().isEmpty());
+    ASSERT_TRUE(page->shownSession().has_value());
+    EXPECT_EQ(page->shownSession()->accessToken, QStringLiteral("device-token"));
+    ASSERT_TRUE(controller->session().has_value());
+    EXPECT_EQ(controller->session()->accessToken, QStringLiteral("device-token"));
+    EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/device-session/enroll")).size(), 1);
+    EXPECT_FALSE(remembered().isEmpty());
+    EXPECT_FALSE(remembered().contains(QStringLiteral("server-secret")));
+    // The inputs stay fixed until the session is cleared.
+    EXPECT_FALSE(child<QLineEdit>(page, "serverAddress")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(page, "companyEmailSwitch")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(page, "verifyEmail")->isVisible());
+    EXPECT_EQ(cardLabels(page).mid(0, 3),
+              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Endpoint")}));
+}
+
+TEST_F(ServerConnectionPageTest, AFailedSignInEmptiesThePasswordAndLeavesTheEngineDisconnected)
+{
+    server->answer("POST", QStringLiteral("api/v1/login"), FakeAnswer::detail(401, "Invalid credentials"));
+    setMode(true);
+    auto *page = push<ServerConnectionPage>();
+    signIn(page, server->address(), QStringLiteral("wrong"));
+    EXPECT_TRUE(child<QLineEdit>(page, "serverPassword")->text().isEmpty());
+    EXPECT_FALSE(status(page).isEmpty());
+    EXPECT_FALSE(page->shownSession().has_value());
+    EXPECT_FALSE(controller->session().has_value());
+    EXPECT_TRUE(remembered().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(page, "serverAddress")->isEnabled());
+}
+
+TEST_F(ServerConnectionPageTest, ReopeningShowsTheRememberedSessionOnlyToTheSameLocalUser)
+{
+    setMode(true);
+    auto *first = push<ServerConnectionPage>();
+    signIn(first, server->address());
+    stack->back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    auto *again = push<ServerConnectionPage>();
+    EXPECT_EQ(status(again), QStringLiteral("Connected automatically using remembered device sign-in."));
+    EXPECT_EQ(child<QLineEdit>(again, "serverUser")->text(), QStringLiteral("ravi"));
+    EXPECT_EQ(child<QLineEdit>(again, "serverAddress")->text(), server->address());
+    stack->back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    signInOther(QStringLiteral("Manager"), {QStringLiteral("dashboard"), QStringLiteral("data_management")});
+    auto *other = push<ServerConnectionPage>();
+    EXPECT_TRUE(status(other).isEmpty());
+    EXPECT_FALSE(other->shownSession().has_value());
+    EXPECT_TRUE(child<QLineEdit>(other, "serverAddress")->text().isEmpty());
+}
+
+TEST_F(ServerConnectionPageTest, WithoutDeveloperTheCardHasThreeRowsAndNoServerData)
+{
+    signInOther(QStringLiteral("Manager"), {QStringLiteral("dashboard"), QStringLiteral("data_management")});
+    setMode(true);
+    auto *page = push<ServerConnectionPage>();
+    signIn(page, server->address());
+    EXPECT_EQ(cardLabels(page),
+              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Endpoint")}));
+    EXPECT_TRUE(page->findChildren<QPushButton *>(QStringLiteral("openServerData")).isEmpty());
+}
+
+TEST_F(ServerConnectionPageTest, ADeveloperSeesTheContractAndOpensServerData)
+{
+    ASSERT_TRUE(session->canAccess(QStringLiteral("developer")));
+    setMode(true);
+    auto *page = push<ServerConnectionPage>();
+    signIn(page, server->address());
+    EXPECT_EQ(cardLabels(page),
+              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Endpoint"),
+                           QStringLiteral("Package"), QStringLiteral("Base API"), QStringLiteral("Tables"),
+                           QStringLiteral("Create"), QStringLiteral("Update"), QStringLiteral("Job-card scope"),
+                           QStringLiteral("Excluded")}));
+    QStringList values;
+    for (const QLabel *value : page->findChildren<QLabel *>(QStringLiteral("serverStatusValue")))
+        values.append(value->text());
+    EXPECT_EQ(values.value(0), QStringLiteral("Ravi Kumar, ADMIN"));
+    EXPECT_EQ(values.value(6), QStringLiteral("customers, products"));
+    EXPECT_EQ(values.value(7), QStringLiteral("None reported"));
+
+    QTest::mouseClick(child<QPushButton>(page, "openServerData"), Qt::LeftButton);
+    auto *serverData = qobject_cast<WorkspacePlaceholderPage *>(stack->top());
+    ASSERT_NE(serverData, nullptr);
+    EXPECT_EQ(serverData->title(), QStringLiteral("Server Data"));
+}
+
+TEST_F(ServerConnectionPageTest, ClearServerSessionRevokesAndForgetsThisDevice)
+{
+    setMode(true);
+    auto *page = push<ServerConnectionPage>();
+    signIn(page, server->address());
+    ASSERT_FALSE(remembered().isEmpty());
+    QTest::mouseClick(child<QPushButton>(page, "clearServerSession"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [page] { return page->statusMessage() == QStringLiteral("Remembered sign-in removed from this device."); }));
+    EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/device-session/revoke")).size(), 1);
+    EXPECT_TRUE(remembered().isEmpty());
+    EXPECT_FALSE(controller->session().has_value());
+    EXPECT_FALSE(page->shownSession().has_value());
+    EXPECT_TRUE(child<QLineEdit>(page, "serverAddress")->isEnabled());
+}
+
+TEST_F(ServerConnectionPageTest, ACompanyIdentity404SaysEmailSetupIsNotInstalled)
+{
+    server->answer("GET", QStringLiteral("api/v1/company-identity"), FakeAnswer::detail(404, "Not Found"));
+    setMode(true);
+    auto *page = push<ServerConnectionPage>();
+    signIn(page, server->address());
+    QTest::mouseClick(child<QPushButton>(page, "verifyEmail"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([page] { return !page->isSigningIn(); }));
+    EXPECT_EQ(status(page), QStringLiteral("Company email setup is not installed on this server yet."));
+}
+
+TEST_F(ServerConnectionPageTest, AnotherUsersCompanyIdentityIsNotTrusted)
+{
+    server->answer("GET", QStringLiteral("api/v1/company-identity"),
+                   FakeAnswer::json(200, {{"company_id", kCompany}, {"user_id", 8}}));
+    setMode(true);
+    auto *page = push<ServerConnectionPage>();
+    signIn(page, server->address());
+    QTest::mouseClick(child<QPushButton>(page, "verifyEmail"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([page] { return !page->isSigningIn(); }));
+    EXPECT_EQ(status(page), QStringLiteral("Company identity could not be confirmed."));
+}
+
+TEST_F(ServerConnectionPageTest, AVerifiedEmailIsReportedWithTheCompanyId)
+{
+    server->answer(
+        "POST", QStringLiteral("api/v1/cloud/email/start"),
+        FakeAnswer::json(200, {{"challenge_id", "11111111-2222-4333-8444-555555555555"}, {"expires_in", 600}}));
+    server->answer("POST", QStringLiteral("api/v1/cloud/email/confirm"),
+                   FakeAnswer::json(200, {{"verified", true}, {"company_id", kCompany}, {"user_id", 7}}));
+    setMode(true);
+    auto *page = push<ServerConnectionPage>();
+    signIn(page, server->address());
+    onNextModalDialog<EmailVerificationDialog>(page, [](EmailVerificationDialog *dialog) {
+        QTest::keyClicks(child<QLineEdit>(dialog, "verifyEmailAddress"), QStringLiteral(" Ravi@Example.com "));
+        QTest::keyClicks(child<QLineEdit>(dialog, "verifyEmailPassword"), QStringLiteral("pw"));
+        dialog->submit();
+        QDeadlineTimer deadline(5000);
+        while (!dialog->codeSent() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::keyClicks(child<QLineEdit>(dialog, "verifyEmailCode"), QStringLiteral("123456"));
+        dialog->submit();
+    });
+    QTest::mouseClick(child<QPushButton>(page, "verifyEmail"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([page] { return !page->isSigningIn(); }));
+    EXPECT_EQ(status(page),
+              QStringLiteral("Email verified for this ERP account. Company ID: ") + QString::fromLatin1(kCompany));
+}
+
+} // namespace
+} // namespace erp::test
