@@ -33,8 +33,11 @@ TEST_F(ServerDataPageTest, LevelEightShowsTheMastersHubAndSupplierCardWithoutFin
     EXPECT_EQ(suppliers.title, QStringLiteral("Suppliers — unavailable"));
     EXPECT_EQ(suppliers.subtitle, QStringLiteral("The deployed backend has no supplier list, detail, add or edit API. "
                                                  "Backend support is required."));
-    EXPECT_EQ(child<ModuleCard>(page, "server-data-suppliers")->findChild<QLabel *>("module-card-chevron"), nullptr);
-    EXPECT_NE(child<ModuleCard>(page, "server-data-sync")->findChild<QLabel *>("module-card-chevron"), nullptr);
+    EXPECT_EQ(
+        child<ModuleCard>(page, "server-data-suppliers")->findChild<QLabel *>(QStringLiteral("module-card-chevron")),
+        nullptr);
+    EXPECT_NE(child<ModuleCard>(page, "server-data-sync")->findChild<QLabel *>(QStringLiteral("module-card-chevron")),
+              nullptr);
 }
 
 TEST_F(ServerDataPageTest, FinanceTilesFollowRoleScopeAndPermissions)

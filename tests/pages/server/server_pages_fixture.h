@@ -11,6 +11,7 @@
 #include "support/future_wait.h"
 #include "widgets/page_stack.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
