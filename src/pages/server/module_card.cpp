@@ -18,12 +18,12 @@ constexpr int kChevronPx = 22;
 
 } // namespace
 
-ModuleCard::ModuleCard(const QString &icon, const QString &title, const QString &subtitle, std::function<void()> action,
-                       bool chevron, QWidget *parent)
+ModuleCard::ModuleCard(const QString &name, const QString &icon, const QString &title, const QString &subtitle,
+                       std::function<void()> action, bool chevron, QWidget *parent)
     : QFrame(parent), m_action(std::move(action))
 {
-    setObjectName(QStringLiteral("module-card"));
-    setStyleSheet(ThemePalette::cardStyle(QStringLiteral("module-card")));
+    setObjectName(name);
+    setStyleSheet(ThemePalette::cardStyle(name));
     if (m_action) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);

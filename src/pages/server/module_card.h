@@ -15,8 +15,9 @@ class ModuleCard : public QFrame {
     Q_OBJECT
 
 public:
-    ModuleCard(const QString &icon, const QString &title, const QString &subtitle, std::function<void()> action,
-               bool chevron, QWidget *parent = nullptr);
+    // `name` is the card's object name, by which tests and styles find it.
+    ModuleCard(const QString &name, const QString &icon, const QString &title, const QString &subtitle,
+               std::function<void()> action, bool chevron, QWidget *parent = nullptr);
 
     QString title() const;
     QString subtitle() const;

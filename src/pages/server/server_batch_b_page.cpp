@@ -70,7 +70,7 @@ ServerBatchBPage::ServerBatchBPage(OstrelServerConfig config, OstrelServerSessio
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(m_scroll, 1);
-    rebuild();
+    // The tiles are built when the page is shown, from the session as it is then.
 }
 
 void ServerBatchBPage::showEvent(QShowEvent *event)
@@ -98,9 +98,8 @@ void ServerBatchBPage::rebuild()
     const auto card = [&](const char *name, const QString &icon, const QString &title, const QString &subtitle,
                           QWidget *(*factory)(const OstrelServerConfig &, const OstrelServerSession &)) {
         auto *module = new ModuleCard(
-            icon, title, subtitle, [this, factory] { openOverServerMenu(this, factory(m_config, m_session)); }, true,
-            content);
-        module->setObjectName(QString::fromLatin1(name));
+            QString::fromLatin1(name), icon, title, subtitle,
+            [this, factory] { openOverServerMenu(this, factory(m_config, m_session)); }, true, content);
         column->addWidget(module);
     };
 

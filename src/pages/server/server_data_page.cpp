@@ -42,13 +42,14 @@ ServerDataPage::ServerDataPage(OstrelServerConfig config, OstrelServerSession se
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(m_scroll, 1);
-    rebuild();
+    // The tiles are built when the page is shown, from the session as it is then.
 }
 
 void ServerDataPage::setSession(const OstrelServerSession &session)
 {
     m_session = session;
-    rebuild();
+    if (isVisible())
+        rebuild();
 }
 
 void ServerDataPage::showEvent(QShowEvent *event)
@@ -81,9 +82,8 @@ void ServerDataPage::rebuild()
 
     const auto tile = [&](const char *name, const QString &icon, const QString &title, const QString &subtitle,
                           std::function<void()> action, bool chevron = true) {
-        auto *card = new ModuleCard(icon, title, subtitle, std::move(action), chevron, content);
-        card->setObjectName(QString::fromLatin1(name));
-        column->addWidget(card);
+        column->addWidget(
+            new ModuleCard(QString::fromLatin1(name), icon, title, subtitle, std::move(action), chevron, content));
     };
     const auto opener = [this](QWidget *(*factory)(const OstrelServerConfig &, const OstrelServerSession &)) {
         return [this, factory] { open(factory(m_config, m_session)); };

@@ -51,7 +51,8 @@ void ServerRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 QSize ServerRecordDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     const int line = QFontMetrics(option.font).height();
-    return {option.rect.width(), 2 * line + 2 * ThemePalette::kSpaceSmall + 2 * CardPainter::kMargin + 6};
+    // No width of its own: a row is as wide as the list.
+    return {0, 2 * line + 2 * ThemePalette::kSpaceSmall + 2 * CardPainter::kMargin + 6};
 }
 
 } // namespace erp

@@ -91,13 +91,19 @@ ServerRecordPickerPage::ServerRecordPickerPage(OstrelServerConfig config, Ostrel
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         CardPainter::afterClick(this, index, [this](const QModelIndex &at) { choose(at.row()); });
     });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
         CardPainter::afterClick(this, index, [this](const QModelIndex &at) { choose(at.row()); });
     });
-    outer->addWidget(m_list, 1);
+    auto *rows = new QVBoxLayout;
+    // The cards line up with the search field above them.
+    const int side = ThemePalette::kPagePadding - CardPainter::kMargin;
+    rows->setContentsMargins(side, 0, side, 0);
+    rows->addWidget(m_list);
+    outer->addLayout(rows, 1);
 
     // The first search lists the first page for the empty text.
     QTimer::singleShot(0, this, &ServerRecordPickerPage::search);
