@@ -1,0 +1,242 @@
+// Times the company-server workspace menus and the record picker on the
+// window's thread: building and painting the server data menu (API levels 8
+// and 9) and the business hub, and one picker search that lists a page of
+// 100 products, from the moment it starts until the rows are painted. The
+// products come from the five-year data set (opened read-only), served as
+// 100-row pages by a small company server in a child process, so the
+// figures are the client's alone. Times are the UI thread's CPU time; the
+// wall time of a search (network included) is shown apart.
+//
+// Usage: bench_server_data [folder] [--runs N]   (run generate_dataset first)
+#include "bench_common.h"
+#include "bench_http_request.h"
+
+#include "config/ostrel_server_config.h"
+#include "database/sqlite/database.h"
+#include "pages/server/server_batch_b_page.h"
+#include "pages/server/server_data_page.h"
+#include "pages/server/server_record_picker_page.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QListView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace erp;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// CPU time of the calling thread in milliseconds.
+double threadMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+template <typename F> double uiMillis(F &&body)
+{
+    const double start = threadMillis();
+    body();
+    return threadMillis() - start;
+}
+
+// The product master route of the company server over the data set's
+// products: "q" matches the name, "limit" and "offset" page the list.
+class ProductServer : public QTcpServer {
+public:
+    explicit ProductServer(std::vector<json> products) : m_products(std::move(products))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { serve(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const std::optional<BenchHttpRequest> taken = takeHttpRequest(buffer);
+        if (!taken)
+            return;
+        m_buffers.remove(socket);
+        const QUrlQuery query(QUrl(QString::fromLatin1(taken->target)));
+        const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+        const int limit = query.queryItemValue(QStringLiteral("limit")).toInt();
+        const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
+        json items = json::array();
+        int seen = 0;
+        for (const json &row : m_products) {
+            if (!q.isEmpty() &&
+                !QString::fromStdString(row["name"].get<std::string>()).contains(q, Qt::CaseInsensitive))
+                continue;
+            if (seen++ < offset)
+                continue;
+            if (int(items.size()) >= limit)
+                break;
+            items.push_back(row);
+        }
+        const std::string text = json{{"items", items}}.dump();
+        QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                           "Content-Length: " +
+                           QByteArray::number(qsizetype(text.size())) + "\r\n\r\n";
+        reply += QByteArray::fromStdString(text);
+        socket->write(reply);
+        socket->disconnectFromHost();
+    }
+
+    std::vector<json> m_products;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+std::vector<json> dataSetProducts(int argc, char **argv)
+{
+    std::vector<json> products;
+    const std::unique_ptr<Database> db = openBenchDataSetReadOnly(argc, argv);
+    if (!db)
+        return products;
+    const auto rows = db->rawQuery(QStringLiteral("SELECT id, name, category, sku, purchase_price, sale_price, stock, "
+                                                  "minimum_stock FROM products ORDER BY id"));
+    for (const auto &row : rows) {
+        products.push_back(json{{"id", row.value(QStringLiteral("id")).toLongLong()},
+                                {"name", row.value(QStringLiteral("name")).toString().toStdString()},
+                                {"category", row.value(QStringLiteral("category")).toString().toStdString()},
+                                {"sku", row.value(QStringLiteral("sku")).toString().toStdString()},
+                                {"purchase_price", row.value(QStringLiteral("purchase_price")).toDouble()},
+                                {"sale_price", row.value(QStringLiteral("sale_price")).toDouble()},
+                                {"stock", row.value(QStringLiteral("stock")).toLongLong()},
+                                {"minimum_stock", row.value(QStringLiteral("minimum_stock")).toLongLong()}});
+    }
+    return products;
+}
+
+// Starts the server in a child process (which alone reads the data set);
+// its port, or 0.
+pid_t startServer(int argc, char **argv, quint16 *port)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        QCoreApplication app(argc, argv);
+        std::vector<json> products = dataSetProducts(argc, argv);
+        quint16 listening = 0;
+        ProductServer server(std::move(products));
+        if (server.listen(QHostAddress::LocalHost, 0) && server.serverPort() != 0)
+            listening = server.serverPort();
+        std::fprintf(stderr, "serving the data set's products\n");
+        if (write(fds[1], &listening, sizeof listening) != sizeof listening)
+            _exit(1);
+        close(fds[1]);
+        app.exec();
+        _exit(0);
+    }
+    close(fds[1]);
+    if (read(fds[0], port, sizeof *port) != sizeof *port)
+        *port = 0;
+    close(fds[0]);
+    return child;
+}
+
+OstrelServerSession sessionAt(int level)
+{
+    OstrelServerSession session;
+    session.accessToken = QStringLiteral("bench-token");
+    session.user.id = 1;
+    session.user.role = QStringLiteral("MD");
+    session.user.branchScope = QStringLiteral("All Branches");
+    session.capabilities.packageVersion = level;
+    session.capabilities.baseApiVersion = level;
+    session.capabilities.schemaTables = 70;
+    return session;
+}
+
+template <typename Page> double buildAndPaint(const OstrelServerConfig &config, int level)
+{
+    return uiMillis([&] {
+        Page page(config, sessionAt(level));
+        page.resize(1280, 720);
+        page.show();
+        page.repaint();
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    quint16 port = 0;
+    const pid_t server = startServer(argc, argv, &port);
+    if (server <= 0 || port == 0) {
+        std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
+        if (server > 0)
+            kill(server, SIGTERM);
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = benchRuns(argc, argv, 20);
+    const OstrelServerConfig config = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(port), true);
+
+    // The first build loads fonts and styles once; it is not what a user waits for again.
+    buildAndPaint<ServerDataPage>(config, 9);
+    std::vector<double> menu8, menu9, hub, pickerUi, pickerWall;
+    for (int run = 0; run < runs; ++run) {
+        menu8.push_back(buildAndPaint<ServerDataPage>(config, 8));
+        menu9.push_back(buildAndPaint<ServerDataPage>(config, 9));
+        hub.push_back(buildAndPaint<ServerBatchBPage>(config, 9));
+    }
+
+    ServerRecordPickerPage picker(config, sessionAt(9), OstrelServerMaster::products, OstrelApiClient());
+    picker.resize(1280, 720);
+    picker.show();
+    auto *list = picker.findChild<QListView *>(QStringLiteral("picker-list"));
+    const auto searchOnce = [&] {
+        QEventLoop loop;
+        QObject::connect(&picker, &ServerRecordPickerPage::searchFinished, &loop, &QEventLoop::quit);
+        QElapsedTimer wall;
+        wall.start();
+        const double start = threadMillis();
+        picker.search();
+        loop.exec();
+        list->viewport()->repaint();
+        pickerUi.push_back(threadMillis() - start);
+        pickerWall.push_back(double(wall.nsecsElapsed()) / 1e6);
+    };
+    QCoreApplication::processEvents(); // the page's own first search
+    QEventLoop first;
+    QObject::connect(&picker, &ServerRecordPickerPage::searchFinished, &first, &QEventLoop::quit);
+    if (picker.isLoading())
+        first.exec();
+    for (int run = 0; run < runs; ++run)
+        searchOnce();
+    const int rows = list->model()->rowCount();
+
+    benchReport("server data menu, API 8 (UI thread)", menu8);
+    benchReport("server data menu, API 9 (UI thread)", menu9);
+    benchReport("business hub, API 9 (UI thread)", hub);
+    std::printf("picker rows listed: %d%s\n", rows, picker.errorText().isEmpty() ? "" : " (the search failed)");
+    benchReport("picker page of 100 products (UI thread)", pickerUi);
+    benchReport("picker page of 100 products (wall)", pickerWall);
+
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return picker.errorText().isEmpty() && rows == 100 ? 0 : 1;
+}

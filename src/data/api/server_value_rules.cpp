@@ -1,0 +1,53 @@
+#include "data/api/server_value_rules.h"
+
+#include "data/api/ostrel_json.h"
+#include "utils/money.h"
+#include "utils/money_text.h"
+
+#include <QStringList>
+
+namespace erp {
+
+QString ServerValueRules::_money(double value)
+{
+    const QString text = MoneyText::fixed2(Money::roundPaise(value));
+    // A tiny negative value that rounds to nothing shows no minus.
+    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
+}
+
+double ServerValueRules::_doubleOf(const nlohmann::ordered_json &value)
+{
+    return OstrelJson::asDouble(value);
+}
+
+qint64 ServerValueRules::_idOf(const nlohmann::ordered_json &record)
+{
+    return OstrelJson::asInt(OstrelJson::at(record, "id"));
+}
+
+QString ServerValueRules::_dateText(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd-MM-yyyy"));
+}
+
+QString ServerValueRules::_financialYearFromDateText(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return {};
+    bool monthOk = false;
+    bool yearOk = false;
+    const int month = parts.at(1).toInt(&monthOk);
+    const int year = parts.at(2).toInt(&yearOk);
+    if (!monthOk || !yearOk || month < 1 || month > 12)
+        return {};
+    const int start = month <= 3 ? year - 1 : year;
+    const QString next = QString::number(start + 1);
+    // A year typed first ("2026-04-01" reads as the year 1) leaves no two
+    // digits to take: it has no financial year.
+    if (next.size() < 3)
+        return {};
+    return QString::number(start) + QLatin1Char('-') + next.mid(2);
+}
+
+} // namespace erp

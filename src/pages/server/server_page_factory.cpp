@@ -1,0 +1,73 @@
+#include "pages/server/server_page_factory.h"
+
+#include "pages/dashboard/workspace_placeholder_page.h"
+
+namespace erp {
+
+namespace {
+
+QWidget *notYet(const char *objectName, const QString &title)
+{
+    auto *page = new WorkspacePlaceholderPage(title);
+    page->setObjectName(QString::fromLatin1(objectName));
+    return page;
+}
+
+} // namespace
+
+QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &, const OstrelServerSession &)
+{
+    return notYet("loanModuleList", QStringLiteral("Loan Management"));
+}
+
+QWidget *ServerPageFactory::monthlyRequirementPlanner(const OstrelServerConfig &, const OstrelServerSession &)
+{
+    return notYet("monthlyRequirementPlanner", QStringLiteral("Monthly Requirement Planner"));
+}
+
+QWidget *ServerPageFactory::serverSync(const OstrelServerConfig &, const OstrelServerSession &)
+{
+    return notYet("serverSync", QStringLiteral("Local → Server Sync"));
+}
+
+QWidget *ServerPageFactory::customerMasterList(const OstrelServerConfig &, const OstrelServerSession &)
+{
+    return notYet("customerMasterList", QStringLiteral("Server Customers"));
+}
+
+QWidget *ServerPageFactory::productMasterList(const OstrelServerConfig &, const OstrelServerSession &)
+{
+    return notYet("productMasterList", QStringLiteral("Server Products"));
+}
+
+QWidget *ServerPageFactory::salesList(const OstrelServerConfig &, const OstrelServerSession &)
+{
+    return notYet("salesList", QStringLiteral("Server Sales"));
+}
+
+QWidget *ServerPageFactory::quotationEntry(const OstrelServerConfig &, const OstrelServerSession &)
+{
+    return notYet("quotationEntry", QStringLiteral("Server Quotation"));
+}
+
+QWidget *ServerPageFactory::purchaseEntry(const OstrelServerConfig &, const OstrelServerSession &)
+{
+    return notYet("purchaseEntry", QStringLiteral("Server Purchase"));
+}
+
+QWidget *ServerPageFactory::crmLeadList(const OstrelServerConfig &, const OstrelServerSession &)
+{
+    return notYet("crmLeadList", QStringLiteral("Server CRM Leads"));
+}
+
+QWidget *ServerPageFactory::jobCardEntry(const OstrelServerConfig &, const OstrelServerSession &)
+{
+    return notYet("jobCardEntry", QStringLiteral("New Server Job Card"));
+}
+
+QWidget *ServerPageFactory::jobCardList(const OstrelServerConfig &, const OstrelServerSession &)
+{
+    return notYet("jobCardList", QStringLiteral("Server Job Cards"));
+}
+
+} // namespace erp

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "config/ostrel_server_config.h"
+#include "data/api/ostrel_server_session.h"
+
+#include <QWidget>
+
+namespace erp {
+
+// The pages the server data menu and the business hub open, one function per
+// tile, each handed the opener's server address and session. A page that is
+// not built yet opens the "not available yet" placeholder; wiring the real
+// page is a change to its one function here. Every page returned carries the
+// object name of its function, so an opener's test can tell which opened.
+class ServerPageFactory {
+public:
+    // The version-9 module list of "loans", ordinary list mode, no filters.
+    static QWidget *loanModuleList(const OstrelServerConfig &config, const OstrelServerSession &session);
+    static QWidget *monthlyRequirementPlanner(const OstrelServerConfig &config, const OstrelServerSession &session);
+    // The staged import of local customers and products.
+    static QWidget *serverSync(const OstrelServerConfig &config, const OstrelServerSession &session);
+    static QWidget *customerMasterList(const OstrelServerConfig &config, const OstrelServerSession &session);
+    static QWidget *productMasterList(const OstrelServerConfig &config, const OstrelServerSession &session);
+    static QWidget *salesList(const OstrelServerConfig &config, const OstrelServerSession &session);
+    // The sale and quotation entry in quotation mode, without a client.
+    static QWidget *quotationEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
+    static QWidget *purchaseEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
+    static QWidget *crmLeadList(const OstrelServerConfig &config, const OstrelServerSession &session);
+    static QWidget *jobCardEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
+    static QWidget *jobCardList(const OstrelServerConfig &config, const OstrelServerSession &session);
+};
+
+} // namespace erp

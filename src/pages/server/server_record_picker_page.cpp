@@ -1,0 +1,158 @@
+#include "pages/server/server_record_picker_page.h"
+
+#include "data/api/ostrel_api_exception.h"
+#include "data/api/ostrel_master_calls.h"
+#include "pages/server/server_record_delegate.h"
+#include "pages/server/server_record_list_model.h"
+#include "widgets/app_bar.h"
+#include "widgets/card_painter.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_stack.h"
+#include "widgets/theme_palette.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace erp {
+
+namespace {
+
+constexpr int kPageSize = 100;
+constexpr int kProgressHeight = 3;
+
+} // namespace
+
+ServerRecordPickerPage::ServerRecordPickerPage(OstrelServerConfig config, OstrelServerSession session,
+                                               OstrelServerMaster::Kind kind, OstrelApiClient client, QWidget *parent)
+    : QWidget(parent), m_config(std::move(config)), m_session(std::move(session)), m_kind(kind),
+      m_client(std::move(client))
+{
+    const bool customers = kind == OstrelServerMaster::customers;
+    setObjectName(QStringLiteral("server-record-picker"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new AppBar(
+        customers ? QStringLiteral("Select server Customer") : QStringLiteral("Select server Product"), this));
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
+                             ThemePalette::kSpaceSmall);
+    body->setSpacing(ThemePalette::kSpaceSmall);
+    auto *label = new QLabel(customers ? QStringLiteral("Search customers") : QStringLiteral("Search products"), this);
+    label->setObjectName(QStringLiteral("picker-search-label"));
+    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    body->addWidget(label);
+    auto *row = new QHBoxLayout;
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("picker-search"));
+    m_search->setPlaceholderText(customers ? QStringLiteral("Name, mobile, WhatsApp, city or GST")
+                                           : QStringLiteral("Name, SKU, barcode, category or HSN"));
+    m_search->setAccessibleName(label->text());
+    connect(m_search, &QLineEdit::returnPressed, this, &ServerRecordPickerPage::search);
+    row->addWidget(m_search, 1);
+    m_searchButton = new QToolButton(this);
+    m_searchButton->setObjectName(QStringLiteral("picker-search-button"));
+    m_searchButton->setToolTip(QStringLiteral("Search"));
+    MaterialIcons::setButtonIcon(m_searchButton, QStringLiteral("search"), ThemePalette::color(ThemeColor::Primary),
+                                 QStringLiteral("Search"));
+    connect(m_searchButton, &QToolButton::clicked, this, &ServerRecordPickerPage::search);
+    row->addWidget(m_searchButton);
+    body->addLayout(row);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("picker-progress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(kProgressHeight);
+    m_progress->hide();
+    body->addWidget(m_progress);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("picker-error"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    m_errorLabel->hide();
+    body->addWidget(m_errorLabel);
+    outer->addLayout(body);
+
+    m_model = new ServerRecordListModel(kind, this);
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("picker-list"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ServerRecordDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        CardPainter::afterClick(this, index, [this](const QModelIndex &at) { choose(at.row()); });
+    });
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
+        CardPainter::afterClick(this, index, [this](const QModelIndex &at) { choose(at.row()); });
+    });
+    auto *rows = new QVBoxLayout;
+    // The cards line up with the search field above them.
+    const int side = ThemePalette::kPagePadding - CardPainter::kMargin;
+    rows->setContentsMargins(side, 0, side, 0);
+    rows->addWidget(m_list);
+    outer->addLayout(rows, 1);
+
+    // The first search lists the first page for the empty text.
+    QTimer::singleShot(0, this, &ServerRecordPickerPage::search);
+}
+
+void ServerRecordPickerPage::search()
+{
+    if (m_loading)
+        return;
+    m_loading = true;
+    m_error.clear();
+    applyState();
+    QPointer<ServerRecordPickerPage> self(this);
+    OstrelMasterCalls::loadMasterPage(m_config, m_kind, m_session, kPageSize, 0, m_search->text().trimmed())
+        .then(this, [self](QFuture<OstrelServerMasterPage> done) {
+            if (!self)
+                return;
+            try {
+                self->m_model->setRecords(done.result().items);
+            } catch (const OstrelApiException &error) {
+                self->m_error = error.message();
+            } catch (...) {
+                // Any other failure only ends the search.
+            }
+            self->m_loading = false;
+            self->applyState();
+            Q_EMIT self->searchFinished();
+        });
+}
+
+nlohmann::ordered_json ServerRecordPickerPage::recordOf(const QVariant &result)
+{
+    return result.value<nlohmann::ordered_json>();
+}
+
+void ServerRecordPickerPage::applyState()
+{
+    m_searchButton->setEnabled(!m_loading);
+    m_progress->setVisible(m_loading);
+    m_errorLabel->setText(m_error);
+    m_errorLabel->setVisible(!m_error.isEmpty());
+}
+
+void ServerRecordPickerPage::choose(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (auto *stack = qobject_cast<PageStack *>(parentWidget()))
+        stack->finish(this, QVariant::fromValue(m_model->recordAt(row)));
+}
+
+} // namespace erp
