@@ -64,6 +64,15 @@ DeveloperDashboardPage::DeveloperDashboardPage(SessionContext &session, Database
     buildPanel(0);
 }
 
+void DeveloperDashboardPage::setDatePick(DeveloperDatePick pick)
+{
+    m_datePick = std::move(pick);
+    if (auto *crm = qobject_cast<DeveloperCrmPanel *>(m_panel.data()))
+        crm->setDatePick(m_datePick);
+    if (auto *licenses = qobject_cast<DeveloperLicensesPanel *>(m_panel.data()))
+        licenses->setDatePick(m_datePick);
+}
+
 void DeveloperDashboardPage::showTab(int index)
 {
     if (m_tabs)
@@ -112,6 +121,7 @@ void DeveloperDashboardPage::buildPanel(int index)
     }
     }
     m_body->addWidget(panel, 1);
+    panel->show();
     m_panel = panel;
 }
 

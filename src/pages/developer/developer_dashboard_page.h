@@ -26,10 +26,11 @@ public:
 
     DeveloperDashboardPage(SessionContext &session, Database &database, QWidget *parent = nullptr);
 
-    // For the panels built from here on.
+    // For the panels built from here on (the first tab's is built with the page).
     void setPrintDialog(PrintDialogService *printDialog) { m_printDialog = printDialog; }
     void setFileDialogs(FileDialogs *fileDialogs) { m_fileDialogs = fileDialogs; }
-    void setDatePick(DeveloperDatePick pick) { m_datePick = std::move(pick); }
+    // For the panel shown and those built from here on.
+    void setDatePick(DeveloperDatePick pick);
 
     bool permitted() const { return m_permitted; }
     // The panel of the tab shown; none without the permission.

@@ -101,7 +101,7 @@ QString DeveloperLicensesPanel::subtitleOf(const QVariantMap &record) const
 
 QString DeveloperLicensesPanel::customRangeText() const
 {
-    return m_range->isVisible() ? m_range->text() : QString();
+    return m_range->isHidden() ? QString() : m_range->text();
 }
 
 void DeveloperLicensesPanel::load()

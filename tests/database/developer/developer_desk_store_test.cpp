@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoneyCase{"PartWithCustomer", 1000, 400, true, "PARTIAL", 600, "", 1},
                       MoneyCase{"PartWithoutCustomer", 1000, 400, false, "PARTIAL", 600, "", 0},
                       MoneyCase{"HalfPaisaOver", 1000, 1000.005, true, "PAID", 0, "", 1}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &named) { return std::string(named.param.name); });
 
 TEST_F(DeveloperDeskStoreTest, ConversionMarksOnlyTheGivenLeadAndFailuresLeaveNothing)
 {

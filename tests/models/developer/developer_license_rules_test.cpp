@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"FarWithoutStatus", at(kToday.addDays(200)), QVariant(), "ACTIVE"},
                       StatusCase{"Unreadable", QStringLiteral("soon"), QStringLiteral("SUSPENDED"), "SUSPENDED"},
                       StatusCase{"UnreadableWithoutStatus", QVariant(), QVariant(), ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &named) { return std::string(named.param.name); });
 
 struct FilterCase {
     const char *name;
@@ -80,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"NextMonthFromThe31st", QDate(2026, 1, 31), QStringLiteral("2026-02-28T00:00:00.000"),
                                  "Next Month", true},
                       FilterCase{"UnreadableLeftOut", kToday, QStringLiteral("x"), "Expired", false},
-                      FilterCase{"CustomUnsetPassesAll", kToday, QStringLiteral("x"), "Custom Date", true}),
-    [](const auto &info) { return std::string(info.param.name); });
+                      FilterCase{"CustomUnsetPassesAll", kToday, at(kToday.addDays(900)), "Custom Date", true},
+                      FilterCase{"CustomUnsetLeavesUnreadableOut", kToday, QStringLiteral("x"), "Custom Date", false}),
+    [](const auto &named) { return std::string(named.param.name); });
 
 TEST(LicenseCustomRangeTest, BothEndsAreIncluded)
 {

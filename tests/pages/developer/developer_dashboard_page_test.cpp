@@ -97,8 +97,8 @@ protected:
     qint64 lead(const QString &name, const QString &mobile, double expected = 0.0,
                 const QString &status = QStringLiteral("New"))
     {
-        DeveloperLeadStore store(*db);
-        return store.saveDeveloperLead({{QStringLiteral("lead_number"), store.nextDeveloperLeadNumber()},
+        DeveloperLeadStore leads(*db);
+        return leads.saveDeveloperLead({{QStringLiteral("lead_number"), leads.nextDeveloperLeadNumber()},
                                         {QStringLiteral("name"), name},
                                         {QStringLiteral("mobile"), mobile},
                                         {QStringLiteral("expected_value"), expected},
@@ -433,7 +433,7 @@ TEST_F(DeveloperDashboardPageTest, PickerSuggestsPicksAndStacksWhenNarrow)
 
 TEST_F(DeveloperDashboardPageTest, HistorySearchesAnyCaseAndLeavesCancelledSalesOut)
 {
-    DeveloperSaleStore store(*db);
+    DeveloperSaleStore sales(*db);
     const auto add = [&](const QString &customer, const QString &mobile, const QString &productName) {
         DeveloperSaleStore::NewSale sale;
         sale.amount = 100;
@@ -441,7 +441,7 @@ TEST_F(DeveloperDashboardPageTest, HistorySearchesAnyCaseAndLeavesCancelledSales
         sale.customerMobile = mobile;
         sale.productName = productName;
         sale.saleDate = QStringLiteral("2026-05-04T10:00:00.000");
-        return store.saveDeveloperSale(sale);
+        return sales.saveDeveloperSale(sale);
     };
     add(QStringLiteral("Asha"), QStringLiteral("9000011111"), QStringLiteral("POS"));
     const qint64 cancelled = add(QStringLiteral("Bala"), QStringLiteral("9000022222"), QStringLiteral("POS"));
@@ -476,7 +476,7 @@ TEST_F(DeveloperDashboardPageTest, ProductsPanelListsInactiveOnesAndEditsThrough
         type(dialog, "devProductName", QStringLiteral("  Billing App "));
         type(dialog, "devProductCategory", QString());
         type(dialog, "devProductPrice", QStringLiteral("cheap"));
-        QTest::mouseClick(child<QCheckBox>(dialog, QStringLiteral("devProductActive")), Qt::LeftButton);
+        QTest::keyClick(child<QCheckBox>(dialog, QStringLiteral("devProductActive")), Qt::Key_Space);
         press(dialog, "devProductSave");
     });
     press(products, "devAddProduct");
@@ -507,7 +507,7 @@ TEST_F(DeveloperDashboardPageTest, ProductsPanelListsInactiveOnesAndEditsThrough
 TEST_F(DeveloperDashboardPageTest, LicencesShowTheirExpiryStatusAndFilter)
 {
     const QDate today = QDate::currentDate();
-    DeveloperLicenseStore store(*db);
+    DeveloperLicenseStore licenseStore(*db);
     const auto add = [&](const QString &customer, const QDate &expiry, const QString &status, const QString &key) {
         DeveloperLicenseStore::License license;
         license.customerName = customer;
@@ -516,7 +516,7 @@ TEST_F(DeveloperDashboardPageTest, LicencesShowTheirExpiryStatusAndFilter)
         license.expiryDate = Timestamp::of(QDateTime(expiry, QTime(9, 0)));
         license.status = status;
         license.licenseKey = key;
-        return store.saveDeveloperLicense(license);
+        return licenseStore.saveDeveloperLicense(license);
     };
     add(QStringLiteral("Past"), today.addDays(-1), QStringLiteral("SUSPENDED"), QStringLiteral("K1"));
     add(QStringLiteral("Today"), today, QStringLiteral("ACTIVE"), QString());
