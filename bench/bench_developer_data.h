@@ -2,7 +2,8 @@
 
 // The software-development desk of the five-year data set: 30 products (a few
 // inactive), 500 leads with 2,000 follow-ups, 2,000 sales (two in three for
-// known customers with a first receipt) and 300 licences.
+// known customers with a first receipt) and 300 licences. The report rows
+// add developer sales of their own beside these.
 
 #include "database/esavai/internal_module_store.h"
 #include "database/sqlite/database.h"
@@ -15,13 +16,14 @@ namespace erp::bench {
 inline constexpr int kDeveloperProducts = 30;
 inline constexpr int kDeveloperLeads = 500;
 inline constexpr int kDeveloperFollowups = 2000;
-inline constexpr int kDeveloperSales = 2000;
+inline constexpr int kDeveloperDeskSales = 2000;
 inline constexpr int kDeveloperLicenses = 300;
 
 inline bool hasDeveloperData(const SqlReader &db)
 {
-    return db.tableExists(QStringLiteral("developer_sales")) &&
-           db.scalar(QStringLiteral("SELECT COUNT(*) FROM developer_sales")).toLongLong() > 0;
+    // The report rows bring developer sales of their own; the desk's leads are this set's.
+    return db.tableExists(QStringLiteral("developer_leads")) &&
+           db.scalar(QStringLiteral("SELECT COUNT(*) FROM developer_leads")).toLongLong() > 0;
 }
 
 inline void addDeveloperData(Database &db)
@@ -59,13 +61,13 @@ inline void addDeveloperData(Database &db)
                             {QStringLiteral("status"), QStringLiteral("Completed")}});
             }
         }
-        for (int s = 1; s <= kDeveloperSales; ++s) {
+        for (int s = 1; s <= kDeveloperDeskSales; ++s) {
             const bool known = s % 3 != 0 && customers > 0;
             const qint64 customer = known ? 1 + (qint64(s) * 7919) % customers : 0;
             const double amount = 5000.0 + 10.0 * (s % 100);
             const double received = known ? amount / 2 : 0.0;
             const QString number = QStringLiteral("DEV-SALE-%1").arg(s, 5, 10, QLatin1Char('0'));
-            const QString date = day(s, kDeveloperSales);
+            const QString date = day(s, kDeveloperDeskSales);
             const qint64 sale = txn.insert(
                 QStringLiteral("developer_sales"),
                 {{QStringLiteral("sale_number"), number},
