@@ -25,7 +25,7 @@ DeveloperDatePick systemDatePick();
 class DeveloperCardList : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kPageSize = 100;
+    static constexpr int kPageSize = 30;
     using Build = std::function<QWidget *(int index, QWidget *parent)>;
     using Title = std::function<QString(int index)>;
 
