@@ -13,6 +13,7 @@
 // Usage: generate_dataset [folder] [--scale F]   (default ./bench-data, F = 1)
 #include "bench_common.h"
 #include "bench_crm_data.h"
+#include "bench_developer_data.h"
 #include "bench_esavai_data.h"
 #include "bench_gst_data.h"
 #include "bench_job_card_data.h"
@@ -398,6 +399,7 @@ int main(int argc, char **argv)
     bench::addPurchaseOrderData(db);
     bench::addCrmData(db);
     bench::addEsavaiData(db);
+    bench::addDeveloperData(db);
     bench::addQuotationData(db);
     bench::addLedgerCustomerData(db);
     bench::addReportData(db);

@@ -1,7 +1,7 @@
 #include "widgets/internal_bill_actions.h"
 
 #include "database/customers/customer_payment_store.h"
-#include "database/esavai/developer_product_store.h"
+#include "database/developer/developer_product_store.h"
 #include "database/esavai/esavai_bill_store.h"
 #include "database/esavai/internal_bill_edit_store.h"
 #include "database/esavai/internal_receipts.h"

@@ -125,6 +125,7 @@ protected:
     void serviceInvoiceSaved();
     void salesReturnAtTheCounter();
     void xeroxBillAtTheCounter();
+    void softwareSaleAtTheDeveloperDesk();
     void stockOfTheDay();
     void reportsOfTheDay();
     void gstFilingOfTheDay();

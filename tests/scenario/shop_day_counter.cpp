@@ -2,6 +2,7 @@
 #include "scenario/shop_day.h"
 
 #include "database/sqlite/database.h"
+#include "pages/developer/developer_dashboard_page.h"
 #include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/inventory/inventory_page.h"
 #include "pages/reports/reports_page.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QtTest/QTest>
 
 namespace erp::test {
@@ -42,6 +44,45 @@ void ShopDay::xeroxBillAtTheCounter()
                                    "AND customer_id IS NULL")),
               1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM esavai_bill_items WHERE item_name = 'A4 copy'")), 1);
+}
+
+void ShopDay::softwareSaleAtTheDeveloperDesk()
+{
+    SHOP_STEP(openWorkspace(QStringLiteral("developer")));
+    DeveloperDashboardPage *desk = nullptr;
+    ASSERT_TRUE(waitUntil([this, &desk] {
+        desk = current() ? current()->findChild<DeveloperDashboardPage *>() : nullptr;
+        if (!desk)
+            desk = qobject_cast<DeveloperDashboardPage *>(current());
+        return desk && desk->isVisible();
+    }));
+    auto *tabs = child<QTabBar>(desk, QStringLiteral("developerTabs"));
+    tabs->setCurrentIndex(3);
+    bool added = false;
+    onDialog(QStringLiteral("developerProductDialog"), [&added](QDialog *dialog) {
+        typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("devProductName")), QStringLiteral("Shop Billing App"));
+        typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("devProductPrice")), QStringLiteral("12000"));
+        added = true;
+        dialog->findChild<QPushButton *>(QStringLiteral("devProductSave"))->click();
+    });
+    QTest::mouseClick(child<QPushButton>(desk, QStringLiteral("devAddProduct")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&added] { return added; }));
+
+    tabs->setCurrentIndex(1);
+    typeInto(child<QLineEdit>(desk, QStringLiteral("devCustomerName")), QStringLiteral("Kavya Stores"));
+    typeInto(child<QLineEdit>(desk, QStringLiteral("devCustomerMobile")), QStringLiteral("9443322110"));
+    typeInto(child<QLineEdit>(desk, QStringLiteral("devSaleAmount")), QStringLiteral("12000"));
+    typeInto(child<QLineEdit>(desk, QStringLiteral("devSaleReceived")), QStringLiteral("5000"));
+    QTest::mouseClick(child<QPushButton>(desk, QStringLiteral("devSaleSave")), Qt::LeftButton);
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM developer_sales WHERE sale_number = 'DEV-SALE-00001' "
+                                   "AND product_name = 'Shop Billing App' AND amount = 12000 "
+                                   "AND balance_amount = 7000 AND payment_status = 'PARTIAL'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customer_payments p JOIN customers c ON c.id = p.customer_id "
+                                   "WHERE c.mobile = '9443322110' AND p.amount = 5000 "
+                                   "AND p.notes = 'Initial Developer payment'")),
+              1);
 }
 
 void ShopDay::stockOfTheDay()

@@ -38,6 +38,7 @@ TEST_F(ShopDayTest, AFirstDayWithoutAnySecretService)
     SHOP_STEP(closeAndStartAgain());
     SHOP_STEP(connectAndUploadTheDay());
     SHOP_STEP(xeroxBillAtTheCounter());
+    SHOP_STEP(softwareSaleAtTheDeveloperDesk());
     SHOP_STEP(stockOfTheDay());
     SHOP_STEP(reportsOfTheDay());
     SHOP_STEP(gstFilingOfTheDay());

@@ -7,6 +7,7 @@
 #include "pages/crm/crm_lead_page.h"
 #include "pages/customer/customer_page.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/developer/developer_dashboard_page.h"
 #include "pages/esavai/esavai_dashboard_page.h"
 #include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/loan/loan_management_page.h"
@@ -103,6 +104,13 @@ QWidget *defaultAccount(NavigationTarget target, const NavigationContext &contex
     return new DefaultAccountPage(*context.session, context.logout);
 }
 
+QWidget *developerDesk(NavigationTarget target, const NavigationContext &context)
+{
+    if (!context.session || !context.database)
+        return placeholder(target, context);
+    return new DeveloperDashboardPage(*context.session, *context.database);
+}
+
 struct Row {
     const char *key;
     const char *icon;
@@ -176,6 +184,11 @@ NavigationEntry entryOf(NavigationTarget target)
         break;
     case T::ESevai:
         entry.factory = esavaiCounter;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
+    case T::Developer:
+        entry.factory = developerDesk;
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         break;

@@ -1,0 +1,63 @@
+#include "database/developer/developer_lead_store.h"
+
+#include "database/esavai/internal_module_store.h"
+#include "utils/timestamp.h"
+
+namespace erp {
+
+QString DeveloperLeadStore::nextNumber(const SqlReader &reader, const QString &table, const QString &prefix)
+{
+    // The table name comes from this program's own two callers, never from input.
+    const qint64 next =
+        reader.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM %1").arg(SqlReader::quoteIdentifier(table)))
+            .toLongLong();
+    return prefix + QString::number(next).rightJustified(5, QLatin1Char('0'));
+}
+
+Rows DeveloperLeadStore::developerLeads()
+{
+    InternalModuleStore::ensureTables(m_database);
+    return m_database.rawQuery(QStringLiteral("SELECT * FROM developer_leads ORDER BY id DESC"));
+}
+
+QString DeveloperLeadStore::nextDeveloperLeadNumber()
+{
+    InternalModuleStore::ensureTables(m_database);
+    return nextNumber(m_database, QStringLiteral("developer_leads"), QStringLiteral("DEV-LEAD-"));
+}
+
+qint64 DeveloperLeadStore::saveDeveloperLead(const QVariantMap &values, std::optional<qint64> id)
+{
+    InternalModuleStore::ensureTables(m_database);
+    const QString table = QStringLiteral("developer_leads");
+    QVariantMap row = m_database.knownColumnsOnly(table, values);
+    row.remove(QStringLiteral("id"));
+    row.insert(QStringLiteral("updated_at"), Timestamp::now());
+    return m_database.transaction([&](Transaction &txn) -> qint64 {
+        if (!id)
+            return txn.insert(table, row);
+        txn.update(table, row, QStringLiteral("id = ?"), {*id});
+        return *id;
+    });
+}
+
+void DeveloperLeadStore::addDeveloperFollowup(const QString &followUpDate, qint64 leadId,
+                                              const QString &nextFollowUpDate, const QString &note)
+{
+    InternalModuleStore::ensureTables(m_database);
+    m_database.transaction([&](Transaction &txn) {
+        txn.insert(QStringLiteral("developer_followups"), {{QStringLiteral("lead_id"), leadId},
+                                                           {QStringLiteral("follow_up_date"), followUpDate},
+                                                           {QStringLiteral("note"), note},
+                                                           {QStringLiteral("next_follow_up_date"), nextFollowUpDate},
+                                                           {QStringLiteral("status"), QStringLiteral("Completed")}});
+        if (!nextFollowUpDate.isEmpty()) {
+            txn.update(QStringLiteral("developer_leads"),
+                       {{QStringLiteral("next_follow_up"), nextFollowUpDate},
+                        {QStringLiteral("updated_at"), Timestamp::now()}},
+                       QStringLiteral("id = ?"), {leadId});
+        }
+    });
+}
+
+} // namespace erp

@@ -1,0 +1,36 @@
+#include "database/developer/developer_product_store.h"
+
+#include "database/esavai/internal_module_store.h"
+#include "utils/timestamp.h"
+
+namespace erp {
+
+Rows DeveloperProductStore::developerProducts(bool activeOnly)
+{
+    InternalModuleStore::ensureTables(m_database);
+    return m_database.rawQuery(
+        QStringLiteral("SELECT * FROM developer_products %1 ORDER BY product_name COLLATE NOCASE")
+            .arg(activeOnly ? QStringLiteral("WHERE active = 1") : QString()));
+}
+
+qint64 DeveloperProductStore::saveDeveloperProduct(const Product &product)
+{
+    InternalModuleStore::ensureTables(m_database);
+    const QString category = product.category.trimmed();
+    const QVariantMap values{
+        {QStringLiteral("product_name"), product.name.trimmed()},
+        {QStringLiteral("category"), category.isEmpty() ? QStringLiteral("Software") : category},
+        {QStringLiteral("default_price"), product.defaultPrice},
+        {QStringLiteral("active"), product.active ? 1 : 0},
+        {QStringLiteral("notes"), product.notes.trimmed()},
+        {QStringLiteral("updated_at"), Timestamp::now()},
+    };
+    return m_database.transaction([&](Transaction &txn) -> qint64 {
+        if (!product.id)
+            return txn.insert(QStringLiteral("developer_products"), values);
+        txn.update(QStringLiteral("developer_products"), values, QStringLiteral("id = ?"), {*product.id});
+        return *product.id;
+    });
+}
+
+} // namespace erp

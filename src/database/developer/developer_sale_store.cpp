@@ -1,0 +1,90 @@
+#include "database/developer/developer_sale_store.h"
+
+#include "database/developer/developer_lead_store.h"
+#include "database/esavai/internal_module_store.h"
+#include "database/esavai/internal_receipts.h"
+#include "models/customers/customer_account_announcer.h"
+#include "utils/erp_error.h"
+#include "utils/money.h"
+#include "utils/timestamp.h"
+
+#include <algorithm>
+
+namespace erp {
+
+namespace {
+
+const QString kTable = QStringLiteral("developer_sales");
+const QString kPrefix = QStringLiteral("DEV-SALE-");
+
+} // namespace
+
+Rows DeveloperSaleStore::developerSales()
+{
+    InternalModuleStore::ensureTables(m_database);
+    return m_database.rawQuery(QStringLiteral("SELECT * FROM developer_sales "
+                                              "WHERE UPPER(COALESCE(sale_status, 'ACTIVE')) <> 'CANCELLED' "
+                                              "ORDER BY sale_date DESC, id DESC"));
+}
+
+QString DeveloperSaleStore::nextDeveloperSaleNumber()
+{
+    InternalModuleStore::ensureTables(m_database);
+    return DeveloperLeadStore::nextNumber(m_database, kTable, kPrefix);
+}
+
+qint64 DeveloperSaleStore::saveDeveloperSale(const NewSale &sale)
+{
+    if (!(sale.amount > 0))
+        throw StateError(kAmountNotPositive);
+    if (!(sale.receivedAmount >= 0) || sale.receivedAmount > sale.amount + Money::kTolerance)
+        throw StateError(kBadReceived);
+    const double balance = std::max(0.0, Money::roundPaise(sale.amount - sale.receivedAmount));
+    const QString paymentStatus = balance <= Money::kTolerance ? QStringLiteral("PAID")
+                                  : sale.receivedAmount > 0    ? QStringLiteral("PARTIAL")
+                                                               : QStringLiteral("DUE");
+    const qint64 customerId = sale.customerId.value_or(0);
+    const qint64 leadId = sale.leadId.value_or(0);
+    InternalModuleStore::ensureTables(m_database);
+    // The branch is read before the write lock is taken.
+    const QString branch =
+        customerId > 0 && sale.receivedAmount > 0 ? InternalReceipts::developerBranch(m_database) : QString();
+
+    const qint64 id = m_database.transaction([&](Transaction &txn) {
+        const QString number = DeveloperLeadStore::nextNumber(txn, kTable, kPrefix);
+        const qint64 saleId = txn.insert(
+            kTable, {{QStringLiteral("sale_number"), number},
+                     {QStringLiteral("lead_id"), leadId > 0 ? QVariant(leadId) : QVariant()},
+                     {QStringLiteral("customer_id"), sale.customerId ? QVariant(*sale.customerId) : QVariant()},
+                     {QStringLiteral("customer_name"), sale.customerName},
+                     {QStringLiteral("customer_mobile"), sale.customerMobile},
+                     {QStringLiteral("product_id"), sale.productId ? QVariant(*sale.productId) : QVariant()},
+                     {QStringLiteral("product_name"), sale.productName},
+                     {QStringLiteral("sale_date"), sale.saleDate},
+                     {QStringLiteral("amount"), sale.amount},
+                     {QStringLiteral("received_amount"), sale.receivedAmount},
+                     {QStringLiteral("balance_amount"), balance},
+                     {QStringLiteral("payment_mode"), sale.paymentMode},
+                     {QStringLiteral("payment_status"), paymentStatus},
+                     {QStringLiteral("notes"), sale.notes}});
+        if (leadId > 0) {
+            txn.update(QStringLiteral("developer_leads"),
+                       {{QStringLiteral("status"), QStringLiteral("Won")},
+                        {QStringLiteral("converted_sale_id"), saleId},
+                        {QStringLiteral("converted_reference"), number},
+                        {QStringLiteral("updated_at"), Timestamp::now()}},
+                       QStringLiteral("id = ?"), {leadId});
+        }
+        if (customerId > 0 && sale.receivedAmount > 0) {
+            InternalReceipts::write(txn, customerId, InternalReceipts::developerReference(saleId), sale.saleDate,
+                                    branch, sale.paymentMode, sale.receivedAmount, number,
+                                    InternalReceipts::developerInitialNote());
+        }
+        return saleId;
+    });
+    if (customerId > 0 && m_announcer)
+        m_announcer->customerAccountChanged(customerId);
+    return id;
+}
+
+} // namespace erp
