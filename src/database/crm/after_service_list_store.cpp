@@ -52,8 +52,8 @@ Rows AfterServiceListStore::getAfterServiceLeadPage(const QString &filter, const
         return AfterServiceStore(m_database).getAfterServiceLeads(limit, offset);
     return m_database.transaction(
         [&](Transaction &txn) {
-            const QList<qint64> ids = query.isEmpty() ? filteredIds(filter, day, limit, offset)
-                                                      : searchedIds(filter, query, day, limit, offset);
+            const QList<qint64> ids = query.isEmpty() ? filteredIds(txn, filter, day, limit, offset)
+                                                      : searchedIds(txn, filter, query, day, limit, offset);
             return AfterServiceStore::leadRows(txn, ids);
         },
         Database::TransactionMode::Deferred);
@@ -61,22 +61,22 @@ Rows AfterServiceListStore::getAfterServiceLeadPage(const QString &filter, const
 
 // Date filters walk the pending reminders in due order, each lead at its
 // earliest one, so a page reads only its own leads.
-QList<qint64> AfterServiceListStore::filteredIds(const QString &filter, const QString &today, qint64 limit,
-                                                 qint64 offset)
+QList<qint64> AfterServiceListStore::filteredIds(const SqlReader &reader, const QString &filter, const QString &today,
+                                                 qint64 limit, qint64 offset)
 {
     if (filter == kCompleted) {
-        return idsOf(m_database.rawQuery(
+        return idsOf(reader.rawQuery(
             QStringLiteral("SELECT l.id AS id FROM after_service_leads l WHERE l.status = 'COMPLETED' OR ") +
                 kNoPending + QStringLiteral(" ORDER BY l.id DESC LIMIT ?1 OFFSET ?2"),
             {limit, offset}));
     }
     QString sql = kPendingRun.arg(dueCondition(filter, QStringLiteral("r.due_date")));
     sql.replace(QStringLiteral("LIMIT ? OFFSET ?"), QStringLiteral("LIMIT ?2 OFFSET ?3"));
-    return idsOf(m_database.rawQuery(sql, {today, limit, offset}));
+    return idsOf(reader.rawQuery(sql, {today, limit, offset}));
 }
 
-QList<qint64> AfterServiceListStore::searchedIds(const QString &filter, const QString &query, const QString &today,
-                                                 qint64 limit, qint64 offset)
+QList<qint64> AfterServiceListStore::searchedIds(const SqlReader &reader, const QString &filter, const QString &query,
+                                                 const QString &today, qint64 limit, qint64 offset)
 {
     const QString next = QStringLiteral("(SELECT MIN(x.due_date) FROM after_service_reminders x WHERE x.status = "
                                         "'Pending' AND x.after_service_lead_id = l.id)");
@@ -89,11 +89,11 @@ QList<qint64> AfterServiceListStore::searchedIds(const QString &filter, const QS
     for (const char *column : {"after_service_number", "customer_name", "mobile_number", "job_card_number",
                                "invoice_number", "service_category", "product_or_project"})
         matches << QStringLiteral("instr(lower(l.%1), ?2) > 0").arg(QLatin1String(column));
-    return idsOf(m_database.rawQuery(QStringLiteral("SELECT l.id AS id FROM after_service_leads l WHERE ") + where +
-                                         QStringLiteral(" AND (") + matches.join(QStringLiteral(" OR ")) +
-                                         QStringLiteral(") ORDER BY COALESCE(") + next +
-                                         QStringLiteral(", '9999-12-31') ASC, l.id DESC LIMIT ?3 OFFSET ?4"),
-                                     {today, query, limit, offset}));
+    return idsOf(reader.rawQuery(QStringLiteral("SELECT l.id AS id FROM after_service_leads l WHERE ") + where +
+                                     QStringLiteral(" AND (") + matches.join(QStringLiteral(" OR ")) +
+                                     QStringLiteral(") ORDER BY COALESCE(") + next +
+                                     QStringLiteral(", '9999-12-31') ASC, l.id DESC LIMIT ?3 OFFSET ?4"),
+                                 {today, query, limit, offset}));
 }
 
 qint64 AfterServiceListStore::countAfterServiceLeads()

@@ -32,9 +32,10 @@ public:
     qint64 countAfterServiceLeads();
 
 private:
-    QList<qint64> filteredIds(const QString &filter, const QString &today, qint64 limit, qint64 offset);
-    QList<qint64> searchedIds(const QString &filter, const QString &query, const QString &today, qint64 limit,
-                              qint64 offset);
+    static QList<qint64> filteredIds(const SqlReader &reader, const QString &filter, const QString &today, qint64 limit,
+                                     qint64 offset);
+    static QList<qint64> searchedIds(const SqlReader &reader, const QString &filter, const QString &query,
+                                     const QString &today, qint64 limit, qint64 offset);
 
     Database &m_database;
 };

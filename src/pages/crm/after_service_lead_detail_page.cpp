@@ -182,8 +182,10 @@ void AfterServiceLeadDetailPage::rebuild()
     m_bar->setTitle(AfterServiceRules::ascNumber(m_lead, m_leadId) + QStringLiteral(" • After Service Call • ") +
                     textOf(m_lead, "customer_name"));
     if (m_content) {
+        // Gone at once, so no card of the last load is found or shown again;
+        // the card buttons run their actions after their click has returned.
         m_body->removeWidget(m_content);
-        m_content->deleteLater();
+        delete m_content;
     }
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("detailContent"));

@@ -20,6 +20,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace erp {
 
 namespace {
@@ -33,12 +35,14 @@ QString textOf(const QVariantMap &row, const char *key)
     return Lenient::toText(row.value(QLatin1String(key)));
 }
 
-QLabel *line(const QString &text, const char *name, ThemeColor colour = ThemeColor::TextPrimary)
+// A wrapped line; in the given colour, else the text's own.
+QLabel *line(const QString &text, const char *name, std::optional<ThemeColor> colour = std::nullopt)
 {
     auto *label = new QLabel(text);
     label->setObjectName(QLatin1String(name));
     label->setWordWrap(true);
-    label->setStyleSheet(ThemePalette::textStyle(colour));
+    if (colour)
+        label->setStyleSheet(ThemePalette::textStyle(*colour));
     return label;
 }
 
@@ -83,6 +87,9 @@ CrmFollowupDialog::CrmFollowupDialog(Database &database, Clock clock, const QVar
     m_followupDate->setText(CrmFollowupRules::dateText(today()));
     m_nextDate = new CrmDateField(QStringLiteral("nextDate"), QStringLiteral("Next Follow-up Date"), today, true);
     if (completing) {
+        // Completion keeps the record's own date: the entry is never shown.
+        m_followupDate->setParent(content);
+        m_followupDate->hide();
         layout->addWidget(buildCompleteTop());
     } else {
         layout->addWidget(CrmFormFields::field(QStringLiteral("Follow-up Date *"), m_followupDate));

@@ -57,7 +57,7 @@ TEST(CrmSiteVisitRulesTest, AVisitsNullFallsBackToTheLeadButAnEmptyTextStays)
                              {QStringLiteral("estimated_value"), QVariant()},
                              {QStringLiteral("status"), QStringLiteral("Postponed")}};
     const CrmSiteVisitRules::Entries fromVisit = CrmSiteVisitRules::initialEntries(lead, stored);
-    EXPECT_EQ(fromVisit.assignedTo, QString(""));
+    EXPECT_EQ(fromVisit.assignedTo, QString());
     EXPECT_EQ(fromVisit.siteAddress, QStringLiteral("Main Road"));
     EXPECT_EQ(fromVisit.requirement, QStringLiteral("Cameras"));
     EXPECT_EQ(fromVisit.nextFollowUpDate, QStringLiteral("09-05-2026"));

@@ -280,9 +280,8 @@ TEST_F(CrmLeadActivitiesTest, RefusedLeadsOpenNoDialog)
 TEST_F(CrmLeadActivitiesTest, HistoryCompletesThePressedRowAndIsReadOnlyWhenLocked)
 {
     const qint64 id = addCrmLead(*db, QStringLiteral("LEAD-00001"));
-    const qint64 first =
-        addFollowupRow(id, QStringLiteral("01-05-2026"), QStringLiteral("04-05-2026"), QStringLiteral("Completed"));
-    const qint64 second = addFollowupRow(id, QStringLiteral("04-05-2026"), QString(), QStringLiteral("Pending"));
+    addFollowupRow(id, QStringLiteral("01-05-2026"), QStringLiteral("04-05-2026"), QStringLiteral("Completed"));
+    addFollowupRow(id, QStringLiteral("04-05-2026"), QString(), QStringLiteral("Pending"));
     const qint64 third = addFollowupRow(id, QString(), QString(), QStringLiteral("Pending"));
     openPage();
     QStringList titles;
@@ -304,8 +303,6 @@ TEST_F(CrmLeadActivitiesTest, HistoryCompletesThePressedRowAndIsReadOnlyWhenLock
                                    QStringLiteral("-")}));
     EXPECT_EQ(buttons, 2);
     EXPECT_EQ(preselected, third);
-    static_cast<void>(first);
-    static_cast<void>(second);
 
     addCrmConversion(*db, id, QStringLiteral("Service Job Card"), QStringLiteral("JC-00001"));
     int lockedButtons = -1;
