@@ -305,12 +305,18 @@ QWidget *AfterServiceLeadDetailPage::buildReminderCard(int index)
         texts->addWidget(noteLabel);
     }
     auto *actions = new QHBoxLayout;
+    static const QHash<QString, ThemeColor> colours{{QStringLiteral("satisfiedAction"), ThemeColor::Success},
+                                                    {QStringLiteral("correctionAction"), ThemeColor::Alert},
+                                                    {QStringLiteral("correctionDoneAction"), ThemeColor::Danger}};
     const auto add = [&](const char *name, const QString &text, bool enabled,
                          void (AfterServiceLeadDetailPage::*run)(int)) {
         auto *button = new QPushButton(text, frame);
         button->setObjectName(QLatin1String(name));
         button->setAutoDefault(false);
         button->setEnabled(enabled);
+        // A disabled action stays grey; an enabled one shows its colour.
+        if (enabled && colours.contains(QLatin1String(name)))
+            button->setStyleSheet(ThemePalette::textStyle(colours.value(QLatin1String(name))));
         connect(button, &QPushButton::clicked, this, [this, run, index] {
             // Runs once the click has returned: the action rebuilds the cards.
             QMetaObject::invokeMethod(
@@ -329,15 +335,12 @@ QWidget *AfterServiceLeadDetailPage::buildReminderCard(int index)
     add("crmAction", crmNumber.isEmpty() ? QStringLiteral("ADD CRM") : QStringLiteral("CRM ") + crmNumber,
         actionable && !pending && !linked, &AfterServiceLeadDetailPage::convertToCrm);
     add("satisfiedAction", QStringLiteral("SATISFIED"), actionable && !pending && !linked,
-        &AfterServiceLeadDetailPage::completeSatisfied)
-        ->setStyleSheet(ThemePalette::textStyle(ThemeColor::Success));
+        &AfterServiceLeadDetailPage::completeSatisfied);
     add("correctionAction", QStringLiteral("CORRECTION"), actionable && !pending && !done && !linked,
-        &AfterServiceLeadDetailPage::recordCorrection)
-        ->setStyleSheet(ThemePalette::textStyle(ThemeColor::Alert));
+        &AfterServiceLeadDetailPage::recordCorrection);
     if (pending)
         add("correctionDoneAction", QStringLiteral("CORRECTION DONE"), actionable,
-            &AfterServiceLeadDetailPage::markCorrectionDone)
-            ->setStyleSheet(ThemePalette::textStyle(ThemeColor::Danger));
+            &AfterServiceLeadDetailPage::markCorrectionDone);
     actions->addStretch();
     texts->addLayout(actions);
     if (locked) {

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ namespace erp {
 
 namespace {
 
+constexpr int kMaxContentHeight = 560;
 constexpr int kContentWidth = 560;
 constexpr int kNoteMinLines = 3;
 constexpr int kNoteMaxLines = 5;
@@ -117,6 +119,12 @@ CrmFollowupDialog::CrmFollowupDialog(Database &database, Clock clock, const QVar
     layout->addWidget(m_error);
     layout->addStretch();
     scroll->setWidget(content);
+    // Wide enough for the content and a vertical scroll bar, never a
+    // horizontal one.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(kContentWidth + scroll->verticalScrollBar()->sizeHint().width() +
+                            2 * ThemePalette::kSpaceSmall);
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), kMaxContentHeight));
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;

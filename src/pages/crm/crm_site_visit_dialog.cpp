@@ -22,13 +22,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace erp {
 
 namespace {
 
+constexpr int kMaxContentHeight = 560;
 constexpr int kContentWidth = 650;
 
 QPlainTextEdit *lines(const char *name, const QString &text, int count)
@@ -132,6 +136,12 @@ CrmSiteVisitDialog::CrmSiteVisitDialog(Database &database, Clock clock, const QV
     layout->addWidget(CrmFormFields::field(QStringLiteral("Next Follow-up Date"), m_nextDate));
     layout->addStretch();
     scroll->setWidget(content);
+    // Wide enough for the content and a vertical scroll bar, never a
+    // horizontal one.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(kContentWidth + scroll->verticalScrollBar()->sizeHint().width() +
+                            2 * ThemePalette::kSpaceSmall);
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), kMaxContentHeight));
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
