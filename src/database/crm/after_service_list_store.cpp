@@ -89,10 +89,10 @@ QList<qint64> AfterServiceListStore::searchedIds(const SqlReader &reader, const 
     for (const char *column : {"after_service_number", "customer_name", "mobile_number", "job_card_number",
                                "invoice_number", "service_category", "product_or_project"})
         matches << QStringLiteral("instr(lower(l.%1), ?2) > 0").arg(QLatin1String(column));
-    return idsOf(reader.rawQuery(QStringLiteral("SELECT l.id AS id FROM after_service_leads l WHERE ") + where +
-                                     QStringLiteral(" AND (") + matches.join(QStringLiteral(" OR ")) +
-                                     QStringLiteral(") ORDER BY COALESCE(") + next +
-                                     QStringLiteral(", '9999-12-31') ASC, l.id DESC LIMIT ?3 OFFSET ?4"),
+    // The text test first: the reminder test then runs on the matches only.
+    return idsOf(reader.rawQuery(QStringLiteral("SELECT l.id AS id FROM after_service_leads l WHERE (") +
+                                     matches.join(QStringLiteral(" OR ")) + QStringLiteral(") AND ") + where +
+                                     QStringLiteral(" ORDER BY l.id DESC LIMIT ?3 OFFSET ?4"),
                                  {today, query, limit, offset}));
 }
 

@@ -24,8 +24,9 @@ public:
     explicit AfterServiceListStore(Database &database) : m_database(database) {}
 
     // Rows as `AfterServiceStore::getAfterServiceLeads` gives them; due date
-    // first (leads without one last), newest first within a date, the
-    // "Completed" filter newest first.
+    // first (leads without one last), newest first within a date; the
+    // "Completed" filter and every search newest first, so a keystroke never
+    // sorts every match by its reminders.
     Rows getAfterServiceLeadPage(const QString &filter, const QString &search, const QDate &today, qint64 limit,
                                  qint64 offset);
     // Every lead, whatever the filter and search (the "All" card).

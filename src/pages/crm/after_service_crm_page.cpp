@@ -204,22 +204,30 @@ void AfterServiceCrmPage::load()
     const int generation = m_live->beginLiveLoad();
     try {
         const QDate today = m_session.now().date();
-        AfterServiceStore::Summary summary = AfterServiceStore(m_database).getAfterServiceSummary(today);
+        const AfterServiceStore::Summary summary = AfterServiceStore(m_database).getAfterServiceSummary(today);
         const qint64 all = AfterServiceListStore(m_database).countAfterServiceLeads();
         if (!m_live->isLatestLiveLoad(generation))
             return;
         m_summary = summary;
         m_allCount = all;
-        m_model->setQuery(m_filter, m_search->text(), today);
-        if (m_model->canFetchMore({}))
-            m_model->fetchMore({});
-        if (!m_model->lastError().isEmpty())
-            SnackBar::showError(this, QStringLiteral("Could not load After Service Call: ") + m_model->lastError());
     } catch (const std::exception &error) {
         if (m_live->isLatestLiveLoad(generation))
             SnackBar::showError(this,
                                 ScreenFailure::text(QStringLiteral("Could not load After Service Call: "), error));
     }
+    syncCards();
+    reloadList();
+}
+
+// The counts do not depend on the filter or the search: a change of either
+// reads the list alone.
+void AfterServiceCrmPage::reloadList()
+{
+    m_model->setQuery(m_filter, m_search->text(), m_session.now().date());
+    if (m_model->canFetchMore({}))
+        m_model->fetchMore({});
+    if (!m_model->lastError().isEmpty())
+        SnackBar::showError(this, QStringLiteral("Could not load After Service Call: ") + m_model->lastError());
     syncCards();
     showBody();
 }
@@ -229,7 +237,7 @@ void AfterServiceCrmPage::setFilter(const QString &filter)
     if (!filters().contains(filter) || filter == m_filter)
         return;
     m_filter = filter;
-    load();
+    reloadList();
 }
 
 void AfterServiceCrmPage::setSearchText(const QString &text)
@@ -238,7 +246,7 @@ void AfterServiceCrmPage::setSearchText(const QString &text)
         m_search->setText(text);
         return;
     }
-    load();
+    reloadList();
 }
 
 void AfterServiceCrmPage::showBody()

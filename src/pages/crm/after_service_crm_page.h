@@ -55,6 +55,7 @@ private:
     void buildUi();
     QWidget *buildCards();
     void syncCards();
+    void reloadList();
     void showBody();
 
     SessionContext &m_session;
