@@ -6,6 +6,7 @@
 #include "pages/accounts/accounts_dashboard_page.h"
 #include "pages/accounts/expense_history_page.h"
 #include "pages/accounts/monthly_requirement_page.h"
+#include "pages/crm/after_service_crm_page.h"
 #include "pages/crm/crm_lead_form_dialog.h"
 #include "pages/crm/crm_lead_list_model.h"
 #include "pages/crm/crm_lead_page.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -183,6 +185,29 @@ void ShopDay::backOfficeOfTheDay()
                                    "AND status = 'Site Visit'")),
               1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_lead_status_history WHERE new_status = 'Site Visit'")), 1);
+
+    // The call that follows: a follow-up from the sheet, which becomes the lead's reminder.
+    onDialog(QStringLiteral("crmLeadDetailsSheet"),
+             [](QDialog *sheet) { click(sheet, QStringLiteral("Add Follow-up")); });
+    onDialog(QStringLiteral("crmFollowupDialog"), [](QDialog *dialog) {
+        auto *note = child<QPlainTextEdit>(dialog, QStringLiteral("followupNote"));
+        note->setFocus();
+        QTest::keyClicks(note, QStringLiteral("Customer asked for a quote"));
+        click(dialog, QStringLiteral("Save Follow-up"));
+    });
+    SHOP_STEP(crm->showLeadDetails(crm->listModel()->rowAt(0)));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_lead_followups f JOIN crm_leads l ON l.id = f.lead_id "
+                                   "WHERE l.name = 'Shop Day Enquiry' AND f.status = 'Pending' "
+                                   "AND f.note = 'Customer asked for a quote'")),
+              1);
+
+    SHOP_STEP(openWorkspace(QStringLiteral("after_service")));
+    AfterServiceCrmPage *afterService = nullptr;
+    ASSERT_TRUE(waitUntil([this, &afterService] {
+        afterService = qobject_cast<AfterServiceCrmPage *>(current());
+        return afterService != nullptr;
+    }));
+    EXPECT_EQ(afterService->allCount(), count(QStringLiteral("SELECT COUNT(*) FROM after_service_leads")));
 }
 
 } // namespace erp::test

@@ -207,39 +207,47 @@ QList<qint64> AfterServiceStore::leadPageIds(const SqlReader &reader, qint64 lim
     return ids;
 }
 
+Rows AfterServiceStore::leadRows(const SqlReader &reader, const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    // The reminder fields for the rows asked for only.
+    QVariantList args;
+    for (const qint64 id : ids)
+        args << id;
+    const Rows rows =
+        reader.rawQuery(QStringLiteral("SELECT l.*, r.id AS next_reminder_id, r.label AS next_reminder_label, "
+                                       "r.reminder_type AS next_reminder_type, r.due_date AS next_due_date, "
+                                       "(SELECT COUNT(*) FROM after_service_reminders p WHERE p.status = 'Pending' "
+                                       "AND p.after_service_lead_id = l.id) AS pending_count, "
+                                       "(SELECT c.lead_number FROM crm_leads c WHERE c.id = l.converted_crm_lead_id) "
+                                       "AS converted_crm_lead_number "
+                                       "FROM after_service_leads l LEFT JOIN after_service_reminders r ON r.id = ") +
+                            kNextPending +
+                            QStringLiteral(" WHERE l.id IN (%1)")
+                                .arg(QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                        args);
+    QHash<qint64, Row> byId;
+    for (const Row &row : rows)
+        byId.insert(RowValue::integer(row, QStringLiteral("id")), row);
+    Rows ordered;
+    ordered.reserve(ids.size());
+    for (const qint64 id : ids) {
+        if (byId.contains(id))
+            ordered.append(byId.value(id));
+    }
+    return ordered;
+}
+
 Rows AfterServiceStore::getAfterServiceLeads(qint64 limit, qint64 offset)
 {
-    return m_database.transaction(
-        [&](Transaction &txn) {
-            const QList<qint64> ids = leadPageIds(txn, limit, offset);
-            if (ids.isEmpty())
-                return Rows();
-            // The reminder fields for the rows of the page only.
-            QVariantList args;
-            for (const qint64 id : ids)
-                args << id;
-            const Rows rows = txn.rawQuery(
-                QStringLiteral("SELECT l.*, r.id AS next_reminder_id, r.label AS next_reminder_label, "
-                               "r.reminder_type AS next_reminder_type, r.due_date AS next_due_date, "
-                               "(SELECT COUNT(*) FROM after_service_reminders p WHERE p.status = 'Pending' "
-                               "AND p.after_service_lead_id = l.id) AS pending_count, "
-                               "(SELECT c.lead_number FROM crm_leads c WHERE c.id = l.converted_crm_lead_id) "
-                               "AS converted_crm_lead_number "
-                               "FROM after_service_leads l LEFT JOIN after_service_reminders r ON r.id = ") +
-                    kNextPending +
-                    QStringLiteral(" WHERE l.id IN (%1)")
-                        .arg(QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                args);
-            QHash<qint64, Row> byId;
-            for (const Row &row : rows)
-                byId.insert(RowValue::integer(row, QStringLiteral("id")), row);
-            Rows ordered;
-            ordered.reserve(ids.size());
-            for (const qint64 id : ids)
-                ordered.append(byId.value(id));
-            return ordered;
-        },
-        Database::TransactionMode::Deferred);
+    return m_database.transaction([&](Transaction &txn) { return leadRows(txn, leadPageIds(txn, limit, offset)); },
+                                  Database::TransactionMode::Deferred);
+}
+
+std::optional<Row> AfterServiceStore::getAfterServiceLead(qint64 leadId)
+{
+    return RowValue::first(leadRows(m_database, {leadId}));
 }
 
 Rows AfterServiceStore::getAfterServiceReminders(qint64 leadId)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <optional>
 
 namespace erp {
 
@@ -47,6 +48,10 @@ public:
     // CRM lead number, next due date first (leads without one last), newest
     // first within a date. `limit` below 0 reads all.
     Rows getAfterServiceLeads(qint64 limit = -1, qint64 offset = 0);
+    // One lead with the same added fields; none when it is gone.
+    std::optional<Row> getAfterServiceLead(qint64 leadId);
+    // The list's rows of these leads, in the order of `ids`.
+    static Rows leadRows(const SqlReader &reader, const QList<qint64> &ids);
     Rows getAfterServiceReminders(qint64 leadId);
     Rows getAfterServiceCommunications(qint64 leadId);
     Rows getAfterServiceConversions(qint64 leadId);

@@ -3,6 +3,7 @@
 #include "database/crm/crm_column_guard.h"
 #include "database/crm/crm_lead_store.h"
 #include "models/crm/crm_record_input.h"
+#include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/timestamp.h"
 
@@ -66,6 +67,33 @@ int CrmSiteVisitStore::updateCrmLeadSiteVisit(qint64 visitId, const QVariantMap 
             CrmLeadStore::updateCrmLead(txn, leadId, *leadUpdate, stamp);
         }
         return changed;
+    });
+}
+
+qint64 CrmSiteVisitStore::saveCrmLeadSiteVisit(const QVariantMap &visit, std::optional<qint64> visitId)
+{
+    const QVariantMap leadUpdate{
+        {QStringLiteral("status"), QStringLiteral("Site Visit")},
+        {QStringLiteral("next_follow_up"), visit.value(QStringLiteral("next_follow_up_date"))}};
+    const QVariantMap row = stampedRow(visit, leadUpdate);
+    const QString stamp = row.value(QStringLiteral("updated_at")).toString();
+    const qint64 leadId = Lenient::toInt(row.value(QStringLiteral("lead_id")));
+    return m_database.transaction([&](Transaction &txn) {
+        // Tested here as well as when the dialog opened: a sale or job card
+        // saved meanwhile must not see its "Won" lead turned back.
+        if (CrmLeadStore::activeLeadLock(txn, leadId))
+            throw StateError(QStringLiteral("Site visits and other activities are locked for this converted lead."));
+        qint64 id = 0;
+        if (visitId) {
+            if (txn.update(kVisits, row, QStringLiteral("id = ? AND lead_id = ?"), {*visitId, leadId}) != 1)
+                throw StateError(QStringLiteral("Site visit not found. Please refresh CRM."));
+            id = *visitId;
+        } else {
+            id = txn.insert(kVisits, row, ConflictAlgorithm::Abort);
+        }
+        if (CrmLeadStore::updateCrmLead(txn, leadId, leadUpdate, stamp) != 1)
+            throw StateError(QStringLiteral("Lead not found. Please refresh CRM."));
+        return id;
     });
 }
 

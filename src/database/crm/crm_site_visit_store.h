@@ -27,6 +27,13 @@ public:
     int updateCrmLeadSiteVisit(qint64 visitId, const QVariantMap &values,
                                const std::optional<QVariantMap> &leadUpdate = std::nullopt);
 
+    // The visit dialog's save: in one transaction, refuses a lead that a
+    // converted document locks ("Site visits and other activities are locked
+    // for this converted lead.", StateError), inserts the visit (no `visitId`)
+    // or updates that visit of the lead, and sets the lead's status to "Site
+    // Visit" and its reminder to the visit's next date. Returns the visit id.
+    qint64 saveCrmLeadSiteVisit(const QVariantMap &visit, std::optional<qint64> visitId);
+
 private:
     // The visit's columns with the stamp, after both maps passed the column check.
     QVariantMap stampedRow(const QVariantMap &values, const std::optional<QVariantMap> &leadUpdate) const;

@@ -30,4 +30,20 @@ QUrl ServiceWhatsAppLink::link(const QString &host, const QString &digits, const
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 
+QString ServiceWhatsAppLink::phoneDigits(const QString &phone)
+{
+    QString digits;
+    for (const QChar c : phone) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    }
+    if (digits.startsWith(QLatin1String("00")))
+        digits.remove(0, 2);
+    else if (digits.size() == 11 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits.size() == 10)
+        digits.prepend(QStringLiteral("91"));
+    return digits;
+}
+
 } // namespace erp

@@ -21,6 +21,11 @@ public:
     // digits, so a setting or a stored number can never steer the link
     // elsewhere.
     static QUrl link(const QString &host, const QString &digits, const QString &message);
+
+    // The digits to dial or message: every other character removed, an
+    // international "00" or a trunk "0" before ten digits dropped, and "91"
+    // before ten digits. Empty when no digit is left.
+    static QString phoneDigits(const QString &phone);
 };
 
 } // namespace erp

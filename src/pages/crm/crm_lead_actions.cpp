@@ -10,6 +10,7 @@
 #include "database/service/service_job_card_workflow_store.h"
 #include "models/crm/crm_lead_action_rules.h"
 #include "models/service/service_whatsapp_link.h"
+#include "pages/crm/crm_lead_activities.h"
 #include "pages/crm/crm_lead_conversions.h"
 #include "pages/crm/crm_lead_details_sheet.h"
 #include "pages/crm/crm_lead_page.h"
@@ -137,6 +138,12 @@ void CrmLeadActions::showLeadDetails(const QVariantMap &lead)
         break;
     case Action::ChangeStatus:
         showLeadStatusChangeDialog(lead);
+        break;
+    case Action::AddFollowup:
+        m_page.activities().addFollowup(lead);
+        break;
+    case Action::CompleteFollowup:
+        m_page.activities().completeFollowup(lead);
         break;
     }
 }

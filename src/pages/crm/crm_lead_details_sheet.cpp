@@ -161,7 +161,11 @@ CrmLeadDetailsSheet::CrmLeadDetailsSheet(const QVariantMap &lead, const Lists &l
         height = std::min(height, shownOn->availableGeometry().height() - kChromeHeight);
     scroll->setFixedSize(kContentWidth, std::max(kMinContentHeight, height));
     outer->addWidget(scroll);
-    outer->addWidget(buildButtons(lead, activeQuotation));
+    // A status of any other spelling than "Completed" still counts as pending.
+    const bool pendingFollowup = std::any_of(lists.followups.cbegin(), lists.followups.cend(), [](const Row &row) {
+        return textOf(row, "status") != QLatin1String("Completed");
+    });
+    outer->addWidget(buildButtons(lead, activeQuotation, pendingFollowup));
 }
 
 QWidget *CrmLeadDetailsSheet::buildFigures(const QVariantMap &lead)
@@ -252,7 +256,7 @@ void CrmLeadDetailsSheet::addFollowups(QVBoxLayout *layout, const Rows &rows)
     }
 }
 
-QWidget *CrmLeadDetailsSheet::buildButtons(const QVariantMap &lead, bool activeQuotation)
+QWidget *CrmLeadDetailsSheet::buildButtons(const QVariantMap &lead, bool activeQuotation, bool pendingFollowup)
 {
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("sheetButtons"));
@@ -302,6 +306,12 @@ QWidget *CrmLeadDetailsSheet::buildButtons(const QVariantMap &lead, bool activeQ
             add("cancelService", QStringLiteral("Cancel Service"), QStringLiteral("cancel"), Action::CancelService);
         MaterialIcons::setButtonIcon(cancel, QStringLiteral("cancel"), ThemePalette::color(ThemeColor::Error),
                                      cancel->text());
+    }
+    if (!m_locked) {
+        add("addFollowup", QStringLiteral("Add Follow-up"), QStringLiteral("event"), Action::AddFollowup);
+        if (pendingFollowup)
+            add("completeFollowup", QStringLiteral("Complete Follow-up"), QStringLiteral("check"),
+                Action::CompleteFollowup);
     }
     if (!m_locked && !closed) {
         add("createSalesBill", QStringLiteral("Create Sales Bill"), QStringLiteral("receipt_long"),

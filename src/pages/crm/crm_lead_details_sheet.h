@@ -32,6 +32,8 @@ public:
         CreateJobCard,
         ConversionHistory,
         ChangeStatus,
+        AddFollowup,
+        CompleteFollowup,
     };
 
     struct Lists {
@@ -59,7 +61,7 @@ private:
     void addStatusHistory(QVBoxLayout *layout, const Rows &rows);
     void addLockNotice(QVBoxLayout *layout);
     void addFollowups(QVBoxLayout *layout, const Rows &rows);
-    QWidget *buildButtons(const QVariantMap &lead, bool activeQuotation);
+    QWidget *buildButtons(const QVariantMap &lead, bool activeQuotation, bool pendingFollowup);
     void choose(Action action);
 
     std::function<void()> m_whatsApp;

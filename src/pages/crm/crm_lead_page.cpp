@@ -7,6 +7,7 @@
 #include "models/crm/crm_lead_lock_rules.h"
 #include "pages/crm/crm_dashboard_card.h"
 #include "pages/crm/crm_lead_actions.h"
+#include "pages/crm/crm_lead_activities.h"
 #include "pages/crm/crm_lead_card_delegate.h"
 #include "pages/crm/crm_lead_conversions.h"
 #include "pages/crm/crm_lead_form_dialog.h"
@@ -88,6 +89,7 @@ CrmLeadPage::CrmLeadPage(SessionContext &session, Database &database, const QStr
     }
     m_conversions = std::make_unique<CrmLeadConversions>(*this, session, database);
     m_actions = std::make_unique<CrmLeadActions>(*this, session, database, *m_conversions);
+    m_activities = std::make_unique<CrmLeadActivities>(*this, session, database);
     buildUi();
     loadLeads();
 }
@@ -469,7 +471,7 @@ QStringList CrmLeadPage::cardMenuItems(const QVariantMap &lead)
     const bool quotation = CrmLeadLockRules::activeQuotationRow(rows).has_value();
     // A lead locked by an active bill or job card keeps its documents only.
     if (CrmLeadLockRules::isLocked(rows)) {
-        items << QStringLiteral("Conversion History");
+        items << QStringLiteral("Follow-up History (Read-only)") << QStringLiteral("Conversion History");
         if (quotation)
             items << QStringLiteral("Quotation Preview");
         if (CrmLeadLockRules::lockingRow(rows, QStringLiteral("Sales Bill")))
@@ -479,7 +481,8 @@ QStringList CrmLeadPage::cardMenuItems(const QVariantMap &lead)
                   << QStringLiteral("Cancel Service");
         return items;
     }
-    items << QStringLiteral("Edit")
+    items << QStringLiteral("Edit") << QStringLiteral("Add Follow-up") << QStringLiteral("Complete Follow-up")
+          << QStringLiteral("Follow-up History") << QStringLiteral("Site Visit") << QStringLiteral("Site Visit History")
           << (quotation ? QStringLiteral("Quotation Preview") : QStringLiteral("Create Quotation"));
     const QString status = Lenient::toText(lead.value(QStringLiteral("status")));
     if (status != QLatin1String("Won") && status != QLatin1String("Lost"))
@@ -514,6 +517,16 @@ void CrmLeadPage::runMenuItem(const QString &item, const QVariantMap &listed)
         deleteLead(lead);
     else if (item == QLatin1String("Conversion History"))
         m_actions->showConversionHistory(lead);
+    else if (item == QLatin1String("Add Follow-up"))
+        m_activities->addFollowup(lead);
+    else if (item == QLatin1String("Complete Follow-up"))
+        m_activities->completeFollowup(lead);
+    else if (item.startsWith(QLatin1String("Follow-up History")))
+        m_activities->showFollowupHistory(lead);
+    else if (item == QLatin1String("Site Visit"))
+        m_activities->manageSiteVisit(lead);
+    else if (item == QLatin1String("Site Visit History"))
+        m_activities->showSiteVisitHistory(lead);
     else if (item == QLatin1String("Create Quotation") || item == QLatin1String("Quotation Preview"))
         m_conversions->convertToQuotation(lead);
     else if (item == QLatin1String("Create Sales Bill"))
@@ -540,19 +553,30 @@ QMenu *CrmLeadPage::cardMenu(const QVariantMap &lead)
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("leadCardMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    static const QStringList dividedBefore{QStringLiteral("Edit"), QStringLiteral("Conversion History"),
-                                           QStringLiteral("Create Sales Bill"), QStringLiteral("Delete")};
-    static const QHash<QString, QString> icons{{QStringLiteral("Status Details"), QStringLiteral("history")},
-                                               {QStringLiteral("Conversion History"), QStringLiteral("history")},
-                                               {QStringLiteral("Create Quotation"), QStringLiteral("request_quote")},
-                                               {QStringLiteral("Quotation Preview"), QStringLiteral("preview")},
-                                               {QStringLiteral("Create Sales Bill"), QStringLiteral("receipt_long")},
-                                               {QStringLiteral("Create Service Job Card"), QStringLiteral("build")},
-                                               {QStringLiteral("Invoice Preview"), QStringLiteral("receipt")},
-                                               {QStringLiteral("View Linked Invoice"), QStringLiteral("receipt")},
-                                               {QStringLiteral("View Service Job Card"), QStringLiteral("build")},
-                                               {QStringLiteral("Cancel Sale"), QStringLiteral("cancel")},
-                                               {QStringLiteral("Cancel Service"), QStringLiteral("cancel")}};
+    static const QStringList dividedBefore{QStringLiteral("Edit"),
+                                           QStringLiteral("Add Follow-up"),
+                                           QStringLiteral("Site Visit"),
+                                           QStringLiteral("Follow-up History (Read-only)"),
+                                           QStringLiteral("Create Sales Bill"),
+                                           QStringLiteral("Delete")};
+    static const QHash<QString, QString> icons{
+        {QStringLiteral("Status Details"), QStringLiteral("history")},
+        {QStringLiteral("Add Follow-up"), QStringLiteral("event")},
+        {QStringLiteral("Complete Follow-up"), QStringLiteral("task_alt")},
+        {QStringLiteral("Follow-up History"), QStringLiteral("history")},
+        {QStringLiteral("Follow-up History (Read-only)"), QStringLiteral("history")},
+        {QStringLiteral("Site Visit"), QStringLiteral("location_on")},
+        {QStringLiteral("Site Visit History"), QStringLiteral("map")},
+        {QStringLiteral("Conversion History"), QStringLiteral("history")},
+        {QStringLiteral("Create Quotation"), QStringLiteral("request_quote")},
+        {QStringLiteral("Quotation Preview"), QStringLiteral("preview")},
+        {QStringLiteral("Create Sales Bill"), QStringLiteral("receipt_long")},
+        {QStringLiteral("Create Service Job Card"), QStringLiteral("build")},
+        {QStringLiteral("Invoice Preview"), QStringLiteral("receipt")},
+        {QStringLiteral("View Linked Invoice"), QStringLiteral("receipt")},
+        {QStringLiteral("View Service Job Card"), QStringLiteral("build")},
+        {QStringLiteral("Cancel Sale"), QStringLiteral("cancel")},
+        {QStringLiteral("Cancel Service"), QStringLiteral("cancel")}};
     const bool unlocked = items.contains(QStringLiteral("Edit"));
     for (const QString &item : items) {
         const bool quotationItem =

@@ -23,6 +23,7 @@ namespace erp {
 
 class CrmDashboardCard;
 class CrmLeadActions;
+class CrmLeadActivities;
 class CrmLeadConversions;
 class CrmLeadFormDialog;
 class CrmLeadListModel;
@@ -86,6 +87,8 @@ public:
     static QStringList cardMenuItems(const QVariantMap &lead);
     // The lead operations behind the details sheet and the card menu.
     CrmLeadActions &leadActions() { return *m_actions; }
+    // Follow-ups and site visits of a lead.
+    CrmLeadActivities &activities() { return *m_activities; }
     CrmLeadConversions &conversions() { return *m_conversions; }
     // The details sheet of a listed lead (a tap on its card).
     void showLeadDetails(const QVariantMap &lead);
@@ -161,6 +164,7 @@ private:
     QPointer<CrmLeadFormDialog> m_form;
     std::unique_ptr<CrmLeadConversions> m_conversions;
     std::unique_ptr<CrmLeadActions> m_actions;
+    std::unique_ptr<CrmLeadActivities> m_activities;
 };
 
 } // namespace erp

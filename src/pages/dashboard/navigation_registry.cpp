@@ -4,6 +4,7 @@
 #include "pages/accounts/accounts_dashboard_page.h"
 #include "pages/accounts/monthly_requirement_page.h"
 #include "pages/billing/bill_history_page.h"
+#include "pages/crm/after_service_crm_page.h"
 #include "pages/crm/crm_lead_page.h"
 #include "pages/customer/customer_page.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
@@ -161,6 +162,11 @@ NavigationEntry entryOf(NavigationTarget target)
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         entry.factory = CrmLeadPage::create;
+        break;
+    case T::AfterServiceFollowUp:
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        entry.factory = AfterServiceCrmPage::create;
         break;
     case T::Invoice:
         entry.label = AppAccessPolicy::labelForKey(entry.key);

@@ -202,5 +202,25 @@ TEST(ServiceWhatsAppMessages, InvoiceMessageLineForLineAndItsPaymentStatus)
     }
 }
 
+TEST(ServiceWhatsAppLinkTest, PhoneDigitsNeverKeepATrunkOrInternationalPrefix)
+{
+    const struct {
+        const char *stored;
+        const char *digits;
+    } cases[] = {
+        {"98765 43210", "919876543210"},
+        {"98765-43210", "919876543210"},
+        {"+91 98765 43210", "919876543210"},
+        {"919876543210", "919876543210"},
+        {"09876543210", "919876543210"},
+        {"0091 98765 43210", "919876543210"},
+        {"+44 20 7946 0958", "442079460958"},
+        {"12345", "12345"},
+        {" - ", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ServiceWhatsAppLink::phoneDigits(s(c.stored)), s(c.digits)) << c.stored;
+}
+
 } // namespace
 } // namespace erp

@@ -69,6 +69,11 @@ TEST_F(CrmLeadActionsTest, TheSheetOffersWhatFitsTheLead)
     const qint64 won =
         addCrmLead(*db, QStringLiteral("LEAD-00003"), {{QStringLiteral("status"), QStringLiteral("Won")}});
     addCrmConversion(*db, won, QStringLiteral("Sales Bill"), QStringLiteral("GST-00009"), QStringLiteral("CANCELLED"));
+    // Only the exact "Completed" closes a follow-up; this one still waits.
+    insert(*db, QStringLiteral("crm_lead_followups"),
+           map({{"lead_id", won},
+                {"follow_up_date", QStringLiteral("01-03-2025")},
+                {"status", QStringLiteral("completed")}}));
     openPage(QStringLiteral("LEAD"));
 
     QStringList titles;
@@ -82,11 +87,12 @@ TEST_F(CrmLeadActionsTest, TheSheetOffersWhatFitsTheLead)
 
     lockShown = true;
     EXPECT_EQ(sheetButtons(QStringLiteral("LEAD-00002"), nullptr, &lockShown),
-              (QStringList{QStringLiteral("conversionHistory"), QStringLiteral("changeStatus"),
-                           QStringLiteral("closeSheet")}));
+              (QStringList{QStringLiteral("addFollowup"), QStringLiteral("conversionHistory"),
+                           QStringLiteral("changeStatus"), QStringLiteral("closeSheet")}));
     EXPECT_FALSE(lockShown);
     EXPECT_EQ(sheetButtons(QStringLiteral("LEAD-00003")),
-              (QStringList{QStringLiteral("createQuotation"), QStringLiteral("conversionHistory"),
+              (QStringList{QStringLiteral("createQuotation"), QStringLiteral("addFollowup"),
+                           QStringLiteral("completeFollowup"), QStringLiteral("conversionHistory"),
                            QStringLiteral("changeStatus"), QStringLiteral("closeSheet")}));
 }
 

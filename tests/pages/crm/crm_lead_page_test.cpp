@@ -77,16 +77,21 @@ TEST_F(CrmLeadPageTest, CardMenuOffersEditAndDeleteOnlyWhileNoDocumentLocksTheLe
     };
     const Case cases[] = {
         {"LEAD-00001",
-         {QStringLiteral("Status Details"), QStringLiteral("Edit"), QStringLiteral("Quotation Preview"),
+         {QStringLiteral("Status Details"), QStringLiteral("Edit"), QStringLiteral("Add Follow-up"),
+          QStringLiteral("Complete Follow-up"), QStringLiteral("Follow-up History"), QStringLiteral("Site Visit"),
+          QStringLiteral("Site Visit History"), QStringLiteral("Quotation Preview"),
           QStringLiteral("Create Sales Bill"), QStringLiteral("Create Service Job Card"), QStringLiteral("Delete")}},
         {"LEAD-00002",
-         {QStringLiteral("Status Details"), QStringLiteral("Conversion History"), QStringLiteral("Invoice Preview"),
-          QStringLiteral("Cancel Sale"), QStringLiteral("View Linked Invoice"), QStringLiteral("View Service Job Card"),
+         {QStringLiteral("Status Details"), QStringLiteral("Follow-up History (Read-only)"),
+          QStringLiteral("Conversion History"), QStringLiteral("Invoice Preview"), QStringLiteral("Cancel Sale"),
+          QStringLiteral("View Linked Invoice"), QStringLiteral("View Service Job Card"),
           QStringLiteral("Cancel Service")}},
         // Won but unlocked: no new bill or job card.
         {"LEAD-00003",
          {QStringLiteral("Status Details"), QStringLiteral("WhatsApp"), QStringLiteral("Edit"),
-          QStringLiteral("Create Quotation"), QStringLiteral("Delete")}},
+          QStringLiteral("Add Follow-up"), QStringLiteral("Complete Follow-up"), QStringLiteral("Follow-up History"),
+          QStringLiteral("Site Visit"), QStringLiteral("Site Visit History"), QStringLiteral("Create Quotation"),
+          QStringLiteral("Delete")}},
     };
     for (const Case &c : cases) {
         const QVariantMap row = listedRow(QString::fromUtf8(c.lead));
