@@ -106,6 +106,7 @@ ServerSyncReviewPage::ServerSyncReviewPage(const OstrelServerConfig &config, con
     m_list = new ServerSyncReviewList([this](int row, int width) { return rowHeight(row, width); },
                                       [this](int row, int width) { return buildRow(row, width); }, this);
     m_list->setObjectName(QStringLiteral("review-list"));
+    m_list->setMinimumHeight(kMinimumListHeight);
     body->addWidget(m_list, 1);
 
     m_progressTimer.setInterval(kProgressRedrawMs);

@@ -38,6 +38,7 @@ class ServerSyncReviewPage : public QWidget {
 
 public:
     static constexpr int kProgressRedrawMs = 100;
+    static constexpr int kMinimumListHeight = 240;
 
     ServerSyncReviewPage(const OstrelServerConfig &config, const OstrelServerSession &session,
                          QWidget *parent = nullptr);

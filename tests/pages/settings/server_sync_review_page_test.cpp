@@ -284,6 +284,12 @@ TEST_F(ReviewPageTest, AnEditedInvoiceIsPushedOnlyAfterItsConfirmation)
     answerNextConfirmation(true);
     act(page, child<QPushButton>(page, "safe-retry"));
     ASSERT_FALSE(page->errorText()) << page->errorText()->toStdString();
+    // The retry cards follow the list's rows.
+    auto *list = child<ServerSyncReviewList>(page, "review-list");
+    list->showRow(list->rowCount() - 2);
+    EXPECT_EQ(labelText(page, "master-retry-text"),
+              QStringLiteral("Master retry: 0 created / 1 already linked / 0 review"));
+    list->showRow(list->rowCount() - 1);
     QWidget *retry = child<QWidget>(page, "sales-retry");
     EXPECT_EQ(texts(retry, QStringLiteral("result-line")),
               (QStringList{QStringLiteral("Created: 0"), QStringLiteral("Already Synced: 0"),
@@ -291,8 +297,6 @@ TEST_F(ReviewPageTest, AnEditedInvoiceIsPushedOnlyAfterItsConfirmation)
     QWidget *edited = child<QWidget>(retry, "edited-invoice");
     EXPECT_EQ(labelText(edited, "edited-message"),
               QStringLiteral("GST-0042: Server bill number already exists with different data"));
-    EXPECT_EQ(labelText(page, "master-retry-text"),
-              QStringLiteral("Master retry: 0 created / 1 already linked / 0 review"));
 
     // A customer added now would show after a reload; the update does none.
     addCustomer(QStringLiteral("Late"), QString());
