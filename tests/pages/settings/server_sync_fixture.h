@@ -52,7 +52,7 @@ protected:
     {
         onNextModalDialog<ConfirmDialog>(stack.get(), [confirm, text, title](ConfirmDialog *dialog) {
             if (text)
-                *text = dialog->text();
+                *text = dialog->informativeText();
             if (title)
                 *title = dialog->windowTitle();
             (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();

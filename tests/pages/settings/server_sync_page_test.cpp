@@ -112,7 +112,8 @@ TEST_F(ServerSyncPageTest, StageOneShowsSummedCountsAndTheFirstTwentyMessages)
                            QStringLiteral("Products: 3 created / 1 existing / 0 review")}));
     const QStringList messages = texts(card, QStringLiteral("review-message"));
     EXPECT_EQ(messages.size(), 20);
-    EXPECT_TRUE(messages.first().contains(QStringLiteral("Twice 100"))) << messages.first().toStdString();
+    for (const QString &message : messages)
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Twice "))) << message.toStdString();
     EXPECT_EQ(labelText(card, "review-more"), QStringLiteral("+ 5 more"));
     // The server received only the missing records.
     EXPECT_EQ(creates(QStringLiteral("customers")).size(), 4);
