@@ -12,7 +12,7 @@
 // (the preview reload and every progress redraw fall in it), and the Review
 // Cleanup list shows and scrolls a screen of 5,000 cards.
 //
-// Usage: bench_staged_import [folder] [--runs N] [--work DIR] [--documents N]
+// Usage: bench_staged_import [folder] [--runs N] [--work DIR] [--documents N] [--only list]
 #include "bench_common.h"
 #include "bench_http_request.h"
 
@@ -279,7 +279,10 @@ void pageFigures(const OstrelServerConfig &config, const OstrelServerSession &se
         std::printf("  failed: %s\n", qPrintable(*page->errorText()));
     delete page;
     waitFor([] { return ServerSyncTask::running() == 0; });
+}
 
+void listFigures()
+{
     // The Review Cleanup list with 5,000 cards, each with five candidates.
     QList<LocalServerReviewItem> items;
     for (int i = 0; i < 5000; ++i) {
@@ -337,6 +340,12 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    if (option(argc, argv, "--only", QString()) == QLatin1String("list")) {
+        listFigures();
+        kill(server, SIGTERM);
+        kill(pageServer, SIGTERM);
+        return 0;
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
     QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
     const QString work = option(argc, argv, "--work", QDir::tempPath() + QStringLiteral("/bench_staged_import"));
@@ -442,6 +451,7 @@ int main(int argc, char **argv)
     pageFigures(OstrelServerConfig::parse(
                     QStringLiteral("http://127.0.0.1:") + QString::number(pagePort) + QLatin1Char('/'), true),
                 session);
+    listFigures();
     kill(pageServer, SIGTERM);
     waitpid(pageServer, nullptr, 0);
     DatabaseHelper::instance().closeDatabase();

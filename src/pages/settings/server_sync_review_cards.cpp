@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -35,12 +36,29 @@ int lineHeight(const QFont &font)
     return QFontMetrics(font).lineSpacing() + 2;
 }
 
-// The height a wrapped label of this text takes at `width`.
+// The height a wrapped label of this text takes at `width`. Thousands of
+// rows are sized at once: a text that fits on one line is only measured, and
+// the few wrapped texts (reasons repeat) are laid out once per width.
 int textHeight(const QFont &font, const QString &text, int width)
 {
     const QFontMetrics metrics(font);
+    const bool oneLine = !text.contains(QLatin1Char('\n'));
+    // Short texts fit even at the font's widest glyph: no shaping needed.
+    if (oneLine && text.size() * qint64(metrics.maxWidth()) <= width)
+        return metrics.lineSpacing() + 2;
+    if (oneLine && metrics.horizontalAdvance(text) <= width)
+        return metrics.lineSpacing() + 2;
+    static QHash<QString, int> wrapped;
+    const QString key = font.key() + QLatin1Char('|') + QString::number(width) + QLatin1Char('|') + text;
+    const auto known = wrapped.constFind(key);
+    if (known != wrapped.constEnd())
+        return *known;
+    if (wrapped.size() > 20000)
+        wrapped.clear();
     const QRect box = metrics.boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::TextWordWrap, text);
-    return qMax(metrics.lineSpacing(), box.height()) + 2;
+    const int height = qMax(metrics.lineSpacing(), box.height()) + 2;
+    wrapped.insert(key, height);
+    return height;
 }
 
 int buttonHeight()
