@@ -12,7 +12,7 @@
 // (the preview reload and every progress redraw fall in it), and the Review
 // Cleanup list shows and scrolls a screen of 5,000 cards.
 //
-// Usage: bench_staged_import [folder] [--runs N] [--work DIR] [--documents N] [--only list]
+// Usage: bench_staged_import [folder] [--runs N] [--work DIR] [--documents N] [--only list|page]
 #include "bench_common.h"
 #include "bench_http_request.h"
 
@@ -371,6 +371,22 @@ int main(int argc, char **argv)
     Database::open(source, Database::OpenMode::ReadOnly)->backupTo(copy);
     auto db = Database::open(copy);
     LocalServerSyncService service(*db);
+    OstrelServerSession session;
+    session.accessToken = QStringLiteral("bench");
+    session.user.role = QStringLiteral("Manager");
+    const auto address = [](quint16 at) {
+        return OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:") + QString::number(at) + QLatin1Char('/'),
+                                         true);
+    };
+    if (option(argc, argv, "--only", QString()) == QLatin1String("page")) {
+        pageFigures(address(pagePort), session);
+        kill(server, SIGTERM);
+        kill(pageServer, SIGTERM);
+        DatabaseHelper::instance().closeDatabase();
+        db.reset();
+        QFile::remove(copy);
+        return 0;
+    }
 
     std::vector<double> preview;
     LocalServerSyncPreview counts;
@@ -381,11 +397,7 @@ int main(int argc, char **argv)
                 qlonglong(counts.customersReady), qlonglong(counts.customersNeedReview),
                 qlonglong(counts.productsReady), qlonglong(counts.productsNeedReview));
 
-    const OstrelServerConfig config =
-        OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:") + QString::number(port) + QLatin1Char('/'), true);
-    OstrelServerSession session;
-    session.accessToken = QStringLiteral("bench");
-    session.user.role = QStringLiteral("Manager");
+    const OstrelServerConfig config = address(port);
 
     resetPeakResident();
     std::printf("  before stage 1: resident %.1f MB, anonymous %.1f MB\n", statusMb("VmRSS"), statusMb("RssAnon"));
@@ -448,9 +460,7 @@ int main(int argc, char **argv)
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
 
-    pageFigures(OstrelServerConfig::parse(
-                    QStringLiteral("http://127.0.0.1:") + QString::number(pagePort) + QLatin1Char('/'), true),
-                session);
+    pageFigures(address(pagePort), session);
     listFigures();
     kill(pageServer, SIGTERM);
     waitpid(pageServer, nullptr, 0);
