@@ -7,8 +7,12 @@
 // over the newest --documents bills and as many job cards of the copy (one
 // request each; the whole five-year set would take many minutes), which
 // keeps the figures per record while the stage still pages the tables.
+// Then the screens: the import page runs Stage 1 from a second empty server
+// while a 2 ms heartbeat on the window's thread records its longest stall
+// (the preview reload and every progress redraw fall in it), and the Review
+// Cleanup list shows and scrolls a screen of 5,000 cards.
 //
-// Usage: bench_staged_import [folder] [--runs N] [--work DIR] [--documents N]
+// Usage: bench_staged_import [folder] [--runs N] [--work DIR] [--documents N] [--only list|page]
 #include "bench_common.h"
 #include "bench_http_request.h"
 
@@ -16,12 +20,20 @@
 #include "data/api/import/local_server_sync_service.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
+#include "pages/settings/server_sync_page.h"
+#include "pages/settings/server_sync_review_cards.h"
+#include "pages/settings/server_sync_review_list.h"
+#include "pages/settings/server_sync_task.h"
+#include "widgets/confirm_dialog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
@@ -188,17 +200,152 @@ void reportMemory(const char *when)
                 when, statusMb("VmHWM"), statusMb("RssAnon"));
 }
 
+// Runs the event loop until `done` holds (checked every 5 ms).
+void waitFor(const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(5);
+    if (!done())
+        loop.exec();
+}
+
+// The longest time the window's thread went without turning its event loop,
+// measured by a timer that should fire every 2 ms.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longestMs = std::max(m_longestMs, double(now - m_last) / 1e6 - 2.0);
+            m_last = now;
+        });
+        m_last = m_clock.nsecsElapsed();
+        m_timer.start(2);
+    }
+    double longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    double m_longestMs = 0;
+};
+
+void pageFigures(const OstrelServerConfig &config, const OstrelServerSession &session)
+{
+    auto *page = new ServerSyncPage(config, session);
+    page->resize(1280, 720);
+    page->show();
+    QElapsedTimer opened;
+    opened.start();
+    waitFor([page] { return !page->isLoading(); });
+    std::printf("%-44s %10.0f ms   (on its own thread)\n", "import page: first preview", double(opened.elapsed()));
+    {
+        Heartbeat heartbeat;
+        page->_loadPreview();
+        waitFor([page] { return !page->isLoading(); });
+        std::printf("%-44s %10.1f ms   longest window-thread stall\n", "import page: preview reload",
+                    heartbeat.longestMs());
+    }
+
+    // The confirmation answers itself, as a user clicking at once.
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [&confirm] {
+        if (auto *dialog = qobject_cast<ConfirmDialog *>(QApplication::activeModalWidget())) {
+            confirm.stop();
+            dialog->confirmButton()->click();
+        }
+    });
+    confirm.start(5);
+    QElapsedTimer stage;
+    std::unique_ptr<Heartbeat> heartbeat;
+    QTimer::singleShot(0, [&] {
+        heartbeat = std::make_unique<Heartbeat>();
+        stage.start();
+    });
+    page->_runSync();
+    waitFor([page] { return !page->isSyncing(); });
+    std::printf("%-44s %10.0f ms   longest window-thread stall %.1f ms (progress redraws and the preview "
+                "reload after it)\n",
+                "import page: stage 1 on its own thread", double(stage.elapsed()), heartbeat->longestMs());
+    if (page->errorText())
+        std::printf("  failed: %s\n", qPrintable(*page->errorText()));
+    delete page;
+    waitFor([] { return ServerSyncTask::running() == 0; });
+}
+
+void listFigures()
+{
+    // The Review Cleanup list with 5,000 cards, each with five candidates.
+    QList<LocalServerReviewItem> items;
+    for (int i = 0; i < 5000; ++i) {
+        LocalServerReviewItem item;
+        item.kind = i % 2 ? LocalServerReviewKind::product : LocalServerReviewKind::customer;
+        item.localId = i + 1;
+        item.title = QStringLiteral("Record %1").arg(i + 1);
+        item.detail = QStringLiteral("98765%1").arg(i, 5, 10, QLatin1Char('0'));
+        item.reason = QStringLiteral("Multiple server Customers use this mobile. Select the correct one.");
+        for (int c = 0; c < 7; ++c)
+            item.candidates.append({qint64(c + 1), QStringLiteral("Server %1").arg(c), QStringLiteral("City")});
+        items.append(item);
+    }
+    QWidget window;
+    window.resize(1280, 720);
+    ServerSyncReviewCards::Actions actions;
+    actions.context = &window;
+    actions.setMobile = actions.assignSku = [](const LocalServerReviewItem &) {};
+    actions.link = [](const LocalServerReviewItem &, const LocalServerReviewCandidate &) {};
+    auto *list = new ServerSyncReviewList(
+        [&](int row, int width) { return ServerSyncReviewCards::itemHeight(items.at(row), window.font(), width); },
+        [&](int row, int width) {
+            return ServerSyncReviewCards::inCell(
+                ServerSyncReviewCards::item(items.at(row), window.font(), width, actions));
+        },
+        &window);
+    list->resize(1280, 720);
+    window.show();
+    QCoreApplication::processEvents();
+    const double shown = benchMillis([&] {
+        list->setRowCount(int(items.size()));
+        QCoreApplication::processEvents();
+    });
+    std::vector<double> scrolls;
+    for (int i = 0; i < 10; ++i) {
+        scrolls.push_back(benchMillis([&] {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + list->viewport()->height());
+            QCoreApplication::processEvents();
+        }));
+    }
+    std::printf("%-44s %10.1f ms\n", "review list: 5,000 cards shown", shown);
+    benchReport("review list: scroll one screen", scrolls);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     quint16 port = 0;
     const pid_t server = startServer(argc, argv, &port);
-    if (server <= 0 || port == 0) {
+    quint16 pagePort = 0;
+    const pid_t pageServer = startServer(argc, argv, &pagePort);
+    if (server <= 0 || port == 0 || pageServer <= 0 || pagePort == 0) {
         std::fprintf(stderr, "the benchmark server did not start\n");
         return 1;
     }
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
+    if (option(argc, argv, "--only", QString()) == QLatin1String("list")) {
+        listFigures();
+        kill(server, SIGTERM);
+        kill(pageServer, SIGTERM);
+        return 0;
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
     QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
     const QString work = option(argc, argv, "--work", QDir::tempPath() + QStringLiteral("/bench_staged_import"));
@@ -214,13 +361,32 @@ int main(int argc, char **argv)
     if (!QFile::exists(source)) {
         std::fprintf(stderr, "no data set at %s; run generate_dataset first\n", qPrintable(source));
         kill(server, SIGTERM);
+        kill(pageServer, SIGTERM);
         return 1;
     }
-    const QString copy = work + QStringLiteral("/import.db");
+    // Where the program's own connection looks, so the pages open it too.
+    const QString copy = DatabaseHelper::databaseFilePath();
+    QDir().mkpath(QFileInfo(copy).absolutePath());
     QFile::remove(copy);
     Database::open(source, Database::OpenMode::ReadOnly)->backupTo(copy);
     auto db = Database::open(copy);
     LocalServerSyncService service(*db);
+    OstrelServerSession session;
+    session.accessToken = QStringLiteral("bench");
+    session.user.role = QStringLiteral("Manager");
+    const auto address = [](quint16 at) {
+        return OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:") + QString::number(at) + QLatin1Char('/'),
+                                         true);
+    };
+    if (option(argc, argv, "--only", QString()) == QLatin1String("page")) {
+        pageFigures(address(pagePort), session);
+        kill(server, SIGTERM);
+        kill(pageServer, SIGTERM);
+        DatabaseHelper::instance().closeDatabase();
+        db.reset();
+        QFile::remove(copy);
+        return 0;
+    }
 
     std::vector<double> preview;
     LocalServerSyncPreview counts;
@@ -231,11 +397,7 @@ int main(int argc, char **argv)
                 qlonglong(counts.customersReady), qlonglong(counts.customersNeedReview),
                 qlonglong(counts.productsReady), qlonglong(counts.productsNeedReview));
 
-    const OstrelServerConfig config =
-        OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:") + QString::number(port) + QLatin1Char('/'), true);
-    OstrelServerSession session;
-    session.accessToken = QStringLiteral("bench");
-    session.user.role = QStringLiteral("Manager");
+    const OstrelServerConfig config = address(port);
 
     resetPeakResident();
     std::printf("  before stage 1: resident %.1f MB, anonymous %.1f MB\n", statusMb("VmRSS"), statusMb("RssAnon"));
@@ -297,6 +459,12 @@ int main(int argc, char **argv)
 
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
+
+    pageFigures(address(pagePort), session);
+    listFigures();
+    kill(pageServer, SIGTERM);
+    waitpid(pageServer, nullptr, 0);
+    DatabaseHelper::instance().closeDatabase();
     db.reset();
     QFile::remove(copy);
     return 0;
