@@ -1,5 +1,7 @@
 #include "pages/server/server_page_factory.h"
 
+#include "pages/settings/server_sync_page.h"
+
 #include "pages/dashboard/workspace_placeholder_page.h"
 
 namespace erp {
@@ -25,9 +27,11 @@ QWidget *ServerPageFactory::monthlyRequirementPlanner(const OstrelServerConfig &
     return notYet("monthlyRequirementPlanner", QStringLiteral("Monthly Requirement Planner"));
 }
 
-QWidget *ServerPageFactory::serverSync(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::serverSync(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("serverSync", QStringLiteral("Local → Server Sync"));
+    auto *page = new ServerSyncPage(config, session);
+    page->setObjectName(QStringLiteral("serverSync"));
+    return page;
 }
 
 QWidget *ServerPageFactory::customerMasterList(const OstrelServerConfig &, const OstrelServerSession &)

@@ -3,6 +3,8 @@
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_server_session.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/server/server_data_page.h"
+#include "pages/settings/app_update_page.h"
 #include "widgets/page_stack.h"
 
 #include <QPointer>
@@ -30,9 +32,9 @@ QWidget *SettingsTilePages::mobileAccess(SessionContext &, PageStack *stack)
     return placeholder(QStringLiteral("Mobile Access"), stack);
 }
 
-QWidget *SettingsTilePages::appUpdates(SessionContext &, PageStack *stack)
+QWidget *SettingsTilePages::appUpdates(SessionContext &session, PageStack *)
 {
-    return placeholder(QStringLiteral("App updates"), stack);
+    return new AppUpdatePage(session);
 }
 
 QWidget *SettingsTilePages::databaseBackup(SessionContext &, PageStack *stack)
@@ -40,10 +42,10 @@ QWidget *SettingsTilePages::databaseBackup(SessionContext &, PageStack *stack)
     return placeholder(QStringLiteral("Data Management • Backup & Restore"), stack);
 }
 
-QWidget *SettingsTilePages::serverData(SessionContext &, PageStack *stack, const OstrelServerConfig &,
-                                       const OstrelServerSession &)
+QWidget *SettingsTilePages::serverData(SessionContext &, PageStack *, const OstrelServerConfig &config,
+                                       const OstrelServerSession &serverSession)
 {
-    return placeholder(QStringLiteral("Server Data"), stack);
+    return new ServerDataPage(config, serverSession);
 }
 
 } // namespace erp

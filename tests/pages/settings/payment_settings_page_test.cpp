@@ -1,6 +1,6 @@
 // The Settings hub driven as a user drives it, against the real database.
 #include "database/company/payment_settings_store.h"
-#include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/settings/app_update_page.h"
 #include "pages/settings/company_setup_page.h"
 #include "pages/settings/default_account_settings.h"
 #include "pages/settings/payment_settings_page.h"
@@ -286,9 +286,7 @@ TEST_F(PaymentSettingsPageTest, TilesOpenTheirScreensOverTheHub)
     stack->back();
 
     QTest::mouseClick(child<SettingsTile>(page, "settingsTile-appUpdates"), Qt::LeftButton);
-    auto *updates = qobject_cast<WorkspacePlaceholderPage *>(stack->top());
-    ASSERT_NE(updates, nullptr);
-    EXPECT_EQ(updates->title(), QStringLiteral("App updates"));
+    ASSERT_NE(qobject_cast<AppUpdatePage *>(stack->top()), nullptr);
     stack->back();
     EXPECT_EQ(stack->top(), page);
 

@@ -1,6 +1,6 @@
 // The server connection page against the fake company server on loopback.
 #include "connection_page_fixture.h"
-#include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/server/server_data_page.h"
 #include "widgets/email_verification_dialog.h"
 
 #include <QCheckBox>
@@ -202,9 +202,10 @@ TEST_F(ServerConnectionPageTest, ADeveloperSeesTheContractAndOpensServerData)
     EXPECT_EQ(values.value(7), QStringLiteral("None reported"));
 
     QTest::mouseClick(child<QPushButton>(page, "openServerData"), Qt::LeftButton);
-    auto *serverData = qobject_cast<WorkspacePlaceholderPage *>(stack->top());
+    // The menu shows the tiles of the session just signed in.
+    auto *serverData = qobject_cast<ServerDataPage *>(stack->top());
     ASSERT_NE(serverData, nullptr);
-    EXPECT_EQ(serverData->title(), QStringLiteral("Server Data"));
+    EXPECT_NE(serverData->findChild<QWidget *>(QStringLiteral("server-data-customers")), nullptr);
 }
 
 TEST_F(ServerConnectionPageTest, ClearServerSessionRevokesAndForgetsThisDevice)
