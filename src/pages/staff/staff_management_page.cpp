@@ -291,11 +291,11 @@ QWidget *StaffManagementPage::toolbar(Tab tab, const QString &actionLabel, const
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(ThemePalette::kSpaceSmall);
-    const auto step = [this, bar, tab](const char *name, const char *icon, const char *tip, int months) {
+    const auto step = [this, bar, tab](const char *name, const char *glyph, const char *tip, int months) {
         auto *button = new QToolButton(bar);
         button->setObjectName(QString::fromLatin1(name));
         button->setToolTip(QString::fromLatin1(tip));
-        MaterialIcons::setButtonIcon(button, QString::fromLatin1(icon), ThemePalette::color(ThemeColor::Primary),
+        MaterialIcons::setButtonIcon(button, QString::fromLatin1(glyph), ThemePalette::color(ThemeColor::Primary),
                                      QString::fromLatin1(tip));
         connect(button, &QToolButton::clicked, this, [this, tab, months] {
             if (tab == AttendanceTab)
@@ -305,10 +305,10 @@ QWidget *StaffManagementPage::toolbar(Tab tab, const QString &actionLabel, const
         });
         return button;
     };
-    const QString prefix = tab == AttendanceTab ? QStringLiteral("attendance") : QStringLiteral("payroll");
+    const bool attendance = tab == AttendanceTab;
     if (monthSteps)
-        row->addWidget(step(prefix == QStringLiteral("attendance") ? "attendance-previous" : "payroll-previous",
-                            "chevron_left", "Previous Month", -1));
+        row->addWidget(
+            step(attendance ? "attendance-previous" : "payroll-previous", "chevron_left", "Previous Month", -1));
     auto *title = new QLabel(bar);
     title->setObjectName(QStringLiteral("staff-tab-title"));
     QFont font = title->font();
@@ -318,8 +318,7 @@ QWidget *StaffManagementPage::toolbar(Tab tab, const QString &actionLabel, const
     m_titles[tab] = title;
     row->addWidget(title, 1);
     if (monthSteps)
-        row->addWidget(step(prefix == QStringLiteral("attendance") ? "attendance-next" : "payroll-next",
-                            "chevron_right", "Next Month", 1));
+        row->addWidget(step(attendance ? "attendance-next" : "payroll-next", "chevron_right", "Next Month", 1));
     auto *button = new QPushButton(actionLabel, bar);
     button->setObjectName(QStringLiteral("staff-tab-action"));
     button->setAutoDefault(false);

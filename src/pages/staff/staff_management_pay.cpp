@@ -7,6 +7,7 @@
 #include "pages/staff/staff_row_list.h"
 #include "services/session/session_context.h"
 #include "utils/row_value.h"
+#include "widgets/entry/default_number_focus.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/password_action_guard.h"
@@ -174,6 +175,8 @@ void StaffManagementPage::newAdvance()
     dialog->addDate(QStringLiteral("advance-date"), QStringLiteral("Advance Date"), m_session.now().date());
     QLineEdit *amount = dialog->addAmount(QStringLiteral("advance-amount"), QStringLiteral("Advance Amount"), QString(),
                                           QStringLiteral("0.00"));
+    // A default 0 typed over is replaced, not extended.
+    new DefaultNumberFocus(amount, 0);
     QComboBox *mode =
         dialog->addChoice(QStringLiteral("advance-mode"), QStringLiteral("Payment Mode"), kModes, kModes.first());
     dialog->pairLast();
@@ -271,7 +274,10 @@ void StaffManagementPage::showPayrollCards()
     }
     while (QLayoutItem *item = m_payrollColumn->takeAt(0)) {
         if (QWidget *card = item->widget()) {
+            // Out of the page at once (a button of it may still be
+            // answering its click); gone when the event loop comes round.
             card->hide();
+            card->setParent(nullptr);
             card->deleteLater();
         }
         delete item;

@@ -327,12 +327,10 @@ TEST_F(StaffManagementPageTest, ADeductedAdvanceCanBeCancelledOnlyAfterItsPayrol
               QStringList({QStringLiteral("Bala • ₹100.00\n03-11-2026 • Head Office • Cash • Balance ₹0.00"),
                            QStringLiteral("Arun • ₹5000.00\n02-11-2026 • Head Office • Cash • Balance ₹2000.00"),
                            QStringLiteral("Bala • ₹50.00\n01-04-2026 • Head Office • Cash • Balance ₹50.00")}));
-    EXPECT_EQ(
-        test::child<QLabel>(trailing(page, "advance-list", QStringLiteral("Bala • ₹100.00")), "advance-status")->text(),
-        QStringLiteral("SETTLED"));
-    EXPECT_EQ(
-        test::child<QLabel>(trailing(page, "advance-list", QStringLiteral("Bala • ₹50.00")), "advance-status")->text(),
-        QStringLiteral("CANCELLED"));
+    EXPECT_EQ(labelIn(trailing(page, "advance-list", QStringLiteral("Bala • ₹100.00")), "advance-status"),
+              QStringLiteral("SETTLED"));
+    EXPECT_EQ(labelIn(trailing(page, "advance-list", QStringLiteral("Bala • ₹50.00")), "advance-status"),
+              QStringLiteral("CANCELLED"));
 
     QString message;
     passwordNext(kPassword, &message);
@@ -350,7 +348,7 @@ TEST_F(StaffManagementPageTest, ADeductedAdvanceCanBeCancelledOnlyAfterItsPayrol
     pressIn(trailing(page, "advance-list", QStringLiteral("Arun")), "advance-cancel");
     EXPECT_EQ(rowOf(QStringLiteral("staff_advances"), big).value(QStringLiteral("advance_status")).toString(),
               QStringLiteral("CANCELLED"));
-    EXPECT_EQ(test::child<QLabel>(trailing(page, "advance-list", QStringLiteral("Arun")), "advance-status")->text(),
+    EXPECT_EQ(labelIn(trailing(page, "advance-list", QStringLiteral("Arun")), "advance-status"),
               QStringLiteral("CANCELLED"));
 }
 

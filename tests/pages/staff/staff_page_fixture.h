@@ -103,15 +103,27 @@ protected:
     {
         return trailing(test::child<QTableView>(page, list), start);
     }
+    // `name` at the end of a line: the widget there or one inside it.
+    template <typename T> static T *within(QWidget *end, const char *name)
+    {
+        if (!end)
+            return nullptr;
+        if (end->objectName() == QLatin1String(name))
+            return qobject_cast<T *>(end);
+        return end->findChild<T *>(QLatin1String(name));
+    }
     static void pressIn(QWidget *parent, const char *name)
     {
-        auto *button = parent ? parent->findChild<QAbstractButton *>(QLatin1String(name)) : nullptr;
+        auto *button = within<QAbstractButton>(parent, name);
         ASSERT_NE(button, nullptr) << name;
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    static bool has(QWidget *parent, const char *name)
+    static bool has(QWidget *parent, const char *name) { return within<QAbstractButton>(parent, name) != nullptr; }
+    static QString labelIn(QWidget *parent, const char *name)
     {
-        return parent && parent->findChild<QAbstractButton *>(QLatin1String(name)) != nullptr;
+        auto *label = within<QLabel>(parent, name);
+        EXPECT_NE(label, nullptr) << name;
+        return label ? label->text() : QString();
     }
 
     // Answers the next entry dialog with `act`; the dialog stays as `act`

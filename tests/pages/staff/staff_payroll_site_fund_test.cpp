@@ -196,7 +196,7 @@ TEST_F(SiteFundTabTest, IssuingListsTheFundUnderItsTitle)
         lines(page, "site-fund-list"),
         QStringList({QStringLiteral("Arun • Site Fund\n20-12-2026 • Head Office • Issued ₹1500.00 • Spent ₹0.00 • "
                                     "Balance ₹1500.00\nCabling")}));
-    EXPECT_EQ(test::child<QLabel>(fundButtons(page, QStringLiteral("Arun • Site Fund")), "site-fund-status")->text(),
+    EXPECT_EQ(labelIn(fundButtons(page, QStringLiteral("Arun • Site Fund")), "site-fund-status"),
               QStringLiteral("OPEN"));
 }
 
@@ -321,7 +321,7 @@ TEST_F(SiteFundTabTest, DeletingTheOnlyExpenseLetsTheFundBeCancelled)
                                       "site expense is entered."));
     EXPECT_EQ(rowOf(QStringLiteral("staff_site_funds"), fund).value(QStringLiteral("fund_status")).toString(),
               QStringLiteral("CANCELLED"));
-    EXPECT_EQ(test::child<QLabel>(fundButtons(page), "site-fund-status")->text(), QStringLiteral("CANCELLED"));
+    EXPECT_EQ(labelIn(fundButtons(page), "site-fund-status"), QStringLiteral("CANCELLED"));
     EXPECT_FALSE(has(fundButtons(page), "site-fund-add"));
 }
 
