@@ -155,7 +155,8 @@ TEST_F(StaffSiteFundStoreTest, PagesOfFundsMatchTheWholeList)
     for (int i = 0; i < paged.size(); ++i) {
         SCOPED_TRACE(i);
         for (const char *key : {"id", "spent_amount", "balance_amount"})
-            EXPECT_EQ(paged.at(i).value(QLatin1String(key)).toDouble(), whole.at(i).value(QLatin1String(key)).toDouble())
+            EXPECT_EQ(paged.at(i).value(QLatin1String(key)).toDouble(),
+                      whole.at(i).value(QLatin1String(key)).toDouble())
                 << key;
     }
     EXPECT_DOUBLE_EQ(listed(first).value(QStringLiteral("spent_amount")).toDouble(), 350);
