@@ -1,6 +1,6 @@
 // The back office at the end of the day: customers, purchases, accounts (an
-// expense and the expense history), the month's money requirement, loans and
-// leads, each opened from the sidebar over the day's records.
+// expense and the expense history), the month's money requirement, loans,
+// staff and leads, each opened from the sidebar over the day's records.
 #include "scenario/shop_day.h"
 
 #include "pages/accounts/accounts_dashboard_page.h"
@@ -14,6 +14,7 @@
 #include "pages/loan/loan_management_page.h"
 #include "pages/purchase/purchase_bill_dashboard_page.h"
 #include "pages/purchase/purchase_dashboard_page.h"
+#include "pages/staff/staff_management_page.h"
 #include "pages/supplier/supplier_ledger_page.h"
 #include "pages/supplier/supplier_page.h"
 #include "pages/supplier/supplier_payment_page.h"
@@ -157,6 +158,25 @@ void ShopDay::backOfficeOfTheDay()
                     {QStringLiteral("Shop fit-out loan")}),
               1);
     EXPECT_EQ(loans->summaryValue(QStringLiteral("Total Loan Amount")), QStringLiteral("₹120000.00"));
+
+    // A new technician joins the staff master.
+    SHOP_STEP(openWorkspace(QStringLiteral("staff")));
+    StaffManagementPage *staff = nullptr;
+    ASSERT_TRUE(waitUntil([this, &staff] {
+        staff = qobject_cast<StaffManagementPage *>(current());
+        return staff && !staff->isLoading();
+    }));
+    onDialog(QStringLiteral("staffEntryDialog"), [](QDialog *dialog) {
+        typeInto(child<QLineEdit>(dialog, QStringLiteral("staff-name")), QStringLiteral("Shop Day Technician"));
+        typeInto(child<QLineEdit>(dialog, QStringLiteral("staff-salary")), QStringLiteral("18000"));
+        click(dialog, QStringLiteral("SAVE"));
+    });
+    click(staff, QStringLiteral("ADD STAFF"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM staff_members WHERE staff_name = ? AND monthly_salary = 18000 "
+                                   "AND employment_status = 'ACTIVE'"),
+                    {QStringLiteral("Shop Day Technician")}),
+              1);
+    EXPECT_EQ(staff->staff().size(), count(QStringLiteral("SELECT COUNT(*) FROM staff_members")));
 
     SHOP_STEP(openWorkspace(QStringLiteral("crm")));
     CrmLeadPage *crm = nullptr;

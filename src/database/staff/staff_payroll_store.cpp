@@ -54,6 +54,13 @@ Rows StaffPayrollStore::getStaffAdvances() const
     return m_database.rawQuery(QStringLiteral("SELECT * FROM staff_advances ORDER BY advance_date DESC, id DESC"));
 }
 
+Rows StaffPayrollStore::getStaffAdvancesPage(qint64 limit, qint64 offset) const
+{
+    return m_database.rawQuery(
+        QStringLiteral("SELECT * FROM staff_advances ORDER BY advance_date DESC, id DESC LIMIT ? OFFSET ?"),
+        {limit, offset});
+}
+
 qint64 StaffPayrollStore::createStaffAdvance(qint64 staffId, const QString &advanceDate, double amount,
                                              const QString &paymentMode, const QString &referenceNumber,
                                              const QString &notes)
@@ -167,12 +174,17 @@ QVariantMap StaffPayrollStore::staffPayrollPreviewWithExecutor(const SqlReader &
 }
 
 qint64 StaffPayrollStore::payStaffSalary(qint64 staffId, int year, int month, const QString &paidDate,
-                                         const QString &paymentMode, const QString &notes)
+                                         const QString &paymentMode, const QString &notes,
+                                         std::optional<double> expectedNet)
 {
     InputBounds::requireDateInRange(QDate(year, month, 1), QStringLiteral("Salary month"));
     InputBounds::requireDate(paidDate, QStringLiteral("Salary paid date"));
     return m_database.transaction([&](Transaction &txn) -> qint64 {
         const QVariantMap preview = staffPayrollPreviewWithExecutor(txn, staffId, year, month);
+        if (expectedNet &&
+            std::abs(preview.value(QStringLiteral("net_salary")).toDouble() - *expectedNet) > Money::kTolerance)
+            throw SalaryFiguresChangedError(
+                QStringLiteral("Salary figures changed since this page loaded. Check the new figures and pay again."));
         const QString monthText = salaryMonth(year, month);
         const QString now = Timestamp::now();
         QVariantMap row;

@@ -1,11 +1,21 @@
 #pragma once
 
 #include "database/sqlite/database.h"
+#include "utils/erp_error.h"
 
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace erp {
+
+// The salary the user confirmed no longer matches the figures at the moment of
+// paying (attendance or advances changed meanwhile); nothing was stored.
+class SalaryFiguresChangedError : public StateError {
+public:
+    using StateError::StateError;
+};
 
 // Salary advances and the monthly payroll that pays salaries and deducts
 // those advances, oldest first. Pay and cancel each run in one transaction,
@@ -16,6 +26,8 @@ public:
 
     // Newest advance first.
     Rows getStaffAdvances() const;
+    // One page of the same list, for a lazily filled table.
+    Rows getStaffAdvancesPage(qint64 limit, qint64 offset) const;
     qint64 createStaffAdvance(qint64 staffId, const QString &advanceDate, double amount, const QString &paymentMode,
                               const QString &referenceNumber, const QString &notes);
     // 0 when the advance is missing or already cancelled; refused once
@@ -37,9 +49,11 @@ public:
     static QVariantMap staffPayrollPreviewWithExecutor(const SqlReader &reader, qint64 staffId, int year, int month);
 
     // Pays the month once; a cancelled payroll of that month is reused.
-    // Answers the payroll id.
+    // Answers the payroll id. With `expectedNet` (the net the user
+    // confirmed), a fresh net that differs by more than a paisa stores
+    // nothing and throws SalaryFiguresChangedError.
     qint64 payStaffSalary(qint64 staffId, int year, int month, const QString &paidDate, const QString &paymentMode,
-                          const QString &notes);
+                          const QString &notes, std::optional<double> expectedNet = std::nullopt);
     // Gives the deducted amounts back to their advances; 0 when the payroll
     // is missing or already cancelled.
     int cancelStaffPayroll(qint64 payrollId);

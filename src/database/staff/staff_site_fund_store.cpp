@@ -44,11 +44,25 @@ QString statusOf(const QVariantMap &fund)
 
 Rows StaffSiteFundStore::getStaffSiteFunds() const
 {
-    Rows funds = m_database.rawQuery(
+    return withBalances(m_database.rawQuery(
         QStringLiteral("SELECT f.*, COALESCE(s.spent, 0) AS spent_amount FROM staff_site_funds f "
                        "LEFT JOIN (SELECT site_fund_id, SUM(amount) AS spent FROM staff_site_fund_expenses "
                        "WHERE COALESCE(entry_status, 'ACTIVE') = 'ACTIVE' GROUP BY site_fund_id) s "
-                       "ON s.site_fund_id = f.id ORDER BY f.issue_date DESC, f.id DESC"));
+                       "ON s.site_fund_id = f.id ORDER BY f.issue_date DESC, f.id DESC")));
+}
+
+Rows StaffSiteFundStore::getStaffSiteFundsPage(qint64 limit, qint64 offset) const
+{
+    return withBalances(m_database.rawQuery(
+        QStringLiteral("SELECT f.*, (SELECT COALESCE(SUM(e.amount), 0) FROM staff_site_fund_expenses e "
+                       "WHERE e.site_fund_id = f.id AND COALESCE(e.entry_status, 'ACTIVE') = 'ACTIVE') "
+                       "AS spent_amount FROM staff_site_funds f ORDER BY f.issue_date DESC, f.id DESC "
+                       "LIMIT ? OFFSET ?"),
+        {limit, offset}));
+}
+
+Rows StaffSiteFundStore::withBalances(Rows funds)
+{
     for (QVariantMap &fund : funds)
         fund.insert(QStringLiteral("balance_amount"),
                     balanceOf(RowValue::real(fund, QStringLiteral("amount")),

@@ -16,6 +16,9 @@ public:
     // Every fund with spent_amount and balance_amount, newest first; the
     // spending is summed in one grouped pass, not per row.
     Rows getStaffSiteFunds() const;
+    // One page of the same list, for a lazily filled table; only the page's
+    // funds have their spending summed.
+    Rows getStaffSiteFundsPage(qint64 limit, qint64 offset) const;
     qint64 issueStaffSiteFund(qint64 staffId, const QString &issueDate, const QString &siteName, const QString &purpose,
                               double amount, const QString &paymentMode, const QString &referenceNumber,
                               const QString &notes);
@@ -36,6 +39,9 @@ public:
     static double siteFundRemainingBalanceInTxn(const SqlReader &reader, qint64 fundId);
 
 private:
+    // Adds balance_amount to rows that carry spent_amount.
+    static Rows withBalances(Rows funds);
+
     Database &m_database;
 };
 

@@ -149,7 +149,7 @@ QPushButton *LoanFormParts::dialogButtons(QDialog *dialog, const QString &namePr
 }
 
 bool LoanFormParts::saveFromDialog(QDialog *dialog, QPushButton *button, bool &saving,
-                                   const std::function<void()> &save)
+                                   const std::function<void()> &save, const QString &leadIn)
 {
     if (saving)
         return false;
@@ -160,7 +160,7 @@ bool LoanFormParts::saveFromDialog(QDialog *dialog, QPushButton *button, bool &s
     } catch (const std::exception &error) {
         saving = false;
         button->setEnabled(true);
-        ScreenFailure::show(dialog, error);
+        ScreenFailure::show(dialog, leadIn, error);
         return false;
     }
     return true;

@@ -49,8 +49,10 @@ public:
     static QPushButton *dialogButtons(QDialog *dialog, const QString &namePrefix, const QString &saveText,
                                       const QString &saveIcon);
     // Runs `save` once at a time with `button` disabled meanwhile; a refusal
-    // is shown on the dialog, which stays open as typed. True when it saved.
-    static bool saveFromDialog(QDialog *dialog, QPushButton *button, bool &saving, const std::function<void()> &save);
+    // is shown on the dialog after `leadIn`, and the dialog stays open as
+    // typed. True when it saved.
+    static bool saveFromDialog(QDialog *dialog, QPushButton *button, bool &saving, const std::function<void()> &save,
+                               const QString &leadIn = QString());
 };
 
 } // namespace erp

@@ -174,4 +174,69 @@ TEST_F(StaffPayrollStoreTest, AdvancesOnlyForActiveMembers)
               QStringLiteral("Staff record was not found."));
 }
 
+TEST_F(StaffPayrollStoreTest, PagesOfAdvancesFollowTheWholeList)
+{
+    const qint64 member = addMember(QStringLiteral("2026-01-01"), 30000);
+    // Two on one day: the later id comes first.
+    for (const char *day : {"2026-03-05", "2026-05-01", "2026-03-05", "2026-01-20", "2026-04-11"})
+        advance(member, QString::fromLatin1(day), 100);
+    StaffPayrollStore store(*db);
+    QList<qint64> whole, paged;
+    for (const QVariantMap &row : store.getStaffAdvances())
+        whole.append(row.value(QStringLiteral("id")).toLongLong());
+    for (qint64 offset = 0;; offset += 2) {
+        const Rows page = store.getStaffAdvancesPage(2, offset);
+        for (const QVariantMap &row : page)
+            paged.append(row.value(QStringLiteral("id")).toLongLong());
+        if (page.size() < 2)
+            break;
+    }
+    EXPECT_EQ(paged, whole);
+    ASSERT_EQ(paged.size(), 5);
+    EXPECT_GT(paged.at(2), paged.at(3)); // the two of 5 March, newest id first
+}
+
 } // namespace
+
+TEST_F(StaffPayrollStoreTest, ConfirmedNetMustStillHoldWhenPaying)
+{
+    // 30000 over April's 30 days: 1000 a day; an advance of 4000 is deducted.
+    struct Case {
+        const char *name;
+        bool absentAfterLoad;
+        double confirmed;
+        bool paid;
+    };
+    const Case cases[] = {
+        {"unchanged figures", false, 26000.0, true},
+        {"a paisa of rounding", false, 26000.01, true},
+        {"absence entered after the page loaded", true, 26000.0, false},
+        {"confirmed net off by two paise", false, 25999.98, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 member = addMember(QStringLiteral("2026-01-01"), 30000);
+        const qint64 adv = advance(member, QStringLiteral("2026-04-02"), 4000);
+        if (c.absentAfterLoad)
+            StaffStore(*db).saveStaffAttendance(member, QStringLiteral("2026-04-20"), QStringLiteral("ABSENT"), {});
+        StaffPayrollStore store(*db);
+        const auto pay = [&] {
+            store.payStaffSalary(member, 2026, 4, QStringLiteral("2026-04-30"), QStringLiteral("Cash"), {},
+                                 c.confirmed);
+        };
+        if (c.paid) {
+            pay();
+            EXPECT_DOUBLE_EQ(
+                db->scalar(QStringLiteral("SELECT net_salary FROM staff_payrolls WHERE staff_id = ?"), {member})
+                    .toDouble(),
+                26000);
+            EXPECT_DOUBLE_EQ(advanceRow(adv).value(QStringLiteral("balance_amount")).toDouble(), 0);
+        } else {
+            EXPECT_THROW(pay(), SalaryFiguresChangedError);
+            EXPECT_EQ(
+                db->scalar(QStringLiteral("SELECT COUNT(*) FROM staff_payrolls WHERE staff_id = ?"), {member}).toInt(),
+                0);
+            EXPECT_DOUBLE_EQ(advanceRow(adv).value(QStringLiteral("balance_amount")).toDouble(), 4000);
+        }
+    }
+}

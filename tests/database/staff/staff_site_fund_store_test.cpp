@@ -127,4 +127,39 @@ TEST_F(StaffSiteFundStoreTest, OverspentFundShowsNothingLeftAndIssueRules)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM staff_site_funds")).toInt(), 1);
 }
 
+TEST_F(StaffSiteFundStoreTest, PagesOfFundsMatchTheWholeList)
+{
+    // Spent by expenses and a purchase; a reversed entry and another
+    // fund's spending count for nothing here.
+    const qint64 first = issue(1000);
+    spend(first, 250);
+    purchaseEntry(first, 100);
+    insert(*db, QStringLiteral("staff_site_fund_expenses"),
+           map({{"site_fund_id", first},
+                {"expense_date", QStringLiteral("2026-04-03")},
+                {"amount", 999.0},
+                {"entry_type", QStringLiteral("PURCHASE")},
+                {"entry_status", QStringLiteral("REVERSED")}}));
+    for (int i = 0; i < 4; ++i)
+        spend(issue(300 + i), 10 * (i + 1));
+    StaffSiteFundStore store(*db);
+    const Rows whole = store.getStaffSiteFunds();
+    Rows paged;
+    for (qint64 offset = 0;; offset += 2) {
+        const Rows page = store.getStaffSiteFundsPage(2, offset);
+        paged.append(page);
+        if (page.size() < 2)
+            break;
+    }
+    ASSERT_EQ(paged.size(), 5);
+    for (int i = 0; i < paged.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const char *key : {"id", "spent_amount", "balance_amount"})
+            EXPECT_EQ(paged.at(i).value(QLatin1String(key)).toDouble(),
+                      whole.at(i).value(QLatin1String(key)).toDouble())
+                << key;
+    }
+    EXPECT_DOUBLE_EQ(listed(first).value(QStringLiteral("spent_amount")).toDouble(), 350);
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/services/service_job_card_page.h"
 #include "widgets/app_bar.h"
+#include "pages/staff/staff_management_page.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -325,10 +326,8 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
 
     EXPECT_EQ(page->workspace(), QStringLiteral("Staff Management"));
     ASSERT_NE(shownWorkspace(page), nullptr);
-    auto *screen = qobject_cast<WorkspacePlaceholderPage *>(shownWorkspace(page)->widget(0));
+    auto *screen = qobject_cast<StaffManagementPage *>(shownWorkspace(page)->widget(0));
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->title(), QStringLiteral("Staff Management"));
-    EXPECT_TRUE(labelTexts(screen).contains(QStringLiteral("This workspace is not available yet.")));
     EXPECT_TRUE(page->isAncestorOf(shownWorkspace(page)));
     EXPECT_EQ(shownWorkspace(page)->top(), screen);
     EXPECT_TRUE(screen->isVisible());
