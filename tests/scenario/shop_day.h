@@ -129,6 +129,7 @@ protected:
     void reportsOfTheDay();
     void gstFilingOfTheDay();
     void backOfficeOfTheDay();
+    void accountForTheClerk();
     // The job card's device login, read back on its sheet after a restart.
     void deviceLoginReadBack();
     // Closes with the exit backup, starts again on the same folder and finds the day.

@@ -42,6 +42,7 @@ TEST_F(ShopDayTest, AFirstDayWithoutAnySecretService)
     SHOP_STEP(reportsOfTheDay());
     SHOP_STEP(gstFilingOfTheDay());
     SHOP_STEP(backOfficeOfTheDay());
+    SHOP_STEP(accountForTheClerk());
 }
 
 TEST_F(ShopDayTest, TheSameDayWithASecretService)

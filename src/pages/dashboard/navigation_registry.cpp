@@ -15,6 +15,7 @@
 #include "pages/reports/reports_page.h"
 #include "pages/services/service_job_card_management_page.h"
 #include "pages/services/service_job_card_page.h"
+#include "pages/settings/user_management_page.h"
 #include "services/session/session_context.h"
 #include "widgets/page_stack.h"
 
@@ -177,6 +178,11 @@ NavigationEntry entryOf(NavigationTarget target)
         break;
     case T::LoanManagement:
         entry.factory = LoanManagementPage::create;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
+    case T::UserManagement:
+        entry.factory = UserManagementPage::create;
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         break;
