@@ -106,7 +106,7 @@ void refuseEscalation(Transaction &txn, const Actor &actor, const std::optional<
     }
     const bool givesMd = role.toUpper() == kMd && !wasMd;
     bool givesKey = false;
-    for (const QString key : {QStringLiteral("user_management"), QStringLiteral("data_management")})
+    for (const QString &key : {QStringLiteral("user_management"), QStringLiteral("data_management")})
         givesKey = givesKey || (keys.contains(key) && !held.contains(key));
     if (givesMd || givesKey)
         throw StateError(

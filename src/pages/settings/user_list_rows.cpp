@@ -155,7 +155,7 @@ QString UserListRows::loginTitle(const Row &entry)
 QString UserListRows::loginSubtitle(const Row &entry)
 {
     QString text = AppDate::formatDateTime(entry.value(QStringLiteral("login_at")));
-    for (const QString key : {QStringLiteral("role"), QStringLiteral("branch_scope"), QStringLiteral("notes")})
+    for (const QString &key : {QStringLiteral("role"), QStringLiteral("branch_scope"), QStringLiteral("notes")})
         if (filled(entry, key))
             text += kDot + RowValue::text(entry, key);
     return text;

@@ -30,13 +30,13 @@ public:
     Result shareFiles(const QList<SharedFile> &files, const QString &subject, const QString &text) override
     {
         shared = files;
-        this->subject = subject;
-        this->text = text;
+        sharedSubject = subject;
+        sharedText = text;
         return Result::Shared;
     }
     QList<SharedFile> shared;
-    QString subject;
-    QString text;
+    QString sharedSubject;
+    QString sharedText;
 };
 
 class RecordingOpener : public FolderOpener {
@@ -68,7 +68,9 @@ protected:
         stack->push(page);
         stack->resize(width, 800);
         stack->show();
-        QTRY_VERIFY(!page->isLoading());
+        for (int waited = 0; waited < 500 && page->isLoading(); ++waited)
+            QTest::qWait(10);
+        EXPECT_FALSE(page->isLoading());
         return page;
     }
 
@@ -231,8 +233,8 @@ TEST_F(DatabaseBackupPageTest, ExportSharesTheFileAfterItsAuditRow)
     const QString name = QFileInfo(good).fileName();
     EXPECT_EQ(share.shared.first().sourcePath, good);
     EXPECT_EQ(share.shared.first().name, name);
-    EXPECT_EQ(share.subject, QStringLiteral("BRIVANE ZURI ERP Backup"));
-    EXPECT_EQ(share.text, QStringLiteral("BRIVANE ZURI ERP full-company backup • DB Schema v56 • ") + name);
+    EXPECT_EQ(share.sharedSubject, QStringLiteral("BRIVANE ZURI ERP Backup"));
+    EXPECT_EQ(share.sharedText, QStringLiteral("BRIVANE ZURI ERP full-company backup • DB Schema v56 • ") + name);
     EXPECT_EQ(lastAudit().value(QStringLiteral("action")).toString(), QStringLiteral("EXPORT_EXISTING_BACKUP"));
     EXPECT_EQ(lastAudit().value(QStringLiteral("details")).toString(), QStringLiteral("Exported ERP backup ") + name);
     QTRY_VERIFY(!page->isBusy());

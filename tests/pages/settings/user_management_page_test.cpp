@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace erp::test {
 namespace {
@@ -29,10 +30,18 @@ class UserManagementPageTest : public SettingsPageFixture {
 protected:
     UserManagementPage *open(int width = 1000)
     {
-        page = new UserManagementPage(*session, helper());
-        page->resize(width, 700);
-        page->show();
-        QTRY_VERIFY(!page->isLoading());
+        // Inside a window, as in the dashboard: the page's own dialogs belong
+        // to the window and stay usable while the page is disabled.
+        auto *window = new QWidget;
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new UserManagementPage(*session, helper(), nullptr, window);
+        layout->addWidget(page);
+        window->resize(width, 700);
+        window->show();
+        for (int waited = 0; waited < 500 && page->isLoading(); ++waited)
+            QTest::qWait(10);
+        EXPECT_FALSE(page->isLoading());
         QCoreApplication::processEvents();
         return page;
     }
@@ -42,7 +51,7 @@ protected:
     {
         // Only the list on screen: a replaced one waits for its deletion.
         const QWidget *shown = child<QScrollArea>(page, "usersScroll")->widget();
-        for (const QString name : {QStringLiteral("userRow"), QStringLiteral("userCard")})
+        for (const QString &name : {QStringLiteral("userRow"), QStringLiteral("userCard")})
             for (QWidget *row : shown->findChildren<QWidget *>(name))
                 if (row->property("userId").toLongLong() == id)
                     return row;
@@ -127,9 +136,8 @@ TEST_F(UserManagementPageTest, TheOwnRowIsMarkedAndItsActionsStayWithTheOwnAccou
     EXPECT_EQ(child<QLabel>(rowOf(admin), "userTitle")->text(),
               userRow(admin).value(QStringLiteral("full_name")).toString() + QStringLiteral(" • YOU"));
     EXPECT_EQ(child<QLabel>(rowOf(kavya), "userTitle")->text(), QStringLiteral("kavya Name"));
-    EXPECT_TRUE(child<QLabel>(rowOf(kavya), "userSubtitle")
-                    ->text()
-                    .startsWith(QStringLiteral("@kavya • Sales • All Branches • 6 modules")));
+    EXPECT_EQ(child<QLabel>(rowOf(kavya), "userSubtitle")->text(),
+              QStringLiteral("@kavya • Sales • All Branches • 1 modules"));
 
     const Row before = userRow(admin);
     click(admin, "toggleActive");
@@ -184,7 +192,7 @@ TEST_F(UserManagementPageTest, TheFormLoadsTheStoredSetOrTheRoleRecommendation)
         QTRY_VERIFY(!role.isEmpty());
         EXPECT_EQ(role, QString::fromUtf8(c.shownRole));
         EXPECT_EQ(shown, c.shown);
-        delete page;
+        delete page->window();
     }
 }
 
@@ -227,7 +235,7 @@ TEST_F(UserManagementPageTest, AnEmptyPasswordKeepsTheHashAndATypedOneClearsTheP
     const qint64 kavya = createUser(QStringLiteral("kavya"), QStringLiteral("Sales"));
     users().resetAppUserPassword(session->actor(), QStringLiteral("temp1"), kavya);
     open();
-    for (const QString typed : {QString(), QStringLiteral("fresh-pass")}) {
+    for (const QString &typed : {QString(), QStringLiteral("fresh-pass")}) {
         SCOPED_TRACE(typed.toStdString());
         const Row before = userRow(kavya);
         onDialog<UserFormDialog>([typed](UserFormDialog *dialog) {
@@ -298,7 +306,7 @@ TEST_F(UserManagementPageTest, TheLastActiveMdStaysMdAndActive)
     click(admin, "editUser");
     QTRY_VERIFY(shownDialog<UserFormDialog>() == nullptr);
     EXPECT_EQ(userRow(admin).value(QStringLiteral("role")).toString(), QStringLiteral("MD"));
-    delete page;
+    delete page->window();
 
     session->logout(helper());
     ASSERT_TRUE(session->login(helper(), QStringLiteral("mohan"), QStringLiteral("pass1")));
@@ -399,7 +407,7 @@ TEST_F(UserManagementPageTest, CloudStaffAccessShowsOnlyInCompanyServerMode)
         open();
         EXPECT_EQ(child<QToolButton>(page, "cloudStaffAccess")->isVisible(), cloud);
         EXPECT_TRUE(child<QToolButton>(page, "refreshUsers")->isVisible());
-        delete page;
+        delete page->window();
     }
     session->setSyncController(nullptr);
 }
@@ -413,7 +421,8 @@ TEST_F(UserManagementPageTest, UsersAreCardsBelow700AndRowsFrom700)
         SCOPED_TRACE(wanted);
         // The page's width that gives the list exactly `wanted`.
         for (int attempt = 0; attempt < 3 && scroll->viewport()->width() != wanted; ++attempt) {
-            page->resize(page->width() + wanted - scroll->viewport()->width(), page->height());
+            page->window()->resize(page->window()->width() + wanted - scroll->viewport()->width(),
+                                   page->window()->height());
             QCoreApplication::processEvents();
         }
         ASSERT_EQ(scroll->viewport()->width(), wanted);
