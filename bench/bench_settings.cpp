@@ -118,9 +118,13 @@ int main(int argc, char **argv)
     benchReport("all 30 cards validated (background)", allValidated);
 
     nlohmann::ordered_json restored;
-    const double restoreMs = benchMillis([&] { restored = helper.restoreDatabase(bigBackup); });
-    std::printf("restore of the five-year backup               %8.2f ms (schema v%s)\n", restoreMs,
-                restored.value("restored_schema_version", nlohmann::ordered_json()).dump().c_str());
+    try {
+        const double restoreMs = benchMillis([&] { restored = helper.restoreDatabase(bigBackup); });
+        std::printf("restore of the five-year backup               %8.2f ms (schema v%s)\n", restoreMs,
+                    restored.value("restored_schema_version", nlohmann::ordered_json()).dump().c_str());
+    } catch (const std::exception &error) {
+        std::printf("restore of the five-year backup refused: %s\n", error.what());
+    }
     helper.closeDatabase();
     return 0;
 }
