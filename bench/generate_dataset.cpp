@@ -24,6 +24,7 @@
 #include "bench_report_data.h"
 #include "bench_return_data.h"
 #include "bench_staff_data.h"
+#include "bench_user_data.h"
 
 #include "database/database_helper.h"
 #include "utils/money.h"
@@ -404,6 +405,7 @@ int main(int argc, char **argv)
     bench::addLedgerCustomerData(db);
     bench::addReportData(db);
     bench::addGstData(db);
+    bench::addUserHistory(db);
     DatabaseHelper::instance().closeDatabase();
     std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()),
                 double(timer.elapsed()) / 1000.0);

@@ -132,6 +132,7 @@ protected:
     void backOfficeOfTheDay();
     // The payment details for the bills, typed and saved in Settings.
     void paymentDetailsInSettings();
+    void accountForTheClerk();
     // The job card's device login, read back on its sheet after a restart.
     void deviceLoginReadBack();
     // Closes with the exit backup, starts again on the same folder and finds the day.

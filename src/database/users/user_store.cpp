@@ -83,6 +83,36 @@ void replaceAppUserPermissions(Transaction &txn, qint64 userId, const QSet<QStri
     }
 }
 
+// Only an MD may hand out the MD role or the two keys that manage accounts
+// and data; anyone else holding "user_management" could otherwise make
+// themselves (or a friend) an administrator. Keeping what the user already
+// has is not giving. The actor's role is read here, in the save's
+// transaction, not taken from the session.
+void refuseEscalation(Transaction &txn, const Actor &actor, const std::optional<Row> &existing, const QString &role,
+                      const QSet<QString> &keys)
+{
+    const std::optional<Row> actorRow = RowValue::first(txn.rawQuery(
+        QStringLiteral("SELECT role FROM app_users WHERE id = ? AND is_active = 1 LIMIT 1"), {actor.userId}));
+    if (actorRow && isMdRole(actorRow->value(QStringLiteral("role"))))
+        return;
+    const bool wasMd = existing && isMdRole(existing->value(QStringLiteral("role")));
+    QSet<QString> held;
+    if (existing) {
+        const Rows rows = txn.rawQuery(
+            QStringLiteral("SELECT module_key FROM app_user_permissions WHERE user_id = ? AND allowed = 1"),
+            {existing->value(QStringLiteral("id"))});
+        for (const Row &row : rows)
+            held.insert(RowValue::text(row, QStringLiteral("module_key")));
+    }
+    const bool givesMd = role.toUpper() == kMd && !wasMd;
+    bool givesKey = false;
+    for (const QString &key : {QStringLiteral("user_management"), QStringLiteral("data_management")})
+        givesKey = givesKey || (keys.contains(key) && !held.contains(key));
+    if (givesMd || givesKey)
+        throw StateError(
+            QStringLiteral("Only an MD user can give the MD role or User Management / Data Management access."));
+}
+
 bool isActiveBranch(const SqlReader &db, const QString &branch)
 {
     const QString wanted = branch.toLower();
@@ -333,6 +363,12 @@ qint64 UserStore::saveAppUser(const Actor &actor, std::optional<qint64> userId, 
             values.insert(QStringLiteral("must_change_password"), 0);
         }
 
+        std::optional<Row> existing;
+        if (!creating)
+            existing = RowValue::first(
+                txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {*userId}));
+        refuseEscalation(txn, actor, existing, userRole, permissionKeys);
+
         qint64 id = 0;
         if (creating) {
             values.insert(QStringLiteral("is_active"), 1);
@@ -340,8 +376,6 @@ qint64 UserStore::saveAppUser(const Actor &actor, std::optional<qint64> userId, 
             id = txn.insert(kUsers, values);
         } else {
             id = *userId;
-            const std::optional<Row> existing =
-                RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM app_users WHERE id = ? LIMIT 1"), {id}));
             if (!existing)
                 throw StateError(QStringLiteral("User account was not found."));
             if (existing->value(QStringLiteral("is_active")).toLongLong() == 1 &&

@@ -19,6 +19,7 @@
 #include "pages/services/service_job_card_page.h"
 #include "pages/settings/default_account_page.h"
 #include "pages/settings/payment_settings_page.h"
+#include "pages/settings/user_management_page.h"
 #include "pages/staff/staff_management_page.h"
 #include "services/session/session_context.h"
 #include "widgets/page_stack.h"
@@ -226,6 +227,11 @@ NavigationEntry entryOf(NavigationTarget target)
         break;
     case T::StaffManagement:
         entry.factory = StaffManagementPage::create;
+        entry.label = AppAccessPolicy::labelForKey(entry.key);
+        entry.permissionKey = entry.key;
+        break;
+    case T::UserManagement:
+        entry.factory = UserManagementPage::create;
         entry.label = AppAccessPolicy::labelForKey(entry.key);
         entry.permissionKey = entry.key;
         break;

@@ -2,9 +2,11 @@
 
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_server_session.h"
+#include "database/database_helper.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/server/server_data_page.h"
 #include "pages/settings/app_update_page.h"
+#include "pages/settings/database_backup_page.h"
 #include "widgets/page_stack.h"
 
 #include <QPointer>
@@ -37,9 +39,19 @@ QWidget *SettingsTilePages::appUpdates(SessionContext &session, PageStack *)
     return new AppUpdatePage(session);
 }
 
-QWidget *SettingsTilePages::databaseBackup(SessionContext &, PageStack *stack)
+QWidget *SettingsTilePages::databaseBackup(SessionContext &session, PageStack *stack)
 {
-    return placeholder(QStringLiteral("Data Management • Backup & Restore"), stack);
+    // A restore ends at the sign-in page of the program's own stack, which may
+    // lie below the workspace's stack the hub opens pages on.
+    PageStack *appStack = stack;
+    for (QWidget *w = stack; w; w = w->parentWidget()) {
+        auto *candidate = qobject_cast<PageStack *>(w);
+        if (candidate && candidate->hasRoute(QStringLiteral("/login"))) {
+            appStack = candidate;
+            break;
+        }
+    }
+    return new DatabaseBackupPage(session, DatabaseHelper::instance(), appStack);
 }
 
 QWidget *SettingsTilePages::serverData(SessionContext &, PageStack *, const OstrelServerConfig &config,

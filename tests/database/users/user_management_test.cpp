@@ -357,5 +357,61 @@ TEST_F(UserManagementTest, ListsPutMdFirstAndKeepTheNewest150)
     }
 }
 
+TEST_F(UserManagementTest, OnlyAnMdGivesTheMdRoleOrTheManagementKeys)
+{
+    const QString refused =
+        QStringLiteral("Bad state: Only an MD user can give the MD role or User Management / Data Management access.");
+    signInAdmin();
+    // Kept by the escalation cases below: an earlier grant is not a new one.
+    const qint64 keeper = createUser(QStringLiteral("keeper"), QStringLiteral("Account"), QStringLiteral("pass1"),
+                                     QStringLiteral("All Branches"), {QStringLiteral("data_management")});
+    const qint64 plain = createUser(QStringLiteral("plain"), QStringLiteral("Sales"));
+    createUser(QStringLiteral("mohan"), QStringLiteral("Manager"), QStringLiteral("pass1"),
+               QStringLiteral("All Branches"), {QStringLiteral("user_management")});
+    session->logout(helper());
+    ASSERT_TRUE(session->login(helper(), QStringLiteral("mohan"), QStringLiteral("pass1")));
+
+    struct Case {
+        const char *what;
+        std::optional<qint64> target;
+        const char *username;
+        const char *role;
+        QSet<QString> keys;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"create an MD", std::nullopt, "newmd", "MD", {}, false},
+        {"create with user management", std::nullopt, "newum", "Sales", {QStringLiteral("user_management")}, false},
+        {"create with data management", std::nullopt, "newdm", "Sales", {QStringLiteral("data_management")}, false},
+        {"make a user MD", plain, "plain", "MD", {}, false},
+        {"give data management", plain, "plain", "Sales", {QStringLiteral("data_management")}, false},
+        {"keep data management", keeper, "keeper", "Account", {QStringLiteral("data_management")}, true},
+        {"create a plain user", std::nullopt, "newsales", "Sales", {QStringLiteral("crm")}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 users = count(QStringLiteral("SELECT COUNT(*) FROM app_users"));
+        const qint64 audits = auditCount();
+        const Row before = c.target ? userRow(*c.target) : Row();
+        const QString outcome = refusal([&] {
+            this->users().saveAppUser(session->actor(), c.target, QString::fromUtf8(c.username),
+                                      QStringLiteral("Someone"), QString::fromUtf8(c.role),
+                                      QStringLiteral("All Branches"), QStringLiteral("pass1"), c.keys);
+        });
+        if (c.allowed) {
+            EXPECT_EQ(outcome, QString());
+            continue;
+        }
+        EXPECT_EQ(outcome, refused);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), users);
+        EXPECT_EQ(auditCount(), audits);
+        if (c.target) {
+            EXPECT_EQ(userRow(*c.target), before);
+            EXPECT_FALSE(storedAllowed(*c.target).contains(QStringLiteral("data_management")));
+        }
+    }
+    EXPECT_TRUE(storedAllowed(keeper).contains(QStringLiteral("data_management")));
+}
+
 } // namespace
 } // namespace erp::test

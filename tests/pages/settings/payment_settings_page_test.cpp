@@ -2,6 +2,7 @@
 #include "database/company/payment_settings_store.h"
 #include "pages/settings/app_update_page.h"
 #include "pages/settings/company_setup_page.h"
+#include "pages/settings/database_backup_page.h"
 #include "pages/settings/default_account_settings.h"
 #include "pages/settings/payment_settings_page.h"
 #include "pages/settings/settings_tile.h"
@@ -287,6 +288,11 @@ TEST_F(PaymentSettingsPageTest, TilesOpenTheirScreensOverTheHub)
 
     QTest::mouseClick(child<SettingsTile>(page, "settingsTile-appUpdates"), Qt::LeftButton);
     ASSERT_NE(qobject_cast<AppUpdatePage *>(stack->top()), nullptr);
+    stack->back();
+    EXPECT_EQ(stack->top(), page);
+
+    QTest::mouseClick(child<SettingsTile>(page, "settingsTile-databaseBackup"), Qt::LeftButton);
+    ASSERT_NE(qobject_cast<DatabaseBackupPage *>(stack->top()), nullptr);
     stack->back();
     EXPECT_EQ(stack->top(), page);
 

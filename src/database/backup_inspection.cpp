@@ -1,0 +1,93 @@
+#include "database/backup_inspection.h"
+
+#include "database/database_helper.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+
+namespace erp {
+
+BackupInspection::BackupInspection(QObject *parent, Inspect inspect)
+    : QObject(parent), m_inspect(inspect ? std::move(inspect) : Inspect(&DatabaseHelper::inspectBackupFile))
+{}
+
+BackupInspection::~BackupInspection() = default;
+
+QString BackupInspection::keyOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return info.absoluteFilePath() + QStringLiteral("|missing");
+    return QStringLiteral("%1|%2|%3")
+        .arg(info.absoluteFilePath())
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+std::optional<nlohmann::ordered_json> BackupInspection::result(const QString &path) const
+{
+    const auto found = m_answers.constFind(keyOf(path));
+    if (found == m_answers.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void BackupInspection::request(const QString &path)
+{
+    if (result(path))
+        return;
+    for (const Job &job : std::as_const(m_queue))
+        if (!job.done && job.path == path)
+            return;
+    m_queue.append({path, {}});
+    startNext();
+}
+
+void BackupInspection::inspectFresh(const QString &path, Done done)
+{
+    // Ahead of the cards: the user waits on this one.
+    m_queue.prepend({path, std::move(done)});
+    startNext();
+}
+
+void BackupInspection::startNext()
+{
+    if (m_running || m_queue.isEmpty())
+        return;
+    m_running = true;
+    const Job job = m_queue.takeFirst();
+    // Keyed as the file was before the check: a file that changes while it
+    // is read is inspected again the next time it is asked for.
+    const QString key = keyOf(job.path);
+    auto answer = std::make_shared<nlohmann::ordered_json>();
+    const Inspect inspect = m_inspect;
+    const QString path = job.path;
+    QThread *worker = QThread::create([inspect, path, answer] {
+        try {
+            *answer = inspect(path);
+        } catch (const std::exception &error) {
+            (*answer)["valid"] = false;
+            (*answer)["error"] = error.what();
+        }
+    });
+    worker->setObjectName(QStringLiteral("BackupInspection"));
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, job, key, answer] { finish(job, key, *answer); });
+    worker->start();
+}
+
+void BackupInspection::finish(const Job &job, const QString &key, const nlohmann::ordered_json &answer)
+{
+    m_running = false;
+    m_answers.insert(key, answer);
+    const QPointer<BackupInspection> self(this);
+    if (job.done)
+        job.done(answer);
+    else
+        Q_EMIT inspected(job.path);
+    if (self)
+        startNext();
+}
+
+} // namespace erp

@@ -1,0 +1,28 @@
+#include "services/sync/sync_paused_maintenance.h"
+
+#include "services/sync/offline_sync_controller.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+
+namespace erp {
+
+void SyncPausedMaintenance::run(OfflineSyncController *controller, QObject *owner, std::function<void()> work)
+{
+    const QPointer<QObject> guarded = owner;
+    if (!controller) {
+        if (guarded)
+            work();
+        return;
+    }
+    // The application, not the owner, carries the continuation: a page that
+    // closes meanwhile must not leave the sync paused for good.
+    controller->pauseAndWait(false).then(QCoreApplication::instance(),
+                                         [controller, guarded, work = std::move(work)](QFuture<void>) {
+                                             if (guarded)
+                                                 work();
+                                             controller->resume();
+                                         });
+}
+
+} // namespace erp
