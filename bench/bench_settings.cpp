@@ -61,7 +61,10 @@ public:
 private:
     static json user()
     {
-        return {{"id", 7}, {"username", "bench"}, {"full_name", "Bench User"}, {"role", "ADMIN"},
+        return {{"id", 7},
+                {"username", "bench"},
+                {"full_name", "Bench User"},
+                {"role", "ADMIN"},
                 {"branch_scope", "All Branches"}};
     }
 
@@ -120,7 +123,8 @@ int main(int argc, char **argv)
     auto *server = new BenchServer;
     server->moveToThread(&serverThread);
     serverThread.start();
-    QMetaObject::invokeMethod(server, [server] { server->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        server, [server] { server->listen(); }, Qt::BlockingQueuedConnection);
     const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(server->port.load());
 
     AutomaticSyncController::Options options;
