@@ -271,7 +271,7 @@ void ServerCrmLeadsPage::placeLoadMore()
     if (!m_model->hasMore())
         return;
     const QModelIndex footer = m_model->index(m_model->leadCount(), 0);
-    if (!m_loadMore || m_list->indexWidget(footer) != m_loadMore) {
+    if (!m_loadMore || m_list->indexWidget(footer) != m_loadMore->parentWidget()) {
         auto *holder = new QWidget;
         auto *row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);

@@ -183,8 +183,9 @@ TEST_F(CrmLeadFormPageTest, RefusedInputSendsNothingAndSaysWhy)
         type(form, "lead-customer-id", c.customerId);
         pressSave(form);
         EXPECT_EQ(snackText(form), c.snack);
-        if (!c.snack.isEmpty())
+        if (!c.snack.isEmpty()) {
             EXPECT_EQ(SnackBar::current(form)->durationMs(), 4000);
+        }
         EXPECT_EQ(nameError->isVisible(), c.nameError);
         if (c.nameError) {
             EXPECT_EQ(nameError->text(), QStringLiteral("Name is required."));

@@ -5,6 +5,7 @@
 #include "pages/server/server_page_factory.h"
 
 #include "server_crm_fixture.h"
+#include "widgets/theme_palette.h"
 
 #include <QAbstractItemModelTester>
 #include <QHelpEvent>
@@ -38,8 +39,9 @@ protected:
     {
         QSignalSpy loaded(page, &ServerCrmLeadsPage::loadFinished);
         action();
-        if (page->isLoading())
+        if (page->isLoading()) {
             EXPECT_TRUE(loaded.wait(5000)) << "the load never ended";
+        }
     }
 
     void addLeads(int count, const json &base = json::object())
@@ -293,9 +295,12 @@ TEST_F(ServerCrmLeadsPageTest, RowsReadAsTheServerSentThemAndALockedLeadStillOpe
         const QPoint at = ServerCrmLeadDelegate::trailingRect(cell).center();
         QHelpEvent hover(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(view->viewport(), &hover);
-        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(),
-                  locked[row] ? ServerCrmLeadDelegate::lockedTooltip() : QString());
-        QToolTip::hideText();
+        if (locked[row]) {
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text(), ServerCrmLeadDelegate::lockedTooltip());
+            QToolTip::hideText();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "no tooltip stays";
     }
     EXPECT_EQ(ServerCrmLeadDelegate::lockedTooltip(), QStringLiteral("Locked after active Sale/Service conversion"));
 
@@ -389,14 +394,16 @@ TEST_F(ServerCrmLeadsPageTest, ANewLeadSavedOrUncertainBringsTheListBackFromTheS
             QSignalSpy ended(form, &CrmLeadFormPage::saveFinished);
             andWait(page, [&] {
                 QTest::mouseClick(child<QPushButton>(form, "lead-save"), Qt::LeftButton);
-                if (c.leaveByBack)
+                if (c.leaveByBack) {
                     EXPECT_TRUE(ended.wait(5000));
-                else
+                } else {
                     EXPECT_TRUE(QTest::qWaitFor([&] { return stack->top() == page; }, 5000));
+                }
             });
         }
-        if (c.leaveByBack)
+        if (c.leaveByBack) {
             andWait(page, [&] { EXPECT_TRUE(stack->back()); });
+        }
         EXPECT_EQ(stack->top(), page);
         EXPECT_EQ(requests("GET").size() - before, c.reloads);
         EXPECT_EQ(item(lastListQuery(), "offset"), QStringLiteral("0"));
