@@ -48,7 +48,10 @@ void ServerCrmLeadDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 
     const QRect circle(inner.left(), inner.center().y() - kCircle / 2, kCircle, kCircle);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(CrmColors::temperature(index.data(ServerCrmLeadListModel::TemperatureRole).toString()));
+    const QString temperature = index.data(ServerCrmLeadListModel::TemperatureRole).toString();
+    // A lead without a temperature gets a neutral "?".
+    painter->setBrush(temperature.isEmpty() ? ThemePalette::color(ThemeColor::TextMuted)
+                                            : CrmColors::temperature(temperature));
     painter->drawEllipse(circle);
     painter->setFont(bold);
     painter->setPen(ThemePalette::color(ThemeColor::OnPrimary));

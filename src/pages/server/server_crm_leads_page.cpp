@@ -53,8 +53,11 @@ protected:
         QWidget::resizeEvent(event);
         const auto direction = event->size().width() >= ServerCrmLeadsPage::kSideBySideWidth ? QBoxLayout::LeftToRight
                                                                                              : QBoxLayout::TopToBottom;
-        if (m_layout->direction() != direction)
+        if (m_layout->direction() != direction) {
             m_layout->setDirection(direction);
+            // The page's layout asks again how tall the row now is.
+            updateGeometry();
+        }
     }
 
 private:

@@ -327,9 +327,22 @@ TEST_F(ServerCrmLeadsPageTest, TheFiltersStandSideBySideOnlyWhereThereIsRoom)
         SCOPED_TRACE(c.width);
         stack->resize(c.width, 720);
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         QList<QPoint> places;
-        for (const char *name : {"crm-filter-status", "crm-filter-priority", "crm-filter-temperature"})
-            places.append(child<QComboBox>(page, name)->mapTo(page, QPoint()));
+        QList<QRect> fields;
+        for (const char *name : {"crm-filter-status", "crm-filter-priority", "crm-filter-temperature"}) {
+            const QWidget *box = child<QComboBox>(page, name);
+            places.append(box->mapTo(page, QPoint()));
+            // The field with its caption.
+            fields.append(QRect(box->parentWidget()->mapTo(page, QPoint()), box->parentWidget()->size()));
+        }
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(fields[i].height(), child<QComboBox>(page, "crm-filter-status")->sizeHint().height())
+                << "no field is squeezed";
+            for (int j = i + 1; j < 3; ++j)
+                EXPECT_FALSE(fields[i].intersects(fields[j])) << i << " overlaps " << j;
+        }
+        EXPECT_GT(list(page)->mapTo(page, QPoint()).y(), fields[2].bottom()) << "the list starts below the filters";
         if (c.sideBySide) {
             EXPECT_EQ(places[0].y(), places[1].y());
             EXPECT_EQ(places[1].y(), places[2].y());
