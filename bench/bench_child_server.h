@@ -7,6 +7,7 @@
 
 #include "bench_http_request.h"
 
+#include "config/ostrel_server_config.h"
 #include "data/api/ostrel_server_session.h"
 
 #include <QCoreApplication>
@@ -18,9 +19,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // CPU time of the calling thread in milliseconds.
@@ -89,15 +93,44 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
+// The server's child process, stopped and waited for when this goes.
+class BenchChildServer {
+public:
+    BenchChildServer(pid_t pid, quint16 port) : m_pid(pid), m_port(port)
+    {
+        if (!ok())
+            std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
+    }
+    ~BenchChildServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    BenchChildServer(const BenchChildServer &) = delete;
+    BenchChildServer &operator=(const BenchChildServer &) = delete;
+
+    bool ok() const { return m_pid > 0 && m_port != 0; }
+    erp::OstrelServerConfig config() const
+    {
+        return erp::OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(m_port), true);
+    }
+
+private:
+    pid_t m_pid;
+    quint16 m_port;
+};
+
 // Forks the server: `makeAnswer(argc, argv)` runs in the child (reading what
-// it serves) and `what` names it on stderr. Answers the child's pid and sets
-// `port` (0 when it could not listen).
+// it serves) and `what` names it on stderr.
 template <typename MakeAnswer>
-pid_t startBenchJsonServer(int argc, char **argv, const char *what, MakeAnswer makeAnswer, quint16 *port)
+std::unique_ptr<BenchChildServer> startBenchJsonServer(int argc, char **argv, const char *what, MakeAnswer makeAnswer)
 {
+    quint16 port = 0;
     int fds[2];
     if (pipe(fds) != 0)
-        return -1;
+        return std::make_unique<BenchChildServer>(-1, port);
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
@@ -114,8 +147,8 @@ pid_t startBenchJsonServer(int argc, char **argv, const char *what, MakeAnswer m
         _exit(0);
     }
     close(fds[1]);
-    if (read(fds[0], port, sizeof *port) != sizeof *port)
-        *port = 0;
+    if (read(fds[0], &port, sizeof port) != sizeof port)
+        port = 0;
     close(fds[0]);
-    return child;
+    return std::make_unique<BenchChildServer>(child, port);
 }

@@ -23,9 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/wait.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
@@ -124,20 +122,15 @@ template <typename Start> std::pair<double, double> timedLoad(ServerCrmLeadsPage
 
 int main(int argc, char **argv)
 {
-    quint16 port = 0;
-    const pid_t server = startBenchJsonServer(
-        argc, argv, "the data set's CRM leads",
-        [](int count, char **args) { return leadPages(dataSetLeads(count, args)); }, &port);
-    if (server <= 0 || port == 0) {
-        std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
-        if (server > 0)
-            kill(server, SIGTERM);
+    const auto server = startBenchJsonServer(argc, argv, "the data set's CRM leads", [](int count, char **args) {
+        return leadPages(dataSetLeads(count, args));
+    });
+    if (!server->ok())
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 20);
-    const OstrelServerConfig config = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(port), true);
+    const OstrelServerConfig config = server->config();
 
     ServerCrmLeadsPage page(config, benchServerSession(8));
     page.resize(1280, 720);
@@ -172,7 +165,5 @@ int main(int argc, char **argv)
         benchReport("Load more, 100 to 1,000 rows (wall)", moreWall);
     }
 
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     return failed ? 1 : 0;
 }

@@ -24,10 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
@@ -94,20 +91,15 @@ template <typename Page> double buildAndPaint(const OstrelServerConfig &config, 
 
 int main(int argc, char **argv)
 {
-    quint16 port = 0;
-    const pid_t server = startBenchJsonServer(
-        argc, argv, "the data set's products",
-        [](int count, char **args) { return productPages(dataSetProducts(count, args)); }, &port);
-    if (server <= 0 || port == 0) {
-        std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
-        if (server > 0)
-            kill(server, SIGTERM);
+    const auto server = startBenchJsonServer(argc, argv, "the data set's products", [](int count, char **args) {
+        return productPages(dataSetProducts(count, args));
+    });
+    if (!server->ok())
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 20);
-    const OstrelServerConfig config = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(port), true);
+    const OstrelServerConfig config = server->config();
 
     // The first build loads fonts and styles once; it is not what a user waits for again.
     buildAndPaint<ServerDataPage>(config, 9);
@@ -150,7 +142,5 @@ int main(int argc, char **argv)
     benchReport("picker page of 100 products (UI thread)", pickerUi);
     benchReport("picker page of 100 products (wall)", pickerWall);
 
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     return picker.errorText().isEmpty() && rows == 100 ? 0 : 1;
 }
