@@ -226,6 +226,9 @@ TEST_F(CrmLeadFormPageTest, ACreateWhoseOutcomeIsUnknownLocksTheForm)
              "Save result could not be confirmed. Check the tunnel and server records before saving again.")},
         {"answered without an id", FakeAnswer::json(201, json{{"name", "Ravi"}}),
          QStringLiteral("CRM lead save result could not be confirmed. Refresh before saving again.")},
+        {"answer that is no JSON", FakeAnswer::raw(201, "{\"id\": 9", "application/json"),
+         QStringLiteral(
+             "Save result could not be confirmed. Check the tunnel and server records before saving again.")},
         {"server fault", FakeAnswer::detail(502, "bad gateway"),
          QStringLiteral("Server CRM lead request failed with HTTP 502. Save outcome is uncertain. Check server records "
                         "before resubmitting.")},

@@ -212,6 +212,8 @@ TEST_F(ServerCrmLeadsPageTest, AFailedLoadMoreKeepsTheRowsAndShowsTheFailureAbov
          QStringLiteral("Server CRM leads request failed with HTTP 500.")},
         {"not a list", FakeAnswer::json(200, json{{"items", json{{"id", 1}}}}),
          QStringLiteral("The server returned an invalid CRM lead list.")},
+        {"answer that is no JSON", FakeAnswer::raw(200, "{\"items\": [", "application/json"),
+         QStringLiteral("Server data could not be loaded. Check the tunnel and retry.")},
         {"no answer", FakeAnswer::noAnswer(),
          QStringLiteral("Server data could not be loaded. Check the tunnel and retry.")},
     };
