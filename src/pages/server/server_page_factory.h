@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ostrel_server_config.h"
+#include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
 
 #include <QWidget>
@@ -28,6 +29,10 @@ public:
     static QWidget *crmLeadList(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *jobCardEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *jobCardList(const OstrelServerConfig &config, const OstrelServerSession &session);
+    // One server job card, opened from a row of the job card list with the
+    // list's client.
+    static QWidget *jobCardDetail(const OstrelServerConfig &config, const OstrelServerSession &session, qint64 id,
+                                  const OstrelApiClient &client);
 };
 
 } // namespace erp
