@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace erp {
@@ -102,10 +103,10 @@ ServerJobCardCreatePage::ServerJobCardCreatePage(OstrelServerConfig config, Ostr
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(new AppBar(QStringLiteral("New Server Job Card"), this));
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(m_scroll, 1);
     auto *content = new QWidget;
     auto *form = new QVBoxLayout(content);
     form->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
@@ -167,7 +168,7 @@ ServerJobCardCreatePage::ServerJobCardCreatePage(OstrelServerConfig config, Ostr
     });
     form->addWidget(m_backButton);
     form->addStretch(1);
-    scroll->setWidget(content);
+    m_scroll->setWidget(content);
     applyState();
 }
 
@@ -243,6 +244,13 @@ void ServerJobCardCreatePage::fail(const QString &message, bool uncertain)
     m_locked = m_locked || uncertain;
     m_error = message;
     applyState();
+    // The message sits under the last field; bring it (and the way back,
+    // once locked) into view after the layout has placed them.
+    QPointer<ServerJobCardCreatePage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->m_scroll->ensureWidgetVisible(self->m_locked ? self->m_backButton : self->m_saveButton);
+    });
     Q_EMIT saveFailed();
 }
 

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace erp {
 
@@ -64,6 +65,7 @@ private:
     bool m_saving = false;
     bool m_locked = false;
     QString m_error;
+    QScrollArea *m_scroll = nullptr;
     SelectedRecordTile *m_customer = nullptr;
     QComboBox *m_category = nullptr;
     QComboBox *m_jobType = nullptr;
