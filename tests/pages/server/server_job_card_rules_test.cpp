@@ -120,12 +120,13 @@ TEST(ServerJobCardRulesTest, AmountsAndBalanceAreRoundedHalfAwayFromZero)
         double sentAdvance;
         double balance;
     } cases[] = {
-        {"100", "100.01", 100.0, 100.01, 0.0},    // a paisa over the estimate never goes negative
-        {"0", "0", 0.0, 0.0, 0.0},                // nothing owed
-        {"0.005", "0", 0.01, 0.0, 0.01},          // half a paisa rounds up
-        {"10.125", "0.115", 10.13, 0.12, 10.01},  // both rounded before the difference
-        {"99.99", "33.333", 99.99, 33.33, 66.66}, // balance of the rounded values
-        {"-0", "0", 0.0, 0.0, 0.0},               // no negative zero goes out
+        {"100", "100.01", 100.0, 100.01, 0.0},           // a paisa over the estimate never goes negative
+        {"0", "0", 0.0, 0.0, 0.0},                       // nothing owed
+        {"0.005", "0", 0.01, 0.0, 0.01},                 // half a paisa rounds up
+        {"10.125", "0.115", 10.13, 0.12, 10.01},         // both rounded before the difference
+        {"99.99", "33.333", 99.99, 33.33, 66.66},        // balance of the rounded values
+        {"-0", "0", 0.0, 0.0, 0.0},                      // no negative zero goes out
+        {"1234.565", "33.335", 1234.57, 33.34, 1201.23}, // halves typed, though their binary value lies below
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.estimate) + " / " + c.advance);
@@ -179,6 +180,9 @@ TEST(ServerJobCardRulesTest, PartChecksBodyAndRate)
     EXPECT_EQ(body["product_name"], json(""));
     EXPECT_EQ(body["amount"], json(0.0));
     EXPECT_EQ(body["cost_price"], json(0.0)) << "no purchase price sends 0";
+    const json typed = Rules::partBody(camera, QStringLiteral("1"), QStringLiteral("2.675"), kNow);
+    EXPECT_EQ(typed["rate"], json(2.68)) << "a typed half paisa rounds up";
+    EXPECT_EQ(typed["amount"], json(2.68));
 
     const struct {
         json product;
