@@ -6,6 +6,8 @@
 
 #include "bench_http_request.h"
 
+#include "data/api/ostrel_server_session.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QHostAddress>
@@ -14,9 +16,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // CPU time of the calling thread in milliseconds.
@@ -93,4 +97,47 @@ inline pid_t startBenchJsonServer(int argc, char **argv, const char *what,
         *port = 0;
     close(fds[0]);
     return child;
+}
+
+// The child server for one benchmark run: started on construction (a line
+// on stderr says when it could not start), ended with the benchmark.
+class BenchJsonServerProcess {
+public:
+    BenchJsonServerProcess(int argc, char **argv, const char *what,
+                           const std::function<BenchJsonServer::Handler(int, char **)> &makeHandler)
+        : m_pid(startBenchJsonServer(argc, argv, what, makeHandler, &m_port))
+    {
+        if (!started())
+            std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
+    }
+    ~BenchJsonServerProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    BenchJsonServerProcess(const BenchJsonServerProcess &) = delete;
+    BenchJsonServerProcess &operator=(const BenchJsonServerProcess &) = delete;
+
+    bool started() const { return m_pid > 0 && m_port != 0; }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+
+private:
+    quint16 m_port = 0;
+    pid_t m_pid;
+};
+
+// A signed-in server session of an MD over every branch at this API level.
+inline erp::OstrelServerSession benchServerSession(int level)
+{
+    erp::OstrelServerSession session;
+    session.accessToken = QStringLiteral("bench-token");
+    session.user.id = 1;
+    session.user.role = QStringLiteral("MD");
+    session.user.branchScope = QStringLiteral("All Branches");
+    session.capabilities.packageVersion = level;
+    session.capabilities.baseApiVersion = level;
+    session.capabilities.schemaTables = 70;
+    return session;
 }

@@ -24,10 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <sys/wait.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
@@ -84,23 +82,10 @@ std::vector<json> dataSetProducts(int argc, char **argv)
     return products;
 }
 
-OstrelServerSession sessionAt(int level)
-{
-    OstrelServerSession session;
-    session.accessToken = QStringLiteral("bench-token");
-    session.user.id = 1;
-    session.user.role = QStringLiteral("MD");
-    session.user.branchScope = QStringLiteral("All Branches");
-    session.capabilities.packageVersion = level;
-    session.capabilities.baseApiVersion = level;
-    session.capabilities.schemaTables = 70;
-    return session;
-}
-
 template <typename Page> double buildAndPaint(const OstrelServerConfig &config, int level)
 {
     return uiMillis([&] {
-        Page page(config, sessionAt(level));
+        Page page(config, benchServerSession(level));
         page.resize(1280, 720);
         page.show();
         page.repaint();
@@ -111,24 +96,17 @@ template <typename Page> double buildAndPaint(const OstrelServerConfig &config, 
 
 int main(int argc, char **argv)
 {
-    quint16 port = 0;
-    const pid_t server = startBenchJsonServer(
-        argc, argv, "the data set's products",
-        [](int childArgc, char **childArgv) -> BenchJsonServer::Handler {
+    const BenchJsonServerProcess server(
+        argc, argv, "the data set's products", [](int childArgc, char **childArgv) -> BenchJsonServer::Handler {
             auto products = std::make_shared<std::vector<json>>(dataSetProducts(childArgc, childArgv));
             return [products](const BenchHttpRequest &request) { return productPage(*products, request); };
-        },
-        &port);
-    if (server <= 0 || port == 0) {
-        std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
-        if (server > 0)
-            kill(server, SIGTERM);
+        });
+    if (!server.started())
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 20);
-    const OstrelServerConfig config = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(port), true);
+    const OstrelServerConfig config = OstrelServerConfig::parse(server.address(), true);
 
     // The first build loads fonts and styles once; it is not what a user waits for again.
     buildAndPaint<ServerDataPage>(config, 9);
@@ -139,7 +117,7 @@ int main(int argc, char **argv)
         hub.push_back(buildAndPaint<ServerBatchBPage>(config, 9));
     }
 
-    ServerRecordPickerPage picker(config, sessionAt(9), OstrelServerMaster::products, OstrelApiClient());
+    ServerRecordPickerPage picker(config, benchServerSession(9), OstrelServerMaster::products, OstrelApiClient());
     picker.resize(1280, 720);
     picker.show();
     auto *list = picker.findChild<QListView *>(QStringLiteral("picker-list"));
@@ -171,7 +149,5 @@ int main(int argc, char **argv)
     benchReport("picker page of 100 products (UI thread)", pickerUi);
     benchReport("picker page of 100 products (wall)", pickerWall);
 
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     return picker.errorText().isEmpty() && rows == 100 ? 0 : 1;
 }

@@ -22,10 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <sys/wait.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
@@ -96,19 +94,6 @@ std::vector<json> dataSetJobCards(int argc, char **argv)
     return cards;
 }
 
-OstrelServerSession benchSession()
-{
-    OstrelServerSession session;
-    session.accessToken = QStringLiteral("bench-token");
-    session.user.id = 1;
-    session.user.role = QStringLiteral("MD");
-    session.user.branchScope = QStringLiteral("All Branches");
-    session.capabilities.packageVersion = 9;
-    session.capabilities.baseApiVersion = 9;
-    session.capabilities.schemaTables = 70;
-    return session;
-}
-
 // Runs the body, then waits for the page's load and paints the rows; the
 // UI thread's CPU time and the wall time of the whole step.
 template <typename F> std::pair<double, double> timedLoad(ServerJobCardsPage &page, F &&start)
@@ -129,31 +114,24 @@ template <typename F> std::pair<double, double> timedLoad(ServerJobCardsPage &pa
 
 int main(int argc, char **argv)
 {
-    quint16 port = 0;
-    const pid_t server = startBenchJsonServer(
-        argc, argv, "the data set's job cards",
-        [](int childArgc, char **childArgv) -> BenchJsonServer::Handler {
+    const BenchJsonServerProcess server(
+        argc, argv, "the data set's job cards", [](int childArgc, char **childArgv) -> BenchJsonServer::Handler {
             auto cards = std::make_shared<std::vector<json>>(dataSetJobCards(childArgc, childArgv));
             return [cards](const BenchHttpRequest &request) { return listPage(*cards, request); };
-        },
-        &port);
-    if (server <= 0 || port == 0) {
-        std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
-        if (server > 0)
-            kill(server, SIGTERM);
+        });
+    if (!server.started())
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 20);
-    const OstrelServerConfig config = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(port), true);
+    const OstrelServerConfig config = OstrelServerConfig::parse(server.address(), true);
 
     std::vector<double> showUi, showWall, filterUi, filterWall;
     int listed = 0;
     bool failed = false;
     // The first page loads fonts and styles once; it is not what a user waits for again.
     for (int run = -1; run < runs; ++run) {
-        ServerJobCardsPage page(config, benchSession());
+        ServerJobCardsPage page(config, benchServerSession(9));
         page.resize(1280, 720);
         const auto [ui, wall] = timedLoad(page, [&page] {
             page.show();
@@ -181,7 +159,5 @@ int main(int argc, char **argv)
     benchReport("status filter change, 200 rows (UI thread)", filterUi);
     benchReport("status filter change, 200 rows (wall)", filterWall);
 
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     return !failed && listed == 200 ? 0 : 1;
 }
