@@ -267,22 +267,37 @@ TEST_F(ServerJobCardCreatePageTest, AnUncertainCreateLocksTheFormAfterOnePost)
 TEST_F(ServerJobCardCreatePageTest, ARefusalByTheServerKeepsTheFormEditable)
 {
     customer("Ravi Stores");
-    server->answerOnce("POST", QStringLiteral("api/v1/job-cards"),
-                       FakeAnswer::detail(422, json::array({json{{"loc", json::array({"body", "payment_branch"})},
-                                                                 {"msg", "Unknown branch"}}})));
+    const struct {
+        const char *name;
+        FakeAnswer answer;
+        QString message;
+    } cases[] = {
+        {"validation items",
+         FakeAnswer::detail(
+             422, json::array({json{{"loc", json::array({"body", "payment_branch"})}, {"msg", "Unknown branch"}}})),
+         QStringLiteral("payment_branch: Unknown branch")},
+        {"not allowed", FakeAnswer::detail(403, "no"),
+         QStringLiteral("This ERP user is not allowed to save server job card.")},
+        {"conflict", FakeAnswer::detail(409, "Customer is blocked"), QStringLiteral("Customer is blocked")},
+    };
     ServerJobCardCreatePage *page = openEntry();
     pickCustomer(page);
     type(field(page, "job-card-product"), QStringLiteral("DVR"));
-    save(page);
-    EXPECT_EQ(error(page), QStringLiteral("payment_branch: Unknown branch"));
-    EXPECT_FALSE(page->isLocked());
-    EXPECT_TRUE(child<QPushButton>(page, "job-card-save")->isEnabled());
-    EXPECT_TRUE(field(page, "job-card-branch")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(page, "job-card-back-check")->isVisible());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->answerOnce("POST", QStringLiteral("api/v1/job-cards"), c.answer);
+        save(page);
+        EXPECT_EQ(error(page), c.message);
+        EXPECT_FALSE(page->isLocked());
+        EXPECT_TRUE(child<QPushButton>(page, "job-card-save")->isEnabled());
+        EXPECT_TRUE(field(page, "job-card-branch")->isEnabled());
+        EXPECT_EQ(field(page, "job-card-product")->text(), QStringLiteral("DVR")) << "what was typed stays";
+        EXPECT_FALSE(child<QPushButton>(page, "job-card-back-check")->isVisible());
+    }
 
     type(field(page, "job-card-branch"), QStringLiteral("Main"));
     save(page);
-    EXPECT_EQ(creates().size(), 2);
+    EXPECT_EQ(creates().size(), static_cast<qsizetype>(std::size(cases)) + 1);
     ASSERT_EQ(jobCards.cards().size(), 1);
     EXPECT_EQ(jobCards.cards().first()["payment_branch"], json("Main"));
 }
