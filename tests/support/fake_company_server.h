@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/fake_answer.h"
+#include "support/fake_server_job_cards.h"
 #include "support/fake_server_masters.h"
 
 #include <QAbstractHttpServer>
@@ -65,6 +66,9 @@ public:
     // Serves the master list, search and create routes from these lists;
     // answers queued with answerOnce still come first.
     void serveMasters(FakeServerMasters *masters) { m_masters = masters; }
+    // Serves the job card list, create, parts and labour routes from these
+    // cards; answers queued with answerOnce still come first.
+    void serveJobCards(FakeServerJobCards *jobCards) { m_jobCards = jobCards; }
 
     const QList<FakeRequest> &requests() const { return m_requests; }
     // Records created through the "sync-import/..." routes so far.
@@ -99,6 +103,7 @@ private:
     QList<FakeRequest> m_requests;
     QList<QPointer<QTcpSocket>> m_held;
     FakeServerMasters *m_masters = nullptr;
+    FakeServerJobCards *m_jobCards = nullptr;
     qint64 m_importedRecords = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "pages/server/server_page_factory.h"
 
 #include "pages/server/server_crm_leads_page.h"
+#include "pages/server/server_job_card_create_page.h"
+#include "pages/server/server_job_cards_page.h"
 #include "pages/settings/server_sync_page.h"
 
 #include "pages/dashboard/workspace_placeholder_page.h"
@@ -79,14 +81,24 @@ QWidget *ServerPageFactory::crmLeadDetail(const OstrelServerConfig &, const Ostr
     return page;
 }
 
-QWidget *ServerPageFactory::jobCardEntry(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::jobCardEntry(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("jobCardEntry", QStringLiteral("New Server Job Card"));
+    auto *page = new ServerJobCardCreatePage(config, session);
+    page->setObjectName(QStringLiteral("jobCardEntry"));
+    return page;
 }
 
-QWidget *ServerPageFactory::jobCardList(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::jobCardList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("jobCardList", QStringLiteral("Server Job Cards"));
+    auto *page = new ServerJobCardsPage(config, session);
+    page->setObjectName(QStringLiteral("jobCardList"));
+    return page;
+}
+
+QWidget *ServerPageFactory::jobCardDetail(const OstrelServerConfig &, const OstrelServerSession &, qint64,
+                                          const OstrelApiClient &)
+{
+    return notYet("jobCardDetail", QStringLiteral("Server Job Card"));
 }
 
 } // namespace erp

@@ -32,6 +32,10 @@ public:
                                   const OstrelApiClient &client);
     static QWidget *jobCardEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *jobCardList(const OstrelServerConfig &config, const OstrelServerSession &session);
+    // One server job card, opened from a row of the job card list with the
+    // list's client.
+    static QWidget *jobCardDetail(const OstrelServerConfig &config, const OstrelServerSession &session, qint64 id,
+                                  const OstrelApiClient &client);
 };
 
 } // namespace erp

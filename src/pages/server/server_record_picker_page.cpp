@@ -2,11 +2,11 @@
 
 #include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_master_calls.h"
+#include "pages/server/server_list_widgets.h"
 #include "pages/server/server_record_delegate.h"
 #include "pages/server/server_record_list_model.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_painter.h"
-#include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
 
@@ -24,7 +24,6 @@ namespace erp {
 namespace {
 
 constexpr int kPageSize = 100;
-constexpr int kProgressHeight = 3;
 
 } // namespace
 
@@ -57,41 +56,22 @@ ServerRecordPickerPage::ServerRecordPickerPage(OstrelServerConfig config, Ostrel
     m_search->setAccessibleName(label->text());
     connect(m_search, &QLineEdit::returnPressed, this, &ServerRecordPickerPage::search);
     row->addWidget(m_search, 1);
-    m_searchButton = new QToolButton(this);
-    m_searchButton->setObjectName(QStringLiteral("picker-search-button"));
-    m_searchButton->setToolTip(QStringLiteral("Search"));
-    MaterialIcons::setButtonIcon(m_searchButton, QStringLiteral("search"), ThemePalette::color(ThemeColor::Primary),
-                                 QStringLiteral("Search"));
+    m_searchButton = ServerListWidgets::iconButton(QStringLiteral("picker-search-button"), QStringLiteral("search"),
+                                                   QStringLiteral("Search"), this);
     connect(m_searchButton, &QToolButton::clicked, this, &ServerRecordPickerPage::search);
     row->addWidget(m_searchButton);
     body->addLayout(row);
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("picker-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(kProgressHeight);
-    m_progress->hide();
+    m_progress = ServerListWidgets::busyBar(QStringLiteral("picker-progress"), this);
     body->addWidget(m_progress);
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("picker-error"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    m_errorLabel->hide();
+    m_errorLabel = ServerListWidgets::errorLine(QStringLiteral("picker-error"), this);
     body->addWidget(m_errorLabel);
     outer->addLayout(body);
 
     m_model = new ServerRecordListModel(kind, this);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("picker-list"));
+    m_list = ServerListWidgets::cardList(QStringLiteral("picker-list"), this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ServerRecordDelegate(m_list));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setUniformItemSizes(true);
-    m_list->setMouseTracking(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         CardPainter::afterClick(this, index, [this](const QModelIndex &at) { choose(at.row()); });
     });

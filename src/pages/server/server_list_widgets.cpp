@@ -1,0 +1,63 @@
+#include "pages/server/server_list_widgets.h"
+
+#include "widgets/material_icons.h"
+#include "widgets/theme_palette.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QToolButton>
+
+namespace erp {
+
+namespace {
+
+constexpr int kProgressHeight = 3;
+
+} // namespace
+
+QProgressBar *ServerListWidgets::busyBar(const QString &name, QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(kProgressHeight);
+    bar->hide();
+    return bar;
+}
+
+QLabel *ServerListWidgets::errorLine(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    label->hide();
+    return label;
+}
+
+QToolButton *ServerListWidgets::iconButton(const QString &name, const QString &icon, const QString &tip,
+                                           QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    MaterialIcons::setButtonIcon(button, icon, ThemePalette::color(ThemeColor::Primary), tip);
+    return button;
+}
+
+QListView *ServerListWidgets::cardList(const QString &name, QWidget *parent)
+{
+    auto *list = new QListView(parent);
+    list->setObjectName(name);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setUniformItemSizes(true);
+    list->setMouseTracking(true);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return list;
+}
+
+} // namespace erp
