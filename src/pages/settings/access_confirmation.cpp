@@ -1,5 +1,6 @@
 #include "pages/settings/access_confirmation.h"
 
+#include "pages/settings/access_page_parts.h"
 #include "widgets/page_dialog_runner.h"
 #include "widgets/theme_palette.h"
 
@@ -36,22 +37,9 @@ AccessConfirmation::AccessConfirmation(const QString &username, bool deactivate,
     m_password->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Your company server password"), m_password);
     layout->addLayout(form);
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("accessConfirmationError"));
-    m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    m_error->hide();
+    m_error = AccessPageParts::errorLabel(QStringLiteral("accessConfirmationError"), this);
     layout->addWidget(m_error);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto *confirm = new QPushButton(QStringLiteral("Confirm"), this);
-    cancel->setAutoDefault(false);
-    confirm->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &AccessConfirmation::submit);
+    AccessPageParts::dialogButtons(this, layout, [this] { submit(); });
     m_password->setFocus();
 }
 

@@ -3,9 +3,9 @@
 #include "data/api/ostrel_account_calls.h"
 #include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_json.h"
-#include "pages/settings/access_card_delegate.h"
 #include "pages/settings/access_card_model.h"
 #include "pages/settings/access_confirmation.h"
+#include "pages/settings/access_page_parts.h"
 #include "services/session/managed_staff_access.h"
 #include "services/session/session_context.h"
 #include "services/sync/access_request_id.h"
@@ -14,7 +14,6 @@
 #include "widgets/app_bar.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/material_icons.h"
-#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QLabel>
@@ -32,7 +31,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kProgressHeight = 3;
 const QString kDeactivateStaff = QStringLiteral("Deactivate staff");
 const QString kLogOut = QStringLiteral("Log out all devices");
 
@@ -90,17 +88,9 @@ CloudStaffAccessPage::CloudStaffAccessPage(SessionContext &session, QWidget *par
                                              "until its existing 7-day allowance expires. Business history is "
                                              "retained."),
                               "staffAccessNote", this));
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("staffAccessProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(kProgressHeight);
+    m_progress = AccessPageParts::progressBar(QStringLiteral("staffAccessProgress"), this);
     body->addWidget(m_progress);
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("staffAccessError"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    m_errorLabel = AccessPageParts::errorLabel(QStringLiteral("staffAccessError"), this);
     body->addWidget(m_errorLabel);
     m_retry = new QPushButton(QStringLiteral("Retry same access change"), this);
     m_retry->setObjectName(QStringLiteral("retryAccessChange"));
@@ -108,17 +98,8 @@ CloudStaffAccessPage::CloudStaffAccessPage(SessionContext &session, QWidget *par
     body->addWidget(m_retry, 0, Qt::AlignLeft);
 
     m_model = new AccessCardModel(this);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("staffAccessList"));
-    m_list->setModel(m_model);
-    auto *delegate = new AccessCardDelegate(m_list);
-    m_list->setItemDelegate(delegate);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Queued: the action opens a dialog, which must not run inside the click.
-    connect(delegate, &AccessCardDelegate::buttonClicked, this, &CloudStaffAccessPage::rowButton, Qt::QueuedConnection);
+    m_list = AccessPageParts::cardList(QStringLiteral("staffAccessList"), m_model, this,
+                                       [this](int row, const QString &label) { rowButton(row, label); });
     auto *rows = new QVBoxLayout;
     const int side = ThemePalette::kPagePadding - 6;
     rows->setContentsMargins(side, 0, side, 0);
@@ -202,10 +183,8 @@ void CloudStaffAccessPage::loadFailed(std::exception_ptr error)
         m_error = failure.statusCode() == 404 ? QStringLiteral("Staff cloud controls are not installed on this server "
                                                                "yet. No remote access changes were made.")
                                               : failure.message();
-    } catch (const std::exception &failure) {
-        m_error = ScreenFailure::text(failure);
     } catch (...) {
-        m_error = QStringLiteral("Exception: Unknown failure");
+        m_error = AccessPageParts::failureText(std::current_exception());
     }
     endLoad();
 }
@@ -292,10 +271,8 @@ void CloudStaffAccessPage::sendFailed(std::exception_ptr error)
         // for the retry with the same id.
         if (!failure.writing())
             m_pending.reset();
-    } catch (const std::exception &failure) {
-        m_error = ScreenFailure::text(failure);
     } catch (...) {
-        m_error = QStringLiteral("Exception: Unknown failure");
+        m_error = AccessPageParts::failureText(std::current_exception());
     }
     m_sending = false;
     applyState();

@@ -1,6 +1,7 @@
 #include "pages/settings/mobile_access_dialog.h"
 
 #include "data/api/ostrel_json.h"
+#include "pages/settings/access_page_parts.h"
 #include "widgets/page_dialog_runner.h"
 #include "widgets/theme_palette.h"
 
@@ -77,23 +78,9 @@ MobileAccessDialog::MobileAccessDialog(const QList<json> &accounts, const std::o
         m_mobilePassword->setEchoMode(QLineEdit::Password);
     }
     layout->addLayout(form);
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("mobileAccessDialogError"));
-    m_error->setWordWrap(true);
-    m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    m_error->hide();
+    m_error = AccessPageParts::errorLabel(QStringLiteral("mobileAccessDialogError"), this);
     layout->addWidget(m_error);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto *confirm = new QPushButton(QStringLiteral("Confirm"), this);
-    cancel->setAutoDefault(false);
-    confirm->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &MobileAccessDialog::submit);
+    AccessPageParts::dialogButtons(this, layout, [this] { submit(); });
 }
 
 MobileAccessDialog::~MobileAccessDialog()

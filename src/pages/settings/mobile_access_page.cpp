@@ -2,8 +2,8 @@
 
 #include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_json.h"
-#include "pages/settings/access_card_delegate.h"
 #include "pages/settings/access_card_model.h"
+#include "pages/settings/access_page_parts.h"
 #include "pages/settings/mobile_access_dialog.h"
 #include "pages/settings/pairing_qr_dialog.h"
 #include "services/session/session_context.h"
@@ -33,21 +33,9 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kProgressHeight = 3;
 const QString kReset = QStringLiteral("Reset mobile password");
 const QString kDeactivate = QStringLiteral("Deactivate");
 const QString kActivate = QStringLiteral("Activate");
-
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &failure) {
-        return ScreenFailure::text(failure);
-    } catch (...) {
-        return QStringLiteral("Exception: Unknown failure");
-    }
-}
 
 bool isLoopback(const QString &host)
 {
@@ -82,37 +70,21 @@ MobileAccessPage::MobileAccessPage(SessionContext &session, QWidget *parent) : Q
     intro->setObjectName(QStringLiteral("mobileAccessIntro"));
     intro->setWordWrap(true);
     body->addWidget(intro);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("mobileAccessProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(kProgressHeight);
+    m_progress = AccessPageParts::progressBar(QStringLiteral("mobileAccessProgress"), this);
     body->addWidget(m_progress);
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("mobileAccessError"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    m_errorLabel = AccessPageParts::errorLabel(QStringLiteral("mobileAccessError"), this);
     body->addWidget(m_errorLabel);
     m_create = new QPushButton(QStringLiteral("Create phone QR"), this);
     m_create->setObjectName(QStringLiteral("createPhoneQr"));
-    MaterialIcons::setButtonIcon(m_create, QStringLiteral("qr_code_2"), ThemePalette::color(ThemeColor::Primary));
+    if (MaterialIcons::isAvailable())
+        m_create->setIcon(MaterialIcons::icon(QStringLiteral("qr_code_2"), ThemePalette::color(ThemeColor::Primary)));
     connect(m_create, &QPushButton::clicked, this, [this] { change(std::nullopt, true); });
     body->addWidget(m_create, 0, Qt::AlignLeft);
     outer->addLayout(body);
 
     m_model = new AccessCardModel(this);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("mobileDevices"));
-    m_list->setModel(m_model);
-    auto *delegate = new AccessCardDelegate(m_list);
-    m_list->setItemDelegate(delegate);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Queued: the action opens a dialog, which must not run inside the click.
-    connect(delegate, &AccessCardDelegate::buttonClicked, this, &MobileAccessPage::rowButton, Qt::QueuedConnection);
+    m_list = AccessPageParts::cardList(QStringLiteral("mobileDevices"), m_model, this,
+                                       [this](int row, const QString &label) { rowButton(row, label); });
     auto *rows = new QVBoxLayout;
     const int side = ThemePalette::kPagePadding - 6;
     rows->setContentsMargins(side, 0, side, 0);
@@ -195,7 +167,7 @@ void MobileAccessPage::loaded(const json &answer, const Connection &used)
 
 void MobileAccessPage::fail(std::exception_ptr error)
 {
-    m_error = failureText(error);
+    m_error = AccessPageParts::failureText(error);
     m_busy = false;
     m_working = false;
     applyState();
@@ -261,7 +233,7 @@ void MobileAccessPage::sendChange(bool pairing, bool active)
                     dialog->open();
                     finishChange(QString());
                 },
-                [this](std::exception_ptr error) { finishChange(failureText(error)); });
+                [this](std::exception_ptr error) { finishChange(AccessPageParts::failureText(error)); });
             return;
         }
         const QString requestId = newAccessRequestId();
@@ -287,7 +259,7 @@ void MobileAccessPage::sendChange(bool pairing, bool active)
                 finishChange(QString());
                 load();
             },
-            [this](std::exception_ptr error) { finishChange(failureText(error)); });
+            [this](std::exception_ptr error) { finishChange(AccessPageParts::failureText(error)); });
     } catch (const std::exception &error) {
         finishChange(ScreenFailure::text(error));
     }

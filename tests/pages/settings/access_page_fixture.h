@@ -4,11 +4,14 @@
 #include "pages/settings/access_card_model.h"
 #include "pages/settings/connection_page_fixture.h"
 
+#include "dialog_answers.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QListView>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <functional>
 
@@ -54,43 +57,6 @@ protected:
         stack->push(page);
         QCoreApplication::processEvents();
         return page;
-    }
-
-    // Runs `act` on the next shown top-level dialog of type T, as a user
-    // answers it.
-    template <typename T> void onDialog(std::function<void(T *)> act)
-    {
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-            if (T *dialog = shownDialog<T>()) {
-                timer->stop();
-                timer->deleteLater();
-                act(dialog);
-            }
-        });
-        timer->start();
-    }
-
-    template <typename T> static T *shownDialog()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<T *>(widget);
-            if (dialog && dialog->isVisible())
-                return dialog;
-        }
-        return nullptr;
-    }
-
-    static void press(QWidget *root, const QString &text)
-    {
-        for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
-            if (button->text() == text && button->isVisible()) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        }
-        ADD_FAILURE() << "No visible button " << text.toStdString();
     }
 
     static void type(QWidget *root, const char *name, const QString &text)

@@ -270,30 +270,38 @@ TEST_F(CloudStaffAccessPageTest, ADefiniteRefusalEndsTheRequestAndAnUncertainAns
 {
     connect();
     serveStaff(json::array({staff(12, "meena", "STAFF")}));
-    CloudStaffAccessPage *page = openLoaded();
+    const QString unconfirmed = QStringLiteral("Access change could not be confirmed. Retry the same request.");
     struct Case {
         const char *name;
         const char *button;
         FakeAnswer answer;
         bool keeps;
         QString error;
+        // The server keeps a 2xx answer for the key and replays it to the
+        // retry; a failed answer is not kept, so the retry is answered anew.
+        bool retryConfirms;
     };
     const Case cases[] = {
         {"refused", "Log out all devices", FakeAnswer::detail(422, "Staff account is locked."), false,
-         QStringLiteral("Staff account is locked.")},
+         QStringLiteral("Staff account is locked."), false},
         {"deactivation still active", "Deactivate staff",
          FakeAnswer::json(200, {{"company_id", kCompany}, {"user_id", 12}, {"active", true}, {"access_version", 4}}),
-         true, QStringLiteral("Access change could not be confirmed. Retry the same request.")},
+         true, unconfirmed, false},
         {"echo of another company", "Log out all devices",
          FakeAnswer::json(200,
                           {{"company_id", kOtherCompany}, {"user_id", 12}, {"active", true}, {"access_version", 4}}),
-         true, QStringLiteral("Access change could not be confirmed. Retry the same request.")},
+         true, unconfirmed, false},
+        {"no access version", "Log out all devices",
+         FakeAnswer::json(200, {{"company_id", kCompany}, {"user_id", 12}, {"active", true}}), true, unconfirmed,
+         false},
         {"server failure", "Log out all devices", FakeAnswer::detail(500, "Database busy"), true,
          QStringLiteral("Server staff access request failed with HTTP 500. Save outcome is uncertain. Check server "
-                        "records before resubmitting.")},
+                        "records before resubmitting."),
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        CloudStaffAccessPage *page = openLoaded();
         server->answerOnce("POST", kAction, c.answer);
         confirmWith(QString(), kPassword);
         ASSERT_TRUE(sendBy(page, [&] { clickCard(list(page), 0, QString::fromLatin1(c.button)); }));
@@ -302,14 +310,18 @@ TEST_F(CloudStaffAccessPageTest, ADefiniteRefusalEndsTheRequestAndAnUncertainAns
         EXPECT_EQ(retry(page)->isVisible(), c.keeps);
         EXPECT_EQ(cardButtonsEnabled(list(page), 0), !c.keeps);
         if (c.keeps) {
-            // The same request again, now answered as confirmed.
-            server->answerOnce("POST", kAction, confirmedAnswer(server->requestsTo(kAction).constLast().json()));
-            const QByteArray key = server->requestsTo(kAction).constLast().header("Idempotency-Key");
+            const FakeRequest sent = server->requestsTo(kAction).constLast();
+            if (c.retryConfirms)
+                server->answerOnce("POST", kAction, confirmedAnswer(sent.json()));
             ASSERT_TRUE(sendBy(page, [&] { QTest::mouseClick(retry(page), Qt::LeftButton); }));
-            EXPECT_EQ(server->requestsTo(kAction).constLast().header("Idempotency-Key"), key);
-            EXPECT_FALSE(page->hasPendingRequest());
-            EXPECT_EQ(shownError(page), QString());
+            const FakeRequest again = server->requestsTo(kAction).constLast();
+            EXPECT_EQ(again.header("Idempotency-Key"), sent.header("Idempotency-Key"));
+            EXPECT_EQ(again.body, sent.body);
+            EXPECT_EQ(page->hasPendingRequest(), !c.retryConfirms);
+            EXPECT_EQ(shownError(page), c.retryConfirms ? QString() : c.error);
         }
+        stack->pop();
+        QCoreApplication::processEvents();
     }
 }
 

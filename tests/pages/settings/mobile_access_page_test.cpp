@@ -16,6 +16,10 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
 namespace erp::test {
 namespace {
 
@@ -392,8 +396,9 @@ TEST_F(MobileAccessPageTest, TheMobilePasswordNeedsEightCharactersOnlyWhenTheCha
         ASSERT_EQ(server->requestsTo(kAction).size(), sent + 1);
         const json body = server->requestsTo(kAction).constLast().json();
         EXPECT_EQ(body.contains("mobile_password"), c.asksMobilePassword);
-        if (c.asksMobilePassword)
+        if (c.asksMobilePassword) {
             EXPECT_EQ(body["mobile_password"], "12345678");
+        }
         EXPECT_FALSE(page->holdsDialogResult());
     }
 }

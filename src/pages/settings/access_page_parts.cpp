@@ -1,0 +1,86 @@
+#include "pages/settings/access_page_parts.h"
+
+#include "pages/settings/access_card_delegate.h"
+#include "pages/settings/access_card_model.h"
+#include "widgets/screen_failure.h"
+#include "widgets/theme_palette.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace erp {
+
+namespace {
+
+constexpr int kProgressHeight = 3;
+
+} // namespace
+
+QProgressBar *AccessPageParts::progressBar(const QString &name, QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(kProgressHeight);
+    return bar;
+}
+
+QLabel *AccessPageParts::errorLabel(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    label->hide();
+    return label;
+}
+
+QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model, QWidget *parent,
+                                     const std::function<void(int, const QString &)> &clicked)
+{
+    auto *list = new QListView(parent);
+    list->setObjectName(name);
+    list->setModel(model);
+    auto *delegate = new AccessCardDelegate(list);
+    list->setItemDelegate(delegate);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QObject::connect(delegate, &AccessCardDelegate::buttonClicked, parent, clicked, Qt::QueuedConnection);
+    return list;
+}
+
+void AccessPageParts::dialogButtons(QDialog *dialog, QBoxLayout *layout, const std::function<void()> &confirm)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    auto *ok = new QPushButton(QStringLiteral("Confirm"), dialog);
+    cancel->setAutoDefault(false);
+    ok->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, confirm);
+}
+
+QString AccessPageParts::failureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &failure) {
+        return ScreenFailure::text(failure);
+    } catch (...) {
+        return QStringLiteral("Exception: Unknown failure");
+    }
+}
+
+} // namespace erp

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QBoxLayout;
+class QDialog;
+class QLabel;
+class QListView;
+class QProgressBar;
+class QWidget;
+
+namespace erp {
+
+class AccessCardDelegate;
+class AccessCardModel;
+
+// The pieces the mobile and cloud staff access pages and their dialogs share.
+class AccessPageParts {
+public:
+    // The thin bar shown while the page works.
+    static QProgressBar *progressBar(const QString &name, QWidget *parent);
+    // The red line of the last failure, hidden while empty.
+    static QLabel *errorLabel(const QString &name, QWidget *parent);
+    // The card list over `model`, drawn by an AccessCardDelegate whose clicks
+    // reach `clicked` once the click's event has returned (the action opens
+    // a dialog).
+    static QListView *cardList(const QString &name, AccessCardModel *model, QWidget *parent,
+                               const std::function<void(int, const QString &)> &clicked);
+    // "Cancel" (rejects) and "Confirm" (runs `confirm`) at the dialog's foot.
+    static void dialogButtons(QDialog *dialog, QBoxLayout *layout, const std::function<void()> &confirm);
+    // The failure as a screen shows it: its kind and sentence; a server
+    // failure's sentence alone.
+    static QString failureText(const std::exception_ptr &error);
+};
+
+} // namespace erp
