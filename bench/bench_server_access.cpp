@@ -22,6 +22,7 @@
 #include "support/fake_company_server.h"
 #include "support/test_certificates.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -135,7 +136,7 @@ std::pair<double, double> openList(SessionContext &session, Busy busy, qsizetype
     page->repaint();
     const double ui = threadMillis() - start;
     const double total = double(wall.nsecsElapsed()) / 1e6;
-    *rows = page->findChild<QAbstractItemView *>()->model()->rowCount();
+    *rows = page->template findChild<QAbstractItemView *>()->model()->rowCount();
     delete page;
     return {ui, total};
 }
@@ -144,8 +145,12 @@ std::pair<double, double> openList(SessionContext &session, Busy busy, qsizetype
 
 int main(int argc, char **argv)
 {
-    // Made before the fork, so the server's certificate is one this process trusts.
-    test::TestCertificates::instance();
+    // Made before the fork, so the server's certificate is one this process
+    // trusts; the TLS library wants an application object while it loads.
+    {
+        QCoreApplication boot(argc, argv);
+        test::TestCertificates::instance();
+    }
     quint16 port = 0;
     const pid_t server = startServer(argc, argv, &port);
     if (server <= 0 || port == 0) {
