@@ -2,6 +2,7 @@
 
 #include "pages/settings/access_card_delegate.h"
 #include "pages/settings/access_card_model.h"
+#include "widgets/card_painter.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
@@ -11,6 +12,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace erp {
 
@@ -41,7 +43,7 @@ QLabel *AccessPageParts::errorLabel(const QString &name, QWidget *parent)
     return label;
 }
 
-QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model, QWidget *parent,
+QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model, QWidget *parent, QBoxLayout *layout,
                                      const std::function<void(int, const QString &)> &clicked)
 {
     auto *list = new QListView(parent);
@@ -54,6 +56,12 @@ QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QObject::connect(delegate, &AccessCardDelegate::buttonClicked, parent, clicked, Qt::QueuedConnection);
+    auto *rows = new QVBoxLayout;
+    // The cards line up with the page's text above them.
+    const int side = ThemePalette::kPagePadding - CardPainter::kMargin;
+    rows->setContentsMargins(side, 0, side, 0);
+    rows->addWidget(list);
+    layout->addLayout(rows, 1);
     return list;
 }
 

@@ -24,10 +24,10 @@ public:
     static QProgressBar *progressBar(const QString &name, QWidget *parent);
     // The red line of the last failure, hidden while empty.
     static QLabel *errorLabel(const QString &name, QWidget *parent);
-    // The card list over `model`, drawn by an AccessCardDelegate whose clicks
-    // reach `clicked` once the click's event has returned (the action opens
-    // a dialog).
-    static QListView *cardList(const QString &name, AccessCardModel *model, QWidget *parent,
+    // The card list over `model`, added to `layout` to fill the rest of the
+    // page, drawn by an AccessCardDelegate whose clicks reach `clicked` once
+    // the click's event has returned (the action opens a dialog).
+    static QListView *cardList(const QString &name, AccessCardModel *model, QWidget *parent, QBoxLayout *layout,
                                const std::function<void(int, const QString &)> &clicked);
     // "Cancel" (rejects) and "Confirm" (runs `confirm`) at the dialog's foot.
     static void dialogButtons(QDialog *dialog, QBoxLayout *layout, const std::function<void()> &confirm);

@@ -98,13 +98,8 @@ CloudStaffAccessPage::CloudStaffAccessPage(SessionContext &session, QWidget *par
     body->addWidget(m_retry, 0, Qt::AlignLeft);
 
     m_model = new AccessCardModel(this);
-    m_list = AccessPageParts::cardList(QStringLiteral("staffAccessList"), m_model, this,
+    m_list = AccessPageParts::cardList(QStringLiteral("staffAccessList"), m_model, this, outer,
                                        [this](int row, const QString &label) { rowButton(row, label); });
-    auto *rows = new QVBoxLayout;
-    const int side = ThemePalette::kPagePadding - 6;
-    rows->setContentsMargins(side, 0, side, 0);
-    rows->addWidget(m_list);
-    outer->addLayout(rows, 1);
 
     applyState();
     load();
