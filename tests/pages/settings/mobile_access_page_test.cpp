@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include <qrencode.h>
 
@@ -467,6 +468,64 @@ TEST_F(MobileAccessPageTest, AChangeAfterTheSignInChangedIsRefusedUnsent)
     EXPECT_EQ(shownError(page), QStringLiteral("Bad state: Company sign-in changed. Refresh the phone list."));
     EXPECT_TRUE(server->requestsTo(kAction).isEmpty());
     EXPECT_FALSE(page->holdsDialogResult());
+}
+
+TEST_F(MobileAccessPageTest, AFailedReloadKeepsTheListAndShowsWhy)
+{
+    connect();
+    serveDevices(json::array({device(kCode, true)}));
+    MobileAccessPage *page = openLoaded();
+    ASSERT_EQ(list(page)->model()->rowCount(), 1);
+    struct Case {
+        const char *name;
+        FakeAnswer answer;
+        QString error;
+    };
+    const Case cases[] = {
+        {"devices not a list",
+         FakeAnswer::json(200,
+                          {{"company_id", kCompany}, {"devices", {{"device_id", kCode}}}, {"accounts", accounts()}}),
+         QStringLiteral("FormatException: Expected a list of objects")},
+        {"an account that is not an object",
+         FakeAnswer::json(200, {{"company_id", kCompany}, {"devices", json::array()}, {"accounts", {21}}}),
+         QStringLiteral("FormatException: Expected a list of objects")},
+        {"company id not a text",
+         FakeAnswer::json(200, {{"company_id", 7}, {"devices", json::array()}, {"accounts", accounts()}}),
+         QStringLiteral("FormatException: Expected company_id text")},
+        {"server refusal", FakeAnswer::detail(422, "Mobile access is switched off."),
+         QStringLiteral("Mobile access is switched off.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->answerOnce("GET", kDevices, c.answer);
+        QSignalSpy loaded(page, &MobileAccessPage::loadFinished);
+        QTest::mouseClick(child<QToolButton>(page, "refreshMobileAccess"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+        EXPECT_EQ(shownError(page), c.error);
+        EXPECT_EQ(list(page)->model()->rowCount(), 1);
+        EXPECT_EQ(cardText(list(page), 0).section(QLatin1Char('\n'), 0, 0), QStringLiteral("+919876543210 · Meena R"));
+        EXPECT_TRUE(child<QPushButton>(page, "createPhoneQr")->isEnabled());
+    }
+    // The next good answer clears the error.
+    QSignalSpy loaded(page, &MobileAccessPage::loadFinished);
+    QTest::mouseClick(child<QToolButton>(page, "refreshMobileAccess"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    EXPECT_EQ(shownError(page), QString());
+}
+
+TEST_F(MobileAccessPageTest, AnAnswerAfterThePageClosedIsDropped)
+{
+    connect();
+    server->answer("GET", kDevices, FakeAnswer::noAnswer());
+    auto *page = openPage<MobileAccessPage>();
+    ASSERT_TRUE(waitUntil([this] { return !server->requestsTo(kDevices).isEmpty(); }));
+    const QPointer<MobileAccessPage> guard(page);
+    stack->back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(guard.isNull());
+    // The request times out after the page went; nothing is left to update.
+    QTest::qWait(2000);
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("workPage"));
 }
 
 TEST_F(MobileAccessPageTest, TheSettingsTileOpensThePage)
