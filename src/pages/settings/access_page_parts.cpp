@@ -52,6 +52,8 @@ QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model
     auto *delegate = new AccessCardDelegate(list);
     list->setItemDelegate(delegate);
     list->setFrameShape(QFrame::NoFrame);
+    // The cards stand on the page itself, not on a white box.
+    list->viewport()->setAutoFillBackground(false);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
