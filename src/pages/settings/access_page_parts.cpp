@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -58,6 +60,24 @@ QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QObject::connect(delegate, &AccessCardDelegate::buttonClicked, parent, clicked, Qt::QueuedConnection);
+    // From the keyboard: Return on a card offers its buttons in a menu.
+    QObject::connect(
+        list, &QAbstractItemView::activated, parent,
+        [list, clicked](const QModelIndex &index) {
+            const QStringList labels = index.data(AccessCardModel::ButtonsRole).toStringList();
+            if (labels.isEmpty() || !index.data(AccessCardModel::ButtonsEnabledRole).toBool())
+                return;
+            const int row = index.row();
+            QMenu menu(list);
+            menu.setObjectName(QStringLiteral("accessCardActions"));
+            for (const QString &label : labels)
+                menu.addAction(label);
+            const QPointer<QListView> guard(list);
+            const QAction *chosen = menu.exec(list->viewport()->mapToGlobal(list->visualRect(index).center()));
+            if (chosen && guard)
+                clicked(row, chosen->text());
+        },
+        Qt::QueuedConnection);
     auto *rows = new QVBoxLayout;
     // The cards line up with the page's text above them.
     const int side = ThemePalette::kPagePadding - CardPainter::kMargin;

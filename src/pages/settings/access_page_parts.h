@@ -26,7 +26,8 @@ public:
     static QLabel *errorLabel(const QString &name, QWidget *parent);
     // The card list over `model`, added to `layout` to fill the rest of the
     // page, drawn by an AccessCardDelegate whose clicks reach `clicked` once
-    // the click's event has returned (the action opens a dialog).
+    // the click's event has returned (the action opens a dialog). Return on
+    // the current card offers the same buttons in a menu.
     static QListView *cardList(const QString &name, AccessCardModel *model, QWidget *parent, QBoxLayout *layout,
                                const std::function<void(int, const QString &)> &clicked);
     // "Cancel" (rejects) and "Confirm" (runs `confirm`) at the dialog's foot.

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -526,6 +527,28 @@ TEST_F(MobileAccessPageTest, AnAnswerAfterThePageClosedIsDropped)
     // The request times out after the page went; nothing is left to update.
     QTest::qWait(2000);
     EXPECT_EQ(stack->top()->objectName(), QStringLiteral("workPage"));
+}
+
+TEST_F(MobileAccessPageTest, ACardsButtonsAreReachableFromTheKeyboard)
+{
+    connect();
+    serveDevices(json::array({device(kCode, true)}));
+    echoChanges();
+    MobileAccessPage *page = openLoaded();
+    QStringList offered;
+    onDialog<QMenu>([&](QMenu *menu) {
+        for (QAction *action : menu->actions())
+            offered.append(action->text());
+        menu->setActiveAction(menu->actions().value(1));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    confirmDialog(QString(), -1, QString());
+    list(page)->setFocus();
+    list(page)->setCurrentIndex(list(page)->model()->index(0, 0));
+    ASSERT_TRUE(changeBy(page, [&] { QTest::keyClick(list(page), Qt::Key_Return); }));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Reset mobile password"), QStringLiteral("Deactivate")}));
+    ASSERT_EQ(server->requestsTo(kAction).size(), 1);
+    EXPECT_EQ(server->requestsTo(kAction).constFirst().json()["active"], false);
 }
 
 TEST_F(MobileAccessPageTest, TheSettingsTileOpensThePage)
