@@ -124,6 +124,22 @@ TEST_F(CloudStaffAccessPageTest, AListThatCannotBeTrustedIsRefusedWithItsReason)
     }
 }
 
+TEST_F(CloudStaffAccessPageTest, ARefreshThatAnswersForAnotherCompanyKeepsTheShownList)
+{
+    connect();
+    serveStaff(json::array({staff(12, "meena", "STAFF")}));
+    CloudStaffAccessPage *page = openLoaded();
+    ASSERT_EQ(page->companyId(), QString::fromLatin1(kCompany));
+    serveStaff(json::array({staff(40, "stranger", "STAFF")}), kOtherCompany);
+    QSignalSpy loaded(page, &CloudStaffAccessPage::loadFinished);
+    QTest::mouseClick(child<QToolButton>(page, "refreshStaffAccess"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    EXPECT_EQ(shownError(page), QStringLiteral("Bad state: Company identity changed. Review before managing access."));
+    EXPECT_EQ(page->companyId(), QString::fromLatin1(kCompany));
+    ASSERT_EQ(list(page)->model()->rowCount(), 1);
+    EXPECT_EQ(cardText(list(page), 0).section(QLatin1Char('\n'), 0, 0), QStringLiteral("meena Name (meena)"));
+}
+
 TEST_F(CloudStaffAccessPageTest, WithoutACloudConnectionOrPermissionNothingIsAsked)
 {
     serveStaff(json::array({staff(12, "ravi", "STAFF")}));
