@@ -2,7 +2,9 @@
 
 #include "pages/settings/access_card_delegate.h"
 #include "pages/settings/access_card_model.h"
+#include "widgets/app_bar.h"
 #include "widgets/card_painter.h"
+#include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace erp {
@@ -23,6 +26,27 @@ namespace {
 constexpr int kProgressHeight = 3;
 
 } // namespace
+
+QToolButton *AccessPageParts::frame(QWidget *page, const QString &title, const QString &refreshName, QBoxLayout *&body)
+{
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bar = new AppBar(title, page);
+    auto *refresh = new QToolButton(bar);
+    refresh->setObjectName(refreshName);
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
+                                 QStringLiteral("Refresh"));
+    bar->addAction(refresh);
+    outer->addWidget(bar);
+    body = new QVBoxLayout;
+    body->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
+                             ThemePalette::kSpaceSmall);
+    body->setSpacing(ThemePalette::kSpaceSmall);
+    outer->addLayout(body);
+    return refresh;
+}
 
 QProgressBar *AccessPageParts::progressBar(const QString &name, QWidget *parent)
 {

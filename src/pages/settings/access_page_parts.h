@@ -10,6 +10,7 @@ class QDialog;
 class QLabel;
 class QListView;
 class QProgressBar;
+class QToolButton;
 class QWidget;
 
 namespace erp {
@@ -20,6 +21,9 @@ class AccessCardModel;
 // The pieces the mobile and cloud staff access pages and their dialogs share.
 class AccessPageParts {
 public:
+    // Lays `page` out: its title bar with a refresh button (answered), then
+    // the padded column `body` for the page's lines; the card list goes below.
+    static QToolButton *frame(QWidget *page, const QString &title, const QString &refreshName, QBoxLayout *&body);
     // The thin bar shown while the page works.
     static QProgressBar *progressBar(const QString &name, QWidget *parent);
     // The red line of the last failure, hidden while empty.

@@ -11,9 +11,7 @@
 #include "services/sync/access_request_id.h"
 #include "services/sync/automatic_sync_controller.h"
 #include "utils/erp_error.h"
-#include "widgets/app_bar.h"
 #include "widgets/guarded_continuation.h"
-#include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
 #include <QLabel>
@@ -54,24 +52,11 @@ CloudStaffAccessPage::CloudStaffAccessPage(SessionContext &session, QWidget *par
     : QWidget(parent), m_session(session), m_allowed(session.canAccess(QStringLiteral("user_management")))
 {
     setObjectName(QStringLiteral("cloudStaffAccessPage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new AppBar(QStringLiteral("Cloud staff access"), this);
-    m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("refreshStaffAccess"));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    MaterialIcons::setButtonIcon(m_refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
-                                 QStringLiteral("Refresh"));
+    QBoxLayout *body = nullptr;
+    m_refresh =
+        AccessPageParts::frame(this, QStringLiteral("Cloud staff access"), QStringLiteral("refreshStaffAccess"), body);
     connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
-    bar->addAction(m_refresh);
-    outer->addWidget(bar);
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
-                             ThemePalette::kSpaceSmall);
-    body->setSpacing(ThemePalette::kSpaceSmall);
-    outer->addLayout(body);
+    auto *outer = static_cast<QBoxLayout *>(layout());
     if (!m_allowed) {
         m_loading = false;
         body->addWidget(

@@ -12,7 +12,6 @@
 #include "services/sync/mobile_pairing_link.h"
 #include "utils/erp_error.h"
 #include "utils/qr_matrix.h"
-#include "widgets/app_bar.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
@@ -47,23 +46,11 @@ bool isLoopback(const QString &host)
 MobileAccessPage::MobileAccessPage(SessionContext &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("mobileAccessPage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new AppBar(QStringLiteral("Mobile Access"), this);
-    m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("refreshMobileAccess"));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    MaterialIcons::setButtonIcon(m_refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
-                                 QStringLiteral("Refresh"));
+    QBoxLayout *body = nullptr;
+    m_refresh =
+        AccessPageParts::frame(this, QStringLiteral("Mobile Access"), QStringLiteral("refreshMobileAccess"), body);
     connect(m_refresh, &QToolButton::clicked, this, &MobileAccessPage::load);
-    bar->addAction(m_refresh);
-    outer->addWidget(bar);
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
-                             ThemePalette::kSpaceSmall);
-    body->setSpacing(ThemePalette::kSpaceSmall);
+    auto *outer = static_cast<QBoxLayout *>(layout());
     auto *intro = new QLabel(QStringLiteral("Create a setup QR for an MD or Manager. Scan it once in the phone app and "
                                             "enter the mobile password you set here."),
                              this);
@@ -80,7 +67,6 @@ MobileAccessPage::MobileAccessPage(SessionContext &session, QWidget *parent) : Q
         m_create->setIcon(MaterialIcons::icon(QStringLiteral("qr_code_2"), ThemePalette::color(ThemeColor::Primary)));
     connect(m_create, &QPushButton::clicked, this, [this] { change(std::nullopt, true); });
     body->addWidget(m_create, 0, Qt::AlignLeft);
-    outer->addLayout(body);
 
     m_model = new AccessCardModel(this);
     m_list = AccessPageParts::cardList(QStringLiteral("mobileDevices"), m_model, this, outer,
