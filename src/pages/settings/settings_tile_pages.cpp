@@ -3,35 +3,17 @@
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_server_session.h"
 #include "database/database_helper.h"
-#include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/server/server_data_page.h"
 #include "pages/settings/app_update_page.h"
 #include "pages/settings/database_backup_page.h"
+#include "pages/settings/mobile_access_page.h"
 #include "widgets/page_stack.h"
-
-#include <QPointer>
 
 namespace erp {
 
-namespace {
-
-// A stand-in that goes back to the page that opened it.
-QWidget *placeholder(const QString &title, PageStack *stack)
+QWidget *SettingsTilePages::mobileAccess(SessionContext &session, PageStack *)
 {
-    auto *page = new WorkspacePlaceholderPage(title);
-    QPointer<PageStack> guarded = stack;
-    page->setBackAction([guarded] {
-        if (guarded)
-            guarded->back();
-    });
-    return page;
-}
-
-} // namespace
-
-QWidget *SettingsTilePages::mobileAccess(SessionContext &, PageStack *stack)
-{
-    return placeholder(QStringLiteral("Mobile Access"), stack);
+    return new MobileAccessPage(session);
 }
 
 QWidget *SettingsTilePages::appUpdates(SessionContext &session, PageStack *)

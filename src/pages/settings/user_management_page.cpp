@@ -5,6 +5,7 @@
 #include "models/users/app_access_policy.h"
 #include "pages/dashboard/change_my_password_dialog.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "pages/settings/cloud_staff_access_page.h"
 #include "pages/settings/user_form_dialog.h"
 #include "pages/settings/user_list_rows.h"
 #include "services/session/session_context.h"
@@ -326,7 +327,7 @@ bool UserManagementPage::eventFilter(QObject *watched, QEvent *event)
 void UserManagementPage::openCloudStaffAccess()
 {
     if (m_stack)
-        m_stack->push(new WorkspacePlaceholderPage(QStringLiteral("Cloud Staff Access")));
+        m_stack->push(new CloudStaffAccessPage(m_session));
 }
 
 void UserManagementPage::openUserForm(const std::optional<Row> &user)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialog_answers.h"
 #include "support/session_fixture.h"
 #include "widgets/snack_bar.h"
 
@@ -31,48 +32,12 @@ protected:
         SessionFixture::TearDown();
     }
 
-    // Runs `act` on the next shown top-level dialog of type T (and name, when
-    // given), as a user answers it.
     template <typename T> void onDialog(std::function<void(T *)> act, const QString &name = {})
     {
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, act, name] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *dialog = qobject_cast<T *>(widget);
-                if (!dialog || !dialog->isVisible() || (!name.isEmpty() && dialog->objectName() != name))
-                    continue;
-                timer->stop();
-                timer->deleteLater();
-                act(dialog);
-                return;
-            }
-        });
-        timer->start();
+        test::onDialog<T>(std::move(act), name);
     }
-
-    // The visible dialog of type T, if any.
-    template <typename T> static T *shownDialog(const QString &name = {})
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<T *>(widget);
-            if (dialog && dialog->isVisible() && (name.isEmpty() || dialog->objectName() == name))
-                return dialog;
-        }
-        return nullptr;
-    }
-
-    // Clicks the button of `root` that shows `text`.
-    static void press(QWidget *root, const QString &text)
-    {
-        for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
-            if (button->text() == text && button->isVisible()) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        }
-        ADD_FAILURE() << "No visible button " << text.toStdString();
-    }
+    template <typename T> static T *shownDialog(const QString &name = {}) { return test::shownDialog<T>(name); }
+    static void press(QWidget *root, const QString &text) { test::press(root, text); }
 
     static QString snack(QWidget *anchor)
     {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QBoxLayout;
+class QDialog;
+class QLabel;
+class QListView;
+class QProgressBar;
+class QToolButton;
+class QWidget;
+
+namespace erp {
+
+class AccessCardDelegate;
+class AccessCardModel;
+
+// The pieces the mobile and cloud staff access pages and their dialogs share.
+class AccessPageParts {
+public:
+    // Lays `page` out: its title bar with a refresh button (answered), then
+    // the padded column `body` for the page's lines; the card list goes below.
+    static QToolButton *frame(QWidget *page, const QString &title, const QString &refreshName, QBoxLayout *&body);
+    // The thin bar shown while the page works.
+    static QProgressBar *progressBar(const QString &name, QWidget *parent);
+    // The red line of the last failure, hidden while empty.
+    static QLabel *errorLabel(const QString &name, QWidget *parent);
+    // The card list over `model`, added to `layout` to fill the rest of the
+    // page, drawn by an AccessCardDelegate whose clicks reach `clicked` once
+    // the click's event has returned (the action opens a dialog). Return on
+    // the current card offers the same buttons in a menu.
+    static QListView *cardList(const QString &name, AccessCardModel *model, QWidget *parent, QBoxLayout *layout,
+                               const std::function<void(int, const QString &)> &clicked);
+    // "Cancel" (rejects) and "Confirm" (runs `confirm`) at the dialog's foot.
+    static void dialogButtons(QDialog *dialog, QBoxLayout *layout, const std::function<void()> &confirm);
+    // The failure as a screen shows it: its kind and sentence; a server
+    // failure's sentence alone.
+    static QString failureText(const std::exception_ptr &error);
+};
+
+} // namespace erp
