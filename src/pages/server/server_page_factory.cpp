@@ -1,5 +1,7 @@
 #include "pages/server/server_page_factory.h"
 
+#include "pages/server/server_purchase_create_page.h"
+#include "pages/server/server_sale_quotation_create_page.h"
 #include "pages/settings/server_sync_page.h"
 
 #include "pages/dashboard/workspace_placeholder_page.h"
@@ -49,14 +51,18 @@ QWidget *ServerPageFactory::salesList(const OstrelServerConfig &, const OstrelSe
     return notYet("salesList", QStringLiteral("Server Sales"));
 }
 
-QWidget *ServerPageFactory::quotationEntry(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::quotationEntry(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("quotationEntry", QStringLiteral("Server Quotation"));
+    auto *page = new ServerSaleQuotationCreatePage(config, session, true);
+    page->setObjectName(QStringLiteral("quotationEntry"));
+    return page;
 }
 
-QWidget *ServerPageFactory::purchaseEntry(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::purchaseEntry(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("purchaseEntry", QStringLiteral("Server Purchase"));
+    auto *page = new ServerPurchaseCreatePage(config, session);
+    page->setObjectName(QStringLiteral("purchaseEntry"));
+    return page;
 }
 
 QWidget *ServerPageFactory::crmLeadList(const OstrelServerConfig &, const OstrelServerSession &)

@@ -1,0 +1,265 @@
+// Times the server sale form with 200 lines on the window's thread: one edit
+// of a line field (the keystroke, the line's update, the totals recomputed and
+// the totals lines repainted) and building the sale body the save sends
+// (checks, line records and the JSON text). The 200 products are the first
+// of the five-year data set (opened read-only), served through the product
+// master route by a small company server in a child process and loaded by
+// the real client, as the form's picker loads them. Times are the UI
+// thread's CPU time.
+//
+// Usage: bench_server_entry [folder] [--runs N]   (run generate_dataset first)
+#include "bench_common.h"
+#include "bench_http_request.h"
+
+#include "config/ostrel_server_config.h"
+#include "data/api/ostrel_master_calls.h"
+#include "database/sqlite/database.h"
+#include "models/server/server_sale_quotation_rules.h"
+#include "pages/server/document_line_card.h"
+#include "pages/server/server_sale_quotation_create_page.h"
+#include "utils/json_writer.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace erp;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kLines = 200;
+
+double threadMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+template <typename F> double uiMillis(F &&body)
+{
+    const double start = threadMillis();
+    body();
+    return threadMillis() - start;
+}
+
+// The product master route over the data set's products, paged by "limit"
+// and "offset".
+class ProductServer : public QTcpServer {
+public:
+    explicit ProductServer(std::vector<json> products) : m_products(std::move(products))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { serve(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const std::optional<BenchHttpRequest> taken = takeHttpRequest(buffer);
+        if (!taken)
+            return;
+        m_buffers.remove(socket);
+        const QUrlQuery query(QUrl(QString::fromLatin1(taken->target)));
+        const int limit = query.queryItemValue(QStringLiteral("limit")).toInt();
+        const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
+        json items = json::array();
+        for (int i = offset; i < int(m_products.size()) && int(items.size()) < limit; ++i)
+            items.push_back(m_products[std::size_t(i)]);
+        const std::string text = json{{"items", items}}.dump();
+        QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                           "Content-Length: " +
+                           QByteArray::number(qsizetype(text.size())) + "\r\n\r\n";
+        reply += QByteArray::fromStdString(text);
+        socket->write(reply);
+        socket->disconnectFromHost();
+    }
+
+    std::vector<json> m_products;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+std::vector<json> dataSetProducts(int argc, char **argv)
+{
+    std::vector<json> products;
+    const std::unique_ptr<Database> db = openBenchDataSetReadOnly(argc, argv);
+    if (!db)
+        return products;
+    const auto rows = db->rawQuery(QStringLiteral("SELECT * FROM products ORDER BY id LIMIT %1").arg(kLines));
+    for (const auto &row : rows) {
+        // A product without its own tax details gets the commonest ones.
+        const QString hsn = row.value(QStringLiteral("hsn_code")).toString();
+        const QVariant gst = row.value(QStringLiteral("gst_percentage"));
+        products.push_back(json{{"id", row.value(QStringLiteral("id")).toLongLong()},
+                                {"name", row.value(QStringLiteral("name")).toString().toStdString()},
+                                {"hsn_code", hsn.isEmpty() ? std::string("8471") : hsn.toStdString()},
+                                {"sale_price", row.value(QStringLiteral("sale_price")).toDouble()},
+                                {"gst_percentage", gst.isValid() && !gst.isNull() ? gst.toDouble() : 18.0},
+                                {"stock", row.value(QStringLiteral("stock")).toLongLong()}});
+    }
+    return products;
+}
+
+pid_t startServer(int argc, char **argv, quint16 *port)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        QCoreApplication app(argc, argv);
+        ProductServer server(dataSetProducts(argc, argv));
+        quint16 listening = 0;
+        if (server.listen(QHostAddress::LocalHost, 0) && server.serverPort() != 0)
+            listening = server.serverPort();
+        if (write(fds[1], &listening, sizeof listening) != sizeof listening)
+            _exit(1);
+        close(fds[1]);
+        app.exec();
+        _exit(0);
+    }
+    close(fds[1]);
+    if (read(fds[0], port, sizeof *port) != sizeof *port)
+        *port = 0;
+    close(fds[0]);
+    return child;
+}
+
+OstrelServerSession benchSession()
+{
+    OstrelServerSession session;
+    session.accessToken = QStringLiteral("bench-token");
+    session.user.id = 1;
+    session.user.role = QStringLiteral("MD");
+    session.user.branchScope = QStringLiteral("Main");
+    session.capabilities.packageVersion = 9;
+    session.capabilities.baseApiVersion = 9;
+    session.capabilities.schemaTables = 70;
+    return session;
+}
+
+QList<json> loadProducts(const OstrelServerConfig &config)
+{
+    QList<json> products;
+    QEventLoop loop;
+    OstrelMasterCalls::loadMasterPage(config, OstrelServerMaster::products, benchSession(), kLines, 0)
+        .then(&loop, [&](QFuture<OstrelServerMasterPage> done) {
+            try {
+                for (const json &item : done.result().items)
+                    products.append(item);
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "loading products failed: %s\n", error.what());
+            }
+            loop.quit();
+        });
+    loop.exec();
+    return products;
+}
+
+void type(QLineEdit *field, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(field, &release);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    quint16 port = 0;
+    const pid_t server = startServer(argc, argv, &port);
+    if (server <= 0 || port == 0) {
+        std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
+        if (server > 0)
+            kill(server, SIGTERM);
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = benchRuns(argc, argv, 30);
+    const OstrelServerConfig config = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(port), true);
+    const QList<json> products = loadProducts(config);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    if (products.size() != kLines) {
+        std::fprintf(stderr, "expected %d products, got %lld\n", kLines, qlonglong(products.size()));
+        return 1;
+    }
+
+    ServerSaleQuotationCreatePage page(config, benchSession(), false);
+    page.resize(1280, 720);
+    page.show();
+    for (const json &product : products)
+        page.appendProduct(product);
+    QCoreApplication::processEvents();
+    QList<DocumentLineCard *> cards = page.findChildren<DocumentLineCard *>();
+    auto *edited = cards.at(kLines / 2)->findChild<QLineEdit *>(QStringLiteral("line-quantity"));
+    const QList<QLabel *> totals = {page.findChild<QLabel *>(QStringLiteral("sale-subtotal")),
+                                    page.findChild<QLabel *>(QStringLiteral("sale-gst-total")),
+                                    page.findChild<QLabel *>(QStringLiteral("sale-grand-total"))};
+    edited->setFocus();
+    edited->end(false);
+
+    // One keystroke at a time: a digit typed, then taken back, so every run edits the same line.
+    std::vector<double> edits;
+    const QString before = totals.last()->text();
+    bool changed = true;
+    for (int run = 0; run < runs; ++run) {
+        const bool add = run % 2 == 0;
+        edits.push_back(uiMillis([&] {
+            if (add)
+                type(edited, Qt::Key_5, QStringLiteral("5"));
+            else
+                type(edited, Qt::Key_Backspace, QString());
+            for (QLabel *label : totals)
+                label->repaint();
+        }));
+        if (add)
+            changed = changed && totals.last()->text() != before;
+    }
+
+    SaleQuotationForm form;
+    form.customer = json{{"id", 1}, {"name", "Bench Customer"}};
+    form.branch = QStringLiteral("Main");
+    form.dateText = QStringLiteral("18-12-2026");
+    form.receivedText = QStringLiteral("100");
+    for (const json &product : products)
+        form.lines.append(LineDraft::fromProduct(product));
+    std::vector<double> bodies;
+    qsizetype bytes = 0;
+    for (int run = 0; run < runs; ++run) {
+        bodies.push_back(uiMillis([&] {
+            const ServerSaleQuotationRules::Prepared prepared = ServerSaleQuotationRules::prepare(form);
+            bytes = prepared.refusal ? 0 : JsonWriter::write(prepared.body).size();
+        }));
+    }
+
+    std::printf("lines: %lld, body bytes: %lld%s\n", qlonglong(page.lineCount()), qlonglong(bytes),
+                changed ? "" : " (an edit did not change the totals)");
+    benchReport("edit one line of 200, totals redrawn (UI thread)", edits);
+    benchReport("sale body of 200 lines (UI thread)", bodies);
+    return changed && bytes > 0 ? 0 : 1;
+}

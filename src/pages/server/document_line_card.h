@@ -1,0 +1,45 @@
+#pragma once
+
+#include "models/server/line_draft.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace erp {
+
+// One product line of the server sale or quotation form: the product's name
+// with a delete button, its quantity, rate and GST % fields, and its HSN.
+// Every edit goes to the owner at once; the card parses nothing. A card that
+// is bound to another line (a line above it was removed) shows that line's
+// stored values afresh.
+class DocumentLineCard : public QFrame {
+    Q_OBJECT
+
+public:
+    enum class Field { quantity, rate, gst };
+
+    DocumentLineCard(std::function<void(DocumentLineCard *, Field, const QString &)> onEdited,
+                     std::function<void(DocumentLineCard *)> onRemove, QWidget *parent = nullptr);
+
+    // Shows the line at this position; the fields are filled again only when
+    // the card's identity (product id and position) changes.
+    void bind(const LineDraft &line, int position);
+    QString identity() const { return m_identity; }
+
+private:
+    std::function<void(DocumentLineCard *, Field, const QString &)> m_onEdited;
+    QString m_identity;
+    QLabel *m_name = nullptr;
+    QToolButton *m_remove = nullptr;
+    QLineEdit *m_quantity = nullptr;
+    QLineEdit *m_rate = nullptr;
+    QLineEdit *m_gst = nullptr;
+    QLabel *m_hsn = nullptr;
+};
+
+} // namespace erp

@@ -1,0 +1,307 @@
+#include "pages/server/server_sale_quotation_create_page.h"
+
+#include "data/api/ostrel_json.h"
+#include "data/api/ostrel_sales_document_calls.h"
+#include "data/api/server_value_rules.h"
+#include "pages/server/selected_record_tile.h"
+#include "widgets/guarded_continuation.h"
+#include "widgets/page_stack.h"
+#include "widgets/scrolling_form.h"
+#include "widgets/theme_palette.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace erp {
+
+using json = nlohmann::ordered_json;
+using Rules = ServerSaleQuotationRules;
+
+namespace {
+
+QComboBox *choices(QWidget *parent, const char *name, const QStringList &items)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->addItems(items);
+    return box;
+}
+
+QString saveText()
+{
+    return QStringLiteral("Save to server");
+}
+
+} // namespace
+
+ServerSaleQuotationCreatePage::ServerSaleQuotationCreatePage(OstrelServerConfig config, OstrelServerSession session,
+                                                             bool quotation, std::optional<OstrelApiClient> client,
+                                                             QWidget *parent)
+    : QWidget(parent), m_config(std::move(config)), m_session(std::move(session)), m_client(std::move(client))
+{
+    m_form.quotation = quotation;
+    m_form.dateText = ServerValueRules::_dateText(QDate::currentDate());
+    setObjectName(QStringLiteral("server-sale-quotation-page"));
+    QWidget *form = nullptr;
+    QVBoxLayout *column = ScrollingForm::build(
+        this, quotation ? QStringLiteral("New Server Quotation") : QStringLiteral("New Server Sale"), &form);
+
+    m_customer = new SelectedRecordTile(QStringLiteral("Customer"), QStringLiteral("Select server customer"), form);
+    column->addWidget(m_customer);
+
+    auto *where = new QHBoxLayout;
+    where->setSpacing(ThemePalette::kSpaceMedium);
+    m_branch = ServerEntryParts::labelled(where, QStringLiteral("Branch"),
+                                          ServerEntryParts::textField(form, "sale-branch", QStringLiteral("Branch")));
+    const QString dateCaption = quotation ? QStringLiteral("Quotation date") : QStringLiteral("Bill date");
+    m_date = ServerEntryParts::labelled(where, dateCaption,
+                                        ServerEntryParts::textField(form, "sale-date", dateCaption, m_form.dateText));
+    m_date->setPlaceholderText(QStringLiteral("DD-MM-YYYY"));
+    column->addLayout(where);
+
+    auto *gst = new QHBoxLayout;
+    gst->setSpacing(ThemePalette::kSpaceMedium);
+    if (!quotation)
+        m_billType = ServerEntryParts::labelled(gst, QStringLiteral("Bill type"),
+                                                choices(form, "sale-bill-type", Rules::kBillTypes));
+    m_gstType =
+        ServerEntryParts::labelled(gst, QStringLiteral("GST type"), choices(form, "sale-gst-type", Rules::kGstTypes));
+    column->addLayout(gst);
+
+    auto *itemsHead = new QHBoxLayout;
+    auto *items = new QLabel(QStringLiteral("Items"), form);
+    ThemePalette::applyFont(items, ThemeFont::CardHeading, true);
+    itemsHead->addWidget(items, 1);
+    m_addProduct = new QPushButton(QStringLiteral("Add Product"), form);
+    m_addProduct->setObjectName(QStringLiteral("sale-add-product"));
+    itemsHead->addWidget(m_addProduct);
+    column->addLayout(itemsHead);
+    m_lineColumn = new QVBoxLayout;
+    m_lineColumn->setSpacing(ThemePalette::kSpaceSmall);
+    column->addLayout(m_lineColumn);
+
+    m_totals = ServerEntryParts::totals(form, column, QStringLiteral("sale"));
+
+    if (!quotation) {
+        auto *payment = new QHBoxLayout;
+        payment->setSpacing(ThemePalette::kSpaceMedium);
+        m_received = ServerEntryParts::labelled(
+            payment, QStringLiteral("Received amount"),
+            ServerEntryParts::textField(form, "sale-received", QStringLiteral("Received amount"), m_form.receivedText));
+        m_received->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        m_paymentMode = ServerEntryParts::labelled(payment, QStringLiteral("Payment mode"),
+                                                   choices(form, "sale-payment-mode", Rules::kPaymentModes));
+        column->addLayout(payment);
+    }
+
+    m_errorLine = ServerEntryParts::errorLine(form, QStringLiteral("sale-error"));
+    column->addWidget(m_errorLine);
+    m_save = ServerEntryParts::saveButton(form, QStringLiteral("sale-save"), saveText());
+    column->addWidget(m_save);
+    m_checkRecords = ServerEntryParts::checkRecordsButton(form, QStringLiteral("sale-check-records"));
+    column->addWidget(m_checkRecords);
+    column->addStretch(1);
+
+    connect(m_addProduct, &QPushButton::clicked, this, &ServerSaleQuotationCreatePage::addProduct);
+    connect(m_save, &QPushButton::clicked, this, &ServerSaleQuotationCreatePage::save);
+    connect(m_checkRecords, &QPushButton::clicked, this, [this] {
+        if (auto *stack = qobject_cast<PageStack *>(parentWidget()))
+            stack->finish(this, QVariant(false));
+    });
+    // The split of GST follows the bill and GST types at once.
+    for (QComboBox *box : {m_billType, m_gstType}) {
+        if (box)
+            connect(box, &QComboBox::currentTextChanged, this, &ServerSaleQuotationCreatePage::refreshTotals);
+    }
+    refreshTotals();
+    applyState();
+}
+
+OstrelApiClient ServerSaleQuotationCreatePage::client()
+{
+    if (!m_client)
+        m_client.emplace();
+    return *m_client;
+}
+
+void ServerSaleQuotationCreatePage::pickCustomer()
+{
+    if (m_saving || m_locked || m_done)
+        return;
+    ServerEntryParts::pickRecord(this, m_config, m_session, OstrelServerMaster::customers, client(),
+                                 [this](const json &record) {
+                                     m_form.customer = record;
+                                     m_customer->setRecord(record);
+                                 });
+}
+
+void ServerSaleQuotationCreatePage::addProduct()
+{
+    if (m_saving || m_locked || m_done)
+        return;
+    ServerEntryParts::pickRecord(this, m_config, m_session, OstrelServerMaster::products, client(),
+                                 [this](const json &record) { appendProduct(record); });
+}
+
+void ServerSaleQuotationCreatePage::appendProduct(const json &product)
+{
+    if (m_saving || m_locked || m_done)
+        return;
+    m_form.lines.append(LineDraft::fromProduct(product));
+    auto *card =
+        new DocumentLineCard([this](DocumentLineCard *edited, DocumentLineCard::Field field,
+                                    const QString &text) { lineEdited(edited, field, text); },
+                             [this](DocumentLineCard *removed) { removeLine(removed); }, m_lineColumn->parentWidget());
+    m_cards.append(card);
+    m_lineColumn->addWidget(card);
+    card->bind(m_form.lines.constLast(), int(m_cards.size()) - 1);
+    refreshTotals();
+}
+
+void ServerSaleQuotationCreatePage::lineEdited(DocumentLineCard *card, DocumentLineCard::Field field,
+                                               const QString &text)
+{
+    const qsizetype at = m_cards.indexOf(card);
+    if (at < 0)
+        return;
+    LineDraft &line = m_form.lines[at];
+    switch (field) {
+    case DocumentLineCard::Field::quantity:
+        line.setQuantityText(text);
+        break;
+    case DocumentLineCard::Field::rate:
+        line.setRateText(text);
+        break;
+    case DocumentLineCard::Field::gst:
+        line.setGstText(text);
+        break;
+    }
+    refreshTotals();
+}
+
+void ServerSaleQuotationCreatePage::removeLine(DocumentLineCard *card)
+{
+    const qsizetype at = m_cards.indexOf(card);
+    if (at < 0 || m_saving || m_locked || m_done)
+        return;
+    m_form.lines.removeAt(at);
+    m_cards.removeAt(at);
+    card->hide();
+    card->deleteLater();
+    // The cards below now stand for other positions and show their lines afresh.
+    for (qsizetype i = at; i < m_cards.size(); ++i)
+        m_cards[i]->bind(m_form.lines.at(i), int(i));
+    refreshTotals();
+}
+
+ServerDocumentTotals ServerSaleQuotationCreatePage::totals() const
+{
+    const QString billType = m_billType ? m_billType->currentText() : QString();
+    const QString gstType = m_gstType->currentText();
+    return Rules::_totals(m_form.lines, Rules::split(m_form.quotation, billType, gstType));
+}
+
+void ServerSaleQuotationCreatePage::refreshTotals()
+{
+    m_totals.show(totals());
+}
+
+void ServerSaleQuotationCreatePage::collectForm()
+{
+    m_form.branch = m_branch->text();
+    m_form.dateText = m_date->text();
+    m_form.billType = m_billType ? m_billType->currentText() : QString();
+    m_form.gstType = m_gstType->currentText();
+    m_form.paymentMode = m_paymentMode ? m_paymentMode->currentText() : QString();
+    m_form.receivedText = m_received ? m_received->text() : QString();
+}
+
+void ServerSaleQuotationCreatePage::save()
+{
+    if (m_saving || m_locked || m_done)
+        return;
+    collectForm();
+    const Rules::Prepared prepared = Rules::prepare(m_form);
+    if (prepared.refusal) {
+        m_error = *prepared.refusal;
+        applyState();
+        return;
+    }
+    m_saving = true;
+    m_error.clear();
+    applyState();
+    const OstrelSalesDocumentCalls calls(client());
+    QFuture<json> request = m_form.quotation ? calls.createQuotation(m_config, m_session, prepared.body)
+                                             : calls.createSale(m_config, m_session, prepared.body);
+    continueOn(
+        this, request, [this](const json &answer) { saved(answer); },
+        [this](std::exception_ptr error) { failed(error); });
+}
+
+void ServerSaleQuotationCreatePage::saved(const json &answer)
+{
+    m_saving = false;
+    m_done = true;
+    applyState();
+    const QString number = m_form.quotation ? OstrelJson::field(OstrelJson::at(answer, "quotation"), "quotation_number")
+                                            : OstrelJson::field(OstrelJson::at(answer, "bill"), "bill_number");
+    auto *dialog = new QMessageBox(
+        QMessageBox::Information,
+        m_form.quotation ? QStringLiteral("Quotation created") : QStringLiteral("Sales invoice created"),
+        number.isEmpty() ? QStringLiteral("Server save completed.") : QStringLiteral("Server number: ") + number,
+        QMessageBox::Ok, this);
+    dialog->setObjectName(QStringLiteral("sale-created-dialog"));
+    dialog->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this] {
+        if (auto *stack = qobject_cast<PageStack *>(parentWidget()))
+            stack->finish(this, QVariant(true));
+    });
+    dialog->open();
+    Q_EMIT saveFinished();
+}
+
+void ServerSaleQuotationCreatePage::failed(std::exception_ptr error)
+{
+    const ServerEntryParts::Failure failure = ServerEntryParts::failureOf(error);
+    m_saving = false;
+    m_error = failure.message;
+    m_locked = failure.uncertain;
+    applyState();
+    Q_EMIT saveFinished();
+}
+
+std::optional<QVariant> ServerSaleQuotationCreatePage::backResult() const
+{
+    if (m_done)
+        return QVariant(true);
+    if (m_locked)
+        return QVariant(false);
+    return std::nullopt;
+}
+
+void ServerSaleQuotationCreatePage::applyState()
+{
+    const bool editable = !m_saving && !m_locked && !m_done;
+    m_customer->setTapAction(editable ? std::function<void()>([this] { pickCustomer(); }) : std::function<void()>());
+    for (QWidget *input : std::initializer_list<QWidget *>{m_branch, m_date, m_billType, m_gstType, m_addProduct,
+                                                           m_received, m_paymentMode}) {
+        if (input)
+            input->setEnabled(editable);
+    }
+    for (DocumentLineCard *card : std::as_const(m_cards))
+        card->setEnabled(editable);
+    m_save->setEnabled(editable);
+    ServerEntryParts::setSaving(m_save, saveText(), m_saving);
+    m_checkRecords->setVisible(m_locked);
+    ServerEntryParts::showError(m_errorLine, m_error);
+}
+
+} // namespace erp
