@@ -59,8 +59,9 @@ protected:
     {
         QSignalSpy ended(page, &ServerPurchaseCreatePage::saveFinished);
         QTest::mouseClick(child<QPushButton>(page, "purchase-save"), Qt::LeftButton);
-        if (page->isSaving())
+        if (page->isSaving()) {
             ASSERT_TRUE(ended.wait(5000)) << "the save never ended";
+        }
     }
 
     OstrelServerSession session;

@@ -77,8 +77,9 @@ protected:
         auto *save = child<QPushButton>(page, "sale-save");
         const bool sends = save->isEnabled();
         QTest::mouseClick(save, Qt::LeftButton);
-        if (sends && page->isSaving())
+        if (sends && page->isSaving()) {
             ASSERT_TRUE(ended.wait(5000)) << "the save never ended";
+        }
     }
 
     QMessageBox *createdDialog() const
