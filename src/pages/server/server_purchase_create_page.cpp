@@ -194,7 +194,8 @@ void ServerPurchaseCreatePage::removeLine(PurchaseLineCard *card)
         return;
     m_form.lines.removeAt(at);
     m_cards.removeAt(at);
-    card->hide();
+    // Out of the form at once; deleted once its own click has returned.
+    card->setParent(nullptr);
     card->deleteLater();
     for (qsizetype i = at; i < m_cards.size(); ++i)
         m_cards[i]->bind(m_form.lines.at(i), int(i));

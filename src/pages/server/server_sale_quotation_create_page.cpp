@@ -193,7 +193,8 @@ void ServerSaleQuotationCreatePage::removeLine(DocumentLineCard *card)
         return;
     m_form.lines.removeAt(at);
     m_cards.removeAt(at);
-    card->hide();
+    // Out of the form at once; deleted once its own click has returned.
+    card->setParent(nullptr);
     card->deleteLater();
     // The cards below now stand for other positions and show their lines afresh.
     for (qsizetype i = at; i < m_cards.size(); ++i)

@@ -72,14 +72,11 @@ protected:
         QTest::keyClicks(field, text);
     }
 
-    // The line cards of a form, top to bottom (cards being removed excluded).
+    // The line cards of a form, top to bottom, once laid out.
     template <typename Card> static QList<Card *> cardsOf(const QWidget *page)
     {
-        QList<Card *> cards;
-        for (Card *card : page->findChildren<Card *>()) {
-            if (!card->isHidden())
-                cards.append(card);
-        }
+        QCoreApplication::processEvents();
+        QList<Card *> cards = page->findChildren<Card *>();
         std::sort(cards.begin(), cards.end(), [](const QWidget *a, const QWidget *b) {
             return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
         });
