@@ -52,11 +52,14 @@ ServerEntryParts::Totals ServerEntryParts::totals(QWidget *parent, QVBoxLayout *
     separator->setFrameShape(QFrame::HLine);
     separator->setStyleSheet(QStringLiteral("color: %1;").arg(ThemePalette::css(ThemeColor::Border)));
     column->addWidget(separator);
+    auto *figures = new QVBoxLayout;
+    figures->setSpacing(ThemePalette::kSpaceTight);
+    column->addLayout(figures);
     const auto line = [&](const QString &suffix) {
         auto *label = new QLabel(parent);
         label->setObjectName(prefix + suffix);
         label->setTextFormat(Qt::PlainText);
-        column->addWidget(label);
+        figures->addWidget(label);
         return label;
     };
     Totals totals{line(QStringLiteral("-subtotal")), line(QStringLiteral("-gst-total")),
