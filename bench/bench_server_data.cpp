@@ -9,7 +9,7 @@
 //
 // Usage: bench_server_data [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
-#include "bench_http_request.h"
+#include "bench_loopback_server.h"
 
 #include "config/ostrel_server_config.h"
 #include "database/sqlite/database.h"
@@ -20,68 +20,31 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QListView>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
 
 namespace {
 
-// CPU time of the calling thread in milliseconds.
-double threadMillis()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-template <typename F> double uiMillis(F &&body)
-{
-    const double start = threadMillis();
-    body();
-    return threadMillis() - start;
-}
-
 // The product master route of the company server over the data set's
 // products: "q" matches the name, "limit" and "offset" page the list.
-class ProductServer : public QTcpServer {
-public:
-    explicit ProductServer(std::vector<json> products) : m_products(std::move(products))
-    {
-        connect(this, &QTcpServer::newConnection, this, [this]() {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { serve(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const std::optional<BenchHttpRequest> taken = takeHttpRequest(buffer);
-        if (!taken)
-            return;
-        m_buffers.remove(socket);
-        const QUrlQuery query(QUrl(QString::fromLatin1(taken->target)));
+BenchJsonServer::Answer productPages(std::vector<json> products)
+{
+    return [products = std::move(products)](const BenchHttpRequest &request) {
+        const QUrlQuery query(QUrl(QString::fromLatin1(request.target)));
         const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
         const int limit = query.queryItemValue(QStringLiteral("limit")).toInt();
         const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
         json items = json::array();
         int seen = 0;
-        for (const json &row : m_products) {
+        for (const json &row : products) {
             if (!q.isEmpty() &&
                 !QString::fromStdString(row["name"].get<std::string>()).contains(q, Qt::CaseInsensitive))
                 continue;
@@ -91,18 +54,9 @@ private:
                 break;
             items.push_back(row);
         }
-        const std::string text = json{{"items", items}}.dump();
-        QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                           "Content-Length: " +
-                           QByteArray::number(qsizetype(text.size())) + "\r\n\r\n";
-        reply += QByteArray::fromStdString(text);
-        socket->write(reply);
-        socket->disconnectFromHost();
-    }
-
-    std::vector<json> m_products;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-};
+        return json{{"items", items}};
+    };
+}
 
 std::vector<json> dataSetProducts(int argc, char **argv)
 {
@@ -125,36 +79,6 @@ std::vector<json> dataSetProducts(int argc, char **argv)
     return products;
 }
 
-// Starts the server in a child process (which alone reads the data set);
-// its port, or 0.
-pid_t startServer(int argc, char **argv, quint16 *port)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        QCoreApplication app(argc, argv);
-        std::vector<json> products = dataSetProducts(argc, argv);
-        quint16 listening = 0;
-        ProductServer server(std::move(products));
-        if (server.listen(QHostAddress::LocalHost, 0) && server.serverPort() != 0)
-            listening = server.serverPort();
-        std::fprintf(stderr, "serving the data set's products\n");
-        if (write(fds[1], &listening, sizeof listening) != sizeof listening)
-            _exit(1);
-        close(fds[1]);
-        app.exec();
-        _exit(0);
-    }
-    close(fds[1]);
-    if (read(fds[0], port, sizeof *port) != sizeof *port)
-        *port = 0;
-    close(fds[0]);
-    return child;
-}
-
 OstrelServerSession sessionAt(int level)
 {
     OstrelServerSession session;
@@ -170,7 +94,7 @@ OstrelServerSession sessionAt(int level)
 
 template <typename Page> double buildAndPaint(const OstrelServerConfig &config, int level)
 {
-    return uiMillis([&] {
+    return benchUiMillis([&] {
         Page page(config, sessionAt(level));
         page.resize(1280, 720);
         page.show();
@@ -183,7 +107,14 @@ template <typename Page> double buildAndPaint(const OstrelServerConfig &config, 
 int main(int argc, char **argv)
 {
     quint16 port = 0;
-    const pid_t server = startServer(argc, argv, &port);
+    const pid_t server = startBenchJsonServer(
+        argc, argv,
+        [argc, argv] {
+            std::vector<json> products = dataSetProducts(argc, argv);
+            std::fprintf(stderr, "serving the data set's products\n");
+            return productPages(std::move(products));
+        },
+        &port);
     if (server <= 0 || port == 0) {
         std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
         if (server > 0)
@@ -213,11 +144,11 @@ int main(int argc, char **argv)
         QObject::connect(&picker, &ServerRecordPickerPage::searchFinished, &loop, &QEventLoop::quit);
         QElapsedTimer wall;
         wall.start();
-        const double start = threadMillis();
+        const double start = benchThreadMillis();
         picker.search();
         loop.exec();
         list->viewport()->repaint();
-        pickerUi.push_back(threadMillis() - start);
+        pickerUi.push_back(benchThreadMillis() - start);
         pickerWall.push_back(double(wall.nsecsElapsed()) / 1e6);
     };
     QCoreApplication::processEvents(); // the page's own first search

@@ -9,7 +9,7 @@
 //
 // Usage: bench_server_entry [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
-#include "bench_http_request.h"
+#include "bench_loopback_server.h"
 
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_master_calls.h"
@@ -24,17 +24,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
@@ -43,61 +39,20 @@ namespace {
 
 constexpr int kLines = 200;
 
-double threadMillis()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-template <typename F> double uiMillis(F &&body)
-{
-    const double start = threadMillis();
-    body();
-    return threadMillis() - start;
-}
-
 // The product master route over the data set's products, paged by "limit"
 // and "offset".
-class ProductServer : public QTcpServer {
-public:
-    explicit ProductServer(std::vector<json> products) : m_products(std::move(products))
-    {
-        connect(this, &QTcpServer::newConnection, this, [this]() {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { serve(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const std::optional<BenchHttpRequest> taken = takeHttpRequest(buffer);
-        if (!taken)
-            return;
-        m_buffers.remove(socket);
-        const QUrlQuery query(QUrl(QString::fromLatin1(taken->target)));
+BenchJsonServer::Answer productPages(std::vector<json> products)
+{
+    return [products = std::move(products)](const BenchHttpRequest &request) {
+        const QUrlQuery query(QUrl(QString::fromLatin1(request.target)));
         const int limit = query.queryItemValue(QStringLiteral("limit")).toInt();
         const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
         json items = json::array();
-        for (int i = offset; i < int(m_products.size()) && int(items.size()) < limit; ++i)
-            items.push_back(m_products[std::size_t(i)]);
-        const std::string text = json{{"items", items}}.dump();
-        QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                           "Content-Length: " +
-                           QByteArray::number(qsizetype(text.size())) + "\r\n\r\n";
-        reply += QByteArray::fromStdString(text);
-        socket->write(reply);
-        socket->disconnectFromHost();
-    }
-
-    std::vector<json> m_products;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-};
+        for (int i = offset; i < int(products.size()) && int(items.size()) < limit; ++i)
+            items.push_back(products[std::size_t(i)]);
+        return json{{"items", items}};
+    };
+}
 
 std::vector<json> dataSetProducts(int argc, char **argv)
 {
@@ -118,32 +73,6 @@ std::vector<json> dataSetProducts(int argc, char **argv)
                                 {"stock", row.value(QStringLiteral("stock")).toLongLong()}});
     }
     return products;
-}
-
-pid_t startServer(int argc, char **argv, quint16 *port)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        QCoreApplication app(argc, argv);
-        ProductServer server(dataSetProducts(argc, argv));
-        quint16 listening = 0;
-        if (server.listen(QHostAddress::LocalHost, 0) && server.serverPort() != 0)
-            listening = server.serverPort();
-        if (write(fds[1], &listening, sizeof listening) != sizeof listening)
-            _exit(1);
-        close(fds[1]);
-        app.exec();
-        _exit(0);
-    }
-    close(fds[1]);
-    if (read(fds[0], port, sizeof *port) != sizeof *port)
-        *port = 0;
-    close(fds[0]);
-    return child;
 }
 
 OstrelServerSession benchSession()
@@ -190,7 +119,8 @@ void type(QLineEdit *field, Qt::Key key, const QString &text)
 int main(int argc, char **argv)
 {
     quint16 port = 0;
-    const pid_t server = startServer(argc, argv, &port);
+    const pid_t server = startBenchJsonServer(
+        argc, argv, [argc, argv] { return productPages(dataSetProducts(argc, argv)); }, &port);
     if (server <= 0 || port == 0) {
         std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
         if (server > 0)
@@ -216,7 +146,9 @@ int main(int argc, char **argv)
         page.appendProduct(product);
     QCoreApplication::processEvents();
     QList<DocumentLineCard *> cards = page.findChildren<DocumentLineCard *>();
-    auto *edited = cards.at(kLines / 2)->findChild<QLineEdit *>(QStringLiteral("line-quantity"));
+    auto *edited = cards.at(kLines / 2)
+                       ->findChild<QWidget *>(QStringLiteral("line-quantity"))
+                       ->findChild<QLineEdit *>(QStringLiteral("inline-number-edit"));
     const QList<QLabel *> totals = {page.findChild<QLabel *>(QStringLiteral("sale-subtotal")),
                                     page.findChild<QLabel *>(QStringLiteral("sale-gst-total")),
                                     page.findChild<QLabel *>(QStringLiteral("sale-grand-total"))};
@@ -229,7 +161,7 @@ int main(int argc, char **argv)
     bool changed = true;
     for (int run = 0; run < runs; ++run) {
         const bool add = run % 2 == 0;
-        edits.push_back(uiMillis([&] {
+        edits.push_back(benchUiMillis([&] {
             if (add)
                 type(edited, Qt::Key_5, QStringLiteral("5"));
             else
@@ -251,7 +183,7 @@ int main(int argc, char **argv)
     std::vector<double> bodies;
     qsizetype bytes = 0;
     for (int run = 0; run < runs; ++run) {
-        bodies.push_back(uiMillis([&] {
+        bodies.push_back(benchUiMillis([&] {
             const ServerSaleQuotationRules::Prepared prepared = ServerSaleQuotationRules::prepare(form);
             bytes = prepared.refusal ? 0 : JsonWriter::write(prepared.body).size();
         }));

@@ -2,73 +2,37 @@
 
 #include "data/api/server_value_rules.h"
 #include "models/server/server_line_text.h"
-#include "widgets/material_icons.h"
+#include "pages/server/inline_number_field.h"
+#include "pages/server/server_entry_parts.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace erp {
 
-namespace {
-
-QLineEdit *numberField(QWidget *card, QHBoxLayout *row, const char *name, const QString &label, bool wholeNumber)
-{
-    auto *column = new QVBoxLayout;
-    column->setSpacing(ThemePalette::kSpaceHairline);
-    auto *caption = new QLabel(label, card);
-    caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-    column->addWidget(caption);
-    auto *edit = new QLineEdit(card);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setAccessibleName(label);
-    edit->setInputMethodHints(wholeNumber ? Qt::ImhDigitsOnly : Qt::ImhFormattedNumbersOnly);
-    column->addWidget(edit);
-    row->addLayout(column, 1);
-    return edit;
-}
-
-} // namespace
-
 DocumentLineCard::DocumentLineCard(std::function<void(DocumentLineCard *, Field, const QString &)> onEdited,
                                    std::function<void(DocumentLineCard *)> onRemove, QWidget *parent)
-    : QFrame(parent), m_onEdited(std::move(onEdited))
+    : QFrame(parent)
 {
-    setObjectName(QStringLiteral("document-line-card"));
-    setStyleSheet(ThemePalette::cardStyle(objectName()));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceSmall, ThemePalette::kSpaceWide,
-                               ThemePalette::kSpaceMedium);
-    column->setSpacing(ThemePalette::kSpaceSmall);
-
-    auto *head = new QHBoxLayout;
-    m_name = new QLabel(this);
-    m_name->setObjectName(QStringLiteral("line-name"));
-    m_name->setTextFormat(Qt::PlainText);
-    ThemePalette::applyFont(m_name, ThemeFont::CardHeading, true);
-    head->addWidget(m_name, 1);
-    m_remove = new QToolButton(this);
-    m_remove->setObjectName(QStringLiteral("line-delete"));
-    m_remove->setToolTip(QStringLiteral("Remove line"));
-    MaterialIcons::setButtonIcon(m_remove, QStringLiteral("delete"), ThemePalette::color(ThemeColor::Error),
-                                 QStringLiteral("Remove"));
-    connect(m_remove, &QToolButton::clicked, this, [this, onRemove] { onRemove(this); });
-    head->addWidget(m_remove);
-    column->addLayout(head);
+    QVBoxLayout *column = ServerEntryParts::lineCardColumn(this, QStringLiteral("document-line-card"));
+    m_name = ServerEntryParts::lineCardHead(this, column, [this, onRemove] { onRemove(this); });
 
     auto *fields = new QHBoxLayout;
     fields->setSpacing(ThemePalette::kSpaceMedium);
-    m_quantity = numberField(this, fields, "line-quantity", QStringLiteral("Quantity"), true);
-    m_rate = numberField(this, fields, "line-rate", QStringLiteral("Rate"), false);
-    m_gst = numberField(this, fields, "line-gst", QStringLiteral("GST %"), false);
+    const auto field = [&](const char *name, const QString &label, bool wholeNumber, Field which) {
+        auto *input = new InlineNumberField(
+            label, QString(), true, wholeNumber,
+            [this, onEdited, which](const QString &text) { onEdited(this, which, text); }, this);
+        input->setObjectName(QString::fromLatin1(name));
+        fields->addWidget(input, 1);
+        return input;
+    };
+    m_quantity = field("line-quantity", QStringLiteral("Quantity"), true, Field::quantity);
+    m_rate = field("line-rate", QStringLiteral("Rate"), false, Field::rate);
+    m_gst = field("line-gst", QStringLiteral("GST %"), false, Field::gst);
     column->addLayout(fields);
-    connect(m_quantity, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_onEdited(this, Field::quantity, text); });
-    connect(m_rate, &QLineEdit::textEdited, this, [this](const QString &text) { m_onEdited(this, Field::rate, text); });
-    connect(m_gst, &QLineEdit::textEdited, this, [this](const QString &text) { m_onEdited(this, Field::gst, text); });
 
     m_hsn = new QLabel(this);
     m_hsn->setObjectName(QStringLiteral("line-hsn"));

@@ -7,10 +7,10 @@
 #include <functional>
 
 class QLabel;
-class QLineEdit;
-class QToolButton;
 
 namespace erp {
+
+class InlineNumberField;
 
 // One product line of the server sale or quotation form: the product's name
 // with a delete button, its quantity, rate and GST % fields, and its HSN.
@@ -32,13 +32,11 @@ public:
     QString identity() const { return m_identity; }
 
 private:
-    std::function<void(DocumentLineCard *, Field, const QString &)> m_onEdited;
     QString m_identity;
     QLabel *m_name = nullptr;
-    QToolButton *m_remove = nullptr;
-    QLineEdit *m_quantity = nullptr;
-    QLineEdit *m_rate = nullptr;
-    QLineEdit *m_gst = nullptr;
+    InlineNumberField *m_quantity = nullptr;
+    InlineNumberField *m_rate = nullptr;
+    InlineNumberField *m_gst = nullptr;
     QLabel *m_hsn = nullptr;
 };
 

@@ -4,12 +4,11 @@
 #include "data/api/server_value_rules.h"
 #include "models/server/server_line_text.h"
 #include "pages/server/inline_number_field.h"
-#include "widgets/material_icons.h"
+#include "pages/server/server_entry_parts.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace erp {
@@ -18,27 +17,8 @@ PurchaseLineCard::PurchaseLineCard(std::function<void(PurchaseLineCard *, Field,
                                    std::function<void(PurchaseLineCard *)> onRemove, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("purchase-line-card"));
-    setStyleSheet(ThemePalette::cardStyle(objectName()));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceSmall, ThemePalette::kSpaceWide,
-                               ThemePalette::kSpaceMedium);
-    column->setSpacing(ThemePalette::kSpaceSmall);
-
-    auto *head = new QHBoxLayout;
-    m_name = new QLabel(this);
-    m_name->setObjectName(QStringLiteral("line-name"));
-    m_name->setTextFormat(Qt::PlainText);
-    ThemePalette::applyFont(m_name, ThemeFont::CardHeading, true);
-    head->addWidget(m_name, 1);
-    m_remove = new QToolButton(this);
-    m_remove->setObjectName(QStringLiteral("line-delete"));
-    m_remove->setToolTip(QStringLiteral("Remove line"));
-    MaterialIcons::setButtonIcon(m_remove, QStringLiteral("delete"), ThemePalette::color(ThemeColor::Error),
-                                 QStringLiteral("Remove"));
-    connect(m_remove, &QToolButton::clicked, this, [this, onRemove] { onRemove(this); });
-    head->addWidget(m_remove);
-    column->addLayout(head);
+    QVBoxLayout *column = ServerEntryParts::lineCardColumn(this, QStringLiteral("purchase-line-card"));
+    m_name = ServerEntryParts::lineCardHead(this, column, [this, onRemove] { onRemove(this); });
 
     auto *fields = new QHBoxLayout;
     fields->setSpacing(ThemePalette::kSpaceMedium);

@@ -7,7 +7,6 @@
 #include <functional>
 
 class QLabel;
-class QToolButton;
 
 namespace erp {
 
@@ -33,7 +32,6 @@ public:
 private:
     QString m_identity;
     QLabel *m_name = nullptr;
-    QToolButton *m_remove = nullptr;
     InlineNumberField *m_quantity = nullptr;
     InlineNumberField *m_purchaseRate = nullptr;
     InlineNumberField *m_salePrice = nullptr;

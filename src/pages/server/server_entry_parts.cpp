@@ -10,10 +10,12 @@
 #include "widgets/theme_palette.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace erp {
@@ -94,14 +96,6 @@ QPushButton *ServerEntryParts::saveButton(QWidget *parent, const QString &name, 
     return button;
 }
 
-QPushButton *ServerEntryParts::checkRecordsButton(QWidget *parent, const QString &name)
-{
-    auto *button = new QPushButton(QStringLiteral("Back — check server records"), parent);
-    button->setObjectName(name);
-    button->hide();
-    return button;
-}
-
 void ServerEntryParts::setSaving(QPushButton *save, const QString &idleText, bool saving)
 {
     save->setText(saving ? QStringLiteral("Saving…") : idleText);
@@ -136,6 +130,36 @@ ServerEntryParts::Failure ServerEntryParts::failureOf(std::exception_ptr error)
                                "saving again."),
                 true};
     }
+}
+
+QVBoxLayout *ServerEntryParts::lineCardColumn(QFrame *card, const QString &name)
+{
+    card->setObjectName(name);
+    card->setStyleSheet(ThemePalette::cardStyle(name));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceSmall, ThemePalette::kSpaceWide,
+                               ThemePalette::kSpaceMedium);
+    column->setSpacing(ThemePalette::kSpaceSmall);
+    return column;
+}
+
+QLabel *ServerEntryParts::lineCardHead(QFrame *card, QVBoxLayout *column, std::function<void()> onRemove)
+{
+    auto *head = new QHBoxLayout;
+    auto *name = new QLabel(card);
+    name->setObjectName(QStringLiteral("line-name"));
+    name->setTextFormat(Qt::PlainText);
+    ThemePalette::applyFont(name, ThemeFont::CardHeading, true);
+    head->addWidget(name, 1);
+    auto *remove = new QToolButton(card);
+    remove->setObjectName(QStringLiteral("line-delete"));
+    remove->setToolTip(QStringLiteral("Remove line"));
+    MaterialIcons::setButtonIcon(remove, QStringLiteral("delete"), ThemePalette::color(ThemeColor::Error),
+                                 QStringLiteral("Remove"));
+    QObject::connect(remove, &QToolButton::clicked, card, std::move(onRemove));
+    head->addWidget(remove);
+    column->addLayout(head);
+    return name;
 }
 
 } // namespace erp

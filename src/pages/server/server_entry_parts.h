@@ -6,6 +6,7 @@
 #include "data/api/ostrel_server_session.h"
 #include "models/server/server_document_totals.h"
 
+#include <QList>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,8 +52,6 @@ public:
     static void showError(QLabel *line, const QString &text);
     // The save button with its cloud-upload icon.
     static QPushButton *saveButton(QWidget *parent, const QString &name, const QString &text);
-    // The way out of a form whose save could not be confirmed; hidden at first.
-    static QPushButton *checkRecordsButton(QWidget *parent, const QString &name);
     static void setSaving(QPushButton *save, const QString &idleText, bool saving);
 
     // Opens the record picker over `form` with the form's client; `chosen`
@@ -68,6 +68,27 @@ public:
         bool uncertain = false;
     };
     static Failure failureOf(std::exception_ptr error);
+
+    // A line card's frame and column, and its head: the product's name in
+    // bold and the delete button that runs `onRemove`. Answers the name label.
+    static QVBoxLayout *lineCardColumn(QFrame *card, const QString &name);
+    static QLabel *lineCardHead(QFrame *card, QVBoxLayout *column, std::function<void()> onRemove);
+
+    // Takes the card and its line out of a form; the cards below it now stand
+    // for other positions and show their lines afresh.
+    template <typename Card, typename Line> static void removeLine(QList<Card *> &cards, QList<Line> &lines, Card *card)
+    {
+        const qsizetype at = cards.indexOf(card);
+        if (at < 0)
+            return;
+        lines.removeAt(at);
+        cards.removeAt(at);
+        // Out of the form at once; deleted once its own click has returned.
+        card->setParent(nullptr);
+        card->deleteLater();
+        for (qsizetype i = at; i < cards.size(); ++i)
+            cards[i]->bind(lines.at(i), int(i));
+    }
 
 private:
     static void addLabelled(QBoxLayout *row, const QString &caption, QWidget *field);

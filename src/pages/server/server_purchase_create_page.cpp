@@ -5,7 +5,6 @@
 #include "data/api/server_value_rules.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/material_icons.h"
-#include "widgets/page_stack.h"
 #include "widgets/scrolling_form.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -64,7 +63,7 @@ QFrame *supplierNotice(QWidget *parent)
 
 ServerPurchaseCreatePage::ServerPurchaseCreatePage(OstrelServerConfig config, OstrelServerSession session,
                                                    QWidget *parent)
-    : QWidget(parent), m_config(std::move(config)), m_session(std::move(session))
+    : ServerEntryPage(std::move(config), std::move(session), std::nullopt, parent)
 {
     setObjectName(QStringLiteral("server-purchase-page"));
     QWidget *form = nullptr;
@@ -92,7 +91,7 @@ ServerPurchaseCreatePage::ServerPurchaseCreatePage(OstrelServerConfig config, Os
     m_branch =
         ServerEntryParts::labelled(where, QStringLiteral("Branch"),
                                    ServerEntryParts::textField(form, "purchase-branch", QStringLiteral("Branch"),
-                                                               Rules::initialBranch(m_session.user.branchScope)));
+                                                               Rules::initialBranch(this->session().user.branchScope)));
     column->addLayout(where);
 
     auto *notesRow = new QHBoxLayout;
@@ -121,43 +120,37 @@ ServerPurchaseCreatePage::ServerPurchaseCreatePage(OstrelServerConfig config, Os
     column->addWidget(m_errorLine);
     m_save = ServerEntryParts::saveButton(form, QStringLiteral("purchase-save"), saveText());
     column->addWidget(m_save);
-    m_checkRecords = ServerEntryParts::checkRecordsButton(form, QStringLiteral("purchase-check-records"));
+    m_checkRecords = checkRecordsButton(form, QStringLiteral("purchase-check-records"));
     column->addWidget(m_checkRecords);
     column->addStretch(1);
 
     connect(m_addProduct, &QPushButton::clicked, this, &ServerPurchaseCreatePage::addProduct);
     connect(m_save, &QPushButton::clicked, this, &ServerPurchaseCreatePage::save);
-    connect(m_checkRecords, &QPushButton::clicked, this, [this] {
-        if (auto *stack = qobject_cast<PageStack *>(parentWidget()))
-            stack->finish(this, QVariant(false));
-    });
     applyState();
-}
-
-OstrelApiClient ServerPurchaseCreatePage::client()
-{
-    if (!m_client)
-        m_client.emplace();
-    return *m_client;
 }
 
 void ServerPurchaseCreatePage::addProduct()
 {
-    if (m_saving || m_locked || m_done)
+    if (!editable())
         return;
-    ServerEntryParts::pickRecord(this, m_config, m_session, OstrelServerMaster::products, client(),
+    ServerEntryParts::pickRecord(this, config(), session(), OstrelServerMaster::products, client(),
                                  [this](const json &record) { appendProduct(record); });
 }
 
 void ServerPurchaseCreatePage::appendProduct(const json &product)
 {
-    if (m_saving || m_locked || m_done)
+    if (!editable())
         return;
     m_form.lines.append(PurchaseLineDraft::fromProduct(product));
-    auto *card =
-        new PurchaseLineCard([this](PurchaseLineCard *edited, PurchaseLineCard::Field field,
-                                    const QString &text) { lineEdited(edited, field, text); },
-                             [this](PurchaseLineCard *removed) { removeLine(removed); }, m_lineColumn->parentWidget());
+    auto *card = new PurchaseLineCard([this](PurchaseLineCard *edited, PurchaseLineCard::Field field,
+                                             const QString &text) { lineEdited(edited, field, text); },
+                                      [this](PurchaseLineCard *removed) {
+                                          if (!editable())
+                                              return;
+                                          ServerEntryParts::removeLine(m_cards, m_form.lines, removed);
+                                          m_totals.show(totals());
+                                      },
+                                      m_lineColumn->parentWidget());
     m_cards.append(card);
     m_lineColumn->addWidget(card);
     card->bind(m_form.lines.constLast(), int(m_cards.size()) - 1);
@@ -187,24 +180,9 @@ void ServerPurchaseCreatePage::lineEdited(PurchaseLineCard *card, PurchaseLineCa
     m_totals.show(totals());
 }
 
-void ServerPurchaseCreatePage::removeLine(PurchaseLineCard *card)
-{
-    const qsizetype at = m_cards.indexOf(card);
-    if (at < 0 || m_saving || m_locked || m_done)
-        return;
-    m_form.lines.removeAt(at);
-    m_cards.removeAt(at);
-    // Out of the form at once; deleted once its own click has returned.
-    card->setParent(nullptr);
-    card->deleteLater();
-    for (qsizetype i = at; i < m_cards.size(); ++i)
-        m_cards[i]->bind(m_form.lines.at(i), int(i));
-    m_totals.show(totals());
-}
-
 void ServerPurchaseCreatePage::save()
 {
-    if (m_saving || m_locked || m_done)
+    if (!editable())
         return;
     m_form.supplierText = m_supplier->text();
     m_form.supplierInvoiceText = m_invoice->text();
@@ -213,61 +191,35 @@ void ServerPurchaseCreatePage::save()
     m_form.notes = m_notes->toPlainText();
     const Rules::Prepared prepared = Rules::prepare(m_form);
     if (prepared.refusal) {
-        m_error = *prepared.refusal;
-        applyState();
+        refuse(*prepared.refusal);
         return;
     }
-    m_saving = true;
-    m_error.clear();
-    applyState();
+    startSaving();
     continueOn(
-        this, OstrelSalesDocumentCalls(client()).createPurchase(m_config, m_session, prepared.body),
-        [this](const json &answer) { saved(answer); }, [this](std::exception_ptr error) { failed(error); });
+        this, OstrelSalesDocumentCalls(client()).createPurchase(config(), session(), prepared.body),
+        [this](const json &answer) { saved(answer); }, [this](std::exception_ptr error) { saveFailed(error); });
 }
 
 void ServerPurchaseCreatePage::saved(const json &answer)
 {
-    m_saving = false;
-    m_done = true;
-    applyState();
     const QString number = OstrelJson::field(OstrelJson::at(answer, "purchase_bill"), "purchase_number");
     SnackBar::showSuccess(this, QStringLiteral("Purchase created: ") + number);
-    Q_EMIT saveFinished();
-    if (auto *stack = qobject_cast<PageStack *>(parentWidget()))
-        stack->finish(this, QVariant(true));
-}
-
-void ServerPurchaseCreatePage::failed(std::exception_ptr error)
-{
-    const ServerEntryParts::Failure failure = ServerEntryParts::failureOf(error);
-    m_saving = false;
-    m_error = failure.message;
-    m_locked = failure.uncertain;
-    applyState();
-    Q_EMIT saveFinished();
-}
-
-std::optional<QVariant> ServerPurchaseCreatePage::backResult() const
-{
-    if (m_done)
-        return QVariant(true);
-    if (m_locked)
-        return QVariant(false);
-    return std::nullopt;
+    saveConfirmed();
+    finishWith(true);
 }
 
 void ServerPurchaseCreatePage::applyState()
 {
-    const bool editable = !m_saving && !m_locked && !m_done;
+    const bool editable = this->editable();
     for (QWidget *input :
          std::initializer_list<QWidget *>{m_supplier, m_invoice, m_date, m_branch, m_notes, m_addProduct})
         input->setEnabled(editable);
     for (PurchaseLineCard *card : std::as_const(m_cards))
         card->setEnabled(editable);
     m_save->setEnabled(editable);
-    ServerEntryParts::setSaving(m_save, saveText(), m_saving);
-    m_checkRecords->setVisible(m_locked);
-    ServerEntryParts::showError(m_errorLine, m_error);
+    ServerEntryParts::setSaving(m_save, saveText(), isSaving());
+    m_checkRecords->setVisible(isLocked());
+    ServerEntryParts::showError(m_errorLine, errorText());
 }
 
 } // namespace erp

@@ -5,7 +5,6 @@
 #include "data/api/server_value_rules.h"
 #include "pages/server/selected_record_tile.h"
 #include "widgets/guarded_continuation.h"
-#include "widgets/page_stack.h"
 #include "widgets/scrolling_form.h"
 #include "widgets/theme_palette.h"
 
@@ -44,7 +43,7 @@ QString saveText()
 ServerSaleQuotationCreatePage::ServerSaleQuotationCreatePage(OstrelServerConfig config, OstrelServerSession session,
                                                              bool quotation, std::optional<OstrelApiClient> client,
                                                              QWidget *parent)
-    : QWidget(parent), m_config(std::move(config)), m_session(std::move(session)), m_client(std::move(client))
+    : ServerEntryPage(std::move(config), std::move(session), std::move(client), parent)
 {
     m_form.quotation = quotation;
     m_form.dateText = ServerValueRules::_dateText(QDate::currentDate());
@@ -105,16 +104,12 @@ ServerSaleQuotationCreatePage::ServerSaleQuotationCreatePage(OstrelServerConfig 
     column->addWidget(m_errorLine);
     m_save = ServerEntryParts::saveButton(form, QStringLiteral("sale-save"), saveText());
     column->addWidget(m_save);
-    m_checkRecords = ServerEntryParts::checkRecordsButton(form, QStringLiteral("sale-check-records"));
+    m_checkRecords = checkRecordsButton(form, QStringLiteral("sale-check-records"));
     column->addWidget(m_checkRecords);
     column->addStretch(1);
 
     connect(m_addProduct, &QPushButton::clicked, this, &ServerSaleQuotationCreatePage::addProduct);
     connect(m_save, &QPushButton::clicked, this, &ServerSaleQuotationCreatePage::save);
-    connect(m_checkRecords, &QPushButton::clicked, this, [this] {
-        if (auto *stack = qobject_cast<PageStack *>(parentWidget()))
-            stack->finish(this, QVariant(false));
-    });
     // The split of GST follows the bill and GST types at once.
     for (QComboBox *box : {m_billType, m_gstType}) {
         if (box)
@@ -124,18 +119,11 @@ ServerSaleQuotationCreatePage::ServerSaleQuotationCreatePage(OstrelServerConfig 
     applyState();
 }
 
-OstrelApiClient ServerSaleQuotationCreatePage::client()
-{
-    if (!m_client)
-        m_client.emplace();
-    return *m_client;
-}
-
 void ServerSaleQuotationCreatePage::pickCustomer()
 {
-    if (m_saving || m_locked || m_done)
+    if (!editable())
         return;
-    ServerEntryParts::pickRecord(this, m_config, m_session, OstrelServerMaster::customers, client(),
+    ServerEntryParts::pickRecord(this, config(), session(), OstrelServerMaster::customers, client(),
                                  [this](const json &record) {
                                      m_form.customer = record;
                                      m_customer->setRecord(record);
@@ -144,15 +132,15 @@ void ServerSaleQuotationCreatePage::pickCustomer()
 
 void ServerSaleQuotationCreatePage::addProduct()
 {
-    if (m_saving || m_locked || m_done)
+    if (!editable())
         return;
-    ServerEntryParts::pickRecord(this, m_config, m_session, OstrelServerMaster::products, client(),
+    ServerEntryParts::pickRecord(this, config(), session(), OstrelServerMaster::products, client(),
                                  [this](const json &record) { appendProduct(record); });
 }
 
 void ServerSaleQuotationCreatePage::appendProduct(const json &product)
 {
-    if (m_saving || m_locked || m_done)
+    if (!editable())
         return;
     m_form.lines.append(LineDraft::fromProduct(product));
     auto *card =
@@ -188,17 +176,9 @@ void ServerSaleQuotationCreatePage::lineEdited(DocumentLineCard *card, DocumentL
 
 void ServerSaleQuotationCreatePage::removeLine(DocumentLineCard *card)
 {
-    const qsizetype at = m_cards.indexOf(card);
-    if (at < 0 || m_saving || m_locked || m_done)
+    if (!editable())
         return;
-    m_form.lines.removeAt(at);
-    m_cards.removeAt(at);
-    // Out of the form at once; deleted once its own click has returned.
-    card->setParent(nullptr);
-    card->deleteLater();
-    // The cards below now stand for other positions and show their lines afresh.
-    for (qsizetype i = at; i < m_cards.size(); ++i)
-        m_cards[i]->bind(m_form.lines.at(i), int(i));
+    ServerEntryParts::removeLine(m_cards, m_form.lines, card);
     refreshTotals();
 }
 
@@ -226,31 +206,25 @@ void ServerSaleQuotationCreatePage::collectForm()
 
 void ServerSaleQuotationCreatePage::save()
 {
-    if (m_saving || m_locked || m_done)
+    if (!editable())
         return;
     collectForm();
     const Rules::Prepared prepared = Rules::prepare(m_form);
     if (prepared.refusal) {
-        m_error = *prepared.refusal;
-        applyState();
+        refuse(*prepared.refusal);
         return;
     }
-    m_saving = true;
-    m_error.clear();
-    applyState();
+    startSaving();
     const OstrelSalesDocumentCalls calls(client());
-    QFuture<json> request = m_form.quotation ? calls.createQuotation(m_config, m_session, prepared.body)
-                                             : calls.createSale(m_config, m_session, prepared.body);
+    QFuture<json> request = m_form.quotation ? calls.createQuotation(config(), session(), prepared.body)
+                                             : calls.createSale(config(), session(), prepared.body);
     continueOn(
         this, request, [this](const json &answer) { saved(answer); },
-        [this](std::exception_ptr error) { failed(error); });
+        [this](std::exception_ptr error) { saveFailed(error); });
 }
 
 void ServerSaleQuotationCreatePage::saved(const json &answer)
 {
-    m_saving = false;
-    m_done = true;
-    applyState();
     const QString number = m_form.quotation ? OstrelJson::field(OstrelJson::at(answer, "quotation"), "quotation_number")
                                             : OstrelJson::field(OstrelJson::at(answer, "bill"), "bill_number");
     auto *dialog = new QMessageBox(
@@ -261,36 +235,14 @@ void ServerSaleQuotationCreatePage::saved(const json &answer)
     dialog->setObjectName(QStringLiteral("sale-created-dialog"));
     dialog->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, this, [this] {
-        if (auto *stack = qobject_cast<PageStack *>(parentWidget()))
-            stack->finish(this, QVariant(true));
-    });
+    connect(dialog, &QDialog::finished, this, [this] { finishWith(true); });
+    saveConfirmed();
     dialog->open();
-    Q_EMIT saveFinished();
-}
-
-void ServerSaleQuotationCreatePage::failed(std::exception_ptr error)
-{
-    const ServerEntryParts::Failure failure = ServerEntryParts::failureOf(error);
-    m_saving = false;
-    m_error = failure.message;
-    m_locked = failure.uncertain;
-    applyState();
-    Q_EMIT saveFinished();
-}
-
-std::optional<QVariant> ServerSaleQuotationCreatePage::backResult() const
-{
-    if (m_done)
-        return QVariant(true);
-    if (m_locked)
-        return QVariant(false);
-    return std::nullopt;
 }
 
 void ServerSaleQuotationCreatePage::applyState()
 {
-    const bool editable = !m_saving && !m_locked && !m_done;
+    const bool editable = this->editable();
     m_customer->setTapAction(editable ? std::function<void()>([this] { pickCustomer(); }) : std::function<void()>());
     for (QWidget *input : std::initializer_list<QWidget *>{m_branch, m_date, m_billType, m_gstType, m_addProduct,
                                                            m_received, m_paymentMode}) {
@@ -300,9 +252,9 @@ void ServerSaleQuotationCreatePage::applyState()
     for (DocumentLineCard *card : std::as_const(m_cards))
         card->setEnabled(editable);
     m_save->setEnabled(editable);
-    ServerEntryParts::setSaving(m_save, saveText(), m_saving);
-    m_checkRecords->setVisible(m_locked);
-    ServerEntryParts::showError(m_errorLine, m_error);
+    ServerEntryParts::setSaving(m_save, saveText(), isSaving());
+    m_checkRecords->setVisible(isLocked());
+    ServerEntryParts::showError(m_errorLine, errorText());
 }
 
 } // namespace erp

@@ -1,4 +1,5 @@
 #include "pages/server/document_line_card.h"
+#include "pages/server/inline_number_field.h"
 #include "pages/server/selected_record_tile.h"
 #include "pages/server/server_batch_b_page.h"
 #include "pages/server/server_purchase_create_page.h"
@@ -61,7 +62,10 @@ protected:
     QLineEdit *field(const char *name) const { return child<QLineEdit>(page, name); }
     QString shown(const char *name) const { return child<QLabel>(page, name)->text(); }
     QList<DocumentLineCard *> cards() const { return cardsOf<DocumentLineCard>(page); }
-    QLineEdit *lineField(int card, const char *name) const { return child<QLineEdit>(cards().at(card), name); }
+    QLineEdit *lineField(int card, const char *name) const
+    {
+        return child<QLineEdit>(child<InlineNumberField>(cards().at(card), name), "inline-number-edit");
+    }
 
     void choose(const char *box, const QString &text)
     {
