@@ -1,6 +1,6 @@
 // Times the server sale form with 200 lines on the window's thread: one edit
-// of a line field (the keystroke, the line's update, the totals recomputed and
-// the totals lines repainted) and building the sale body the save sends
+// of a line field (the keystroke, the line's update, the totals recomputed,
+// the totals lines repainted and the window's pending redraw) and building the sale body the save sends
 // (checks, line records and the JSON text). The 200 products are the first
 // of the five-year data set (opened read-only), served through the product
 // master route by a small company server in a child process and loaded by
@@ -168,6 +168,8 @@ int main(int argc, char **argv)
                 type(edited, Qt::Key_Backspace, QString());
             for (QLabel *label : totals)
                 label->repaint();
+            // The edited field's own redraw waits on the event loop.
+            QCoreApplication::processEvents();
         }));
         if (add)
             changed = changed && totals.last()->text() != before;
