@@ -32,4 +32,19 @@ void LineDraft::setGstText(const QString &text)
     gstPercentage = ServerLineText::decimal(text);
 }
 
+void LineDraft::setText(Field field, const QString &text)
+{
+    switch (field) {
+    case Field::quantity:
+        setQuantityText(text);
+        return;
+    case Field::rate:
+        setRateText(text);
+        return;
+    case Field::gst:
+        setGstText(text);
+        return;
+    }
+}
+
 } // namespace erp

@@ -10,6 +10,8 @@ namespace erp {
 // edit that does not read leaves the marker the save refuses (quantity 0,
 // rate or GST percentage -1).
 struct LineDraft {
+    enum class Field { quantity, rate, gst };
+
     // The server product as the picker handed it over.
     nlohmann::ordered_json product;
     qint64 quantity = 1;
@@ -24,6 +26,8 @@ struct LineDraft {
     void setQuantityText(const QString &text);
     void setRateText(const QString &text);
     void setGstText(const QString &text);
+    // The edit of one field, read as that field's setter reads it.
+    void setText(Field field, const QString &text);
 };
 
 } // namespace erp

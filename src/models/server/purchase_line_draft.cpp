@@ -36,4 +36,22 @@ void PurchaseLineDraft::setGstText(const QString &text)
     gstPercentage = ServerLineText::decimal(text);
 }
 
+void PurchaseLineDraft::setText(Field field, const QString &text)
+{
+    switch (field) {
+    case Field::quantity:
+        setQuantityText(text);
+        return;
+    case Field::purchaseRate:
+        setPurchaseRateText(text);
+        return;
+    case Field::salePrice:
+        setSalePriceText(text);
+        return;
+    case Field::gst:
+        setGstText(text);
+        return;
+    }
+}
+
 } // namespace erp

@@ -10,6 +10,8 @@ namespace erp {
 // does not read leaves the marker the save refuses (quantity 0, a price or
 // the GST percentage -1).
 struct PurchaseLineDraft {
+    enum class Field { quantity, purchaseRate, salePrice, gst };
+
     nlohmann::ordered_json product;
     qint64 quantity = 1;
     double purchaseRate = 0;
@@ -23,6 +25,8 @@ struct PurchaseLineDraft {
     void setPurchaseRateText(const QString &text);
     void setSalePriceText(const QString &text);
     void setGstText(const QString &text);
+    // The edit of one field, read as that field's setter reads it.
+    void setText(Field field, const QString &text);
 };
 
 } // namespace erp

@@ -21,7 +21,7 @@ class DocumentLineCard : public QFrame {
     Q_OBJECT
 
 public:
-    enum class Field { quantity, rate, gst };
+    using Field = LineDraft::Field;
 
     DocumentLineCard(std::function<void(DocumentLineCard *, Field, const QString &)> onEdited,
                      std::function<void(DocumentLineCard *)> onRemove, QWidget *parent = nullptr);

@@ -21,7 +21,7 @@ class PurchaseLineCard : public QFrame {
     Q_OBJECT
 
 public:
-    enum class Field { quantity, purchaseRate, salePrice, gst };
+    using Field = PurchaseLineDraft::Field;
 
     PurchaseLineCard(std::function<void(PurchaseLineCard *, Field, const QString &)> onEdited,
                      std::function<void(PurchaseLineCard *)> onRemove, QWidget *parent = nullptr);

@@ -162,21 +162,7 @@ void ServerPurchaseCreatePage::lineEdited(PurchaseLineCard *card, PurchaseLineCa
     const qsizetype at = m_cards.indexOf(card);
     if (at < 0)
         return;
-    PurchaseLineDraft &line = m_form.lines[at];
-    switch (field) {
-    case PurchaseLineCard::Field::quantity:
-        line.setQuantityText(text);
-        break;
-    case PurchaseLineCard::Field::purchaseRate:
-        line.setPurchaseRateText(text);
-        break;
-    case PurchaseLineCard::Field::salePrice:
-        line.setSalePriceText(text);
-        break;
-    case PurchaseLineCard::Field::gst:
-        line.setGstText(text);
-        break;
-    }
+    m_form.lines[at].setText(field, text);
     m_totals.show(totals());
 }
 

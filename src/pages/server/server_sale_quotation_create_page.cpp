@@ -159,18 +159,7 @@ void ServerSaleQuotationCreatePage::lineEdited(DocumentLineCard *card, DocumentL
     const qsizetype at = m_cards.indexOf(card);
     if (at < 0)
         return;
-    LineDraft &line = m_form.lines[at];
-    switch (field) {
-    case DocumentLineCard::Field::quantity:
-        line.setQuantityText(text);
-        break;
-    case DocumentLineCard::Field::rate:
-        line.setRateText(text);
-        break;
-    case DocumentLineCard::Field::gst:
-        line.setGstText(text);
-        break;
-    }
+    m_form.lines[at].setText(field, text);
     refreshTotals();
 }
 
