@@ -144,6 +144,20 @@ TEST_F(ServerPurchaseCreatePageTest, AnUnpaidPurchaseIsSentAndNamesItsNumber)
     EXPECT_EQ(SnackBar::current(stack.get())->text(), QStringLiteral("Purchase created: PUR-00007"));
 }
 
+TEST_F(ServerPurchaseCreatePageTest, ACreatedPurchaseWithoutANumberSaysSoPlainly)
+{
+    server->answerOnce("POST", QStringLiteral("api/v1/purchases"),
+                       FakeAnswer::json(201, json{{"purchase_bill", {{"id", 31}}}}));
+    openForm();
+    addProducts({QStringLiteral("Switch")});
+    typeInto(field("purchase-supplier"), QStringLiteral("14"));
+    pressSave();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !results.isEmpty(); }, 2000));
+    EXPECT_EQ(results.first(), std::optional<QVariant>(QVariant(true)));
+    ASSERT_NE(SnackBar::current(stack.get()), nullptr);
+    EXPECT_EQ(SnackBar::current(stack.get())->text(), QStringLiteral("Purchase created: "));
+}
+
 TEST_F(ServerPurchaseCreatePageTest, AnUncertainSaveLocksTheFormAndARefusalDoesNot)
 {
     const struct {
@@ -152,6 +166,9 @@ TEST_F(ServerPurchaseCreatePageTest, AnUncertainSaveLocksTheFormAndARefusalDoesN
         QString message;
         bool locked;
     } cases[] = {
+        {"no answer in time", FakeAnswer::noAnswer(),
+         QStringLiteral("Save result could not be confirmed. Check the tunnel and server records before saving again."),
+         true},
         {"HTTP 502", FakeAnswer::detail(502, "bad gateway"),
          QStringLiteral("Server purchase request failed with HTTP 502. Save outcome is uncertain. Check server records "
                         "before resubmitting."),

@@ -313,6 +313,54 @@ TEST_F(ServerSaleQuotationCreatePageTest, AnUncertainSaveLocksTheFormAndARefusal
     }
 }
 
+TEST_F(ServerSaleQuotationCreatePageTest, AQuotationWhoseSaveCannotBeConfirmedLocksToo)
+{
+    const struct {
+        const char *name;
+        FakeAnswer answer;
+        QString message;
+    } cases[] = {
+        {"HTTP 503", FakeAnswer::detail(503, "down"),
+         QStringLiteral("Server quotation request failed with HTTP 503. Save outcome is uncertain. Check server "
+                        "records before resubmitting.")},
+        {"201 without the quotation", FakeAnswer::json(201, json{{"quotation", {{"id", "x"}}}}),
+         QStringLiteral("Quotation save result could not be confirmed. Do not resubmit until server records are "
+                        "checked.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->answerOnce("POST", QStringLiteral("api/v1/quotations"), c.answer);
+        const qsizetype before = posts("api/v1/quotations").size();
+        openForm(true);
+        fill({QStringLiteral("Fitting Charge")});
+        pressSave();
+        QTest::mouseClick(child<QPushButton>(page, "sale-save"), Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_EQ(posts("api/v1/quotations").size() - before, 1);
+        EXPECT_EQ(shown("sale-error"), c.message);
+        EXPECT_TRUE(page->isLocked());
+        EXPECT_FALSE(child<SelectedRecordTile>(page, "selected-record-tile")->isEnabled());
+        EXPECT_TRUE(stack->back());
+        EXPECT_EQ(stack->depth(), 1);
+    }
+}
+
+TEST_F(ServerSaleQuotationCreatePageTest, LeavingThePickerWithoutAChoiceChangesNothing)
+{
+    openForm(false);
+    fill({QStringLiteral("Cable")});
+    QTest::mouseClick(child<SelectedRecordTile>(page, "selected-record-tile"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<ServerRecordPickerPage *>(stack->top()); }, 2000));
+    EXPECT_TRUE(stack->back());
+    QTest::mouseClick(child<QPushButton>(page, "sale-add-product"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<ServerRecordPickerPage *>(stack->top()); }, 2000));
+    EXPECT_TRUE(stack->back());
+    EXPECT_EQ(stack->top(), page);
+    EXPECT_EQ(child<SelectedRecordTile>(page, "selected-record-tile")->title(), QStringLiteral("Ravi Stores"));
+    EXPECT_EQ(cards().size(), 1);
+    EXPECT_EQ(page->lineCount(), 1);
+}
+
 TEST_F(ServerSaleQuotationCreatePageTest, RemovingALineRedrawsTheCardsBelowWithTheirOwnValues)
 {
     openForm(false);
