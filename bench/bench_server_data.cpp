@@ -8,8 +8,8 @@
 // wall time of a search (network included) is shown apart.
 //
 // Usage: bench_server_data [folder] [--runs N]   (run generate_dataset first)
+#include "bench_child_server.h"
 #include "bench_common.h"
-#include "bench_loopback_server.h"
 
 #include "config/ostrel_server_config.h"
 #include "database/sqlite/database.h"
@@ -24,9 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/wait.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
@@ -35,10 +33,10 @@ namespace {
 
 // The product master route of the company server over the data set's
 // products: "q" matches the name, "limit" and "offset" page the list.
-BenchJsonServer::Answer productPages(std::vector<json> products)
+BenchAnswer productPages(std::vector<json> products)
 {
-    return [products = std::move(products)](const BenchHttpRequest &request) {
-        const QUrlQuery query(QUrl(QString::fromLatin1(request.target)));
+    return [products = std::move(products)](const QUrl &target) {
+        const QUrlQuery query(target);
         const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
         const int limit = query.queryItemValue(QStringLiteral("limit")).toInt();
         const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
@@ -79,23 +77,10 @@ std::vector<json> dataSetProducts(int argc, char **argv)
     return products;
 }
 
-OstrelServerSession sessionAt(int level)
-{
-    OstrelServerSession session;
-    session.accessToken = QStringLiteral("bench-token");
-    session.user.id = 1;
-    session.user.role = QStringLiteral("MD");
-    session.user.branchScope = QStringLiteral("All Branches");
-    session.capabilities.packageVersion = level;
-    session.capabilities.baseApiVersion = level;
-    session.capabilities.schemaTables = 70;
-    return session;
-}
-
 template <typename Page> double buildAndPaint(const OstrelServerConfig &config, int level)
 {
     return benchUiMillis([&] {
-        Page page(config, sessionAt(level));
+        Page page(config, benchServerSession(level));
         page.resize(1280, 720);
         page.show();
         page.repaint();
@@ -106,25 +91,15 @@ template <typename Page> double buildAndPaint(const OstrelServerConfig &config, 
 
 int main(int argc, char **argv)
 {
-    quint16 port = 0;
-    const pid_t server = startBenchJsonServer(
-        argc, argv,
-        [argc, argv] {
-            std::vector<json> products = dataSetProducts(argc, argv);
-            std::fprintf(stderr, "serving the data set's products\n");
-            return productPages(std::move(products));
-        },
-        &port);
-    if (server <= 0 || port == 0) {
-        std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
-        if (server > 0)
-            kill(server, SIGTERM);
+    const auto server = startBenchJsonServer(argc, argv, "the data set's products", [](int count, char **args) {
+        return productPages(dataSetProducts(count, args));
+    });
+    if (!server->ok())
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 20);
-    const OstrelServerConfig config = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(port), true);
+    const OstrelServerConfig config = server->config();
 
     // The first build loads fonts and styles once; it is not what a user waits for again.
     buildAndPaint<ServerDataPage>(config, 9);
@@ -135,7 +110,7 @@ int main(int argc, char **argv)
         hub.push_back(buildAndPaint<ServerBatchBPage>(config, 9));
     }
 
-    ServerRecordPickerPage picker(config, sessionAt(9), OstrelServerMaster::products, OstrelApiClient());
+    ServerRecordPickerPage picker(config, benchServerSession(9), OstrelServerMaster::products, OstrelApiClient());
     picker.resize(1280, 720);
     picker.show();
     auto *list = picker.findChild<QListView *>(QStringLiteral("picker-list"));
@@ -167,7 +142,5 @@ int main(int argc, char **argv)
     benchReport("picker page of 100 products (UI thread)", pickerUi);
     benchReport("picker page of 100 products (wall)", pickerWall);
 
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     return picker.errorText().isEmpty() && rows == 100 ? 0 : 1;
 }

@@ -8,8 +8,8 @@
 // thread's CPU time.
 //
 // Usage: bench_server_entry [folder] [--runs N]   (run generate_dataset first)
+#include "bench_child_server.h"
 #include "bench_common.h"
-#include "bench_loopback_server.h"
 
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_master_calls.h"
@@ -28,9 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/wait.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
@@ -41,10 +39,10 @@ constexpr int kLines = 200;
 
 // The product master route over the data set's products, paged by "limit"
 // and "offset".
-BenchJsonServer::Answer productPages(std::vector<json> products)
+BenchAnswer productPages(std::vector<json> products)
 {
-    return [products = std::move(products)](const BenchHttpRequest &request) {
-        const QUrlQuery query(QUrl(QString::fromLatin1(request.target)));
+    return [products = std::move(products)](const QUrl &target) {
+        const QUrlQuery query(target);
         const int limit = query.queryItemValue(QStringLiteral("limit")).toInt();
         const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
         json items = json::array();
@@ -77,14 +75,8 @@ std::vector<json> dataSetProducts(int argc, char **argv)
 
 OstrelServerSession benchSession()
 {
-    OstrelServerSession session;
-    session.accessToken = QStringLiteral("bench-token");
-    session.user.id = 1;
-    session.user.role = QStringLiteral("MD");
+    OstrelServerSession session = benchServerSession(9);
     session.user.branchScope = QStringLiteral("Main");
-    session.capabilities.packageVersion = 9;
-    session.capabilities.baseApiVersion = 9;
-    session.capabilities.schemaTables = 70;
     return session;
 }
 
@@ -118,22 +110,17 @@ void type(QLineEdit *field, Qt::Key key, const QString &text)
 
 int main(int argc, char **argv)
 {
-    quint16 port = 0;
-    const pid_t server = startBenchJsonServer(
-        argc, argv, [argc, argv] { return productPages(dataSetProducts(argc, argv)); }, &port);
-    if (server <= 0 || port == 0) {
-        std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
-        if (server > 0)
-            kill(server, SIGTERM);
+    const std::unique_ptr<BenchChildServer> server =
+        startBenchJsonServer(argc, argv, "the data set's products", [](int childArgc, char **childArgv) {
+            return productPages(dataSetProducts(childArgc, childArgv));
+        });
+    if (!server->ok())
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 30);
-    const OstrelServerConfig config = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(port), true);
+    const OstrelServerConfig config = server->config();
     const QList<json> products = loadProducts(config);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     if (products.size() != kLines) {
         std::fprintf(stderr, "expected %d products, got %lld\n", kLines, qlonglong(products.size()));
         return 1;

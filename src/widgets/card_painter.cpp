@@ -21,6 +21,16 @@ QRect CardPainter::drawCard(QPainter *painter, const QRect &cell)
     return card;
 }
 
+QRect CardPainter::drawCard(QPainter *painter, const QRect &cell, bool hovered)
+{
+    const QRect card = drawCard(painter, cell);
+    if (hovered) {
+        painter->setPen(ThemePalette::color(ThemeColor::Primary));
+        painter->drawRoundedRect(card, ThemePalette::kCardRadius, ThemePalette::kCardRadius);
+    }
+    return card;
+}
+
 QRect CardPainter::drawPositionBadge(QPainter *painter, const QRect &card, int position, const QFont &bold)
 {
     const QRect circle(card.left() + 12, card.top() + 14, 30, 30);

@@ -22,6 +22,8 @@ public:
     // Fills and outlines the card of `cell` (antialiased from then on);
     // answers its rectangle.
     static QRect drawCard(QPainter *painter, const QRect &cell);
+    // The same card, outlined in the primary colour while the pointer is over it.
+    static QRect drawCard(QPainter *painter, const QRect &cell, bool hovered);
     // The position badge at the card's top left; answers its rectangle.
     static QRect drawPositionBadge(QPainter *painter, const QRect &card, int position, const QFont &bold);
 

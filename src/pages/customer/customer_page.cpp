@@ -51,6 +51,17 @@ namespace erp {
 namespace {
 
 using Filter = CustomerListFilter;
+constexpr int kFabSize = 56;
+
+// The card list keeps room under its last card for the round add button, so
+// the button never stands over a card's own buttons.
+class CardListView : public QListView {
+public:
+    explicit CardListView(QWidget *parent) : QListView(parent)
+    {
+        setViewportMargins(0, 0, 0, kFabSize + ThemePalette::kPagePadding);
+    }
+};
 
 QString overviewOf(const QString &period)
 {
@@ -162,7 +173,7 @@ void CustomerPage::buildUi()
     empty->addStretch(2);
     m_body->addWidget(m_emptyView);
 
-    m_list = new QListView(m_body);
+    m_list = new CardListView(m_body);
     m_list->setObjectName(QStringLiteral("customerCards"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
@@ -182,7 +193,7 @@ void CustomerPage::buildUi()
     m_fab->setObjectName(QStringLiteral("addCustomerFab"));
     m_fab->setToolTip(QStringLiteral("Add Customer"));
     FilledButton::apply(m_fab, ThemeColor::Primary);
-    m_fab->setFixedSize(56, 56);
+    m_fab->setFixedSize(kFabSize, kFabSize);
     m_fab->setStyleSheet(m_fab->styleSheet() + QStringLiteral("QPushButton { border-radius: 28px; font-size: 24px; }"));
     connect(m_fab, &QPushButton::clicked, this, [this] { openAddCustomer(); });
 }

@@ -1,16 +1,18 @@
 #include "pages/server/server_page_factory.h"
 
+#include "pages/server/server_crm_leads_page.h"
 #include "pages/server/server_purchase_create_page.h"
 #include "pages/server/server_sale_quotation_create_page.h"
 #include "pages/settings/server_sync_page.h"
 
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "widgets/page_stack.h"
 
 namespace erp {
 
 namespace {
 
-QWidget *notYet(const char *objectName, const QString &title)
+WorkspacePlaceholderPage *notYet(const char *objectName, const QString &title)
 {
     auto *page = new WorkspacePlaceholderPage(title);
     page->setObjectName(QString::fromLatin1(objectName));
@@ -65,9 +67,22 @@ QWidget *ServerPageFactory::purchaseEntry(const OstrelServerConfig &config, cons
     return page;
 }
 
-QWidget *ServerPageFactory::crmLeadList(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::crmLeadList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("crmLeadList", QStringLiteral("Server CRM Leads"));
+    auto *page = new ServerCrmLeadsPage(config, session);
+    page->setObjectName(QStringLiteral("crmLeadList"));
+    return page;
+}
+
+QWidget *ServerPageFactory::crmLeadDetail(const OstrelServerConfig &, const OstrelServerSession &, qint64,
+                                          const OstrelApiClient &)
+{
+    WorkspacePlaceholderPage *page = notYet("crmLeadDetail", QStringLiteral("Server CRM Lead"));
+    page->setBackAction([page] {
+        if (auto *stack = qobject_cast<PageStack *>(page->parentWidget()))
+            stack->back();
+    });
+    return page;
 }
 
 QWidget *ServerPageFactory::jobCardEntry(const OstrelServerConfig &, const OstrelServerSession &)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ostrel_server_config.h"
+#include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
 
 #include <QWidget>
@@ -26,6 +27,9 @@ public:
     static QWidget *quotationEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *purchaseEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *crmLeadList(const OstrelServerConfig &config, const OstrelServerSession &session);
+    // One server lead, opened from the lead list with the list's client.
+    static QWidget *crmLeadDetail(const OstrelServerConfig &config, const OstrelServerSession &session, qint64 leadId,
+                                  const OstrelApiClient &client);
     static QWidget *jobCardEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *jobCardList(const OstrelServerConfig &config, const OstrelServerSession &session);
 };

@@ -18,11 +18,7 @@ constexpr int kPadding = 14;
 void ServerRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
-    const QRect card = CardPainter::drawCard(painter, option.rect);
-    if (option.state & QStyle::State_MouseOver) {
-        painter->setPen(ThemePalette::color(ThemeColor::Primary));
-        painter->drawRoundedRect(card, ThemePalette::kCardRadius, ThemePalette::kCardRadius);
-    }
+    const QRect card = CardPainter::drawCard(painter, option.rect, option.state.testFlag(QStyle::State_MouseOver));
     const QRect inner = card.adjusted(kPadding, ThemePalette::kSpaceSmall, -kPadding, -ThemePalette::kSpaceSmall);
     QFont bold = option.font;
     bold.setBold(true);

@@ -96,6 +96,27 @@ TEST_F(CustomerPageTest, AnEmptyFileInvitesTheFirstCustomerAndAHiddenListDoesNot
     EXPECT_EQ(textOf(list, "customersEmpty"), QStringLiteral("No Due Pending Customers"));
 }
 
+TEST_F(CustomerPageTest, TheAddButtonCoversNoCardWhenTheListIsFull)
+{
+    for (int i = 0; i < 30; ++i)
+        addPlainCustomer(QStringLiteral("Customer %1").arg(i),
+                         QStringLiteral("90000001%1").arg(i, 2, 10, QLatin1Char('0')));
+    stack->resize(1280, 720);
+    stack->show();
+    openList();
+    QListView *view = cards();
+    ASSERT_TRUE(view->isVisible());
+    auto *fab = child<QPushButton>(list, "addCustomerFab");
+    const QRect fabRect(fab->mapTo(list, QPoint(0, 0)), fab->size());
+    const QRect viewport(view->viewport()->mapTo(list, QPoint(0, 0)), view->viewport()->size());
+    ASSERT_GT(list->model()->rowCount(), 0);
+    // The list is longer than the window, so cards reach its lower edge.
+    EXPECT_GT(view->visualRect(list->model()->index(list->model()->rowCount() - 1, 0)).bottom(),
+              view->viewport()->height());
+    EXPECT_FALSE(fabRect.intersects(viewport)) << "the add button stands over the cards";
+    EXPECT_TRUE(list->rect().contains(fabRect));
+}
+
 TEST_F(CustomerPageTest, DashboardCountsThePeriodAndTheListCountsWhoOwes)
 {
     addBill(QStringLiteral("GST-1"), 1000, 0, QStringLiteral("2026-09-29"));
