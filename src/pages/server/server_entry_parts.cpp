@@ -41,6 +41,23 @@ QLineEdit *ServerEntryParts::textField(QWidget *parent, const char *name, const 
     return field;
 }
 
+ServerEntryParts::Items ServerEntryParts::items(QWidget *parent, QVBoxLayout *column, const QString &addName)
+{
+    auto *head = new QHBoxLayout;
+    auto *heading = new QLabel(QStringLiteral("Items"), parent);
+    ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
+    head->addWidget(heading, 1);
+    Items items;
+    items.addProduct = new QPushButton(QStringLiteral("Add Product"), parent);
+    items.addProduct->setObjectName(addName);
+    head->addWidget(items.addProduct);
+    column->addLayout(head);
+    items.lines = new QVBoxLayout;
+    items.lines->setSpacing(ThemePalette::kSpaceSmall);
+    column->addLayout(items.lines);
+    return items;
+}
+
 void ServerEntryParts::Totals::show(const ServerDocumentTotals &figures) const
 {
     subtotal->setText(QStringLiteral("Subtotal: ₹") + ServerValueRules::_money(figures.subtotal));

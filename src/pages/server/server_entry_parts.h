@@ -37,6 +37,14 @@ public:
     }
     static QLineEdit *textField(QWidget *parent, const char *name, const QString &caption, const QString &text = {});
 
+    // The heading "Items" with its "Add Product" button (named `addName`), and
+    // below it the column the line cards go into.
+    struct Items {
+        QPushButton *addProduct = nullptr;
+        QVBoxLayout *lines = nullptr;
+    };
+    static Items items(QWidget *parent, QVBoxLayout *column, const QString &addName);
+
     // "Subtotal: ₹", "GST: ₹" and "Grand total: ₹" (bold) under a separator,
     // named <prefix>-subtotal, <prefix>-gst-total and <prefix>-grand-total.
     struct Totals {

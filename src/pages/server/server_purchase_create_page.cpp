@@ -103,17 +103,9 @@ ServerPurchaseCreatePage::ServerPurchaseCreatePage(OstrelServerConfig config, Os
     ServerEntryParts::labelled(notesRow, QStringLiteral("Notes"), m_notes);
     column->addLayout(notesRow);
 
-    auto *itemsHead = new QHBoxLayout;
-    auto *items = new QLabel(QStringLiteral("Items"), form);
-    ThemePalette::applyFont(items, ThemeFont::CardHeading, true);
-    itemsHead->addWidget(items, 1);
-    m_addProduct = new QPushButton(QStringLiteral("Add Product"), form);
-    m_addProduct->setObjectName(QStringLiteral("purchase-add-product"));
-    itemsHead->addWidget(m_addProduct);
-    column->addLayout(itemsHead);
-    m_lineColumn = new QVBoxLayout;
-    m_lineColumn->setSpacing(ThemePalette::kSpaceSmall);
-    column->addLayout(m_lineColumn);
+    const ServerEntryParts::Items items = ServerEntryParts::items(form, column, QStringLiteral("purchase-add-product"));
+    m_addProduct = items.addProduct;
+    m_lineColumn = items.lines;
 
     m_totals = ServerEntryParts::totals(form, column, QStringLiteral("purchase"));
     m_errorLine = ServerEntryParts::errorLine(form, QStringLiteral("purchase-error"));

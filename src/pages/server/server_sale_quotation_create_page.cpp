@@ -74,17 +74,9 @@ ServerSaleQuotationCreatePage::ServerSaleQuotationCreatePage(OstrelServerConfig 
         ServerEntryParts::labelled(gst, QStringLiteral("GST type"), choices(form, "sale-gst-type", Rules::kGstTypes));
     column->addLayout(gst);
 
-    auto *itemsHead = new QHBoxLayout;
-    auto *items = new QLabel(QStringLiteral("Items"), form);
-    ThemePalette::applyFont(items, ThemeFont::CardHeading, true);
-    itemsHead->addWidget(items, 1);
-    m_addProduct = new QPushButton(QStringLiteral("Add Product"), form);
-    m_addProduct->setObjectName(QStringLiteral("sale-add-product"));
-    itemsHead->addWidget(m_addProduct);
-    column->addLayout(itemsHead);
-    m_lineColumn = new QVBoxLayout;
-    m_lineColumn->setSpacing(ThemePalette::kSpaceSmall);
-    column->addLayout(m_lineColumn);
+    const ServerEntryParts::Items items = ServerEntryParts::items(form, column, QStringLiteral("sale-add-product"));
+    m_addProduct = items.addProduct;
+    m_lineColumn = items.lines;
 
     m_totals = ServerEntryParts::totals(form, column, QStringLiteral("sale"));
 
