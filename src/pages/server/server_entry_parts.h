@@ -24,7 +24,7 @@ class QWidget;
 
 namespace erp {
 
-// The pieces the server sale, quotation and purchase forms share: labelled
+// What the server sale, quotation and purchase forms share: labelled
 // fields, the totals block, the save and "check server records" buttons, the
 // record picker, and how a failed save is told.
 class ServerEntryParts {
