@@ -25,8 +25,8 @@ class QWidget;
 namespace erp {
 
 // What the server sale, quotation and purchase forms share: labelled
-// fields, the totals block, the save and "check server records" buttons, the
-// record picker, and how a failed save is told.
+// fields, the Items heading, the totals block, the save button, the line cards,
+// the record picker, and how a failed save is told.
 class ServerEntryParts {
 public:
     // A caption over the field, added to the row; answers the field.
