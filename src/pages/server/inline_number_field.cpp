@@ -36,6 +36,11 @@ QString InlineNumberField::text() const
     return m_edit->text();
 }
 
+void InlineNumberField::setText(const QString &text)
+{
+    m_edit->setText(text);
+}
+
 QString InlineNumberField::label() const
 {
     return m_label->text();

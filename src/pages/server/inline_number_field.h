@@ -21,6 +21,8 @@ public:
                       std::function<void(const QString &)> onChanged, QWidget *parent = nullptr);
 
     QString text() const;
+    // Shows a stored value again (the change action is not told).
+    void setText(const QString &text);
     QString label() const;
 
 private:

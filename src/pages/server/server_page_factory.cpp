@@ -3,6 +3,8 @@
 #include "pages/server/server_crm_leads_page.h"
 #include "pages/server/server_job_card_create_page.h"
 #include "pages/server/server_job_cards_page.h"
+#include "pages/server/server_purchase_create_page.h"
+#include "pages/server/server_sale_quotation_create_page.h"
 #include "pages/settings/server_sync_page.h"
 
 #include "pages/dashboard/workspace_placeholder_page.h"
@@ -53,14 +55,18 @@ QWidget *ServerPageFactory::salesList(const OstrelServerConfig &, const OstrelSe
     return notYet("salesList", QStringLiteral("Server Sales"));
 }
 
-QWidget *ServerPageFactory::quotationEntry(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::quotationEntry(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("quotationEntry", QStringLiteral("Server Quotation"));
+    auto *page = new ServerSaleQuotationCreatePage(config, session, true);
+    page->setObjectName(QStringLiteral("quotationEntry"));
+    return page;
 }
 
-QWidget *ServerPageFactory::purchaseEntry(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::purchaseEntry(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("purchaseEntry", QStringLiteral("Server Purchase"));
+    auto *page = new ServerPurchaseCreatePage(config, session);
+    page->setObjectName(QStringLiteral("purchaseEntry"));
+    return page;
 }
 
 QWidget *ServerPageFactory::crmLeadList(const OstrelServerConfig &config, const OstrelServerSession &session)
