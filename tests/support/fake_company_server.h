@@ -2,6 +2,7 @@
 
 #include "support/fake_answer.h"
 #include "support/fake_server_masters.h"
+#include "support/fake_server_sales.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
@@ -65,6 +66,9 @@ public:
     // Serves the master list, search and create routes from these lists;
     // answers queued with answerOnce still come first.
     void serveMasters(FakeServerMasters *masters) { m_masters = masters; }
+    // Serves the sales list and invoice reads from these invoices; answers
+    // queued with answerOnce still come first.
+    void serveSales(const FakeServerSales *sales) { m_sales = sales; }
 
     const QList<FakeRequest> &requests() const { return m_requests; }
     // Records created through the "sync-import/..." routes so far.
@@ -99,6 +103,7 @@ private:
     QList<FakeRequest> m_requests;
     QList<QPointer<QTcpSocket>> m_held;
     FakeServerMasters *m_masters = nullptr;
+    const FakeServerSales *m_sales = nullptr;
     qint64 m_importedRecords = 0;
 };
 

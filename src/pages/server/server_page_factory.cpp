@@ -1,5 +1,7 @@
 #include "pages/server/server_page_factory.h"
 
+#include "pages/server/server_master_page.h"
+#include "pages/server/server_sales_page.h"
 #include "pages/settings/server_sync_page.h"
 
 #include "pages/dashboard/workspace_placeholder_page.h"
@@ -34,19 +36,30 @@ QWidget *ServerPageFactory::serverSync(const OstrelServerConfig &config, const O
     return page;
 }
 
-QWidget *ServerPageFactory::customerMasterList(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::customerMasterList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("customerMasterList", QStringLiteral("Server Customers"));
+    auto *page = new ServerMasterPage(config, session, OstrelServerMaster::customers);
+    page->setObjectName(QStringLiteral("customerMasterList"));
+    return page;
 }
 
-QWidget *ServerPageFactory::productMasterList(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::productMasterList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("productMasterList", QStringLiteral("Server Products"));
+    auto *page = new ServerMasterPage(config, session, OstrelServerMaster::products);
+    page->setObjectName(QStringLiteral("productMasterList"));
+    return page;
 }
 
-QWidget *ServerPageFactory::salesList(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::salesList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("salesList", QStringLiteral("Server Sales"));
+    auto *page = new ServerSalesPage(config, session);
+    page->setObjectName(QStringLiteral("salesList"));
+    return page;
+}
+
+QWidget *ServerPageFactory::saleEntry(const OstrelServerConfig &, const OstrelServerSession &, const OstrelApiClient &)
+{
+    return notYet("saleEntry", QStringLiteral("New Server Sale"));
 }
 
 QWidget *ServerPageFactory::quotationEntry(const OstrelServerConfig &, const OstrelServerSession &)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ostrel_server_config.h"
+#include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
 
 #include <QWidget>
@@ -22,6 +23,9 @@ public:
     static QWidget *customerMasterList(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *productMasterList(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *salesList(const OstrelServerConfig &config, const OstrelServerSession &session);
+    // The sale and quotation entry in sale mode, on the sales list's client.
+    static QWidget *saleEntry(const OstrelServerConfig &config, const OstrelServerSession &session,
+                              const OstrelApiClient &client);
     // The sale and quotation entry in quotation mode, without a client.
     static QWidget *quotationEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *purchaseEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
