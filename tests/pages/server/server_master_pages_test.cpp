@@ -184,32 +184,26 @@ TEST_F(ServerMasterPagesTest, LoadMoreAndRetryContinueTheQueryOfTheLastSearch)
     waitIdle(page);
     EXPECT_EQ(page->rowCount(), 100);
 
-    // The user changes the text but does not search again.
+    // The user changes the text but does not search again; the next page
+    // fails, keeps the rows, and Retry goes on from them with the same query.
     search->setText(QStringLiteral("switch"));
+    server->answerOnce("GET", QStringLiteral("api/v1/products"), FakeAnswer::detail(403, "no"));
     QTest::mouseClick(loadMoreOf(page), Qt::LeftButton);
     waitIdle(page);
     QUrlQuery asked = requests("GET", QStringLiteral("api/v1/products")).last().queryItems();
     EXPECT_EQ(asked.queryItemValue(QStringLiteral("q")), QStringLiteral("cable"));
     EXPECT_EQ(asked.queryItemValue(QStringLiteral("offset")), QStringLiteral("100"));
-    EXPECT_EQ(page->rowCount(), 150);
-    EXPECT_EQ(card(page, 149).at(0), QStringLiteral("Cable 149"));
-
-    // A failed next page keeps the rows; Retry goes on from them with the same query.
-    for (int i = 0; i < 60; ++i)
-        masters.add(Kind::products, json{{"name", "Cable extra " + std::to_string(i)}});
-    ASSERT_NE(loadMoreOf(page), nullptr);
-    server->answerOnce("GET", QStringLiteral("api/v1/products"), FakeAnswer::detail(403, "no"));
-    QTest::mouseClick(loadMoreOf(page), Qt::LeftButton);
-    waitIdle(page);
     EXPECT_EQ(child<QLabel>(page, "master-error")->text(),
               QStringLiteral("This ERP user is not allowed to view server products."));
-    EXPECT_EQ(page->rowCount(), 150);
+    EXPECT_EQ(page->rowCount(), 100);
     QTest::mouseClick(child<QPushButton>(page, "master-retry"), Qt::LeftButton);
     waitIdle(page);
     asked = requests("GET", QStringLiteral("api/v1/products")).last().queryItems();
     EXPECT_EQ(asked.queryItemValue(QStringLiteral("q")), QStringLiteral("cable"));
-    EXPECT_EQ(asked.queryItemValue(QStringLiteral("offset")), QStringLiteral("150"));
-    EXPECT_EQ(page->rowCount(), 210);
+    EXPECT_EQ(asked.queryItemValue(QStringLiteral("offset")), QStringLiteral("100"));
+    EXPECT_EQ(page->rowCount(), 150);
+    EXPECT_EQ(card(page, 149).at(0), QStringLiteral("Cable 149"));
+    EXPECT_EQ(loadMoreOf(page), nullptr);
     EXPECT_FALSE(child<QLabel>(page, "master-error")->isVisible());
 
     // Clearing the search starts again from the first page of everything.
@@ -577,10 +571,11 @@ TEST_F(ServerMasterPagesTest, DetailsShowEveryFieldAndReloadAfterASave)
     EXPECT_TRUE(child<QPushButton>(details, "details-retry")->isVisible());
     EXPECT_FALSE(child<QPushButton>(details, "details-edit")->isEnabled());
     EXPECT_EQ(child<QLabel>(details, "details-name")->text(), QStringLiteral("Camera"));
-    server->answerOnce("GET", QStringLiteral("api/v1/products/1"), FakeAnswer::raw(200, "{"));
+    server->answerOnce("GET", QStringLiteral("api/v1/products/1"), FakeAnswer::json(200, json{{"id", 2}}));
     QTest::mouseClick(child<QPushButton>(details, "details-retry"), Qt::LeftButton);
     waitIdle(details);
-    EXPECT_EQ(child<QLabel>(details, "details-error")->text(), QStringLiteral("Server details could not be loaded."));
+    EXPECT_EQ(child<QLabel>(details, "details-error")->text(),
+              QStringLiteral("The server returned an invalid record."));
     QTest::mouseClick(child<QPushButton>(details, "details-retry"), Qt::LeftButton);
     waitIdle(details);
     EXPECT_FALSE(child<QLabel>(details, "details-error")->isVisible());

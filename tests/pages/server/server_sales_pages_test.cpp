@@ -310,16 +310,29 @@ TEST_F(ServerSalesPagesTest, FailuresShowTheirTextOnTheListAndTheInvoice)
     }
 }
 
-TEST_F(ServerSalesPagesTest, AnUnreadableAnswerEndsTheProgressCircleWithItsText)
+TEST_F(ServerSalesPagesTest, AnUnreadableOrMissingAnswerEndsTheProgressCircleWithTheClientsText)
 {
     sales.add(json{{"bill_number", "GST-1"}});
-    server->answerOnce("GET", QStringLiteral("api/v1/sales/1"), FakeAnswer::raw(200, "{", "application/json"));
-    ServerSaleDetailsPage *details = openInvoice(openList(), 0);
-    ASSERT_NE(details, nullptr);
-    EXPECT_TRUE(details->errorText().startsWith(QStringLiteral("FormatException: ")))
-        << details->errorText().toStdString();
-    EXPECT_EQ(child<QLabel>(details, "sale-error")->text(), details->errorText());
-    EXPECT_FALSE(child<QProgressBar>(details, "sale-progress")->isVisible());
+    ServerSalesPage *page = openList();
+    const struct {
+        const char *name;
+        FakeAnswer answer;
+    } cases[] = {
+        {"not JSON", FakeAnswer::raw(200, "{", "application/json")},
+        {"no answer", FakeAnswer::noAnswer()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->answerOnce("GET", QStringLiteral("api/v1/sales/1"), c.answer);
+        ServerSaleDetailsPage *details = openInvoice(page, 0);
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(child<QLabel>(details, "sale-error")->text(),
+                  QStringLiteral("Server data could not be loaded. Check the tunnel and retry."));
+        EXPECT_TRUE(child<QLabel>(details, "sale-error")->isVisible());
+        EXPECT_FALSE(child<QProgressBar>(details, "sale-progress")->isVisible());
+        EXPECT_FALSE(details->isLoaded());
+        stack->back();
+    }
 }
 
 TEST_F(ServerSalesPagesTest, AnUnreadableIdIsRefusedWithoutAskingTheServer)
