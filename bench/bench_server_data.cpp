@@ -8,6 +8,7 @@
 // wall time of a search (network included) is shown apart.
 //
 // Usage: bench_server_data [folder] [--runs N]   (run generate_dataset first)
+#include "bench_child_server.h"
 #include "bench_common.h"
 #include "bench_http_request.h"
 
@@ -37,19 +38,11 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// CPU time of the calling thread in milliseconds.
-double threadMillis()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 template <typename F> double uiMillis(F &&body)
 {
-    const double start = threadMillis();
+    const double start = benchThreadMillis();
     body();
-    return threadMillis() - start;
+    return benchThreadMillis() - start;
 }
 
 // The product master route of the company server over the data set's
@@ -125,34 +118,16 @@ std::vector<json> dataSetProducts(int argc, char **argv)
     return products;
 }
 
-// Starts the server in a child process (which alone reads the data set);
-// its port, or 0.
-pid_t startServer(int argc, char **argv, quint16 *port)
+// The product route over the data set's products, in the benchmark's child
+// process (which alone reads the data set).
+std::pair<std::shared_ptr<void>, quint16> serveProducts(int argc, char **argv)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        QCoreApplication app(argc, argv);
-        std::vector<json> products = dataSetProducts(argc, argv);
-        quint16 listening = 0;
-        ProductServer server(std::move(products));
-        if (server.listen(QHostAddress::LocalHost, 0) && server.serverPort() != 0)
-            listening = server.serverPort();
-        std::fprintf(stderr, "serving the data set's products\n");
-        if (write(fds[1], &listening, sizeof listening) != sizeof listening)
-            _exit(1);
-        close(fds[1]);
-        app.exec();
-        _exit(0);
-    }
-    close(fds[1]);
-    if (read(fds[0], port, sizeof *port) != sizeof *port)
-        *port = 0;
-    close(fds[0]);
-    return child;
+    auto server = std::make_shared<ProductServer>(dataSetProducts(argc, argv));
+    quint16 listening = 0;
+    if (server->listen(QHostAddress::LocalHost, 0) && server->serverPort() != 0)
+        listening = server->serverPort();
+    std::fprintf(stderr, "serving the data set's products\n");
+    return {server, listening};
 }
 
 OstrelServerSession sessionAt(int level)
@@ -183,7 +158,7 @@ template <typename Page> double buildAndPaint(const OstrelServerConfig &config, 
 int main(int argc, char **argv)
 {
     quint16 port = 0;
-    const pid_t server = startServer(argc, argv, &port);
+    const pid_t server = forkBenchServer(argc, argv, &port, [&] { return serveProducts(argc, argv); });
     if (server <= 0 || port == 0) {
         std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
         if (server > 0)
@@ -213,11 +188,11 @@ int main(int argc, char **argv)
         QObject::connect(&picker, &ServerRecordPickerPage::searchFinished, &loop, &QEventLoop::quit);
         QElapsedTimer wall;
         wall.start();
-        const double start = threadMillis();
+        const double start = benchThreadMillis();
         picker.search();
         loop.exec();
         list->viewport()->repaint();
-        pickerUi.push_back(threadMillis() - start);
+        pickerUi.push_back(benchThreadMillis() - start);
         pickerWall.push_back(double(wall.nsecsElapsed()) / 1e6);
     };
     QCoreApplication::processEvents(); // the page's own first search

@@ -10,6 +10,7 @@
 // thread's CPU time; the wall time (network included) is shown apart.
 //
 // Usage: bench_server_masters [folder] [--runs N]   (run generate_dataset first)
+#include "bench_child_server.h"
 #include "bench_common.h"
 
 #include "config/ostrel_server_config.h"
@@ -29,9 +30,7 @@
 
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
@@ -40,13 +39,6 @@ namespace {
 
 constexpr int kServedRows = 1100;
 constexpr int kListTarget = 1000;
-
-double threadMillis()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 json jsonOf(const QVariantMap &row)
 {
@@ -104,41 +96,25 @@ bool loadDataSet(int argc, char **argv, test::FakeServerMasters &masters, test::
     return true;
 }
 
-pid_t startServer(int argc, char **argv, quint16 *port)
+// The fake company server over the data set's first rows.
+std::pair<std::shared_ptr<void>, quint16> serveDataSet(int argc, char **argv)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        QCoreApplication app(argc, argv);
+    struct Served {
         test::FakeServerMasters masters;
         test::FakeServerSales sales;
-        quint16 listening = 0;
         std::unique_ptr<test::FakeCompanyServer> server;
-        if (loadDataSet(argc, argv, masters, sales)) {
-            server = std::make_unique<test::FakeCompanyServer>();
-            server->serveMasters(&masters);
-            server->serveSales(&sales);
-            listening = server->port();
-            std::fprintf(stderr, "serving %lld customers, %lld products and %lld bills of the data set\n",
-                         qlonglong(masters.rows(test::FakeServerMasters::Kind::customers).size()),
-                         qlonglong(masters.rows(test::FakeServerMasters::Kind::products).size()),
-                         qlonglong(sales.size()));
-        }
-        if (write(fds[1], &listening, sizeof listening) != sizeof listening)
-            _exit(1);
-        close(fds[1]);
-        if (listening != 0)
-            app.exec();
-        _exit(0);
-    }
-    close(fds[1]);
-    if (read(fds[0], port, sizeof *port) != sizeof *port)
-        *port = 0;
-    close(fds[0]);
-    return child;
+    };
+    auto served = std::make_shared<Served>();
+    if (!loadDataSet(argc, argv, served->masters, served->sales))
+        return {served, 0};
+    served->server = std::make_unique<test::FakeCompanyServer>();
+    served->server->serveMasters(&served->masters);
+    served->server->serveSales(&served->sales);
+    std::fprintf(stderr, "serving %lld customers, %lld products and %lld bills of the data set\n",
+                 qlonglong(served->masters.rows(test::FakeServerMasters::Kind::customers).size()),
+                 qlonglong(served->masters.rows(test::FakeServerMasters::Kind::products).size()),
+                 qlonglong(served->sales.size()));
+    return {served, served->server->port()};
 }
 
 OstrelServerSession benchSession()
@@ -166,12 +142,12 @@ template <typename Page, typename Start> void timeLoad(Page &page, Start &&start
     QObject::connect(&page, &Page::loadFinished, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
-    const double begin = threadMillis();
+    const double begin = benchThreadMillis();
     start();
     if (page.isLoading())
         loop.exec();
     page.repaint();
-    *ui = threadMillis() - begin;
+    *ui = benchThreadMillis() - begin;
     *wall = double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -220,7 +196,7 @@ void report(const char *name, const Figures &figures)
 int main(int argc, char **argv)
 {
     quint16 port = 0;
-    const pid_t server = startServer(argc, argv, &port);
+    const pid_t server = forkBenchServer(argc, argv, &port, [&] { return serveDataSet(argc, argv); });
     if (server <= 0 || port == 0) {
         std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
         if (server > 0) {
@@ -249,7 +225,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const double begin = threadMillis();
+        const double begin = benchThreadMillis();
         ServerSaleDetailsPage page(config, session, 1, OstrelApiClient());
         page.resize(1280, 720);
         page.show();
@@ -257,7 +233,7 @@ int main(int argc, char **argv)
         QObject::connect(&page, &ServerSaleDetailsPage::loadFinished, &loop, &QEventLoop::quit);
         loop.exec();
         page.repaint();
-        invoiceUi.push_back(threadMillis() - begin);
+        invoiceUi.push_back(benchThreadMillis() - begin);
         invoiceWall.push_back(double(timer.nsecsElapsed()) / 1e6);
         lines = int(page.findChildren<QWidget *>(QStringLiteral("sale-item")).size());
         invoiceFailed = invoiceFailed || !page.isLoaded();

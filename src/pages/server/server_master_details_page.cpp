@@ -6,6 +6,7 @@
 #include "data/api/ostrel_server_field.h"
 #include "pages/server/server_master_edit_page.h"
 #include "pages/server/server_master_texts.h"
+#include "pages/server/server_page_parts.h"
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -53,11 +54,8 @@ ServerMasterDetailsPage::ServerMasterDetailsPage(OstrelServerConfig config, Ostr
     outer->setSpacing(0);
     auto *bar =
         new AppBar(QStringLiteral("Server ") + ServerMasterTexts::kind(kind) + QStringLiteral(" Details"), this);
-    m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("details-refresh"));
-    m_refresh->setToolTip(QStringLiteral("Refresh details"));
-    MaterialIcons::setButtonIcon(m_refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
-                                 QStringLiteral("Refresh details"));
+    m_refresh =
+        ServerPageParts::refreshButton(QStringLiteral("details-refresh"), QStringLiteral("Refresh details"), bar);
     connect(m_refresh, &QToolButton::clicked, this, &ServerMasterDetailsPage::reload);
     bar->addAction(m_refresh);
     m_edit = new QPushButton(QStringLiteral("Edit"), bar);
@@ -77,19 +75,10 @@ ServerMasterDetailsPage::ServerMasterDetailsPage(OstrelServerConfig config, Ostr
     line->setObjectName(QStringLiteral("details-source"));
     line->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     body->addWidget(line);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("details-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(ThemePalette::kSpaceTight - 1);
-    m_progress->hide();
+    m_progress = ServerPageParts::progressBar(QStringLiteral("details-progress"), this);
     body->addWidget(m_progress);
     auto *errorRow = new QHBoxLayout;
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("details-error"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    m_errorLabel = ServerPageParts::errorLine(QStringLiteral("details-error"), this);
     errorRow->addWidget(m_errorLabel, 1);
     m_retry = new QPushButton(QStringLiteral("Retry details"), this);
     m_retry->setObjectName(QStringLiteral("details-retry"));

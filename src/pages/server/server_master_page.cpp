@@ -7,6 +7,7 @@
 #include "pages/server/server_master_details_page.h"
 #include "pages/server/server_master_edit_page.h"
 #include "pages/server/server_master_texts.h"
+#include "pages/server/server_page_parts.h"
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -42,11 +43,7 @@ ServerMasterPage::ServerMasterPage(OstrelServerConfig config, OstrelServerSessio
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new AppBar(QStringLiteral("Server ") + ServerMasterTexts::kinds(kind), this);
-    m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("master-refresh"));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    MaterialIcons::setButtonIcon(m_refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
-                                 QStringLiteral("Refresh"));
+    m_refresh = ServerPageParts::refreshButton(QStringLiteral("master-refresh"), QStringLiteral("Refresh"), bar);
     connect(m_refresh, &QToolButton::clicked, this, &ServerMasterPage::refresh);
     bar->addAction(m_refresh);
     m_add = new QPushButton(QStringLiteral("Add ") + ServerMasterTexts::kind(kind), bar);
@@ -103,19 +100,10 @@ ServerMasterPage::ServerMasterPage(OstrelServerConfig config, OstrelServerSessio
     row->addWidget(m_searchButton);
     body->addLayout(row);
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("master-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(ThemePalette::kSpaceTight - 1);
-    m_progress->hide();
+    m_progress = ServerPageParts::progressBar(QStringLiteral("master-progress"), this);
     body->addWidget(m_progress);
     auto *errorRow = new QHBoxLayout;
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("master-error"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    m_errorLabel = ServerPageParts::errorLine(QStringLiteral("master-error"), this);
     errorRow->addWidget(m_errorLabel, 1);
     m_retry = new QPushButton(QStringLiteral("Retry"), this);
     m_retry->setObjectName(QStringLiteral("master-retry"));

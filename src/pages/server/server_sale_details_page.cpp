@@ -4,6 +4,7 @@
 #include "data/api/ostrel_json.h"
 #include "data/api/ostrel_sales_document_calls.h"
 #include "data/api/server_value_rules.h"
+#include "pages/server/server_page_parts.h"
 #include "widgets/app_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -105,12 +106,8 @@ ServerSaleDetailsPage::ServerSaleDetailsPage(OstrelServerConfig config, OstrelSe
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(kBusyWidth);
     centre->addWidget(m_progress, 0, Qt::AlignCenter);
-    m_errorLabel = new QLabel(status);
-    m_errorLabel->setObjectName(QStringLiteral("sale-error"));
+    m_errorLabel = ServerPageParts::errorLine(QStringLiteral("sale-error"), status);
     m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_errorLabel->hide();
     centre->addWidget(m_errorLabel);
     centre->addStretch(1);

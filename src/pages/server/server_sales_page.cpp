@@ -6,6 +6,7 @@
 #include "data/api/server_value_rules.h"
 #include "pages/server/server_card_list.h"
 #include "pages/server/server_page_factory.h"
+#include "pages/server/server_page_parts.h"
 #include "pages/server/server_sale_details_page.h"
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
@@ -43,11 +44,7 @@ ServerSalesPage::ServerSalesPage(OstrelServerConfig config, OstrelServerSession 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new AppBar(QStringLiteral("Server Sales"), this);
-    m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("sales-refresh"));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    MaterialIcons::setButtonIcon(m_refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
-                                 QStringLiteral("Refresh"));
+    m_refresh = ServerPageParts::refreshButton(QStringLiteral("sales-refresh"), QStringLiteral("Refresh"), bar);
     connect(m_refresh, &QToolButton::clicked, this, &ServerSalesPage::refresh);
     bar->addAction(m_refresh);
     m_newSale = new QPushButton(QStringLiteral("New Sale"), bar);
@@ -95,18 +92,9 @@ ServerSalesPage::ServerSalesPage(OstrelServerConfig config, OstrelServerSession 
     connect(m_search, &QLineEdit::textChanged, this, count);
     count();
     body->addWidget(m_counter);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("sales-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(ThemePalette::kSpaceTight - 1);
-    m_progress->hide();
+    m_progress = ServerPageParts::progressBar(QStringLiteral("sales-progress"), this);
     body->addWidget(m_progress);
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("sales-error"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    m_errorLabel = ServerPageParts::errorLine(QStringLiteral("sales-error"), this);
     body->addWidget(m_errorLabel);
     outer->addLayout(body);
 
