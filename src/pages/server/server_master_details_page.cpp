@@ -107,7 +107,7 @@ void ServerMasterDetailsPage::reload()
     applyState();
     QPointer<ServerMasterDetailsPage> self(this);
     OstrelMasterCalls::loadMaster(m_config, m_id, m_kind, m_session)
-        .then(this, [self](QFuture<nlohmann::ordered_json> done) {
+        .then(this, [self](const QFuture<nlohmann::ordered_json> &done) {
             if (!self)
                 return;
             try {

@@ -255,7 +255,7 @@ void ServerMasterEditPage::save()
         m_record ? std::optional<qint64>(OstrelJson::asInt(OstrelJson::at(*m_record, "id"))) : std::nullopt;
     QPointer<ServerMasterEditPage> self(this);
     OstrelMasterCalls::saveMaster(m_config, m_kind, m_session, body, id)
-        .then(this, [self](QFuture<nlohmann::ordered_json> done) {
+        .then(this, [self](const QFuture<nlohmann::ordered_json> &done) {
             if (!self)
                 return;
             try {

@@ -184,7 +184,7 @@ void ServerMasterPage::load(bool fresh)
     QPointer<ServerMasterPage> self(this);
     const OstrelServerMaster::Kind kind = m_kind;
     OstrelMasterCalls::loadMasterPage(m_config, m_kind, m_session, kPageSize, rowCount(), m_query)
-        .then(this, [self, kind](QFuture<OstrelServerMasterPage> done) {
+        .then(this, [self, kind](const QFuture<OstrelServerMasterPage> &done) {
             if (!self)
                 return;
             try {

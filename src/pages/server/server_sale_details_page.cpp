@@ -125,24 +125,26 @@ ServerSaleDetailsPage::ServerSaleDetailsPage(OstrelServerConfig config, OstrelSe
 void ServerSaleDetailsPage::load()
 {
     QPointer<ServerSaleDetailsPage> self(this);
-    OstrelSalesDocumentCalls(m_client).loadSale(m_config, m_id, m_session).then(this, [self](QFuture<json> done) {
-        if (!self)
-            return;
-        try {
-            self->showInvoice(done.result());
-        } catch (const OstrelApiException &error) {
-            self->m_error = error.message();
-            self->showError();
-        } catch (const std::exception &error) {
-            // Shown instead of a progress circle that would never end.
-            self->m_error = QString::fromUtf8(error.what());
-            self->showError();
-        } catch (...) {
-            self->m_error = QStringLiteral("Server details could not be loaded.");
-            self->showError();
-        }
-        Q_EMIT self->loadFinished();
-    });
+    OstrelSalesDocumentCalls(m_client)
+        .loadSale(m_config, m_id, m_session)
+        .then(this, [self](const QFuture<json> &done) {
+            if (!self)
+                return;
+            try {
+                self->showInvoice(done.result());
+            } catch (const OstrelApiException &error) {
+                self->m_error = error.message();
+                self->showError();
+            } catch (const std::exception &error) {
+                // Shown instead of a progress circle that would never end.
+                self->m_error = QString::fromUtf8(error.what());
+                self->showError();
+            } catch (...) {
+                self->m_error = QStringLiteral("Server details could not be loaded.");
+                self->showError();
+            }
+            Q_EMIT self->loadFinished();
+        });
 }
 
 void ServerSaleDetailsPage::showError()

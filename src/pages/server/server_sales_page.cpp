@@ -158,7 +158,7 @@ void ServerSalesPage::load(bool fresh)
     QPointer<ServerSalesPage> self(this);
     OstrelSalesDocumentCalls(m_client)
         .loadSalesPage(m_config, rowCount(), m_query, m_session)
-        .then(this, [self](QFuture<OstrelServerDocumentPage> done) {
+        .then(this, [self](const QFuture<OstrelServerDocumentPage> &done) {
             if (!self)
                 return;
             try {
