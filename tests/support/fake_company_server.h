@@ -3,6 +3,7 @@
 #include "support/fake_answer.h"
 #include "support/fake_server_job_cards.h"
 #include "support/fake_server_masters.h"
+#include "support/fake_server_sales.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
@@ -69,6 +70,9 @@ public:
     // Serves the job card list, create, parts and labour routes from these
     // cards; answers queued with answerOnce still come first.
     void serveJobCards(FakeServerJobCards *jobCards) { m_jobCards = jobCards; }
+    // Serves the sales list and invoice reads from these invoices; answers
+    // queued with answerOnce still come first.
+    void serveSales(const FakeServerSales *sales) { m_sales = sales; }
 
     const QList<FakeRequest> &requests() const { return m_requests; }
     // Records created through the "sync-import/..." routes so far.
@@ -104,6 +108,7 @@ private:
     QList<QPointer<QTcpSocket>> m_held;
     FakeServerMasters *m_masters = nullptr;
     FakeServerJobCards *m_jobCards = nullptr;
+    const FakeServerSales *m_sales = nullptr;
     qint64 m_importedRecords = 0;
 };
 

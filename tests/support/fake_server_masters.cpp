@@ -53,8 +53,36 @@ void FakeServerMasters::loseNextCreateAnswer(Kind kind, const FakeAnswer &answer
 
 bool FakeServerMasters::handles(const FakeRequest &request) const
 {
-    return (request.path == QLatin1String("/api/v1/customers") || request.path == QLatin1String("/api/v1/products")) &&
-           (request.method == "GET" || request.method == "POST");
+    if (request.path == QLatin1String("/api/v1/customers") || request.path == QLatin1String("/api/v1/products"))
+        return request.method == "GET" || request.method == "POST";
+    return recordIdOf(request.path) > 0 && (request.method == "GET" || request.method == "PATCH");
+}
+
+qint64 FakeServerMasters::recordIdOf(const QString &path)
+{
+    for (const QLatin1String prefix : {QLatin1String("/api/v1/customers/"), QLatin1String("/api/v1/products/")}) {
+        if (path.startsWith(prefix)) {
+            bool ok = false;
+            const qint64 id = path.mid(prefix.size()).toLongLong(&ok);
+            return ok ? id : 0;
+        }
+    }
+    return 0;
+}
+
+FakeAnswer FakeServerMasters::recordAnswer(Kind kind, qint64 id, const FakeRequest &request)
+{
+    for (json &row : list(kind)) {
+        if (!row.contains("id") || row["id"] != id)
+            continue;
+        if (request.method == "PATCH") {
+            const json changes = request.json();
+            for (const auto &[key, value] : changes.items())
+                row[key] = value;
+        }
+        return FakeAnswer::json(200, row);
+    }
+    return FakeAnswer::detail(404, "Not Found");
 }
 
 bool FakeServerMasters::matches(const json &row, const QString &query)
@@ -76,7 +104,10 @@ bool FakeServerMasters::matches(const json &row, const QString &query)
 
 FakeAnswer FakeServerMasters::answer(const FakeRequest &request)
 {
-    const Kind kind = request.path.endsWith(QLatin1String("customers")) ? Kind::customers : Kind::products;
+    const Kind kind = request.path.startsWith(QLatin1String("/api/v1/customers")) ? Kind::customers : Kind::products;
+    if (const qint64 id = recordIdOf(request.path)) {
+        return recordAnswer(kind, id, request);
+    }
     if (request.method == "POST") {
         for (qsizetype i = 0; i < m_lostAnswers.size(); ++i) {
             if (m_lostAnswers.at(i).kind == kind) {

@@ -3,8 +3,10 @@
 #include "pages/server/server_crm_leads_page.h"
 #include "pages/server/server_job_card_create_page.h"
 #include "pages/server/server_job_cards_page.h"
+#include "pages/server/server_master_page.h"
 #include "pages/server/server_purchase_create_page.h"
 #include "pages/server/server_sale_quotation_create_page.h"
+#include "pages/server/server_sales_page.h"
 #include "pages/settings/server_sync_page.h"
 
 #include "pages/dashboard/workspace_placeholder_page.h"
@@ -40,19 +42,33 @@ QWidget *ServerPageFactory::serverSync(const OstrelServerConfig &config, const O
     return page;
 }
 
-QWidget *ServerPageFactory::customerMasterList(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::customerMasterList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("customerMasterList", QStringLiteral("Server Customers"));
+    auto *page = new ServerMasterPage(config, session, OstrelServerMaster::customers);
+    page->setObjectName(QStringLiteral("customerMasterList"));
+    return page;
 }
 
-QWidget *ServerPageFactory::productMasterList(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::productMasterList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("productMasterList", QStringLiteral("Server Products"));
+    auto *page = new ServerMasterPage(config, session, OstrelServerMaster::products);
+    page->setObjectName(QStringLiteral("productMasterList"));
+    return page;
 }
 
-QWidget *ServerPageFactory::salesList(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::salesList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("salesList", QStringLiteral("Server Sales"));
+    auto *page = new ServerSalesPage(config, session);
+    page->setObjectName(QStringLiteral("salesList"));
+    return page;
+}
+
+QWidget *ServerPageFactory::saleEntry(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                      const OstrelApiClient &client)
+{
+    auto *page = new ServerSaleQuotationCreatePage(config, session, false, client);
+    page->setObjectName(QStringLiteral("saleEntry"));
+    return page;
 }
 
 QWidget *ServerPageFactory::quotationEntry(const OstrelServerConfig &config, const OstrelServerSession &session)

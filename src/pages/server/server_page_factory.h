@@ -23,6 +23,9 @@ public:
     static QWidget *customerMasterList(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *productMasterList(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *salesList(const OstrelServerConfig &config, const OstrelServerSession &session);
+    // The sale and quotation entry in sale mode, on the sales list's client.
+    static QWidget *saleEntry(const OstrelServerConfig &config, const OstrelServerSession &session,
+                              const OstrelApiClient &client);
     // The sale and quotation entry in quotation mode, without a client.
     static QWidget *quotationEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
     static QWidget *purchaseEntry(const OstrelServerConfig &config, const OstrelServerSession &session);
