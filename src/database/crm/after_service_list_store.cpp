@@ -1,6 +1,8 @@
 #include "database/crm/after_service_list_store.h"
 
 #include "database/crm/after_service_store.h"
+#include "database/sqlite/folded_text.h"
+#include "database/sqlite/sql_text_function.h"
 #include "utils/erp_error.h"
 #include "utils/month_shift.h"
 #include "utils/row_value.h"
@@ -8,6 +10,10 @@
 namespace erp {
 
 namespace {
+
+// The lower-cased query, then the searched columns; SQLite's own lower()
+// folds ASCII only, so "ÉMILE" would never match a typed "émile".
+const char *const kSearch = "erp_after_service_search";
 
 const QString kPendingRun =
     QStringLiteral("SELECT r.after_service_lead_id AS id FROM after_service_reminders r "
@@ -85,15 +91,15 @@ QList<qint64> AfterServiceListStore::searchedIds(const SqlReader &reader, const 
         where = QStringLiteral("(l.status = 'COMPLETED' OR ") + kNoPending + QLatin1Char(')');
     else if (filter != kAll)
         where = dueCondition(filter, next);
-    QStringList matches;
-    for (const char *column : {"after_service_number", "customer_name", "mobile_number", "job_card_number",
-                               "invoice_number", "service_category", "product_or_project"})
-        matches << QStringLiteral("instr(lower(l.%1), ?2) > 0").arg(QLatin1String(column));
+    SqlTextFunction::installPredicate(reader, kSearch, 8, FoldedText::inAnyOther);
     // The text test first: the reminder test then runs on the matches only.
-    return idsOf(reader.rawQuery(QStringLiteral("SELECT l.id AS id FROM after_service_leads l WHERE (") +
-                                     matches.join(QStringLiteral(" OR ")) + QStringLiteral(") AND ") + where +
-                                     QStringLiteral(" ORDER BY l.id DESC LIMIT ?3 OFFSET ?4"),
-                                 {today, query, limit, offset}));
+    return idsOf(reader.rawQuery(
+        QStringLiteral("SELECT l.id AS id FROM after_service_leads l WHERE %1(?2, l.after_service_number, "
+                       "l.customer_name, l.mobile_number, l.job_card_number, l.invoice_number, l.service_category, "
+                       "l.product_or_project) AND ")
+                .arg(QLatin1String(kSearch)) +
+            where + QStringLiteral(" ORDER BY l.id DESC LIMIT ?3 OFFSET ?4"),
+        {today, query, limit, offset}));
 }
 
 qint64 AfterServiceListStore::countAfterServiceLeads()

@@ -189,6 +189,11 @@ TEST_F(AfterServicePagesTest, NumbersSearchAndRatingsReadAsTheUserTypesThem)
     auto *empty = child<QLabel>(list, "emptyText");
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), QStringLiteral("No Completed After Service Call leads."));
+
+    // Capitals beyond ASCII fold as the typed text does.
+    addLead(QStringLiteral("ÉMILE STORES"), {{QStringLiteral("id"), 30}});
+    child<QLineEdit>(list, "afterServiceSearch")->setText(QStringLiteral(" éMILE "));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("ASC-030 • ÉMILE STORES")});
 }
 
 TEST_F(AfterServicePagesTest, ALineWaitsForItsDayAndForTheLineBeforeIt)
