@@ -175,7 +175,7 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     passwordRow->addWidget(m_password, 1);
     passwordRow->addWidget(m_eye);
     column->addLayout(passwordRow);
-    m_signIn = new QPushButton(QStringLiteral("Sign in & check capabilities"), content);
+    m_signIn = new QPushButton(QStringLiteral("Sign in && check capabilities"), content);
     m_signIn->setObjectName(QStringLiteral("serverSignIn"));
     m_signIn->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; padding: 8px 16px; border-radius: 6px; }")
@@ -580,7 +580,7 @@ void ServerConnectionPage::refresh()
                                  hidden ? QStringLiteral("Show") : QStringLiteral("Hide"));
     m_signIn->setEnabled(idle);
     m_signIn->setText(m_signingIn && !connected ? QStringLiteral("Signing in…")
-                                                : QStringLiteral("Sign in & check capabilities"));
+                                                : QStringLiteral("Sign in && check capabilities"));
     m_statusLabel->setText(m_statusMessage);
     m_statusLabel->setVisible(!m_statusMessage.isEmpty());
     m_verify->setVisible(connected);

@@ -56,6 +56,26 @@ TEST_F(ServerConnectionPageTest, InLocalOnlyModeBothButtonsOnlyAskForCloudSync)
     EXPECT_TRUE(server->requests().isEmpty());
 }
 
+// A button's label as drawn: a lone "&" marks the next letter as its
+// shortcut and is not drawn, "&&" is drawn as one "&".
+QString drawnLabel(const QString &text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown.append(text.at(i));
+    }
+    return shown;
+}
+
+TEST_F(ServerConnectionPageTest, TheSignInButtonShowsItsAmpersand)
+{
+    auto *page = push<ServerConnectionPage>();
+    EXPECT_EQ(drawnLabel(child<QPushButton>(page, "serverSignIn")->text()),
+              QStringLiteral("Sign in & check capabilities"));
+}
+
 struct AddressCase {
     const char *name;
     // "server" for the plain fake server's own address.
