@@ -26,6 +26,15 @@ QByteArray A4PdfWriter::writeLandscape(const QString &title, const std::function
         render);
 }
 
+QByteArray A4PdfWriter::exactLandscapeSheet(QByteArray bytes)
+{
+    // The exact size has the same number of characters, so every offset of
+    // the file's index stays true.
+    bytes.replace(QByteArrayLiteral("/MediaBox [0 0 842.000000 595.000000]"),
+                  QByteArrayLiteral("/MediaBox [0 0 841.890000 595.280000]"));
+    return bytes;
+}
+
 QByteArray A4PdfWriter::write(const QString &title, const QPageLayout &layout,
                               const std::function<void(QPagedPaintDevice &)> &render)
 {

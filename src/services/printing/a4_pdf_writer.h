@@ -21,6 +21,9 @@ public:
                             const std::function<void(QPagedPaintDevice &)> &render);
     // A4 turned to landscape (841.89 × 595.28 points), for wide reports.
     static QByteArray writeLandscape(const QString &title, const std::function<void(QPagedPaintDevice &)> &render);
+    // Qt's PDF writer rounds the landscape A4 sheet to whole points; this
+    // puts back the exact size in a file written on that sheet.
+    static QByteArray exactLandscapeSheet(QByteArray bytes);
 
 private:
     static QByteArray write(const QString &title, const QPageLayout &layout,

@@ -1,5 +1,6 @@
 #include "services/printing/gst_filing_pdf.h"
 
+#include "services/printing/a4_pdf_writer.h"
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/pdf_fonts.h"
 
@@ -407,7 +408,7 @@ QByteArray GstFilingPdf::pdf() const
         writer.setCreator(QStringLiteral("BRIVANE ZURI ERP"));
         render(writer);
     }
-    return bytes;
+    return A4PdfWriter::exactLandscapeSheet(bytes);
 }
 
 } // namespace erp
