@@ -516,8 +516,8 @@ QByteArray A4LandscapeReport::pdf(const Table &table)
 
 QByteArray A4LandscapeReport::pdf(const Document &document)
 {
-    return A4PdfWriter::exactLandscapeSheet(A4PdfWriter::writeLandscape(
-        document.title, [&document](QPagedPaintDevice &device) { render(device, document); }));
+    return A4PdfWriter::writeLandscape(document.title,
+                                       [&document](QPagedPaintDevice &device) { render(device, document); });
 }
 
 int A4LandscapeReport::render(QPagedPaintDevice &device, const Table &table)
