@@ -9,8 +9,11 @@
 #include "widgets/paged_table_model.h"
 #include "widgets/theme_palette.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace erp {
 
@@ -58,6 +61,15 @@ QString SupplierCardDelegate::contactLine(const QVariantMap &supplier)
     return parts.join(QStringLiteral("  •  "));
 }
 
+QString SupplierCardDelegate::previousDueLine(const QVariantMap &supplier)
+{
+    // The figure is floored at 0, so a supplier paid ahead shows no line.
+    const double due = Money::roundPaise(Lenient::toDouble(supplier.value(kPreviousDue)));
+    if (due <= 0)
+        return {};
+    return QStringLiteral("Previous period due: ") + MoneyText::rupees(due);
+}
+
 QSize SupplierCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QFont bold = option.font;
@@ -70,6 +82,8 @@ QSize SupplierCardDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     const int amountHeight = 2 * line;
     const bool inRow = CardPainter::cardIn(option.rect).width() >= kAmountsInRowWidth;
     height += 8 + (inRow ? amountHeight : 3 * amountHeight);
+    if (!previousDueLine(supplier).isEmpty())
+        height += line;
     return {option.rect.width(), height};
 }
 
@@ -130,6 +144,13 @@ void SupplierCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
                           Qt::AlignLeft | Qt::AlignVCenter,
                           MoneyText::rupees(Lenient::toDouble(supplier.value(amounts[i].key))));
     }
+    const QString previous = previousDueLine(supplier);
+    if (!previous.isEmpty()) {
+        painter->setFont(base);
+        painter->setPen(ThemePalette::color(ThemeColor::Alert));
+        painter->drawText(QRect(left, y + (inRow ? 2 : 6) * line, fullWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+                          previous);
+    }
     painter->restore();
 }
 
@@ -151,6 +172,16 @@ bool SupplierCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool SupplierCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && editRect(option.rect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), QStringLiteral("Edit supplier"), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace erp

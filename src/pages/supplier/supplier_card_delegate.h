@@ -7,7 +7,8 @@ namespace erp {
 // Draws one supplier of the supplier master as a card: name, due days,
 // contact line, the edit icon and the period's purchase, paid and due. A
 // click on the icon asks to edit the supplier, anywhere else to open its
-// ledger. Rows carry the period figures under kPurchase, kPaid and kDue.
+// ledger. Rows carry the period figures under kPurchase, kPaid, kDue and
+// kPreviousDue.
 class SupplierCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -15,6 +16,7 @@ public:
     static inline const QString kPurchase = QStringLiteral("_period_purchase");
     static inline const QString kPaid = QStringLiteral("_period_paid");
     static inline const QString kDue = QStringLiteral("_period_due");
+    static inline const QString kPreviousDue = QStringLiteral("_previous_due");
     // Below this card width the amounts stand one per line.
     static constexpr int kAmountsInRowWidth = 360;
 
@@ -29,6 +31,9 @@ public:
     static QString dueLine(const QVariantMap &supplier);
     // Mobile and GSTIN, the non-blank ones joined by "  •  ".
     static QString contactLine(const QVariantMap &supplier);
+    // "Previous period due: ₹250.00"; empty unless something was owed
+    // before the period.
+    static QString previousDueLine(const QVariantMap &supplier);
 
 Q_SIGNALS:
     void ledgerRequested(const QModelIndex &index);
@@ -37,6 +42,8 @@ Q_SIGNALS:
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 };
 
 } // namespace erp

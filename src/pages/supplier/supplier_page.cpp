@@ -280,6 +280,7 @@ void SupplierPage::applySearch()
         supplier.insert(SupplierCardDelegate::kPurchase, metrics.periodPurchases);
         supplier.insert(SupplierCardDelegate::kPaid, metrics.periodPaid);
         supplier.insert(SupplierCardDelegate::kDue, metrics.balanceDue);
+        supplier.insert(SupplierCardDelegate::kPreviousDue, metrics.previousDue);
     }
     m_model->reload();
     refreshView();
@@ -326,6 +327,7 @@ void SupplierPage::openLedger(int row)
     supplier.remove(SupplierCardDelegate::kPurchase);
     supplier.remove(SupplierCardDelegate::kPaid);
     supplier.remove(SupplierCardDelegate::kDue);
+    supplier.remove(SupplierCardDelegate::kPreviousDue);
     try {
         auto *ledger = new SupplierLedgerPage(m_session, m_database, m_stack, supplier, m_session.syncController());
         ledger->setPrintDialog(m_printDialog);

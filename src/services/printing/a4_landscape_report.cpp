@@ -516,14 +516,8 @@ QByteArray A4LandscapeReport::pdf(const Table &table)
 
 QByteArray A4LandscapeReport::pdf(const Document &document)
 {
-    QByteArray bytes = A4PdfWriter::writeLandscape(
-        document.title, [&document](QPagedPaintDevice &device) { render(device, document); });
-    // The PDF writer rounds the sheet to whole points (842 × 595); A4 is
-    // 841.89 × 595.28. The exact size has the same number of characters, so
-    // every offset of the file's index stays true.
-    bytes.replace(QByteArrayLiteral("/MediaBox [0 0 842.000000 595.000000]"),
-                  QByteArrayLiteral("/MediaBox [0 0 841.890000 595.280000]"));
-    return bytes;
+    return A4PdfWriter::writeLandscape(document.title,
+                                       [&document](QPagedPaintDevice &device) { render(device, document); });
 }
 
 int A4LandscapeReport::render(QPagedPaintDevice &device, const Table &table)

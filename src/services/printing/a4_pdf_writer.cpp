@@ -3,7 +3,10 @@
 #include "services/printing/pdf_fonts.h"
 
 #include <QBuffer>
+#include <QPageLayout>
 #include <QPdfWriter>
+
+#include <cmath>
 
 namespace erp {
 
@@ -26,6 +29,30 @@ QByteArray A4PdfWriter::writeLandscape(const QString &title, const std::function
         render);
 }
 
+QByteArray A4PdfWriter::exactSheet(QByteArray bytes, const QPageLayout &layout)
+{
+    // The paper's millimetres give the exact points; the size Qt writes is
+    // whole points. Both have as many characters, so every offset of the
+    // file's index stays true.
+    const auto hundredths = [](qreal millimetres) { return std::round(millimetres * 72.0 / 25.4 * 100.0) / 100.0; };
+    const QSizeF millimetres = layout.pageSize().size(QPageSize::Millimeter);
+    QSizeF exact(hundredths(millimetres.width()), hundredths(millimetres.height()));
+    QSizeF rounded(layout.pageSize().sizePoints());
+    if (layout.orientation() == QPageLayout::Landscape) {
+        exact.transpose();
+        rounded.transpose();
+    }
+    const auto mediaBox = [](const QSizeF &size) {
+        return QByteArrayLiteral("/MediaBox [0 0 ") + QByteArray::number(size.width(), 'f', 6) + ' ' +
+               QByteArray::number(size.height(), 'f', 6) + ']';
+    };
+    const QByteArray written = mediaBox(rounded);
+    const QByteArray wanted = mediaBox(exact);
+    if (written.size() == wanted.size())
+        bytes.replace(written, wanted);
+    return bytes;
+}
+
 QByteArray A4PdfWriter::write(const QString &title, const QPageLayout &layout,
                               const std::function<void(QPagedPaintDevice &)> &render)
 {
@@ -41,7 +68,7 @@ QByteArray A4PdfWriter::write(const QString &title, const QPageLayout &layout,
         writer.setCreator(QStringLiteral("BRIVANE ZURI ERP"));
         render(writer);
     }
-    return bytes;
+    return exactSheet(bytes, layout);
 }
 
 } // namespace erp

@@ -21,6 +21,10 @@ public:
                             const std::function<void(QPagedPaintDevice &)> &render);
     // A4 turned to landscape (841.89 × 595.28 points), for wide reports.
     static QByteArray writeLandscape(const QString &title, const std::function<void(QPagedPaintDevice &)> &render);
+    // Qt's PDF writer rounds the sheet to whole points (A4 as 595 × 842, A5
+    // as 420 × 595); this puts the size of `layout` back, to the hundredth of
+    // a point, in a file written on that sheet. write() applies it already.
+    static QByteArray exactSheet(QByteArray bytes, const QPageLayout &layout);
 
 private:
     static QByteArray write(const QString &title, const QPageLayout &layout,

@@ -1,5 +1,6 @@
 #include "services/printing/gst_filing_pdf.h"
 
+#include "services/printing/a4_pdf_writer.h"
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/pdf_fonts.h"
 
@@ -395,19 +396,20 @@ void GstFilingPdf::render(QPagedPaintDevice &device) const
 
 QByteArray GstFilingPdf::pdf() const
 {
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0),
+                             QPageLayout::Point);
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        writer.setPageLayout(layout);
         writer.setResolution(72);
         writer.setTitle(m_title);
         writer.setCreator(QStringLiteral("BRIVANE ZURI ERP"));
         render(writer);
     }
-    return bytes;
+    return A4PdfWriter::exactSheet(bytes, layout);
 }
 
 } // namespace erp

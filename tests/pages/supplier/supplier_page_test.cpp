@@ -5,8 +5,11 @@
 #include "pages/supplier/supplier_ledger_page.h"
 #include "pages/supplier/supplier_page.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QToolTip>
 
 namespace erp::test {
 namespace {
@@ -130,6 +133,18 @@ TEST_F(SupplierPageTest, YearFiguresFollowDatesStatusesPaymentsAndRefunds)
     EXPECT_EQ(summary("balance"), QStringLiteral("₹1400.00"));
     EXPECT_EQ(master->supplierAt(rowOf(QStringLiteral("Zen Electricals"))).value(SupplierCardDelegate::kDue).toDouble(),
               500.0);
+    // The card's previous-period line: shown only for money owed before the
+    // period, never for money paid ahead of it.
+    const struct {
+        const char *name;
+        const char *line;
+    } previousLines[] = {
+        {"Metro Traders", "Previous period due: ₹250.00"}, {"Ahead Supplies", ""}, {"Zen Electricals", ""}};
+    for (const auto &c : previousLines) {
+        EXPECT_EQ(SupplierCardDelegate::previousDueLine(master->supplierAt(rowOf(QString::fromUtf8(c.name)))),
+                  QString::fromUtf8(c.line))
+            << c.name;
+    }
 
     // August: everything dated before it is the previous period's.
     QTest::mouseClick(on<QPushButton>(master, QStringLiteral("periodMonth")), Qt::LeftButton);
@@ -138,6 +153,8 @@ TEST_F(SupplierPageTest, YearFiguresFollowDatesStatusesPaymentsAndRefunds)
     const SupplierMetrics metro8 = master->metricsAt(rowOf(QStringLiteral("Metro Traders")));
     EXPECT_DOUBLE_EQ(metro8.previousDue, 300);
     EXPECT_DOUBLE_EQ(metro8.periodPurchases, 0);
+    EXPECT_EQ(SupplierCardDelegate::previousDueLine(master->supplierAt(rowOf(QStringLiteral("Metro Traders")))),
+              QStringLiteral("Previous period due: ₹300.00"));
     EXPECT_EQ(summary("payable"), QStringLiteral("₹800.00"));
 
     // The search narrows the list and the summary; clearing it restores both.
@@ -227,6 +244,13 @@ TEST_F(SupplierPageTest, ClickingACardOpensItsLedgerAndTheIconEditsIt)
     const QRect cell = list->visualRect(first);
     EXPECT_EQ(SupplierCardDelegate::contactLine(master->supplierAt(0)),
               QStringLiteral("9876543210  •  33ABCDE1234F1Z5"));
+
+    // Hovering the icon names it.
+    const QPoint icon = SupplierCardDelegate::editRect(cell).center();
+    QHelpEvent hover(QEvent::ToolTip, icon, list->viewport()->mapToGlobal(icon));
+    QApplication::sendEvent(list->viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Edit supplier"));
+    QToolTip::hideText();
 
     bool formOpened = false;
     onDialog<SupplierFormDialog>([&](SupplierFormDialog *dialog) {

@@ -69,9 +69,8 @@ TEST_F(EsavaiReceiptTest, AnEsavaiReceiptCarriesItsCashLinesOnOneA5Page)
     info.start(s("pdfinfo"), {path});
     info.waitForFinished();
     const QString details = QString::fromUtf8(info.readAllStandardOutput());
-    // A5 portrait; the PDF writer keeps page boxes in whole points.
-    EXPECT_TRUE(QRegularExpression(s("Page size:\\s+(419.5\\d*|420) x 595(.2\\d*)? pts")).match(details).hasMatch())
-        << details.toStdString();
+    // A5 portrait, to the hundredth of a point.
+    EXPECT_TRUE(details.contains(s("419.53 x 595.28 pts"))) << details.toStdString();
 }
 
 TEST_F(EsavaiReceiptTest, AXeroxReceiptHasNoCashLinesNoEmptyMobileAndContinuesOnMorePages)

@@ -163,7 +163,7 @@ TEST(GstFilingPdf, EveryPageCarriesTheHeaderAndItsNumberAndTheRegistersFlowOn)
     const int pages = PdfProbe::pageCount(path);
     ASSERT_GE(pages, 3);
     EXPECT_EQ(pages, document.pageCount());
-    EXPECT_TRUE(pdfInfo(path).contains(u("842 x 595 pts (A4)"))) << pdfInfo(path).toStdString();
+    EXPECT_TRUE(pdfInfo(path).contains(u("841.89 x 595.28 pts (A4)"))) << pdfInfo(path).toStdString();
     for (int page = 1; page <= pages; ++page) {
         const QString text = PdfProbe::flat(PdfProbe::text(path, page, true));
         EXPECT_TRUE(text.contains(u("Zuri Mobiles - GST FILING ASSISTANT"))) << page;

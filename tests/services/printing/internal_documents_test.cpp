@@ -79,8 +79,7 @@ TEST(InternalDocumentsTest, TheBillIsAnA5PdfWithTamilNamesAndTheVoucherOneA4Page
          {"E-Sevai Bill XRX-00012", "கவ", "9876543210", "Copy 39 1.0 x 1.0 = 1.0", "Total INR 50.0"})
         EXPECT_TRUE(text.contains(s(expected))) << expected << " in " << text.toStdString();
     EXPECT_GT(PdfProbe::pageCount(bill), 1);
-    EXPECT_TRUE(pageSize(bill).startsWith(s("419")) || pageSize(bill).startsWith(s("420")))
-        << pageSize(bill).toStdString();
+    EXPECT_TRUE(pageSize(bill).startsWith(s("419.53 x 595.28"))) << pageSize(bill).toStdString();
 
     const QVariantMap expense = {{s("id"), 12},
                                  {s("expense_date"), s("2026-12-10")},
@@ -92,7 +91,7 @@ TEST(InternalDocumentsTest, TheBillIsAnA5PdfWithTamilNamesAndTheVoucherOneA4Page
     EXPECT_EQ(InternalDocuments::voucherFileName(expense), s("Expense-12.pdf"));
     const QString voucher = PdfProbe::save(InternalDocuments::voucherPdf(expense, true), s("voucher.pdf"));
     EXPECT_EQ(PdfProbe::pageCount(voucher), 1);
-    EXPECT_TRUE(pageSize(voucher).startsWith(s("595"))) << pageSize(voucher).toStdString();
+    EXPECT_TRUE(pageSize(voucher).startsWith(s("595.28 x 841.89"))) << pageSize(voucher).toStdString();
     const QString voucherText = PdfProbe::flat(PdfProbe::text(voucher));
     for (const char *expected :
          {"BRIVANE ZURI - Expense Voucher", "Voucher DEV-12", "expense date: 2026-12-10",
