@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace erp::test {
 namespace {
 
@@ -149,6 +151,28 @@ INSTANTIATE_TEST_SUITE_P(
                 {kUpdates, kData, kBackup},
                 false}),
     [](const auto &test) { return std::string(test.param.name); });
+
+TEST_F(PaymentSettingsPageTest, EveryTileIsTallEnoughToShowItsTitleAndSubtitle)
+{
+    signInAdmin();
+    PaymentSettingsPage *page = open();
+    const QList<SettingsTile *> tiles = page->findChildren<SettingsTile *>();
+    ASSERT_FALSE(tiles.isEmpty());
+    for (SettingsTile *tile : tiles) {
+        if (!tile->isVisible())
+            continue;
+        for (const QString &text : {tile->title(), tile->subtitle()}) {
+            const QList<QLabel *> labels = tile->findChildren<QLabel *>();
+            const auto shown = std::find_if(labels.begin(), labels.end(),
+                                            [&text](const QLabel *label) { return label->text() == text; });
+            ASSERT_NE(shown, labels.end()) << text.toStdString();
+            const QLabel *label = *shown;
+            // Wholly inside the card and at least one line high.
+            EXPECT_TRUE(tile->rect().contains(label->geometry())) << text.toStdString();
+            EXPECT_GE(label->height(), label->fontMetrics().height()) << text.toStdString();
+        }
+    }
+}
 
 TEST_F(PaymentSettingsPageTest, SavingInsertsOnceThenUpdatesTrimmedValuesWithAnAuditRowEach)
 {

@@ -38,7 +38,33 @@ protected:
     }
 
     QString remembered() const { return store->read(RememberedServer::key(user)).value_or(QString()); }
+
+    // What a button draws: a single "&" marks the next letter as its
+    // shortcut and is not drawn; "&&" draws one "&".
+    static QString drawnText(const QAbstractButton *button)
+    {
+        QString drawn;
+        const QString text = button->text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('&') && ++i == text.size())
+                break;
+            drawn.append(text.at(i));
+        }
+        return drawn;
+    }
 };
+
+TEST_F(ServerConnectionPageTest, TheSignInButtonDrawsItsWholeLabel)
+{
+    setMode(false);
+    auto *page = push<ServerConnectionPage>();
+    const auto *button = child<QPushButton>(page, "serverSignIn");
+    EXPECT_EQ(drawnText(button), QStringLiteral("Sign in & check capabilities"));
+    // The label is set again after every attempt.
+    QTest::mouseClick(child<QPushButton>(page, "serverSignIn"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawnText(button), QStringLiteral("Sign in & check capabilities"));
+}
 
 TEST_F(ServerConnectionPageTest, InLocalOnlyModeBothButtonsOnlyAskForCloudSync)
 {
