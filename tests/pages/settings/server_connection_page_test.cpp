@@ -1,6 +1,7 @@
 // The server connection page against the fake company server on loopback.
 #include "connection_page_fixture.h"
 #include "pages/server/server_data_page.h"
+#include "support/drawn_text.h"
 #include "widgets/email_verification_dialog.h"
 
 #include <QCheckBox>
@@ -38,20 +39,6 @@ protected:
     }
 
     QString remembered() const { return store->read(RememberedServer::key(user)).value_or(QString()); }
-
-    // What a button draws: a single "&" marks the next letter as its
-    // shortcut and is not drawn; "&&" draws one "&".
-    static QString drawnText(const QAbstractButton *button)
-    {
-        QString drawn;
-        const QString text = button->text();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.at(i) == QLatin1Char('&') && ++i == text.size())
-                break;
-            drawn.append(text.at(i));
-        }
-        return drawn;
-    }
 };
 
 TEST_F(ServerConnectionPageTest, TheSignInButtonDrawsItsWholeLabel)
