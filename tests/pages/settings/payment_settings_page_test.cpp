@@ -158,18 +158,24 @@ TEST_F(PaymentSettingsPageTest, EveryTileIsTallEnoughToShowItsTitleAndSubtitle)
     PaymentSettingsPage *page = open();
     const QList<SettingsTile *> tiles = page->findChildren<SettingsTile *>();
     ASSERT_FALSE(tiles.isEmpty());
-    for (SettingsTile *tile : tiles) {
-        if (!tile->isVisible())
-            continue;
-        for (const QString &text : {tile->title(), tile->subtitle()}) {
-            const QList<QLabel *> labels = tile->findChildren<QLabel *>();
-            const auto shown = std::find_if(labels.begin(), labels.end(),
-                                            [&text](const QLabel *label) { return label->text() == text; });
-            ASSERT_NE(shown, labels.end()) << text.toStdString();
-            const QLabel *label = *shown;
-            // Wholly inside the card and at least one line high.
-            EXPECT_TRUE(tile->rect().contains(label->geometry())) << text.toStdString();
-            EXPECT_GE(label->height(), label->fontMetrics().height()) << text.toStdString();
+    // Wide, and narrow enough for the subtitles to wrap.
+    for (const int width : {1000, 380}) {
+        stack->resize(width, 800);
+        QCoreApplication::processEvents();
+        for (SettingsTile *tile : tiles) {
+            if (!tile->isVisible())
+                continue;
+            for (const QString &text : {tile->title(), tile->subtitle()}) {
+                const QList<QLabel *> labels = tile->findChildren<QLabel *>();
+                const auto shown = std::find_if(labels.begin(), labels.end(),
+                                                [&text](const QLabel *label) { return label->text() == text; });
+                ASSERT_NE(shown, labels.end()) << text.toStdString();
+                const QLabel *label = *shown;
+                // Wholly inside the card with every line it wraps to.
+                const int needed = std::max(label->fontMetrics().height(), label->heightForWidth(label->width()));
+                EXPECT_TRUE(tile->rect().contains(label->geometry())) << width << " " << text.toStdString();
+                EXPECT_GE(label->height(), needed) << width << " " << text.toStdString();
+            }
         }
     }
 }
