@@ -10,7 +10,8 @@
 // Then the screens: the import page runs Stage 1 from a second empty server
 // while a 2 ms heartbeat on the window's thread records its longest stall
 // (the preview reload and every progress redraw fall in it), and the Review
-// Cleanup list shows and scrolls a screen of 5,000 cards.
+// Cleanup list shows 5,000 cards (first, then again as a reload does)
+// and scrolls a screen.
 //
 // Usage: bench_staged_import [folder] [--runs N] [--work DIR] [--documents N] [--only list|page]
 #include "bench_common.h"
@@ -316,6 +317,16 @@ void listFigures()
         list->setRowCount(int(items.size()));
         QCoreApplication::processEvents();
     });
+    std::vector<double> again;
+    for (int i = 0; i < 5; ++i) {
+        list->setRowCount(0);
+        QCoreApplication::processEvents();
+        again.push_back(benchMillis([&] {
+            list->setRowCount(int(items.size()));
+            QCoreApplication::processEvents();
+        }));
+    }
+    benchReport("review list: 5,000 cards shown again", again);
     std::vector<double> scrolls;
     for (int i = 0; i < 10; ++i) {
         scrolls.push_back(benchMillis([&] {

@@ -286,6 +286,11 @@ void DatabaseBackupPage::setBusy(bool busy)
         m_veil->setGeometry(rect());
         m_veil->setVisible(busy);
         m_veil->raise();
+        // A backup or restore holds the window's thread from the next turn
+        // on (for a large file, half a minute or more), before a queued paint
+        // would run: draw "Please wait..." now.
+        if (busy)
+            m_veil->repaint();
     }
 }
 

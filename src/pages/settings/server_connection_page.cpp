@@ -36,6 +36,8 @@ using json = nlohmann::ordered_json;
 
 constexpr int kMaxBodyWidth = 760;
 
+// "&&" draws one "&"; a single one would mark a shortcut and vanish.
+const QString kSignInLabel = QStringLiteral("Sign in && check capabilities");
 const QString kNotCloud = QStringLiteral("Enable Cloud Sync in Local data & Cloud Sync first.");
 const QString kModeUnreadable =
     QStringLiteral("Connection preference needs review in Local data & Cloud Sync. Local work remains available.");
@@ -175,7 +177,7 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     passwordRow->addWidget(m_password, 1);
     passwordRow->addWidget(m_eye);
     column->addLayout(passwordRow);
-    m_signIn = new QPushButton(QStringLiteral("Sign in && check capabilities"), content);
+    m_signIn = new QPushButton(kSignInLabel, content);
     m_signIn->setObjectName(QStringLiteral("serverSignIn"));
     m_signIn->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; padding: 8px 16px; border-radius: 6px; }")
@@ -579,8 +581,7 @@ void ServerConnectionPage::refresh()
                                  ThemePalette::color(ThemeColor::TextSecondary),
                                  hidden ? QStringLiteral("Show") : QStringLiteral("Hide"));
     m_signIn->setEnabled(idle);
-    m_signIn->setText(m_signingIn && !connected ? QStringLiteral("Signing in…")
-                                                : QStringLiteral("Sign in && check capabilities"));
+    m_signIn->setText(m_signingIn && !connected ? QStringLiteral("Signing in…") : kSignInLabel);
     m_statusLabel->setText(m_statusMessage);
     m_statusLabel->setVisible(!m_statusMessage.isEmpty());
     m_verify->setVisible(connected);

@@ -37,8 +37,9 @@ int lineHeight(const QFont &font)
 }
 
 // The height a wrapped label of this text takes at `width`. Thousands of
-// rows are sized at once: a text that fits on one line is only measured, and
-// the few wrapped texts (reasons repeat) are laid out once per width.
+// rows are sized at once: a short text needs no measuring, and a longer one
+// (mostly the few review reasons, repeated on many rows) is measured once
+// per font and width.
 int textHeight(const QFont &font, const QString &text, int width)
 {
     const QFontMetrics metrics(font);
@@ -46,18 +47,19 @@ int textHeight(const QFont &font, const QString &text, int width)
     // Short texts fit even at the font's widest glyph: no shaping needed.
     if (oneLine && text.size() * qint64(metrics.maxWidth()) <= width)
         return metrics.lineSpacing() + 2;
-    if (oneLine && metrics.horizontalAdvance(text) <= width)
-        return metrics.lineSpacing() + 2;
-    static QHash<QString, int> wrapped;
+    static QHash<QString, int> measured;
     const QString key = font.key() + QLatin1Char('|') + QString::number(width) + QLatin1Char('|') + text;
-    const auto known = wrapped.constFind(key);
-    if (known != wrapped.constEnd())
+    const auto known = measured.constFind(key);
+    if (known != measured.constEnd())
         return *known;
-    if (wrapped.size() > 20000)
-        wrapped.clear();
-    const QRect box = metrics.boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::TextWordWrap, text);
-    const int height = qMax(metrics.lineSpacing(), box.height()) + 2;
-    wrapped.insert(key, height);
+    if (measured.size() > 20000)
+        measured.clear();
+    int height = metrics.lineSpacing() + 2;
+    if (!oneLine || metrics.horizontalAdvance(text) > width) {
+        const QRect box = metrics.boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::TextWordWrap, text);
+        height = qMax(metrics.lineSpacing(), box.height()) + 2;
+    }
+    measured.insert(key, height);
     return height;
 }
 
@@ -177,8 +179,9 @@ int ServerSyncReviewCards::itemHeight(const LocalServerReviewItem &item, const Q
 {
     const QFont bold = boldOf(font);
     const int inner = innerWidth(width);
+    const int line = lineHeight(font);
     Column column;
-    column.add(lineHeight(font) + ThemePalette::kSpaceSmall); // the chips
+    column.add(line + ThemePalette::kSpaceSmall); // the chips
     column.add(textHeight(bold, item.title, inner));
     column.add(textHeight(font, item.detail, inner));
     column.add(textHeight(font, item.reason, inner));
@@ -187,10 +190,11 @@ int ServerSyncReviewCards::itemHeight(const LocalServerReviewItem &item, const Q
     if (!item.candidates.isEmpty()) {
         column.add(textHeight(bold, QStringLiteral("Possible server match"), inner));
         const int shown = qMin<int>(kShownCandidates, item.candidates.size());
+        const int candidateRow = candidateRowHeight(font);
         for (int i = 0; i < shown; ++i)
-            column.add(candidateRowHeight(font));
+            column.add(candidateRow);
         if (item.candidates.size() > kShownCandidates)
-            column.add(lineHeight(font));
+            column.add(line);
     }
     return column.height() + CardPainter::kMargin;
 }

@@ -51,7 +51,18 @@ SettingsTile::SettingsTile(const QString &objectName, const QString &iconName, c
     for (QLabel *label : {icon, m_title, m_subtitle, m_trailingIcon})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     setTrailing(Trailing::Chevron);
-    setMinimumHeight(sizeHint().height());
+    // Grows to the height its wrapped subtitle needs at the width it gets.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+}
+
+QSize SettingsTile::sizeHint() const
+{
+    return layout()->totalSizeHint();
+}
+
+QSize SettingsTile::minimumSizeHint() const
+{
+    return layout()->totalMinimumSize();
 }
 
 QString SettingsTile::title() const

@@ -22,6 +22,11 @@ public:
     void setTrailing(Trailing trailing);
     Trailing trailing() const { return m_trailing; }
 
+    // A push button sizes itself by its own (empty) text; the card's height
+    // comes from its icon and text rows instead.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 private:
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;

@@ -104,7 +104,8 @@ UserFormDialog::UserFormDialog(const Values &initial, const QStringList &branche
     auto *grid = new QGridLayout;
     int index = 0;
     for (const PermissionModule &module : AppAccessPolicy::modules()) {
-        auto *box = new QCheckBox(module.label, content);
+        // A single "&" would mark a shortcut and not be drawn.
+        auto *box = new QCheckBox(QString(module.label).replace(QLatin1Char('&'), QStringLiteral("&&")), content);
         box->setObjectName(QStringLiteral("permission-") + module.key);
         box->setFixedWidth(kCellWidth);
         const QString key = module.key;

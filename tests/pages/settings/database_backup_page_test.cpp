@@ -194,6 +194,39 @@ TEST_F(DatabaseBackupPageTest, TheFirstBackupIsMadeFromTheEmptyListAndAudited)
     EXPECT_FALSE(page->isBusy());
 }
 
+// Counts the paints a widget receives while the page is busy.
+class BusyPaints : public QObject {
+public:
+    explicit BusyPaints(const DatabaseBackupPage *page) : m_page(page) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_page->isBusy())
+            ++count;
+        return false;
+    }
+
+private:
+    const DatabaseBackupPage *m_page;
+};
+
+TEST_F(DatabaseBackupPageTest, PleaseWaitIsOnTheScreenBeforeTheBackupHoldsTheWindow)
+{
+    signInAdmin();
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stack));
+    auto *veil = child<QWidget>(page, "busyVeil");
+    BusyPaints paints(page);
+    veil->installEventFilter(&paints);
+    QTest::mouseClick(child<QPushButton>(page, "backupNow"), Qt::LeftButton);
+    QTRY_COMPARE(snack(page), QStringLiteral("Backup created and validated successfully."));
+    EXPECT_GT(paints.count, 0);
+    EXPECT_FALSE(veil->isVisible());
+    veil->removeEventFilter(&paints);
+}
+
 TEST_F(DatabaseBackupPageTest, AnInvalidFileShowsItsErrorAndCannotBeRestoredOrExported)
 {
     signInAdmin();

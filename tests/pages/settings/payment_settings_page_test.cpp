@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace erp::test {
 namespace {
 
@@ -149,6 +151,34 @@ INSTANTIATE_TEST_SUITE_P(
                 {kUpdates, kData, kBackup},
                 false}),
     [](const auto &test) { return std::string(test.param.name); });
+
+TEST_F(PaymentSettingsPageTest, EveryTileIsTallEnoughToShowItsTitleAndSubtitle)
+{
+    signInAdmin();
+    PaymentSettingsPage *page = open();
+    const QList<SettingsTile *> tiles = page->findChildren<SettingsTile *>();
+    ASSERT_FALSE(tiles.isEmpty());
+    // Wide, and narrow enough for the subtitles to wrap.
+    for (const int width : {1000, 380}) {
+        stack->resize(width, 800);
+        QCoreApplication::processEvents();
+        for (SettingsTile *tile : tiles) {
+            if (!tile->isVisible())
+                continue;
+            for (const QString &text : {tile->title(), tile->subtitle()}) {
+                const QList<QLabel *> labels = tile->findChildren<QLabel *>();
+                const auto shown = std::find_if(labels.begin(), labels.end(),
+                                                [&text](const QLabel *label) { return label->text() == text; });
+                ASSERT_NE(shown, labels.end()) << text.toStdString();
+                const QLabel *label = *shown;
+                // Wholly inside the card with every line it wraps to.
+                const int needed = std::max(label->fontMetrics().height(), label->heightForWidth(label->width()));
+                EXPECT_TRUE(tile->rect().contains(label->geometry())) << width << " " << text.toStdString();
+                EXPECT_GE(label->height(), needed) << width << " " << text.toStdString();
+            }
+        }
+    }
+}
 
 TEST_F(PaymentSettingsPageTest, SavingInsertsOnceThenUpdatesTrimmedValuesWithAnAuditRowEach)
 {

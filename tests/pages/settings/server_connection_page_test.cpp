@@ -1,6 +1,7 @@
 // The server connection page against the fake company server on loopback.
 #include "connection_page_fixture.h"
 #include "pages/server/server_data_page.h"
+#include "support/drawn_text.h"
 #include "widgets/email_verification_dialog.h"
 
 #include <QCheckBox>
@@ -40,6 +41,18 @@ protected:
     QString remembered() const { return store->read(RememberedServer::key(user)).value_or(QString()); }
 };
 
+TEST_F(ServerConnectionPageTest, TheSignInButtonDrawsItsWholeLabel)
+{
+    setMode(false);
+    auto *page = push<ServerConnectionPage>();
+    const auto *button = child<QPushButton>(page, "serverSignIn");
+    EXPECT_EQ(drawnText(button), QStringLiteral("Sign in & check capabilities"));
+    // The label is set again after every attempt.
+    QTest::mouseClick(child<QPushButton>(page, "serverSignIn"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawnText(button), QStringLiteral("Sign in & check capabilities"));
+}
+
 TEST_F(ServerConnectionPageTest, InLocalOnlyModeBothButtonsOnlyAskForCloudSync)
 {
     setMode(false);
@@ -54,26 +67,6 @@ TEST_F(ServerConnectionPageTest, InLocalOnlyModeBothButtonsOnlyAskForCloudSync)
     EXPECT_FALSE(page->isTesting());
     EXPECT_FALSE(page->isSigningIn());
     EXPECT_TRUE(server->requests().isEmpty());
-}
-
-// A button's label as drawn: a lone "&" marks the next letter as its
-// shortcut and is not drawn, "&&" is drawn as one "&".
-QString drawnLabel(const QString &text)
-{
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
-            ++i;
-        shown.append(text.at(i));
-    }
-    return shown;
-}
-
-TEST_F(ServerConnectionPageTest, TheSignInButtonShowsItsAmpersand)
-{
-    auto *page = push<ServerConnectionPage>();
-    EXPECT_EQ(drawnLabel(child<QPushButton>(page, "serverSignIn")->text()),
-              QStringLiteral("Sign in & check capabilities"));
 }
 
 struct AddressCase {

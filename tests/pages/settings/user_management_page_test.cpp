@@ -7,6 +7,7 @@
 #include "pages/settings/user_management_page.h"
 #include "services/sync/automatic_sync_controller.h"
 #include "services/sync/data_connection_mode.h"
+#include "support/drawn_text.h"
 #include "support/find_child.h"
 #include "support/test_writes.h"
 #include "widgets/password_prompt_dialog.h"
@@ -222,6 +223,9 @@ TEST_F(UserManagementPageTest, ARoleChangeLoadsItsSetAndMdLocksTheManagementBoxe
             EXPECT_TRUE(child<QCheckBox>(dialog, "permission-crm")->isEnabled());
         }
         EXPECT_TRUE(child<QCheckBox>(dialog, "permission-user_management")->isChecked());
+        // Every box draws its module's whole name, "&" included.
+        for (const PermissionModule &module : AppAccessPolicy::modules())
+            EXPECT_EQ(drawnText(child<QCheckBox>(dialog, QStringLiteral("permission-") + module.key)), module.label);
         checked = true;
         press(dialog, QStringLiteral("CANCEL"));
     });
