@@ -26,6 +26,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -183,9 +184,13 @@ inline std::unique_ptr<BenchChildServer> startBenchChildServer(int argc, char **
     int fds[2];
     if (pipe(fds) != 0)
         return std::make_unique<BenchChildServer>(-1, port);
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+        // Ends with the benchmark even when that dies without stopping it.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(1);
         QCoreApplication app(argc, argv);
         const auto [held, listening] = listen();
         if (write(fds[1], &listening, sizeof listening) != sizeof listening)

@@ -13,6 +13,7 @@
 // Cleanup list shows and scrolls a screen of 5,000 cards.
 //
 // Usage: bench_staged_import [folder] [--runs N] [--work DIR] [--documents N] [--only list|page]
+// (without --work, a new temporary folder that goes with the run)
 #include "bench_child_server.h"
 #include "bench_common.h"
 
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -284,7 +286,10 @@ int main(int argc, char **argv)
     }
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
     QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
-    const QString work = option(argc, argv, "--work", QDir::tempPath() + QStringLiteral("/bench_staged_import"));
+    // A folder of this run's own unless one is given: runs side by side must
+    // not remove each other's copy under an open connection.
+    QTemporaryDir ownWork(QDir::tempPath() + QStringLiteral("/bench_staged_import-XXXXXX"));
+    const QString work = option(argc, argv, "--work", ownWork.path());
     QDir().mkpath(work);
     // The manual links file of the run lives in the work folder.
     qputenv("XDG_DATA_HOME", (work + QStringLiteral("/share")).toUtf8());
