@@ -8,6 +8,7 @@
 // apart.
 //
 // Usage: bench_server_access [--runs N]
+#include "bench_child_server.h"
 #include "bench_common.h"
 #include "bench_data_copy.h"
 
@@ -28,11 +29,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
@@ -41,13 +38,6 @@ namespace {
 
 constexpr int kRows = 500;
 constexpr const char *kCompany = "0f8fad5b-d9cb-469f-a165-70867728950e";
-
-double threadMillis()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 QByteArray hex(int seed, int length)
 {
@@ -88,36 +78,18 @@ json staff()
     return {{"company_id", kCompany}, {"users", users}};
 }
 
-// The fake company server in a child process; its port, or 0.
-pid_t startServer(int argc, char **argv, quint16 *port)
+// The fake company server with the two lists.
+BenchServing serveLists()
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        QCoreApplication app(argc, argv);
-        test::FakeCompanyServer server(test::FakeCompanyServer::Security::TrustedTls);
-        using test::FakeAnswer;
-        server.answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"),
-                      FakeAnswer::json(200, {{"entities", json::array()}}));
-        server.answer("GET", QStringLiteral("api/v1/device-session/lease"),
-                      FakeAnswer::json(200, {{"device_controlled", false}}));
-        server.answer("GET", QStringLiteral("api/v1/mobile-access/devices"), FakeAnswer::json(200, phones()));
-        server.answer("GET", QStringLiteral("api/v1/staff-access/users"), FakeAnswer::json(200, staff()));
-        const quint16 listening = server.port();
-        if (write(fds[1], &listening, sizeof listening) != sizeof listening)
-            _exit(1);
-        close(fds[1]);
-        app.exec();
-        _exit(0);
-    }
-    close(fds[1]);
-    if (read(fds[0], port, sizeof *port) != sizeof *port)
-        *port = 0;
-    close(fds[0]);
-    return child;
+    auto server = std::make_shared<test::FakeCompanyServer>(test::FakeCompanyServer::Security::TrustedTls);
+    using test::FakeAnswer;
+    server->answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"),
+                   FakeAnswer::json(200, {{"entities", json::array()}}));
+    server->answer("GET", QStringLiteral("api/v1/device-session/lease"),
+                   FakeAnswer::json(200, {{"device_controlled", false}}));
+    server->answer("GET", QStringLiteral("api/v1/mobile-access/devices"), FakeAnswer::json(200, phones()));
+    server->answer("GET", QStringLiteral("api/v1/staff-access/users"), FakeAnswer::json(200, staff()));
+    return {server, server->port()};
 }
 
 // UI-thread and wall time from the page's creation until its list is shown
@@ -127,14 +99,14 @@ std::pair<double, double> openList(SessionContext &session, Busy busy, qsizetype
 {
     QElapsedTimer wall;
     wall.start();
-    const double start = threadMillis();
+    const double start = benchThreadMillis();
     auto *page = new Page(session);
     page->resize(1280, 720);
     page->show();
     while (busy(page))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     page->repaint();
-    const double ui = threadMillis() - start;
+    const double ui = benchThreadMillis() - start;
     const double total = double(wall.nsecsElapsed()) / 1e6;
     *rows = page->template findChild<QAbstractItemView *>()->model()->rowCount();
     delete page;
@@ -151,14 +123,9 @@ int main(int argc, char **argv)
         QCoreApplication boot(argc, argv);
         test::TestCertificates::instance();
     }
-    quint16 port = 0;
-    const pid_t server = startServer(argc, argv, &port);
-    if (server <= 0 || port == 0) {
-        std::fprintf(stderr, "the benchmark server did not start\n");
-        if (server > 0)
-            kill(server, SIGTERM);
+    const auto server = startBenchChildServer(argc, argv, serveLists);
+    if (!server->ok())
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -171,10 +138,8 @@ int main(int argc, char **argv)
 
     DatabaseHelper &helper = DatabaseHelper::instance();
     SessionContext session(std::make_shared<MemorySecureStore>());
-    if (!signInBenchAdmin(helper, session)) {
-        kill(server, SIGTERM);
+    if (!signInBenchAdmin(helper, session))
         return 1;
-    }
     AutomaticSyncController::Options options;
     options.connectionModePath = home.path() + QStringLiteral("/mode.json");
     options.supportFolder = home.path();
@@ -185,7 +150,7 @@ int main(int argc, char **argv)
     controller.loadConnectionMode();
     session.setSyncController(&controller);
     const OstrelServerConfig config =
-        OstrelServerConfig::parse(QStringLiteral("https://127.0.0.1:%1/").arg(port), false);
+        OstrelServerConfig::parse(QStringLiteral("https://127.0.0.1:%1/").arg(server->port()), false);
     OstrelServerSession serverSession;
     serverSession.accessToken = QStringLiteral("bench-token");
     serverSession.user.id = 1;
@@ -214,13 +179,13 @@ int main(int argc, char **argv)
     }
     const QString token = QString::fromLatin1(hex(7, 64));
     for (int run = 0; run < runs; ++run) {
-        const double start = threadMillis();
+        const double start = benchThreadMillis();
         const QString link = MobilePairingLink::build(config, token, QStringLiteral("+919876543210"));
         auto matrix = std::make_shared<const QrMatrix>(QrMatrix::encode(link.toUtf8()));
         PairingQrDialog dialog(matrix);
         dialog.show();
         dialog.repaint();
-        qrUi.push_back(threadMillis() - start);
+        qrUi.push_back(benchThreadMillis() - start);
     }
     std::printf("phones listed %lld, staff listed %lld\n", static_cast<long long>(phoneRows),
                 static_cast<long long>(staffRows));
@@ -231,7 +196,5 @@ int main(int argc, char **argv)
     benchReport("pairing QR encoded and painted (UI thread)", qrUi);
     std::printf("goal: each under 50 ms of UI-thread time\n");
     session.setSyncController(nullptr);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     return 0;
 }

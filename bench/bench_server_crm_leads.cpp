@@ -77,26 +77,20 @@ BenchAnswer leadPages(std::vector<json> leads)
         const std::string search = value("search");
         const int limit = std::stoi("0" + value("limit"));
         const int offset = std::stoi("0" + value("offset"));
-        json items = json::array();
-        int seen = 0;
-        for (const json &lead : leads) {
-            bool keep = true;
+        const json items = benchPage(leads, query, [&](const json &lead) {
             for (const char *filter : {"status", "priority", "temperature"}) {
                 const std::string wanted = value(filter);
-                keep = keep && (wanted.empty() || (lead[filter].is_string() && lead[filter] == wanted));
+                if (!wanted.empty() && !(lead[filter].is_string() && lead[filter] == wanted))
+                    return false;
             }
-            if (keep && !search.empty()) {
-                keep = false;
-                for (const char *key : {"lead_number", "name", "mobile"})
-                    keep = keep ||
-                           (lead[key].is_string() && lead[key].get<std::string>().find(search) != std::string::npos);
+            if (search.empty())
+                return true;
+            for (const char *key : {"lead_number", "name", "mobile"}) {
+                if (lead[key].is_string() && lead[key].get<std::string>().find(search) != std::string::npos)
+                    return true;
             }
-            if (!keep || seen++ < offset)
-                continue;
-            if (int(items.size()) >= limit)
-                break;
-            items.push_back(lead);
-        }
+            return false;
+        });
         return json{{"items", items}, {"limit", limit}, {"offset", offset}};
     };
 }

@@ -38,21 +38,10 @@ BenchAnswer productPages(std::vector<json> products)
     return [products = std::move(products)](const QUrl &target) {
         const QUrlQuery query(target);
         const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
-        const int limit = query.queryItemValue(QStringLiteral("limit")).toInt();
-        const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
-        json items = json::array();
-        int seen = 0;
-        for (const json &row : products) {
-            if (!q.isEmpty() &&
-                !QString::fromStdString(row["name"].get<std::string>()).contains(q, Qt::CaseInsensitive))
-                continue;
-            if (seen++ < offset)
-                continue;
-            if (int(items.size()) >= limit)
-                break;
-            items.push_back(row);
-        }
-        return json{{"items", items}};
+        return json{{"items", benchPage(products, query, [&q](const json &row) {
+                         return q.isEmpty() ||
+                                QString::fromStdString(row["name"].get<std::string>()).contains(q, Qt::CaseInsensitive);
+                     })}};
     };
 }
 

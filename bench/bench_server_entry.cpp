@@ -42,13 +42,7 @@ constexpr int kLines = 200;
 BenchAnswer productPages(std::vector<json> products)
 {
     return [products = std::move(products)](const QUrl &target) {
-        const QUrlQuery query(target);
-        const int limit = query.queryItemValue(QStringLiteral("limit")).toInt();
-        const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
-        json items = json::array();
-        for (int i = offset; i < int(products.size()) && int(items.size()) < limit; ++i)
-            items.push_back(products[std::size_t(i)]);
-        return json{{"items", items}};
+        return json{{"items", benchPage(products, QUrlQuery(target))}};
     };
 }
 

@@ -7,8 +7,8 @@
 // CPU time; the wall time (network included) is shown apart.
 //
 // Usage: bench_server_job_cards [folder] [--runs N]   (run generate_dataset first)
+#include "bench_child_server.h"
 #include "bench_common.h"
-#include "bench_json_server.h"
 
 #include "config/ostrel_server_config.h"
 #include "database/sqlite/database.h"
@@ -38,31 +38,20 @@ QString textOf(const json &row, const char *key)
 // The job card list route over the data set's job cards, newest first:
 // "status" and "category" match exactly when given, "search" matches the
 // number, customer or product, "limit" and "offset" page.
-json listPage(const std::vector<json> &cards, const BenchHttpRequest &request)
+json listPage(const std::vector<json> &cards, const QUrl &target)
 {
-    const QUrlQuery query(QUrl(QString::fromLatin1(request.target)));
+    const QUrlQuery query(target);
     const QString search = query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded);
     const QString status = query.queryItemValue(QStringLiteral("status"), QUrl::FullyDecoded);
     const QString category = query.queryItemValue(QStringLiteral("category"), QUrl::FullyDecoded);
-    const int limit = query.queryItemValue(QStringLiteral("limit")).toInt();
-    const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
-    json items = json::array();
-    int seen = 0;
-    for (const json &row : cards) {
-        if ((!status.isEmpty() && textOf(row, "job_status") != status) ||
-            (!category.isEmpty() && textOf(row, "service_category") != category))
-            continue;
-        if (!search.isEmpty() && !textOf(row, "job_card_number").contains(search, Qt::CaseInsensitive) &&
-            !textOf(row, "customer_name").contains(search, Qt::CaseInsensitive) &&
-            !textOf(row, "product_or_project").contains(search, Qt::CaseInsensitive))
-            continue;
-        if (seen++ < offset)
-            continue;
-        if (int(items.size()) >= limit)
-            break;
-        items.push_back(row);
-    }
-    return json{{"items", items}};
+    return json{{"items", benchPage(cards, query, [&](const json &row) {
+                     if ((!status.isEmpty() && textOf(row, "job_status") != status) ||
+                         (!category.isEmpty() && textOf(row, "service_category") != category))
+                         return false;
+                     return search.isEmpty() || textOf(row, "job_card_number").contains(search, Qt::CaseInsensitive) ||
+                            textOf(row, "customer_name").contains(search, Qt::CaseInsensitive) ||
+                            textOf(row, "product_or_project").contains(search, Qt::CaseInsensitive);
+                 })}};
 }
 
 std::vector<json> dataSetJobCards(int argc, char **argv)
@@ -114,17 +103,17 @@ template <typename F> std::pair<double, double> timedLoad(ServerJobCardsPage &pa
 
 int main(int argc, char **argv)
 {
-    const BenchJsonServerProcess server(
-        argc, argv, "the data set's job cards", [](int childArgc, char **childArgv) -> BenchJsonServer::Handler {
+    const auto server = startBenchJsonServer(
+        argc, argv, "the data set's job cards", [](int childArgc, char **childArgv) -> BenchAnswer {
             auto cards = std::make_shared<std::vector<json>>(dataSetJobCards(childArgc, childArgv));
-            return [cards](const BenchHttpRequest &request) { return listPage(*cards, request); };
+            return [cards](const QUrl &target) { return listPage(*cards, target); };
         });
-    if (!server.started())
+    if (!server->ok())
         return 1;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 20);
-    const OstrelServerConfig config = OstrelServerConfig::parse(server.address(), true);
+    const OstrelServerConfig config = server->config();
 
     std::vector<double> showUi, showWall, filterUi, filterWall;
     int listed = 0;

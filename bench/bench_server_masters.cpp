@@ -10,7 +10,7 @@
 // thread's CPU time; the wall time (network included) is shown apart.
 //
 // Usage: bench_server_masters [folder] [--runs N]   (run generate_dataset first)
-#include "bench_fork_server.h"
+#include "bench_child_server.h"
 #include "bench_common.h"
 
 #include "config/ostrel_server_config.h"
@@ -28,9 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/wait.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
@@ -97,7 +95,7 @@ bool loadDataSet(int argc, char **argv, test::FakeServerMasters &masters, test::
 }
 
 // The fake company server over the data set's first rows.
-std::pair<std::shared_ptr<void>, quint16> serveDataSet(int argc, char **argv)
+BenchServing serveDataSet(int argc, char **argv)
 {
     struct Served {
         test::FakeServerMasters masters;
@@ -115,18 +113,6 @@ std::pair<std::shared_ptr<void>, quint16> serveDataSet(int argc, char **argv)
                  qlonglong(served->masters.rows(test::FakeServerMasters::Kind::products).size()),
                  qlonglong(served->sales.size()));
     return {served, served->server->port()};
-}
-
-OstrelServerSession benchSession()
-{
-    OstrelServerSession session;
-    session.accessToken = QStringLiteral("bench-token");
-    session.user.id = 1;
-    session.user.role = QStringLiteral("MD");
-    session.user.branchScope = QStringLiteral("All Branches");
-    session.capabilities.packageVersion = 9;
-    session.capabilities.baseApiVersion = 9;
-    return session;
 }
 
 struct Figures {
@@ -195,21 +181,14 @@ void report(const char *name, const Figures &figures)
 
 int main(int argc, char **argv)
 {
-    quint16 port = 0;
-    const pid_t server = forkBenchServer(argc, argv, &port, [&] { return serveDataSet(argc, argv); });
-    if (server <= 0 || port == 0) {
-        std::fprintf(stderr, "the benchmark server did not start (is there a data set?)\n");
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
+    const auto server = startBenchChildServer(argc, argv, [&] { return serveDataSet(argc, argv); });
+    if (!server->ok())
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 10);
-    const OstrelServerConfig config = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1/").arg(port), true);
-    const OstrelServerSession session = benchSession();
+    const OstrelServerConfig config = server->config();
+    const OstrelServerSession session = benchServerSession(9);
 
     // Fonts and styles load once, on the first page built.
     timeList<ServerMasterPage>(1, [&] { return new ServerMasterPage(config, session, OstrelServerMaster::customers); });
@@ -246,8 +225,6 @@ int main(int argc, char **argv)
     benchReport("invoice of 20 lines, open (UI thread)", invoiceUi);
     benchReport("invoice of 20 lines, open (wall)", invoiceWall);
 
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     const bool failed = customers.failed || products.failed || bills.failed || invoiceFailed || lines != 20;
     return failed ? 1 : 0;
 }

@@ -14,8 +14,9 @@
 // and scrolls a screen.
 //
 // Usage: bench_staged_import [folder] [--runs N] [--work DIR] [--documents N] [--only list|page]
+// (without --work, a new temporary folder that goes with the run)
+#include "bench_child_server.h"
 #include "bench_common.h"
-#include "bench_http_request.h"
 
 #include "config/ostrel_server_config.h"
 #include "data/api/import/local_server_sync_service.h"
@@ -32,17 +33,13 @@
 #include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace erp;
 using json = nlohmann::ordered_json;
@@ -72,93 +69,40 @@ QString dataFolder(int argc, char **argv)
 
 // The master routes of the company server, kept in memory: paged lists with
 // "limit" and "offset", and creates that store the body with a new id.
-class MasterServer : public QTcpServer {
+class MasterRoutes {
 public:
-    MasterServer()
+    BenchJsonReply operator()(const BenchHttpRequest &request)
     {
-        connect(this, &QTcpServer::newConnection, this, [this]() {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { serve(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const std::optional<BenchHttpRequest> taken = takeHttpRequest(buffer);
-        if (!taken)
-            return;
-        const QByteArray body = taken->body;
-        m_buffers.remove(socket);
-        const QList<QByteArray> request = {taken->method, taken->target};
-        const QUrl url(QString::fromLatin1(request.value(1)));
+        const QUrl url(QString::fromLatin1(request.target));
         std::vector<json> &rows = url.path().endsWith(QLatin1String("customers")) ? m_customers : m_products;
-        json answer;
-        int status = 200;
         if (url.path().contains(QLatin1String("/sync-import/"))) {
             // Imported documents: a new id each, nothing kept.
-            answer = json{{"id", m_nextId++}, {"created", true}};
-            status = 201;
-        } else if (request.value(0) == "POST") {
-            json row = json::parse(body.constBegin(), body.constEnd());
+            return {201, json{{"id", m_nextId++}, {"created", true}}};
+        }
+        if (request.method == "POST") {
+            json row = json::parse(request.body.constBegin(), request.body.constEnd());
             json stored = json{{"id", m_nextId++}};
             for (auto &[key, value] : row.items())
                 stored[key] = value;
             rows.push_back(stored);
-            answer = stored;
-            status = 201;
-        } else {
-            const QUrlQuery query(url);
-            const size_t limit = query.queryItemValue(QStringLiteral("limit")).toULongLong();
-            const size_t offset = query.queryItemValue(QStringLiteral("offset")).toULongLong();
-            json items = json::array();
-            for (size_t i = offset; i < rows.size() && items.size() < limit; ++i)
-                items.push_back(rows[i]);
-            answer = json{{"items", items}};
+            return {201, stored};
         }
-        const std::string text = answer.dump();
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + (status == 201 ? " Created" : " OK") +
-                           "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                           QByteArray::number(qsizetype(text.size())) + "\r\n\r\n";
-        reply += QByteArray::fromStdString(text);
-        socket->write(reply);
-        socket->disconnectFromHost();
+        return {200, json{{"items", benchPage(rows, QUrlQuery(url))}}};
     }
 
-    QHash<QTcpSocket *, QByteArray> m_buffers;
+private:
     std::vector<json> m_customers;
     std::vector<json> m_products;
     qint64 m_nextId = 1;
 };
 
-// Starts the server in a child process; its port, or 0.
-pid_t startServer(int argc, char **argv, quint16 *port)
+// An empty master server in a child process.
+std::unique_ptr<BenchChildServer> startServer(int argc, char **argv, const char *what)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        QCoreApplication app(argc, argv);
-        MasterServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        const quint16 listening = server.serverPort();
-        if (write(fds[1], &listening, sizeof listening) != sizeof listening)
-            _exit(1);
-        close(fds[1]);
-        app.exec();
-        _exit(0);
-    }
-    close(fds[1]);
-    if (read(fds[0], port, sizeof *port) != sizeof *port)
-        *port = 0;
-    close(fds[0]);
-    return child;
+    return startBenchJsonServer(argc, argv, what, [](int, char **) -> BenchRoute {
+        auto routes = std::make_shared<MasterRoutes>();
+        return [routes](const BenchHttpRequest &request) { return (*routes)(request); };
+    });
 }
 
 // Waits in a running event loop, as the program does: objects the network
@@ -342,24 +286,21 @@ void listFigures()
 
 int main(int argc, char **argv)
 {
-    quint16 port = 0;
-    const pid_t server = startServer(argc, argv, &port);
-    quint16 pagePort = 0;
-    const pid_t pageServer = startServer(argc, argv, &pagePort);
-    if (server <= 0 || port == 0 || pageServer <= 0 || pagePort == 0) {
-        std::fprintf(stderr, "the benchmark server did not start\n");
+    std::unique_ptr<BenchChildServer> server = startServer(argc, argv, "the master routes");
+    const std::unique_ptr<BenchChildServer> pageServer = startServer(argc, argv, "the import page's master routes");
+    if (!server->ok() || !pageServer->ok())
         return 1;
-    }
     QApplication app(argc, argv);
     if (option(argc, argv, "--only", QString()) == QLatin1String("list")) {
         listFigures();
-        kill(server, SIGTERM);
-        kill(pageServer, SIGTERM);
         return 0;
     }
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
     QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
-    const QString work = option(argc, argv, "--work", QDir::tempPath() + QStringLiteral("/bench_staged_import"));
+    // A folder of this run's own unless one is given: runs side by side must
+    // not remove each other's copy under an open connection.
+    QTemporaryDir ownWork(QDir::tempPath() + QStringLiteral("/bench_staged_import-XXXXXX"));
+    const QString work = option(argc, argv, "--work", ownWork.path());
     QDir().mkpath(work);
     // The manual links file of the run lives in the work folder.
     qputenv("XDG_DATA_HOME", (work + QStringLiteral("/share")).toUtf8());
@@ -371,8 +312,6 @@ int main(int argc, char **argv)
                                                         "brivane_erp_ostrel_server.db"));
     if (!QFile::exists(source)) {
         std::fprintf(stderr, "no data set at %s; run generate_dataset first\n", qPrintable(source));
-        kill(server, SIGTERM);
-        kill(pageServer, SIGTERM);
         return 1;
     }
     // Where the program's own connection looks, so the pages open it too.
@@ -385,14 +324,8 @@ int main(int argc, char **argv)
     OstrelServerSession session;
     session.accessToken = QStringLiteral("bench");
     session.user.role = QStringLiteral("Manager");
-    const auto address = [](quint16 at) {
-        return OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:") + QString::number(at) + QLatin1Char('/'),
-                                         true);
-    };
     if (option(argc, argv, "--only", QString()) == QLatin1String("page")) {
-        pageFigures(address(pagePort), session);
-        kill(server, SIGTERM);
-        kill(pageServer, SIGTERM);
+        pageFigures(pageServer->config(), session);
         DatabaseHelper::instance().closeDatabase();
         db.reset();
         QFile::remove(copy);
@@ -408,7 +341,7 @@ int main(int argc, char **argv)
                 qlonglong(counts.customersReady), qlonglong(counts.customersNeedReview),
                 qlonglong(counts.productsReady), qlonglong(counts.productsNeedReview));
 
-    const OstrelServerConfig config = address(port);
+    const OstrelServerConfig config = server->config();
 
     resetPeakResident();
     std::printf("  before stage 1: resident %.1f MB, anonymous %.1f MB\n", statusMb("VmRSS"), statusMb("RssAnon"));
@@ -468,13 +401,10 @@ int main(int argc, char **argv)
                 qlonglong(loans), qlonglong(stage3.paymentRows), loans > 0 ? double(loans) * 1000.0 / stage3Ms : 0.0);
     reportMemory("stage 3");
 
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    server.reset();
 
-    pageFigures(address(pagePort), session);
+    pageFigures(pageServer->config(), session);
     listFigures();
-    kill(pageServer, SIGTERM);
-    waitpid(pageServer, nullptr, 0);
     DatabaseHelper::instance().closeDatabase();
     db.reset();
     QFile::remove(copy);
