@@ -3,10 +3,15 @@
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace erp {
 
@@ -58,6 +63,63 @@ QListView *ServerListWidgets::cardList(const QString &name, QWidget *parent)
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
+}
+
+QWidget *ServerListWidgets::captioned(const QString &caption, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(ThemePalette::kSpaceHairline);
+    auto *label = new QLabel(caption, box);
+    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    label->setBuddy(field);
+    column->addWidget(label);
+    field->setParent(box);
+    field->setAccessibleName(caption);
+    column->addWidget(field);
+    return box;
+}
+
+QPlainTextEdit *ServerListWidgets::textBox(const QString &name, int lines, QWidget *parent)
+{
+    auto *edit = new QPlainTextEdit(parent);
+    edit->setObjectName(name);
+    edit->setTabChangesFocus(true);
+    const int line = QFontMetrics(edit->font()).lineSpacing();
+    edit->setFixedHeight(lines * line + 2 * ThemePalette::kSpaceSmall + 4);
+    return edit;
+}
+
+QFrame *ServerListWidgets::lineRow(const QString &name, const QString &title, const QString &detail,
+                                   const QString &amount, QWidget *parent)
+{
+    auto *row = new QFrame(parent);
+    row->setObjectName(name);
+    row->setStyleSheet(ThemePalette::cardStyle(name));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceSmall, ThemePalette::kSpaceWide,
+                               ThemePalette::kSpaceSmall);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(ThemePalette::kSpaceHairline);
+    auto *heading = new QLabel(title, row);
+    heading->setObjectName(QStringLiteral("line-title"));
+    heading->setTextFormat(Qt::PlainText);
+    ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
+    texts->addWidget(heading);
+    auto *second = new QLabel(detail, row);
+    second->setObjectName(QStringLiteral("line-quantity"));
+    second->setTextFormat(Qt::PlainText);
+    second->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    texts->addWidget(second);
+    layout->addLayout(texts, 1);
+    if (!amount.isEmpty()) {
+        auto *figure = new QLabel(amount, row);
+        figure->setObjectName(QStringLiteral("line-amount"));
+        ThemePalette::applyFont(figure, ThemeFont::CardHeading, true);
+        layout->addWidget(figure);
+    }
+    return row;
 }
 
 } // namespace erp

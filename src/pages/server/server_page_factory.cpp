@@ -1,6 +1,7 @@
 #include "pages/server/server_page_factory.h"
 
 #include "pages/server/server_job_card_create_page.h"
+#include "pages/server/server_job_card_detail_page.h"
 #include "pages/server/server_job_cards_page.h"
 #include "pages/settings/server_sync_page.h"
 
@@ -80,10 +81,12 @@ QWidget *ServerPageFactory::jobCardList(const OstrelServerConfig &config, const 
     return page;
 }
 
-QWidget *ServerPageFactory::jobCardDetail(const OstrelServerConfig &, const OstrelServerSession &, qint64,
-                                          const OstrelApiClient &)
+QWidget *ServerPageFactory::jobCardDetail(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                          qint64 id, const OstrelApiClient &client)
 {
-    return notYet("jobCardDetail", QStringLiteral("Server Job Card"));
+    auto *page = new ServerJobCardDetailPage(config, session, id, client);
+    page->setObjectName(QStringLiteral("jobCardDetail"));
+    return page;
 }
 
 } // namespace erp
