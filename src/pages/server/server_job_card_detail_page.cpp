@@ -7,7 +7,9 @@
 #include "models/service/job_card_credential_rules.h"
 #include "pages/server/server_job_card_credential_editor.h"
 #include "pages/server/server_job_card_detail_rules.h"
+#include "pages/server/server_line_list_model.h"
 #include "pages/server/server_list_widgets.h"
+#include "pages/server/server_record_delegate.h"
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
@@ -19,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -61,15 +64,6 @@ QLabel *plainLabel(const char *name, ThemeColor colour, QWidget *parent)
     label->setWordWrap(true);
     label->setStyleSheet(ThemePalette::textStyle(colour));
     return label;
-}
-
-// Removes the rows of a section before it is filled again.
-void emptyRows(QVBoxLayout *rows)
-{
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
 }
 
 QString money(const json &line, const char *key)
@@ -188,16 +182,27 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
     m_loginSlot->setContentsMargins(0, 0, 0, 0);
     form->addLayout(m_loginSlot);
 
-    const auto section = [this, form](const char *name, QLabel **title, QVBoxLayout **rows) {
+    // Drawn by one delegate each rather than as widgets per line: a card
+    // of a hundred lines opens and reloads without building them.
+    const auto section = [this, form](const char *name, const char *listName, QLabel **title,
+                                      ServerLineListModel **lines) {
         *title = heading(name, m_form);
         form->addWidget(*title);
-        *rows = new QVBoxLayout;
-        (*rows)->setSpacing(ThemePalette::kSpaceSmall);
-        form->addLayout(*rows);
+        *lines = new ServerLineListModel(this);
+        QListView *view = ServerListWidgets::cardList(QString::fromLatin1(listName), m_form);
+        view->setModel(*lines);
+        view->setItemDelegate(new ServerRecordDelegate(view));
+        view->setMouseTracking(false);
+        view->setSelectionMode(QAbstractItemView::NoSelection);
+        view->setFocusPolicy(Qt::NoFocus);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        form->addWidget(view);
+        m_lineViews.append(view);
     };
-    section("job-card-parts-heading", &m_partsHeading, &m_partRows);
-    section("job-card-labour-heading", &m_labourHeading, &m_labourRows);
-    section("job-card-history-heading", &m_historyHeading, &m_historyRows);
+    section("job-card-parts-heading", "job-card-parts", &m_partsHeading, &m_partLines);
+    section("job-card-labour-heading", "job-card-labour", &m_labourHeading, &m_labourLines);
+    section("job-card-history-heading", "job-card-history", &m_historyHeading, &m_historyLines);
     column->addWidget(m_form);
     column->addStretch(1);
     m_scroll->setWidget(content);
@@ -309,27 +314,35 @@ void ServerJobCardDetailPage::placeEditor()
 
 void ServerJobCardDetailPage::fillLines()
 {
-    emptyRows(m_partRows);
-    emptyRows(m_labourRows);
-    emptyRows(m_historyRows);
-    m_partsHeading->setText(QStringLiteral("Parts (%1)").arg(m_parts.size()));
+    using Line = ServerLineListModel::Line;
+    QList<Line> parts;
     for (const json &part : std::as_const(m_parts))
-        m_partRows->addWidget(ServerListWidgets::lineRow(
-            QStringLiteral("job-card-part-row"), OstrelJson::field(part, "product_name"),
-            QStringLiteral("Qty ") + OstrelJson::field(part, "quantity"), money(part, "amount"), m_form));
-    m_labourHeading->setText(QStringLiteral("Labour (%1)").arg(m_labour.size()));
+        parts.append({OstrelJson::field(part, "product_name"),
+                      QStringLiteral("Qty ") + OstrelJson::field(part, "quantity"), money(part, "amount")});
+    QList<Line> labour;
     for (const json &line : std::as_const(m_labour))
-        m_labourRows->addWidget(ServerListWidgets::lineRow(
-            QStringLiteral("job-card-labour-row"), OstrelJson::field(line, "description"),
-            QStringLiteral("Qty ") + OstrelJson::field(line, "quantity"), money(line, "total"), m_form));
-    m_historyHeading->setText(QStringLiteral("Status History (%1)").arg(m_history.size()));
+        labour.append({OstrelJson::field(line, "description"),
+                       QStringLiteral("Qty ") + OstrelJson::field(line, "quantity"), money(line, "total")});
+    QList<Line> history;
     // The server lists the oldest change first; the newest is shown on top.
     for (auto entry = m_history.crbegin(); entry != m_history.crend(); ++entry)
-        m_historyRows->addWidget(ServerListWidgets::lineRow(
-            QStringLiteral("job-card-history-row"),
-            OstrelJson::field(*entry, "old_status") + QStringLiteral(" → ") + OstrelJson::field(*entry, "new_status"),
-            OstrelJson::field(*entry, "changed_at") + QStringLiteral(" • ") + OstrelJson::field(*entry, "changed_by"),
-            QString(), m_form));
+        history.append(
+            {OstrelJson::field(*entry, "old_status") + QStringLiteral(" → ") + OstrelJson::field(*entry, "new_status"),
+             OstrelJson::field(*entry, "changed_at") + QStringLiteral(" • ") + OstrelJson::field(*entry, "changed_by"),
+             QString()});
+    m_partsHeading->setText(QStringLiteral("Parts (%1)").arg(parts.size()));
+    m_labourHeading->setText(QStringLiteral("Labour (%1)").arg(labour.size()));
+    m_historyHeading->setText(QStringLiteral("Status History (%1)").arg(history.size()));
+    m_partLines->setLines(std::move(parts));
+    m_labourLines->setLines(std::move(labour));
+    m_historyLines->setLines(std::move(history));
+    // Each list is as tall as its lines; the page scrolls, not the lists.
+    for (QListView *view : std::as_const(m_lineViews)) {
+        const int count = view->model()->rowCount();
+        const int height = count == 0 ? 0 : count * view->sizeHintForRow(0);
+        view->setFixedHeight(height);
+        view->setVisible(count > 0);
+    }
 }
 
 void ServerJobCardDetailPage::_save()

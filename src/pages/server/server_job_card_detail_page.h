@@ -18,6 +18,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -28,6 +29,7 @@ class QVBoxLayout;
 namespace erp {
 
 class ServerJobCardCredentialEditor;
+class ServerLineListModel;
 
 // One job card as the company server holds it: customer, device, status,
 // advance, technician and notes, which one update changes on the server;
@@ -115,10 +117,10 @@ private:
     QLabel *m_partsHeading = nullptr;
     QLabel *m_labourHeading = nullptr;
     QLabel *m_historyHeading = nullptr;
-    QWidget *m_lines = nullptr;
-    QVBoxLayout *m_partRows = nullptr;
-    QVBoxLayout *m_labourRows = nullptr;
-    QVBoxLayout *m_historyRows = nullptr;
+    ServerLineListModel *m_partLines = nullptr;
+    ServerLineListModel *m_labourLines = nullptr;
+    ServerLineListModel *m_historyLines = nullptr;
+    QList<QListView *> m_lineViews;
 };
 
 } // namespace erp

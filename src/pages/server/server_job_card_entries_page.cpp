@@ -4,7 +4,6 @@
 #include "data/api/server_value_rules.h"
 #include "pages/server/job_card_labour_dialog.h"
 #include "pages/server/job_card_part_dialog.h"
-#include "pages/server/server_list_widgets.h"
 #include "pages/server/server_record_picker_page.h"
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
@@ -148,13 +147,31 @@ void ServerJobCardEntriesPage::openDialog(JobCardLineDialog *dialog, bool part)
 void ServerJobCardEntriesPage::addRow(bool part, const json &line)
 {
     (part ? m_parts : m_labour).append(line);
-    QFrame *row = ServerListWidgets::lineRow(
-        part ? QStringLiteral("job-card-part-row") : QStringLiteral("job-card-labour-row"),
-        OstrelJson::field(line, part ? "product_name" : "description"),
-        QStringLiteral("Qty ") + OstrelJson::field(line, "quantity"),
-        QStringLiteral("₹") +
-            ServerValueRules::_money(ServerValueRules::_doubleOf(OstrelJson::at(line, part ? "amount" : "total"))),
-        this);
+    auto *row = new QFrame(this);
+    row->setObjectName(part ? QStringLiteral("job-card-part-row") : QStringLiteral("job-card-labour-row"));
+    row->setStyleSheet(ThemePalette::cardStyle(row->objectName()));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceSmall, ThemePalette::kSpaceWide,
+                               ThemePalette::kSpaceSmall);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(ThemePalette::kSpaceHairline);
+    auto *title = new QLabel(OstrelJson::field(line, part ? "product_name" : "description"), row);
+    title->setObjectName(QStringLiteral("line-title"));
+    title->setTextFormat(Qt::PlainText);
+    ThemePalette::applyFont(title, ThemeFont::CardHeading, true);
+    texts->addWidget(title);
+    auto *quantity = new QLabel(QStringLiteral("Qty ") + OstrelJson::field(line, "quantity"), row);
+    quantity->setObjectName(QStringLiteral("line-quantity"));
+    quantity->setTextFormat(Qt::PlainText);
+    quantity->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    texts->addWidget(quantity);
+    layout->addLayout(texts, 1);
+    auto *amount = new QLabel(QStringLiteral("₹") + ServerValueRules::_money(ServerValueRules::_doubleOf(
+                                                        OstrelJson::at(line, part ? "amount" : "total"))),
+                              row);
+    amount->setObjectName(QStringLiteral("line-amount"));
+    ThemePalette::applyFont(amount, ThemeFont::CardHeading, true);
+    layout->addWidget(amount);
     (part ? m_partRows : m_labourRows)->addWidget(row);
     (part ? m_partsHeading : m_labourHeading)->show();
 }

@@ -4,8 +4,6 @@
 #include "widgets/theme_palette.h"
 
 #include <QFontMetrics>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -89,37 +87,6 @@ QPlainTextEdit *ServerListWidgets::textBox(const QString &name, int lines, QWidg
     const int line = QFontMetrics(edit->font()).lineSpacing();
     edit->setFixedHeight(lines * line + 2 * ThemePalette::kSpaceSmall + 4);
     return edit;
-}
-
-QFrame *ServerListWidgets::lineRow(const QString &name, const QString &title, const QString &detail,
-                                   const QString &amount, QWidget *parent)
-{
-    auto *row = new QFrame(parent);
-    row->setObjectName(name);
-    row->setStyleSheet(ThemePalette::cardStyle(name));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceSmall, ThemePalette::kSpaceWide,
-                               ThemePalette::kSpaceSmall);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(ThemePalette::kSpaceHairline);
-    auto *heading = new QLabel(title, row);
-    heading->setObjectName(QStringLiteral("line-title"));
-    heading->setTextFormat(Qt::PlainText);
-    ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
-    texts->addWidget(heading);
-    auto *second = new QLabel(detail, row);
-    second->setObjectName(QStringLiteral("line-quantity"));
-    second->setTextFormat(Qt::PlainText);
-    second->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-    texts->addWidget(second);
-    layout->addLayout(texts, 1);
-    if (!amount.isEmpty()) {
-        auto *figure = new QLabel(amount, row);
-        figure->setObjectName(QStringLiteral("line-amount"));
-        ThemePalette::applyFont(figure, ThemeFont::CardHeading, true);
-        layout->addWidget(figure);
-    }
-    return row;
 }
 
 } // namespace erp

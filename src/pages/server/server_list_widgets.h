@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class QFrame;
 class QLabel;
 class QListView;
 class QPlainTextEdit;
@@ -27,11 +26,6 @@ public:
     // A field under its caption, the caption also naming it for screen
     // readers; the field moves into the box answered.
     static QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent);
-    // A compact card row: a bold title over a secondary line, and a bold
-    // amount at the end when one is given; its labels are named
-    // "line-title", "line-quantity" and "line-amount".
-    static QFrame *lineRow(const QString &name, const QString &title, const QString &detail, const QString &amount,
-                           QWidget *parent);
     // A plain text box of this many lines whose Tab moves on.
     static QPlainTextEdit *textBox(const QString &name, int lines, QWidget *parent);
 };

@@ -2,11 +2,13 @@
 
 #include "pages/server/server_job_card_credential_editor.h"
 #include "pages/server/server_job_card_detail_page.h"
+#include "pages/server/server_record_list_model.h"
 #include "widgets/snack_bar.h"
 
 #include "server_job_card_fixture.h"
 
-#include <QFrame>
+#include <QAbstractItemModelTester>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -119,19 +121,18 @@ protected:
         return shown;
     }
 
-    // Each row of a section as "title | second line | amount", top to bottom.
+    // Each line of a section as the card draws it, "title | second line |
+    // amount" (no amount for a status change), top to bottom.
     QStringList rows(const char *name) const
     {
-        QList<QFrame *> found = page->findChildren<QFrame *>(QString::fromLatin1(name));
-        std::sort(found.begin(), found.end(), [](const QWidget *a, const QWidget *b) {
-            return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
-        });
+        const QAbstractItemModel *model = child<QListView>(page, name)->model();
         QStringList shown;
-        for (const QFrame *row : found) {
-            auto *amount = row->findChild<QLabel *>(QStringLiteral("line-amount"));
-            shown.append(child<QLabel>(row, "line-title")->text() + QStringLiteral(" | ") +
-                         child<QLabel>(row, "line-quantity")->text() +
-                         (amount ? QStringLiteral(" | ") + amount->text() : QString()));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QString amount = index.data(ServerRecordListModel::TrailingRole).toString();
+            shown.append(index.data(ServerRecordListModel::TitleRole).toString() + QStringLiteral(" | ") +
+                         index.data(ServerRecordListModel::SubtitleRole).toString() +
+                         (amount.isEmpty() ? QString() : QStringLiteral(" | ") + amount));
         }
         return shown;
     }

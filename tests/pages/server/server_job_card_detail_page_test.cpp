@@ -180,13 +180,32 @@ TEST_F(ServerJobCardDetailPageTest, ListsPartsLabourAndTheNewestStatusChangeFirs
                              {"changed_by", "selvi"}});
     open(id);
     EXPECT_EQ(label("job-card-parts-heading"), QStringLiteral("Parts (2)"));
-    EXPECT_EQ(rows("job-card-part-row"), texts({"Dome camera | Qty 2 | ₹1700.50", "BNC connector | Qty 8 | ₹96.00"}));
+    EXPECT_EQ(rows("job-card-parts"), texts({"Dome camera | Qty 2 | ₹1700.50", "BNC connector | Qty 8 | ₹96.00"}));
     EXPECT_EQ(label("job-card-labour-heading"), QStringLiteral("Labour (1)"));
-    EXPECT_EQ(rows("job-card-labour-row"), texts({"Wiring | Qty 1 | ₹450.00"}));
+    EXPECT_EQ(rows("job-card-labour"), texts({"Wiring | Qty 1 | ₹450.00"}));
     EXPECT_EQ(label("job-card-history-heading"), QStringLiteral("Status History (3)"));
-    EXPECT_EQ(rows("job-card-history-row"), texts({"Waiting → Completed | 2026-03-03 18:05 • selvi",
-                                                   "Work in Process → Waiting | 2026-03-02 11:30 • mani",
-                                                   "New / Received → Work in Process | 2026-03-01 10:00 • ravi"}));
+    EXPECT_EQ(rows("job-card-history"), texts({"Waiting → Completed | 2026-03-03 18:05 • selvi",
+                                               "Work in Process → Waiting | 2026-03-02 11:30 • mani",
+                                               "New / Received → Work in Process | 2026-03-01 10:00 • ravi"}));
+    // Each list shows all its lines without a scroll bar of its own, and a
+    // reload replaces them in place.
+    for (const char *name : {"job-card-parts", "job-card-labour", "job-card-history"}) {
+        auto *view = child<QListView>(page, name);
+        EXPECT_TRUE(view->isVisible()) << name;
+        const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, 0);
+        EXPECT_LE(view->visualRect(last).bottom(), view->viewport()->height()) << name;
+        EXPECT_GT(view->visualRect(last).height(), 0) << name;
+    }
+    QAbstractItemModelTester tester(child<QListView>(page, "job-card-history")->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    jobCards.addHistory(id, {{"old_status", "Completed"},
+                             {"new_status", "Delivered"},
+                             {"changed_at", "2026-03-04 09:00"},
+                             {"changed_by", "ravi"}});
+    refresh();
+    waitIdle();
+    EXPECT_EQ(rows("job-card-history").first(), QStringLiteral("Completed → Delivered | 2026-03-04 09:00 • ravi"));
+    EXPECT_EQ(rows("job-card-history").size(), 4);
 }
 
 TEST_F(ServerJobCardDetailPageTest, ListsThatAreNotListsShowNothing)
@@ -212,7 +231,7 @@ TEST_F(ServerJobCardDetailPageTest, ListsThatAreNotListsShowNothing)
                 200, json{{"job_card", card}, {"parts", c.parts}, {"labour", c.labour}, {"status_history", "x"}}));
         open(id);
         EXPECT_EQ(label("job-card-parts-heading"), QString::fromUtf8(c.partsHeading));
-        EXPECT_EQ(rows("job-card-part-row"), c.partRows);
+        EXPECT_EQ(rows("job-card-parts"), c.partRows);
         EXPECT_EQ(label("job-card-labour-heading"), QStringLiteral("Labour (0)"));
         EXPECT_EQ(label("job-card-history-heading"), QStringLiteral("Status History (0)"));
         EXPECT_TRUE(page->errorText().isEmpty());
@@ -265,7 +284,7 @@ TEST_F(ServerJobCardDetailPageTest, ASuccessfulSaveReloadsAndConfirmsInGreen)
     EXPECT_EQ(requests("GET", path(id)).size(), 2);
     EXPECT_EQ(jobCards.card(id)["job_status"], "Delivered");
     EXPECT_EQ(edit("job-card-advance")->text(), QStringLiteral("750.0"));
-    EXPECT_EQ(rows("job-card-history-row"), texts({"Waiting → Delivered | 2026-03-30T22:15:30.123 • ravi"}));
+    EXPECT_EQ(rows("job-card-history"), texts({"Waiting → Delivered | 2026-03-30T22:15:30.123 • ravi"}));
     EXPECT_EQ(child<QPushButton>(page, "job-card-save")->text(), QStringLiteral("Save Server Job Card"));
     EXPECT_TRUE(child<QPushButton>(page, "job-card-save")->isEnabled());
 }
