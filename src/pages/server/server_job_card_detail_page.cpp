@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,14 +91,16 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
     bar->addAction(m_refresh);
     outer->addWidget(bar);
 
-    m_progress = new QProgressBar(this);
+    // Before the first answer the page holds only this, centred.
+    m_waiting = new QWidget(this);
+    auto *centre = new QVBoxLayout(m_waiting);
+    m_progress = new QProgressBar(m_waiting);
     m_progress->setObjectName(QStringLiteral("job-card-progress"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(kSpinnerWidth);
-    outer->addStretch(1);
-    outer->addWidget(m_progress, 0, Qt::AlignCenter);
-    outer->addStretch(1);
+    centre->addWidget(m_progress, 0, Qt::AlignCenter);
+    outer->addWidget(m_waiting, 1);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("job-card-scroll"));
@@ -197,6 +200,9 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
         view->setFocusPolicy(Qt::NoFocus);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        view->setPalette(palette);
         form->addWidget(view);
         m_lineViews.append(view);
     };
@@ -351,9 +357,7 @@ void ServerJobCardDetailPage::_save()
         return;
     const double estimate = ServerValueRules::_doubleOf(OstrelJson::at(*m_job, "estimate_amount"));
     if (const std::optional<QString> refusal = Rules::advanceRefusal(m_advance->text(), estimate)) {
-        m_error = *refusal;
-        applyState();
-        Q_EMIT saveFinished();
+        finishSave(*refusal);
         return;
     }
     ServerJobCardChange change;
@@ -410,6 +414,15 @@ void ServerJobCardDetailPage::finishSave(const QString &error)
     m_saving = false;
     m_error = error;
     applyState();
+    if (!m_error.isEmpty()) {
+        // The message sits above the form, out of sight of the save button
+        // once the page is scrolled; bring it into view after the layout.
+        QPointer<ServerJobCardDetailPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->m_scroll->ensureWidgetVisible(self->m_errorLabel);
+        });
+    }
     Q_EMIT saveFinished();
 }
 
@@ -417,7 +430,7 @@ void ServerJobCardDetailPage::applyState()
 {
     const bool loaded = m_job.has_value();
     m_refresh->setEnabled(!m_loadRunning);
-    m_progress->setVisible(m_loading && !loaded);
+    m_waiting->setVisible(m_loading && !loaded);
     m_scroll->setVisible(!(m_loading && !loaded));
     m_form->setVisible(loaded);
     m_errorLabel->setText(m_error);

@@ -95,6 +95,7 @@ private:
     QList<std::function<void()>> m_afterLoad;
 
     QToolButton *m_refresh = nullptr;
+    QWidget *m_waiting = nullptr;
     QProgressBar *m_progress = nullptr;
     QScrollArea *m_scroll = nullptr;
     QLabel *m_errorLabel = nullptr;

@@ -2,6 +2,9 @@
 
 #include "server_job_card_detail_fixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 namespace erp::test {
 namespace {
 
@@ -15,6 +18,9 @@ TEST_F(ServerJobCardDetailPageTest, ShowsTheCardAsTheServerHoldsIt)
     open(id);
     EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("JC-0042"));
     EXPECT_EQ(label("job-card-customer-name"), QStringLiteral("Ravi Stores"));
+    // The form starts right under the title, the waiting indicator gone.
+    EXPECT_FALSE(child<QWidget>(page, "job-card-progress")->isVisible());
+    EXPECT_LT(child<QWidget>(page, "job-card-customer")->mapTo(page, QPoint()).y(), 120);
     EXPECT_EQ(label("job-card-customer-line"), QStringLiteral("9876543210 • CCTV"));
     EXPECT_EQ(label("job-card-product-line"), QStringLiteral("4 camera kit"));
     EXPECT_EQ(label("job-card-advance-caption"), QStringLiteral("Advance (Estimate ₹1000.00)"));
@@ -96,8 +102,11 @@ TEST_F(ServerJobCardDetailPageTest, TheAdvanceMayNotExceedTheEstimateByMoreThanA
         {"1000.01", 1000.01}, {"1000.02", json()}, {"", json()},          {"   ", json()},  {"-0.01", json()},
         {"abc", json()},      {"0", 0.0},          {" 250.555 ", 250.56}, {"1000", 1000.0},
     };
+    auto *scroll = child<QScrollArea>(page, "job-card-scroll");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
+        // Pressed with the page scrolled down.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         const qsizetype before = requests("PATCH", path(id)).size();
         type(edit("job-card-advance"), QString::fromUtf8(c.typed));
         save();
@@ -105,7 +114,10 @@ TEST_F(ServerJobCardDetailPageTest, TheAdvanceMayNotExceedTheEstimateByMoreThanA
         if (c.sent.is_null()) {
             EXPECT_EQ(sent.size(), before);
             EXPECT_EQ(page->errorText(), QStringLiteral("Advance amount is invalid."));
-            EXPECT_TRUE(child<QLabel>(page, "job-card-error")->isVisible());
+            // The message above the form is brought into view.
+            auto *error = child<QLabel>(page, "job-card-error");
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return error->visibleRegion().boundingRect().height() == error->height(); }, 1000));
             // The typed text stays for the user to correct.
             EXPECT_EQ(edit("job-card-advance")->text(), QString::fromUtf8(c.typed));
         } else {
