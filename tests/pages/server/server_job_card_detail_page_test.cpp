@@ -316,6 +316,23 @@ TEST_F(ServerJobCardDetailPageTest, AFailedReloadAfterASaveStillConfirmsAndShows
     EXPECT_EQ(edit("job-card-technician")->text(), QStringLiteral("Selvi"));
 }
 
+TEST_F(ServerJobCardDetailPageTest, WhileTheFirstLoadRunsOnlyTheIndicatorShows)
+{
+    const qint64 id = addCard();
+    server->answerOnce("GET", path(id), FakeAnswer::noAnswer());
+    page = new ServerJobCardDetailPage(*config, session, id, OstrelApiClient(), clock());
+    show(page);
+    ASSERT_TRUE(page->isLoading());
+    EXPECT_TRUE(child<QWidget>(page, "job-card-progress")->isVisible());
+    EXPECT_FALSE(child<QWidget>(page, "job-card-scroll")->isVisible());
+    EXPECT_FALSE(child<QWidget>(page, "job-card-refresh")->isEnabled());
+    waitIdle();
+    EXPECT_FALSE(child<QWidget>(page, "job-card-progress")->isVisible());
+    EXPECT_EQ(page->errorText(), QStringLiteral("Server data could not be loaded. Check the tunnel and retry."));
+    EXPECT_TRUE(child<QLabel>(page, "job-card-error")->isVisible());
+    EXPECT_TRUE(child<QWidget>(page, "job-card-refresh")->isEnabled());
+}
+
 TEST_F(ServerJobCardDetailPageTest, AFailedFirstLoadShowsOnlyTheErrorAndRefreshTriesAgain)
 {
     const qint64 id = addCard();
