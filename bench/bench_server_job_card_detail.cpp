@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFrame>
+#include <QLabel>
 
 #include <nlohmann/json.hpp>
 
@@ -173,6 +174,12 @@ int main(int argc, char **argv)
         const auto [sui, swall] =
             timed(page, &page, &ServerJobCardDetailPage::saveFinished, true, [&page] { page._save(); });
         rows = int(page.findChildren<QFrame *>().size());
+        const auto heading = [&page](const char *name) {
+            return page.findChild<QLabel *>(QString::fromLatin1(name))->text();
+        };
+        failed = failed || heading("job-card-parts-heading") != QStringLiteral("Parts (%1)").arg(kParts) ||
+                 heading("job-card-labour-heading") != QStringLiteral("Labour (%1)").arg(kLabour) ||
+                 heading("job-card-history-heading") != QStringLiteral("Status History (%1)").arg(kHistory);
         failed = failed || !page.errorText().isEmpty() || !editor->errorText().isEmpty() ||
                  editor->pattern() != QList<int>{1, 5, 9, 6};
         if (run < 0)
