@@ -101,9 +101,9 @@ ServerJobCardCredentialEditor::~ServerJobCardCredentialEditor()
     emptyFields();
 }
 
-QString ServerJobCardCredentialEditor::identity() const
+QString ServerJobCardCredentialEditor::identityOf(qint64 jobCardId, const QString &category)
 {
-    return QString::number(m_jobCardId) + QLatin1Char('-') + m_category;
+    return QString::number(jobCardId) + QLatin1Char('-') + category.trimmed();
 }
 
 void ServerJobCardCredentialEditor::showEvent(QShowEvent *event)

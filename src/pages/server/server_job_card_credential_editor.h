@@ -38,7 +38,8 @@ public:
 
     // "<job card id>-<category>": the detail page keeps an editor while this
     // stays the same.
-    QString identity() const;
+    QString identity() const { return identityOf(m_jobCardId, m_category); }
+    static QString identityOf(qint64 jobCardId, const QString &category);
     QString category() const { return m_category; }
     bool isLoading() const { return m_loading; }
     bool isSaving() const { return m_saving; }

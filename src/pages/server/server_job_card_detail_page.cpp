@@ -305,15 +305,12 @@ void ServerJobCardDetailPage::placeEditor()
         m_editor = nullptr;
         return;
     }
-    auto *fresh = new ServerJobCardCredentialEditor(m_config, m_session, m_client, m_jobCardId, category);
     // The same card and category keep the editor and what it holds; another
     // category gets an editor of its own that loads again.
-    if (m_editor && m_editor->identity() == fresh->identity()) {
-        delete fresh;
+    if (m_editor && m_editor->identity() == ServerJobCardCredentialEditor::identityOf(m_jobCardId, category))
         return;
-    }
     delete m_editor;
-    m_editor = fresh;
+    m_editor = new ServerJobCardCredentialEditor(m_config, m_session, m_client, m_jobCardId, category);
     m_loginSlot->addWidget(m_editor);
     m_loginHeading->setText(JobCardCredentialRules::defaultLabel(category));
 }
