@@ -7,6 +7,8 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace erp::test {
 
@@ -26,16 +28,25 @@ QString textOf(const json &row, const char *key)
                               : QString::fromStdString(found->dump());
 }
 
-// The card id and line kind of ".../job-cards/<id>/parts" or ".../labour".
-bool linePath(const QString &path, qint64 *id, bool *part)
+// The route of a path under one card: its id and what follows it ("",
+// "parts", "labour", "credentials"); none for another path.
+std::optional<std::pair<qint64, QString>> cardRoute(const QString &path)
 {
-    static const QRegularExpression pattern(QStringLiteral("^/api/v1/job-cards/(-?\\d+)/(parts|labour)$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^/api/v1/job-cards/(-?\\d+)(?:/(parts|labour|credentials))?$"));
     const QRegularExpressionMatch match = pattern.match(path);
     if (!match.hasMatch())
-        return false;
-    *id = match.captured(1).toLongLong();
-    *part = match.captured(2) == QLatin1String("parts");
-    return true;
+        return std::nullopt;
+    return std::make_pair(match.captured(1).toLongLong(), match.captured(2));
+}
+
+bool allows(const QString &rest, const QByteArray &method)
+{
+    if (rest.isEmpty())
+        return method == "GET" || method == "PATCH";
+    if (rest == QLatin1String("credentials"))
+        return method == "GET" || method == "PUT" || method == "DELETE";
+    return method == "POST";
 }
 
 json withId(qint64 id, const json &row)
@@ -82,23 +93,101 @@ QList<json> FakeServerJobCards::labour(qint64 jobCardId) const
     return linesOf(jobCardId, false);
 }
 
+void FakeServerJobCards::addHistory(qint64 jobCardId, json entry)
+{
+    m_history[jobCardId].append(std::move(entry));
+}
+
+json *FakeServerJobCards::find(qint64 jobCardId)
+{
+    for (json &card : m_cards) {
+        if (card.value("id", json()) == jobCardId)
+            return &card;
+    }
+    return nullptr;
+}
+
+json FakeServerJobCards::card(qint64 jobCardId) const
+{
+    for (const json &card : m_cards) {
+        if (card.value("id", json()) == jobCardId)
+            return card;
+    }
+    return json();
+}
+
 bool FakeServerJobCards::handles(const FakeRequest &request) const
 {
-    qint64 id = 0;
-    bool part = false;
     if (request.path == kListPath)
         return request.method == "GET" || request.method == "POST";
-    return request.method == "POST" && linePath(request.path, &id, &part);
+    const auto route = cardRoute(request.path);
+    return route && allows(route->second, request.method);
 }
 
 FakeAnswer FakeServerJobCards::answer(const FakeRequest &request)
 {
-    qint64 id = 0;
-    bool part = false;
     if (request.path == kListPath)
         return request.method == "GET" ? list(request) : create(request);
-    linePath(request.path, &id, &part);
-    return addLine(request, id, part);
+    const auto [id, rest] = *cardRoute(request.path);
+    if (rest.isEmpty())
+        return request.method == "GET" ? detail(id) : change(request, id);
+    if (rest == QLatin1String("credentials"))
+        return loginDetails(request, id);
+    return addLine(request, id, rest == QLatin1String("parts"));
+}
+
+FakeAnswer FakeServerJobCards::detail(qint64 jobCardId) const
+{
+    const json found = card(jobCardId);
+    if (found.is_null())
+        return FakeAnswer::detail(404, "Job card not found");
+    json parts = json::array();
+    json labour = json::array();
+    json history = json::array();
+    for (const json &line : linesOf(jobCardId, true))
+        parts.push_back(line);
+    for (const json &line : linesOf(jobCardId, false))
+        labour.push_back(line);
+    for (const json &entry : m_history.value(jobCardId))
+        history.push_back(entry);
+    return FakeAnswer::json(
+        200, json{{"job_card", found}, {"parts", parts}, {"labour", labour}, {"status_history", history}});
+}
+
+FakeAnswer FakeServerJobCards::change(const FakeRequest &request, qint64 jobCardId)
+{
+    json *found = find(jobCardId);
+    if (!found)
+        return FakeAnswer::detail(404, "Job card not found");
+    const json body = request.json();
+    const json before = found->value("job_status", json(""));
+    for (const auto &[key, value] : body.items())
+        (*found)[key] = value;
+    if (body.contains("job_status") && body["job_status"] != before)
+        addHistory(jobCardId, json{{"old_status", before},
+                                   {"new_status", body["job_status"]},
+                                   {"changed_at", body.value("updated_at", json(""))},
+                                   {"changed_by", "ravi"}});
+    return FakeAnswer::json(200, json{{"id", jobCardId}, {"job_card", *found}});
+}
+
+FakeAnswer FakeServerJobCards::loginDetails(const FakeRequest &request, qint64 jobCardId)
+{
+    if (!find(jobCardId))
+        return FakeAnswer::detail(404, "Job card not found");
+    if (request.method == "GET") {
+        const json stored = credentials(jobCardId);
+        json answer = stored;
+        if (stored.is_object())
+            answer["job_card_id"] = jobCardId;
+        return FakeAnswer::json(200, json{{"credentials", answer}});
+    }
+    if (request.method == "PUT") {
+        m_credentials[jobCardId] = request.json();
+        return FakeAnswer::json(200, json{{"saved", true}, {"job_card_id", jobCardId}});
+    }
+    const bool had = m_credentials.remove(jobCardId) > 0;
+    return FakeAnswer::json(200, json{{"deleted", had}});
 }
 
 FakeAnswer FakeServerJobCards::list(const FakeRequest &request) const

@@ -15,7 +15,6 @@
 #include "widgets/theme_palette.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,37 +30,10 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// A field under its caption, the caption also naming it for screen readers.
-QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(ThemePalette::kSpaceHairline);
-    auto *label = new QLabel(caption, box);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-    label->setBuddy(field);
-    column->addWidget(label);
-    field->setParent(box);
-    field->setAccessibleName(caption);
-    column->addWidget(field);
-    return box;
-}
-
 QLineEdit *lineEdit(const char *name, const QString &text, QWidget *parent)
 {
     auto *edit = new QLineEdit(text, parent);
     edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-
-QPlainTextEdit *textBox(const char *name, int lines, QWidget *parent)
-{
-    auto *edit = new QPlainTextEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setTabChangesFocus(true);
-    const int line = QFontMetrics(edit->font()).lineSpacing();
-    edit->setFixedHeight(lines * line + 2 * ThemePalette::kSpaceSmall + 4);
     return edit;
 }
 
@@ -121,37 +93,38 @@ ServerJobCardCreatePage::ServerJobCardCreatePage(OstrelServerConfig config, Ostr
                           content);
     m_jobType =
         dropDown("job-card-type", {QStringLiteral("Service / Repair"), QStringLiteral("Installation")}, content);
-    form->addLayout(sideBySide({captioned(QStringLiteral("Service category"), m_category, content),
-                                captioned(QStringLiteral("Job type"), m_jobType, content)}));
+    form->addLayout(sideBySide({ServerListWidgets::captioned(QStringLiteral("Service category"), m_category, content),
+                                ServerListWidgets::captioned(QStringLiteral("Job type"), m_jobType, content)}));
     m_branch = lineEdit("job-card-branch", ServerJobCardRules::paymentBranchFor(m_session.user.branchScope), content);
-    form->addWidget(captioned(QStringLiteral("Payment branch"), m_branch, content));
+    form->addWidget(ServerListWidgets::captioned(QStringLiteral("Payment branch"), m_branch, content));
     m_product = lineEdit("job-card-product", QString(), content);
-    form->addWidget(captioned(QStringLiteral("Product / Project"), m_product, content));
+    form->addWidget(ServerListWidgets::captioned(QStringLiteral("Product / Project"), m_product, content));
     m_serial = lineEdit("job-card-serial", QString(), content);
-    form->addWidget(captioned(QStringLiteral("Serial number"), m_serial, content));
-    m_complaint = textBox("job-card-complaint", 3, content);
-    form->addWidget(captioned(QStringLiteral("Complaint / Work description"), m_complaint, content));
+    form->addWidget(ServerListWidgets::captioned(QStringLiteral("Serial number"), m_serial, content));
+    m_complaint = ServerListWidgets::textBox(QStringLiteral("job-card-complaint"), 3, content);
+    form->addWidget(ServerListWidgets::captioned(QStringLiteral("Complaint / Work description"), m_complaint, content));
     m_estimate = lineEdit("job-card-estimate", QStringLiteral("0"), content);
     m_estimate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_advance = lineEdit("job-card-advance", QStringLiteral("0"), content);
     m_advance->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_advanceMode = dropDown("job-card-advance-mode",
                              {QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank")}, content);
-    form->addLayout(sideBySide({captioned(QStringLiteral("Estimate amount"), m_estimate, content),
-                                captioned(QStringLiteral("Advance"), m_advance, content),
-                                captioned(QStringLiteral("Advance mode"), m_advanceMode, content)}));
+    form->addLayout(sideBySide({ServerListWidgets::captioned(QStringLiteral("Estimate amount"), m_estimate, content),
+                                ServerListWidgets::captioned(QStringLiteral("Advance"), m_advance, content),
+                                ServerListWidgets::captioned(QStringLiteral("Advance mode"), m_advanceMode, content)}));
     m_deliveryDate = lineEdit("job-card-delivery-date", ServerJobCardRules::deliveryDateFor(opened), content);
     m_deliveryDate->setPlaceholderText(QStringLiteral("DD-MM-YYYY"));
     m_deliveryTime = lineEdit("job-card-delivery-time", QStringLiteral("18:00"), content);
     m_deliveryTime->setPlaceholderText(QStringLiteral("18:00"));
-    form->addLayout(sideBySide({captioned(QStringLiteral("Delivery date"), m_deliveryDate, content),
-                                captioned(QStringLiteral("Delivery time"), m_deliveryTime, content)}));
+    form->addLayout(
+        sideBySide({ServerListWidgets::captioned(QStringLiteral("Delivery date"), m_deliveryDate, content),
+                    ServerListWidgets::captioned(QStringLiteral("Delivery time"), m_deliveryTime, content)}));
     m_technician = lineEdit("job-card-technician", QString(), content);
-    form->addWidget(captioned(QStringLiteral("Technician"), m_technician, content));
-    m_accessories = textBox("job-card-accessories", 2, content);
-    form->addWidget(captioned(QStringLiteral("Accessories"), m_accessories, content));
-    m_notes = textBox("job-card-notes", 2, content);
-    form->addWidget(captioned(QStringLiteral("Notes"), m_notes, content));
+    form->addWidget(ServerListWidgets::captioned(QStringLiteral("Technician"), m_technician, content));
+    m_accessories = ServerListWidgets::textBox(QStringLiteral("job-card-accessories"), 2, content);
+    form->addWidget(ServerListWidgets::captioned(QStringLiteral("Accessories"), m_accessories, content));
+    m_notes = ServerListWidgets::textBox(QStringLiteral("job-card-notes"), 2, content);
+    form->addWidget(ServerListWidgets::captioned(QStringLiteral("Notes"), m_notes, content));
 
     m_errorLabel = ServerListWidgets::errorLine(QStringLiteral("job-card-error"), content);
     form->addWidget(m_errorLabel);

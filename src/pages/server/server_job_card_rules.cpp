@@ -26,24 +26,24 @@ json trimmed(const QString &value)
     return value.trimmed().toStdString();
 }
 
+// A decimal the checks already accepted, rounded to paise.
+double paise(const QString &value)
+{
+    return ServerJobCardRules::roundPaise(ServerJobCardRules::decimalOf(value).value_or(0.0));
+}
+
+} // namespace
+
 // Rupees to paise, half away from zero, as the decimal the user typed: the
 // binary value of 1234.565 lies a hair below the half paisa, and rounding it
 // as it stands would send 1234.56. Fifteen significant digits give back the
 // decimal that was meant before the rounding. Adding 0 turns -0 into 0, so
 // no "-0.0" goes out.
-double roundPaise(double rupees)
+double ServerJobCardRules::roundPaise(double rupees)
 {
     const double hundredths = QString::number(rupees * 100.0, 'g', 15).toDouble();
     return std::round(hundredths) / 100.0 + 0.0;
 }
-
-// A decimal the checks already accepted, rounded to paise.
-double paise(const QString &value)
-{
-    return roundPaise(ServerJobCardRules::decimalOf(value).value_or(0.0));
-}
-
-} // namespace
 
 std::optional<double> ServerJobCardRules::decimalOf(const QString &text)
 {

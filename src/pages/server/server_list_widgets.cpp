@@ -3,10 +3,13 @@
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace erp {
 
@@ -58,6 +61,32 @@ QListView *ServerListWidgets::cardList(const QString &name, QWidget *parent)
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
+}
+
+QWidget *ServerListWidgets::captioned(const QString &caption, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(ThemePalette::kSpaceHairline);
+    auto *label = new QLabel(caption, box);
+    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    label->setBuddy(field);
+    column->addWidget(label);
+    field->setParent(box);
+    field->setAccessibleName(caption);
+    column->addWidget(field);
+    return box;
+}
+
+QPlainTextEdit *ServerListWidgets::textBox(const QString &name, int lines, QWidget *parent)
+{
+    auto *edit = new QPlainTextEdit(parent);
+    edit->setObjectName(name);
+    edit->setTabChangesFocus(true);
+    const int line = QFontMetrics(edit->font()).lineSpacing();
+    edit->setFixedHeight(lines * line + 2 * ThemePalette::kSpaceSmall + 4);
+    return edit;
 }
 
 } // namespace erp

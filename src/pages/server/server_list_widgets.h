@@ -4,6 +4,7 @@
 
 class QLabel;
 class QListView;
+class QPlainTextEdit;
 class QProgressBar;
 class QToolButton;
 class QWidget;
@@ -12,7 +13,7 @@ namespace erp {
 
 // The parts every server list page builds the same way: the thin busy bar
 // under its search, the error line, a search or refresh button drawn from
-// an icon, and a list view of cards.
+// an icon, a list view of cards, and the captioned fields of their forms.
 class ServerListWidgets {
 public:
     // A thin bar that runs while a load runs; hidden at first.
@@ -22,6 +23,11 @@ public:
     static QToolButton *iconButton(const QString &name, const QString &icon, const QString &tip, QWidget *parent);
     // A frameless list of same-height cards that scrolls by pixel.
     static QListView *cardList(const QString &name, QWidget *parent);
+    // A field under its caption, the caption also naming it for screen
+    // readers; the field moves into the box answered.
+    static QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent);
+    // A plain text box of this many lines whose Tab moves on.
+    static QPlainTextEdit *textBox(const QString &name, int lines, QWidget *parent);
 };
 
 } // namespace erp

@@ -2,6 +2,7 @@
 
 #include "pages/server/server_crm_leads_page.h"
 #include "pages/server/server_job_card_create_page.h"
+#include "pages/server/server_job_card_detail_page.h"
 #include "pages/server/server_job_cards_page.h"
 #include "pages/server/server_master_page.h"
 #include "pages/server/server_purchase_create_page.h"
@@ -117,10 +118,12 @@ QWidget *ServerPageFactory::jobCardList(const OstrelServerConfig &config, const 
     return page;
 }
 
-QWidget *ServerPageFactory::jobCardDetail(const OstrelServerConfig &, const OstrelServerSession &, qint64,
-                                          const OstrelApiClient &)
+QWidget *ServerPageFactory::jobCardDetail(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                          qint64 id, const OstrelApiClient &client)
 {
-    return notYet("jobCardDetail", QStringLiteral("Server Job Card"));
+    auto *page = new ServerJobCardDetailPage(config, session, id, client);
+    page->setObjectName(QStringLiteral("jobCardDetail"));
+    return page;
 }
 
 } // namespace erp

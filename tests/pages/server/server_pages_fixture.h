@@ -9,6 +9,7 @@
 #include "support/fake_company_server.h"
 #include "support/find_child.h"
 #include "support/future_wait.h"
+#include "support/test_certificates.h"
 #include "widgets/page_stack.h"
 
 #include <QLabel>
@@ -28,7 +29,9 @@ protected:
     void SetUp() override
     {
         OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(2000));
-        server = std::make_unique<FakeCompanyServer>();
+        if (security() == FakeCompanyServer::Security::TrustedTls)
+            TestCertificates::trustTestAuthority();
+        server = std::make_unique<FakeCompanyServer>(security());
         config = std::make_unique<OstrelServerConfig>(OstrelServerConfig::parse(server->address(), true));
         stack = std::make_unique<PageStack>();
         stack->resize(1280, 720);
@@ -40,6 +43,9 @@ protected:
         OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(0));
         server.reset();
     }
+
+    // Plain HTTP on loopback unless a test asks for HTTPS.
+    virtual FakeCompanyServer::Security security() const { return FakeCompanyServer::Security::Plain; }
 
     // Signs in a server user with this role, branch scope and permissions
     // against a server of this API level.
