@@ -3,6 +3,7 @@
 #include "support/fake_answer.h"
 #include "support/fake_server_job_cards.h"
 #include "support/fake_server_masters.h"
+#include "support/fake_server_v9_modules.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
@@ -69,6 +70,10 @@ public:
     // Serves the job card list, create, parts and labour routes from these
     // cards; answers queued with answerOnce still come first.
     void serveJobCards(FakeServerJobCards *jobCards) { m_jobCards = jobCards; }
+    // Serves the list, record, create and edit routes of the version-9
+    // modules these tables hold; answers queued with answerOnce still come
+    // first.
+    void serveV9Modules(FakeServerV9Modules *modules) { m_v9Modules = modules; }
 
     const QList<FakeRequest> &requests() const { return m_requests; }
     // Records created through the "sync-import/..." routes so far.
@@ -104,6 +109,7 @@ private:
     QList<QPointer<QTcpSocket>> m_held;
     FakeServerMasters *m_masters = nullptr;
     FakeServerJobCards *m_jobCards = nullptr;
+    FakeServerV9Modules *m_v9Modules = nullptr;
     qint64 m_importedRecords = 0;
 };
 

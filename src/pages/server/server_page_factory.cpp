@@ -1,8 +1,10 @@
 #include "pages/server/server_page_factory.h"
 
+#include "data/api/v9_catalogue.h"
 #include "pages/server/server_crm_leads_page.h"
 #include "pages/server/server_job_card_create_page.h"
 #include "pages/server/server_job_cards_page.h"
+#include "pages/server/server_v9_page.h"
 #include "pages/settings/server_sync_page.h"
 
 #include "pages/dashboard/workspace_placeholder_page.h"
@@ -19,11 +21,24 @@ WorkspacePlaceholderPage *notYet(const char *objectName, const QString &title)
     return page;
 }
 
+// A placeholder over another page, which its "BACK" button leaves.
+WorkspacePlaceholderPage *notYetOver(const char *objectName, const QString &title)
+{
+    WorkspacePlaceholderPage *page = notYet(objectName, title);
+    page->setBackAction([page] {
+        if (auto *stack = qobject_cast<PageStack *>(page->parentWidget()))
+            stack->back();
+    });
+    return page;
+}
+
 } // namespace
 
-QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("loanModuleList", QStringLiteral("Loan Management"));
+    auto *page = new ServerV9Page(config, session, *V9Catalogue::find(QStringLiteral("loans")));
+    page->setObjectName(QStringLiteral("loanModuleList"));
+    return page;
 }
 
 QWidget *ServerPageFactory::monthlyRequirementPlanner(const OstrelServerConfig &, const OstrelServerSession &)
@@ -99,6 +114,24 @@ QWidget *ServerPageFactory::jobCardDetail(const OstrelServerConfig &, const Ostr
                                           const OstrelApiClient &)
 {
     return notYet("jobCardDetail", QStringLiteral("Server Job Card"));
+}
+
+QWidget *ServerPageFactory::v9RecordDetail(const OstrelServerConfig &, const OstrelServerSession &,
+                                           const OstrelApiClient &, const V9Module &module, qint64)
+{
+    return notYetOver("v9RecordDetail", module.title);
+}
+
+QWidget *ServerPageFactory::v9Report(const OstrelServerConfig &, const OstrelServerSession &, const OstrelApiClient &,
+                                     const QString &, const QString &title, const QString &)
+{
+    return notYetOver("v9Report", title);
+}
+
+QWidget *ServerPageFactory::v9Form(const OstrelServerConfig &, const OstrelServerSession &, const OstrelApiClient &,
+                                   const V9Module &module, std::optional<qint64>, const nlohmann::ordered_json &)
+{
+    return notYetOver("v9Form", module.title);
 }
 
 } // namespace erp

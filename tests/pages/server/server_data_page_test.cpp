@@ -123,7 +123,10 @@ TEST_F(ServerDataPageTest, EveryTileOpensItsPageOverTheMenuWithTheSameConnection
     // The hub got the menu's session: level 9 shows its finance cards.
     tap(child<ModuleCard>(page, "server-data-hub"));
     EXPECT_NE(stack->top()->findChild<ModuleCard *>(QStringLiteral("server-hub-loans")), nullptr);
-    EXPECT_EQ(server->requests().size(), signInRequests) << "the menu and the hub send nothing themselves";
+    // The loan list, opened from its tile, loads its first page itself.
+    EXPECT_EQ(server->requests().size() - server->requestsTo(QStringLiteral("api/v1/loans")).size(), signInRequests)
+        << "the menu and the hub send nothing themselves";
+    EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/loans")).size(), 1);
 }
 
 TEST_F(ServerDataPageTest, ANewSessionRebuildsTheTiles)
