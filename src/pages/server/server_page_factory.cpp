@@ -4,6 +4,7 @@
 #include "pages/server/server_crm_leads_page.h"
 #include "pages/server/server_job_card_create_page.h"
 #include "pages/server/server_job_cards_page.h"
+#include "pages/server/server_v9_form.h"
 #include "pages/server/server_v9_page.h"
 #include "pages/settings/server_sync_page.h"
 
@@ -128,10 +129,13 @@ QWidget *ServerPageFactory::v9Report(const OstrelServerConfig &, const OstrelSer
     return notYetOver("v9Report", title);
 }
 
-QWidget *ServerPageFactory::v9Form(const OstrelServerConfig &, const OstrelServerSession &, const OstrelApiClient &,
-                                   const V9Module &module, std::optional<qint64>, const nlohmann::ordered_json &)
+QWidget *ServerPageFactory::v9Form(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                   const OstrelApiClient &client, const V9Module &module,
+                                   std::optional<qint64> recordId, const nlohmann::ordered_json &initial)
 {
-    return notYetOver("v9Form", module.title);
+    auto *page = new ServerV9Form(config, session, client, module, recordId, initial);
+    page->setObjectName(QStringLiteral("v9Form"));
+    return page;
 }
 
 } // namespace erp
