@@ -358,7 +358,9 @@ void ServerV9Page::create()
     QPointer<ServerV9Page> self(this);
     stack->push(ServerPageFactory::v9Form(m_config, m_session, m_client, m_module, std::nullopt, initial),
                 [self](const std::optional<QVariant> &result) {
-                    if (self && result && result->toBool())
+                    // True: a confirmed save; false: a save left unconfirmed,
+                    // which the user may want to look for. Back gives nothing.
+                    if (self && result)
                         self->reload();
                 });
 }

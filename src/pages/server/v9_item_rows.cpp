@@ -136,6 +136,10 @@ void V9ItemRows::removeRow(int at)
     if (at < 0 || at >= m_rows.size() || m_rows.size() <= 1 || m_locked)
         return;
     const Row row = m_rows.takeAt(at);
+    // Its own button asked: the card leaves the form now and is deleted
+    // once the click has returned.
+    row.card->hide();
+    row.card->setParent(nullptr);
     row.card->deleteLater();
     for (int next = at; next < m_rows.size(); ++next) {
         m_rows[next].nameLabel->setText(itemLabel(next));
