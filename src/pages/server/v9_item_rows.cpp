@@ -4,7 +4,7 @@
 #include "widgets/theme_palette.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,16 +97,25 @@ void V9ItemRows::addRow()
     row.nameLabel->setBuddy(row.name);
     inside->addWidget(row.nameLabel);
     inside->addWidget(row.name);
-    auto *figures = new QHBoxLayout;
+    // Quantity and unit price side by side, each under its caption.
+    auto *figures = new QGridLayout;
+    figures->setVerticalSpacing(ThemePalette::kSpaceHairline);
     row.quantity = itemEdit("v9-item-quantity", QStringLiteral("Quantity"), QStringLiteral("1"), row.card);
     row.price = itemEdit("v9-item-price", QStringLiteral("Unit price"), QStringLiteral("0"), row.card);
     row.quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     row.price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    figures->addWidget(row.quantity, 1);
-    figures->addWidget(row.price, 1);
+    int column = 0;
+    for (QLineEdit *edit : {row.quantity, row.price}) {
+        auto *caption = new QLabel(edit->placeholderText(), row.card);
+        caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+        caption->setBuddy(edit);
+        figures->addWidget(caption, 0, column);
+        figures->addWidget(edit, 1, column);
+        figures->setColumnStretch(column++, 1);
+    }
     row.remove = new QPushButton(QStringLiteral("Remove item"), row.card);
     row.remove->setObjectName(QStringLiteral("v9-item-remove"));
-    figures->addWidget(row.remove);
+    figures->addWidget(row.remove, 1, column);
     inside->addLayout(figures);
     row.message = new QLabel(row.card);
     row.message->setObjectName(QStringLiteral("v9-item-message"));
