@@ -191,7 +191,7 @@ void ServerV9Form::buildControl(const V9Field &field, const QString &text, QVBox
         row->addWidget(control.edit, 1);
         if (field.lookup) {
             control.lookup = ServerListWidgets::iconButton(name + QStringLiteral("-lookup"), QStringLiteral("search"),
-                                                           QStringLiteral("Select ") + label, form);
+                                                           QStringLiteral("Select ") + field.label, form);
             const QString key = field.key;
             connect(control.lookup, &QToolButton::clicked, this, [this, key] { lookUp(key); });
             row->addWidget(control.lookup);

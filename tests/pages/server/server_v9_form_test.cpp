@@ -468,6 +468,9 @@ TEST_F(ServerV9FormTest, LookupsFillTheFieldsFromThePickedRecord)
     type(form, "supplier_id", QStringLiteral("4"));
     EXPECT_EQ(child<QToolButton>(form, "v9-field-purchase_bill_id-lookup")->toolTip(),
               QStringLiteral("Select Purchase bill (optional)"));
+    EXPECT_EQ(child<QToolButton>(form, "v9-field-supplier_id-lookup")->toolTip(), QStringLiteral("Select Supplier"))
+        << "the required mark is not part of the name";
+    EXPECT_EQ(child<QLabel>(form, "v9-field-supplier_id-label")->text(), QStringLiteral("Supplier *"));
 
     const struct {
         qint64 id;
