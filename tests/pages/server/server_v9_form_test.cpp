@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -379,7 +380,16 @@ TEST_F(ServerV9FormTest, AnUncertainSaveRetriesTheSameBytesUnderTheSameKey)
     ServerV9Form *form = openForm("loans");
     fillLoan(form);
     answerNextConfirmation(true);
-    clickSave(form);
+    auto *save = child<QPushButton>(form, "v9-form-save");
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(form->isBusy());
+    EXPECT_TRUE(child<QProgressBar>(form, "v9-form-progress")->isVisible());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(field(form, "loan_name")->isEnabled());
+    EXPECT_FALSE(stack->back()) << "back is refused while the save runs";
+    form->save(); // a second save while one runs does nothing
+    ASSERT_TRUE(QTest::qWaitFor([form] { return !form->isBusy(); }, 8000));
+    EXPECT_EQ(writes().size(), 1);
 
     ASSERT_TRUE(form->isUncertain());
     EXPECT_TRUE(error(form).startsWith(kUncertain + QLatin1Char('\n'))) << error(form).toStdString();
@@ -432,6 +442,46 @@ TEST_F(ServerV9FormTest, LeavingAnUncertainSaveAsksAndTheListReloads)
     EXPECT_EQ(stack->top(), list);
     waitLoaded(list);
     EXPECT_EQ(listQueries("loans").size(), loads + 1) << "the list reloads so the user can look for the record";
+}
+
+TEST_F(ServerV9FormTest, ClientRefusalsShowUnderTheControlsAndSendNothing)
+{
+    signInAs(QStringLiteral("MD"), QStringLiteral("Chennai"));
+    const struct {
+        const char *key;
+        const char *typed;
+        QString message;
+    } cases[] = {
+        {"loan_name", "", QStringLiteral("Loan name is required.")},
+        {"total_principal", "0.00", QStringLiteral("Enter an amount above 0 with at most 2 decimals.")},
+        {"interest_rate", "1.234", QStringLiteral("Enter an amount of 0 with at most 2 decimals.")},
+        {"loan_date", "2024-02-30", QStringLiteral("Use a valid YYYY-MM-DD date.")},
+        {"opening_paid_emi_count", "1.5", QStringLiteral("Enter a whole number of 0 or more.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        ServerV9Form *form = openForm("loans");
+        fillLoan(form);
+        type(form, c.key, QString::fromLatin1(c.typed));
+        clickSave(form);
+        auto *message =
+            child<QLabel>(form, QStringLiteral("v9-field-") + QLatin1String(c.key) + QStringLiteral("-message"));
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->text(), c.message);
+        EXPECT_FALSE(child<QLabel>(form, "v9-field-lender_name-message")->isVisible()) << "a good field shows none";
+        EXPECT_TRUE(writes().isEmpty());
+        EXPECT_TRUE(confirmations.isEmpty()) << "nothing is asked";
+        stack->back();
+    }
+    // An item row is checked with the bill.
+    ServerV9Form *bill = openForm("e-sevai/bills");
+    child<QLineEdit>(bill, "v9-item-quantity")->setText(QStringLiteral("0"));
+    clickSave(bill);
+    auto *itemMessage = child<QLabel>(bill, "v9-item-message");
+    EXPECT_TRUE(itemMessage->isVisible());
+    EXPECT_EQ(itemMessage->text(), QStringLiteral("Item name is required.\nEnter a quantity above 0 with at most 3 "
+                                                  "decimals."));
+    EXPECT_TRUE(writes().isEmpty());
 }
 
 TEST_F(ServerV9FormTest, ARefusedSaveStaysEditableAndTheNextSaveIsANewRequest)

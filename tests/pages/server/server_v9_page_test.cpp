@@ -351,5 +351,25 @@ TEST_F(ServerV9PageTest, TheMenuLoanTileOpensTheLoanList)
     EXPECT_EQ(listQueries("loans").last().queryItemValue(QStringLiteral("branch")), QStringLiteral("Chennai"));
 }
 
+TEST_F(ServerV9PageTest, AnAnswerAfterThePageClosedChangesNothing)
+{
+    signInAs(QStringLiteral("MD"), QStringLiteral("All Branches"));
+    server->answerOnce("GET", QStringLiteral("api/v1/loans"), FakeAnswer::noAnswer());
+    auto *page = new ServerV9Page(*config, session, module("loans"));
+    show(page);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->isLoading());
+    EXPECT_TRUE(child<QProgressBar>(page, "v9-list-progress")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(page, "v9-list-apply")->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>(page, "v9-list-branch")->isEnabled());
+    page->reload(); // one list request at a time
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !listQueries("loans").isEmpty(); }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(listQueries("loans").size(), 1);
+    stack->back();      // deletes the page while its load waits
+    QTest::qWait(2500); // the request times out after the page is gone
+    EXPECT_EQ(stack->depth(), 1);
+}
+
 } // namespace
 } // namespace erp::test
