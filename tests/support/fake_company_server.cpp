@@ -197,6 +197,9 @@ FakeAnswer FakeCompanyServer::nextAnswer(const FakeRequest &request)
     if (m_sales && m_sales->handles(request)) {
         return m_sales->answer(request);
     }
+    if (m_v9Modules && m_v9Modules->handles(request)) {
+        return m_v9Modules->answer(request);
+    }
     if (request.method == "POST" && request.path.startsWith(QLatin1String("/api/v1/sync-import/")) &&
         (found == m_routes.end() || !found->always)) {
         // Imports create a record once; a replay of its key and body says

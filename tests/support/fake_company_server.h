@@ -4,6 +4,7 @@
 #include "support/fake_server_job_cards.h"
 #include "support/fake_server_masters.h"
 #include "support/fake_server_sales.h"
+#include "support/fake_server_v9_modules.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
@@ -73,6 +74,10 @@ public:
     // Serves the sales list and invoice reads from these invoices; answers
     // queued with answerOnce still come first.
     void serveSales(const FakeServerSales *sales) { m_sales = sales; }
+    // Serves the list, record, create and edit routes of the version-9
+    // modules these tables hold; answers queued with answerOnce still come
+    // first.
+    void serveV9Modules(FakeServerV9Modules *modules) { m_v9Modules = modules; }
 
     const QList<FakeRequest> &requests() const { return m_requests; }
     // Records created through the "sync-import/..." routes so far.
@@ -109,6 +114,7 @@ private:
     FakeServerMasters *m_masters = nullptr;
     FakeServerJobCards *m_jobCards = nullptr;
     const FakeServerSales *m_sales = nullptr;
+    FakeServerV9Modules *m_v9Modules = nullptr;
     qint64 m_importedRecords = 0;
 };
 

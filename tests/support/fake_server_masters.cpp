@@ -139,7 +139,8 @@ FakeAnswer FakeServerMasters::answer(const FakeRequest &request)
         }
         items.push_back(row);
     }
-    return FakeAnswer::json(200, json{{"items", items}});
+    const qint64 count = static_cast<qint64>(items.size());
+    return FakeAnswer::json(200, json{{"items", items}, {"count", count}, {"limit", limit}});
 }
 
 } // namespace erp::test

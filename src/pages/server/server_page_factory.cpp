@@ -1,5 +1,6 @@
 #include "pages/server/server_page_factory.h"
 
+#include "data/api/v9_catalogue.h"
 #include "pages/server/server_crm_leads_page.h"
 #include "pages/server/server_job_card_create_page.h"
 #include "pages/server/server_job_card_detail_page.h"
@@ -8,6 +9,8 @@
 #include "pages/server/server_purchase_create_page.h"
 #include "pages/server/server_sale_quotation_create_page.h"
 #include "pages/server/server_sales_page.h"
+#include "pages/server/server_v9_form.h"
+#include "pages/server/server_v9_page.h"
 #include "pages/settings/server_sync_page.h"
 
 #include "pages/dashboard/workspace_placeholder_page.h"
@@ -24,11 +27,24 @@ WorkspacePlaceholderPage *notYet(const char *objectName, const QString &title)
     return page;
 }
 
+// A placeholder over another page, which its "BACK" button leaves.
+WorkspacePlaceholderPage *notYetOver(const char *objectName, const QString &title)
+{
+    WorkspacePlaceholderPage *page = notYet(objectName, title);
+    page->setBackAction([page] {
+        if (auto *stack = qobject_cast<PageStack *>(page->parentWidget()))
+            stack->back();
+    });
+    return page;
+}
+
 } // namespace
 
-QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    return notYet("loanModuleList", QStringLiteral("Loan Management"));
+    auto *page = new ServerV9Page(config, session, *V9Catalogue::find(QStringLiteral("loans")));
+    page->setObjectName(QStringLiteral("loanModuleList"));
+    return page;
 }
 
 QWidget *ServerPageFactory::monthlyRequirementPlanner(const OstrelServerConfig &, const OstrelServerSession &)
@@ -123,6 +139,27 @@ QWidget *ServerPageFactory::jobCardDetail(const OstrelServerConfig &config, cons
 {
     auto *page = new ServerJobCardDetailPage(config, session, id, client);
     page->setObjectName(QStringLiteral("jobCardDetail"));
+    return page;
+}
+
+QWidget *ServerPageFactory::v9RecordDetail(const OstrelServerConfig &, const OstrelServerSession &,
+                                           const OstrelApiClient &, const V9Module &module, qint64)
+{
+    return notYetOver("v9RecordDetail", module.title);
+}
+
+QWidget *ServerPageFactory::v9Report(const OstrelServerConfig &, const OstrelServerSession &, const OstrelApiClient &,
+                                     const QString &, const QString &title, const QString &)
+{
+    return notYetOver("v9Report", title);
+}
+
+QWidget *ServerPageFactory::v9Form(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                   const OstrelApiClient &client, const V9Module &module,
+                                   std::optional<qint64> recordId, const nlohmann::ordered_json &initial)
+{
+    auto *page = new ServerV9Form(config, session, client, module, recordId, initial);
+    page->setObjectName(QStringLiteral("v9Form"));
     return page;
 }
 

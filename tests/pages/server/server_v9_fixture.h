@@ -1,0 +1,80 @@
+#pragma once
+
+#include "data/api/v9_catalogue.h"
+#include "pages/server/server_v9_page.h"
+
+#include "server_pages_fixture.h"
+#include "support/fake_server_v9_modules.h"
+
+#include <QListView>
+#include <QUrlQuery>
+
+namespace erp::test {
+
+// The fake company server serving the version-9 modules, a page stack with
+// a stand-in opener at its bottom, and what the pages opened on it returned.
+class ServerV9Fixture : public ServerPagesFixture {
+protected:
+    void SetUp() override
+    {
+        ServerPagesFixture::SetUp();
+        for (const V9Module &module : V9Catalogue::v9Modules())
+            modules.serve(module.path);
+        server->serveV9Modules(&modules);
+        server->serveMasters(&masters);
+        stack->push(new QWidget); // the opener
+    }
+
+    void signInAs(const QString &role, const QString &scope, const QStringList &permissions = {})
+    {
+        session = signIn(9, role, scope, permissions);
+    }
+
+    static const V9Module &module(const char *path) { return *V9Catalogue::find(QString::fromLatin1(path)); }
+
+    // Opens a module's list as a menu or a form does and waits for its
+    // first load.
+    ServerV9Page *openList(const char *path, QMap<QString, QString> filters = {}, bool picker = false)
+    {
+        auto *page = new ServerV9Page(*config, session, module(path), OstrelApiClient(), std::move(filters), picker);
+        stack->push(page, [this](const std::optional<QVariant> &result) { results.append(result); });
+        stack->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+        waitLoaded(page);
+        return page;
+    }
+
+    static void waitLoaded(ServerV9Page *page)
+    {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000)) << "the load never ended";
+    }
+
+    // The list requests sent for a module path, oldest first.
+    QList<QUrlQuery> listQueries(const char *path) const
+    {
+        QList<QUrlQuery> queries;
+        for (const FakeRequest &request : server->requestsTo(QStringLiteral("api/v1/") + QLatin1String(path))) {
+            if (request.method == "GET")
+                queries.append(request.queryItems());
+        }
+        return queries;
+    }
+
+    // Clicks the card shown at this position as a user does.
+    static void tapRow(ServerV9Page *page, int shown)
+    {
+        auto *list = child<QListView>(page, "v9-list-rows");
+        const QModelIndex index = list->model()->index(shown, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+        QCoreApplication::processEvents();
+    }
+
+    FakeServerV9Modules modules;
+    FakeServerMasters masters;
+    OstrelServerSession session;
+    QList<std::optional<QVariant>> results;
+};
+
+} // namespace erp::test
