@@ -3,6 +3,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -14,6 +15,7 @@ constexpr int kIconSize = 22;
 constexpr int kIconGap = ThemePalette::kSpaceMedium;
 constexpr int kPad = ThemePalette::kSpaceSmall;
 constexpr int kPreferredWidth = 480;
+constexpr int kMinTextWidth = 40;
 
 QFont boldOf(const QFont &font)
 {
@@ -31,9 +33,9 @@ CrmActivityRow::CrmActivityRow(const QString &iconName, const QColor &iconColor,
 {
     setAccessibleName(title);
     setAccessibleDescription(text);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    // A line too long for the row ends in "..."; the whole entry shows on hover.
+    setToolTip(text.isEmpty() ? title : title + QLatin1Char('\n') + text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void CrmActivityRow::setTrailing(QWidget *control)
@@ -42,6 +44,7 @@ void CrmActivityRow::setTrailing(QWidget *control)
     m_trailing = control;
     control->setParent(this);
     control->show();
+    m_height = 0;
     placeTrailing();
     updateGeometry();
 }
@@ -60,6 +63,15 @@ void CrmActivityRow::resizeEvent(QResizeEvent *event)
     placeTrailing();
 }
 
+void CrmActivityRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_height = 0;
+        updateGeometry();
+    }
+}
+
 int CrmActivityRow::trailingWidth() const
 {
     return m_trailing ? m_trailing->sizeHint().width() + ThemePalette::kSpaceSmall : 0;
@@ -68,44 +80,49 @@ int CrmActivityRow::trailingWidth() const
 QRect CrmActivityRow::textArea(int width) const
 {
     const int left = kPad + kIconSize + kIconGap;
-    return QRect(left, kPad, qMax(1, width - left - trailingWidth() - kPad), 0);
-}
-
-int CrmActivityRow::heightForWidth(int width) const
-{
-    const QRect area = textArea(width);
-    const QFontMetrics bold(boldOf(font()));
-    const QFontMetrics plain(font());
-    const int titleHeight = bold.boundingRect(area.adjusted(0, 0, 0, 100000), Qt::TextWordWrap, m_title).height();
-    const int textHeight = plain.boundingRect(area.adjusted(0, 0, 0, 100000), Qt::TextWordWrap, m_text).height();
-    const int trailing = m_trailing ? m_trailing->sizeHint().height() : 0;
-    return qMax(kIconSize, qMax(trailing, titleHeight + ThemePalette::kSpaceHairline + textHeight)) + 2 * kPad;
+    return QRect(left, kPad, qMax(1, width - left - trailingWidth() - kPad), height() - 2 * kPad);
 }
 
 QSize CrmActivityRow::sizeHint() const
 {
-    return {kPreferredWidth, heightForWidth(kPreferredWidth)};
+    if (m_height == 0) {
+        const int lines = m_text.isEmpty() ? 0 : int(m_text.count(QLatin1Char('\n'))) + 1;
+        const int textHeight = QFontMetrics(boldOf(font())).height() + ThemePalette::kSpaceHairline +
+                               lines * QFontMetrics(font()).height();
+        const int trailing = m_trailing ? m_trailing->sizeHint().height() : 0;
+        m_height = qMax(kIconSize, qMax(trailing, textHeight)) + 2 * kPad;
+    }
+    return {kPreferredWidth, m_height};
 }
 
 QSize CrmActivityRow::minimumSizeHint() const
 {
-    return {kPad * 2 + kIconSize + kIconGap + trailingWidth() + 40, kIconSize + 2 * kPad};
+    return {kPad * 2 + kIconSize + kIconGap + trailingWidth() + kMinTextWidth, sizeHint().height()};
 }
 
 void CrmActivityRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.drawPixmap(kPad, kPad, m_icon);
-    const QRect area = textArea(width()).adjusted(0, 0, 0, height());
+    const QRect area = textArea(width());
     const QFont bold = boldOf(font());
+    const QFontMetrics boldMetrics(bold);
+    const QFontMetrics plainMetrics(font());
     painter.setFont(bold);
     painter.setPen(palette().color(QPalette::WindowText));
-    QRect titleRect;
-    painter.drawText(area, Qt::TextWordWrap, m_title, &titleRect);
+    int y = area.top();
+    painter.drawText(QRect(area.left(), y, area.width(), boldMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     boldMetrics.elidedText(m_title, Qt::ElideRight, area.width()));
+    y += boldMetrics.height() + ThemePalette::kSpaceHairline;
+    if (m_text.isEmpty())
+        return;
     painter.setFont(font());
     painter.setPen(ThemePalette::color(ThemeColor::TextSecondary));
-    painter.drawText(area.adjusted(0, titleRect.height() + ThemePalette::kSpaceHairline, 0, 0), Qt::TextWordWrap,
-                     m_text);
+    for (const QString &line : m_text.split(QLatin1Char('\n'))) {
+        painter.drawText(QRect(area.left(), y, area.width(), plainMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         plainMetrics.elidedText(line, Qt::ElideRight, area.width()));
+        y += plainMetrics.height();
+    }
 }
 
 } // namespace erp

@@ -224,14 +224,27 @@ void ServerCrmLeadDetailPage::build()
             menuButton->setToolTip(QStringLiteral("Site visit actions"));
             MaterialIcons::setButtonIcon(menuButton, QStringLiteral("more_vert"),
                                          ThemePalette::color(ThemeColor::TextSecondary), QStringLiteral("..."));
-            menuButton->setPopupMode(QToolButton::InstantPopup);
-            auto *menu = new QMenu(menuButton);
-            menu->setObjectName(QStringLiteral("crm-site-visit-actions"));
-            connect(menu->addAction(QStringLiteral("Edit")), &QAction::triggered, this,
-                    [this, i] { editSiteVisit(i); });
-            connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
-                    [this, i] { deleteSiteVisit(i); });
-            menuButton->setMenu(menu);
+            // The menu is built when pressed: a lead may list a hundred visits.
+            connect(menuButton, &QToolButton::clicked, this, [this, menuButton, i] {
+                // Not the button's child: a reload while it is open replaces
+                // the rows, and a choice then belongs to no row.
+                QMenu menu;
+                menu.setObjectName(QStringLiteral("crm-site-visit-actions"));
+                QAction *edit = menu.addAction(QStringLiteral("Edit"));
+                menu.addAction(QStringLiteral("Delete"));
+                const QPointer<QToolButton> button(menuButton);
+                QAction *chosen = menu.exec(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+                if (!button || !chosen)
+                    return;
+                const bool editing = chosen == edit;
+                // The menu is gone before a dialog of the flow opens.
+                QTimer::singleShot(0, this, [this, i, editing] {
+                    if (editing)
+                        editSiteVisit(i);
+                    else
+                        deleteSiteVisit(i);
+                });
+            });
             row->setTrailing(menuButton);
             m_actions.append(menuButton);
         }
