@@ -10,9 +10,9 @@
 
 namespace erp {
 
-CrmLeadSection::CrmLeadSection(const QString &name, int count, QWidget *parent) : QFrame(parent)
+CrmLeadSection::CrmLeadSection(const char *id, const QString &name, int count, QWidget *parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("crm-section"));
+    setObjectName(QString::fromLatin1(id));
     setStyleSheet(ThemePalette::cardStyle(objectName()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(ThemePalette::kSpaceSmall, ThemePalette::kSpaceTight, ThemePalette::kSpaceSmall,
@@ -23,7 +23,6 @@ CrmLeadSection::CrmLeadSection(const QString &name, int count, QWidget *parent) 
     m_header->setText(name + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')'));
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setAutoRaise(true);
-    m_header->setCheckable(true);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ThemePalette::applyFont(m_header, ThemeFont::CardHeading, true);
     column->addWidget(m_header);
@@ -39,7 +38,7 @@ CrmLeadSection::CrmLeadSection(const QString &name, int count, QWidget *parent) 
         none->setContentsMargins(ThemePalette::kSpaceSmall, ThemePalette::kSpaceSmall, 0, ThemePalette::kSpaceSmall);
         m_rows->addWidget(none);
     }
-    connect(m_header, &QToolButton::toggled, this, &CrmLeadSection::setExpanded);
+    connect(m_header, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
     setExpanded(count > 0);
 }
 
@@ -55,13 +54,12 @@ QString CrmLeadSection::title() const
 
 bool CrmLeadSection::isExpanded() const
 {
-    return m_header->isChecked();
+    return m_expanded;
 }
 
 void CrmLeadSection::setExpanded(bool expanded)
 {
-    if (m_header->isChecked() != expanded)
-        m_header->setChecked(expanded);
+    m_expanded = expanded;
     m_body->setVisible(expanded);
     m_header->setIcon(MaterialIcons::icon(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                           ThemePalette::color(ThemeColor::TextSecondary)));

@@ -87,7 +87,6 @@ QPushButton *ServerCrmDialogParts::buttons(QDialog *dialog, QVBoxLayout *column,
     FilledButton::apply(confirm, ThemeColor::Primary);
     row->addWidget(cancel);
     row->addWidget(confirm);
-    column->addStretch(1);
     column->addLayout(row);
     return confirm;
 }

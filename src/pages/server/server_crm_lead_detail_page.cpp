@@ -190,8 +190,8 @@ void ServerCrmLeadDetailPage::build()
     column->addLayout(buttons);
 
     const QColor primary = ThemePalette::color(ThemeColor::Primary);
-    auto *followups = new CrmLeadSection(QStringLiteral("Follow-ups"), int(m_detail.followups.size()), content);
-    followups->setObjectName(QStringLiteral("crm-section-followups"));
+    auto *followups = new CrmLeadSection("crm-section-followups", QStringLiteral("Follow-ups"),
+                                         int(m_detail.followups.size()), content);
     for (int i = 0; i < m_detail.followups.size(); ++i) {
         const json &entry = m_detail.followups.at(i);
         const bool done = ServerCrmLeadDetail::isCompleted(entry);
@@ -204,6 +204,8 @@ void ServerCrmLeadDetailPage::build()
             auto *complete = new QPushButton(QStringLiteral("Complete"));
             complete->setObjectName(QStringLiteral("crm-followup-complete"));
             complete->setFlat(true);
+            complete->setIcon(MaterialIcons::icon(QStringLiteral("task_alt"), primary));
+            complete->setStyleSheet(ThemePalette::textStyle(ThemeColor::Primary));
             connect(complete, &QPushButton::clicked, this, [this, i] { completeFollowup(i); });
             row->setTrailing(complete);
             m_actions.append(complete);
@@ -212,8 +214,8 @@ void ServerCrmLeadDetailPage::build()
     }
     column->addWidget(followups);
 
-    auto *visits = new CrmLeadSection(QStringLiteral("Site Visits"), int(m_detail.siteVisits.size()), content);
-    visits->setObjectName(QStringLiteral("crm-section-site-visits"));
+    auto *visits = new CrmLeadSection("crm-section-site-visits", QStringLiteral("Site Visits"),
+                                      int(m_detail.siteVisits.size()), content);
     for (int i = 0; i < m_detail.siteVisits.size(); ++i) {
         const auto shown = ServerCrmLeadDetail::siteVisitRow(m_detail.siteVisits.at(i));
         auto *row = new CrmActivityRow(QStringLiteral("location_on"), primary, shown.title, shown.text);
@@ -254,8 +256,7 @@ void ServerCrmLeadDetailPage::build()
 
     const auto history = [content, column](const char *name, const QString &title, const QList<json> &entries,
                                            const QString &icon, ServerCrmLeadDetail::RowText (*rowOf)(const json &)) {
-        auto *section = new CrmLeadSection(title, int(entries.size()), content);
-        section->setObjectName(QString::fromLatin1(name));
+        auto *section = new CrmLeadSection(name, title, int(entries.size()), content);
         for (const json &entry : entries) {
             const auto shown = rowOf(entry);
             section->addRow(

@@ -13,6 +13,13 @@
 
 namespace erp {
 
+namespace {
+
+// Most of the eleven fields show without scrolling.
+constexpr int kDialogHeight = 680;
+
+} // namespace
+
 SiteVisitDialog::SiteVisitDialog(const nlohmann::ordered_json &lead, const std::optional<nlohmann::ordered_json> &visit,
                                  const QDate &today, QWidget *parent)
     : QDialog(parent)
@@ -58,6 +65,7 @@ SiteVisitDialog::SiteVisitDialog(const nlohmann::ordered_json &lead, const std::
                                                 start.nextFollowUpDate);
     QPushButton *save = ServerCrmDialogParts::buttons(this, column, QStringLiteral("Save"));
     connect(save, &QPushButton::clicked, this, &SiteVisitDialog::save);
+    resize(sizeHint().width(), kDialogHeight);
 }
 
 ServerCrmSiteVisitForm SiteVisitDialog::form() const
