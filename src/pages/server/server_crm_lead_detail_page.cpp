@@ -78,6 +78,16 @@ QWidget *lockedBanner(QWidget *parent)
     return banner;
 }
 
+// The rows a load replaces go once the event that is running returns: a
+// load can end inside a flow's dialog, opened from a button of those rows.
+void retire(QWidget *content)
+{
+    if (!content)
+        return;
+    content->hide();
+    content->deleteLater();
+}
+
 } // namespace
 
 ServerCrmLeadDetailPage::ServerCrmLeadDetailPage(OstrelServerConfig config, OstrelServerSession session, qint64 leadId,
@@ -150,7 +160,7 @@ void ServerCrmLeadDetailPage::build()
 {
     m_actions.clear();
     if (!m_detail.lead) {
-        delete m_scroll->takeWidget();
+        retire(m_scroll->takeWidget());
         return;
     }
     const json &lead = *m_detail.lead;
@@ -280,7 +290,7 @@ void ServerCrmLeadDetailPage::build()
 
     // The reading place stays where it was across a reload.
     const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    delete m_scroll->takeWidget();
+    retire(m_scroll->takeWidget());
     m_scroll->setWidget(content);
     content->show();
     m_content = content;

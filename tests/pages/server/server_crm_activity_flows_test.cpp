@@ -398,5 +398,29 @@ TEST_F(ServerCrmActivityFlowsTest, AnAnswerThatDoesNotConfirmTheWriteIsShownAndR
     }
 }
 
+TEST_F(ServerCrmActivityFlowsTest, ALoadThatEndsWhileAFlowsDialogIsOpenLeavesTheFlowWorking)
+{
+    ServerCrmLeadDetailPage *page = openDetail(1);
+    // A refresh pressed just before "Complete" answers while the dialog is open.
+    json fresh = details->detail(1);
+    fresh["lead"]["name"] = "Ravi Kumar (refreshed)";
+    server->answerOnce("GET", FakeServerCrmDetail::leadPath(1), FakeAnswer::delayed(200, FakeAnswer::json(200, fresh)));
+    QSignalSpy loaded(page, &ServerCrmLeadDetailPage::loadFinished);
+    click(child<QToolButton>(page, "crm-lead-refresh"));
+    onDialog([&](QDialog *dialog) {
+        EXPECT_TRUE(loaded.wait(3000)) << "the refresh ends under the dialog";
+        type(dialog, "completion-note", QStringLiteral("Done"));
+        press(dialog, "dialog-confirm");
+    });
+    andAction(page, [&] { click(child<QPushButton>(page, "crm-followup-complete")); });
+    EXPECT_TRUE(dialogSeen);
+    QSignalSpy reloaded(page, &ServerCrmLeadDetailPage::loadFinished);
+    EXPECT_TRUE(reloaded.wait(3000)) << "the completion reloads";
+    EXPECT_EQ(requests("PATCH", FakeServerCrmDetail::followupCompletePath(71)).size(), 1);
+    EXPECT_EQ(snackText(page), QStringLiteral("Follow-up completed."));
+    EXPECT_EQ(child<QLabel>(page, "lead-summary-name")->text(), QStringLiteral("Ravi Kumar"))
+        << "the reload after the completion shows the server's lead";
+}
+
 } // namespace
 } // namespace erp::test
