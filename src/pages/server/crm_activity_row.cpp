@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 namespace erp {
@@ -24,12 +25,22 @@ QFont boldOf(const QFont &font)
     return bold;
 }
 
+// Rows repeat a handful of icons hundreds of times: each is drawn once.
+QPixmap iconOf(const QString &name, const QColor &color)
+{
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name + QLatin1Char('#') + QString::number(color.rgba(), 16);
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd())
+        found = drawn.insert(key, MaterialIcons::pixmap(name, kIconSize, color));
+    return *found;
+}
+
 } // namespace
 
 CrmActivityRow::CrmActivityRow(const QString &iconName, const QColor &iconColor, const QString &title,
                                const QString &text, QWidget *parent)
-    : QWidget(parent), m_iconName(iconName), m_icon(MaterialIcons::pixmap(iconName, kIconSize, iconColor)),
-      m_title(title), m_text(text)
+    : QWidget(parent), m_iconName(iconName), m_icon(iconOf(iconName, iconColor)), m_title(title), m_text(text)
 {
     setAccessibleName(title);
     setAccessibleDescription(text);

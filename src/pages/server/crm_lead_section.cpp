@@ -5,6 +5,7 @@
 #include "widgets/theme_palette.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,7 +14,8 @@ namespace erp {
 CrmLeadSection::CrmLeadSection(const char *id, const QString &name, int count, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QString::fromLatin1(id));
-    setStyleSheet(ThemePalette::cardStyle(objectName()));
+    // Drawn by hand: a style sheet here would restyle every row under it.
+    setAttribute(Qt::WA_StyledBackground, false);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(ThemePalette::kSpaceSmall, ThemePalette::kSpaceTight, ThemePalette::kSpaceSmall,
                                ThemePalette::kSpaceTight);
@@ -40,6 +42,16 @@ CrmLeadSection::CrmLeadSection(const char *id, const QString &name, int count, Q
     }
     connect(m_header, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
     setExpanded(count > 0);
+}
+
+void CrmLeadSection::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ThemePalette::color(ThemeColor::Border), 1));
+    painter.setBrush(ThemePalette::color(ThemeColor::Surface));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ThemePalette::kCardRadius,
+                            ThemePalette::kCardRadius);
 }
 
 void CrmLeadSection::addRow(CrmActivityRow *row)

@@ -23,6 +23,9 @@ public:
     bool isExpanded() const;
     void setExpanded(bool expanded);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     bool m_expanded = false;
     QToolButton *m_header = nullptr;

@@ -215,7 +215,10 @@ void ServerCrmLeadDetailPage::build()
             complete->setObjectName(QStringLiteral("crm-followup-complete"));
             complete->setFlat(true);
             complete->setIcon(MaterialIcons::icon(QStringLiteral("task_alt"), primary));
-            complete->setStyleSheet(ThemePalette::textStyle(ThemeColor::Primary));
+            // A palette, not a style sheet: a lead may list two hundred of them.
+            QPalette colours = complete->palette();
+            colours.setColor(QPalette::ButtonText, primary);
+            complete->setPalette(colours);
             connect(complete, &QPushButton::clicked, this, [this, i] { completeFollowup(i); });
             row->setTrailing(complete);
             m_actions.append(complete);
