@@ -111,6 +111,8 @@ void FakeServerCrmDetail::addQuotation(const json &quotation, const json &items)
     const qint64 id = quotation["id"].get<qint64>();
     m_quotations.append(quotation);
     m_lines[id] = items;
+    if (id < 1)
+        return; // listed only: no route of its own
     m_server.answerWith("GET", quotationsPath(id), [this, id](const FakeRequest &) {
         for (const json &stored : std::as_const(m_quotations)) {
             if (stored["id"].get<qint64>() == id)

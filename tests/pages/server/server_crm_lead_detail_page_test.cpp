@@ -454,5 +454,80 @@ TEST_F(ServerCrmLeadDetailPageTest, AnAnswerAfterThePageClosedChangesNothing)
     EXPECT_EQ(loadsOf(3), 1);
 }
 
+TEST_F(ServerCrmLeadDetailPageTest, ThePickerSearchesByEnterOrArrowShowsFailuresAndPreviewsARow)
+{
+    details->setDetail(detailOf(2));
+    details->addQuotation({{"id", 31}, {"quotation_number", "QUO-00031"}, {"customer_name", "Ravi Kumar"}});
+    details->addQuotation({{"id", 32}, {"quotation_number", "QUO-00032"}, {"customer_name", "Asha Traders"}});
+    details->addQuotation({{"id", 0}, {"quotation_number", "QUO-BAD"}, {"customer_name", "Asha"}});
+    ServerCrmLeadDetailPage *page = openDetail(2);
+    click(button(page, "crm-link-quotation"));
+    auto *picker = qobject_cast<CrmQuotationPickerPage *>(stack->top());
+    ASSERT_TRUE(picker);
+    auto *field = child<QLineEdit>(picker, "quotation-search");
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Search quotation / customer / mobile"));
+    const auto search = [&](const std::function<void()> &how) {
+        QSignalSpy searched(picker, &CrmQuotationPickerPage::searchFinished);
+        how();
+        EXPECT_TRUE(searched.count() > 0 || searched.wait(5000));
+    };
+    search([] {}); // the first search runs on opening
+    EXPECT_EQ(picker->errorText(), QStringLiteral("The server returned an invalid quotation list."))
+        << "a row without an id above 0 spoils the answer";
+
+    const auto quotations = FakeServerCrmDetail::quotationsPath();
+    const struct {
+        const char *name;
+        QString text;
+        bool byEnter;
+        std::optional<FakeAnswer> answer;
+        int sent, rows;
+        QString sentSearch, error;
+    } cases[] = {
+        {"asha by Enter", QStringLiteral("  asha traders "), true,
+         FakeAnswer::json(200, json{{"items", json::array({{{"id", 32}, {"quotation_number", "QUO-00032"}}})}}), 1, 1,
+         QStringLiteral("asha traders"), QString()},
+        {"refused by the server", QStringLiteral("x"), false, FakeAnswer::detail(403, "no"), 1, 1, QStringLiteral("x"),
+         QStringLiteral("This ERP user is not allowed to view server quotations.")},
+        {"too long", QString(251, QLatin1Char('q')), true, std::nullopt, 0, 1, QString(),
+         QStringLiteral("Invalid server quotation page request.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.answer)
+            server->answerOnce("GET", quotations, *c.answer);
+        const qsizetype before = requests("GET", quotations).size();
+        field->setText(c.text);
+        search([&] {
+            if (c.byEnter)
+                QTest::keyClick(field, Qt::Key_Return);
+            else
+                click(child<QToolButton>(picker, "quotation-search-button"));
+        });
+        EXPECT_EQ(requests("GET", quotations).size() - before, c.sent);
+        if (c.sent) {
+            EXPECT_EQ(requests("GET", quotations)
+                          .last()
+                          .queryItems()
+                          .queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded),
+                      c.sentSearch);
+        }
+        EXPECT_EQ(picker->errorText(), c.error);
+        EXPECT_EQ(child<QLabel>(picker, "quotation-error")->isVisible(), !c.error.isEmpty());
+        EXPECT_EQ(picker->rowCount(), c.rows) << "a failed search keeps the rows";
+    }
+
+    QCoreApplication::processEvents();
+    click(picker->findChild<QToolButton *>(QStringLiteral("quotation-preview")));
+    auto *preview = qobject_cast<ServerQuotationDetailPage *>(stack->top());
+    ASSERT_TRUE(preview);
+    QSignalSpy loaded(preview, &ServerQuotationDetailPage::loadFinished);
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(child<QLabel>(preview, "pageTitle")->text(), QStringLiteral("QUO-00032"));
+    EXPECT_TRUE(stack->back());
+    EXPECT_EQ(stack->top(), picker) << "the preview returns to the picker";
+    EXPECT_TRUE(requests("POST", FakeServerCrmDetail::leadPath(2, QStringLiteral("quotation-link"))).isEmpty());
+}
+
 } // namespace
 } // namespace erp::test
