@@ -364,6 +364,7 @@ TEST_F(ServerCrmLeadDetailPageTest, OfTwoOverlappingLoadsTheNewerShowsWhenTheOld
     server->answerOnce("GET", path, FakeAnswer::json(200, detailOf(6, {{"name", "Newer"}}, {{"locked", true}})));
     QSignalSpy loaded(page, &ServerCrmLeadDetailPage::loadFinished);
     page->reload();
+    EXPECT_FALSE(child<QToolButton>(page, "crm-lead-refresh")->isEnabled()) << "Refresh waits while a load runs";
     QTest::qWait(100); // the first request is at the server before the second goes
     page->reload();
     ASSERT_TRUE(loaded.wait(5000));
