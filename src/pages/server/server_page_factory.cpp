@@ -15,6 +15,7 @@
 #include "pages/settings/server_sync_page.h"
 
 #include "pages/dashboard/workspace_placeholder_page.h"
+#include "widgets/page_stack.h"
 
 namespace erp {
 
