@@ -274,6 +274,32 @@ TEST_F(SiteFundTabTest, SpendingSettlesWhatIsLeft)
     EXPECT_TRUE(has(fundButtons(page), "site-fund-view"));
 }
 
+TEST_F(SiteFundTabTest, ScrollingToTheEndListsEveryFundOnceWithItsButtons)
+{
+    QStringList sites;
+    for (int i = 0; i < 60; ++i) {
+        issue(100 + i, QStringLiteral("Site %1").arg(i));
+        sites.prepend(QStringLiteral("Site %1").arg(i));
+    }
+    StaffManagementPage *page = openFunds();
+    auto *view = test::child<QTableView>(page, "site-fund-list");
+    const int first = view->model()->rowCount();
+    EXPECT_LT(first, 60);
+    // The user scrolls down until the list stops growing.
+    for (int rows = -1; rows != view->model()->rowCount();) {
+        rows = view->model()->rowCount();
+        view->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    const QStringList shown = viewLines(view);
+    ASSERT_EQ(shown.size(), 60);
+    for (int i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(shown.at(i).startsWith(QStringLiteral("Arun • ") + sites.at(i))) << shown.at(i).toStdString();
+        EXPECT_TRUE(has(trailing(page, "site-fund-list", QStringLiteral("Arun • ") + sites.at(i)), "site-fund-view"));
+    }
+}
+
 TEST_F(SiteFundTabTest, AFullySpentFundOwesNothingBack)
 {
     const qint64 fund = issue(500);
