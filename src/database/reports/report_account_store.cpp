@@ -41,9 +41,18 @@ class MovementList {
 public:
     explicit MovementList(const ReportFilter &filter) : m_filter(filter) {}
 
-    bool passes(const QVariant &branch, const QVariant &date) const
+    bool passes(const QVariant &branch, const QVariant &date)
     {
-        return ReportFilterRules::branchMatches(m_filter, branch) && ReportFilterRules::dateMatches(m_filter, date);
+        if (!ReportFilterRules::branchMatches(m_filter, branch))
+            return false;
+        // Half a million receipts share a few thousand date texts.
+        if (date.typeId() != QMetaType::QString)
+            return ReportFilterRules::dateMatches(m_filter, date);
+        const QString text = date.toString();
+        auto found = m_dates.constFind(text);
+        if (found == m_dates.constEnd())
+            found = m_dates.insert(text, ReportFilterRules::dateMatches(m_filter, date));
+        return *found;
     }
 
     void append(const QVariant &date, const QString &type, const QString &direction, const QVariant &description,
@@ -111,6 +120,7 @@ public:
 
 private:
     const ReportFilter &m_filter;
+    QHash<QString, bool> m_dates;
     Rows m_rows;
 };
 
