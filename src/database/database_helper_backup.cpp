@@ -260,6 +260,59 @@ QString DatabaseHelper::backupDatabase()
     return copyDatabaseAsBackup(QStringLiteral("brivane_erp"), live);
 }
 
+// Counts a handed-out backup job until it has run or is dropped.
+class DatabaseHelper::BackupJobTicket {
+public:
+    explicit BackupJobTicket(DatabaseHelper &helper) : m_helper(helper)
+    {
+        std::lock_guard<std::mutex> lock(helper.m_jobsMutex);
+        ++helper.m_backupJobs;
+    }
+
+    ~BackupJobTicket()
+    {
+        std::lock_guard<std::mutex> lock(m_helper.m_jobsMutex);
+        --m_helper.m_backupJobs;
+        m_helper.m_jobsDone.notify_all();
+    }
+
+    BackupJobTicket(const BackupJobTicket &) = delete;
+    BackupJobTicket &operator=(const BackupJobTicket &) = delete;
+
+private:
+    DatabaseHelper &m_helper;
+};
+
+std::function<QString()> DatabaseHelper::backupDatabaseJob()
+{
+    openLiveDatabase();
+    auto ticket = std::make_shared<BackupJobTicket>(*this);
+    return [this, ticket, before = m_beforeBackupCopy]() mutable {
+        // Let go once this run ends, whoever still holds a copy of the job.
+        const std::shared_ptr<BackupJobTicket> running = std::move(ticket);
+        if (!running)
+            throw StateError(QStringLiteral("This backup has already run."));
+        MaintenanceGate gate(*this, false);
+        const QString livePath = databaseFilePath();
+        if (!QFileInfo::exists(livePath))
+            throw StateError(QStringLiteral("Database file not found."));
+        // The gate keeps every writer of this process out, so the copy
+        // through this second connection is the file as it stands.
+        std::unique_ptr<Database> own = Database::open(livePath, Database::OpenMode::ReadOnly);
+        if (before)
+            before();
+        const QString path = copyDatabaseAsBackup(QStringLiteral("brivane_erp"), *own);
+        own->close();
+        return path;
+    };
+}
+
+void DatabaseHelper::waitForBackupJobs()
+{
+    std::unique_lock<std::mutex> lock(m_jobsMutex);
+    m_jobsDone.wait(lock, [this] { return m_backupJobs == 0; });
+}
+
 bool DatabaseHelper::needsAutoBackupOnExit()
 {
     const QString livePath = databaseFilePath();
@@ -283,6 +336,8 @@ bool DatabaseHelper::needsAutoBackupOnExit()
 
 std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> actorUserId, const QString &actorUsername)
 {
+    // A manual backup still copying on its worker ends first.
+    waitForBackupJobs();
     const QString livePath = databaseFilePath();
     if (!QFileInfo::exists(livePath))
         return std::nullopt;
