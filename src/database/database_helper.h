@@ -103,9 +103,10 @@ public:
     QString backupDatabase();
     // The same backup as a job for a worker thread: it copies and checks
     // through a read-only connection of its own (the live file opens here, on
-    // the caller's thread), so the window keeps answering. The caller pauses
-    // the sync. Exit and destruction wait until the job has run or is dropped.
-    std::function<QString()> backupDatabaseJob();
+    // the caller's thread), so the window keeps answering, and answers the new
+    // file as inspectBackupFile would (or throws). The caller pauses the sync.
+    // Exit and destruction wait until the job has run or is dropped.
+    std::function<nlohmann::ordered_json()> backupDatabaseJob();
     // Runs on the job's thread inside the backup, just before the copy; lets
     // a test hold a backup halfway.
     void setBeforeBackupCopy(std::function<void()> hook) { m_beforeBackupCopy = std::move(hook); }
@@ -141,6 +142,8 @@ public:
     // The validation summary plus file_name, file_path, folder_path,
     // is_active_folder and modified_at; or valid false with the error. Never throws.
     static nlohmann::ordered_json inspectBackupFile(const QString &file);
+    // inspectBackupFile's answer for a file whose validation gave `summary`.
+    static nlohmann::ordered_json describeValidBackup(const QString &file, nlohmann::ordered_json summary);
 
 private:
     DatabaseHelper();

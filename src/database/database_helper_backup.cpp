@@ -113,8 +113,10 @@ void onlineCopyFile(const QString &sourceFile, const QString &target,
 }
 
 // A validated copy "<prefix>_<ts>.db" with its manifest in the active folder.
-// A copy that fails validation stays under its ".partial" name.
-QString copyDatabaseAsBackup(const QString &prefix, const Database &source)
+// A copy that fails validation stays under its ".partial" name. `summary`
+// gets what the validation found.
+QString copyDatabaseAsBackup(const QString &prefix, const Database &source,
+                             nlohmann::ordered_json *summaryOut = nullptr)
 {
     const QDir folder(DatabaseHelper::getBackupDirectory());
     const QString finalPath = folder.filePath(prefix + QLatin1Char('_') +
@@ -125,6 +127,8 @@ QString copyDatabaseAsBackup(const QString &prefix, const Database &source)
     const nlohmann::ordered_json summary = DatabaseHelper::validateBackupFile(partialPath);
     renameFile(partialPath, finalPath);
     DatabaseHelper::writeBackupManifest(finalPath, summary);
+    if (summaryOut)
+        *summaryOut = summary;
     return finalPath;
 }
 
@@ -283,7 +287,7 @@ private:
     DatabaseHelper &m_helper;
 };
 
-std::function<QString()> DatabaseHelper::backupDatabaseJob()
+std::function<nlohmann::ordered_json()> DatabaseHelper::backupDatabaseJob()
 {
     openLiveDatabase();
     auto ticket = std::make_shared<BackupJobTicket>(*this);
@@ -301,9 +305,10 @@ std::function<QString()> DatabaseHelper::backupDatabaseJob()
         std::unique_ptr<Database> own = Database::open(livePath, Database::OpenMode::ReadOnly);
         if (before)
             before();
-        const QString path = copyDatabaseAsBackup(QStringLiteral("brivane_erp"), *own);
+        nlohmann::ordered_json summary;
+        const QString path = copyDatabaseAsBackup(QStringLiteral("brivane_erp"), *own, &summary);
         own->close();
-        return path;
+        return describeValidBackup(path, std::move(summary));
     };
 }
 

@@ -382,7 +382,7 @@ void DatabaseBackupPage::createBackup()
         return;
     setBusy(true);
     SyncPausedMaintenance::runUntilFinished(m_session.syncController(), this, [this](std::function<void()> resumeSync) {
-        std::function<QString()> job;
+        std::function<nlohmann::ordered_json()> job;
         try {
             job = m_helper.backupDatabaseJob();
         } catch (const std::exception &error) {
@@ -394,13 +394,13 @@ void DatabaseBackupPage::createBackup()
         // does it while the veil stays up. A page closed meanwhile drops the
         // answer; the sync resumes either way.
         struct Outcome {
-            QString path;
+            nlohmann::ordered_json backup;
             std::exception_ptr failure;
         };
         auto outcome = std::make_shared<Outcome>();
         QThread *worker = QThread::create([job = std::move(job), outcome] {
             try {
-                outcome->path = job();
+                outcome->backup = job();
             } catch (...) {
                 outcome->failure = std::current_exception();
             }
@@ -408,7 +408,7 @@ void DatabaseBackupPage::createBackup()
         worker->setObjectName(QStringLiteral("DatabaseBackup"));
         connect(worker, &QThread::finished, worker, &QObject::deleteLater);
         connect(worker, &QThread::finished, QCoreApplication::instance(), std::move(resumeSync));
-        connect(worker, &QThread::finished, this, [this, outcome] { finishBackup(outcome->path, outcome->failure); });
+        connect(worker, &QThread::finished, this, [this, outcome] { finishBackup(outcome->backup, outcome->failure); });
         worker->start();
     });
 }
@@ -419,7 +419,7 @@ void DatabaseBackupPage::backupFailed(const std::exception &error)
     setBusy(false);
 }
 
-void DatabaseBackupPage::finishBackup(const QString &path, const std::exception_ptr &failure)
+void DatabaseBackupPage::finishBackup(const nlohmann::ordered_json &backup, const std::exception_ptr &failure)
 {
     if (failure) {
         try {
@@ -431,6 +431,9 @@ void DatabaseBackupPage::finishBackup(const QString &path, const std::exception_
         }
         return;
     }
+    const QString path = text(backup, "file_path");
+    // Validated on the worker a moment ago: its card need not read it again.
+    m_inspection->remember(path, backup);
     QString auditFailure;
     try {
         audit(QStringLiteral("BACKUP_DATABASE"),

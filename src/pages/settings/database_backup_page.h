@@ -73,7 +73,7 @@ private:
                      std::function<void(const nlohmann::ordered_json &)> next);
     void runRestore(const QString &file);
     void backupFailed(const std::exception &error);
-    void finishBackup(const QString &path, const std::exception_ptr &failure);
+    void finishBackup(const nlohmann::ordered_json &backup, const std::exception_ptr &failure);
     void audit(const QString &action, const QString &details);
     void finishRestore(const nlohmann::ordered_json &result);
 

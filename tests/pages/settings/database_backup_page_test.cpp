@@ -303,9 +303,11 @@ TEST_F(DatabaseBackupPageTest, TheWindowKeepsAnsweringWhileTheBackupCopies)
     const QStringList files = DatabaseHelper::getBackupFiles();
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit WHERE action = 'BACKUP_DATABASE'")), 1);
+    // Checked on the worker already: its card is valid without a second read.
     BackupCard *card = cardOf(files.first());
-    waitForInspections();
+    EXPECT_FALSE(page->inspection().isBusy());
     EXPECT_EQ(stateOf(card), QStringLiteral("valid"));
+    EXPECT_EQ(*page->inspection().result(files.first()), DatabaseHelper::inspectBackupFile(files.first()));
     EXPECT_EQ(child<QLabel>(card, "backupType")->text(), QStringLiteral("MANUAL"));
 }
 
