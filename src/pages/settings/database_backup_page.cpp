@@ -392,10 +392,11 @@ void DatabaseBackupPage::createBackup()
         }
         // A five-year file takes half a minute to copy and check: the worker
         // does it while the veil stays up. A page closed meanwhile drops the
-        // answer; the sync resumes either way.
+        // answer, not the audit row; the sync resumes either way.
         struct Outcome {
             nlohmann::ordered_json backup;
             std::exception_ptr failure;
+            QString auditFailure;
         };
         auto outcome = std::make_shared<Outcome>();
         QThread *worker = QThread::create([job = std::move(job), outcome] {
@@ -408,7 +409,21 @@ void DatabaseBackupPage::createBackup()
         worker->setObjectName(QStringLiteral("DatabaseBackup"));
         connect(worker, &QThread::finished, worker, &QObject::deleteLater);
         connect(worker, &QThread::finished, QCoreApplication::instance(), std::move(resumeSync));
-        connect(worker, &QThread::finished, this, [this, outcome] { finishBackup(outcome->backup, outcome->failure); });
+        connect(worker, &QThread::finished, QCoreApplication::instance(),
+                [helper = &m_helper, outcome, userId = m_session.currentUserId(), username = m_session.username()] {
+                    if (outcome->failure)
+                        return;
+                    try {
+                        UserStore(helper->database())
+                            .recordAppSecurityAudit(QStringLiteral("BACKUP_DATABASE"), userId, username,
+                                                    QStringLiteral("Created full-company backup ") +
+                                                        BackupCard::fileName(text(outcome->backup, "file_path")));
+                    } catch (const std::exception &error) {
+                        outcome->auditFailure = ScreenFailure::sentence(error);
+                    }
+                });
+        connect(worker, &QThread::finished, this,
+                [this, outcome] { finishBackup(outcome->backup, outcome->failure, outcome->auditFailure); });
         worker->start();
     });
 }
@@ -419,7 +434,8 @@ void DatabaseBackupPage::backupFailed(const std::exception &error)
     setBusy(false);
 }
 
-void DatabaseBackupPage::finishBackup(const nlohmann::ordered_json &backup, const std::exception_ptr &failure)
+void DatabaseBackupPage::finishBackup(const nlohmann::ordered_json &backup, const std::exception_ptr &failure,
+                                      const QString &auditFailure)
 {
     if (failure) {
         try {
@@ -434,13 +450,6 @@ void DatabaseBackupPage::finishBackup(const nlohmann::ordered_json &backup, cons
     const QString path = text(backup, "file_path");
     // Validated on the worker a moment ago: its card need not read it again.
     m_inspection->remember(path, backup);
-    QString auditFailure;
-    try {
-        audit(QStringLiteral("BACKUP_DATABASE"),
-              QStringLiteral("Created full-company backup ") + BackupCard::fileName(path));
-    } catch (const std::exception &error) {
-        auditFailure = ScreenFailure::sentence(error);
-    }
     loadBackups();
     // The backup exists and passed its check either way; a missing audit
     // row is told as such, not as a failed backup.

@@ -73,7 +73,9 @@ private:
                      std::function<void(const nlohmann::ordered_json &)> next);
     void runRestore(const QString &file);
     void backupFailed(const std::exception &error);
-    void finishBackup(const nlohmann::ordered_json &backup, const std::exception_ptr &failure);
+    // The audit row is written before, whether the page is still open or not.
+    void finishBackup(const nlohmann::ordered_json &backup, const std::exception_ptr &failure,
+                      const QString &auditFailure);
     void audit(const QString &action, const QString &details);
     void finishRestore(const nlohmann::ordered_json &result);
 

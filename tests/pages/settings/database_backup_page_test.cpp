@@ -353,10 +353,16 @@ TEST_F(DatabaseBackupPageTest, APageClosedWhileItsBackupCopiesDropsTheAnswer)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(page.isNull());
     }
-    // The copy itself completes; its answer reaches nobody.
+    // The copy itself completes and is audited; its answer reaches nobody.
     QTest::qWait(50);
-    EXPECT_EQ(DatabaseHelper::getBackupFiles().size(), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit WHERE action = 'BACKUP_DATABASE'")), 0);
+    const QStringList files = DatabaseHelper::getBackupFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(DatabaseHelper::inspectBackupFile(files.first()).value("valid", false), true);
+    const Row audit = lastAudit();
+    EXPECT_EQ(audit.value(QStringLiteral("action")).toString(), QStringLiteral("BACKUP_DATABASE"));
+    EXPECT_EQ(audit.value(QStringLiteral("details")).toString(),
+              QStringLiteral("Created full-company backup ") + QFileInfo(files.first()).fileName());
+    EXPECT_EQ(audit.value(QStringLiteral("actor_username")).toString(), QStringLiteral("admin"));
     EXPECT_FALSE(helper().isUnderMaintenance());
 }
 
