@@ -149,34 +149,4 @@ ServerEntryParts::Failure ServerEntryParts::failureOf(std::exception_ptr error)
     }
 }
 
-QVBoxLayout *ServerEntryParts::lineCardColumn(QFrame *card, const QString &name)
-{
-    card->setObjectName(name);
-    card->setStyleSheet(ThemePalette::cardStyle(name));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceSmall, ThemePalette::kSpaceWide,
-                               ThemePalette::kSpaceMedium);
-    column->setSpacing(ThemePalette::kSpaceSmall);
-    return column;
-}
-
-QLabel *ServerEntryParts::lineCardHead(QFrame *card, QVBoxLayout *column, std::function<void()> onRemove)
-{
-    auto *head = new QHBoxLayout;
-    auto *name = new QLabel(card);
-    name->setObjectName(QStringLiteral("line-name"));
-    name->setTextFormat(Qt::PlainText);
-    ThemePalette::applyFont(name, ThemeFont::CardHeading, true);
-    head->addWidget(name, 1);
-    auto *remove = new QToolButton(card);
-    remove->setObjectName(QStringLiteral("line-delete"));
-    remove->setToolTip(QStringLiteral("Remove line"));
-    MaterialIcons::setButtonIcon(remove, QStringLiteral("delete"), ThemePalette::color(ThemeColor::Error),
-                                 QStringLiteral("Remove"));
-    QObject::connect(remove, &QToolButton::clicked, card, std::move(onRemove));
-    head->addWidget(remove);
-    column->addLayout(head);
-    return name;
-}
-
 } // namespace erp
