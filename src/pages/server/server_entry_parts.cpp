@@ -4,6 +4,7 @@
 #include "data/api/server_value_rules.h"
 #include "pages/server/server_record_picker_page.h"
 #include "widgets/filled_button.h"
+#include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -90,13 +91,7 @@ ServerEntryParts::Totals ServerEntryParts::totals(QWidget *parent, QVBoxLayout *
 
 QLabel *ServerEntryParts::errorLine(QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    label->hide();
-    return label;
+    return LoadStateViews::createErrorLine(name, parent);
 }
 
 void ServerEntryParts::showError(QLabel *line, const QString &text)
