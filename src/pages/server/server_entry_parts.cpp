@@ -5,7 +5,6 @@
 #include "pages/server/server_record_picker_page.h"
 #include "widgets/filled_button.h"
 #include "widgets/load_state_views.h"
-#include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -16,7 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace erp {
