@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -22,6 +25,12 @@ public:
     // A centred, wrapped error message above a "TRY AGAIN" button; the page
     // connects the button to its own load.
     static ErrorView createErrorView(QWidget *parent);
+
+    // The slim forms for a page that keeps its content in view: a thin
+    // indeterminate bar to run above it, and a wrapped plain-text line in the
+    // error colour, hidden until there is a failure to show.
+    static QProgressBar *createBusyBar(const QString &name, QWidget *parent);
+    static QLabel *createErrorLine(const QString &name, QWidget *parent);
 };
 
 } // namespace erp

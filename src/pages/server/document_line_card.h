@@ -1,8 +1,7 @@
 #pragma once
 
 #include "models/server/line_draft.h"
-
-#include <QFrame>
+#include "pages/server/server_line_card.h"
 
 #include <functional>
 
@@ -17,7 +16,7 @@ class InlineNumberField;
 // Every edit goes to the owner at once; the card parses nothing. A card that
 // is bound to another line (a line above it was removed) shows that line's
 // stored values afresh.
-class DocumentLineCard : public QFrame {
+class DocumentLineCard : public ServerLineCard {
     Q_OBJECT
 
 public:
@@ -29,11 +28,8 @@ public:
     // Shows the line at this position; the fields are filled again only when
     // the card's identity (product id and position) changes.
     void bind(const LineDraft &line, int position);
-    QString identity() const { return m_identity; }
 
 private:
-    QString m_identity;
-    QLabel *m_name = nullptr;
     InlineNumberField *m_quantity = nullptr;
     InlineNumberField *m_rate = nullptr;
     InlineNumberField *m_gst = nullptr;

@@ -1,12 +1,9 @@
 #pragma once
 
 #include "models/server/purchase_line_draft.h"
-
-#include <QFrame>
+#include "pages/server/server_line_card.h"
 
 #include <functional>
-
-class QLabel;
 
 namespace erp {
 
@@ -17,7 +14,7 @@ class InlineNumberField;
 // edit goes to the owner at once; the card parses nothing. A card that is
 // bound to another line (a line above it was removed) shows that line's
 // stored values afresh.
-class PurchaseLineCard : public QFrame {
+class PurchaseLineCard : public ServerLineCard {
     Q_OBJECT
 
 public:
@@ -27,11 +24,8 @@ public:
                      std::function<void(PurchaseLineCard *)> onRemove, QWidget *parent = nullptr);
 
     void bind(const PurchaseLineDraft &line, int position);
-    QString identity() const { return m_identity; }
 
 private:
-    QString m_identity;
-    QLabel *m_name = nullptr;
     InlineNumberField *m_quantity = nullptr;
     InlineNumberField *m_purchaseRate = nullptr;
     InlineNumberField *m_salePrice = nullptr;

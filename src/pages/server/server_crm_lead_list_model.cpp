@@ -14,106 +14,80 @@ const QString &dot()
 
 } // namespace
 
-ServerCrmLeadListModel::ServerCrmLeadListModel(QObject *parent) : QAbstractListModel(parent) {}
+ServerCrmLeadListModel::ServerCrmLeadListModel(QObject *parent)
+    : ServerRowListModel({{TitleRole, "title"},
+                          {StageRole, "stage"},
+                          {ContactRole, "contact"},
+                          {BadgeRole, "badge"},
+                          {TemperatureRole, "temperature"},
+                          {LockedRole, "locked"},
+                          {LoadMoreRole, "loadMore"}},
+                         parent)
+{}
 
-int ServerCrmLeadListModel::rowCount(const QModelIndex &parent) const
+QVariant ServerCrmLeadRow::data(int role) const
 {
-    return parent.isValid() ? 0 : leadCount() + (m_hasMore ? 1 : 0);
-}
-
-QVariant ServerCrmLeadListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    if (isLoadMore(index)) {
-        if (role == LoadMoreRole)
-            return true;
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return QStringLiteral("Load more");
-        return {};
-    }
-    const Row &row = m_rows.at(index.row());
+    using Model = ServerCrmLeadListModel;
     switch (role) {
     case Qt::DisplayRole:
-    case TitleRole:
-        return row.title;
-    case StageRole:
-        return row.stage;
-    case ContactRole:
-        return row.contact;
-    case BadgeRole:
-        return row.badge;
-    case TemperatureRole:
-        return row.temperature;
-    case LockedRole:
-        return row.locked;
-    case LoadMoreRole:
+    case Model::TitleRole:
+        return title;
+    case Model::StageRole:
+        return stage;
+    case Model::ContactRole:
+        return contact;
+    case Model::BadgeRole:
+        return badge;
+    case Model::TemperatureRole:
+        return temperature;
+    case Model::LockedRole:
+        return locked;
+    case Model::LoadMoreRole:
         return false;
     case Qt::AccessibleTextRole:
-        return row.title + QLatin1Char(' ') + row.stage + QLatin1Char(' ') + row.contact;
+        return title + QLatin1Char(' ') + stage + QLatin1Char(' ') + contact;
     default:
         return {};
     }
 }
 
-QHash<int, QByteArray> ServerCrmLeadListModel::roleNames() const
+QVariant ServerCrmLeadListModel::footerData(int role) const
 {
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
-    names.insert(TitleRole, "title");
-    names.insert(StageRole, "stage");
-    names.insert(ContactRole, "contact");
-    names.insert(BadgeRole, "badge");
-    names.insert(TemperatureRole, "temperature");
-    names.insert(LockedRole, "locked");
-    names.insert(LoadMoreRole, "loadMore");
-    return names;
+    if (role == LoadMoreRole)
+        return true;
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return QStringLiteral("Load more");
+    return {};
 }
 
 void ServerCrmLeadListModel::clear()
 {
-    beginResetModel();
-    m_rows.clear();
-    m_hasMore = false;
-    endResetModel();
+    resetRows({});
 }
 
 void ServerCrmLeadListModel::append(const QList<nlohmann::ordered_json> &leads)
 {
-    if (leads.isEmpty())
-        return;
-    const int first = leadCount();
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(leads.size()) - 1);
-    m_rows.reserve(m_rows.size() + leads.size());
+    QList<ServerCrmLeadRow> rows;
+    rows.reserve(leads.size());
     for (const nlohmann::ordered_json &lead : leads)
-        m_rows.append(rowOf(lead));
-    endInsertRows();
+        rows.append(rowOf(lead));
+    appendRows(std::move(rows));
 }
 
 void ServerCrmLeadListModel::setHasMore(bool hasMore)
 {
-    if (hasMore == m_hasMore)
-        return;
-    const int footer = leadCount();
-    if (hasMore) {
-        beginInsertRows(QModelIndex(), footer, footer);
-        m_hasMore = true;
-        endInsertRows();
-    } else {
-        beginRemoveRows(QModelIndex(), footer, footer);
-        m_hasMore = false;
-        endRemoveRows();
-    }
+    setFooter(hasMore);
 }
 
 qint64 ServerCrmLeadListModel::leadIdAt(int row) const
 {
-    return row >= 0 && row < leadCount() ? m_rows.at(row).id : 0;
+    return row >= 0 && row < leadCount() ? rowAt(row).id : 0;
 }
 
-ServerCrmLeadListModel::Row ServerCrmLeadListModel::rowOf(const nlohmann::ordered_json &lead)
+ServerCrmLeadRow ServerCrmLeadListModel::rowOf(const nlohmann::ordered_json &lead)
 {
     using V = ServerCrmValues;
-    Row row;
+    ServerCrmLeadRow row;
     row.id = V::wholeNumber(lead, "id");
     row.title = V::text(lead, "lead_number") + dot() + V::text(lead, "name");
     row.stage = V::text(lead, "status") + dot() + V::text(lead, "priority") + dot() + V::text(lead, "department");

@@ -1,16 +1,30 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "pages/server/server_row_list_model.h"
+
 #include <QList>
 
 #include <nlohmann/json.hpp>
 
 namespace erp {
 
+// One lead of the lead list, its texts ready to draw.
+struct ServerCrmLeadRow {
+    qint64 id = 0;
+    QString title;
+    QString stage;
+    QString contact;
+    QString badge;
+    QString temperature;
+    bool locked = false;
+
+    QVariant data(int role) const;
+};
+
 // The server's leads as the lead list shows them, in server order, and,
 // while the server has more, one last row that holds the "Load more" button.
 // A lead row carries its texts ready to draw.
-class ServerCrmLeadListModel : public QAbstractListModel {
+class ServerCrmLeadListModel : public ServerRowListModel<ServerCrmLeadRow> {
     Q_OBJECT
 
 public:
@@ -26,34 +40,21 @@ public:
 
     explicit ServerCrmLeadListModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
     void clear();
     void append(const QList<nlohmann::ordered_json> &leads);
     void setHasMore(bool hasMore);
 
-    int leadCount() const { return static_cast<int>(m_rows.size()); }
-    bool hasMore() const { return m_hasMore; }
+    int leadCount() const { return rowTotal(); }
+    bool hasMore() const { return hasFooter(); }
     // The lead's id read leniently; 0 for the "Load more" row.
     qint64 leadIdAt(int row) const;
     bool isLoadMore(const QModelIndex &index) const { return index.isValid() && index.row() == leadCount(); }
 
-private:
-    struct Row {
-        qint64 id = 0;
-        QString title;
-        QString stage;
-        QString contact;
-        QString badge;
-        QString temperature;
-        bool locked = false;
-    };
-    static Row rowOf(const nlohmann::ordered_json &lead);
+protected:
+    QVariant footerData(int role) const override;
 
-    QList<Row> m_rows;
-    bool m_hasMore = false;
+private:
+    static ServerCrmLeadRow rowOf(const nlohmann::ordered_json &lead);
 };
 
 } // namespace erp

@@ -1,8 +1,8 @@
 #include "pages/server/server_entry_page.h"
 
-#include "pages/server/server_entry_parts.h"
 #include "widgets/page_stack.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace erp {
@@ -65,13 +65,35 @@ void ServerEntryPage::finishWith(bool result)
         stack->finish(this, QVariant(result));
 }
 
-QPushButton *ServerEntryPage::checkRecordsButton(QWidget *form, const QString &name)
+void ServerEntryPage::addProduct()
 {
-    auto *button = new QPushButton(QStringLiteral("Back — check server records"), form);
-    button->setObjectName(name);
-    button->hide();
-    connect(button, &QPushButton::clicked, this, [this] { finishWith(false); });
-    return button;
+    if (!editable())
+        return;
+    ServerEntryParts::pickRecord(this, m_config, m_session, OstrelServerMaster::products, client(),
+                                 [this](const nlohmann::ordered_json &record) { appendProduct(record); });
+}
+
+void ServerEntryPage::addFoot(QWidget *form, QVBoxLayout *column, const QString &prefix, const QString &saveText)
+{
+    m_saveText = saveText;
+    m_errorLine = ServerEntryParts::errorLine(form, prefix + QStringLiteral("-error"));
+    column->addWidget(m_errorLine);
+    m_save = ServerEntryParts::saveButton(form, prefix + QStringLiteral("-save"), saveText);
+    column->addWidget(m_save);
+    m_checkRecords = new QPushButton(QStringLiteral("Back — check server records"), form);
+    m_checkRecords->setObjectName(prefix + QStringLiteral("-check-records"));
+    m_checkRecords->hide();
+    column->addWidget(m_checkRecords);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_checkRecords, &QPushButton::clicked, this, [this] { finishWith(false); });
+}
+
+void ServerEntryPage::showFoot()
+{
+    m_save->setEnabled(editable());
+    ServerEntryParts::setSaving(m_save, m_saveText, m_saving);
+    m_checkRecords->setVisible(m_locked);
+    ServerEntryParts::showError(m_errorLine, m_error);
 }
 
 } // namespace erp

@@ -3,13 +3,19 @@
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_entry_parts.h"
 #include "widgets/stacked_page.h"
 
+#include <QList>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <nlohmann/json.hpp>
 
 #include <exception>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 
 namespace erp {
@@ -33,6 +39,12 @@ public:
     bool canGoBack() const override { return !m_saving; }
     std::optional<QVariant> backResult() const override;
 
+    // Opens the product picker; the chosen product becomes a new line.
+    void addProduct();
+    // Appends a line for a product, as a product chosen in the picker does.
+    virtual void appendProduct(const nlohmann::ordered_json &product) = 0;
+    virtual void save() = 0;
+
 Q_SIGNALS:
     // A save ended, whatever its outcome.
     void saveFinished();
@@ -55,8 +67,41 @@ protected:
     void saveFailed(std::exception_ptr error);
     // Closes the form over its opener with this result.
     void finishWith(bool result);
-    // The way out of a locked form, hidden until then.
-    QPushButton *checkRecordsButton(QWidget *form, const QString &name);
+    // The foot of the form: the error line, the save button that runs save()
+    // and the way out of a locked form (hidden until then), named
+    // "<prefix>-error", "<prefix>-save" and "<prefix>-check-records".
+    void addFoot(QWidget *form, QVBoxLayout *column, const QString &prefix, const QString &saveText);
+    // Shows the foot as the state above says.
+    void showFoot();
+
+    // Appends a line and its card under `column`. An edit in the card goes to
+    // its line, the delete button takes both out, and either runs `changed`
+    // (which also runs once now), so that the totals follow.
+    template <typename Card, typename Line>
+    void appendLine(QList<Card *> &cards, QList<Line> &lines, Line line, QVBoxLayout *column,
+                    std::function<void()> changed)
+    {
+        lines.append(std::move(line));
+        auto *card = new Card(
+            [&cards, &lines, changed](Card *edited, typename Card::Field field, const QString &text) {
+                const qsizetype at = cards.indexOf(edited);
+                if (at < 0)
+                    return;
+                lines[at].setText(field, text);
+                changed();
+            },
+            [this, &cards, &lines, changed](Card *removed) {
+                if (!editable())
+                    return;
+                ServerEntryParts::removeLine(cards, lines, removed);
+                changed();
+            },
+            column->parentWidget());
+        cards.append(card);
+        column->addWidget(card);
+        card->bind(lines.constLast(), int(cards.size()) - 1);
+        changed();
+    }
 
     // Enables and fills the controls from the state above.
     virtual void applyState() = 0;
@@ -69,6 +114,10 @@ private:
     bool m_locked = false;
     bool m_done = false;
     QString m_error;
+    QString m_saveText;
+    QLabel *m_errorLine = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_checkRecords = nullptr;
 };
 
 } // namespace erp

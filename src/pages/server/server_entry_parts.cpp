@@ -4,7 +4,7 @@
 #include "data/api/server_value_rules.h"
 #include "pages/server/server_record_picker_page.h"
 #include "widgets/filled_button.h"
-#include "widgets/material_icons.h"
+#include "widgets/load_state_views.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace erp {
@@ -90,13 +89,7 @@ ServerEntryParts::Totals ServerEntryParts::totals(QWidget *parent, QVBoxLayout *
 
 QLabel *ServerEntryParts::errorLine(QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    label->hide();
-    return label;
+    return LoadStateViews::createErrorLine(name, parent);
 }
 
 void ServerEntryParts::showError(QLabel *line, const QString &text)
@@ -147,36 +140,6 @@ ServerEntryParts::Failure ServerEntryParts::failureOf(std::exception_ptr error)
                                "saving again."),
                 true};
     }
-}
-
-QVBoxLayout *ServerEntryParts::lineCardColumn(QFrame *card, const QString &name)
-{
-    card->setObjectName(name);
-    card->setStyleSheet(ThemePalette::cardStyle(name));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceSmall, ThemePalette::kSpaceWide,
-                               ThemePalette::kSpaceMedium);
-    column->setSpacing(ThemePalette::kSpaceSmall);
-    return column;
-}
-
-QLabel *ServerEntryParts::lineCardHead(QFrame *card, QVBoxLayout *column, std::function<void()> onRemove)
-{
-    auto *head = new QHBoxLayout;
-    auto *name = new QLabel(card);
-    name->setObjectName(QStringLiteral("line-name"));
-    name->setTextFormat(Qt::PlainText);
-    ThemePalette::applyFont(name, ThemeFont::CardHeading, true);
-    head->addWidget(name, 1);
-    auto *remove = new QToolButton(card);
-    remove->setObjectName(QStringLiteral("line-delete"));
-    remove->setToolTip(QStringLiteral("Remove line"));
-    MaterialIcons::setButtonIcon(remove, QStringLiteral("delete"), ThemePalette::color(ThemeColor::Error),
-                                 QStringLiteral("Remove"));
-    QObject::connect(remove, &QToolButton::clicked, card, std::move(onRemove));
-    head->addWidget(remove);
-    column->addLayout(head);
-    return name;
 }
 
 } // namespace erp

@@ -77,11 +77,6 @@ public:
     };
     static Failure failureOf(std::exception_ptr error);
 
-    // A line card's frame and column, and its head: the product's name in
-    // bold and the delete button that runs `onRemove`. Answers the name label.
-    static QVBoxLayout *lineCardColumn(QFrame *card, const QString &name);
-    static QLabel *lineCardHead(QFrame *card, QVBoxLayout *column, std::function<void()> onRemove);
-
     // Takes the card and its line out of a form; the cards below it now stand
     // for other positions and show their lines afresh.
     template <typename Card, typename Line> static void removeLine(QList<Card *> &cards, QList<Line> &lines, Card *card)

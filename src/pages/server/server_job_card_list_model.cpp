@@ -11,54 +11,44 @@ const QString kBullet = QStringLiteral(" • ");
 
 } // namespace
 
-int ServerJobCardListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
+ServerJobCardListModel::ServerJobCardListModel(QObject *parent)
+    : ServerRowListModel({{TitleRole, "title"},
+                          {SubtitleRole, "subtitle"},
+                          {ProductRole, "product"},
+                          {LockedRole, "locked"},
+                          {IdRole, "id"}},
+                         parent)
+{}
 
-QVariant ServerJobCardListModel::data(const QModelIndex &index, int role) const
+QVariant ServerJobCardRow::data(int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Row &row = m_rows.at(index.row());
+    using Model = ServerJobCardListModel;
     switch (role) {
     case Qt::DisplayRole:
-    case TitleRole:
-        return row.title;
-    case SubtitleRole:
-        return row.subtitle;
-    case ProductRole:
-        return row.product;
-    case LockedRole:
-        return row.locked;
-    case IdRole:
-        return row.id;
+    case Model::TitleRole:
+        return title;
+    case Model::SubtitleRole:
+        return subtitle;
+    case Model::ProductRole:
+        return product;
+    case Model::LockedRole:
+        return locked;
+    case Model::IdRole:
+        return id;
     case Qt::AccessibleTextRole:
-        return row.title + QLatin1Char(' ') + row.subtitle + QLatin1Char(' ') + row.product +
-               (row.locked ? QStringLiteral(" (login details saved)") : QString());
+        return title + QLatin1Char(' ') + subtitle + QLatin1Char(' ') + product +
+               (locked ? QStringLiteral(" (login details saved)") : QString());
     default:
         return {};
     }
 }
 
-QHash<int, QByteArray> ServerJobCardListModel::roleNames() const
-{
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
-    names.insert(TitleRole, "title");
-    names.insert(SubtitleRole, "subtitle");
-    names.insert(ProductRole, "product");
-    names.insert(LockedRole, "locked");
-    names.insert(IdRole, "id");
-    return names;
-}
-
 void ServerJobCardListModel::setRecords(const QList<nlohmann::ordered_json> &records)
 {
-    beginResetModel();
-    m_rows.clear();
-    m_rows.reserve(records.size());
+    QList<ServerJobCardRow> rows;
+    rows.reserve(records.size());
     for (const nlohmann::ordered_json &record : records) {
-        Row row;
+        ServerJobCardRow row;
         row.id = ServerValueRules::_idOf(record);
         QString number = OstrelJson::field(record, "job_card_number");
         if (number.isEmpty())
@@ -69,9 +59,9 @@ void ServerJobCardListModel::setRecords(const QList<nlohmann::ordered_json> &rec
         row.product = OstrelJson::field(record, "product_or_project");
         // Only a JSON true means saved login details; 1 or "true" do not.
         row.locked = OstrelJson::at(record, "has_credentials") == nlohmann::ordered_json(true);
-        m_rows.append(std::move(row));
+        rows.append(std::move(row));
     }
-    endResetModel();
+    resetRows(std::move(rows));
 }
 
 } // namespace erp

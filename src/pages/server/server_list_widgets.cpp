@@ -1,5 +1,6 @@
 #include "pages/server/server_list_widgets.h"
 
+#include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -13,32 +14,16 @@
 
 namespace erp {
 
-namespace {
-
-constexpr int kProgressHeight = 3;
-
-} // namespace
-
 QProgressBar *ServerListWidgets::busyBar(const QString &name, QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(name);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(kProgressHeight);
+    QProgressBar *bar = LoadStateViews::createBusyBar(name, parent);
     bar->hide();
     return bar;
 }
 
 QLabel *ServerListWidgets::errorLine(const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    label->hide();
-    return label;
+    return LoadStateViews::createErrorLine(name, parent);
 }
 
 QToolButton *ServerListWidgets::iconButton(const QString &name, const QString &icon, const QString &tip,

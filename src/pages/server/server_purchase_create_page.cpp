@@ -108,54 +108,19 @@ ServerPurchaseCreatePage::ServerPurchaseCreatePage(OstrelServerConfig config, Os
     m_lineColumn = items.lines;
 
     m_totals = ServerEntryParts::totals(form, column, QStringLiteral("purchase"));
-    m_errorLine = ServerEntryParts::errorLine(form, QStringLiteral("purchase-error"));
-    column->addWidget(m_errorLine);
-    m_save = ServerEntryParts::saveButton(form, QStringLiteral("purchase-save"), saveText());
-    column->addWidget(m_save);
-    m_checkRecords = checkRecordsButton(form, QStringLiteral("purchase-check-records"));
-    column->addWidget(m_checkRecords);
+    addFoot(form, column, QStringLiteral("purchase"), saveText());
     column->addStretch(1);
 
     connect(m_addProduct, &QPushButton::clicked, this, &ServerPurchaseCreatePage::addProduct);
-    connect(m_save, &QPushButton::clicked, this, &ServerPurchaseCreatePage::save);
     applyState();
-}
-
-void ServerPurchaseCreatePage::addProduct()
-{
-    if (!editable())
-        return;
-    ServerEntryParts::pickRecord(this, config(), session(), OstrelServerMaster::products, client(),
-                                 [this](const json &record) { appendProduct(record); });
 }
 
 void ServerPurchaseCreatePage::appendProduct(const json &product)
 {
     if (!editable())
         return;
-    m_form.lines.append(PurchaseLineDraft::fromProduct(product));
-    auto *card = new PurchaseLineCard([this](PurchaseLineCard *edited, PurchaseLineCard::Field field,
-                                             const QString &text) { lineEdited(edited, field, text); },
-                                      [this](PurchaseLineCard *removed) {
-                                          if (!editable())
-                                              return;
-                                          ServerEntryParts::removeLine(m_cards, m_form.lines, removed);
-                                          m_totals.show(totals());
-                                      },
-                                      m_lineColumn->parentWidget());
-    m_cards.append(card);
-    m_lineColumn->addWidget(card);
-    card->bind(m_form.lines.constLast(), int(m_cards.size()) - 1);
-    m_totals.show(totals());
-}
-
-void ServerPurchaseCreatePage::lineEdited(PurchaseLineCard *card, PurchaseLineCard::Field field, const QString &text)
-{
-    const qsizetype at = m_cards.indexOf(card);
-    if (at < 0)
-        return;
-    m_form.lines[at].setText(field, text);
-    m_totals.show(totals());
+    appendLine(m_cards, m_form.lines, PurchaseLineDraft::fromProduct(product), m_lineColumn,
+               [this] { m_totals.show(totals()); });
 }
 
 void ServerPurchaseCreatePage::save()
@@ -194,10 +159,7 @@ void ServerPurchaseCreatePage::applyState()
         input->setEnabled(editable);
     for (PurchaseLineCard *card : std::as_const(m_cards))
         card->setEnabled(editable);
-    m_save->setEnabled(editable);
-    ServerEntryParts::setSaving(m_save, saveText(), isSaving());
-    m_checkRecords->setVisible(isLocked());
-    ServerEntryParts::showError(m_errorLine, errorText());
+    showFoot();
 }
 
 } // namespace erp

@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -27,10 +26,8 @@ class ServerPurchaseCreatePage : public ServerEntryPage {
 public:
     ServerPurchaseCreatePage(OstrelServerConfig config, OstrelServerSession session, QWidget *parent = nullptr);
 
-    void addProduct();
-    // Appends a line for a product, as a product chosen in the picker does.
-    void appendProduct(const nlohmann::ordered_json &product);
-    void save();
+    void appendProduct(const nlohmann::ordered_json &product) override;
+    void save() override;
 
     int lineCount() const { return int(m_form.lines.size()); }
     ServerDocumentTotals totals() const { return ServerPurchaseRules::_totals(m_form.lines); }
@@ -39,7 +36,6 @@ protected:
     void applyState() override;
 
 private:
-    void lineEdited(PurchaseLineCard *card, PurchaseLineCard::Field field, const QString &text);
     void saved(const nlohmann::ordered_json &answer);
 
     PurchaseForm m_form;
@@ -52,9 +48,6 @@ private:
     QVBoxLayout *m_lineColumn = nullptr;
     QList<PurchaseLineCard *> m_cards;
     ServerEntryParts::Totals m_totals;
-    QLabel *m_errorLine = nullptr;
-    QPushButton *m_save = nullptr;
-    QPushButton *m_checkRecords = nullptr;
 };
 
 } // namespace erp

@@ -6,57 +6,41 @@
 namespace erp {
 
 ServerRecordListModel::ServerRecordListModel(OstrelServerMaster::Kind kind, QObject *parent)
-    : QAbstractListModel(parent), m_kind(kind)
+    : ServerRowListModel({{TitleRole, "title"}, {SubtitleRole, "subtitle"}, {TrailingRole, "trailing"}}, parent),
+      m_kind(kind)
 {}
 
-int ServerRecordListModel::rowCount(const QModelIndex &parent) const
+QVariant ServerRecordRow::data(int role) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
-QVariant ServerRecordListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Row &row = m_rows.at(index.row());
+    using Model = ServerRecordListModel;
     switch (role) {
     case Qt::DisplayRole:
-    case TitleRole:
-        return row.title;
-    case SubtitleRole:
-        return row.subtitle;
-    case TrailingRole:
-        return row.trailing;
+    case Model::TitleRole:
+        return title;
+    case Model::SubtitleRole:
+        return subtitle;
+    case Model::TrailingRole:
+        return trailing;
     case Qt::AccessibleTextRole:
-        return row.title + QLatin1Char(' ') + row.subtitle + QLatin1Char(' ') + row.trailing;
+        return title + QLatin1Char(' ') + subtitle + QLatin1Char(' ') + trailing;
     default:
         return {};
     }
 }
 
-QHash<int, QByteArray> ServerRecordListModel::roleNames() const
-{
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
-    names.insert(TitleRole, "title");
-    names.insert(SubtitleRole, "subtitle");
-    names.insert(TrailingRole, "trailing");
-    return names;
-}
-
 void ServerRecordListModel::setRecords(QList<nlohmann::ordered_json> records)
 {
-    beginResetModel();
-    m_rows.clear();
-    m_rows.reserve(records.size());
+    QList<ServerRecordRow> rows;
+    rows.reserve(records.size());
     for (nlohmann::ordered_json &record : records) {
-        Row row;
+        ServerRecordRow row;
         row.title = OstrelJson::field(record, "name");
         row.subtitle = subtitleFor(m_kind, record);
         row.trailing = QLatin1Char('#') + OstrelJson::field(record, "id");
         row.record = std::move(record);
-        m_rows.append(std::move(row));
+        rows.append(std::move(row));
     }
-    endResetModel();
+    resetRows(std::move(rows));
 }
 
 QString ServerRecordListModel::subtitleFor(OstrelServerMaster::Kind kind, const nlohmann::ordered_json &record)

@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -92,16 +91,10 @@ ServerSaleQuotationCreatePage::ServerSaleQuotationCreatePage(OstrelServerConfig 
         column->addLayout(payment);
     }
 
-    m_errorLine = ServerEntryParts::errorLine(form, QStringLiteral("sale-error"));
-    column->addWidget(m_errorLine);
-    m_save = ServerEntryParts::saveButton(form, QStringLiteral("sale-save"), saveText());
-    column->addWidget(m_save);
-    m_checkRecords = checkRecordsButton(form, QStringLiteral("sale-check-records"));
-    column->addWidget(m_checkRecords);
+    addFoot(form, column, QStringLiteral("sale"), saveText());
     column->addStretch(1);
 
     connect(m_addProduct, &QPushButton::clicked, this, &ServerSaleQuotationCreatePage::addProduct);
-    connect(m_save, &QPushButton::clicked, this, &ServerSaleQuotationCreatePage::save);
     // The split of GST follows the bill and GST types at once.
     for (QComboBox *box : {m_billType, m_gstType}) {
         if (box)
@@ -122,45 +115,11 @@ void ServerSaleQuotationCreatePage::pickCustomer()
                                  });
 }
 
-void ServerSaleQuotationCreatePage::addProduct()
-{
-    if (!editable())
-        return;
-    ServerEntryParts::pickRecord(this, config(), session(), OstrelServerMaster::products, client(),
-                                 [this](const json &record) { appendProduct(record); });
-}
-
 void ServerSaleQuotationCreatePage::appendProduct(const json &product)
 {
     if (!editable())
         return;
-    m_form.lines.append(LineDraft::fromProduct(product));
-    auto *card =
-        new DocumentLineCard([this](DocumentLineCard *edited, DocumentLineCard::Field field,
-                                    const QString &text) { lineEdited(edited, field, text); },
-                             [this](DocumentLineCard *removed) { removeLine(removed); }, m_lineColumn->parentWidget());
-    m_cards.append(card);
-    m_lineColumn->addWidget(card);
-    card->bind(m_form.lines.constLast(), int(m_cards.size()) - 1);
-    refreshTotals();
-}
-
-void ServerSaleQuotationCreatePage::lineEdited(DocumentLineCard *card, DocumentLineCard::Field field,
-                                               const QString &text)
-{
-    const qsizetype at = m_cards.indexOf(card);
-    if (at < 0)
-        return;
-    m_form.lines[at].setText(field, text);
-    refreshTotals();
-}
-
-void ServerSaleQuotationCreatePage::removeLine(DocumentLineCard *card)
-{
-    if (!editable())
-        return;
-    ServerEntryParts::removeLine(m_cards, m_form.lines, card);
-    refreshTotals();
+    appendLine(m_cards, m_form.lines, LineDraft::fromProduct(product), m_lineColumn, [this] { refreshTotals(); });
 }
 
 ServerDocumentTotals ServerSaleQuotationCreatePage::totals() const
@@ -232,10 +191,7 @@ void ServerSaleQuotationCreatePage::applyState()
     }
     for (DocumentLineCard *card : std::as_const(m_cards))
         card->setEnabled(editable);
-    m_save->setEnabled(editable);
-    ServerEntryParts::setSaving(m_save, saveText(), isSaving());
-    m_checkRecords->setVisible(isLocked());
-    ServerEntryParts::showError(m_errorLine, errorText());
+    showFoot();
 }
 
 } // namespace erp

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -32,12 +31,10 @@ public:
     ServerSaleQuotationCreatePage(OstrelServerConfig config, OstrelServerSession session, bool quotation,
                                   std::optional<OstrelApiClient> client = std::nullopt, QWidget *parent = nullptr);
 
-    // Opens the picker for the customer / for a product line.
+    // Opens the picker for the customer.
     void pickCustomer();
-    void addProduct();
-    // Appends a line for a product, as a product chosen in the picker does.
-    void appendProduct(const nlohmann::ordered_json &product);
-    void save();
+    void appendProduct(const nlohmann::ordered_json &product) override;
+    void save() override;
 
     bool isQuotation() const { return m_form.quotation; }
     int lineCount() const { return int(m_form.lines.size()); }
@@ -47,8 +44,6 @@ protected:
     void applyState() override;
 
 private:
-    void lineEdited(DocumentLineCard *card, DocumentLineCard::Field field, const QString &text);
-    void removeLine(DocumentLineCard *card);
     void refreshTotals();
     void saved(const nlohmann::ordered_json &answer);
     void collectForm();
@@ -65,9 +60,6 @@ private:
     ServerEntryParts::Totals m_totals;
     QLineEdit *m_received = nullptr;
     QComboBox *m_paymentMode = nullptr;
-    QLabel *m_errorLine = nullptr;
-    QPushButton *m_save = nullptr;
-    QPushButton *m_checkRecords = nullptr;
 };
 
 } // namespace erp

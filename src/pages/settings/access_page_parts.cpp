@@ -4,6 +4,7 @@
 #include "pages/settings/access_card_model.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_painter.h"
+#include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -20,12 +21,6 @@
 #include <QVBoxLayout>
 
 namespace erp {
-
-namespace {
-
-constexpr int kProgressHeight = 3;
-
-} // namespace
 
 QToolButton *AccessPageParts::frame(QWidget *page, const QString &title, const QString &refreshName, QBoxLayout *&body)
 {
@@ -50,23 +45,12 @@ QToolButton *AccessPageParts::frame(QWidget *page, const QString &title, const Q
 
 QProgressBar *AccessPageParts::progressBar(const QString &name, QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(name);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(kProgressHeight);
-    return bar;
+    return LoadStateViews::createBusyBar(name, parent);
 }
 
 QLabel *AccessPageParts::errorLabel(const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    label->hide();
-    return label;
+    return LoadStateViews::createErrorLine(name, parent);
 }
 
 QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model, QWidget *parent, QBoxLayout *layout,
