@@ -9,6 +9,7 @@
 #include "pages/server/server_purchase_create_page.h"
 #include "pages/server/server_sale_quotation_create_page.h"
 #include "pages/server/server_sales_page.h"
+#include "pages/server/server_v9_detail_page.h"
 #include "pages/server/server_v9_form.h"
 #include "pages/server/server_v9_page.h"
 #include "pages/settings/server_sync_page.h"
@@ -142,10 +143,12 @@ QWidget *ServerPageFactory::jobCardDetail(const OstrelServerConfig &config, cons
     return page;
 }
 
-QWidget *ServerPageFactory::v9RecordDetail(const OstrelServerConfig &, const OstrelServerSession &,
-                                           const OstrelApiClient &, const V9Module &module, qint64)
+QWidget *ServerPageFactory::v9RecordDetail(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                           const OstrelApiClient &client, const V9Module &module, qint64 id)
 {
-    return notYetOver("v9RecordDetail", module.title);
+    auto *page = new ServerV9DetailPage(config, session, client, module, id);
+    page->setObjectName(QStringLiteral("v9RecordDetail"));
+    return page;
 }
 
 QWidget *ServerPageFactory::v9Report(const OstrelServerConfig &, const OstrelServerSession &, const OstrelApiClient &,
