@@ -12,6 +12,7 @@
 #include "pages/server/server_v9_detail_page.h"
 #include "pages/server/server_v9_form.h"
 #include "pages/server/server_v9_page.h"
+#include "pages/server/server_v9_report_page.h"
 #include "pages/settings/server_sync_page.h"
 
 #include "pages/dashboard/workspace_placeholder_page.h"
@@ -25,17 +26,6 @@ WorkspacePlaceholderPage *notYet(const char *objectName, const QString &title)
 {
     auto *page = new WorkspacePlaceholderPage(title);
     page->setObjectName(QString::fromLatin1(objectName));
-    return page;
-}
-
-// A placeholder over another page, which its "BACK" button leaves.
-WorkspacePlaceholderPage *notYetOver(const char *objectName, const QString &title)
-{
-    WorkspacePlaceholderPage *page = notYet(objectName, title);
-    page->setBackAction([page] {
-        if (auto *stack = qobject_cast<PageStack *>(page->parentWidget()))
-            stack->back();
-    });
     return page;
 }
 
@@ -151,10 +141,13 @@ QWidget *ServerPageFactory::v9RecordDetail(const OstrelServerConfig &config, con
     return page;
 }
 
-QWidget *ServerPageFactory::v9Report(const OstrelServerConfig &, const OstrelServerSession &, const OstrelApiClient &,
-                                     const QString &, const QString &title, const QString &)
+QWidget *ServerPageFactory::v9Report(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                     const OstrelApiClient &client, const QString &path, const QString &title,
+                                     const QString &branch)
 {
-    return notYetOver("v9Report", title);
+    auto *page = new ServerV9ReportPage(config, session, client, path, title, branch);
+    page->setObjectName(QStringLiteral("v9Report"));
+    return page;
 }
 
 QWidget *ServerPageFactory::v9Form(const OstrelServerConfig &config, const OstrelServerSession &session,
