@@ -6,6 +6,7 @@
 #include "pages/server/server_job_card_detail_page.h"
 #include "pages/server/server_job_cards_page.h"
 #include "pages/server/server_master_page.h"
+#include "pages/server/server_monthly_requirement_page.h"
 #include "pages/server/server_purchase_create_page.h"
 #include "pages/server/server_sale_quotation_create_page.h"
 #include "pages/server/server_sales_page.h"
@@ -38,9 +39,12 @@ QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &config, con
     return page;
 }
 
-QWidget *ServerPageFactory::monthlyRequirementPlanner(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::monthlyRequirementPlanner(const OstrelServerConfig &config,
+                                                      const OstrelServerSession &session)
 {
-    return notYet("monthlyRequirementPlanner", QStringLiteral("Monthly Requirement Planner"));
+    auto *page = new ServerMonthlyRequirementPage(config, session);
+    page->setObjectName(QStringLiteral("monthlyRequirementPlanner"));
+    return page;
 }
 
 QWidget *ServerPageFactory::serverSync(const OstrelServerConfig &config, const OstrelServerSession &session)

@@ -50,15 +50,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000)) << "the load never ended";
     }
 
-    static void type(QWidget *page, const char *name, const QString &text)
-    {
-        auto *edit = child<QLineEdit>(page, QString::fromLatin1(name));
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-    }
-
     static void click(QWidget *page, const char *name)
     {
         QTest::mouseClick(child<QPushButton>(page, QString::fromLatin1(name)), Qt::LeftButton);
@@ -200,8 +191,8 @@ TEST_F(ServerV9ReportPageTest, FieldChecksStopTheLoadAndFromAfterToIsSentAsTyped
         server->answer("GET", QStringLiteral("api/v1/loans/summary"), FakeAnswer::json(200, {{"loans", 2}}));
         const qsizetype before = queries(QStringLiteral("loans/summary")).size();
         ServerV9ReportPage *page = openReport(QStringLiteral("loans/summary"), QString::fromLatin1(c.branch));
-        type(page, "v9-report-from", QString::fromLatin1(c.from));
-        type(page, "v9-report-to", QString::fromLatin1(c.to));
+        retype(page, "v9-report-from", QString::fromLatin1(c.from));
+        retype(page, "v9-report-to", QString::fromLatin1(c.to));
         click(page, "v9-report-load");
         if (c.message) {
             EXPECT_EQ(message(page, c.field), QString::fromLatin1(c.message));
@@ -258,11 +249,11 @@ TEST_F(ServerV9ReportPageTest, LoadMoreContinuesTheEarlierQueryAndStillChecksThe
     const QString path = QStringLiteral("accounts/movements");
     servePaged(path, 250);
     ServerV9ReportPage *page = openReport(path, QStringLiteral("Main"));
-    type(page, "v9-report-from", QStringLiteral("2025-04-01"));
-    type(page, "v9-report-to", QStringLiteral("2025-04-30"));
+    retype(page, "v9-report-from", QStringLiteral("2025-04-01"));
+    retype(page, "v9-report-to", QStringLiteral("2025-04-30"));
     click(page, "v9-report-load");
-    type(page, "v9-report-from", QStringLiteral("2025-05-01"));
-    type(page, "v9-report-branch", QStringLiteral("Other"));
+    retype(page, "v9-report-from", QStringLiteral("2025-05-01"));
+    retype(page, "v9-report-branch", QStringLiteral("Other"));
     click(page, "v9-report-more");
     ASSERT_EQ(queries(path).size(), 2);
     EXPECT_EQ(queries(path)[1], (Query{{QStringLiteral("branch"), QStringLiteral("Main")},
@@ -270,7 +261,7 @@ TEST_F(ServerV9ReportPageTest, LoadMoreContinuesTheEarlierQueryAndStillChecksThe
                                        {QStringLiteral("end_date"), QStringLiteral("2025-04-30")},
                                        {QStringLiteral("limit"), QStringLiteral("100")},
                                        {QStringLiteral("offset"), QStringLiteral("100")}}));
-    type(page, "v9-report-to", QStringLiteral("2025-04-31"));
+    retype(page, "v9-report-to", QStringLiteral("2025-04-31"));
     click(page, "v9-report-more");
     EXPECT_EQ(message(page, "v9-report-to"), QStringLiteral("Use a valid YYYY-MM-DD date."));
     EXPECT_EQ(queries(path).size(), 2);
