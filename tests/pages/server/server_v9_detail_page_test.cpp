@@ -278,5 +278,157 @@ TEST_F(ServerV9DetailPageTest, AnAnswerArrivingAfterThePageClosedIsDropped)
     EXPECT_EQ(stack->top()->objectName(), QString()); // the opener, untouched
 }
 
+struct ActionCase {
+    const char *name;
+    const char *path;
+    json record;
+    const char *button;
+    const char *action; // below the record path
+    int status;
+    std::vector<std::pair<const char *, const char *>> typed;
+    const char *question;
+    json body; // "<today>" stands for today's date
+};
+
+TEST_F(ServerV9DetailPageTest, EachActionFormPostsItsPlainBodyToItsPathAndReloadsTheRecord)
+{
+    signInAs(QStringLiteral("MD"), QStringLiteral("All Branches"));
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    const QList<ActionCase> cases = {
+        {"site-fund expense",
+         "staff/site-funds",
+         {{"fund_status", "OPEN"}},
+         "Add expense",
+         "/expenses",
+         201,
+         {{"amount", "250.50"}, {"description", "Cement"}},
+         "Save Site Fund Expense to the Ostrel Server?",
+         {{"expense_date", "<today>"}, {"category", "Other"}, {"description", "Cement"}, {"amount", "250.50"}}},
+        {"site-fund settlement",
+         "staff/site-funds",
+         {{"fund_status", "OPEN"}},
+         "Settle / return remainder",
+         "/settle",
+         200,
+         {},
+         "Settle this fund and record the unspent remainder as returned?",
+         {{"return_date", "<today>"}, {"return_payment_mode", "Cash"}}},
+        {"E-Sevai payment",
+         "e-sevai/bills",
+         {{"customer_id", 4}, {"balance_amount", "80.00"}},
+         "Receive payment",
+         "/payments",
+         201,
+         {{"amount", "80"}, {"reference_number", "UPI-77"}},
+         "Save E-Sevai Payment to the Ostrel Server?",
+         {{"amount", "80"}, {"payment_date", "<today>"}, {"payment_mode", "Cash"}, {"reference_number", "UPI-77"}}},
+    };
+    for (const ActionCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = modules.add(QString::fromLatin1(c.path), c.record);
+        const QString actionPath = QStringLiteral("api/v1/") + QLatin1String(c.path) + QLatin1Char('/') +
+                                   QString::number(id) + QLatin1String(c.action);
+        server->answer("POST", actionPath, FakeAnswer::json(c.status, {{"id", 500 + id}}));
+        ServerV9DetailPage *page = openDetail(c.path, id);
+        const int reads = recordReads(QLatin1String(c.path) + QLatin1Char('/') + QString::number(id));
+        clickAction(page, QString::fromLatin1(c.button));
+        auto *form = qobject_cast<ServerV9Form *>(stack->top());
+        ASSERT_NE(form, nullptr);
+        for (const auto &[key, text] : c.typed) {
+            QLineEdit *edit = child<QLineEdit>(form, QStringLiteral("v9-field-") + QLatin1String(key));
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        QString asked;
+        onNextModalDialog<ConfirmDialog>(stack.get(), [&asked](ConfirmDialog *dialog) {
+            asked = dialog->informativeText();
+            dialog->confirmButton()->click();
+        });
+        QTest::mouseClick(child<QPushButton>(form, "v9-form-save"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this, page] { return stack->top() == page; }, 8000))
+            << form->errorText().toStdString();
+        waitLoaded(page);
+        EXPECT_EQ(asked, QString::fromLatin1(c.question));
+        const QList<FakeRequest> sent = server->requestsTo(actionPath);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].method, "POST");
+        json expected = c.body;
+        for (auto &[key, value] : expected.items()) {
+            if (value == "<today>")
+                value = today;
+        }
+        EXPECT_EQ(sent[0].json(), expected);
+        EXPECT_EQ(recordReads(QLatin1String(c.path) + QLatin1Char('/') + QString::number(id)), reads + 1);
+        stack->back();
+    }
+}
+
+struct OpenCase {
+    const char *name;
+    const char *path;
+    json record;
+    const char *button;
+    const char *opened; // the module of the list or form opened
+    json formValues;    // for a form: field texts expected; empty for a list
+    const char *filterKey;
+};
+
+TEST_F(ServerV9DetailPageTest, FollowOnButtonsOpenTheRightListOrPrefilledForm)
+{
+    signInAs(QStringLiteral("MD"), QStringLiteral("All Branches"));
+    const QList<OpenCase> cases = {
+        {"supplier purchases", "suppliers", {{"name", "Ravi"}}, "Purchases", "purchases", json(), "supplier_id"},
+        {"supplier payments", "suppliers", {{"name", "Ravi"}}, "Payments", "supplier-payments", json(), "supplier_id"},
+        {"staff payroll", "staff", {{"staff_name", "Anbu"}}, "Payroll", "staff/payrolls", json(), "staff_id"},
+        {"lead follow-ups",
+         "developer/leads",
+         {{"name", "Asha"}},
+         "Follow-ups",
+         "developer/followups",
+         json(),
+         "lead_id"},
+        {"purchase payment",
+         "purchases",
+         {{"supplier_id", 3}, {"branch", "Main"}},
+         "Supplier payment",
+         "supplier-payments",
+         {{"supplier_id", "3"}, {"purchase_bill_id", "<id>"}, {"branch", "Main"}},
+         nullptr},
+        {"lead conversion",
+         "developer/leads",
+         {{"name", "Asha"}, {"customer_id", 7}},
+         "Convert to sale",
+         "developer/sales",
+         {{"lead_id", "<id>"}, {"customer_id", "7"}},
+         nullptr},
+    };
+    for (const OpenCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = modules.add(QString::fromLatin1(c.path), c.record);
+        ServerV9DetailPage *page = openDetail(c.path, id);
+        clickAction(page, QString::fromLatin1(c.button));
+        if (c.filterKey) {
+            auto *list = qobject_cast<ServerV9Page *>(stack->top());
+            ASSERT_NE(list, nullptr);
+            ServerV9Fixture::waitLoaded(list);
+            EXPECT_EQ(child<QLabel>(list, "pageTitle")->text(), module(c.opened).title);
+            EXPECT_EQ(listQueries(c.opened).last().queryItemValue(QString::fromLatin1(c.filterKey)),
+                      QString::number(id));
+        } else {
+            auto *form = qobject_cast<ServerV9Form *>(stack->top());
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(child<QLabel>(form, "pageTitle")->text(), module(c.opened).title);
+            for (const auto &[key, value] : c.formValues.items()) {
+                const QString expected =
+                    value == "<id>" ? QString::number(id) : QString::fromStdString(value.get<std::string>());
+                EXPECT_EQ(form->fieldText(QString::fromStdString(key)), expected) << key;
+            }
+        }
+        stack->back();
+        stack->back();
+    }
+}
+
 } // namespace
 } // namespace erp::test
