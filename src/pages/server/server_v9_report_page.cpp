@@ -219,6 +219,9 @@ void ServerV9ReportPage::showAnswer(const json &answer, bool next)
     const bool list = answer.is_object() && found != answer.end() && found->is_array();
     const json items = list ? *found : json();
     m_more = pages() && list && items.size() == kPageSize;
+    // Cards added to a hidden holder are laid out once when it shows again,
+    // not once per card.
+    m_reportHolder->hide();
     if (next && list && m_report && m_view) {
         // The first answer's totals stay; only its items grow.
         json &shown = (*m_report)["items"];

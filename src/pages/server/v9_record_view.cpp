@@ -8,12 +8,21 @@
 
 namespace erp {
 
-V9Record::V9Record(const nlohmann::ordered_json &record, QWidget *parent) : QWidget(parent)
+V9Record::V9Record(const nlohmann::ordered_json &record, QWidget *parent) : V9Record(record, parent, false) {}
+
+V9Record::V9Record(const nlohmann::ordered_json &record, QWidget *parent, bool nested) : QWidget(parent)
 {
     setObjectName(QStringLiteral("v9-record"));
+    if (!nested)
+        setStyleSheet(ThemePalette::cardStyle(QStringLiteral("v9-record-card")));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(ThemePalette::kSpaceTight);
+    build(record);
+}
+
+void V9Record::build(const nlohmann::ordered_json &record)
+{
     if (!record.is_object())
         return;
     for (auto entry = record.begin(); entry != record.end(); ++entry) {
@@ -55,11 +64,10 @@ int V9Record::addCards(const QString &key, const nlohmann::ordered_json &element
             continue;
         auto *card = new QFrame(this);
         card->setObjectName(QStringLiteral("v9-record-card"));
-        card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("v9-record-card")));
         auto *inside = new QVBoxLayout(card);
         inside->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,
                                    ThemePalette::kSpaceSmall);
-        inside->addWidget(new V9Record(element, card));
+        inside->addWidget(new V9Record(element, card, true));
         m_column->insertWidget(at, card);
         m_listEnds.insert(key, card);
         if (at >= 0)

@@ -25,6 +25,11 @@ public:
     void appendToList(const QString &key, const nlohmann::ordered_json &elements);
 
 private:
+    // A record nested in a card: its cards take the outermost record's
+    // style, so no card carries a style sheet of its own (which would make
+    // every card re-polish as the view grows).
+    V9Record(const nlohmann::ordered_json &record, QWidget *parent, bool nested);
+    void build(const nlohmann::ordered_json &record);
     QWidget *addHeading(const QString &key, int at);
     int addCards(const QString &key, const nlohmann::ordered_json &elements, int at);
 
