@@ -10,6 +10,7 @@
 #include "bench_data_copy.h"
 #include "bench_report_data.h"
 
+#include "database/reports/report_account_store.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
@@ -72,6 +73,7 @@ int main(int argc, char **argv)
     // The document and party tabs' rows and totals, on the same connection.
     const ReportTableStore tables(*reader);
     const ReportPartyStore parties(*reader);
+    const ReportAccountStore accounts(*reader);
     for (const QString &period : {QStringLiteral("Year"), QStringLiteral("All")}) {
         ReportFilter filter;
         filter.branch = QStringLiteral("All Branches");
@@ -85,6 +87,7 @@ int main(int argc, char **argv)
             {"INVENTORY", [&] { return tables.inventory().products.size(); }},
             {"CUSTOMERS", [&] { return parties.customers(filter).rows.size(); }},
             {"SUPPLIERS", [&] { return parties.suppliers(filter).rows.size(); }},
+            {"ACCOUNTS", [&] { return accounts.accounts(filter).movements.size(); }},
         };
         for (const auto &[title, read] : tabs) {
             std::vector<double> times;

@@ -2,7 +2,8 @@
 // with its 25 staff members, daily attendance, advances, payrolls and 2,000
 // site funds with 10,000 entries (added when the set predates them): the
 // page's load with the month's payroll previews, a payroll and an attendance
-// month step (each a full load), and a salary payment with the confirmed net.
+// month step (each a full load, with the events it leaves for the loop), and
+// a salary payment with the confirmed net.
 //
 // Usage: bench_staff_workspace [folder] [--runs N]   (run generate_dataset
 // first; the data set in the folder is copied, never changed)
@@ -49,13 +50,28 @@ int main(int argc, char **argv)
     page.show();
     QCoreApplication::processEvents();
 
+    // A step is timed with what the event loop then does for it (layout,
+    // paint, the replaced rows' widgets deleted), as between a user's clicks;
+    // without it the replaced widgets would pile up over the runs.
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    const auto step = [&](const auto &body) {
+        return benchMillis([&] {
+            body();
+            settle();
+        });
+    };
     std::vector<double> load, payrollStep, attendanceStep, pay;
     for (int run = 0; run < runs; ++run) {
-        load.push_back(benchMillis([&] { page.load(); }));
-        payrollStep.push_back(benchMillis([&] { page.stepPayrollMonth(-1); }));
+        load.push_back(step([&] { page.load(); }));
+        payrollStep.push_back(step([&] { page.stepPayrollMonth(-1); }));
         page.stepPayrollMonth(1); // untimed: back to the unpaid month
-        attendanceStep.push_back(benchMillis([&] { page.stepAttendanceMonth(-1); }));
+        settle();
+        attendanceStep.push_back(step([&] { page.stepAttendanceMonth(-1); }));
         page.stepAttendanceMonth(1);
+        settle();
 
         // The first unpaid preview of the month, paid as the pay dialog pays
         // it and cancelled again untimed.

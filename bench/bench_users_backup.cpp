@@ -3,8 +3,9 @@
 // 20,000 sign-ins and 5,000 audit entries stored), then, with 30 backups in
 // the active folder (one a backup of the five-year copy), the backup list's
 // first showing and the longest turn of the event loop while the cards
-// validate in the background; and the inspection, backup and restore of the
-// five-year copy themselves.
+// validate in the background; the inspection, backup and restore of the
+// five-year copy themselves; and the longest turn of the event loop while the
+// page backs the five-year copy up.
 //
 // Usage: bench_users_backup [folder] [--runs N]   (run generate_dataset first;
 // the data set in the folder is copied, never changed)
@@ -116,6 +117,40 @@ int main(int argc, char **argv)
     benchReport("backup list shown, 30 backups (UI thread)", listShown);
     benchReport("longest UI turn while cards validate", longestTurn);
     benchReport("all 30 cards validated (background)", allValidated);
+
+    {
+        // The page's own backup: the longest turn of the event loop from the
+        // press until the new backup is listed, and then until its card is
+        // validated too.
+        auto *page = new DatabaseBackupPage(session, helper, nullptr);
+        page->resize(1280, 720);
+        page->show();
+        while (page->isLoading() || page->inspection().isBusy()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        double longestWhileCopying = 0;
+        double longestWhileValidating = 0;
+        const auto turn = [] { return benchMillis([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }); };
+        const double listed = benchMillis([&] {
+            longestWhileCopying = benchMillis([&] { page->createBackup(); });
+            while (page->isBusy()) {
+                longestWhileCopying = std::max(longestWhileCopying, turn());
+                QThread::msleep(1);
+            }
+        });
+        const double validated = benchMillis([&] {
+            while (page->inspection().isBusy()) {
+                longestWhileValidating = std::max(longestWhileValidating, turn());
+                QThread::msleep(1);
+            }
+        });
+        delete page;
+        std::printf("page backup of the five-year copy, listed     %8.2f ms\n", listed);
+        std::printf("  longest UI turn meanwhile                   %8.2f ms\n", longestWhileCopying);
+        std::printf("  then its card validated                     %8.2f ms\n", validated);
+        std::printf("  longest UI turn meanwhile                   %8.2f ms\n", longestWhileValidating);
+    }
 
     nlohmann::ordered_json restored;
     try {

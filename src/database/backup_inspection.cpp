@@ -33,6 +33,11 @@ std::optional<nlohmann::ordered_json> BackupInspection::result(const QString &pa
     return *found;
 }
 
+void BackupInspection::remember(const QString &path, const nlohmann::ordered_json &answer)
+{
+    m_answers.insert(keyOf(path), answer);
+}
+
 void BackupInspection::request(const QString &path)
 {
     if (result(path))

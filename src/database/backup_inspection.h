@@ -31,6 +31,9 @@ public:
 
     // The remembered answer for the file as it is on disk now.
     std::optional<nlohmann::ordered_json> result(const QString &path) const;
+    // Takes `answer` as the file's as it is on disk now (it was just checked
+    // elsewhere).
+    void remember(const QString &path, const nlohmann::ordered_json &answer);
     // Queues the file unless its answer is known or it waits already.
     void request(const QString &path);
     // Inspects the file again whatever is remembered, ahead of the queue;

@@ -34,6 +34,7 @@ DatabaseHelper::DatabaseHelper() = default;
 
 DatabaseHelper::~DatabaseHelper()
 {
+    waitForBackupJobs();
     stopBackgroundCheck();
 }
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -100,6 +101,17 @@ public:
     // journal or WAL are never left behind. While one runs, database() refuses.
     // Manual backup "brivane_erp_<ts>.db" in the active folder; answers its path.
     QString backupDatabase();
+    // The same backup as a job for a worker thread: it copies and checks
+    // through a read-only connection of its own (the live file opens here, on
+    // the caller's thread), so the window keeps answering, and answers the new
+    // file as inspectBackupFile would (or throws). The caller pauses the sync.
+    // Exit and destruction wait until the job has run or is dropped.
+    std::function<nlohmann::ordered_json()> backupDatabaseJob();
+    // Runs on the job's thread inside the backup, just before the copy; lets
+    // a test hold a backup halfway.
+    void setBeforeBackupCopy(std::function<void()> hook) { m_beforeBackupCopy = std::move(hook); }
+    // Until every backup job handed out has run or is dropped.
+    void waitForBackupJobs();
     // Puts a validated backup in place of the live data after a safety backup;
     // answers source_file, source_schema_version, restored_schema_version and
     // safety_backup_path. A file that fails validation changes nothing.
@@ -130,6 +142,8 @@ public:
     // The validation summary plus file_name, file_path, folder_path,
     // is_active_folder and modified_at; or valid false with the error. Never throws.
     static nlohmann::ordered_json inspectBackupFile(const QString &file);
+    // inspectBackupFile's answer for a file whose validation gave `summary`.
+    static nlohmann::ordered_json describeValidBackup(const QString &file, nlohmann::ordered_json summary);
 
 private:
     DatabaseHelper();
@@ -171,6 +185,12 @@ private:
     class MaintenanceGate;
     bool m_maintenance = false;
     std::function<void()> m_pauseSync;
+    std::function<void()> m_beforeBackupCopy;
+    // Backup jobs handed out and not yet run or dropped.
+    class BackupJobTicket;
+    std::mutex m_jobsMutex;
+    std::condition_variable m_jobsDone;
+    int m_backupJobs = 0;
     std::function<void()> m_resumeSync;
     // Opens the live file inside the gate, where database() refuses.
     Database &openLiveDatabase();

@@ -113,8 +113,10 @@ void onlineCopyFile(const QString &sourceFile, const QString &target,
 }
 
 // A validated copy "<prefix>_<ts>.db" with its manifest in the active folder.
-// A copy that fails validation stays under its ".partial" name.
-QString copyDatabaseAsBackup(const QString &prefix, const Database &source)
+// A copy that fails validation stays under its ".partial" name. `summary`
+// gets what the validation found.
+QString copyDatabaseAsBackup(const QString &prefix, const Database &source,
+                             nlohmann::ordered_json *summaryOut = nullptr)
 {
     const QDir folder(DatabaseHelper::getBackupDirectory());
     const QString finalPath = folder.filePath(prefix + QLatin1Char('_') +
@@ -125,6 +127,8 @@ QString copyDatabaseAsBackup(const QString &prefix, const Database &source)
     const nlohmann::ordered_json summary = DatabaseHelper::validateBackupFile(partialPath);
     renameFile(partialPath, finalPath);
     DatabaseHelper::writeBackupManifest(finalPath, summary);
+    if (summaryOut)
+        *summaryOut = summary;
     return finalPath;
 }
 
@@ -260,6 +264,60 @@ QString DatabaseHelper::backupDatabase()
     return copyDatabaseAsBackup(QStringLiteral("brivane_erp"), live);
 }
 
+// Counts a handed-out backup job until it has run or is dropped.
+class DatabaseHelper::BackupJobTicket {
+public:
+    explicit BackupJobTicket(DatabaseHelper &helper) : m_helper(helper)
+    {
+        std::lock_guard<std::mutex> lock(helper.m_jobsMutex);
+        ++helper.m_backupJobs;
+    }
+
+    ~BackupJobTicket()
+    {
+        std::lock_guard<std::mutex> lock(m_helper.m_jobsMutex);
+        --m_helper.m_backupJobs;
+        m_helper.m_jobsDone.notify_all();
+    }
+
+    BackupJobTicket(const BackupJobTicket &) = delete;
+    BackupJobTicket &operator=(const BackupJobTicket &) = delete;
+
+private:
+    DatabaseHelper &m_helper;
+};
+
+std::function<nlohmann::ordered_json()> DatabaseHelper::backupDatabaseJob()
+{
+    openLiveDatabase();
+    auto ticket = std::make_shared<BackupJobTicket>(*this);
+    return [this, ticket, before = m_beforeBackupCopy]() mutable {
+        // Let go once this run ends, whoever still holds a copy of the job.
+        const std::shared_ptr<BackupJobTicket> running = std::move(ticket);
+        if (!running)
+            throw StateError(QStringLiteral("This backup has already run."));
+        MaintenanceGate gate(*this, false);
+        const QString livePath = databaseFilePath();
+        if (!QFileInfo::exists(livePath))
+            throw StateError(QStringLiteral("Database file not found."));
+        // The gate keeps every writer of this process out, so the copy
+        // through this second connection is the file as it stands.
+        std::unique_ptr<Database> own = Database::open(livePath, Database::OpenMode::ReadOnly);
+        if (before)
+            before();
+        nlohmann::ordered_json summary;
+        const QString path = copyDatabaseAsBackup(QStringLiteral("brivane_erp"), *own, &summary);
+        own->close();
+        return describeValidBackup(path, std::move(summary));
+    };
+}
+
+void DatabaseHelper::waitForBackupJobs()
+{
+    std::unique_lock<std::mutex> lock(m_jobsMutex);
+    m_jobsDone.wait(lock, [this] { return m_backupJobs == 0; });
+}
+
 bool DatabaseHelper::needsAutoBackupOnExit()
 {
     const QString livePath = databaseFilePath();
@@ -283,6 +341,8 @@ bool DatabaseHelper::needsAutoBackupOnExit()
 
 std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> actorUserId, const QString &actorUsername)
 {
+    // A manual backup still copying on its worker ends first.
+    waitForBackupJobs();
     const QString livePath = databaseFilePath();
     if (!QFileInfo::exists(livePath))
         return std::nullopt;

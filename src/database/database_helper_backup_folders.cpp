@@ -261,6 +261,18 @@ QStringList DatabaseHelper::getBackupFiles()
     return paths;
 }
 
+nlohmann::ordered_json DatabaseHelper::describeValidBackup(const QString &file, nlohmann::ordered_json summary)
+{
+    const QFileInfo info(file);
+    const QString folderPath = absolutePath(info.absolutePath());
+    summary["file_name"] = info.fileName().toStdString();
+    summary["file_path"] = absolutePath(info.absoluteFilePath()).toStdString();
+    summary["folder_path"] = folderPath.toStdString();
+    summary["is_active_folder"] = folderPath == getBackupDirectory();
+    summary["modified_at"] = modifiedText(info).toStdString();
+    return summary;
+}
+
 nlohmann::ordered_json DatabaseHelper::inspectBackupFile(const QString &file)
 {
     const QFileInfo info(file);
@@ -268,13 +280,7 @@ nlohmann::ordered_json DatabaseHelper::inspectBackupFile(const QString &file)
     const QString filePath = absolutePath(info.absoluteFilePath());
     const QString folderPath = absolutePath(info.absolutePath());
     try {
-        nlohmann::ordered_json entry = validateBackupFile(file);
-        entry["file_name"] = fileName.toStdString();
-        entry["file_path"] = filePath.toStdString();
-        entry["folder_path"] = folderPath.toStdString();
-        entry["is_active_folder"] = folderPath == getBackupDirectory();
-        entry["modified_at"] = modifiedText(QFileInfo(file)).toStdString();
-        return entry;
+        return describeValidBackup(file, validateBackupFile(file));
     } catch (const std::exception &error) {
         const QFileInfo now(file);
         const bool exists = now.exists();

@@ -8,18 +8,26 @@ namespace erp {
 
 void FilledButton::apply(QPushButton *button, ThemeColor background, const QString &iconName)
 {
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-weight: bold; border: none; "
-                                         "border-radius: 6px; padding: 8px 16px; }"
-                                         "QPushButton:focus { border: 2px solid %3; }"
-                                         "QPushButton:disabled { background: %4; }")
-                              .arg(ThemePalette::css(background), ThemePalette::css(ThemeColor::OnPrimary),
-                                   ThemePalette::css(ThemeColor::PrimaryDark),
-                                   ThemePalette::css(ThemeColor::TextMuted)));
-    if (!iconName.isEmpty()) {
-        const QString text = button->text();
-        MaterialIcons::setButtonIcon(button, iconName, ThemePalette::color(ThemeColor::OnPrimary), text);
-        button->setText(text);
-    }
+    button->setStyleSheet(styleSheet(background));
+    if (!iconName.isEmpty())
+        setIcon(button, iconName);
+}
+
+QString FilledButton::styleSheet(ThemeColor background, const QString &selector)
+{
+    return QStringLiteral("%1 { background: %2; color: %3; font-weight: bold; border: none; "
+                          "border-radius: 6px; padding: 8px 16px; }"
+                          "%1:focus { border: 2px solid %4; }"
+                          "%1:disabled { background: %5; }")
+        .arg(selector, ThemePalette::css(background), ThemePalette::css(ThemeColor::OnPrimary),
+             ThemePalette::css(ThemeColor::PrimaryDark), ThemePalette::css(ThemeColor::TextMuted));
+}
+
+void FilledButton::setIcon(QPushButton *button, const QString &iconName)
+{
+    const QString text = button->text();
+    MaterialIcons::setButtonIcon(button, iconName, ThemePalette::color(ThemeColor::OnPrimary), text);
+    button->setText(text);
 }
 
 } // namespace erp

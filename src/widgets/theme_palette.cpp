@@ -53,8 +53,13 @@ QString ThemePalette::textStyle(ThemeColor role)
 
 QString ThemePalette::cardStyle(const QString &objectName, ThemeColor background, ThemeColor border)
 {
-    return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-        .arg(objectName, css(background), css(border))
+    return cardRule(QStringLiteral("QFrame#") + objectName, background, border);
+}
+
+QString ThemePalette::cardRule(const QString &selector, ThemeColor background, ThemeColor border)
+{
+    return QStringLiteral("%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+        .arg(selector, css(background), css(border))
         .arg(kCardRadius);
 }
 

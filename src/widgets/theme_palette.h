@@ -88,6 +88,11 @@ public:
     // A rounded, bordered card: "QFrame#<objectName> { ... }".
     static QString cardStyle(const QString &objectName, ThemeColor background = ThemeColor::Surface,
                              ThemeColor border = ThemeColor::Border);
+    // The same card for every widget `selector` picks, so that one sheet on a
+    // container styles many cards (a sheet of its own on each is parsed
+    // again for each).
+    static QString cardRule(const QString &selector, ThemeColor background = ThemeColor::Surface,
+                            ThemeColor border = ThemeColor::Border);
 
     // `base` at the size of `role`.
     static QFont font(const QFont &base, ThemeFont role);

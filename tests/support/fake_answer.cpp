@@ -73,6 +73,15 @@ FakeAnswer FakeAnswer::file(int status, const QString &path, const QByteArray &c
     return answer;
 }
 
+FakeAnswer FakeAnswer::delayed(int delayMs, const FakeAnswer &answer)
+{
+    FakeAnswer delayed;
+    delayed.kind = Kind::Delayed;
+    delayed.delayMs = delayMs;
+    delayed.later = std::make_shared<FakeAnswer>(answer);
+    return delayed;
+}
+
 FakeAnswer FakeAnswer::storing(const FakeAnswer &replay) const
 {
     FakeAnswer answer = *this;

@@ -19,6 +19,7 @@ struct FakeAnswer {
         CloseMidBody, // announce the body, send half of it, close
         WithholdRest, // announce the body, send its first `sentBytes`, then hold the connection
         StreamFile,   // the file at `filePath` as the body, read and sent piece by piece
+        Delayed,      // `later` after `delayMs` milliseconds
     };
 
     Kind kind = Kind::Respond;
@@ -31,6 +32,8 @@ struct FakeAnswer {
     std::shared_ptr<FakeAnswer> stored;
     qint64 sentBytes = 0;
     QString filePath;
+    std::shared_ptr<FakeAnswer> later;
+    int delayMs = 0;
 
     static FakeAnswer json(int status, const nlohmann::ordered_json &body);
     // FastAPI's error shape: {"detail": detail}.
@@ -47,6 +50,10 @@ struct FakeAnswer {
     // A large body served from disk, so neither side holds it whole.
     static FakeAnswer file(int status, const QString &path,
                            const QByteArray &contentType = QByteArrayLiteral("application/octet-stream"));
+
+    // The answer, sent only after the delay (the event loop runs meanwhile),
+    // so answers to requests sent in one order can arrive in another.
+    static FakeAnswer delayed(int delayMs, const FakeAnswer &answer);
 
     // This answer now, the given one to every replay of the same key and body.
     FakeAnswer storing(const FakeAnswer &replay) const;

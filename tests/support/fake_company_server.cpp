@@ -8,6 +8,7 @@
 #include <QMetaEnum>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -248,6 +249,11 @@ void FakeCompanyServer::respond(QTcpSocket *socket, const FakeAnswer &answer)
 {
     if (answer.kind == FakeAnswer::Kind::NoAnswer) {
         m_held.append(QPointer<QTcpSocket>(socket));
+        return;
+    }
+    if (answer.kind == FakeAnswer::Kind::Delayed) {
+        const std::shared_ptr<FakeAnswer> later = answer.later;
+        QTimer::singleShot(answer.delayMs, socket, [this, socket, later] { respond(socket, *later); });
         return;
     }
     auto file = std::make_shared<QFile>(answer.filePath);

@@ -3,6 +3,8 @@
 #include "database/developer/developer_lead_store.h"
 #include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
+#include "database/sqlite/folded_text.h"
+#include "database/sqlite/sql_text_function.h"
 #include "models/customers/customer_account_announcer.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -16,6 +18,22 @@ namespace {
 
 const QString kTable = QStringLiteral("developer_sales");
 const QString kPrefix = QStringLiteral("DEV-SALE-");
+// The lower-cased search, then the searched columns; SQLite's own lower()
+// folds ASCII only, so "ÉMILE" would never match a typed "émile".
+const char *const kSearch = "erp_developer_sale_search";
+const QString kShown = QStringLiteral("FROM developer_sales WHERE UPPER(COALESCE(sale_status, 'ACTIVE')) <> "
+                                      "'CANCELLED' AND (?1 = '' OR %1(?1, sale_number, customer_name, "
+                                      "customer_mobile, product_name))")
+                           .arg(QLatin1String(kSearch));
+
+Rows shownRows(const SqlReader &reader, const QString &needle, qint64 limit, qint64 offset)
+{
+    SqlTextFunction::installPredicate(reader, kSearch, 5, FoldedText::inAnyOther);
+    // Walks the date index newest first and stops once the page is full.
+    return reader.rawQuery(QStringLiteral("SELECT * ") + kShown +
+                               QStringLiteral(" ORDER BY sale_date DESC, id DESC LIMIT ?2 OFFSET ?3"),
+                           {needle, limit, offset});
+}
 
 } // namespace
 
@@ -25,6 +43,28 @@ Rows DeveloperSaleStore::developerSales()
     return m_database.rawQuery(QStringLiteral("SELECT * FROM developer_sales "
                                               "WHERE UPPER(COALESCE(sale_status, 'ACTIVE')) <> 'CANCELLED' "
                                               "ORDER BY sale_date DESC, id DESC"));
+}
+
+DeveloperSaleStore::SalePage DeveloperSaleStore::developerSalePage(const QString &search, qint64 limit, qint64 offset)
+{
+    InternalModuleStore::ensureTables(m_database);
+    const QString needle = search.trimmed().toLower();
+    // One read, so the count and the rows agree.
+    return m_database.transaction(
+        [&](Transaction &txn) {
+            SalePage page;
+            SqlTextFunction::installPredicate(txn, kSearch, 5, FoldedText::inAnyOther);
+            page.total = txn.scalar(QStringLiteral("SELECT COUNT(*) ") + kShown, {needle}).toLongLong();
+            page.rows = shownRows(txn, needle, limit, offset);
+            return page;
+        },
+        Database::TransactionMode::Deferred);
+}
+
+Rows DeveloperSaleStore::developerSaleRows(const QString &search, qint64 limit, qint64 offset)
+{
+    InternalModuleStore::ensureTables(m_database);
+    return shownRows(m_database, search.trimmed().toLower(), limit, offset);
 }
 
 QString DeveloperSaleStore::nextDeveloperSaleNumber()

@@ -37,6 +37,17 @@ public:
 
     // The sales not cancelled, newest sale date first, then newest id.
     Rows developerSales();
+
+    // developerSales() narrowed to the sales whose number, customer, mobile
+    // or product contains the trimmed search in any case (every sale for a
+    // blank one), `limit` rows from `offset` on; `total` counts them all.
+    struct SalePage {
+        qint64 total = 0;
+        Rows rows;
+    };
+    SalePage developerSalePage(const QString &search, qint64 limit, qint64 offset);
+    // The next rows of the same search, without counting again.
+    Rows developerSaleRows(const QString &search, qint64 limit, qint64 offset);
     QString nextDeveloperSaleNumber();
     // Refuses an amount not above 0 and a received amount below 0 or above
     // the amount + 0.01 (StateError). The number is drawn inside the write

@@ -138,9 +138,15 @@ QVariantMap StaffPayrollStore::staffPayrollPreviewWithExecutor(const SqlReader &
     const std::optional<QDate> leaveDate = IsoDate::parseDate(member.value(QStringLiteral("leave_date")));
 
     double absentUnits = 0.0;
+    // The range holds every date that starts with the month and lets the
+    // (staff_id, attendance_date) index find them; the prefix test keeps
+    // the rule exact. Without the range every day of the staff member was read.
+    QString after = monthText;
+    after.back() = QChar(after.back().unicode() + 1);
     const Rows marks = reader.rawQuery(
-        QStringLiteral("SELECT status FROM staff_attendance WHERE staff_id = ? AND substr(attendance_date, 1, 7) = ?"),
-        {staffId, monthText});
+        QStringLiteral("SELECT status FROM staff_attendance WHERE staff_id = ?1 AND attendance_date >= ?2 "
+                       "AND attendance_date < ?3 AND substr(attendance_date, 1, 7) = ?2"),
+        {staffId, monthText, after});
     for (const QVariantMap &mark : marks) {
         const QString status = RowValue::trimmedText(mark, QStringLiteral("status")).toUpper();
         if (status == QStringLiteral("ABSENT"))

@@ -54,10 +54,12 @@ Rows StaffSiteFundStore::getStaffSiteFunds() const
 Rows StaffSiteFundStore::getStaffSiteFundsPage(qint64 limit, qint64 offset) const
 {
     return withBalances(m_database.rawQuery(
+        // The page is chosen first, so only its funds' entries are summed
+        // (summed in the select list, every fund would be before the sort).
         QStringLiteral("SELECT f.*, (SELECT COALESCE(SUM(e.amount), 0) FROM staff_site_fund_expenses e "
                        "WHERE e.site_fund_id = f.id AND COALESCE(e.entry_status, 'ACTIVE') = 'ACTIVE') "
-                       "AS spent_amount FROM staff_site_funds f ORDER BY f.issue_date DESC, f.id DESC "
-                       "LIMIT ? OFFSET ?"),
+                       "AS spent_amount FROM (SELECT * FROM staff_site_funds ORDER BY issue_date DESC, id DESC "
+                       "LIMIT ? OFFSET ?) f ORDER BY f.issue_date DESC, f.id DESC"),
         {limit, offset}));
 }
 

@@ -27,6 +27,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
+#include "widgets/pull_to_reload.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -40,6 +41,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -61,6 +65,36 @@ public:
     {
         setViewportMargins(0, 0, 0, kFabSize + ThemePalette::kPagePadding);
     }
+};
+
+// The summary cards stand three in a row on a wide header, two on a middle
+// one and one each below that.
+int metricColumnsFor(int headerWidth)
+{
+    if (headerWidth >= 900)
+        return 3;
+    if (headerWidth >= 560)
+        return 2;
+    return 1;
+}
+
+// The card list's model; in the compact layout the list does not scroll by
+// itself (the whole page does), so the next page is read only when the page
+// has been scrolled near the loaded cards' end, not because every loaded
+// card lies inside the list's own (full-height) viewport.
+class CustomerCardModel : public PagedTableModel {
+public:
+    CustomerCardModel(FetchPage fetch, int pageSize, std::function<bool()> mayFetch, QObject *parent)
+        : PagedTableModel({{QStringLiteral("name"), QStringLiteral("Customer")}}, std::move(fetch), pageSize, parent),
+          m_mayFetch(std::move(mayFetch))
+    {}
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return PagedTableModel::canFetchMore(parent) && m_mayFetch();
+    }
+
+private:
+    std::function<bool()> m_mayFetch;
 };
 
 QString overviewOf(const QString &period)
@@ -91,9 +125,8 @@ CustomerPage::CustomerPage(SessionContext &session, Database &database, PageStac
       m_clickToChatHost(ServiceWhatsAppLink::kDefaultHost)
 {
     setObjectName(QStringLiteral("customerPage"));
-    m_model = new PagedTableModel(
-        {{QStringLiteral("name"), QStringLiteral("Customer")}},
-        [this](int offset, int limit) { return fetchCards(offset, limit); }, kPageSize, this);
+    m_model = new CustomerCardModel([this](int offset, int limit) { return fetchCards(offset, limit); }, kPageSize,
+                                    [this] { return mayFetchMoreCards(); }, this);
     connect(m_model, &PagedTableModel::fetchFailed, this,
             [this](const QString &text) { showError(QStringLiteral("Error loading customers: ") + text); });
     buildUi();
@@ -110,21 +143,32 @@ void CustomerPage::buildUi()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new AppBar(QStringLiteral("Customers"), this);
-    auto *barAdd = new QPushButton(QStringLiteral("Add Customer"), bar);
-    barAdd->setObjectName(QStringLiteral("appBarAddCustomer"));
-    barAdd->setFlat(true);
-    MaterialIcons::setButtonIcon(barAdd, QStringLiteral("person_add"), ThemePalette::color(ThemeColor::Primary),
+    m_barAdd = new QPushButton(QStringLiteral("Add Customer"), bar);
+    m_barAdd->setObjectName(QStringLiteral("appBarAddCustomer"));
+    m_barAdd->setFlat(true);
+    m_barAdd->setToolTip(QStringLiteral("Add Customer"));
+    MaterialIcons::setButtonIcon(m_barAdd, QStringLiteral("person_add"), ThemePalette::color(ThemeColor::Primary),
                                  QString());
-    barAdd->setText(QStringLiteral("Add Customer"));
-    connect(barAdd, &QPushButton::clicked, this, [this] { openAddCustomer(); });
-    bar->addAction(barAdd);
+    m_barAdd->setText(QStringLiteral("Add Customer"));
+    connect(m_barAdd, &QPushButton::clicked, this, [this] { openAddCustomer(); });
+    bar->addAction(m_barAdd);
     outer->addWidget(bar);
 
-    auto *content = new QWidget(this);
+    // Header, search, count bar and cards sit in one scroll area: in the wide
+    // layout it fits the window and only the card list scrolls; in the compact
+    // one the list takes its full height and the whole page scrolls.
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("customerScroll"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(m_scroller);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
     column->setSpacing(ThemePalette::kSpaceMedium);
-    column->addWidget(buildHeader());
+    QWidget *header = buildHeader();
+    header->installEventFilter(this);
+    column->addWidget(header);
 
     m_searchBox = new QLineEdit(content);
     m_searchBox->setObjectName(QStringLiteral("customerSearch"));
@@ -140,11 +184,11 @@ void CustomerPage::buildUi()
     m_count->setObjectName(QStringLiteral("customerCount"));
     ThemePalette::applyFont(m_count, ThemeFont::CardHeading, true);
     countBar->addWidget(m_count, 1);
-    auto *countAdd = new QPushButton(QStringLiteral("Add Customer"), content);
-    countAdd->setObjectName(QStringLiteral("countBarAddCustomer"));
-    FilledButton::apply(countAdd, ThemeColor::Primary, QStringLiteral("add"));
-    connect(countAdd, &QPushButton::clicked, this, [this] { openAddCustomer(); });
-    countBar->addWidget(countAdd);
+    m_countAdd = new QPushButton(QStringLiteral("Add Customer"), content);
+    m_countAdd->setObjectName(QStringLiteral("countBarAddCustomer"));
+    FilledButton::apply(m_countAdd, ThemeColor::Primary, QStringLiteral("add"));
+    connect(m_countAdd, &QPushButton::clicked, this, [this] { openAddCustomer(); });
+    countBar->addWidget(m_countAdd);
     column->addLayout(countBar);
 
     m_body = new QStackedWidget(content);
@@ -178,6 +222,7 @@ void CustomerPage::buildUi()
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
     m_delegate = new CustomerCardDelegate(m_list);
@@ -187,7 +232,27 @@ void CustomerPage::buildUi()
             [this](int row, CustomerCardDelegate::Action action) { runCardAction(row, static_cast<int>(action)); });
     m_body->addWidget(m_list);
     column->addWidget(m_body, 1);
-    outer->addWidget(content, 1);
+    m_scroller->setWidget(content);
+    outer->addWidget(m_scroller, 1);
+
+    // A pull at the top reloads: over the card list in the wide layout, over
+    // the whole page in the compact one or when no cards are shown.
+    new PullToReload(m_list, [this] {
+        if (!m_compact)
+            loadCustomers();
+    });
+    new PullToReload(m_scroller, [this] {
+        if (m_compact || m_body->currentWidget() != m_list)
+            loadCustomers();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { fitCompactList(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { fitCompactList(); });
+    auto fetchNearEnd = [this] {
+        if (m_compact && m_model->canFetchMore({}))
+            m_model->fetchMore({});
+    };
+    connect(m_scroller->verticalScrollBar(), &QScrollBar::valueChanged, this, fetchNearEnd);
+    connect(m_scroller->verticalScrollBar(), &QScrollBar::rangeChanged, this, fetchNearEnd);
 
     m_fab = new QPushButton(QStringLiteral("+"), this);
     m_fab->setObjectName(QStringLiteral("addCustomerFab"));
@@ -224,14 +289,71 @@ QWidget *CustomerPage::buildHeader()
     m_overview->setObjectName(QStringLiteral("periodOverview"));
     m_overview->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     layout->addWidget(m_overview);
-    auto *cards = new QHBoxLayout;
-    cards->setSpacing(ThemePalette::kSpaceMedium);
+    m_metricGrid = new QGridLayout;
+    m_metricGrid->setSpacing(ThemePalette::kSpaceMedium);
     QLabel *amount = nullptr;
-    cards->addWidget(metricCard(Filter::kTotal, QStringLiteral("Total Amount"), &amount));
-    cards->addWidget(metricCard(Filter::kCollection, QStringLiteral("Collection Amount"), &amount));
-    cards->addWidget(metricCard(Filter::kDue, QStringLiteral("Due Pending Amount"), &amount));
-    layout->addLayout(cards);
+    m_metricOrder = {metricCard(Filter::kTotal, QStringLiteral("Total Amount"), &amount),
+                     metricCard(Filter::kCollection, QStringLiteral("Collection Amount"), &amount),
+                     metricCard(Filter::kDue, QStringLiteral("Due Pending Amount"), &amount)};
+    layout->addLayout(m_metricGrid);
+    arrangeMetricCards(3);
     return header;
+}
+
+void CustomerPage::arrangeMetricCards(int columns)
+{
+    if (columns == m_metricColumns)
+        return;
+    m_metricColumns = columns;
+    for (QPushButton *card : m_metricOrder)
+        m_metricGrid->removeWidget(card);
+    for (int column = 0; column < 3; ++column)
+        m_metricGrid->setColumnStretch(column, column < columns ? 1 : 0);
+    for (int i = 0; i < m_metricOrder.size(); ++i)
+        m_metricGrid->addWidget(m_metricOrder.at(i), i / columns, i % columns);
+}
+
+bool CustomerPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("customerDashboard"))
+        arrangeMetricCards(metricColumnsFor(static_cast<QResizeEvent *>(event)->size().width()));
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomerPage::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    // Compact: an icon alone in the app bar, no add button in the count bar.
+    m_barAdd->setText(compact ? QString() : QStringLiteral("Add Customer"));
+    m_countAdd->setVisible(!compact);
+    m_list->setVerticalScrollBarPolicy(compact ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (compact)
+        m_list->verticalScrollBar()->setValue(0);
+    fitCompactList();
+}
+
+void CustomerPage::fitCompactList()
+{
+    if (!m_compact) {
+        m_list->setMinimumHeight(0);
+        m_list->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    const int rows = m_body->currentWidget() == m_list ? m_model->rowCount() : 0;
+    m_list->setFixedHeight(rows * CustomerCardDelegate::kCardHeight + kFabSize + ThemePalette::kPagePadding);
+}
+
+bool CustomerPage::mayFetchMoreCards() const
+{
+    if (!m_compact || m_model->rowCount() == 0)
+        return true;
+    // The end of the loaded cards, where the page shows it now: read on once
+    // it is less than a screen below the visible part.
+    const QWidget *viewport = m_scroller->viewport();
+    const int end = m_list->mapTo(viewport, QPoint(0, m_model->rowCount() * CustomerCardDelegate::kCardHeight)).y();
+    return end <= 2 * viewport->height();
 }
 
 QPushButton *CustomerPage::metricCard(const QString &metric, const QString &title, QLabel **amount)
@@ -452,6 +574,7 @@ void CustomerPage::render()
     } else {
         m_body->setCurrentWidget(m_list);
     }
+    fitCompactList();
     placeFab();
 }
 
@@ -465,6 +588,7 @@ void CustomerPage::placeFab()
 void CustomerPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    setCompact(event->size().width() < kCompactWidth);
     placeFab();
 }
 

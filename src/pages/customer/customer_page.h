@@ -11,10 +11,12 @@
 
 #include <memory>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace erp {
@@ -88,6 +90,9 @@ public:
     // The customer of a shown row (fetched as the list scrolls).
     std::optional<Customer> customerAt(int row) const;
     PagedTableModel *model() const { return m_model; }
+    // Narrower than kCompactWidth: the app bar's add action is an icon, the
+    // count bar has no add button and the whole page scrolls as one list.
+    bool isCompact() const { return m_compact; }
 
 Q_SIGNALS:
     // A load ended and its result (or failure) is on screen.
@@ -95,10 +100,16 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildUi();
     void placeFab();
+    void setCompact(bool compact);
+    void arrangeMetricCards(int columns);
+    // In the compact layout the card list is as tall as its cards.
+    void fitCompactList();
+    bool mayFetchMoreCards() const;
     // What a load reads off the window's thread.
     struct ListRead {
         CustomerListStore::PeriodFigures figures;
@@ -153,6 +164,13 @@ private:
     QPushButton *m_addFirst = nullptr;
     QListView *m_list = nullptr;
     QPushButton *m_fab = nullptr;
+    QPushButton *m_barAdd = nullptr;
+    QPushButton *m_countAdd = nullptr;
+    QScrollArea *m_scroller = nullptr;
+    QGridLayout *m_metricGrid = nullptr;
+    QList<QPushButton *> m_metricOrder;
+    int m_metricColumns = 0;
+    bool m_compact = false;
 };
 
 } // namespace erp

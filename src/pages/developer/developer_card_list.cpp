@@ -44,11 +44,12 @@ DeveloperCardList::DeveloperCardList(const QString &name, const QString &emptyTe
     layout->addWidget(m_more);
 }
 
-void DeveloperCardList::setCards(int count, Build build, Title title)
+void DeveloperCardList::setCards(int count, Build build, Title title, Prepare prepare)
 {
     m_count = count;
     m_build = std::move(build);
     m_title = std::move(title);
+    m_prepare = std::move(prepare);
     m_list->clear();
     m_view->setCurrentWidget(count > 0 ? static_cast<QWidget *>(m_list) : m_empty);
     loadMore();
@@ -56,7 +57,18 @@ void DeveloperCardList::setCards(int count, Build build, Title title)
 
 void DeveloperCardList::loadMore()
 {
-    const int end = std::min(m_count, m_list->count() + kPageSize);
+    int end = std::min(m_count, m_list->count() + kPageSize);
+    if (m_prepare && end > m_list->count()) {
+        const std::optional<int> ready = m_prepare(m_list->count(), end);
+        if (!ready)
+            return;
+        if (*ready < end) {
+            end = std::max(m_list->count(), *ready);
+            m_count = end;
+            if (m_count == 0)
+                m_view->setCurrentWidget(m_empty);
+        }
+    }
     for (int index = m_list->count(); index < end; ++index) {
         auto *item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, m_title(index));

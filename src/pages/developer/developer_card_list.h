@@ -28,11 +28,15 @@ public:
     static constexpr int kPageSize = 30;
     using Build = std::function<QWidget *(int index, QWidget *parent)>;
     using Title = std::function<QString(int index)>;
+    // Readies rows [first, end) before their cards are built and answers the
+    // end it readied: a smaller one ends the list there; none (a failed read)
+    // builds nothing and leaves "Show more" to try again.
+    using Prepare = std::function<std::optional<int>(int first, int end)>;
 
     DeveloperCardList(const QString &name, const QString &emptyText, QWidget *parent = nullptr);
 
     // Replaces the cards: `count` rows, built from the first.
-    void setCards(int count, Build build, Title title);
+    void setCards(int count, Build build, Title title, Prepare prepare = {});
     // The next page of cards after those shown.
     void loadMore();
 
@@ -51,6 +55,7 @@ private:
     int m_count = 0;
     Build m_build;
     Title m_title;
+    Prepare m_prepare;
 };
 
 } // namespace erp

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace erp {
 
 namespace {
@@ -43,25 +45,6 @@ DeveloperSalesHistoryPanel::DeveloperSalesHistoryPanel(SessionContext &session, 
     layout->addWidget(m_cards, 1);
 }
 
-Rows DeveloperSalesHistoryPanel::matching(const Rows &sales, const QString &search)
-{
-    const QString needle = search.trimmed().toLower();
-    if (needle.isEmpty())
-        return sales;
-    static const QStringList keys{QStringLiteral("sale_number"), QStringLiteral("customer_name"),
-                                  QStringLiteral("customer_mobile"), QStringLiteral("product_name")};
-    Rows shown;
-    for (const Row &sale : sales) {
-        for (const QString &key : keys) {
-            if (RowValue::isPresent(sale, key) && RowValue::text(sale, key).toLower().contains(needle)) {
-                shown.append(sale);
-                break;
-            }
-        }
-    }
-    return shown;
-}
-
 QStringList DeveloperSalesHistoryPanel::shownTitles() const
 {
     return m_cards->shownTitles();
@@ -74,22 +57,40 @@ QString DeveloperSalesHistoryPanel::emptyText() const
 
 void DeveloperSalesHistoryPanel::load()
 {
-    try {
-        m_rows = DeveloperSaleStore(m_database).developerSales();
-    } catch (const std::exception &error) {
-        // The previous sales stay listed.
-        ScreenFailure::show(this, QStringLiteral("Could not load sales: "), error);
-    }
     showCards();
 }
 
 void DeveloperSalesHistoryPanel::showCards()
 {
-    const Rows shown = matching(m_rows, m_search->text());
+    const QString search = m_search->text();
+    DeveloperSaleStore::SalePage page;
+    try {
+        page = DeveloperSaleStore(m_database).developerSalePage(search, DeveloperCardList::kPageSize, 0);
+    } catch (const std::exception &error) {
+        // The previous sales stay listed.
+        ScreenFailure::show(this, QStringLiteral("Could not load sales: "), error);
+        return;
+    }
+    m_shownSearch = search;
+    m_rows = page.rows;
     m_cards->setCards(
-        static_cast<int>(shown.size()),
-        [this, shown](int index, QWidget *parent) { return buildCard(shown.at(index), parent); },
-        [shown](int index) { return title(shown.at(index)); });
+        static_cast<int>(page.total),
+        [this](int index, QWidget *parent) { return buildCard(m_rows.at(index), parent); },
+        [this](int index) { return title(m_rows.at(index)); }, [this](int, int end) { return readRows(end); });
+}
+
+std::optional<int> DeveloperSalesHistoryPanel::readRows(int end)
+{
+    if (m_rows.size() < end) {
+        try {
+            m_rows +=
+                DeveloperSaleStore(m_database).developerSaleRows(m_shownSearch, end - m_rows.size(), m_rows.size());
+        } catch (const std::exception &error) {
+            ScreenFailure::show(this, QStringLiteral("Could not load sales: "), error);
+            return std::nullopt;
+        }
+    }
+    return static_cast<int>(std::min<qsizetype>(m_rows.size(), end));
 }
 
 QWidget *DeveloperSalesHistoryPanel::buildCard(const QVariantMap &sale, QWidget *parent)

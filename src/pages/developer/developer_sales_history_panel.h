@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class QLineEdit;
 
 namespace erp {
@@ -16,7 +18,8 @@ class PrintDialogService;
 class SessionContext;
 
 // "Selling History": the developer sales not cancelled, searched as typed,
-// each with the internal bill actions.
+// each with the internal bill actions. Sales are read a page of cards at a
+// time, so a long history opens and searches without reading all of it.
 class DeveloperSalesHistoryPanel : public QWidget {
     Q_OBJECT
 public:
@@ -26,9 +29,6 @@ public:
     void setPrintDialog(PrintDialogService *printDialog) { m_printDialog = printDialog; }
     void setFileDialogs(FileDialogs *fileDialogs) { m_fileDialogs = fileDialogs; }
 
-    // The loaded sales that one of number, customer, mobile or product
-    // contains the search in (any case); every sale for an empty search.
-    static Rows matching(const Rows &sales, const QString &search);
     QStringList shownTitles() const;
     QString emptyText() const;
 
@@ -36,13 +36,16 @@ public:
 
 private:
     void showCards();
+    std::optional<int> readRows(int end);
     QWidget *buildCard(const QVariantMap &sale, QWidget *parent);
 
     SessionContext &m_session;
     Database &m_database;
     PrintDialogService *m_printDialog = nullptr;
     FileDialogs *m_fileDialogs = nullptr;
+    // The rows read so far for m_shownSearch, in card order.
     Rows m_rows;
+    QString m_shownSearch;
     QLineEdit *m_search = nullptr;
     DeveloperCardList *m_cards = nullptr;
 };

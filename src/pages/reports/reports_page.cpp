@@ -1,11 +1,13 @@
 #include "pages/reports/reports_page.h"
 
+#include "database/reports/report_account_store.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
 #include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/gst/gst_filing_page.h"
+#include "pages/reports/accounts_report_tab.h"
 #include "pages/reports/document_report_tabs.h"
 #include "pages/reports/party_report_tabs.h"
 #include "pages/reports/profit_loss_tab.h"
@@ -63,6 +65,8 @@ QString memoKey(int tab)
         return QStringLiteral("_supplierRows");
     case CustomerProfit:
         return QStringLiteral("_customerProfitRows");
+    case Accounts:
+        return QStringLiteral("_accountsMovements");
     default:
         return {};
     }
@@ -88,6 +92,8 @@ ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter)
         return [filter](Database &db) { return std::any(ReportPartyStore(db).suppliers(filter)); };
     case CustomerProfit:
         return [filter](Database &db) { return std::any(ReportPartyStore(db).customerProfit(filter)); };
+    case Accounts:
+        return [filter](Database &db) { return std::any(ReportAccountStore(db).accounts(filter)); };
     default:
         return {};
     }
@@ -383,6 +389,9 @@ void ReportsPage::showResult(int tab, const std::any &result)
         break;
     case CustomerProfit:
         content = PartyReportTabs::customerProfitTab(std::any_cast<const CustomerProfitReport &>(result), area);
+        break;
+    case Accounts:
+        content = AccountsReportTab::build(std::any_cast<const AccountsReport &>(result), area);
         break;
     default:
         return;

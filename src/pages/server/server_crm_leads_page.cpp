@@ -1,19 +1,18 @@
 #include "pages/server/server_crm_leads_page.h"
 
-#include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_crm_calls.h"
 #include "models/server/server_crm_lead_form.h"
 #include "pages/crm/crm_form_fields.h"
 #include "pages/server/crm_lead_form_page.h"
 #include "pages/server/server_crm_lead_delegate.h"
 #include "pages/server/server_crm_lead_list_model.h"
+#include "pages/server/server_failure_text.h"
 #include "pages/server/server_page_factory.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_painter.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
-#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QBoxLayout>
@@ -241,15 +240,7 @@ void ServerCrmLeadsPage::load(bool reset)
             done();
         },
         [this, done](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const OstrelApiException &error) {
-                m_error = error.message();
-            } catch (const std::exception &error) {
-                m_error = ScreenFailure::text(error);
-            } catch (...) {
-                m_error = QStringLiteral("Server CRM leads could not be loaded.");
-            }
+            m_error = ServerFailureText::of(failure, QStringLiteral("Server CRM leads could not be loaded."));
             done();
         });
 }

@@ -1,6 +1,7 @@
 #include "pages/server/server_page_factory.h"
 
 #include "data/api/v9_catalogue.h"
+#include "pages/server/server_crm_lead_detail_page.h"
 #include "pages/server/server_crm_leads_page.h"
 #include "pages/server/server_job_card_create_page.h"
 #include "pages/server/server_job_card_detail_page.h"
@@ -16,21 +17,9 @@
 #include "pages/server/server_v9_report_page.h"
 #include "pages/settings/server_sync_page.h"
 
-#include "pages/dashboard/workspace_placeholder_page.h"
 #include "widgets/page_stack.h"
 
 namespace erp {
-
-namespace {
-
-WorkspacePlaceholderPage *notYet(const char *objectName, const QString &title)
-{
-    auto *page = new WorkspacePlaceholderPage(title);
-    page->setObjectName(QString::fromLatin1(objectName));
-    return page;
-}
-
-} // namespace
 
 QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
@@ -104,14 +93,11 @@ QWidget *ServerPageFactory::crmLeadList(const OstrelServerConfig &config, const 
     return page;
 }
 
-QWidget *ServerPageFactory::crmLeadDetail(const OstrelServerConfig &, const OstrelServerSession &, qint64,
-                                          const OstrelApiClient &)
+QWidget *ServerPageFactory::crmLeadDetail(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                          qint64 leadId, const OstrelApiClient &client)
 {
-    WorkspacePlaceholderPage *page = notYet("crmLeadDetail", QStringLiteral("Server CRM Lead"));
-    page->setBackAction([page] {
-        if (auto *stack = qobject_cast<PageStack *>(page->parentWidget()))
-            stack->back();
-    });
+    auto *page = new ServerCrmLeadDetailPage(config, session, leadId, client);
+    page->setObjectName(QStringLiteral("crmLeadDetail"));
     return page;
 }
 

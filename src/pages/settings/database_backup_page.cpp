@@ -18,6 +18,7 @@
 #include "widgets/theme_palette.h"
 #include "widgets/wrap_layout.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QHBoxLayout>
@@ -29,7 +30,10 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace erp {
 
@@ -377,33 +381,85 @@ void DatabaseBackupPage::createBackup()
     if (!canStart())
         return;
     setBusy(true);
-    SyncPausedMaintenance::run(m_session.syncController(), this, [this] {
-        QString path;
+    SyncPausedMaintenance::runUntilFinished(m_session.syncController(), this, [this](std::function<void()> resumeSync) {
+        std::function<nlohmann::ordered_json()> job;
         try {
-            path = m_helper.backupDatabase();
+            job = m_helper.backupDatabaseJob();
         } catch (const std::exception &error) {
-            message(ScreenFailure::sentence(QStringLiteral("Backup failed: "), error), Tone::Error);
-            setBusy(false);
+            resumeSync();
+            backupFailed(error);
             return;
         }
-        QString auditFailure;
-        try {
-            audit(QStringLiteral("BACKUP_DATABASE"),
-                  QStringLiteral("Created full-company backup ") + BackupCard::fileName(path));
-        } catch (const std::exception &error) {
-            auditFailure = ScreenFailure::sentence(error);
-        }
-        loadBackups();
-        // The backup exists and passed its check either way; a missing audit
-        // row is told as such, not as a failed backup.
-        if (auditFailure.isEmpty())
-            message(QStringLiteral("Backup created and validated successfully."), Tone::Success);
-        else
-            SnackBar::showWarning(this, QStringLiteral("Backup created and validated successfully. The audit entry "
-                                                       "could not be written: ") +
-                                            auditFailure);
-        setBusy(false);
+        // A five-year file takes half a minute to copy and check: the worker
+        // does it while the veil stays up. A page closed meanwhile drops the
+        // answer, not the audit row; the sync resumes either way.
+        struct Outcome {
+            nlohmann::ordered_json backup;
+            std::exception_ptr failure;
+            QString auditFailure;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        QThread *worker = QThread::create([job = std::move(job), outcome] {
+            try {
+                outcome->backup = job();
+            } catch (...) {
+                outcome->failure = std::current_exception();
+            }
+        });
+        worker->setObjectName(QStringLiteral("DatabaseBackup"));
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        connect(worker, &QThread::finished, QCoreApplication::instance(), std::move(resumeSync));
+        connect(worker, &QThread::finished, QCoreApplication::instance(),
+                [helper = &m_helper, outcome, userId = m_session.currentUserId(), username = m_session.username()] {
+                    if (outcome->failure)
+                        return;
+                    try {
+                        UserStore(helper->database())
+                            .recordAppSecurityAudit(QStringLiteral("BACKUP_DATABASE"), userId, username,
+                                                    QStringLiteral("Created full-company backup ") +
+                                                        BackupCard::fileName(text(outcome->backup, "file_path")));
+                    } catch (const std::exception &error) {
+                        outcome->auditFailure = ScreenFailure::sentence(error);
+                    }
+                });
+        connect(worker, &QThread::finished, this,
+                [this, outcome] { finishBackup(outcome->backup, outcome->failure, outcome->auditFailure); });
+        worker->start();
     });
+}
+
+void DatabaseBackupPage::backupFailed(const std::exception &error)
+{
+    message(ScreenFailure::sentence(QStringLiteral("Backup failed: "), error), Tone::Error);
+    setBusy(false);
+}
+
+void DatabaseBackupPage::finishBackup(const nlohmann::ordered_json &backup, const std::exception_ptr &failure,
+                                      const QString &auditFailure)
+{
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            backupFailed(error);
+        } catch (...) {
+            backupFailed(std::runtime_error("Unknown error"));
+        }
+        return;
+    }
+    const QString path = text(backup, "file_path");
+    // Validated on the worker a moment ago: its card need not read it again.
+    m_inspection->remember(path, backup);
+    loadBackups();
+    // The backup exists and passed its check either way; a missing audit
+    // row is told as such, not as a failed backup.
+    if (auditFailure.isEmpty())
+        message(QStringLiteral("Backup created and validated successfully."), Tone::Success);
+    else
+        SnackBar::showWarning(this, QStringLiteral("Backup created and validated successfully. The audit entry "
+                                                   "could not be written: ") +
+                                        auditFailure);
+    setBusy(false);
 }
 
 void DatabaseBackupPage::inspectThen(const QString &file, const QString &refusal,

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -71,6 +72,10 @@ private:
     void inspectThen(const QString &file, const QString &refusal,
                      std::function<void(const nlohmann::ordered_json &)> next);
     void runRestore(const QString &file);
+    void backupFailed(const std::exception &error);
+    // The audit row is written before, whether the page is still open or not.
+    void finishBackup(const nlohmann::ordered_json &backup, const std::exception_ptr &failure,
+                      const QString &auditFailure);
     void audit(const QString &action, const QString &details);
     void finishRestore(const nlohmann::ordered_json &result);
 

@@ -241,6 +241,10 @@ QWidget *StaffManagementPage::buildPayrollTab()
     ruleLayout->addWidget(ruleText);
     inner->addWidget(rule);
     m_payrollCards = new QWidget(content);
+    // One sheet for every card and its pay button: a load redraws them all.
+    m_payrollCards->setStyleSheet(
+        ThemePalette::cardRule(QStringLiteral("QFrame[payrollCard=\"true\"]")) +
+        FilledButton::styleSheet(ThemeColor::Primary, QStringLiteral("QPushButton#payroll-pay")));
     m_payrollColumn = new QVBoxLayout(m_payrollCards);
     m_payrollColumn->setContentsMargins(0, 0, 0, 0);
     m_payrollColumn->setSpacing(ThemePalette::kSpaceMedium);
@@ -295,7 +299,7 @@ QWidget *StaffManagementPage::payrollCard(const QVariantMap &preview, const std:
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("payroll-card-%1").arg(RowValue::integer(preview, QStringLiteral("staff_id"))));
-    card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
+    card->setProperty("payrollCard", true);
     auto *layout = new QHBoxLayout(card);
     auto *lines = new QVBoxLayout;
     const QStringList breakdown = payrollBreakdown(preview);
@@ -314,7 +318,7 @@ QWidget *StaffManagementPage::payrollCard(const QVariantMap &preview, const std:
         auto *pay = new QPushButton(QStringLiteral("PAY SALARY"), card);
         pay->setObjectName(QStringLiteral("payroll-pay"));
         pay->setAutoDefault(false);
-        FilledButton::apply(pay, ThemeColor::Primary, QStringLiteral("payments"));
+        FilledButton::setIcon(pay, QStringLiteral("payments"));
         connect(pay, &QPushButton::clicked, this, [this, preview] { paySalary(preview); });
         layout->addWidget(pay, 0, Qt::AlignVCenter);
         return card;

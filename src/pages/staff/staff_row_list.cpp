@@ -13,8 +13,9 @@ namespace erp {
 
 class StaffRowList::Model : public PagedTableModel {
 public:
-    // A few screenfuls: each row brings its own buttons along.
-    static constexpr int kPageRows = 50;
+    // About two screenfuls: each row brings its own buttons along, and a
+    // load builds them for all four lists; scrolling reads the next page.
+    static constexpr int kPageRows = 25;
 
     Model(QList<StaffRowList::Column> columns, QObject *parent)
         : Model(std::move(columns), std::make_shared<FetchPage>(), parent)

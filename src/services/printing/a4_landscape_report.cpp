@@ -2,16 +2,14 @@
 
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
+#include "services/printing/pdf_glyph_batch.h"
 #include "utils/erp_error.h"
 
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QHash>
+#include <QLineF>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QRawFont>
-#include <QTextLayout>
-#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -38,21 +36,21 @@ using Kind = A4LandscapeReport::Block::Kind;
 // is measured in points.
 class Fonts {
 public:
+    static int key(qreal points, bool bold) { return static_cast<int>(std::lround(points * 2)) * 2 + (bold ? 1 : 0); }
     const QFont &font(qreal points, bool bold)
     {
         const int pixels = static_cast<int>(std::lround(points * 2));
-        const int key = pixels * 2 + (bold ? 1 : 0);
-        auto found = m_fonts.find(key);
+        auto found = m_fonts.find(key(points, bold));
         if (found == m_fonts.end()) {
-            found = m_fonts.insert(key, PdfFonts::font(pixels, bold));
-            m_metrics.insert(key, QFontMetricsF(*found));
+            found = m_fonts.insert(key(points, bold), PdfFonts::font(pixels, bold));
+            m_metrics.insert(key(points, bold), QFontMetricsF(*found));
         }
         return *found;
     }
     const QFontMetricsF &metrics(qreal points, bool bold)
     {
         font(points, bold);
-        return *m_metrics.find(static_cast<int>(std::lround(points * 2)) * 2 + (bold ? 1 : 0));
+        return *m_metrics.find(key(points, bold));
     }
     qreal lineHeight(qreal points, bool bold) { return metrics(points, bold).height() / 2; }
     // Whether the text fits on one line of `width` points. Plain ASCII text
@@ -60,8 +58,7 @@ public:
     // for kerning, so most cells are never laid out to be measured.
     bool fits(const QString &text, qreal width, qreal points, bool bold)
     {
-        const int key = static_cast<int>(std::lround(points * 2)) * 2 + (bold ? 1 : 0);
-        QList<qreal> &table = m_ascii[key];
+        QList<qreal> &table = m_ascii[key(points, bold)];
         if (table.isEmpty()) {
             const QFontMetricsF &measure = metrics(points, bold);
             table.resize(128);
@@ -121,66 +118,67 @@ public:
         }
         m_painter.restore();
     }
-    // The cells of one row, each on one line from its left edge (points):
-    // shaped as one text, so a row costs one layout, then each cell's glyphs
-    // are placed at its column.
+    // The cells of one row, each on one line from its left edge (points),
+    // gathered for the page (see flush).
     void cells(const QList<qreal> &lefts, qreal top, const QStringList &texts, qreal points, bool bold)
     {
-        const QString joined = texts.join(QLatin1Char(' '));
-        if (joined.trimmed().isEmpty())
-            return;
-        QTextLayout layout(joined, m_fonts.font(points, bold));
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(1e6);
-        layout.endLayout();
-        // The glyphs of every cell gathered into one run per font: the PDF
-        // writer's cost is per run drawn, not per glyph.
-        struct Run {
-            QRawFont font;
-            QList<quint32> glyphs;
-            QList<QPointF> positions;
-        };
-        QList<Run> merged;
-        int start = 0;
-        for (qsizetype i = 0; i < texts.size() && i < lefts.size(); ++i) {
-            const auto length = static_cast<int>(texts.at(i).size());
-            if (length > 0) {
-                const QPointF offset(lefts.at(i) * 2 - line.cursorToX(start), top * 2);
-                for (const QGlyphRun &run : layout.glyphRuns(start, length)) {
-                    auto found = std::find_if(merged.begin(), merged.end(),
-                                              [&run](const Run &m) { return m.font == run.rawFont(); });
-                    if (found == merged.end()) {
-                        merged.append({run.rawFont(), {}, {}});
-                        found = merged.end() - 1;
-                    }
-                    found->glyphs += run.glyphIndexes();
-                    for (const QPointF &position : run.positions())
-                        found->positions.append(position + offset);
-                }
-            }
-            start += length + 1;
+        const qsizetype count = std::min(texts.size(), lefts.size());
+        QList<QPointF> origins;
+        origins.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            origins.append(QPointF(lefts.at(i) * 2, top * 2));
+        m_glyphs.add(m_fonts.key(points, bold), m_fonts.font(points, bold), texts.mid(0, count), origins);
+    }
+    // A table row's frame and column rules, and its cells that wrap, also
+    // gathered for the page.
+    void rowFrame(const QRectF &frame, bool shaded)
+    {
+        if (shaded)
+            m_shading.append(frame);
+        m_frames.append(frame);
+    }
+    void rowRule(const QLineF &rule) { m_rules.append(rule); }
+    // A cell that wraps is drawn at once, after what came before it.
+    void wrappedCell(const QRectF &rect, const QString &cell, qreal points, bool bold)
+    {
+        flush();
+        text(rect, cell, points, bold);
+    }
+    // Draws what the rows gathered: shading under rules under text, as each
+    // row was drawn, but in a few calls for the whole page (the PDF writer's
+    // cost is per call more than per line or glyph). Called before anything
+    // else is drawn, so the page's text keeps its order.
+    void flush()
+    {
+        if (!m_shading.isEmpty()) {
+            m_painter.setPen(Qt::NoPen);
+            m_painter.setBrush(QColor(0xE0, 0xE0, 0xE0));
+            m_painter.drawRects(m_shading);
         }
+        m_painter.setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 0.4));
+        m_painter.setBrush(Qt::NoBrush);
+        if (!m_frames.isEmpty())
+            m_painter.drawRects(m_frames);
+        if (!m_rules.isEmpty())
+            m_painter.drawLines(m_rules);
         m_painter.save();
         m_painter.scale(0.5, 0.5);
         m_painter.setPen(Qt::black);
-        for (const Run &run : std::as_const(merged)) {
-            QGlyphRun glyphs;
-            glyphs.setRawFont(run.font);
-            glyphs.setGlyphIndexes(run.glyphs);
-            glyphs.setPositions(run.positions);
-            m_painter.drawGlyphRun(QPointF(0, 0), glyphs);
-        }
+        m_glyphs.draw(m_painter);
         m_painter.restore();
+        m_shading.clear();
+        m_frames.clear();
+        m_rules.clear();
     }
     QPainter &painter() { return m_painter; }
 
 private:
     QPainter &m_painter;
     Fonts &m_fonts;
+    PdfGlyphBatch m_glyphs;
+    QList<QRectF> m_shading;
+    QList<QRectF> m_frames;
+    QList<QLineF> m_rules;
 };
 
 struct Geometry {
@@ -220,15 +218,9 @@ qreal rowHeight(Fonts &fonts, const QList<qreal> &edges, const QStringList &cell
 void drawRow(Canvas &canvas, Fonts &fonts, const QList<qreal> &edges, const QStringList &cells, qreal y, qreal height,
              qreal points, bool heading)
 {
-    QPainter &painter = canvas.painter();
-    const QRectF frame(edges.first(), y, edges.last() - edges.first(), height);
-    if (heading)
-        painter.fillRect(frame, QColor(0xE0, 0xE0, 0xE0));
-    painter.setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 0.4));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(frame);
+    canvas.rowFrame(QRectF(edges.first(), y, edges.last() - edges.first(), height), heading);
     for (qsizetype i = 1; i + 1 < edges.size(); ++i)
-        painter.drawLine(QPointF(edges.at(i), y), QPointF(edges.at(i), y + height));
+        canvas.rowRule(QLineF(QPointF(edges.at(i), y), QPointF(edges.at(i), y + height)));
     // A row of one line's height had every cell fit when it was measured.
     if (height <= fonts.lineHeight(points, heading) + 2 * kCellPad + 0.01) {
         QList<qreal> lefts;
@@ -240,7 +232,7 @@ void drawRow(Canvas &canvas, Fonts &fonts, const QList<qreal> &edges, const QStr
     for (qsizetype i = 0; i + 1 < edges.size(); ++i) {
         const QRectF cell(edges.at(i) + kCellPad, y + kCellPad, edges.at(i + 1) - edges.at(i) - 2 * kCellPad,
                           height - 2 * kCellPad);
-        canvas.text(cell, cells.value(i), points, heading);
+        canvas.wrappedCell(cell, cells.value(i), points, heading);
     }
 }
 
@@ -294,6 +286,7 @@ public:
             for (const Placed &placed : m_pages.at(page)) {
                 const auto &block = m_document.body.at(placed.block);
                 if (block.kind != Kind::Grid) {
+                    canvas.flush();
                     drawBlock(canvas, block, placed.y);
                     continue;
                 }
@@ -305,6 +298,7 @@ public:
                     drawRow(canvas, m_fonts, edges, block.rows.at(placed.row), placed.y, placed.height,
                             block.cellPoints, false);
             }
+            canvas.flush();
         }
         painter.end();
     }

@@ -3,16 +3,14 @@
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/pdf_fonts.h"
+#include "services/printing/pdf_glyph_batch.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRawFont>
-#include <QTextLayout>
 
 #include <cmath>
 #include <numeric>
@@ -37,6 +35,12 @@ constexpr double kFontScale = 2;
 QFont fontOf(double points, bool bold)
 {
     return PdfFonts::font(static_cast<int>(std::lround(points * kFontScale)), bold);
+}
+
+// One number per size and weight.
+int keyOf(double points, bool bold)
+{
+    return static_cast<int>(std::lround(points * kFontScale)) * 2 + (bold ? 1 : 0);
 }
 
 // Measures text at any size, one metrics object per size and weight.
@@ -74,10 +78,6 @@ public:
     }
 
 private:
-    static int keyOf(double points, bool bold)
-    {
-        return static_cast<int>(std::lround(points * kFontScale)) * 2 + (bold ? 1 : 0);
-    }
     QFontMetricsF &metrics(double points, bool bold)
     {
         const int key = keyOf(points, bold);
@@ -195,31 +195,38 @@ private:
     QList<QList<Piece>> m_pages;
 };
 
-// Draws at twice the size under a half scale (see kFontScale), keeping one
-// font per size and weight and switching only when the next text needs
-// another.
+// Draws at twice the size under a half scale (see kFontScale). Pieces are
+// gathered and drawn in a few calls (the PDF writer's cost is per call more
+// than per line or glyph): shading under borders under text, text that fits
+// on one line as glyph runs (see PdfGlyphBatch). Text that wraps is drawn on
+// its own after what was gathered before it, so the text keeps its order.
 class Drawer {
 public:
-    explicit Drawer(QPainter &painter) : m_painter(painter) {}
+    Drawer(QPainter &painter, const QPen &border, const QPen &ink) : m_painter(painter), m_border(border), m_ink(ink) {}
+
+    // Shapes the page's one-line texts not met before, several per layout.
+    void shape(const QList<Piece> &pieces)
+    {
+        QHash<int, QStringList> texts;
+        for (const Piece &piece : pieces) {
+            if (!piece.border && piece.lineWidth >= 0)
+                texts[keyOf(piece.points, piece.bold)].append(piece.text);
+        }
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            m_glyphs.shape(it.key(), fontOf(it.key()), it.value());
+    }
 
     void text(const Piece &piece)
     {
-        const int key = static_cast<int>(std::lround(piece.points * kFontScale)) * 2 + (piece.bold ? 1 : 0);
-        if (key != m_fontKey) {
-            auto it = m_fonts.constFind(key);
-            if (it == m_fonts.cend())
-                it = m_fonts.insert(key, fontOf(piece.points, piece.bold));
-            m_painter.setFont(it.value());
-            m_fontKey = key;
-        }
+        const int key = keyOf(piece.points, piece.bold);
         const QRectF &r = piece.rect;
         if (piece.lineWidth >= 0) {
             const double x = (piece.flags & Qt::AlignRight) ? r.right() - piece.lineWidth : r.left();
-            const QPointF origin(x * kFontScale, r.top() * kFontScale);
-            for (const QGlyphRun &run : glyphs(key, piece.text))
-                m_painter.drawGlyphRun(origin, run);
+            m_glyphs.add(key, fontOf(key), piece.text, QPointF(x * kFontScale, r.top() * kFontScale));
             return;
         }
+        flush();
+        m_painter.setFont(fontOf(key));
         m_painter.drawText(
             QRectF(r.left() * kFontScale, r.top() * kFontScale, r.width() * kFontScale, r.height() * kFontScale + 1),
             piece.flags, piece.text);
@@ -230,32 +237,45 @@ public:
         const QRectF r(piece.rect.left() * kFontScale, piece.rect.top() * kFontScale, piece.rect.width() * kFontScale,
                        piece.rect.height() * kFontScale);
         if (piece.shade)
-            m_painter.fillRect(r, QColor(0xEE, 0xEE, 0xEE));
-        m_painter.drawRect(r);
+            m_shading.append(r);
+        m_boxes.append(r);
+    }
+
+    // Draws what was gathered; called at least once a page.
+    void flush()
+    {
+        if (!m_shading.isEmpty()) {
+            m_painter.setPen(Qt::NoPen);
+            m_painter.setBrush(QColor(0xEE, 0xEE, 0xEE));
+            m_painter.drawRects(m_shading);
+            m_painter.setBrush(Qt::NoBrush);
+        }
+        if (!m_boxes.isEmpty()) {
+            m_painter.setPen(m_border);
+            m_painter.drawRects(m_boxes);
+        }
+        m_painter.setPen(m_ink);
+        m_glyphs.draw(m_painter);
+        m_shading.clear();
+        m_boxes.clear();
     }
 
 private:
-    // A register repeats its dates, classes and amounts: each text is shaped
-    // once per font and its glyphs drawn wherever it appears.
-    const QList<QGlyphRun> &glyphs(int key, const QString &text)
+    const QFont &fontOf(int key)
     {
-        QHash<QString, QList<QGlyphRun>> &known = m_glyphs[key];
-        auto it = known.constFind(text);
-        if (it != known.cend())
-            return it.value();
-        QTextLayout layout(text, m_fonts.value(key));
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(1e6);
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        return known.insert(text, layout.glyphRuns()).value();
+        auto it = m_fonts.constFind(key);
+        if (it == m_fonts.cend())
+            it = m_fonts.insert(key, ::erp::fontOf(key / 2 / kFontScale, key % 2 == 1));
+        return it.value();
     }
 
     QPainter &m_painter;
+    const QPen m_border;
+    const QPen m_ink;
     QHash<int, QFont> m_fonts;
-    QHash<int, QHash<QString, QList<QGlyphRun>>> m_glyphs;
-    int m_fontKey = -1;
+    PdfGlyphBatch m_glyphs;
+    QList<QRectF> m_shading;
+    QList<QRectF> m_boxes;
 };
 
 QString textOf(const QVariantMap &row, const char *column)
@@ -361,12 +381,11 @@ void GstFilingPdf::render(QPagedPaintDevice &device) const
     painter.scale(scale / kFontScale, scale / kFontScale);
     painter.setBrush(Qt::NoBrush);
     Measure &measure = sharedMeasure();
-    Drawer drawer(painter);
+    const QPen border(QColor(0x75, 0x75, 0x75), 0.5 * kFontScale);
+    Drawer drawer(painter, border, QPen(Qt::black));
     const double titleHeight = measure.lineHeight(kTitlePoints, true);
     const double labelHeight = measure.lineHeight(kLabelPoints, false);
     const double footerHeight = measure.lineHeight(kFooterPoints, false);
-    const QPen border(QColor(0x75, 0x75, 0x75), 0.5 * kFontScale);
-    const QPen ink(Qt::black);
     const Piece title = measure.piece(QRectF(kM, kM, kW - 2 * kM, titleHeight), m_title, kTitlePoints, true,
                                       Qt::AlignLeft | Qt::AlignTop);
     const Piece label = measure.piece(QRectF(kM, kM + titleHeight, kW - 2 * kM, labelHeight), m_filterLabel,
@@ -374,23 +393,19 @@ void GstFilingPdf::render(QPagedPaintDevice &device) const
     for (qsizetype page = 0; page < m_pages.size(); ++page) {
         if (page > 0)
             device.newPage();
-        painter.setPen(ink);
+        drawer.shape(m_pages.at(page));
         drawer.text(title);
         drawer.text(label);
-        // Borders first, then all text, so the pen changes twice per page.
-        painter.setPen(border);
         for (const Piece &piece : m_pages.at(page)) {
             if (piece.border)
                 drawer.box(piece);
-        }
-        painter.setPen(ink);
-        for (const Piece &piece : m_pages.at(page)) {
-            if (!piece.border)
+            else
                 drawer.text(piece);
         }
         drawer.text(measure.piece(QRectF(kM, kH - kM - footerHeight, kW - 2 * kM, footerHeight),
                                   QStringLiteral("Page %1 of %2").arg(page + 1).arg(m_pages.size()), kFooterPoints,
                                   false, Qt::AlignRight | Qt::AlignTop));
+        drawer.flush();
     }
 }
 

@@ -55,3 +55,6 @@ private:
 };
 
 } // namespace erp
+
+// A page holds hundreds of pieces: they move when its list grows, never copy.
+Q_DECLARE_TYPEINFO(erp::GstFilingPdf::Piece, Q_RELOCATABLE_TYPE);

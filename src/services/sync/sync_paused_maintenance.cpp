@@ -25,4 +25,23 @@ void SyncPausedMaintenance::run(OfflineSyncController *controller, QObject *owne
                                          });
 }
 
+void SyncPausedMaintenance::runUntilFinished(OfflineSyncController *controller, QObject *owner,
+                                             std::function<void(std::function<void()> finished)> work)
+{
+    const QPointer<QObject> guarded = owner;
+    if (!controller) {
+        if (guarded)
+            work([] {});
+        return;
+    }
+    controller->pauseAndWait(false).then(QCoreApplication::instance(),
+                                         [controller, guarded, work = std::move(work)](QFuture<void>) {
+                                             if (!guarded) {
+                                                 controller->resume();
+                                                 return;
+                                             }
+                                             work([controller] { controller->resume(); });
+                                         });
+}
+
 } // namespace erp

@@ -18,6 +18,11 @@ public:
     // `work` runs only while `owner` still exists; it must catch its own
     // failures. The sync resumes even when the owner went away meanwhile.
     static void run(OfflineSyncController *controller, QObject *owner, std::function<void()> work);
+    // The same for work that ends later, on a worker: the sync resumes when
+    // `work` calls the function it is handed (once), or at once when the
+    // owner is gone before the work starts.
+    static void runUntilFinished(OfflineSyncController *controller, QObject *owner,
+                                 std::function<void(std::function<void()> finished)> work);
 };
 
 } // namespace erp

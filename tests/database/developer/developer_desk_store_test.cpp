@@ -204,6 +204,75 @@ TEST_F(DeveloperDeskStoreTest, SalesListLeavesCancelledOutNewestFirst)
     EXPECT_EQ(ids, (QList<qint64>{newer, sameDay, older}));
 }
 
+// The paged, searched read gives exactly the rows of the whole list narrowed
+// by the typed text, in the same order, whatever the page size.
+TEST_F(DeveloperDeskStoreTest, SalePagesMatchTheWholeListNarrowedBySearch)
+{
+    const struct {
+        const char *number;
+        const char *customer;
+        const char *mobile;
+        const char *product;
+        const char *date;
+        const char *status;
+    } stored[] = {
+        {"DEV-00001", "Asha", "9000011111", "POS", "2021-12-17", "ACTIVE"},
+        {"DEV-00002", "ÉMILE Traders", "9000022222", "Website", "2024-03-01T10:00:00.000", "ACTIVE"},
+        {"DEV-SALE-00001", "Bala 50%_off", "", "Billing App", "2024-03-01T10:00:00.000", "PAID"},
+        {"DEV-SALE-00002", "Chitra", "9000033333", "தமிழ் App", "2024-03-01", "cancelled"},
+        {"DEV-SALE-00003", "", "9000044444", "pos lite", "2026-12-17T10:30:00.000", " Cancelled "},
+        {"DEV-SALE-00004", "Devi", "9000055555", "Website", "2026-12-17T10:30:00.000", "CANCELLED"},
+        {"DEV-SALE-00005", "Asha K", "900001111", "Website", "2026-12-17T10:30:00.000", "DUE"},
+        {"dev-old-7", "Ravi", "9800000000", "POS", "2019-01-01", "ACTIVE"},
+    };
+    for (const auto &r : stored) {
+        insert(*db, QStringLiteral("developer_sales"),
+               map({{"sale_number", QString::fromUtf8(r.number)},
+                    {"customer_name", QString::fromUtf8(r.customer)},
+                    {"customer_mobile", QString::fromUtf8(r.mobile)},
+                    {"product_name", QString::fromUtf8(r.product)},
+                    {"sale_date", QString::fromUtf8(r.date)},
+                    {"sale_status", QString::fromUtf8(r.status)}}));
+    }
+    const Rows whole = sales->developerSales();
+    // What the history showed while it read the whole list: any of the four
+    // texts, lower-cased, containing the trimmed, lower-cased search.
+    const auto narrowed = [&](const QString &search) {
+        const QString needle = search.trimmed().toLower();
+        Rows shown;
+        for (const Row &r : whole) {
+            for (const char *key : {"sale_number", "customer_name", "customer_mobile", "product_name"}) {
+                if (r.value(QString::fromLatin1(key)).toString().toLower().contains(needle)) {
+                    shown.append(r);
+                    break;
+                }
+            }
+        }
+        return shown;
+    };
+    const char *searches[] = {"",      "   ",     "dev-", "DEV-SALE",   "asha",   "  POS ",   "émile",
+                              "ÉMILE", "é",       "தமிழ்", "50%",        "%",      "_",        "0000111",
+                              "1111",  "website", "no",   "2024-03-01", "ACTIVE", "cancelled"};
+    for (const char *text : searches) {
+        const QString search = QString::fromUtf8(text);
+        SCOPED_TRACE(text);
+        const Rows expected = narrowed(search);
+        const DeveloperSaleStore::SalePage first = sales->developerSalePage(search, 2, 0);
+        EXPECT_EQ(first.total, expected.size());
+        EXPECT_EQ(first.rows, expected.mid(0, 2));
+        for (const qint64 size : {1, 3, 100}) {
+            Rows paged;
+            for (qint64 offset = 0; offset <= expected.size(); offset += size)
+                paged += sales->developerSaleRows(search, size, offset);
+            EXPECT_EQ(paged, expected) << "page size " << size;
+        }
+    }
+    // The blank search lists every sale not cancelled, the odd statuses too.
+    EXPECT_EQ(sales->developerSalePage(QString(), 100, 0).rows.size(), 6);
+    // Capitals beyond ASCII fold as the typed text does.
+    EXPECT_EQ(sales->developerSalePage(QStringLiteral("émile"), 100, 0).total, 1);
+}
+
 TEST_F(DeveloperDeskStoreTest, LeadSaveWritesOnlyItsColumnsAndFollowupsMoveTheNextDate)
 {
     const qint64 id = leads->saveDeveloperLead({{QStringLiteral("id"), 999},

@@ -72,6 +72,48 @@ TEST_F(StaffPayrollStoreTest, PreviewOfAPartMonthWithAbsencesAndAdvances)
               1);
 }
 
+// A month's absences are the marks whose date text starts with the month,
+// however the date was written, and only the member's own.
+TEST_F(StaffPayrollStoreTest, MonthAbsencesCountTheMarksDatedInTheMonth)
+{
+    const qint64 member = addMember(QStringLiteral("2026-01-01"), 31000);
+    const qint64 other = addMember(QStringLiteral("2026-01-01"), 31000);
+    const struct {
+        const char *date;
+        const char *status;
+    } marks[] = {
+        {"2026-04-30", "ABSENT"},  {"2026-05-01", "ABSENT"},   {"2026-05-31T18:00:00.000", " half day "},
+        {"2026-05", "absent"},     {"2026-06-01", "HALF DAY"}, {"2026-09-30", "ABSENT"},
+        {"2026-1-05", "ABSENT"},   {"2026-0:-01", "ABSENT"},   {"2026-10-01", "ABSENT"},
+        {"2026-12-31", "ABSENT"},  {"2026-13-01", "ABSENT"},   {"2027-01-01", "HALF DAY"},
+        {"2027-01-02", "PRESENT"},
+    };
+    for (const auto &mark : marks) {
+        insert(*db, QStringLiteral("staff_attendance"),
+               map({{"staff_id", member},
+                    {"attendance_date", QString::fromLatin1(mark.date)},
+                    {"status", QString::fromLatin1(mark.status)}}));
+    }
+    for (const char *day : {"2026-05-02", "2026-05-03", "2026-12-01"})
+        insert(*db, QStringLiteral("staff_attendance"),
+               map({{"staff_id", other},
+                    {"attendance_date", QString::fromLatin1(day)},
+                    {"status", QStringLiteral("ABSENT")}}));
+    const struct {
+        int year;
+        int month;
+        double absent;
+    } months[] = {{2026, 1, 0},  {2026, 4, 1},  {2026, 5, 2.5}, {2026, 6, 0.5}, {2026, 9, 1},
+                  {2026, 10, 1}, {2026, 12, 1}, {2027, 1, 0.5}, {2026, 2, 0}};
+    StaffPayrollStore store(*db);
+    for (const auto &m : months) {
+        SCOPED_TRACE(QStringLiteral("%1-%2").arg(m.year).arg(m.month).toStdString());
+        EXPECT_DOUBLE_EQ(
+            store.getStaffPayrollPreview(member, m.year, m.month).value(QStringLiteral("absent_units")).toDouble(),
+            m.absent);
+    }
+}
+
 TEST_F(StaffPayrollStoreTest, FebruaryAbsenceIsADayOfTwentyEight)
 {
     // A join date an older file holds unchecked: the payroll reads it as no

@@ -142,22 +142,33 @@ TEST_F(StaffSiteFundStoreTest, PagesOfFundsMatchTheWholeList)
                 {"entry_status", QStringLiteral("REVERSED")}}));
     for (int i = 0; i < 4; ++i)
         spend(issue(300 + i), 10 * (i + 1));
+    // Older and newer issue dates around the same-day run; one fund unspent.
     StaffSiteFundStore store(*db);
-    const Rows whole = store.getStaffSiteFunds();
-    Rows paged;
-    for (qint64 offset = 0;; offset += 2) {
-        const Rows page = store.getStaffSiteFundsPage(2, offset);
-        paged.append(page);
-        if (page.size() < 2)
-            break;
+    for (const char *day : {"2026-03-15", "2026-05-02", "2026-03-15"}) {
+        const qint64 fund = store.issueStaffSiteFund(member, QLatin1String(day), QStringLiteral("Site"),
+                                                     QStringLiteral("Wiring"), 700, QStringLiteral("Cash"), {}, {});
+        if (QLatin1String(day) != QLatin1String("2026-05-02"))
+            spend(fund, 70);
     }
-    ASSERT_EQ(paged.size(), 5);
-    for (int i = 0; i < paged.size(); ++i) {
-        SCOPED_TRACE(i);
-        for (const char *key : {"id", "spent_amount", "balance_amount"})
-            EXPECT_EQ(paged.at(i).value(QLatin1String(key)).toDouble(),
-                      whole.at(i).value(QLatin1String(key)).toDouble())
-                << key;
+    const Rows whole = store.getStaffSiteFunds();
+    ASSERT_EQ(whole.size(), 8);
+    for (const qint64 size : {1, 2, 3, 8, 50}) {
+        SCOPED_TRACE(size);
+        Rows paged;
+        for (qint64 offset = 0;; offset += size) {
+            const Rows page = store.getStaffSiteFundsPage(size, offset);
+            paged.append(page);
+            if (page.size() < size)
+                break;
+        }
+        ASSERT_EQ(paged.size(), whole.size());
+        for (int i = 0; i < paged.size(); ++i) {
+            SCOPED_TRACE(i);
+            for (const char *key : {"id", "spent_amount", "balance_amount"})
+                EXPECT_EQ(paged.at(i).value(QLatin1String(key)).toDouble(),
+                          whole.at(i).value(QLatin1String(key)).toDouble())
+                    << key;
+        }
     }
     EXPECT_DOUBLE_EQ(listed(first).value(QStringLiteral("spent_amount")).toDouble(), 350);
 }

@@ -10,7 +10,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QUrlQuery>
+#include <QWheelEvent>
 
 namespace erp::test {
 namespace {
@@ -71,6 +75,47 @@ protected:
         clearSnack();
         QTest::mouseClick(child<QPushButton>(form, "save-customer"), Qt::LeftButton);
         return snack();
+    }
+
+    // The window at this width, the list open in it.
+    CustomerPage *openListAt(int width)
+    {
+        stack->resize(width, 720);
+        stack->show();
+        openList();
+        QApplication::processEvents();
+        return list;
+    }
+    QScrollArea *page() { return child<QScrollArea>(list, "customerScroll"); }
+    // Turns the wheel (up: positive notches) over the widget as the window
+    // system delivers it: spontaneous, so a widget that does not take it hands
+    // it on to its parents (sendEvent would clear that flag).
+    static void turn(QWidget *over, int notches)
+    {
+        const QPoint at = over->rect().center();
+        QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QApplication::instance()->notify(over, &wheel);
+        QApplication::processEvents();
+    }
+    // How many summary cards stand in the first row.
+    int metricColumns()
+    {
+        const int top = child<QWidget>(list, "metric-total")->y();
+        int columns = 0;
+        for (const char *name : {"metric-total", "metric-collection", "metric-due"})
+            columns += child<QWidget>(list, name)->y() == top ? 1 : 0;
+        return columns;
+    }
+    // Where the search box stands on the page.
+    int searchTop() { return child<QLineEdit>(list, "customerSearch")->mapTo(list, QPoint(0, 0)).y(); }
+    QString firstCardName() { return list->customerAt(0) ? list->customerAt(0)->name : QString(); }
+    void addCustomers(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            addPlainCustomer(QStringLiteral("Customer %1").arg(i),
+                             QStringLiteral("9100%1").arg(i, 6, 10, QLatin1Char('0')));
     }
 
     CustomerPage *list = nullptr;
@@ -339,6 +384,115 @@ TEST_F(CustomerPageTest, TheFormRefusesBadInputAndADuplicateMobileAndKeepsTheInp
     // Its own number is no duplicate.
     EXPECT_EQ(saveAndSnack(edit), QStringLiteral("Customer updated successfully"));
     EXPECT_EQ(stack->top(), list);
+}
+
+TEST_F(CustomerPageTest, TheLayoutFollowsTheWindowWidth)
+{
+    const struct {
+        int width;
+        bool compact;
+        int metricColumns;
+    } cases[] = {{1280, false, 3}, {800, false, 2}, {620, false, 2}, {500, true, 1}, {380, true, 1}};
+    openListAt(1280);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        stack->resize(c.width, 720);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(list->isCompact(), c.compact);
+        auto *barAdd = child<QPushButton>(list, "appBarAddCustomer");
+        EXPECT_TRUE(barAdd->isVisible());
+        EXPECT_EQ(barAdd->text(), c.compact ? QString() : QStringLiteral("Add Customer"));
+        EXPECT_EQ(barAdd->toolTip(), QStringLiteral("Add Customer"));
+        EXPECT_EQ(child<QPushButton>(list, "countBarAddCustomer")->isVisible(), !c.compact);
+        EXPECT_TRUE(child<QPushButton>(list, "addCustomerFab")->isVisible());
+        EXPECT_EQ(metricColumns(), c.metricColumns);
+        for (const char *name : {"metric-total", "metric-collection", "metric-due"})
+            EXPECT_GE(child<QWidget>(list, name)->width(), 210) << name;
+    }
+}
+
+TEST_F(CustomerPageTest, WideOnlyTheCardsScrollNarrowTheWholePageScrollsAndReadsOnAsItGoes)
+{
+    addCustomers(99);
+    openListAt(1280);
+    ASSERT_EQ(list->model()->rowCount(), CustomerPage::kPageSize);
+    const int searchAt = searchTop();
+    turn(cards()->viewport(), -1);
+    EXPECT_GT(cards()->verticalScrollBar()->value(), 0) << "the card list scrolls by itself";
+    EXPECT_EQ(page()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(searchTop(), searchAt) << "the header stays in place";
+
+    stack->resize(500, 720);
+    QApplication::processEvents();
+    ASSERT_TRUE(list->isCompact());
+    QApplication::processEvents();
+    // The cards read so far, not every customer: the next page waits until
+    // the page is scrolled near the end.
+    EXPECT_EQ(list->model()->rowCount(), CustomerPage::kPageSize);
+    EXPECT_EQ(cards()->verticalScrollBar()->maximum(), 0) << "the card list does not scroll by itself";
+    const int narrowSearchAt = searchTop();
+    turn(cards()->viewport(), -1);
+    EXPECT_GT(page()->verticalScrollBar()->value(), 0);
+    EXPECT_LT(searchTop(), narrowSearchAt) << "the header scrolls with the cards";
+
+    for (int expected : {80, 100}) {
+        // The user scrolls to the end of what the page shows.
+        QScrollBar *bar = page()->verticalScrollBar();
+        const int end = bar->maximum();
+        bar->setValue(end);
+        QApplication::processEvents();
+        EXPECT_EQ(list->model()->rowCount(), expected);
+        EXPECT_TRUE(QTest::qWaitFor([bar, end] { return bar->maximum() > end; }, 2000)) << "the page did not grow";
+    }
+    EXPECT_EQ(list->customerAt(99)->name, QStringLiteral("  ravi Kumar"));
+    EXPECT_EQ(count(), QStringLiteral("Customers: 100  •  Due: 0"));
+}
+
+TEST_F(CustomerPageTest, APullAtTheTopReloadsFromTheFileAPullFurtherDownDoesNot)
+{
+    addCustomers(30);
+    for (int width : {1280, 500}) {
+        SCOPED_TRACE(width);
+        openListAt(width);
+        QScrollBar *scrolled =
+            width < CustomerPage::kCompactWidth ? page()->verticalScrollBar() : cards()->verticalScrollBar();
+        const QString added = QStringLiteral("Direct %1").arg(width);
+        addPlainCustomer(added, QStringLiteral("9300%1").arg(width, 6, 10, QLatin1Char('0')));
+        EXPECT_NE(firstCardName(), added);
+
+        // Scrolled down, the wheel upwards only scrolls back.
+        scrolled->setValue(scrolled->maximum());
+        ASSERT_GT(scrolled->value(), 0);
+        turn(cards()->viewport(), 1);
+        EXPECT_FALSE(list->isLoading());
+        QTest::qWait(50);
+        EXPECT_NE(firstCardName(), added) << "a pull away from the top reloaded";
+
+        scrolled->setValue(0);
+        turn(cards()->viewport(), 1);
+        EXPECT_TRUE(list->isLoading());
+        waitLoaded();
+        EXPECT_EQ(firstCardName(), added);
+        stack->back();
+    }
+}
+
+TEST_F(CustomerPageTest, APullOverTheEmptyListReloadsIt)
+{
+    execute(*db, QStringLiteral("DELETE FROM customers"));
+    for (int width : {1280, 500}) {
+        SCOPED_TRACE(width);
+        openListAt(width);
+        ASSERT_EQ(textOf(list, "customersEmpty"), QStringLiteral("No Customers Yet"));
+        addPlainCustomer(QStringLiteral("First %1").arg(width), QStringLiteral("9400%1").arg(width));
+        turn(child<QLabel>(list, "customersEmpty"), 1);
+        waitLoaded();
+        EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 0"));
+        EXPECT_EQ(firstCardName(), QStringLiteral("First %1").arg(width));
+        execute(*db, QStringLiteral("DELETE FROM customers"));
+        stack->back();
+    }
 }
 
 } // namespace

@@ -467,6 +467,42 @@ TEST_F(DeveloperDashboardPageTest, HistorySearchesAnyCaseAndLeavesCancelledSales
     }
 }
 
+TEST_F(DeveloperDashboardPageTest, HistoryShowsMoreSalesAPageAtATimeNewestFirst)
+{
+    DeveloperSaleStore sales(*db);
+    QStringList newestFirst;
+    for (int i = 0; i < 65; ++i) {
+        DeveloperSaleStore::NewSale sale;
+        sale.amount = 100;
+        sale.customerName = QStringLiteral("Customer %1").arg(i);
+        sale.productName = QStringLiteral("POS");
+        // Two sales a day, so one date holds sales on both sides of a page end.
+        sale.saleDate = QDate(2026, 1, 1).addDays(i / 2).toString(Qt::ISODate) + QStringLiteral("T10:00:00.000");
+        sales.saveDeveloperSale(sale);
+        newestFirst.prepend(QStringLiteral("DEV-SALE-%1 • POS").arg(i + 1, 5, 10, QLatin1Char('0')));
+    }
+    open(2);
+    auto *history = panel<DeveloperSalesHistoryPanel>();
+    auto *more = child<QPushButton>(history, QStringLiteral("devSalesMore"));
+    EXPECT_EQ(history->shownTitles(), newestFirst.mid(0, 30));
+    press(history, "devSalesMore");
+    EXPECT_EQ(history->shownTitles(), newestFirst.mid(0, 60));
+    EXPECT_TRUE(more->isVisible());
+    press(history, "devSalesMore");
+    EXPECT_EQ(history->shownTitles(), newestFirst);
+    EXPECT_FALSE(more->isVisible());
+
+    // A search starts again from its own first page.
+    type(history, "devSaleSearch", QStringLiteral("customer 1"));
+    QStringList matches;
+    for (int i = 64; i >= 0; --i) {
+        if (QString::number(i).startsWith(QLatin1Char('1')))
+            matches << newestFirst.at(64 - i);
+    }
+    EXPECT_EQ(history->shownTitles(), matches);
+    EXPECT_FALSE(more->isVisible());
+}
+
 TEST_F(DeveloperDashboardPageTest, ProductsPanelListsInactiveOnesAndEditsThroughTheDialog)
 {
     open(3);

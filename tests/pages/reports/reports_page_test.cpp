@@ -4,6 +4,7 @@
 #include "pages/reports/report_cells.h"
 #include "pages/reports/reports_page.h"
 
+#include "database/accounts/account_journal_store.h"
 #include "database/returns/return_store.h"
 #include "support/return_note_rows.h"
 #include "widgets/live_data_refresh_state.h"
@@ -517,6 +518,55 @@ TEST_F(ReportsPageTest, TrendTabShowsDaysWithTheirResultInColour)
               ThemePalette::color(ThemeColor::Success));
     EXPECT_EQ(model->data(model->index(1, result), Qt::ForegroundRole).value<QBrush>().color(),
               ThemePalette::color(ThemeColor::Danger));
+}
+
+TEST_F(ReportsPageTest, AccountsTabListsMovementsAndSplitsCashFromDigital)
+{
+    db->transaction([](Transaction &txn) { AccountJournalStore::ensureSchema(txn); });
+    // 500 moved from the drawer to the bank, and rent paid in cash.
+    insert(*db, QStringLiteral("account_journal"),
+           {{QStringLiteral("entry_date"), QStringLiteral("2025-03-11")},
+            {QStringLiteral("branch"), QStringLiteral("North")},
+            {QStringLiteral("kind"), QStringLiteral("Cash to Bank")},
+            {QStringLiteral("cash_cents"), -50000},
+            {QStringLiteral("bank_cents"), 50000},
+            {QStringLiteral("reason"), QStringLiteral("Deposit")},
+            {QStringLiteral("entered_by"), QStringLiteral("admin")},
+            {QStringLiteral("created_at"), QStringLiteral("2025-03-11T10:00:00")}});
+    expense(QStringLiteral("Rent"), 4000.0);
+    ReportsPage *page = open();
+    clickTab(page, 8);
+    ASSERT_EQ(page->currentTab(), 8);
+    EXPECT_EQ(card(shownTab(page), QStringLiteral("Cash In")), QStringLiteral("₹0.00"));
+    EXPECT_EQ(card(shownTab(page), QStringLiteral("Cash Out")), QStringLiteral("₹4500.00"));
+    EXPECT_EQ(card(shownTab(page), QStringLiteral("Digital In")), QStringLiteral("₹500.00"));
+    EXPECT_EQ(card(shownTab(page), QStringLiteral("Digital Out")), QStringLiteral("₹0.00"));
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("accountsTable"));
+    const QList<QStringList> expected = {
+        {QStringLiteral("Date"), QStringLiteral("Type"), QStringLiteral("Direction"), QStringLiteral("Description"),
+         QStringLiteral("Mode"), QStringLiteral("Amount")},
+        {QStringLiteral("11-03-2025"), QStringLiteral("Cash to Bank"), QStringLiteral("OUT"),
+         QStringLiteral("J1 • Deposit • admin"), QStringLiteral("Cash"), QStringLiteral("₹500.00")},
+        {QStringLiteral("11-03-2025"), QStringLiteral("Cash to Bank"), QStringLiteral("IN"),
+         QStringLiteral("J1 • Deposit • admin"), QStringLiteral("Bank"), QStringLiteral("₹500.00")},
+        {QStringLiteral("10-03-2025"), QStringLiteral("Expense"), QStringLiteral("OUT"), QStringLiteral("Spent"),
+         QStringLiteral("Cash"), QStringLiteral("₹4000.00")},
+    };
+    EXPECT_EQ(rows, expected);
+    // The direction in bold: green for money in, red otherwise.
+    auto *view = shownTab(page)->findChild<QTableView *>(QStringLiteral("reportDataView"));
+    const QAbstractItemModel *model = view->model();
+    EXPECT_TRUE(model->data(model->index(1, 2), Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(model->data(model->index(1, 2), Qt::ForegroundRole).value<QBrush>().color(),
+              ThemePalette::color(ThemeColor::Success));
+    EXPECT_EQ(model->data(model->index(0, 2), Qt::ForegroundRole).value<QBrush>().color(),
+              ThemePalette::color(ThemeColor::Danger));
+
+    // Nothing moved today.
+    chooseByKey(page, "reportPeriod", QStringLiteral("Today"));
+    settle(page);
+    EXPECT_EQ(card(shownTab(page), QStringLiteral("Cash Out")), QStringLiteral("₹0.00"));
+    EXPECT_EQ(labelText(shownTab(page), QStringLiteral("reportEmpty")), ReportCells::kNoRecords);
 }
 
 TEST(ReportCellsTest, BalanceWordsFollowTheUnroundedSign)

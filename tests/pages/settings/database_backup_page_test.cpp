@@ -13,6 +13,7 @@
 #include "support/test_writes.h"
 #include "widgets/page_stack.h"
 #include "widgets/password_prompt_dialog.h"
+#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QDir>
@@ -21,6 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace erp::test {
 namespace {
@@ -225,6 +230,140 @@ TEST_F(DatabaseBackupPageTest, PleaseWaitIsOnTheScreenBeforeTheBackupHoldsTheWin
     EXPECT_GT(paints.count, 0);
     EXPECT_FALSE(veil->isVisible());
     veil->removeEventFilter(&paints);
+}
+
+// Holds the page's backup on its worker, inside the backup and just before
+// the copy, until the test lets it go.
+class HeldBackup {
+public:
+    explicit HeldBackup(DatabaseHelper &helper) : m_helper(helper)
+    {
+        helper.setBeforeBackupCopy([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_entered = true;
+            m_changed.wait(lock, [this] { return m_released; });
+        });
+    }
+    ~HeldBackup()
+    {
+        release();
+        m_helper.waitForBackupJobs();
+        m_helper.setBeforeBackupCopy({});
+    }
+    bool entered()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entered;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    DatabaseHelper &m_helper;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
+};
+
+TEST_F(DatabaseBackupPageTest, TheWindowKeepsAnsweringWhileTheBackupCopies)
+{
+    signInAdmin();
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stack));
+    HeldBackup held(helper());
+    QTest::mouseClick(child<QPushButton>(page, "backupNow"), Qt::LeftButton);
+    QTRY_VERIFY(held.entered());
+    EXPECT_TRUE(page->isBusy());
+    auto *veil = child<QWidget>(page, "busyVeil");
+    EXPECT_TRUE(veil->isVisible());
+
+    // The event loop still turns while the copy is held halfway.
+    bool ticked = false;
+    QTimer::singleShot(20, page, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    // Nothing writes the live file halfway through the copy.
+    EXPECT_THROW(helper().database(), std::exception);
+    // A second press while the first runs starts nothing.
+    page->createBackup();
+    QTest::mouseClick(child<QPushButton>(page, "backupNow"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(snack(page).isEmpty());
+
+    held.release();
+    QTRY_COMPARE(snack(page), QStringLiteral("Backup created and validated successfully."));
+    EXPECT_FALSE(snackIsError(page));
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_FALSE(veil->isVisible());
+    helper().waitForBackupJobs();
+    const QStringList files = DatabaseHelper::getBackupFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit WHERE action = 'BACKUP_DATABASE'")), 1);
+    // Checked on the worker already: its card is valid without a second read.
+    BackupCard *card = cardOf(files.first());
+    EXPECT_FALSE(page->inspection().isBusy());
+    EXPECT_EQ(stateOf(card), QStringLiteral("valid"));
+    EXPECT_EQ(*page->inspection().result(files.first()), DatabaseHelper::inspectBackupFile(files.first()));
+    EXPECT_EQ(child<QLabel>(card, "backupType")->text(), QStringLiteral("MANUAL"));
+}
+
+TEST_F(DatabaseBackupPageTest, ABackupThatCannotBeWrittenShowsTheSameFailureAsBefore)
+{
+    signInAdmin();
+    open();
+    // A file where the active folder should be: nothing can be written there.
+    const QString folder = DatabaseHelper::getBackupDirectory();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    QString expected;
+    try {
+        helper().backupDatabase();
+        ADD_FAILURE() << "The backup into a file went through";
+    } catch (const std::exception &error) {
+        expected = ScreenFailure::sentence(QStringLiteral("Backup failed: "), error);
+    }
+    EXPECT_TRUE(expected.startsWith(QStringLiteral("Backup failed: Could not create the backup folder ")))
+        << expected.toStdString();
+
+    page->createBackup();
+    QTRY_COMPARE(snack(page), expected);
+    EXPECT_TRUE(snackIsError(page));
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_FALSE(child<QWidget>(page, "busyVeil")->isVisible());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit WHERE action = 'BACKUP_DATABASE'")), 0);
+    QFile::remove(folder);
+}
+
+TEST_F(DatabaseBackupPageTest, APageClosedWhileItsBackupCopiesDropsTheAnswer)
+{
+    signInAdmin();
+    open();
+    {
+        HeldBackup held(helper());
+        page->createBackup();
+        QTRY_VERIFY(held.entered());
+        stack->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(page.isNull());
+    }
+    // The copy itself completes and is audited; its answer reaches nobody.
+    QTest::qWait(50);
+    const QStringList files = DatabaseHelper::getBackupFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(DatabaseHelper::inspectBackupFile(files.first()).value("valid", false), true);
+    const Row audit = lastAudit();
+    EXPECT_EQ(audit.value(QStringLiteral("action")).toString(), QStringLiteral("BACKUP_DATABASE"));
+    EXPECT_EQ(audit.value(QStringLiteral("details")).toString(),
+              QStringLiteral("Created full-company backup ") + QFileInfo(files.first()).fileName());
+    EXPECT_EQ(audit.value(QStringLiteral("actor_username")).toString(), QStringLiteral("admin"));
+    EXPECT_FALSE(helper().isUnderMaintenance());
 }
 
 TEST_F(DatabaseBackupPageTest, AnInvalidFileShowsItsErrorAndCannotBeRestoredOrExported)

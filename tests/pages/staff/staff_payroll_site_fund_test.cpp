@@ -1,5 +1,8 @@
 #include "staff_page_fixture.h"
 
+#include "support/widget_pixels.h"
+#include "widgets/theme_palette.h"
+
 using namespace erp;
 using namespace erp::test;
 
@@ -68,6 +71,31 @@ TEST_F(StaffPayrollSiteFundTest, BreakdownOfAPartMonthWithAbsences)
     EXPECT_EQ(cardLines(page, id).mid(2),
               QStringList({QStringLiteral("Base ₹21000.00  \u2212  Absence ₹2500.00 (2.5 day)"),
                            QStringLiteral("Advance Deduction ₹0.00  \u2192  NET ₹18500.00")}));
+}
+
+TEST_F(StaffPayrollSiteFundTest, PayrollCardsAreBorderedWithAFilledPayButtonAfterEveryRedraw)
+{
+    const qint64 arun = addMember(QStringLiteral("Arun"), QStringLiteral("2026-01-01"), 3100);
+    const qint64 bala = addMember(QStringLiteral("Bala"), QStringLiteral("2026-01-01"), 4000);
+    StaffManagementPage *page = openPage();
+    openTab(page, StaffManagementPage::PayrollTab);
+    // The month step draws every card again.
+    for (int step : {0, -1}) {
+        SCOPED_TRACE(step);
+        if (step != 0)
+            pressIn(page, "payroll-previous");
+        for (const qint64 id : {arun, bala}) {
+            QFrame *shown = card(page, id);
+            EXPECT_EQ(WidgetPixels::dominant(shown), ThemePalette::color(ThemeColor::Surface));
+            // The one-pixel border runs round the card.
+            EXPECT_GT(WidgetPixels::countNear(shown, ThemePalette::color(ThemeColor::Border), 4), shown->width());
+            auto *pay = test::child<QPushButton>(shown, QStringLiteral("payroll-pay"));
+            const QColor fill = WidgetPixels::dominant(pay);
+            EXPECT_EQ(fill, ThemePalette::color(ThemeColor::Primary)) << fill.name().toStdString();
+            EXPECT_FALSE(pay->icon().isNull());
+            EXPECT_GT(WidgetPixels::countNear(pay, ThemePalette::color(ThemeColor::OnPrimary)), 40);
+        }
+    }
 }
 
 TEST_F(StaffPayrollSiteFundTest, PayingDeductsAdvancesAndCancellingRestoresThem)
@@ -244,6 +272,32 @@ TEST_F(SiteFundTabTest, SpendingSettlesWhatIsLeft)
     EXPECT_EQ(settled.value(QStringLiteral("return_payment_mode")).toString(), QStringLiteral("Bank"));
     EXPECT_FALSE(has(fundButtons(page), "site-fund-settle"));
     EXPECT_TRUE(has(fundButtons(page), "site-fund-view"));
+}
+
+TEST_F(SiteFundTabTest, ScrollingToTheEndListsEveryFundOnceWithItsButtons)
+{
+    QStringList sites;
+    for (int i = 0; i < 60; ++i) {
+        issue(100 + i, QStringLiteral("Site %1").arg(i));
+        sites.prepend(QStringLiteral("Site %1").arg(i));
+    }
+    StaffManagementPage *page = openFunds();
+    auto *view = test::child<QTableView>(page, "site-fund-list");
+    const int first = view->model()->rowCount();
+    EXPECT_LT(first, 60);
+    // The user scrolls down until the list stops growing.
+    for (int rows = -1; rows != view->model()->rowCount();) {
+        rows = view->model()->rowCount();
+        view->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    const QStringList shown = viewLines(view);
+    ASSERT_EQ(shown.size(), 60);
+    for (int i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(shown.at(i).startsWith(QStringLiteral("Arun • ") + sites.at(i))) << shown.at(i).toStdString();
+        EXPECT_TRUE(has(trailing(page, "site-fund-list", QStringLiteral("Arun • ") + sites.at(i)), "site-fund-view"));
+    }
 }
 
 TEST_F(SiteFundTabTest, AFullySpentFundOwesNothingBack)

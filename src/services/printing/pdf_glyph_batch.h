@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+namespace erp {
+
+// Single-line texts of a page gathered and drawn in few glyph runs. Qt's PDF
+// writer pays for every run drawn (a text object with its own state, colour
+// and matrix) far more than for a glyph, and shaping a text costs a text
+// layout: so each distinct text is shaped once per font and reused wherever
+// it repeats, and the texts gathered are drawn as one run for each stretch of
+// glyphs in one font, in the order added (text extraction reads them in that
+// order). The glyphs and their places are those a text layout gives.
+class PdfGlyphBatch {
+public:
+    // Shapes those of `texts` not shaped yet in `font` (known by `fontKey`),
+    // several texts per text layout.
+    void shape(int fontKey, const QFont &font, const QStringList &texts);
+    // Adds `text` on one line whose top left is at `origin` (painter units).
+    void add(int fontKey, const QFont &font, const QString &text, const QPointF &origin);
+    // Adds each text at its own origin; the texts are shaped together.
+    void add(int fontKey, const QFont &font, const QStringList &texts, const QList<QPointF> &origins);
+    // Draws what was added with the painter's pen, then forgets it (the
+    // shaped texts stay known).
+    void draw(QPainter &painter);
+
+private:
+    struct Span {
+        qsizetype first = 0;
+        qsizetype count = 0;
+    };
+    struct Run {
+        int font = 0;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    void shapeTogether(int fontKey, const QFont &font, const QStringList &texts);
+    int fontIndex(const QRawFont &font);
+
+    // Every shaped text's glyphs, one after another: index, place from the
+    // line's top left, and the font it is drawn in.
+    QList<quint32> m_glyphs;
+    QList<QPointF> m_places;
+    QList<int> m_glyphFonts;
+    QHash<int, QHash<QString, Span>> m_shaped;
+    // The fonts glyphs were found in; the runs gathered, in order.
+    QList<QRawFont> m_fonts;
+    QList<Run> m_runs;
+};
+
+} // namespace erp

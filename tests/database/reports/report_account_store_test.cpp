@@ -1,0 +1,345 @@
+// The ACCOUNTS movements and totals read from a stored file holding one
+// row of every money source, with the rows each source must leave out.
+#include "database/accounts/account_journal_store.h"
+#include "database/reports/report_account_store.h"
+#include "database/reports/report_store_fixture.h"
+
+#include <utility>
+
+namespace erp::test {
+namespace {
+
+struct Movement {
+    Movement(QString date_, QString type_, QString direction_, QString description_, QString mode_, double amount_)
+        : date(std::move(date_)), type(std::move(type_)), direction(std::move(direction_)),
+          description(std::move(description_)), mode(std::move(mode_)), amount(amount_)
+    {}
+    Movement(const char *date_, const char *type_, const char *direction_, const char *description_, const char *mode_,
+             double amount_)
+        : Movement(QString::fromUtf8(date_), QString::fromUtf8(type_), QString::fromUtf8(direction_),
+                   QString::fromUtf8(description_), QString::fromUtf8(mode_), amount_)
+    {}
+    QString date;
+    QString type;
+    QString direction;
+    QString description;
+    QString mode;
+    double amount;
+    bool operator==(const Movement &) const = default;
+};
+
+void PrintTo(const Movement &m, std::ostream *os)
+{
+    *os << qPrintable(QStringLiteral("{%1|%2|%3|%4|%5|%6}")
+                          .arg(m.date, m.type, m.direction, m.description, m.mode, QString::number(m.amount, 'f', 2)));
+}
+
+QList<Movement> movements(const AccountsReport &report)
+{
+    QList<Movement> list;
+    for (const Row &row : report.movements)
+        list.append({row.value(QStringLiteral("date")).toString(), row.value(QStringLiteral("type")).toString(),
+                     row.value(QStringLiteral("direction")).toString(),
+                     row.value(QStringLiteral("description")).toString(), row.value(QStringLiteral("mode")).toString(),
+                     row.value(QStringLiteral("amount")).toDouble()});
+    return list;
+}
+
+class ReportAccountStoreTest : public ReportStoreFixture {
+protected:
+    void SetUp() override
+    {
+        ReportStoreFixture::SetUp();
+        db->transaction([](Transaction &txn) { AccountJournalStore::ensureSchema(txn); });
+    }
+
+    AccountsReport read(const ReportFilter &filter) { return ReportAccountStore(*db).accounts(filter); }
+
+    void pay(const QVariant &billId, double amount, const QVariant &date, const QVariant &mode,
+             const QVariant &reference)
+    {
+        static int next = 0;
+        insert(*db, QStringLiteral("customer_payments"),
+               map({{"receipt_number", QStringLiteral("A-%1").arg(++next)},
+                    {"customer_id", 1},
+                    {"bill_id", billId},
+                    {"payment_date", date},
+                    {"branch", QStringLiteral("Main")},
+                    {"amount", amount},
+                    {"payment_mode", mode},
+                    {"reference_number", reference}}));
+    }
+    void supplierPay(const QVariant &purchaseId, double amount, const QVariant &date, const QVariant &mode,
+                     const QVariant &reference)
+    {
+        static int next = 0;
+        insert(*db, QStringLiteral("supplier_payments"),
+               map({{"receipt_number", QStringLiteral("B-%1").arg(++next)},
+                    {"supplier_id", 1},
+                    {"purchase_bill_id", purchaseId},
+                    {"payment_date", date},
+                    {"branch", QStringLiteral("Main")},
+                    {"amount", amount},
+                    {"payment_mode", mode},
+                    {"reference_number", reference}}));
+    }
+    void spend(const QVariant &date, const QVariant &branch, double amount, const QVariant &mode,
+               const QVariant &status = t("ACTIVE"))
+    {
+        insert(*db, QStringLiteral("expenses"),
+               map({{"expense_date", date},
+                    {"branch", branch},
+                    {"category", QStringLiteral("Rent")},
+                    {"description", QStringLiteral("Spent")},
+                    {"amount", amount},
+                    {"payment_mode", mode},
+                    {"expense_status", status}}));
+    }
+    void counter(const QString &number, const QVariant &customerId, double received, double cashUse)
+    {
+        insert(*db, QStringLiteral("esavai_bills"),
+               map({{"bill_number", number},
+                    {"bill_type", QStringLiteral("E-Sevai")},
+                    {"branch", QStringLiteral("Main")},
+                    {"bill_date", QStringLiteral("2025-03-02")},
+                    {"customer_id", customerId},
+                    {"grand_total", received},
+                    {"received_amount", received},
+                    {"cash_use", cashUse},
+                    {"payment_mode", QStringLiteral("UPI")},
+                    {"bill_status", QStringLiteral("ACTIVE")}}));
+    }
+    qint64 developer(const QString &number, const QVariant &date, double received)
+    {
+        return insert(*db, QStringLiteral("developer_sales"),
+                      map({{"sale_number", number},
+                           {"product_name", QStringLiteral("Billing app")},
+                           {"sale_date", date},
+                           {"amount", received},
+                           {"received_amount", received},
+                           {"payment_mode", QStringLiteral("Bank")},
+                           {"sale_status", QStringLiteral("ACTIVE")}}));
+    }
+
+    // One row of every source that lists, next to the rows the rules leave out.
+    void fill()
+    {
+        const qint64 sold = bill(t("S-1"), t("2025-03-05"), t("Main"), t("ACTIVE"), t("GST"), 300.0, 0.0, 300.0);
+        pay(sold, 300.0, t("2025-03-11"), t(" cash "), t("R-1"));
+        pay(0, 50.0, t("2025-03-10"), t("UPI"), t("ADV"));
+        pay(0, -80.0, t("2025-03-09"), t("Cash"), t("RF"));
+        // A cancelled bill's receipt and one naming no stored bill.
+        const qint64 cancelled =
+            bill(t("S-2"), t("2025-03-05"), t("Main"), t(" cancelled"), t("GST"), 100.0, 0.0, 100.0);
+        pay(cancelled, 100.0, t("2025-03-09"), t("Cash"), t("X-1"));
+        pay(999, 100.0, t("2025-03-09"), t("Cash"), t("X-2"));
+
+        const qint64 partly =
+            purchaseBill(QStringLiteral("P-1"), 1, t("2025-02-21"), t("Main"), t("ACTIVE"), 1000.0, 1000.0);
+        supplierPay(partly, 600.0, t("2025-03-08"), t("Bank"), t("SP-1"));
+        const qint64 settled =
+            purchaseBill(QStringLiteral("P-2"), 1, t("2025-02-20"), t("Main"), t("ACTIVE"), 1000.0, 1000.0);
+        supplierPay(settled, 1000.0, t("2025-02-20"), t("Bank"), t("SP-2"));
+        const qint64 voided =
+            purchaseBill(QStringLiteral("P-3"), 1, t("2025-02-20"), t("Main"), t("CANCELLED"), 900.0, 900.0);
+        supplierPay(voided, 200.0, t("2025-02-20"), t("Bank"), t("SP-3"));
+        supplierPay(0, -150.0, t("2025-03-07"), t("Cash"), t("SR"));
+
+        spend(t("2025-03-06"), t("Main"), -20.0, t(""));
+        spend(t("2025-03-06"), t("Main"), 999.0, t("Cash"), t("CANCELLED"));
+        spend(t("someday"), t("Main"), 10.0, t("Cash"));
+        spend(t("2025-02-16"), t("North"), 30.0, t("Cash"));
+        siteFundEntry(t("OPEN"), t("2025-03-05"), t("Travel"), 70.0);
+
+        loanPayment(t("Main"), t("2025-03-04"), t("ACTIVE"), 1000.0, 100.0);
+        execute(*db, QStringLiteral("UPDATE loan_payments SET payment_mode = 'Bank'"));
+        insert(*db, QStringLiteral("loans"),
+               map({{"loan_name", QStringLiteral("New loan")},
+                    {"lender_name", QStringLiteral("Bank")},
+                    {"branch", QStringLiteral("Main")},
+                    {"loan_date", QStringLiteral("2025-03-03")},
+                    {"disbursement_type", QStringLiteral("NEW_RECEIVED")},
+                    {"disbursement_amount", 20000.0},
+                    {"disbursement_mode", QStringLiteral("Bank")}}));
+
+        counter(QStringLiteral("E-1"), QVariant(), 250.0, 200.0);
+        counter(QStringLiteral("E-2"), addCustomer(QStringLiteral("Asha"), QStringLiteral("9840011111")), 300.0, 0.0);
+        counter(QStringLiteral("E-3"), QVariant(), 0.01, 0.0);
+
+        // Receipts covering a developer sale, and one leaving 500 of it.
+        const qint64 covered = developer(QStringLiteral("D-1"), t("2025-02-28"), 500.0);
+        pay(-(covered + 2000000000), 500.0, t("2025-02-28"), t("Cash"), t("DR-1"));
+        const qint64 open = developer(QStringLiteral("D-2"), t("2025-02-26"), 700.0);
+        pay(-(open + 2000000000), 200.0, t("2025-02-27"), t("Cash"), t("DR-2"));
+
+        insert(*db, QStringLiteral("staff_advances"),
+               map({{"staff_id", 1},
+                    {"staff_name", QStringLiteral("Ravi")},
+                    {"branch", QStringLiteral("Main")},
+                    {"advance_date", QStringLiteral("2025-02-25")},
+                    {"amount", 100.0},
+                    {"payment_mode", QStringLiteral("Cash")}}));
+        insert(*db, QStringLiteral("staff_advances"),
+               map({{"staff_id", 1},
+                    {"branch", QStringLiteral("Main")},
+                    {"advance_date", QStringLiteral("2025-02-25")},
+                    {"amount", 999.0},
+                    {"advance_status", QStringLiteral("cancelled")}}));
+        qint64 staff = 0;
+        for (const QVariant &status : {t("paid"), t(""), t("PENDING")}) {
+            insert(*db, QStringLiteral("staff_payrolls"),
+                   map({{"staff_id", ++staff},
+                        {"staff_name", QStringLiteral("Ravi")},
+                        {"branch", QStringLiteral("Main")},
+                        {"salary_month", QStringLiteral("2025-02")},
+                        {"paid_date", QStringLiteral("2025-02-24")},
+                        {"payroll_status", status},
+                        {"net_salary", 900.0},
+                        {"payment_mode", QStringLiteral("Bank")}}));
+        }
+        insert(*db, QStringLiteral("staff_site_funds"),
+               map({{"staff_id", 1},
+                    {"staff_name", QStringLiteral("Ravi")},
+                    {"branch", QStringLiteral("Main")},
+                    {"issue_date", QStringLiteral("2025-02-23")},
+                    {"amount", 3000.0},
+                    {"payment_mode", QStringLiteral("Cash")},
+                    {"returned_amount", 1000.0},
+                    {"return_date", QStringLiteral("2025-02-22")},
+                    {"return_payment_mode", QStringLiteral("Cash")},
+                    {"fund_status", QStringLiteral("SETTLED")}}));
+
+        // 500 moved from the drawer to the bank.
+        insert(*db, QStringLiteral("account_journal"),
+               map({{"entry_date", QStringLiteral("2025-03-12")},
+                    {"branch", QStringLiteral("Main")},
+                    {"kind", QStringLiteral("Cash to Bank")},
+                    {"cash_cents", -50000},
+                    {"bank_cents", 50000},
+                    {"reason", QStringLiteral("Deposit")},
+                    {"entered_by", QStringLiteral("asha")},
+                    {"created_at", QStringLiteral("2025-03-12T10:00:00")}}));
+    }
+};
+
+TEST_F(ReportAccountStoreTest, EverySourceListsItsMovementsNewestFirst)
+{
+    fill();
+    const QList<Movement> expected = {
+        {"2025-03-12", "Cash to Bank", "OUT", "J1 • Deposit • asha", "Cash", 500.0},
+        {"2025-03-12", "Cash to Bank", "IN", "J1 • Deposit • asha", "Bank", 500.0},
+        {"2025-03-11", "Customer Receipt", "IN", "R-1", " cash ", 300.0},
+        {"2025-03-10", "Customer Receipt", "IN", "ADV", "UPI", 50.0},
+        {"2025-03-09", "Customer Refund", "OUT", "RF", "Cash", 80.0},
+        {"2025-03-08", "Supplier Payment", "OUT", "SP-1", "Bank", 600.0},
+        {"2025-03-07", "Supplier Refund Received", "IN", "SR", "Cash", 150.0},
+        {"2025-03-06", "Expense", "OUT", "Spent", "", 20.0},
+        {"2025-03-05", "Expense", "OUT", "", "Site Fund", 70.0},
+        {"2025-03-04", "Loan Payment", "OUT", "Shop loan", "Bank", 1100.0},
+        {"2025-03-03", "Loan Received", "IN", "New loan", "Bank", 20000.0},
+        {"2025-03-02", "E-Sevai Walk-in Receipt", "IN", "E-1", "UPI", 250.0},
+        {"2025-03-02", "E-Sevai Bank Cash Use", "OUT", "E-1", "Bank", 200.0},
+        {"2025-03-01", "Site Fund Issued", "TRANSFER OUT", "", "Cash", 5000.0},
+        {"2025-02-28", "Customer Receipt", "IN", "DR-1", "Cash", 500.0},
+        {"2025-02-27", "Customer Receipt", "IN", "DR-2", "Cash", 200.0},
+        {"2025-02-26", "Developer Sale Receipt", "IN", "D-2", "Bank", 500.0},
+        {"2025-02-25", "Salary Advance", "OUT", "Ravi", "Cash", 100.0},
+        {"2025-02-24", "Staff Salary", "OUT", "Ravi", "Bank", 900.0},
+        {"2025-02-23", "Site Fund Issued", "TRANSFER OUT", "Ravi", "Cash", 3000.0},
+        {"2025-02-22", "Site Fund Returned", "TRANSFER IN", "Ravi", "Cash", 1000.0},
+        {"2025-02-21", "Supplier Payment (Legacy)", "OUT", "P-1", "Cash", 400.0},
+        {"2025-02-20", "Supplier Payment", "OUT", "SP-2", "Bank", 1000.0},
+        {"2025-02-16", "Expense", "OUT", "Spent", "Cash", 30.0},
+        {"someday", "Expense", "OUT", "Spent", "Cash", 10.0},
+    };
+    const AccountsReport report = read(all());
+    EXPECT_EQ(movements(report), expected);
+    // Cash: in 300 + 150 + 500 + 200; out 500 + 80 + 100 + 400 + 30 + 10.
+    // Transfers to and from site funds count nowhere; a site-fund expense and
+    // an empty mode are digital.
+    EXPECT_DOUBLE_EQ(report.cashIn, 1150.0);
+    EXPECT_DOUBLE_EQ(report.cashOut, 1120.0);
+    EXPECT_DOUBLE_EQ(report.digitalIn, 500.0 + 50.0 + 20000.0 + 250.0 + 500.0);
+    EXPECT_DOUBLE_EQ(report.digitalOut, 600.0 + 20.0 + 70.0 + 1100.0 + 200.0 + 900.0 + 1000.0);
+}
+
+TEST_F(ReportAccountStoreTest, BranchAndPeriodChooseTheMovements)
+{
+    fill();
+    struct Case {
+        const char *branch;
+        const char *period;
+        // Descriptions in list order, "|" between them.
+        const char *descriptions;
+    };
+    // "Week" is Monday 10 to Sunday 16 March 2025.
+    const QList<Case> cases = {
+        {"All Branches", "Week", "J1 • Deposit • asha|J1 • Deposit • asha|R-1|ADV"},
+        {"North", "All", "Spent"},
+        {"North", "Year", "Spent"},
+        {"Main", "Today", "J1 • Deposit • asha|J1 • Deposit • asha"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.branch) + " / " + c.period);
+        QStringList descriptions;
+        for (const Movement &m : movements(read(filter(QString::fromUtf8(c.branch), QString::fromUtf8(c.period)))))
+            descriptions << m.description;
+        EXPECT_EQ(descriptions.join(QLatin1Char('|')), QString::fromUtf8(c.descriptions));
+    }
+
+    // A date that does not read is only taken under "All", and last.
+    QStringList mainAll;
+    for (const Movement &m : movements(read(filter(QStringLiteral("Main"), QStringLiteral("All")))))
+        mainAll << m.description + QLatin1Char('@') + m.date;
+    EXPECT_FALSE(mainAll.contains(QStringLiteral("Spent@2025-02-16")));
+    EXPECT_EQ(mainAll.last(), QStringLiteral("Spent@someday"));
+    const AccountsReport year = read(filter(QStringLiteral("Main"), QStringLiteral("Year")));
+    for (const Movement &m : movements(year))
+        EXPECT_NE(m.date, QStringLiteral("someday"));
+    EXPECT_EQ(movements(year).size(), mainAll.size() - 1);
+
+    // The developer desk's money belongs to the first active branch only.
+    for (const Movement &m : movements(read(filter(QStringLiteral("North"), QStringLiteral("All")))))
+        EXPECT_NE(m.type, QStringLiteral("Developer Sale Receipt"));
+}
+
+TEST_F(ReportAccountStoreTest, AmountsHeldWithoutPaymentRows)
+{
+    // A bill received 1000 against receipts of 600: the remainder shows as a
+    // receipt of the bill (its number as description) on its payment date,
+    // never twice; a purchase paid in full by its payments adds nothing.
+    const qint64 held = bill(t("S-9"), t("2025-02-10"), t("Main"), t("ACTIVE"), t("GST"), 1000.0, 0.0, 1000.0);
+    execute(*db,
+            QStringLiteral("UPDATE bills SET received_amount = 1000, payment_date = '2025-02-11', "
+                           "payment_mode = 'UPI' WHERE id = ?"),
+            {held});
+    pay(held, 600.0, t("2025-02-12"), t("Cash"), t("R-9"));
+    const qint64 purchase =
+        purchaseBill(QStringLiteral("P-9"), 1, t("2025-02-10"), t("Main"), t("ACTIVE"), 1000.0, 1000.0);
+    supplierPay(purchase, 1200.0, t("2025-02-10"), t("Cash"), t("SP-9"));
+
+    const QList<Movement> list = movements(read(all()));
+    double billMoney = 0.0;
+    for (const Movement &m : list) {
+        EXPECT_NE(m.type, QStringLiteral("Supplier Payment (Legacy)"));
+        if (m.direction == QLatin1String("IN"))
+            billMoney += m.amount;
+    }
+    EXPECT_DOUBLE_EQ(billMoney, 1000.0);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list.at(0), (Movement{"2025-02-12", "Customer Receipt", "IN", "R-9", "Cash", 600.0}));
+    EXPECT_EQ(list.at(1).date, QStringLiteral("2025-02-11"));
+    EXPECT_EQ(list.at(1).description, QStringLiteral("S-9"));
+    EXPECT_DOUBLE_EQ(list.at(1).amount, 400.0);
+    EXPECT_EQ(list.at(2), (Movement{"2025-02-10", "Supplier Payment", "OUT", "SP-9", "Cash", 1200.0}));
+}
+
+TEST_F(ReportAccountStoreTest, NoDataGivesNoMovements)
+{
+    const AccountsReport report = read(all());
+    EXPECT_TRUE(report.movements.isEmpty());
+    EXPECT_EQ(report.cashIn + report.cashOut + report.digitalIn + report.digitalOut, 0.0);
+}
+
+} // namespace
+} // namespace erp::test
