@@ -7,39 +7,19 @@
 #include "pages/server/server_job_card_detail_page.h"
 #include "pages/server/server_job_cards_page.h"
 #include "pages/server/server_master_page.h"
+#include "pages/server/server_monthly_requirement_page.h"
 #include "pages/server/server_purchase_create_page.h"
 #include "pages/server/server_sale_quotation_create_page.h"
 #include "pages/server/server_sales_page.h"
+#include "pages/server/server_v9_detail_page.h"
 #include "pages/server/server_v9_form.h"
 #include "pages/server/server_v9_page.h"
+#include "pages/server/server_v9_report_page.h"
 #include "pages/settings/server_sync_page.h"
 
-#include "pages/dashboard/workspace_placeholder_page.h"
 #include "widgets/page_stack.h"
 
 namespace erp {
-
-namespace {
-
-WorkspacePlaceholderPage *notYet(const char *objectName, const QString &title)
-{
-    auto *page = new WorkspacePlaceholderPage(title);
-    page->setObjectName(QString::fromLatin1(objectName));
-    return page;
-}
-
-// A placeholder over another page, which its "BACK" button leaves.
-WorkspacePlaceholderPage *notYetOver(const char *objectName, const QString &title)
-{
-    WorkspacePlaceholderPage *page = notYet(objectName, title);
-    page->setBackAction([page] {
-        if (auto *stack = qobject_cast<PageStack *>(page->parentWidget()))
-            stack->back();
-    });
-    return page;
-}
-
-} // namespace
 
 QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
@@ -48,9 +28,12 @@ QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &config, con
     return page;
 }
 
-QWidget *ServerPageFactory::monthlyRequirementPlanner(const OstrelServerConfig &, const OstrelServerSession &)
+QWidget *ServerPageFactory::monthlyRequirementPlanner(const OstrelServerConfig &config,
+                                                      const OstrelServerSession &session)
 {
-    return notYet("monthlyRequirementPlanner", QStringLiteral("Monthly Requirement Planner"));
+    auto *page = new ServerMonthlyRequirementPage(config, session);
+    page->setObjectName(QStringLiteral("monthlyRequirementPlanner"));
+    return page;
 }
 
 QWidget *ServerPageFactory::serverSync(const OstrelServerConfig &config, const OstrelServerSession &session)
@@ -140,16 +123,21 @@ QWidget *ServerPageFactory::jobCardDetail(const OstrelServerConfig &config, cons
     return page;
 }
 
-QWidget *ServerPageFactory::v9RecordDetail(const OstrelServerConfig &, const OstrelServerSession &,
-                                           const OstrelApiClient &, const V9Module &module, qint64)
+QWidget *ServerPageFactory::v9RecordDetail(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                           const OstrelApiClient &client, const V9Module &module, qint64 id)
 {
-    return notYetOver("v9RecordDetail", module.title);
+    auto *page = new ServerV9DetailPage(config, session, client, module, id);
+    page->setObjectName(QStringLiteral("v9RecordDetail"));
+    return page;
 }
 
-QWidget *ServerPageFactory::v9Report(const OstrelServerConfig &, const OstrelServerSession &, const OstrelApiClient &,
-                                     const QString &, const QString &title, const QString &)
+QWidget *ServerPageFactory::v9Report(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                     const OstrelApiClient &client, const QString &path, const QString &title,
+                                     const QString &branch)
 {
-    return notYetOver("v9Report", title);
+    auto *page = new ServerV9ReportPage(config, session, client, path, title, branch);
+    page->setObjectName(QStringLiteral("v9Report"));
+    return page;
 }
 
 QWidget *ServerPageFactory::v9Form(const OstrelServerConfig &config, const OstrelServerSession &session,

@@ -8,34 +8,29 @@
 
 namespace erp {
 
-V9Record::V9Record(const nlohmann::ordered_json &record, QWidget *parent) : QWidget(parent)
+V9Record::V9Record(const nlohmann::ordered_json &record, QWidget *parent) : V9Record(record, parent, false) {}
+
+V9Record::V9Record(const nlohmann::ordered_json &record, QWidget *parent, bool nested) : QWidget(parent)
 {
     setObjectName(QStringLiteral("v9-record"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(ThemePalette::kSpaceTight);
+    if (!nested)
+        setStyleSheet(ThemePalette::cardStyle(QStringLiteral("v9-record-card")));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(ThemePalette::kSpaceTight);
+    build(record);
+}
+
+void V9Record::build(const nlohmann::ordered_json &record)
+{
     if (!record.is_object())
         return;
     for (auto entry = record.begin(); entry != record.end(); ++entry) {
         const QString key = QString::fromStdString(entry.key());
         const nlohmann::ordered_json &value = entry.value();
         if (value.is_array()) {
-            auto *heading = new QLabel(V9DisplayText::v9Label(key), this);
-            heading->setObjectName(QStringLiteral("v9-record-heading"));
-            ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
-            column->addWidget(heading);
-            for (const auto &element : value) {
-                if (!element.is_object())
-                    continue;
-                auto *card = new QFrame(this);
-                card->setObjectName(QStringLiteral("v9-record-card"));
-                card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("v9-record-card")));
-                auto *inside = new QVBoxLayout(card);
-                inside->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall,
-                                           ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall);
-                inside->addWidget(new V9Record(element, card));
-                column->addWidget(card);
-            }
+            addHeading(key, -1);
+            addCards(key, value, -1);
             continue;
         }
         if (value.is_null())
@@ -48,8 +43,48 @@ V9Record::V9Record(const nlohmann::ordered_json &record, QWidget *parent) : QWid
         line->setWordWrap(true);
         line->setTextFormat(Qt::PlainText);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        column->addWidget(line);
+        m_column->addWidget(line);
     }
+}
+
+QWidget *V9Record::addHeading(const QString &key, int at)
+{
+    auto *heading = new QLabel(V9DisplayText::v9Label(key), this);
+    heading->setObjectName(QStringLiteral("v9-record-heading"));
+    ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
+    m_column->insertWidget(at, heading);
+    m_listEnds.insert(key, heading);
+    return heading;
+}
+
+int V9Record::addCards(const QString &key, const nlohmann::ordered_json &elements, int at)
+{
+    for (const auto &element : elements) {
+        if (!element.is_object())
+            continue;
+        auto *card = new QFrame(this);
+        card->setObjectName(QStringLiteral("v9-record-card"));
+        auto *inside = new QVBoxLayout(card);
+        inside->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,
+                                   ThemePalette::kSpaceSmall);
+        inside->addWidget(new V9Record(element, card, true));
+        m_column->insertWidget(at, card);
+        m_listEnds.insert(key, card);
+        if (at >= 0)
+            ++at;
+    }
+    return at;
+}
+
+void V9Record::appendToList(const QString &key, const nlohmann::ordered_json &elements)
+{
+    if (!elements.is_array())
+        return;
+    QWidget *end = m_listEnds.value(key);
+    if (!end)
+        end = addHeading(key, -1);
+    const int at = m_column->indexOf(end);
+    addCards(key, elements, at < 0 || at + 1 >= m_column->count() ? -1 : at + 1);
 }
 
 V9Error::V9Error(const QString &message, QWidget *parent) : QLabel(message, parent)

@@ -123,18 +123,21 @@ TEST_F(ServerDataPageTest, EveryTileOpensItsPageOverTheMenuWithTheSameConnection
     // The hub got the menu's session: level 9 shows its finance cards.
     tap(child<ModuleCard>(page, "server-data-hub"));
     EXPECT_NE(stack->top()->findChild<ModuleCard *>(QStringLiteral("server-hub-loans")), nullptr);
-    // The customer, product and loan lists read their first page when they
-    // open; the menu and the hub send nothing themselves.
+    // The customer, product and loan lists read their first page and the
+    // planner its summary when they open; the menu and the hub send nothing
+    // themselves.
     QStringList others;
     for (qsizetype i = signInRequests; i < server->requests().size(); ++i) {
         const FakeRequest &request = server->requests().at(i);
         if (request.method != "GET" ||
             (request.path != QLatin1String("/api/v1/customers") && request.path != QLatin1String("/api/v1/products") &&
-             request.path != QLatin1String("/api/v1/loans")))
+             request.path != QLatin1String("/api/v1/loans") &&
+             request.path != QLatin1String("/api/v1/monthly-requirements/summary")))
             others.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
     }
     EXPECT_EQ(others, QStringList());
     EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/loans")).size(), 1);
+    EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/monthly-requirements/summary")).size(), 1);
 }
 
 TEST_F(ServerDataPageTest, ANewSessionRebuildsTheTiles)

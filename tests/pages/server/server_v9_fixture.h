@@ -6,6 +6,7 @@
 #include "server_pages_fixture.h"
 #include "support/fake_server_v9_modules.h"
 
+#include <QLineEdit>
 #include <QListView>
 #include <QUrlQuery>
 
@@ -59,6 +60,16 @@ protected:
                 queries.append(request.queryItems());
         }
         return queries;
+    }
+
+    // Replaces the text of the named line edit by typing, as a user does.
+    static void retype(QWidget *page, const char *name, const QString &text)
+    {
+        auto *edit = child<QLineEdit>(page, QString::fromLatin1(name));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
     }
 
     // Clicks the card shown at this position as a user does.
