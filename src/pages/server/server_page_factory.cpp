@@ -17,7 +17,6 @@
 #include "pages/server/server_v9_report_page.h"
 #include "pages/settings/server_sync_page.h"
 
-
 namespace erp {
 
 QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &config, const OstrelServerSession &session)
