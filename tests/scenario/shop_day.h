@@ -132,6 +132,8 @@ protected:
     void backOfficeOfTheDay();
     // The payment details for the bills, typed and saved in Settings.
     void paymentDetailsInSettings();
+    // A backup from the Backup & Restore page, taken while the window keeps answering.
+    void backupOfTheDay();
     void accountForTheClerk();
     // The job card's device login, read back on its sheet after a restart.
     void deviceLoginReadBack();

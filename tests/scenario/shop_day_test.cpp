@@ -44,6 +44,7 @@ TEST_F(ShopDayTest, AFirstDayWithoutAnySecretService)
     SHOP_STEP(gstFilingOfTheDay());
     SHOP_STEP(backOfficeOfTheDay());
     SHOP_STEP(paymentDetailsInSettings());
+    SHOP_STEP(backupOfTheDay());
     SHOP_STEP(accountForTheClerk());
 }
 
