@@ -42,8 +42,9 @@ ProfitLossTab::ProfitLossTab(QWidget *parent) : QScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void ProfitLossTab::showFigures(const ProfitLossFigures &f)
+void ProfitLossTab::showFigures(const ProfitLossFigures &f, const std::optional<QList<ReconciliationCheck>> &checks)
 {
+    m_checks = checks;
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, ThemePalette::kSpaceMedium, 0, ThemePalette::kSpaceMedium);
@@ -89,6 +90,10 @@ void ProfitLossTab::showFigures(const ProfitLossFigures &f)
                                  content));
     column->addWidget(categoryCard(f, content));
     column->addWidget(resultCard(f.netProfit(), content));
+    m_checkSlot = new QVBoxLayout;
+    m_checkSlot->setContentsMargins(0, 0, 0, 0);
+    m_checkSlot->addWidget(reconciliationCard(content));
+    column->addLayout(m_checkSlot);
 
     QFrame *rule = card(QStringLiteral("profitRuleCard"), ThemeColor::InfoTint, ThemeColor::InfoBorder, content);
     auto *ruleLayout = new QVBoxLayout(rule);
@@ -99,6 +104,85 @@ void ProfitLossTab::showFigures(const ProfitLossFigures &f)
     // The old content goes with its widgets.
     delete takeWidget();
     setWidget(content);
+}
+
+void ProfitLossTab::showChecks(const std::optional<QList<ReconciliationCheck>> &checks)
+{
+    m_checks = checks;
+    if (!m_checkSlot)
+        return;
+    QWidget *holder = widget();
+    if (QLayoutItem *old = m_checkSlot->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    m_checkSlot->addWidget(reconciliationCard(holder));
+}
+
+QWidget *ProfitLossTab::reconciliationCard(QWidget *parent)
+{
+    const bool known = m_checks.has_value();
+    const bool reconciled = known && ReportReconciliation::reconciled(*m_checks);
+    const QString name = QStringLiteral("reconciliationCard");
+    QFrame *box = !known       ? card(name, ThemeColor::Surface, ThemeColor::Border, parent)
+                  : reconciled ? card(name, ThemeColor::SuccessTint, ThemeColor::SuccessBorder, parent)
+                               : card(name, ThemeColor::PendingTint, ThemeColor::PendingBorder, parent);
+    box->setProperty("checked", known);
+    box->setProperty("reconciled", reconciled);
+    auto *layout = new QVBoxLayout(box);
+
+    auto *top = new QHBoxLayout;
+    if (known) {
+        top->addWidget(reconciled
+                           ? MaterialIcons::label(QStringLiteral("verified"), ThemePalette::color(ThemeColor::Success),
+                                                  24, QStringLiteral("✓"), box)
+                           : MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(ThemeColor::Alert), 24,
+                                                  QStringLiteral("!"), box));
+    }
+    auto *heading = plain(kReconciliationHeading, QStringLiteral("reconciliationHeading"), box);
+    ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
+    top->addWidget(heading, 1);
+    layout->addLayout(top);
+
+    const QString text = !known       ? kChecking
+                         : reconciled ? ReportReconciliation::kReconciled
+                                      : ReportReconciliation::kMismatch;
+    auto *line = plain(text, QStringLiteral("reconciliationText"), box);
+    if (!known)
+        line->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted) +
+                            QStringLiteral(" border: none; background: transparent;"));
+    layout->addWidget(line);
+    if (!known)
+        return box;
+
+    auto *chips = new QWidget(box);
+    chips->setStyleSheet(QStringLiteral("QWidget#reconciliationChip { background: %1; border: 1px solid %2; "
+                                        "border-radius: 12px; }")
+                             .arg(ThemePalette::css(ThemeColor::Surface), ThemePalette::css(ThemeColor::Border)));
+    auto *flow = new WrapLayout(chips, ReportCells::kMetricGap);
+    for (const ReconciliationCheck &check : *m_checks) {
+        auto *chip = new QWidget(chips);
+        chip->setObjectName(QStringLiteral("reconciliationChip"));
+        chip->setAttribute(Qt::WA_StyledBackground);
+        chip->setProperty("checkName", check.name);
+        chip->setProperty("passed", check.passed);
+        auto *row = new QHBoxLayout(chip);
+        row->setContentsMargins(ThemePalette::kSpaceSmall, ThemePalette::kSpaceTight, ThemePalette::kSpaceMedium,
+                                ThemePalette::kSpaceTight);
+        row->setSpacing(ThemePalette::kSpaceTight);
+        row->addWidget(
+            check.passed ? MaterialIcons::label(QStringLiteral("check_circle"),
+                                                ThemePalette::color(ThemeColor::Success), 18, QStringLiteral("✓"), chip)
+                         : MaterialIcons::label(QStringLiteral("error"), ThemePalette::color(ThemeColor::Danger), 18,
+                                                QStringLiteral("✗"), chip));
+        auto *label = new QLabel(check.name, chip);
+        label->setObjectName(QStringLiteral("reconciliationCheckName"));
+        label->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+        row->addWidget(label);
+        flow->addWidget(chip);
+    }
+    layout->addWidget(chips);
+    return box;
 }
 
 QWidget *ProfitLossTab::categoryCard(const ProfitLossFigures &f, QWidget *parent)

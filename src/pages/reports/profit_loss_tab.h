@@ -1,14 +1,20 @@
 #pragma once
 
+#include "models/reports/report_reconciliation.h"
+
 #include <QScrollArea>
+
+#include <optional>
+
+class QVBoxLayout;
 
 namespace erp {
 
 struct ProfitLossFigures;
 
 // "PROFIT & LOSS": the return cost warning, the revenue, cost and expense
-// cards, the general expense categories, the net result and the profit rule,
-// in one scrolling column.
+// cards, the general expense categories, the net result, the reconciliation
+// of the other reports' totals and the profit rule, in one scrolling column.
 class ProfitLossTab : public QScrollArea {
     Q_OBJECT
 
@@ -27,12 +33,23 @@ public:
 
     explicit ProfitLossTab(QWidget *parent = nullptr);
 
-    // Rebuilds the content from the figures.
-    void showFigures(const ProfitLossFigures &figures);
+    static inline const QString kReconciliationHeading = QStringLiteral("Business Report Reconciliation");
+    // While the other reports' totals are still being read.
+    static inline const QString kChecking = QStringLiteral("Checking report totals…");
+
+    // Rebuilds the content from the figures and the reconciliation checks.
+    void showFigures(const ProfitLossFigures &figures, const std::optional<QList<ReconciliationCheck>> &checks);
+    // The reconciliation card's checks; none while they are still worked out.
+    void showChecks(const std::optional<QList<ReconciliationCheck>> &checks);
 
 private:
+    QWidget *reconciliationCard(QWidget *parent);
     QWidget *categoryCard(const ProfitLossFigures &figures, QWidget *parent);
     QWidget *resultCard(double netProfit, QWidget *parent);
+
+    std::optional<QList<ReconciliationCheck>> m_checks;
+    // Holds the reconciliation card, between the result and the rule.
+    QVBoxLayout *m_checkSlot = nullptr;
 };
 
 } // namespace erp

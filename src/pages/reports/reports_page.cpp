@@ -72,6 +72,15 @@ QString memoKey(int tab)
     }
 }
 
+// The memoised figures a tab shows, its own first: the P&L tab also
+// reconciles its totals with the customer profit and daily / monthly rows.
+QList<int> sourcesOf(int tab)
+{
+    if (tab == ProfitLoss)
+        return {ProfitLoss, CustomerProfit, Trend};
+    return {tab};
+}
+
 ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter)
 {
     switch (tab) {
@@ -312,24 +321,57 @@ void ReportsPage::showTab()
     const int tab = m_tab;
     const QString key = memoKey(tab);
     const std::any *kept = key.isEmpty() ? nullptr : m_cache.find(key);
-    if (key.isEmpty() || kept) {
-        if (kept)
-            showResult(tab, *kept);
-        m_reading = false;
+    if (kept) {
+        showResult(tab, *kept);
+        // What the tab still lacks fills in while its figures show.
         m_loading = false;
+    }
+    if (!key.isEmpty() && readMissing(tab, inputs)) {
         showBody();
-        Q_EMIT settled();
         return;
     }
+    m_reading = false;
+    m_loading = false;
+    showBody();
+    Q_EMIT settled();
+}
+
+bool ReportsPage::readMissing(int tab, const QVariantList &inputs)
+{
+    int source = -1;
+    for (int part : sourcesOf(tab)) {
+        if (!m_cache.find(memoKey(part))) {
+            source = part;
+            break;
+        }
+    }
+    if (source < 0)
+        return false;
     ReportFilter filter = m_filter;
     filter.today = inputs.last().toDate();
     const int generation = m_loadGeneration;
+    const QString key = memoKey(source);
     m_reading = true;
     ++m_reads;
-    m_read->start(computeFor(tab, filter),
+    m_read->start(computeFor(source, filter),
                   [this, generation, inputs, tab, key](const std::any &result, const QString &error) {
                       finishRead(generation, inputs, tab, key, result, error);
                   });
+    return true;
+}
+
+std::optional<QList<ReconciliationCheck>> ReportsPage::reconciliation()
+{
+    const std::any *profitLoss = m_cache.find(memoKey(ProfitLoss));
+    const std::any *customerProfit = m_cache.find(memoKey(CustomerProfit));
+    const std::any *trend = m_cache.find(memoKey(Trend));
+    if (!profitLoss || !customerProfit || !trend)
+        return std::nullopt;
+    return m_cache.read<QList<ReconciliationCheck>>(QStringLiteral("_reconciliationChecks"), [&] {
+        return ReportReconciliation::checks(std::any_cast<const ProfitLossFigures &>(*profitLoss),
+                                            std::any_cast<const CustomerProfitReport &>(*customerProfit),
+                                            std::any_cast<const TrendReport &>(*trend));
+    });
 }
 
 void ReportsPage::finishRead(int generation, const QVariantList &inputs, int tab, const QString &key,
@@ -342,8 +384,17 @@ void ReportsPage::finishRead(int generation, const QVariantList &inputs, int tab
         m_error.clear();
         if (m_cache.inputs() == inputs) {
             m_cache.store(key, result);
-            if (tab == m_tab)
-                showResult(tab, result);
+            if (tab == m_tab) {
+                if (key == memoKey(tab))
+                    showResult(tab, result);
+                else if (tab == ProfitLoss)
+                    m_profitLoss->showChecks(reconciliation());
+                if (readMissing(tab, inputs)) {
+                    m_loading = false;
+                    showBody();
+                    return;
+                }
+            }
         }
     } else {
         m_error = kLoadFailed + error;
@@ -357,7 +408,7 @@ void ReportsPage::showResult(int tab, const std::any &result)
 {
     if (tab == ProfitLoss) {
         m_shown = std::any_cast<const ProfitLossFigures &>(result);
-        m_profitLoss->showFigures(*m_shown);
+        m_profitLoss->showFigures(*m_shown, reconciliation());
         return;
     }
     auto *area = qobject_cast<QScrollArea *>(m_tabViews->widget(tab));

@@ -3,6 +3,7 @@
 #include "models/reports/gst_report_cache.h"
 #include "models/reports/profit_loss_figures.h"
 #include "models/reports/report_filter.h"
+#include "models/reports/report_reconciliation.h"
 #include "widgets/stacked_page.h"
 
 #include <QStringList>
@@ -89,6 +90,12 @@ private:
     void runLoad(bool live);
     void scheduleLedgerRefresh();
     void showTab();
+    // Starts the read of the first figures the tab still lacks; false when
+    // it has them all.
+    bool readMissing(int tab, const QVariantList &inputs);
+    // The P&L tab's reconciliation checks, once the figures they compare are
+    // all in the memo.
+    std::optional<QList<ReconciliationCheck>> reconciliation();
     QVariantList memoInputs() const;
     void finishRead(int generation, const QVariantList &inputs, int tab, const QString &key, const std::any &result,
                     const QString &error);

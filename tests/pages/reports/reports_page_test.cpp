@@ -5,6 +5,7 @@
 #include "pages/reports/reports_page.h"
 
 #include "database/accounts/account_journal_store.h"
+#include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
 #include "support/return_note_rows.h"
 #include "widgets/live_data_refresh_state.h"
@@ -668,6 +669,190 @@ TEST_F(ReportsPageTest, CustomerProfitTabGroupsWalkInsAndShowsTheOverallMargin)
     EXPECT_TRUE(model->data(model->index(0, 7), Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(model->data(model->index(0, 7), Qt::ForegroundRole).value<QBrush>().color(),
               ThemePalette::color(ThemeColor::Success));
+}
+
+// What the reconciliation card on the P&L tab shows.
+struct ReconciliationView {
+    bool present = false;
+    bool reconciled = false;
+    QString heading;
+    QString text;
+    QStringList passing;
+    QStringList failing;
+    QColor background;
+};
+
+ReconciliationView reconciliationOf(ReportsPage *page)
+{
+    ReconciliationView view;
+    auto *card = page->findChild<QFrame *>(QStringLiteral("reconciliationCard"));
+    if (!card || !card->isVisibleTo(page))
+        return view;
+    view.present = true;
+    view.reconciled = card->property("reconciled").toBool();
+    view.heading = card->findChild<QLabel *>(QStringLiteral("reconciliationHeading"))->text();
+    view.text = card->findChild<QLabel *>(QStringLiteral("reconciliationText"))->text();
+    for (QWidget *chip : card->findChildren<QWidget *>(QStringLiteral("reconciliationChip"))) {
+        const QString name = chip->findChild<QLabel *>(QStringLiteral("reconciliationCheckName"))->text();
+        (chip->property("passed").toBool() ? view.passing : view.failing) << name;
+    }
+    // The card's own colour, inside its rounded border beside the heading.
+    const QImage image = card->grab().toImage();
+    view.background = image.pixelColor(image.width() - 8, image.height() / 2);
+    return view;
+}
+
+TEST_F(ReportsPageTest, ReconciliationCardOnAnEmptyFilePassesAllSevenChecks)
+{
+    ReportsPage *page = open();
+    const ReconciliationView view = reconciliationOf(page);
+    ASSERT_TRUE(view.present);
+    EXPECT_TRUE(view.reconciled);
+    EXPECT_EQ(view.heading, QStringLiteral("Business Report Reconciliation"));
+    EXPECT_EQ(view.text, QStringLiteral("All core report totals match for the selected branch and period."));
+    EXPECT_EQ(view.passing, ReportReconciliation::checkNames());
+    EXPECT_TRUE(view.failing.isEmpty());
+    EXPECT_EQ(view.background, ThemePalette::color(ThemeColor::SuccessTint)) << view.background.name().toStdString();
+
+    // Between the net result and the profit rule.
+    auto *column = page->findChild<QFrame *>(QStringLiteral("netResultCard"))->parentWidget();
+    const int result = column->findChild<QFrame *>(QStringLiteral("netResultCard"))->geometry().bottom();
+    const int checks = column->findChild<QFrame *>(QStringLiteral("reconciliationCard"))->geometry().top();
+    const int rule = column->findChild<QFrame *>(QStringLiteral("profitRuleCard"))->geometry().top();
+    EXPECT_LT(result, checks);
+    EXPECT_LT(checks, rule);
+}
+
+TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsReuseItsReads)
+{
+    ReportStore::prepare(*db);
+    const qint64 asha = customer(QStringLiteral("Asha"));
+    const qint64 cable = product(QStringLiteral("Cable"), 10, 1);
+    execute(*db, QStringLiteral("UPDATE products SET purchase_price = 120.5 WHERE id = ?"), {cable});
+    const qint64 sale = bill(asha, QStringLiteral("2025-03-11"), 1180.0, QStringLiteral("North"), 500.0);
+    execute(*db, QStringLiteral("UPDATE bills SET bill_type = 'GST', gst_total = 180, subtotal = 1000 WHERE id = ?"),
+            {sale});
+    insert(*db, QStringLiteral("bill_items"),
+           {{QStringLiteral("bill_id"), sale},
+            {QStringLiteral("product_id"), cable},
+            {QStringLiteral("product_name"), QStringLiteral("Cable")},
+            {QStringLiteral("quantity"), 3}});
+    bill(QVariant(), QStringLiteral("2025-03-05"), 333.33, QStringLiteral("South"));
+    const qint64 jobCardId = jobCard(QStringLiteral("Delivered"), QStringLiteral("2025-03-08"));
+    const qint64 service = bill(asha, QStringLiteral("2025-03-08"), 750.0, QStringLiteral("head office"));
+    execute(*db, QStringLiteral("UPDATE bills SET service_job_card_id = ? WHERE id = ?"), {jobCardId, service});
+    insert(*db, QStringLiteral("service_job_card_parts"),
+           {{QStringLiteral("job_card_id"), jobCardId},
+            {QStringLiteral("product_id"), cable},
+            {QStringLiteral("product_name"), QStringLiteral("Lens")},
+            {QStringLiteral("quantity"), 2},
+            {QStringLiteral("cost_price"), 99.99}});
+    postedReturn(QStringLiteral("sale"), sale, 11800, 1800, 12050, QStringLiteral("{\"product_name\":\"Cable\"}"));
+    expense(QStringLiteral("Rent"), 2000.0);
+    expense(QStringLiteral(" "), 45.5, QStringLiteral("South"));
+    insert(*db, QStringLiteral("esavai_bills"),
+           {{QStringLiteral("bill_number"), QStringLiteral("ES-1")},
+            {QStringLiteral("bill_type"), QStringLiteral("E-Sevai")},
+            {QStringLiteral("branch"), QStringLiteral("North")},
+            {QStringLiteral("bill_date"), QStringLiteral("2025-03-09")},
+            {QStringLiteral("grand_total"), 300.0},
+            {QStringLiteral("service_income"), 60.0},
+            {QStringLiteral("bill_status"), QStringLiteral("ACTIVE")}});
+    insert(*db, QStringLiteral("developer_sales"),
+           {{QStringLiteral("sale_number"), QStringLiteral("DEV-1")},
+            {QStringLiteral("product_name"), QStringLiteral("Billing app")},
+            {QStringLiteral("sale_date"), QStringLiteral("2025-03-07")},
+            {QStringLiteral("amount"), 5000.0},
+            {QStringLiteral("received_amount"), 0.0},
+            {QStringLiteral("sale_status"), QStringLiteral("ACTIVE")}});
+    insert(*db, QStringLiteral("staff_payrolls"),
+           {{QStringLiteral("staff_id"), 1},
+            {QStringLiteral("branch"), QStringLiteral("North")},
+            {QStringLiteral("salary_month"), QStringLiteral("2025-03")},
+            {QStringLiteral("paid_date"), QStringLiteral("2025-03-10")},
+            {QStringLiteral("payroll_status"), QStringLiteral("PAID")},
+            {QStringLiteral("salary_after_absence"), 1500.0}});
+    const qint64 loan = insert(*db, QStringLiteral("loans"),
+                               {{QStringLiteral("loan_name"), QStringLiteral("Shop loan")},
+                                {QStringLiteral("lender_name"), QStringLiteral("Bank")},
+                                {QStringLiteral("branch"), QStringLiteral("North")},
+                                {QStringLiteral("loan_date"), QStringLiteral("2024-01-01")}});
+    insert(*db, QStringLiteral("loan_payments"),
+           {{QStringLiteral("loan_id"), loan},
+            {QStringLiteral("payment_date"), QStringLiteral("2025-03-06")},
+            {QStringLiteral("payment_type"), QStringLiteral("EMI")},
+            {QStringLiteral("principal_amount"), 900.0},
+            {QStringLiteral("interest_amount"), 100.0},
+            {QStringLiteral("total_amount"), 1000.0},
+            {QStringLiteral("payment_status"), QStringLiteral("ACTIVE")}});
+
+    ReportsPage *page = open();
+    // Every kind of row counted: sales 1000 + 333.33 - 100 returned, service
+    // 750, counter 60, developer 5000.
+    EXPECT_EQ(card(page, QStringLiteral("Total Revenue")), QStringLiteral("₹7043.33"));
+    EXPECT_EQ(card(page, QStringLiteral("Operating Expenses")), QStringLiteral("₹3645.50"));
+    for (const char *period : {"Month", "All", "Today"}) {
+        chooseByKey(page, "reportPeriod", QString::fromLatin1(period));
+        settle(page);
+        const ReconciliationView view = reconciliationOf(page);
+        EXPECT_TRUE(view.reconciled) << period;
+        EXPECT_EQ(view.failing, QStringList()) << period;
+        EXPECT_EQ(view.text, ReportReconciliation::kReconciled) << period;
+    }
+    chooseByKey(page, "reportBranch", QStringLiteral("North"));
+    settle(page);
+    EXPECT_EQ(reconciliationOf(page).failing, QStringList());
+
+    chooseByKey(page, "reportPeriod", QStringLiteral("Month"));
+    settle(page);
+    EXPECT_EQ(reconciliationOf(page).failing, QStringList());
+
+    // The P&L tab read the customer profit and daily rows of this filter.
+    const int reads = page->figureReadCount();
+    page->chooseTab(5);
+    EXPECT_EQ(page->figureReadCount(), reads);
+    EXPECT_EQ(tableRows(page, QStringLiteral("customerProfitTable")).value(1).value(0), QStringLiteral("Asha"));
+    page->chooseTab(9);
+    EXPECT_EQ(page->figureReadCount(), reads);
+    EXPECT_EQ(tableRows(page, QStringLiteral("trendTable")).value(1).value(0), QStringLiteral("2025-03-11"));
+}
+
+TEST_F(ReportsPageTest, ReconciliationCardFlagsABillWhoseDateDoesNotReadUnderAll)
+{
+    bill(customer(QStringLiteral("Asha")), QStringLiteral("2025-03-11"), 800.0);
+    const qint64 lost = bill(customer(QStringLiteral("Bala")), QStringLiteral("someday"), 0.005);
+    ReportsPage *page = open();
+    EXPECT_TRUE(reconciliationOf(page).reconciled) << "an unreadable date counts in no month";
+
+    // Under "All" it counts on the P&L but in no day: 0.005 apart still matches.
+    chooseByKey(page, "reportPeriod", QStringLiteral("All"));
+    settle(page);
+    EXPECT_EQ(card(page, QStringLiteral("Total Revenue")), QStringLiteral("₹800.00"));
+    EXPECT_TRUE(reconciliationOf(page).reconciled);
+
+    execute(*db, QStringLiteral("UPDATE bills SET grand_total = 0.02 WHERE id = ?"), {lost});
+    page->load();
+    settle(page);
+    ReconciliationView view = reconciliationOf(page);
+    EXPECT_FALSE(view.reconciled);
+    EXPECT_EQ(view.text,
+              QStringLiteral("One or more report totals do not match. Refresh and review the checks below."));
+    EXPECT_EQ(view.failing,
+              (QStringList{QStringLiteral("Daily / Monthly revenue"), QStringLiteral("Daily / Monthly net profit")}));
+    EXPECT_EQ(view.passing.size(), 5);
+    EXPECT_EQ(view.background, ThemePalette::color(ThemeColor::PendingTint)) << view.background.name().toStdString();
+
+    execute(*db, QStringLiteral("UPDATE bills SET grand_total = 500 WHERE id = ?"), {lost});
+    page->load();
+    settle(page);
+    view = reconciliationOf(page);
+    EXPECT_EQ(view.failing,
+              (QStringList{QStringLiteral("Daily / Monthly revenue"), QStringLiteral("Daily / Monthly net profit")}));
+
+    // Another branch does not hold the bill: the reports agree again.
+    chooseByKey(page, "reportBranch", QStringLiteral("South"));
+    settle(page);
+    EXPECT_TRUE(reconciliationOf(page).reconciled);
 }
 
 } // namespace
