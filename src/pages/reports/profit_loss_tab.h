@@ -37,8 +37,10 @@ public:
     // While the other reports' totals are still being read.
     static inline const QString kChecking = QStringLiteral("Checking report totals…");
 
-    // Rebuilds the content from the figures and the reconciliation checks.
-    void showFigures(const ProfitLossFigures &figures, const std::optional<QList<ReconciliationCheck>> &checks);
+    // Rebuilds the content from the figures and the reconciliation checks
+    // (none: still being worked out).
+    void showFigures(const ProfitLossFigures &figures,
+                     const std::optional<QList<ReconciliationCheck>> &checks = std::nullopt);
     // The reconciliation card's checks; none while they are still worked out.
     void showChecks(const std::optional<QList<ReconciliationCheck>> &checks);
 
