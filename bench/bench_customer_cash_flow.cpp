@@ -4,7 +4,9 @@
 // digital balance over its rows, on the whole set, on twice the set (every
 // receipt and bill copied once more under new ids) and on a quarter of it
 // (three receipts and bills in four removed). The generator makes one size;
-// the others are cut from or added to the copy.
+// the others are cut from or added to the copy. The customer positions and
+// the dashboard snapshot are timed at each size too, and a growth table of
+// the five closes the report.
 //
 // Usage: bench_customer_cash_flow [folder] [--runs N]
 #include "bench_data_copy.h"
@@ -17,9 +19,12 @@
 #include "models/customers/customer_account_positions.h"
 #include "models/dashboard/business_dashboard_snapshot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 using namespace erp;
@@ -44,9 +49,48 @@ double threadCpuMillis()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// The median wall time of each operation at each size, and the rows each
+// size holds, for the growth table at the end.
+struct Growth {
+    std::vector<std::string> operations;
+    std::map<std::string, std::map<std::string, double>> medians;
+    std::map<std::string, long long> rows;
+
+    void add(const char *operation, const char *size, std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        if (medians.find(operation) == medians.end())
+            operations.emplace_back(operation);
+        medians[operation][size] = values[values.size() / 2];
+    }
+    void print() const
+    {
+        const char *sizes[] = {"a quarter of the set", "whole set", "twice the set"};
+        std::printf("-- growth: median ms at a quarter, the whole and twice the set; x = times the size before\n");
+        std::printf("%-58s %9s %9s %9s %8s %8s\n", "", "quarter", "whole", "twice", "x whole", "x twice");
+        const auto line = [&](const std::string &name, const auto &valueAt) {
+            const double quarter = valueAt(sizes[0]), whole = valueAt(sizes[1]), twice = valueAt(sizes[2]);
+            std::printf("%-58s %9.1f %9.1f %9.1f %8.2f %8.2f\n", name.c_str(), quarter, whole, twice,
+                        quarter > 0 ? whole / quarter : 0.0, whole > 0 ? twice / whole : 0.0);
+        };
+        line("rows (receipts + bills + cash-flow rows)", [&](const char *size) {
+            const auto found = rows.find(size);
+            return found == rows.end() ? 0.0 : double(found->second);
+        });
+        for (const std::string &operation : operations) {
+            line(operation, [&](const char *size) {
+                const auto &bySize = medians.at(operation);
+                const auto found = bySize.find(size);
+                return found == bySize.end() ? 0.0 : found->second;
+            });
+        }
+    }
+};
+Growth growth;
+
 // Wall time, and beside it the CPU time of this thread: on a loaded machine
 // the wall time also holds the waits for a core.
-void timed(const char *name, int runs, const std::function<void()> &body)
+void timed(const char *name, const char *size, int runs, const std::function<void()> &body)
 {
     std::vector<double> wall, cpu;
     for (int run = 0; run < runs; ++run) {
@@ -56,6 +100,7 @@ void timed(const char *name, int runs, const std::function<void()> &body)
     }
     benchReport(name, wall);
     benchReport("  its CPU time", cpu);
+    growth.add(name, size, wall);
 }
 
 void measure(Database &db, const char *size, int runs)
@@ -63,10 +108,17 @@ void measure(Database &db, const char *size, int runs)
     const qint64 receipts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments")).toLongLong();
     const qint64 bills = db.scalar(QStringLiteral("SELECT COUNT(*) FROM bills")).toLongLong();
     AccountCashFlowStore store(db);
-    std::vector<double> read, balance;
+    std::vector<double> read, balance, freeing;
     std::vector<CustomerCashFlowRow> rows;
-    for (int run = 0; run < runs; ++run)
+    // Handing back the previous run's rows is the caller's cost, not the
+    // read's: it is timed apart.
+    const auto freePrevious = [&] {
+        freeing.push_back(benchMillis([&] { std::vector<CustomerCashFlowRow>().swap(rows); }));
+    };
+    for (int run = 0; run < runs; ++run) {
+        freePrevious();
         read.push_back(benchMillis([&] { rows = store.getCustomerCashFlowPayments(); }));
+    }
     AccountMoneyBalance::Result money;
     for (int run = 0; run < runs; ++run) {
         balance.push_back(benchMillis([&] {
@@ -77,15 +129,27 @@ void measure(Database &db, const char *size, int runs)
     std::printf("-- %s: %lld receipts, %lld bills -> %lld cash-flow rows; cash %.2f, digital %.2f\n", size,
                 static_cast<long long>(receipts), static_cast<long long>(bills), static_cast<long long>(rows.size()),
                 money.cash, money.digital);
+    growth.rows[size] = receipts + bills + static_cast<long long>(rows.size());
     benchReport("getCustomerCashFlowPayments (target <= 500)", read);
     benchReport("AccountMoneyBalance over them (target <= 200)", balance);
-    timed("getCustomerCashFlowPayments again, with CPU", runs, [&] { rows = store.getCustomerCashFlowPayments(); });
+    growth.add("getCustomerCashFlowPayments (target <= 500)", size, read);
+    growth.add("AccountMoneyBalance over them (target <= 200)", size, balance);
+    std::vector<double> readWall, readCpu;
+    for (int run = 0; run < runs; ++run) {
+        freePrevious();
+        const double before = threadCpuMillis();
+        readWall.push_back(benchMillis([&] { rows = store.getCustomerCashFlowPayments(); }));
+        readCpu.push_back(threadCpuMillis() - before);
+    }
+    benchReport("getCustomerCashFlowPayments again, with CPU", readWall);
+    benchReport("  its CPU time", readCpu);
+    benchReport("freeing the previous run's rows (apart)", freeing);
 
     CustomerAccountRowsStore::Read accounts;
-    timed("customer account rows read by column", runs, [&] { accounts = CustomerAccountRowsStore(db).read(); });
+    timed("customer account rows read by column", size, runs, [&] { accounts = CustomerAccountRowsStore(db).read(); });
     const QDateTime today(QDate(2026, 12, 31), QTime(12, 0));
     double closing = 0;
-    timed("CustomerAccountPositions, every customer (target <= 200)", runs, [&] {
+    timed("CustomerAccountPositions, every customer (target <= 200)", size, runs, [&] {
         closing = 0;
         for (const auto &position :
              CustomerAccountPositions::calculate(accounts.accounts, accounts.bills, accounts.payments, today))
@@ -97,7 +161,7 @@ void measure(Database &db, const char *size, int runs)
     const DashboardRowsStore tables(db);
     const RowTable billTable = tables.bills(), jobs = tables.jobCards(), payments = tables.payments(),
                    products = tables.products();
-    timed("BusinessDashboardSnapshot::fromTables (target <= 200)", runs, [&] {
+    timed("BusinessDashboardSnapshot::fromTables (target <= 200)", size, runs, [&] {
         BusinessDashboardSnapshot::fromTables(billTable, QStringLiteral("All Branches"), jobs, payments, products,
                                               today.date());
     });
@@ -158,6 +222,7 @@ int main(int argc, char **argv)
         txn.rawUpdate(QStringLiteral("DELETE FROM bills WHERE id > ?"), {bills / 4});
     });
     measure(db, "a quarter of the set", runs);
+    growth.print();
     DatabaseHelper::instance().closeDatabase();
     return 0;
 }

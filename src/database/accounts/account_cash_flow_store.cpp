@@ -130,38 +130,6 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
                 receipted.add(Lenient::toInt(row.billId), row.amount);
             }
 
-            // Most bills are explained by their receipts; only the others
-            // are read whole.
-            std::vector<CustomerReceiptView::Bill> bills;
-            std::array<ColumnReader::SharedTexts, 11> billTexts;
-            Statement billRows(
-                txn, QStringLiteral("SELECT %1 FROM bills")
-                         .arg(ColumnReader::columnsOrNull(
-                             txn, QStringLiteral("bills"),
-                             {QStringLiteral("id"), QStringLiteral("advance_paid"), QStringLiteral("received_amount"),
-                              QStringLiteral("bill_status"), QStringLiteral("customer_id"), QStringLiteral("branch"),
-                              QStringLiteral("financial_year"), QStringLiteral("bill_number"),
-                              QStringLiteral("payment_date"), QStringLiteral("payment_mode"),
-                              QStringLiteral("bill_date")})));
-            while (billRows.next()) {
-                const std::optional<qint64> storedId = billRows.integer(0);
-                const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(billRows, 0));
-                const double received = std::max(ColumnReader::number(billRows, 1), ColumnReader::number(billRows, 2));
-                if (received - receipted.value(id) <= CustomerReceiptView::kEpsilon)
-                    continue;
-                CustomerReceiptView::Bill &bill = bills.emplace_back();
-                bill.id = id;
-                bill.received = received;
-                bill.cancelled = CustomerReceiptView::isCancelled(billTexts[3].at(billRows, 3));
-                bill.customerId = ColumnReader::value(billRows, 4);
-                bill.branch = billTexts[5].at(billRows, 5);
-                bill.financialYear = billTexts[6].at(billRows, 6);
-                bill.billNumber = ColumnReader::value(billRows, 7);
-                bill.paymentDate = billTexts[8].at(billRows, 8);
-                bill.paymentMode = billTexts[9].at(billRows, 9);
-                bill.billDate = billTexts[10].at(billRows, 10);
-            }
-
             CustomerReceiptView::HistoryByBill history;
             if (txn.tableExists(QStringLiteral("payment_history"))) {
                 Statement historyRows(
@@ -178,8 +146,42 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
                 }
             }
 
-            CustomerReceiptView::derive(receipted, bills, history,
-                                        [&rows](CustomerCashFlowRow &&row) { rows.push_back(std::move(row)); });
+            // Most bills are explained by their receipts, and a cancelled
+            // one explains nothing: only the others are read whole, and each
+            // gives its rows as it is read.
+            CustomerReceiptView::Deriver deriver(receipted, history);
+            const auto derived = [&rows](CustomerCashFlowRow &&row) { rows.push_back(std::move(row)); };
+            CustomerReceiptView::Bill bill;
+            std::array<ColumnReader::SharedTexts, 11> billTexts;
+            Statement billRows(
+                txn, QStringLiteral("SELECT %1 FROM bills")
+                         .arg(ColumnReader::columnsOrNull(
+                             txn, QStringLiteral("bills"),
+                             {QStringLiteral("id"), QStringLiteral("advance_paid"), QStringLiteral("received_amount"),
+                              QStringLiteral("bill_status"), QStringLiteral("customer_id"), QStringLiteral("branch"),
+                              QStringLiteral("financial_year"), QStringLiteral("bill_number"),
+                              QStringLiteral("payment_date"), QStringLiteral("payment_mode"),
+                              QStringLiteral("bill_date")})));
+            while (billRows.next()) {
+                const std::optional<qint64> storedId = billRows.integer(0);
+                const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(billRows, 0));
+                const double received = std::max(ColumnReader::number(billRows, 1), ColumnReader::number(billRows, 2));
+                if (received - receipted.value(id) <= CustomerReceiptView::kEpsilon)
+                    continue;
+                if (CustomerReceiptView::isCancelled(billTexts[3].at(billRows, 3)))
+                    continue;
+                bill.id = id;
+                bill.received = received;
+                bill.customerId = ColumnReader::value(billRows, 4);
+                bill.branch = billTexts[5].at(billRows, 5);
+                bill.financialYear = billTexts[6].at(billRows, 6);
+                bill.billNumber = ColumnReader::value(billRows, 7);
+                bill.paymentDate = billTexts[8].at(billRows, 8);
+                bill.paymentMode = billTexts[9].at(billRows, 9);
+                bill.billDate = billTexts[10].at(billRows, 10);
+                deriver.add(bill, derived);
+            }
+
             for (const Row &refund : ReturnStore(txn).refundPayments(ReturnKind::sale))
                 rows.push_back(CustomerCashFlowRow::fromMap(refund));
             return rows;

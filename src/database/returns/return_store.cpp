@@ -201,8 +201,16 @@ Rows ReturnStore::projectBills(ReturnKind kind, const Rows &bills) const
 
 Rows ReturnStore::refundPayments(ReturnKind kind) const
 {
+    if (!m_db.tableExists(kReturns))
+        return {};
+    // Most notes refund nothing, and a busy file holds thousands: only the
+    // ones that may are read whole (the test below still decides).
+    const Rows refunding = m_db.rawQuery(
+        QStringLiteral("SELECT * FROM document_returns WHERE state = 'posted' AND kind = ? AND "
+                       "(typeof(refund_paise) <> 'integer' OR refund_paise > 0) ORDER BY return_date, id"),
+        {returnKindName(kind)});
     Rows rows;
-    for (const Row &note : notes(kind)) {
+    for (const Row &note : refunding) {
         if (RowValue::integer(note, QStringLiteral("refund_paise")) > 0)
             rows.append(derivedRefund(kind, note));
     }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
+
 namespace erp {
 
 class SqlReader;
@@ -23,10 +25,18 @@ public:
 
     private:
         static constexpr qsizetype kLimit = 8192;
+        static constexpr std::size_t kRecent = 4;
         QHash<QByteArray, QVariant> m_seen;
-        // Rows in stored order often repeat the text of the row before.
-        QByteArray m_lastBytes;
-        QVariant m_last;
+        // Rows in stored order often repeat a text of the rows just before
+        // (a date, a branch, a mode): those are found by comparing bytes,
+        // without hashing. The keys are the hash's own, so keeping one
+        // copies nothing.
+        struct Recent {
+            QByteArray bytes;
+            QVariant value;
+        };
+        std::array<Recent, kRecent> m_recent;
+        std::size_t m_next = 0;
     };
 
     // The select list of `wanted` over a table: each column the table has,

@@ -13,18 +13,53 @@ namespace erp {
 
 namespace {
 
-// A bill id within one customer's bills: receipts name a bill of their own
-// customer, and bills of one customer that share an id text share its sum.
-struct SlotKey {
-    qsizetype group;
-    CustomerAccountPositions::Key id;
-    bool operator==(const SlotKey &other) const { return group == other.group && id == other.id; }
-};
+// The receipt sums of one customer's active bills, one per bill id: receipts
+// name a bill of their own customer, and bills of one customer that share an
+// id text share its sum. A customer has few bills, so a short list searched
+// in order finds them without hashing every bill of the file; one with very
+// many bills gets a hash.
+class GroupSlots {
+public:
+    using Key = CustomerAccountPositions::Key;
 
-size_t qHash(const SlotKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.group, key.id);
-}
+    void clear()
+    {
+        m_list.clear();
+        m_hash.clear();
+    }
+    // The slot of the bill id, a new one (the next number) when it is new.
+    qsizetype add(const Key &id, qsizetype &next)
+    {
+        if (const qsizetype *found = find(id))
+            return *found;
+        if (!m_hash.isEmpty() || m_list.size() == kListLimit) {
+            for (const auto &[key, slot] : m_list)
+                m_hash.insert(*key, slot);
+            m_list.clear();
+            m_hash.insert(id, next);
+        } else {
+            m_list.emplace_back(&id, next);
+        }
+        return next++;
+    }
+    const qsizetype *find(const Key &id) const
+    {
+        if (!m_hash.isEmpty()) {
+            const auto found = m_hash.constFind(id);
+            return found == m_hash.cend() ? nullptr : &*found;
+        }
+        for (const auto &[key, slot] : m_list) {
+            if (*key == id)
+                return &slot;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr std::size_t kListLimit = 32;
+    std::vector<std::pair<const Key *, qsizetype>> m_list;
+    QHash<Key, qsizetype> m_hash;
+};
 
 // The value kept under the key, the next free number when it is new.
 template <typename K> qsizetype numberOf(QHash<K, qsizetype> &numbers, const K &key, bool *added = nullptr)
@@ -110,17 +145,15 @@ CustomerAccountPositions::calculate(const std::vector<Account> &accounts, const 
 
     // The receipts counted against each active bill, one sum per bill id
     // within its customer.
-    QHash<SlotKey, qsizetype> slotOf;
     std::vector<qsizetype> slotOfBill(bills.size(), -1);
     std::vector<bool> active(bills.size(), false);
     for (std::size_t i = 0; i < bills.size(); ++i) {
         const Bill &bill = bills[i];
-        if (groupOfBill[i] < 0 || !CustomerAccountSummary::isActiveBill(bill.status, bill.grandTotal))
-            continue;
-        active[i] = true;
-        slotOfBill[i] = numberOf(slotOf, SlotKey{groupOfBill[i], bill.id});
+        active[i] = groupOfBill[i] >= 0 && CustomerAccountSummary::isActiveBill(bill.status, bill.grandTotal);
     }
-    std::vector<double> receipted(std::size_t(slotOf.size()), 0.0);
+    std::vector<double> receipted(bills.size(), 0.0);
+    qsizetype nextSlot = 0;
+    GroupSlots slots;
 
     struct GroupFigures {
         double sales = 0.0;
@@ -137,14 +170,21 @@ CustomerAccountPositions::calculate(const std::vector<Account> &accounts, const 
         const qsizetype billsFrom = billsOf.start[std::size_t(g)];
         const qsizetype billsTo = billsOf.start[std::size_t(g + 1)];
 
+        slots.clear();
+        for (qsizetype b = billsFrom; b < billsTo; ++b) {
+            const std::size_t at = std::size_t(billsOf.rows[std::size_t(b)]);
+            if (active[at])
+                slotOfBill[at] = slots.add(bills[at].id, nextSlot);
+        }
+
         // Counted receipts, in their order, summed per bill as they go.
         for (qsizetype p = paymentsOf.start[std::size_t(g)]; p < paymentsOf.start[std::size_t(g + 1)]; ++p) {
             const Payment &payment = payments[std::size_t(paymentsOf.rows[std::size_t(p)])];
             if (std::abs(payment.amount) <= CustomerAccountSummary::kZeroReceipt)
                 continue;
             if (payment.hasBill) {
-                const auto slot = slotOf.constFind(SlotKey{g, payment.billId});
-                if (slot == slotOf.cend())
+                const qsizetype *slot = slots.find(payment.billId);
+                if (!slot)
                     continue;
                 receipted[std::size_t(*slot)] += payment.amount;
             }

@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace erp {
 
@@ -38,25 +39,6 @@ QVariant modeOrCash(const QVariant &mode)
     if (!mode.isValid() || mode.isNull())
         return QStringLiteral("Cash");
     return mode;
-}
-
-CustomerCashFlowRow derivedRow(const CustomerReceiptView::Bill &bill, double amount, const QVariant &date,
-                               const QVariant &mode, QString source)
-{
-    CustomerCashFlowRow row;
-    row.billId = bill.id;
-    row.customerId = Lenient::toInt(bill.customerId);
-    row.branch = bill.branch;
-    row.financialYear = bill.financialYear;
-    row.amount = amount;
-    row.paymentDate = date;
-    row.paymentMode = modeOrCash(mode);
-    row.receiptNumber = bill.billNumber;
-    row.referenceNumber = bill.billNumber;
-    static const QString kNotes = QStringLiteral("Legacy invoice receipt (read-only)");
-    row.notes = kNotes;
-    row.derivedSource = std::move(source);
-    return row;
 }
 
 } // namespace
@@ -141,39 +123,46 @@ void CustomerReceiptView::derive(const ReceiptSums &receipted, const std::vector
                                  const HistoryByBill &history,
                                  const std::function<void(CustomerCashFlowRow &&)> &derived)
 {
-    QHash<QString, bool> readable;
-    for (const Bill &bill : bills) {
-        if (bill.cancelled)
-            continue;
-        double remaining = bill.received - receipted.value(bill.id);
-        if (remaining <= kEpsilon)
-            continue;
+    Deriver deriver(receipted, history);
+    for (const Bill &bill : bills)
+        deriver.add(bill, derived);
+}
 
-        // The newest history rows explain the money first.
-        const auto found = history.constFind(bill.id);
-        if (found != history.cend()) {
-            std::vector<History> rows = *found;
-            std::stable_sort(rows.begin(), rows.end(), [](const History &a, const History &b) { return a.id > b.id; });
-            for (const History &row : rows) {
-                if (remaining <= kEpsilon)
-                    break;
-                const double amount = std::clamp(row.amount, 0.0, remaining);
-                derived(derivedRow(bill, amount, row.paymentDate, row.paymentMode,
-                                   QStringLiteral("history:") + QString::number(row.id)));
-                remaining -= amount;
-            }
-        }
-
-        if (remaining > kEpsilon) {
-            // Bills share a few thousand payment dates: each is judged once.
-            const QString dateText = bill.paymentDate.toString();
-            auto judged = readable.constFind(dateText);
-            if (judged == readable.cend())
-                judged = readable.insert(dateText, readsAsDate(bill.paymentDate));
-            derived(derivedRow(bill, remaining, *judged ? bill.paymentDate : bill.billDate, bill.paymentMode,
-                               QStringLiteral("bill:") + QString::number(bill.id)));
-        }
+bool CustomerReceiptView::Deriver::readable(const QVariant &date)
+{
+    // Bills in stored order mostly repeat the date of the bill before.
+    const QString text = date.toString();
+    if (!m_hasLast || text != m_lastDate) {
+        auto judged = m_readable.constFind(text);
+        if (judged == m_readable.cend())
+            judged = m_readable.insert(text, readsAsDate(date));
+        m_lastDate = text;
+        m_lastReadable = *judged;
+        m_hasLast = true;
     }
+    return m_lastReadable;
+}
+
+CustomerCashFlowRow CustomerReceiptView::Deriver::row(const Bill &bill, double amount, const QVariant &date,
+                                                      const QVariant &mode, const char *kind, qint64 id)
+{
+    CustomerCashFlowRow row;
+    row.billId = bill.id;
+    row.customerId = Lenient::toInt(bill.customerId);
+    row.branch = bill.branch;
+    row.financialYear = bill.financialYear;
+    row.amount = amount;
+    row.paymentDate = date;
+    row.paymentMode = modeOrCash(mode);
+    row.receiptNumber = bill.billNumber;
+    row.referenceNumber = bill.billNumber;
+    static const QString kNotes = QStringLiteral("Legacy invoice receipt (read-only)");
+    row.notes = kNotes;
+    // "bill:<id>" or "history:<id>", written in one go.
+    char source[40];
+    const int length = std::snprintf(source, sizeof source, "%s%lld", kind, static_cast<long long>(id));
+    row.derivedSource = QString::fromLatin1(source, length);
+    return row;
 }
 
 } // namespace erp

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -67,10 +68,60 @@ public:
     // to `derived`.
     static void derive(const ReceiptSums &receipted, const std::vector<Bill> &bills, const HistoryByBill &history,
                        const std::function<void(CustomerCashFlowRow &&)> &derived);
+
+    // The same rule a bill at a time, in the bills' order, for a reader that
+    // does not keep the bills: the receipt sums and history are complete
+    // before the first bill.
+    class Deriver {
+    public:
+        Deriver(const ReceiptSums &receipted, const HistoryByBill &history) : m_receipted(receipted), m_history(history)
+        {}
+        template <typename Sink> void add(const Bill &bill, Sink &&derived);
+
+    private:
+        const ReceiptSums &m_receipted;
+        const HistoryByBill &m_history;
+        // Bills share a few thousand payment dates: each is judged once.
+        QHash<QString, bool> m_readable;
+        QString m_lastDate;
+        bool m_lastReadable = false;
+        bool m_hasLast = false;
+        bool readable(const QVariant &date);
+        static CustomerCashFlowRow row(const Bill &bill, double amount, const QVariant &date, const QVariant &mode,
+                                       const char *kind, qint64 id);
+    };
     // A bill_status that reads "CANCELLED" once trimmed and upper-cased.
     static bool isCancelled(const QVariant &status);
     // Adds a history row to its bill when its amount is above 0.
     static void addHistory(HistoryByBill &history, qint64 billId, History row);
 };
+
+template <typename Sink> void CustomerReceiptView::Deriver::add(const Bill &bill, Sink &&derived)
+{
+    if (bill.cancelled)
+        return;
+    double remaining = bill.received - m_receipted.value(bill.id);
+    if (remaining <= kEpsilon)
+        return;
+
+    // The newest history rows explain the money first.
+    const auto found = m_history.constFind(bill.id);
+    if (found != m_history.cend()) {
+        std::vector<History> rows = *found;
+        std::stable_sort(rows.begin(), rows.end(), [](const History &a, const History &b) { return a.id > b.id; });
+        for (const History &history : rows) {
+            if (remaining <= kEpsilon)
+                break;
+            const double amount = std::clamp(history.amount, 0.0, remaining);
+            derived(row(bill, amount, history.paymentDate, history.paymentMode, "history:", history.id));
+            remaining -= amount;
+        }
+    }
+
+    if (remaining > kEpsilon) {
+        derived(row(bill, remaining, readable(bill.paymentDate) ? bill.paymentDate : bill.billDate, bill.paymentMode,
+                    "bill:", bill.id));
+    }
+}
 
 } // namespace erp

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace erp {
@@ -23,11 +24,44 @@ QString textOf(const QVariant &value)
     return Lenient::isPresent(value) ? value.toString() : QString();
 }
 
-template <typename Rows>
-bool branchMatches(const Rows &rows, qsizetype row, const typename Rows::Field &field, const QString &branch)
+// The same text as textOf, without copying a stored text: the walks below
+// read each row's date, status and branch, and a copy would touch a shared
+// counter each time. `scratch` holds any other value's text.
+const QString &textIn(const QVariant &value, QString &scratch)
 {
-    return AllBranches::is(branch) || textOf(rows.value(row, field)) == branch;
+    if (value.metaType() == QMetaType::fromType<QString>())
+        return *static_cast<const QString *>(value.constData());
+    scratch = textOf(value);
+    return scratch;
 }
+
+// Rows read together share the storage of a repeated text, so equal texts
+// are most often the same characters.
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+// Whether a row is of the branch asked for; every row is of "All Branches".
+template <typename Rows> class BranchFilter {
+public:
+    BranchFilter(const Rows &rows, const QString &name, const QString &branch)
+        : m_rows(rows), m_field(rows.field(name)), m_branch(branch), m_all(AllBranches::is(branch))
+    {}
+    bool operator()(qsizetype row) const
+    {
+        if (m_all)
+            return true;
+        QString scratch;
+        return sameText(textIn(m_rows.value(row, m_field), scratch), m_branch);
+    }
+
+private:
+    const Rows &m_rows;
+    typename Rows::Field m_field;
+    const QString &m_branch;
+    bool m_all;
+};
 
 // Months counted from year 0, so twelve months back is a subtraction.
 int monthIndex(const QDate &date)
@@ -70,9 +104,16 @@ private:
     };
     bool before(const Key &key, qsizetype position, const Entry &other) const
     {
-        if (key != other.key)
+        if (!same(key, other.key))
             return m_descending ? other.key < key : key < other.key;
         return position < other.position;
+    }
+    static bool same(const Key &a, const Key &b)
+    {
+        if constexpr (std::is_same_v<Key, QString>)
+            return sameText(a, b);
+        else
+            return a == b;
     }
 
     std::size_t m_limit;
@@ -86,8 +127,15 @@ bool isCancelled(const QVariant &status)
 {
     if (!Lenient::isPresent(status))
         return false;
-    const QString text = status.toString();
-    return text.size() == 9 && text.toUpper() == QLatin1String("CANCELLED");
+    QString scratch;
+    const QString &text = textIn(status, scratch);
+    if (text.size() != 9)
+        return false;
+    // Plain letters compare without a copy; anything else is upper-cased
+    // as before.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return plain ? text.compare(QLatin1String("CANCELLED"), Qt::CaseInsensitive) == 0
+                 : text.toUpper() == QLatin1String("CANCELLED");
 }
 
 // Sums in paise of the twelve months ending with `last`, oldest first, and
@@ -108,9 +156,14 @@ MonthSums sumByMonth(const Rows &rows, const Counted &counted, const QString &da
     const auto amountField = rows.field(amountKey);
     TopRows<QString> latest(latestCount, true);
     // A busy file holds a few thousand distinct dates over many rows: each
-    // text is parsed once.
+    // text is parsed once, and rows in date order mostly repeat the date of
+    // the row before, which needs no look-up at all.
     QHash<QString, int> monthOf;
     constexpr int kNoDate = -1;
+    QString lastText;
+    int lastMonthOf = kNoDate;
+    bool hasLast = false;
+    QString scratch;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!counted(i))
             continue;
@@ -119,16 +172,21 @@ MonthSums sumByMonth(const Rows &rows, const Counted &counted, const QString &da
             latest.offer(QString(), i);
             continue;
         }
-        const QString text = dateValue.toString();
+        const QString &text = textIn(dateValue, scratch);
         latest.offer(text, i);
-        auto known = monthOf.constFind(text);
-        if (known == monthOf.cend()) {
-            const std::optional<QDate> date = IsoDate::parseDate(dateValue);
-            known = monthOf.insert(text, date ? monthIndex(*date) : kNoDate);
+        if (!hasLast || !sameText(text, lastText)) {
+            auto known = monthOf.constFind(text);
+            if (known == monthOf.cend()) {
+                const std::optional<QDate> date = IsoDate::parseDate(dateValue);
+                known = monthOf.insert(text, date ? monthIndex(*date) : kNoDate);
+            }
+            lastText = text;
+            lastMonthOf = *known;
+            hasLast = true;
         }
-        if (*known == kNoDate)
+        if (lastMonthOf == kNoDate)
             continue;
-        const int back = lastMonth - *known;
+        const int back = lastMonth - lastMonthOf;
         if (back >= 0 && back < 12)
             sums.paise[static_cast<std::size_t>(11 - back)] +=
                 Money::toPaise(Lenient::toDouble(rows.value(i, amountField)));
@@ -147,17 +205,13 @@ BusinessDashboardSnapshot snapshotOf(const Bills &bills, const QString &branch, 
     // One pass over the bills and one over the payments give the month, the
     // trend and the latest rows together.
     const auto billStatus = bills.field(QStringLiteral("bill_status"));
-    const auto billBranch = bills.field(QStringLiteral("branch"));
+    const BranchFilter billBranch(bills, QStringLiteral("branch"), branch);
     const MonthSums sales = sumByMonth(
-        bills,
-        [&](qsizetype i) {
-            return !isCancelled(bills.value(i, billStatus)) && branchMatches(bills, i, billBranch, branch);
-        },
+        bills, [&](qsizetype i) { return !isCancelled(bills.value(i, billStatus)) && billBranch(i); },
         QStringLiteral("bill_date"), QStringLiteral("grand_total"), lastMonth, 4);
-    const auto paymentBranch = payments.field(QStringLiteral("branch"));
-    const MonthSums collections = sumByMonth(
-        payments, [&](qsizetype i) { return branchMatches(payments, i, paymentBranch, branch); },
-        QStringLiteral("payment_date"), QStringLiteral("amount"), lastMonth, 4);
+    const BranchFilter paymentBranch(payments, QStringLiteral("branch"), branch);
+    const MonthSums collections =
+        sumByMonth(payments, paymentBranch, QStringLiteral("payment_date"), QStringLiteral("amount"), lastMonth, 4);
 
     snapshot.monthSales = Money::fromPaise(sales.paise[11]);
     snapshot.monthCollections = Money::fromPaise(collections.paise[11]);
@@ -193,12 +247,20 @@ BusinessDashboardSnapshot snapshotOf(const Bills &bills, const QString &branch, 
     const auto deliveryDate = jobCards.field(QStringLiteral("delivery_date"));
     QHash<QString, Groups> groupsByStatus;
     TopRows<QString> priority(5, false);
+    QString lastStatus, scratch;
+    Groups groups{};
+    bool hasLast = false;
     for (qsizetype i = 0; i < jobCards.size(); ++i) {
-        const QString status = textOf(jobCards.value(i, jobStatus));
-        auto known = groupsByStatus.constFind(status);
-        if (known == groupsByStatus.cend())
-            known = groupsByStatus.insert(status, groupsOf(status));
-        const Groups &groups = known.value();
+        const QVariant &statusValue = jobCards.value(i, jobStatus);
+        const QString &status = textIn(statusValue, scratch);
+        if (!hasLast || !sameText(status, lastStatus)) {
+            auto known = groupsByStatus.constFind(status);
+            if (known == groupsByStatus.cend())
+                known = groupsByStatus.insert(status, groupsOf(status));
+            groups = known.value();
+            lastStatus = status;
+            hasLast = true;
+        }
         if (groups.priority)
             priority.offer(textOf(jobCards.value(i, deliveryDate)), i);
         snapshot.activeJobCards += groups.active;

@@ -101,7 +101,8 @@ TEST_F(AccountCashFlowStoreTest, ReturnRefundsFollowThePayments)
 // through the same reconciliation, over bills and receipts of every odd kind:
 // fully receipted, received beyond receipts, history rows, cancelled in any
 // spelling, amounts stored as text, dates that are not ISO, no branch, no
-// mode, an on-account receipt and a sale-return refund.
+// mode, an on-account receipt, a sale-return refund and returns that refund
+// no customer.
 TEST_F(AccountCashFlowStoreTest, CustomerCashFlowReadByColumnMatchesThePlainRead)
 {
     const qint64 covered = addBill(QStringLiteral("GST-1"), customer, 1000, 600);
@@ -138,6 +139,9 @@ TEST_F(AccountCashFlowStoreTest, CustomerCashFlowReadByColumnMatchesThePlainRead
     execute(*db, QStringLiteral("UPDATE customer_payments SET amount = '75.25', payment_mode = ' cash ' WHERE id = ?"),
             {onAccount});
     postReturn(QStringLiteral("sale"), 1, 4, 400, 400);
+    // Returns that refund nothing, and a purchase refund: no customer row.
+    postReturn(QStringLiteral("sale"), covered, customer, 300, 0);
+    postReturn(QStringLiteral("purchase"), 1, 1, 200, 200);
 
     const Rows plain = CustomerReceiptView::reconcile(db->rawQuery(QStringLiteral("SELECT * FROM customer_payments")),
                                                       db->rawQuery(QStringLiteral("SELECT * FROM bills")),

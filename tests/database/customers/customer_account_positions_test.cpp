@@ -120,6 +120,23 @@ TEST_F(CustomerAccountPositionsTest, EveryCustomerMatchesTheSummaryOverMaps)
     addBill(QStringLiteral("GST-14"), 999999, 450, 0);
     addReceipt(QVariant(), 999999, 10);
 
+    // A regular with more bills than a short list holds: receipts on the
+    // earliest and the latest, a cancelled one among them, and a receipt
+    // naming the first by text.
+    const qint64 regular = addCustomer(QStringLiteral("Regular"), QStringLiteral("9000000005"));
+    std::vector<qint64> regularBills;
+    for (int n = 0; n < 45; ++n) {
+        regularBills.push_back(addBill(QStringLiteral("GST-R%1").arg(n), regular, 100 + n, n % 3 == 0 ? 30 : 0,
+                                       n == 20 ? QStringLiteral("Cancelled") : QStringLiteral("ACTIVE")));
+        if (n % 4 == 0)
+            addReceipt(regularBills.back(), regular, 25 + n);
+    }
+    addReceipt(regularBills.front(), regular, 5);
+    addReceipt(regularBills.back(), regular, 144);
+    const qint64 firstByText = addReceipt(regularBills.front(), regular, 7);
+    execute(*db, QStringLiteral("UPDATE customer_payments SET bill_id = ? WHERE id = ?"),
+            {QString::number(regularBills.front()), firstByText});
+
     const Rows customers = db->rawQuery(QStringLiteral("SELECT * FROM customers ORDER BY id DESC"));
     const Rows bills = SalesStore(*db).getBills();
     const Rows payments = db->rawQuery(QStringLiteral("SELECT * FROM customer_payments"));

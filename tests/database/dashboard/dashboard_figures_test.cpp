@@ -207,11 +207,17 @@ TEST_F(DashboardFiguresTest, AggregateReadsGiveTheRulesFiguresForEveryBranchAndM
 
 // The snapshot over tables read by column against the same rule over every
 // row as maps, over the odd rows plus a bill, a receipt and a job card whose
-// branch, date or status is empty.
+// branch, date or status is empty, statuses in mixed case or beyond plain
+// letters, and a branch and a status stored as numbers.
 TEST_F(DashboardFiguresTest, TablesReadByColumnGiveTheFiguresOfTheRowMaps)
 {
     seedOddRows();
     erp::test::execute(*db, QStringLiteral("UPDATE bills SET branch = '' WHERE id = ?"), {b2});
+    erp::test::execute(*db, QStringLiteral("UPDATE bills SET bill_status = 'cAnCeLlEd' WHERE id = ?"), {b1});
+    erp::test::execute(*db, QStringLiteral("UPDATE bills SET bill_status = 'Cancell\u00e9d' WHERE id = ?"), {b6});
+    erp::test::execute(*db, QStringLiteral("UPDATE bills SET branch = 7 WHERE id = (SELECT MAX(id) FROM bills)"));
+    erp::test::execute(*db, QStringLiteral("UPDATE service_job_cards SET job_status = 3 "
+                                           "WHERE id = (SELECT MIN(id) FROM service_job_cards)"));
     erp::test::execute(*db, QStringLiteral("UPDATE customer_payments SET branch = '', payment_date = '' "
                                            "WHERE id = (SELECT MAX(id) FROM customer_payments)"));
     erp::test::execute(*db, QStringLiteral("UPDATE service_job_cards SET job_status = '', delivery_date = '' "

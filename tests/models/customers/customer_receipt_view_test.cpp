@@ -87,6 +87,25 @@ TEST(CustomerReceiptViewTest, BillRowDatedByPaymentDateWhenItReads)
         EXPECT_EQ(result.first().value(txt("payment_date")).toString(), txt(c.expectedDate)) << c.name;
         EXPECT_EQ(result.first().value(txt("payment_mode")).toString(), txt("UPI")) << c.name;
     }
+
+    // All the bills in one reading, each date twice in a row and then all
+    // again: a date judged for one bill is judged the same for the next.
+    QList<QVariantMap> bills;
+    QList<const char *> expected;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            for (int twice = 0; twice < 2; ++twice) {
+                bills << bill(100 + bills.size(), {{"received_amount", 500.0}, {"payment_date", c.paymentDate}});
+                expected << c.expectedDate;
+            }
+        }
+    }
+    const QList<QVariantMap> result = CustomerReceiptView::reconcile({}, bills, {});
+    ASSERT_EQ(result.size(), bills.size());
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        EXPECT_EQ(result.at(i).value(txt("payment_date")).toString(), txt(expected.at(i))) << i;
+        EXPECT_EQ(result.at(i).value(txt("_derived_source")).toString(), txt("bill:%1").arg(100 + i)) << i;
+    }
 }
 
 TEST(CustomerReceiptViewTest, BillsThatAddNothing)
