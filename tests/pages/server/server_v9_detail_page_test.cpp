@@ -71,13 +71,7 @@ protected:
         return reads;
     }
 
-    static QString shownLines(QWidget *page)
-    {
-        QStringList lines;
-        for (const QLabel *line : page->findChildren<QLabel *>(QStringLiteral("v9-record-line")))
-            lines.append(line->text());
-        return lines.join(QLatin1Char('\n'));
-    }
+    static QString shownLines(QWidget *page) { return recordRows(page).join(QLatin1Char('\n')); }
 };
 
 struct ButtonCase {

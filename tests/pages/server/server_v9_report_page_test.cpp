@@ -73,11 +73,7 @@ protected:
         return label->isVisibleTo(page) ? label->text() : QString();
     }
 
-    static int shownCards(QWidget *page)
-    {
-        return static_cast<int>(
-            child<QWidget>(page, "v9-report-view")->findChildren<QFrame *>(QStringLiteral("v9-record-card")).size());
-    }
+    static int shownCards(QWidget *page) { return recordCards(page); }
 
     // Serves a paged list of `total` items under "items" next to a total.
     void servePaged(const QString &path, int total)
