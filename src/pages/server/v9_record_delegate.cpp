@@ -113,6 +113,8 @@ void V9RecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRect rect = option.rect.adjusted(m_side, 0, -m_side, -ThemePalette::kSpaceTight);
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     painter->save();
+    // Until the view lays its rows out for a new width, a card keeps to its cell.
+    painter->setClipRect(option.rect, Qt::IntersectClip);
     if (selected && piece.kind != V9RecordPiece::Kind::Card)
         painter->fillRect(rect, ThemePalette::color(ThemeColor::InfoTint));
     paintPiece(painter, rect, piece, fonts, option.palette.color(QPalette::WindowText), selected);

@@ -10,7 +10,8 @@ class V9RecordModel;
 // headings and one painted card per record in a list, so that a list of
 // hundreds of records costs one row each rather than a widget per value.
 // The clicked row's text goes to the clipboard with Copy (Ctrl+C or the
-// context menu).
+// context menu). The view asks for no more height than its rows take, so
+// what a page puts under a short record stays right under it.
 class V9RecordList : public QListView {
     Q_OBJECT
 
@@ -21,10 +22,16 @@ public:
 
     V9RecordModel *recordModel() const { return m_model; }
 
+    QSize sizeHint() const override;
+
+protected:
+    void updateGeometries() override;
+
 private:
     void copyCurrent() const;
 
     V9RecordModel *m_model = nullptr;
+    int m_rowsHeight = 0;
 };
 
 } // namespace erp

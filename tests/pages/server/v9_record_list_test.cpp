@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPersistentModelIndex>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -92,20 +93,24 @@ class V9RecordListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        view.resize(900, 500);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        // In a page, as the record screens hold it.
+        auto *column = new QVBoxLayout(&page);
+        column->setContentsMargins(0, 0, 0, 0);
+        view = new V9RecordList(18, &page);
+        column->addWidget(view, 1);
+        page.resize(900, 500);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     }
 
-    // The height the view gives a row, once its layout has run.
-    int rowHeight(int row)
-    {
-        QCoreApplication::processEvents();
-        view.doItemsLayout();
-        return view.visualRect(view.model()->index(row, 0)).height();
-    }
+    // The height the view gives a row now.
+    int rowHeight(int row) { return view->visualRect(view->model()->index(row, 0)).height(); }
 
-    V9RecordList view{18};
+    // Waits, as a user would, until the view has laid its rows out.
+    static void settle() { QTest::qWait(150); }
+
+    QWidget page;
+    V9RecordList *view = nullptr;
 };
 
 TEST_F(V9RecordListTest, ALongValueWrapsToTheWidthInsteadOfBeingCut)
@@ -113,29 +118,35 @@ TEST_F(V9RecordListTest, ALongValueWrapsToTheWidthInsteadOfBeingCut)
     std::string note;
     for (int n = 0; n < 12; ++n)
         note += "Paid at the counter after the lender's reminder call. ";
-    view.recordModel()->setRecord({{"payments", json::array({{{"id", 1}, {"notes", note}}, {{"id", 2}}})}});
+    // More cards than the view can show, so that it scrolls.
+    json payments = json::array({{{"id", 1}, {"notes", note}}});
+    for (int id = 2; id <= 40; ++id)
+        payments.push_back({{"id", id}});
+    view->recordModel()->setRecord({{"payments", payments}});
+    settle();
     const int wide = rowHeight(1);
     const int plain = rowHeight(2);
     EXPECT_GT(wide, plain);
-    view.resize(300, 500);
-    const int narrow = rowHeight(1);
-    EXPECT_GT(narrow, wide) << "narrower, the note takes more lines and its card grows";
+    // Only the width changes, as when the window is narrowed.
+    page.resize(300, page.height());
+    settle();
+    EXPECT_GT(rowHeight(1), wide) << "narrower, the note takes more lines and its card grows";
     EXPECT_EQ(rowHeight(2), plain) << "a card without a long value keeps its height";
 }
 
 TEST_F(V9RecordListTest, CopyPutsTheClickedRowsTextOnTheClipboard)
 {
-    view.recordModel()->setRecord(
+    view->recordModel()->setRecord(
         {{"loan_name", "Shop"}, {"payments", json::array({{{"id", 7}, {"amount", "500.00"}}})}});
     QCoreApplication::processEvents();
-    const QModelIndex card = view.model()->index(2, 0);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(card).center());
-    QTest::keySequence(&view, QKeySequence::Copy);
+    const QModelIndex card = view->model()->index(2, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(card).center());
+    QTest::keySequence(view, QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Id: 7\nAmount: 500.00"_s);
 
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view.visualRect(view.model()->index(0, 0)).center());
-    QTest::keySequence(&view, QKeySequence::Copy);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(0, 0)).center());
+    QTest::keySequence(view, QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Loan Name: Shop"_s);
 }
 
