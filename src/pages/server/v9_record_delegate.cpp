@@ -1,12 +1,12 @@
 #include "pages/server/v9_record_delegate.h"
 
 #include "pages/server/v9_record_model.h"
+#include "widgets/card_painter.h"
 #include "widgets/theme_palette.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <limits>
 
@@ -58,13 +58,7 @@ void paintPiece(QPainter *painter, const QRect &rect, const V9RecordPiece &piece
         painter->drawText(rect, kTextFlags, piece.text);
         return;
     }
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), ThemePalette::kCardRadius,
-                           ThemePalette::kCardRadius);
-    painter->fillPath(outline, ThemePalette::color(ThemeColor::Surface));
-    painter->setPen(ThemePalette::color(selected ? ThemeColor::Primary : ThemeColor::Border));
-    painter->drawPath(outline);
+    CardPainter::drawCardAt(painter, rect, selected);
     const QRect inner = rect.adjusted(kCardSide, kCardEnd, -kCardSide, -kCardEnd);
     int top = inner.top();
     for (const V9RecordPiece &inside : piece.inside) {
