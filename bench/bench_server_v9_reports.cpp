@@ -15,11 +15,12 @@
 #include "database/sqlite/database.h"
 #include "pages/server/server_v9_detail_page.h"
 #include "pages/server/server_v9_report_page.h"
+#include "pages/server/v9_record_model.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFrame>
+#include <QListView>
 #include <QPushButton>
 #include <QUrlQuery>
 
@@ -103,6 +104,16 @@ BenchAnswer reportAnswers(Served served)
     };
 }
 
+// The cards the page's record view shows.
+int shownCards(const QWidget &page)
+{
+    const QAbstractItemModel *rows = page.findChild<QListView *>(QStringLiteral("v9-record-rows"))->model();
+    int cards = 0;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        cards += rows->index(row, 0).data(V9RecordModel::KindRole).toInt() == int(V9RecordPiece::Kind::Card) ? 1 : 0;
+    return cards;
+}
+
 // Runs one load to its end; answers UI-thread CPU and wall milliseconds.
 template <typename Page, typename F> std::pair<double, double> timed(Page &page, F &&start)
 {
@@ -156,7 +167,7 @@ int main(int argc, char **argv)
                 moreWall.push_back(wall);
             }
         }
-        shown = int(page.findChildren<QFrame *>(QStringLiteral("v9-record-card")).size());
+        shown = shownCards(page);
         failed = failed || !page.errorText().isEmpty();
 
         ServerV9DetailPage detail(config, session, OstrelApiClient(), *V9Catalogue::find(QStringLiteral("loans")),
@@ -170,7 +181,7 @@ int main(int argc, char **argv)
             detailUi.push_back(ui);
             detailWall.push_back(wall);
         }
-        nested = int(detail.findChildren<QFrame *>(QStringLiteral("v9-record-card")).size());
+        nested = shownCards(detail);
         failed = failed || !detail.errorText().isEmpty();
     }
 

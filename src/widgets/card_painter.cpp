@@ -12,13 +12,18 @@ namespace erp {
 QRect CardPainter::drawCard(QPainter *painter, const QRect &cell)
 {
     const QRect card = cardIn(cell);
+    drawCardAt(painter, card, false);
+    return card;
+}
+
+void CardPainter::drawCardAt(QPainter *painter, const QRect &card, bool highlighted)
+{
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
     outline.addRoundedRect(card, ThemePalette::kCardRadius, ThemePalette::kCardRadius);
     painter->fillPath(outline, ThemePalette::color(ThemeColor::Surface));
-    painter->setPen(ThemePalette::color(ThemeColor::Border));
+    painter->setPen(ThemePalette::color(highlighted ? ThemeColor::Primary : ThemeColor::Border));
     painter->drawPath(outline);
-    return card;
 }
 
 QRect CardPainter::drawCard(QPainter *painter, const QRect &cell, bool hovered)

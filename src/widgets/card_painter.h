@@ -24,6 +24,9 @@ public:
     static QRect drawCard(QPainter *painter, const QRect &cell);
     // The same card, outlined in the primary colour while the pointer is over it.
     static QRect drawCard(QPainter *painter, const QRect &cell, bool hovered);
+    // Fills and outlines a card that fills `card` exactly, outlined in the
+    // primary colour when `highlighted` (a card laid out inside another).
+    static void drawCardAt(QPainter *painter, const QRect &card, bool highlighted);
     // The position badge at the card's top left; answers its rectangle.
     static QRect drawPositionBadge(QPainter *painter, const QRect &card, int position, const QFont &bold);
 

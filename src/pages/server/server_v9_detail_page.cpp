@@ -5,6 +5,8 @@
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
 #include "pages/server/server_v9_page.h"
+#include "pages/server/v9_record_list.h"
+#include "pages/server/v9_record_model.h"
 #include "pages/server/v9_record_view.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
@@ -17,7 +19,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -113,27 +114,27 @@ ServerV9DetailPage::ServerV9DetailPage(OstrelServerConfig config, OstrelServerSe
     bar->addAction(m_refresh);
     outer->addWidget(bar);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("v9-detail-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
-                                 ThemePalette::kPagePadding);
-    m_column->setSpacing(ThemePalette::kSpaceSmall);
+    // The buttons stay above the record; the record scrolls on its own, so
+    // a long list inside it is drawn a screenful at a time.
+    auto *body = new QWidget(this);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
+                               ThemePalette::kSpaceSmall);
+    column->setSpacing(ThemePalette::kSpaceSmall);
     m_progress = ServerListWidgets::busyBar(QStringLiteral("v9-detail-progress"), body);
-    m_column->addWidget(m_progress);
+    column->addWidget(m_progress);
     m_errorLine = new V9Error(QString(), body);
-    m_column->addWidget(m_errorLine);
+    column->addWidget(m_errorLine);
     m_actionRow = new QWidget(body);
     m_actionRow->setObjectName(QStringLiteral("v9-detail-actions"));
     new QGridLayout(m_actionRow);
     m_actionRow->layout()->setContentsMargins(0, 0, 0, 0);
-    m_column->addWidget(m_actionRow);
-    m_column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    column->addWidget(m_actionRow);
+    outer->addWidget(body);
+    m_view = new V9RecordList(ThemePalette::kPagePadding, this);
+    m_view->hide();
+    outer->addWidget(m_view, 1);
+    outer->addStretch(0);
     applyState();
 }
 
@@ -326,9 +327,7 @@ void ServerV9DetailPage::rebuildRecord()
         ++at;
     }
     grid->setColumnStretch(kButtonsPerRow, 1);
-    delete m_view;
-    m_view = new V9Record(*m_record, m_actionRow->parentWidget());
-    m_column->insertWidget(m_column->indexOf(m_actionRow) + 1, m_view);
+    m_view->recordModel()->setRecord(*m_record);
 }
 
 void ServerV9DetailPage::applyState()
@@ -338,6 +337,7 @@ void ServerV9DetailPage::applyState()
     m_errorLine->setText(m_error);
     m_errorLine->setVisible(!m_error.isEmpty());
     m_actionRow->setVisible(m_record.has_value());
+    m_view->setVisible(m_record.has_value());
 }
 
 void ServerV9DetailPage::openForm(const V9Module &module, std::optional<qint64> recordId, const json &initial)

@@ -17,11 +17,11 @@
 class QHBoxLayout;
 class QProgressBar;
 class QToolButton;
-class QVBoxLayout;
 
 namespace erp {
 
 class V9Error;
+class V9RecordList;
 
 // One record of a version-9 module as the company server returns it, with
 // the record's actions: edit, cancel and the follow-on writes of a few
@@ -90,8 +90,7 @@ private:
     QProgressBar *m_progress = nullptr;
     V9Error *m_errorLine = nullptr;
     QWidget *m_actionRow = nullptr;
-    QVBoxLayout *m_column = nullptr;
-    QWidget *m_view = nullptr;
+    V9RecordList *m_view = nullptr;
 };
 
 } // namespace erp

@@ -4,14 +4,17 @@
 #include "data/api/v9_catalogue.h"
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
+#include "pages/server/v9_record_list.h"
+#include "pages/server/v9_record_model.h"
 #include "pages/server/v9_record_view.h"
+#include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
-#include "widgets/scrolling_form.h"
 #include "widgets/theme_palette.h"
 
 #include <QDate>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -45,8 +48,16 @@ ServerV9ReportPage::ServerV9ReportPage(OstrelServerConfig config, OstrelServerSe
       m_path(std::move(path))
 {
     setObjectName(QStringLiteral("v9-report"));
-    QWidget *form = nullptr;
-    m_column = ScrollingForm::build(this, title, &form);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new AppBar(title, this));
+    // The fields stay above the report; the report scrolls on its own, so a
+    // long list of items is drawn a screenful at a time.
+    auto *form = new QWidget(this);
+    m_column = new QVBoxLayout(form);
+    m_column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                                 ThemePalette::kSpaceSmall);
     m_column->setSpacing(ThemePalette::kSpaceSmall);
     const QDate today = QDate::currentDate();
     if (!isPayments()) {
@@ -67,23 +78,29 @@ ServerV9ReportPage::ServerV9ReportPage(OstrelServerConfig config, OstrelServerSe
     m_column->addWidget(m_progress);
     m_errorLine = new V9Error(QString(), form);
     m_column->addWidget(m_errorLine);
-    m_reportHolder = new QWidget(form);
-    m_reportHolder->setObjectName(QStringLiteral("v9-report-view"));
-    auto *holder = new QVBoxLayout(m_reportHolder);
-    holder->setContentsMargins(0, 0, 0, 0);
-    m_column->addWidget(m_reportHolder);
+    outer->addWidget(form);
+
+    m_view = new V9RecordList(ThemePalette::kPagePadding, this);
+    outer->addWidget(m_view, 1);
+
+    m_actions = new QWidget(this);
+    auto *actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
+                                ThemePalette::kSpaceMedium);
     if (isOpening()) {
-        m_openingButton = new QPushButton(QStringLiteral("Update opening balances"), form);
+        m_openingButton = new QPushButton(QStringLiteral("Update opening balances"), m_actions);
         m_openingButton->setObjectName(QStringLiteral("v9-report-opening"));
         connect(m_openingButton, &QPushButton::clicked, this, &ServerV9ReportPage::editOpening);
-        m_column->addWidget(m_openingButton, 0, Qt::AlignLeft);
+        actions->addWidget(m_openingButton);
     }
-    m_moreButton = new QPushButton(QStringLiteral("Load more"), form);
+    m_moreButton = new QPushButton(QStringLiteral("Load more"), m_actions);
     m_moreButton->setObjectName(QStringLiteral("v9-report-more"));
     m_moreButton->setFlat(true);
     connect(m_moreButton, &QPushButton::clicked, this, [this] { load(true); });
-    m_column->addWidget(m_moreButton, 0, Qt::AlignLeft);
-    m_column->addStretch(1);
+    actions->addWidget(m_moreButton);
+    actions->addStretch(1);
+    outer->addWidget(m_actions);
+    outer->addStretch(0);
     applyState();
 }
 
@@ -219,22 +236,18 @@ void ServerV9ReportPage::showAnswer(const json &answer, bool next)
     const bool list = answer.is_object() && found != answer.end() && found->is_array();
     const json items = list ? *found : json();
     m_more = pages() && list && items.size() == kPageSize;
-    // Cards added to a hidden holder are laid out once when it shows again,
-    // not once per card.
-    m_reportHolder->hide();
-    if (next && list && m_report && m_view) {
-        // The first answer's totals stay; only its items grow.
+    if (next && list && m_report) {
+        // The first answer's totals stay; only its items grow, by rows
+        // added after the cards already shown.
         json &shown = (*m_report)["items"];
         if (!shown.is_array())
             shown = json::array();
         for (const json &item : items)
             shown.push_back(item);
-        m_view->appendToList(QStringLiteral("items"), items);
+        m_view->recordModel()->appendToList(QStringLiteral("items"), items);
     } else {
         m_report = answer.is_object() ? answer : json::object();
-        delete m_view;
-        m_view = new V9Record(*m_report, m_reportHolder);
-        m_reportHolder->layout()->addWidget(m_view);
+        m_view->recordModel()->setRecord(*m_report);
     }
     if (list)
         m_offset += static_cast<qint64>(items.size());
@@ -267,13 +280,14 @@ void ServerV9ReportPage::applyState()
     m_progress->setVisible(m_loading);
     m_errorLine->setText(m_error);
     m_errorLine->setVisible(!m_error.isEmpty());
-    m_reportHolder->setVisible(m_report.has_value());
+    m_view->setVisible(m_report.has_value());
     if (m_openingButton) {
         m_openingButton->setVisible(m_report.has_value());
         m_openingButton->setEnabled(!m_loading);
     }
     m_moreButton->setVisible(m_more);
     m_moreButton->setEnabled(!m_loading);
+    m_actions->setVisible(m_more || (m_openingButton && m_report.has_value()));
 }
 
 } // namespace erp

@@ -22,7 +22,7 @@ class QVBoxLayout;
 namespace erp {
 
 class V9Error;
-class V9Record;
+class V9RecordList;
 
 // One report the company server computes through its version-9 API
 // (balances, movements, opening balances, the loan and E-Sevai reports, a
@@ -89,8 +89,8 @@ private:
     QProgressBar *m_progress = nullptr;
     V9Error *m_errorLine = nullptr;
     QVBoxLayout *m_column = nullptr;
-    QWidget *m_reportHolder = nullptr;
-    V9Record *m_view = nullptr;
+    V9RecordList *m_view = nullptr;
+    QWidget *m_actions = nullptr;
     QPushButton *m_openingButton = nullptr;
     QPushButton *m_moreButton = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -71,13 +72,7 @@ protected:
         return reads;
     }
 
-    static QString shownLines(QWidget *page)
-    {
-        QStringList lines;
-        for (const QLabel *line : page->findChildren<QLabel *>(QStringLiteral("v9-record-line")))
-            lines.append(line->text());
-        return lines.join(QLatin1Char('\n'));
-    }
+    static QString shownLines(QWidget *page) { return recordRows(page).join(QLatin1Char('\n')); }
 };
 
 struct ButtonCase {
@@ -160,6 +155,41 @@ TEST_F(ServerV9DetailPageTest, TheActionButtonsFollowTheModuleAndTheRecord)
                   module(c.path).title + QStringLiteral(" #") + QString::number(id));
         stack->back();
     }
+}
+
+TEST_F(ServerV9DetailPageTest, ALoansPaymentsAreCardsThatWrapALongNoteToTheWindow)
+{
+    signInAs(QStringLiteral("MD"), QStringLiteral("All Branches"));
+    // One line in a wide window, two or more in a narrow one.
+    const std::string note = "Paid at the counter after the lender's reminder call, with the receipt kept in the file";
+    json payments = json::array();
+    for (int id = 1; id <= 30; ++id)
+        payments.push_back({{"id", id}, {"amount", "500.00"}, {"notes", id == 2 ? note : std::string()}});
+    const qint64 id = modules.add(QStringLiteral("loans"), {{"loan_name", "Shop"}, {"payments", payments}});
+    stack->resize(1280, 720);
+    ServerV9DetailPage *page = openDetail("loans", id);
+    const QStringList rows = recordRows(page);
+    ASSERT_EQ(rows.size(), 3 + 30);
+    EXPECT_EQ(rows.mid(0, 4),
+              (QStringList{QStringLiteral("Id: ") + QString::number(id), QStringLiteral("Loan Name: Shop"),
+                           QStringLiteral("Payments"), QStringLiteral("Id: 1\nAmount: 500.00")}));
+    EXPECT_EQ(rows[4], QStringLiteral("Id: 2\nAmount: 500.00\nNotes: ") + QString::fromStdString(note));
+    EXPECT_EQ(recordCards(page), 30);
+
+    auto *list = child<QListView>(page, "v9-record-rows");
+    const auto height = [list](int row) { return list->visualRect(list->model()->index(row, 0)).height(); };
+    QTest::qWait(150);
+    const int wide = height(4);
+    EXPECT_GT(wide, height(3)) << "the note takes room of its own";
+    // The user scrolls to the card and picks it, then narrows the window;
+    // only its width changes.
+    list->scrollTo(list->model()->index(4, 0), QAbstractItemView::PositionAtTop);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(4, 0)).center());
+    stack->resize(480, 720);
+    QTest::qWait(150);
+    EXPECT_GT(height(4), wide) << "the note wraps onto more lines and its card grows";
+    EXPECT_EQ(height(5), height(3)) << "a card without a note keeps its height";
 }
 
 TEST_F(ServerV9DetailPageTest, AddPaymentOpensTheLoanPaymentFormForThisLoanToday)

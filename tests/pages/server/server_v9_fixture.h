@@ -2,6 +2,7 @@
 
 #include "data/api/v9_catalogue.h"
 #include "pages/server/server_v9_page.h"
+#include "pages/server/v9_record_model.h"
 
 #include "server_pages_fixture.h"
 #include "support/fake_server_v9_modules.h"
@@ -80,6 +81,29 @@ protected:
         list->scrollTo(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
         QCoreApplication::processEvents();
+    }
+
+    // What the page's record view shows, row by row: a line's text, a
+    // heading's label, a card's lines one under another.
+    static QStringList recordRows(QWidget *page)
+    {
+        const QAbstractItemModel *rows = child<QListView>(page, "v9-record-rows")->model();
+        QStringList shown;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            shown.append(rows->index(row, 0).data().toString());
+        return shown;
+    }
+
+    // The cards the page's record view shows.
+    static int recordCards(QWidget *page)
+    {
+        const QAbstractItemModel *rows = child<QListView>(page, "v9-record-rows")->model();
+        int cards = 0;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const int kind = rows->index(row, 0).data(V9RecordModel::KindRole).toInt();
+            cards += kind == static_cast<int>(V9RecordPiece::Kind::Card) ? 1 : 0;
+        }
+        return cards;
     }
 
     FakeServerV9Modules modules;

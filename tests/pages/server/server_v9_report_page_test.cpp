@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <vector>
 
@@ -73,11 +74,7 @@ protected:
         return label->isVisibleTo(page) ? label->text() : QString();
     }
 
-    static int shownCards(QWidget *page)
-    {
-        return static_cast<int>(
-            child<QWidget>(page, "v9-report-view")->findChildren<QFrame *>(QStringLiteral("v9-record-card")).size());
-    }
+    static int shownCards(QWidget *page) { return recordCards(page); }
 
     // Serves a paged list of `total` items under "items" next to a total.
     void servePaged(const QString &path, int total)
@@ -230,6 +227,33 @@ TEST_F(ServerV9ReportPageTest, APaymentHistoryOfAHundredOffersMoreAndKeepsTheFir
     ASSERT_TRUE(page->report().has_value());
     EXPECT_EQ((*page->report())["items"], items(1, 150));
     EXPECT_EQ((*page->report())["total_paid"], "999.00");
+}
+
+TEST_F(ServerV9ReportPageTest, LoadMoreAddsCardsUnderThoseShownAndKeepsTheUsersPlace)
+{
+    signInAs(QStringLiteral("MD"), QStringLiteral("All Branches"));
+    const QString path = QStringLiteral("accounts/movements");
+    servePaged(path, 130);
+    ServerV9ReportPage *page = openReport(path);
+    click(page, "v9-report-load");
+    auto *list = child<QListView>(page, "v9-record-rows");
+    // The user reads down to the last card of the first page.
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    const int place = list->verticalScrollBar()->value();
+    ASSERT_GT(place, 0);
+    const QPersistentModelIndex lastShown(list->model()->index(list->model()->rowCount() - 1, 0));
+    EXPECT_EQ(lastShown.data().toString(), u"Id: 100\nAmount: 1000.00"_s);
+
+    click(page, "v9-report-more");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->verticalScrollBar()->value(), place) << "the list stays where the user was";
+    EXPECT_EQ(lastShown.data().toString(), u"Id: 100\nAmount: 1000.00"_s);
+    const QStringList shown = recordRows(page);
+    EXPECT_EQ(shown.first(), u"Total Paid: 999.00"_s) << "the first answer's total stays";
+    EXPECT_EQ(shown.at(lastShown.row() + 1), u"Id: 101\nAmount: 1010.00"_s);
+    EXPECT_EQ(shown.last(), u"Id: 130\nAmount: 1300.00"_s);
+    EXPECT_EQ(shownCards(page), 130);
 }
 
 TEST_F(ServerV9ReportPageTest, AWholeReportOfAHundredItemsOffersNoMore)

@@ -1,0 +1,115 @@
+#include "pages/server/v9_record_model.h"
+
+#include "data/api/v9_display_text.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace erp {
+
+namespace {
+
+void appendPlain(const V9RecordPiece &piece, QStringList &lines)
+{
+    if (piece.kind != V9RecordPiece::Kind::Card) {
+        lines.append(piece.text);
+        return;
+    }
+    for (const V9RecordPiece &inner : piece.inside)
+        appendPlain(inner, lines);
+}
+
+} // namespace
+
+QString V9RecordPiece::plainText() const
+{
+    QStringList lines;
+    appendPlain(*this, lines);
+    return lines.join(QLatin1Char('\n'));
+}
+
+int V9RecordModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant V9RecordModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const V9RecordPiece &piece = pieceAt(index.row());
+    if (role == Qt::DisplayRole)
+        return piece.plainText();
+    if (role == KindRole)
+        return static_cast<int>(piece.kind);
+    return {};
+}
+
+QHash<int, QByteArray> V9RecordModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(KindRole, QByteArrayLiteral("kind"));
+    return names;
+}
+
+std::vector<V9RecordPiece> V9RecordModel::piecesOf(const nlohmann::ordered_json &record)
+{
+    std::vector<V9RecordPiece> pieces;
+    if (!record.is_object())
+        return pieces;
+    for (auto entry = record.begin(); entry != record.end(); ++entry) {
+        const QString key = QString::fromStdString(entry.key());
+        const nlohmann::ordered_json &value = entry.value();
+        if (value.is_array()) {
+            pieces.push_back({V9RecordPiece::Kind::Heading, V9DisplayText::v9Label(key), {}, key});
+            addCards(key, value, pieces);
+            continue;
+        }
+        if (value.is_null())
+            continue;
+        QString text = V9DisplayText::textOf(value);
+        if (text.isEmpty())
+            continue;
+        pieces.push_back(
+            {V9RecordPiece::Kind::Line, V9DisplayText::v9Label(key) + QStringLiteral(": ") + text, {}, {}});
+    }
+    return pieces;
+}
+
+void V9RecordModel::addCards(const QString &key, const nlohmann::ordered_json &elements,
+                             std::vector<V9RecordPiece> &into)
+{
+    for (const auto &element : elements) {
+        if (element.is_object())
+            into.push_back({V9RecordPiece::Kind::Card, QString(), piecesOf(element), key});
+    }
+}
+
+void V9RecordModel::setRecord(const nlohmann::ordered_json &record)
+{
+    beginResetModel();
+    m_rows = piecesOf(record);
+    endResetModel();
+}
+
+void V9RecordModel::appendToList(const QString &key, const nlohmann::ordered_json &elements)
+{
+    if (!elements.is_array())
+        return;
+    std::vector<V9RecordPiece> added;
+    // A list the record did not have yet starts with its heading.
+    auto last = std::find_if(m_rows.rbegin(), m_rows.rend(), [&key](const V9RecordPiece &piece) {
+        return piece.kind != V9RecordPiece::Kind::Line && piece.list == key;
+    });
+    if (last == m_rows.rend())
+        added.push_back({V9RecordPiece::Kind::Heading, V9DisplayText::v9Label(key), {}, key});
+    addCards(key, elements, added);
+    if (added.empty())
+        return;
+    const int at = last == m_rows.rend() ? rowCount() : static_cast<int>(std::distance(last, m_rows.rend()));
+    beginInsertRows(QModelIndex(), at, at + static_cast<int>(added.size()) - 1);
+    m_rows.insert(m_rows.begin() + at, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    endInsertRows();
+}
+
+} // namespace erp
