@@ -1,6 +1,7 @@
 #include "database/accounts/monthly_requirement_load.h"
 
 #include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "database/loans/loan_store.h"
@@ -79,8 +80,16 @@ MonthlyRequirementLoad::_loadPaidManualBills(const QString &branch, const QDate 
 
 std::pair<double, double> MonthlyRequirementLoad::_loadAvailableMoney(const QString &branch)
 {
-    const AccountMovementStore::Balances balances =
-        AccountMovementStore(m_database).currentBalances(branch, m_developerBranch);
+    // The accounts dashboard's gathered rows, brought up to date, when the
+    // file has a path to open them on.
+    AccountMovementStore::Balances balances;
+    if (!AccountMovementCache::canOpen(m_database)) {
+        balances = AccountMovementStore(m_database).currentBalances(branch, m_developerBranch);
+    } else {
+        std::unique_ptr<AccountMovementCache> cache = AccountMovementCache::take(m_database.path());
+        balances = cache->store().currentBalances(branch, m_developerBranch);
+        AccountMovementCache::keep(std::move(cache));
+    }
     return {Money::fromPaise(balances.cash), Money::fromPaise(balances.digital)};
 }
 
