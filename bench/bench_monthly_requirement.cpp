@@ -12,6 +12,7 @@
 #include "bench_data_copy.h"
 #include "bench_staff_data.h"
 
+#include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "database/database_helper.h"
@@ -61,6 +62,8 @@ int main(int argc, char **argv)
                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM loans")).toLongLong(),
                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM staff_members")).toLongLong());
 
+    // As the screen does before each load, on its live connection.
+    AccountMovementStore::ensureSources(db);
     const QStringList branches = {kAll, kHead, QStringLiteral("Anna Nagar")};
     MonthlyRequirementLoad load(db, branches, kHead);
     const QDate december(2026, 12, 1);

@@ -9,6 +9,7 @@
 #include "database/staff/staff_payroll_store.h"
 #include "database/staff/staff_store.h"
 #include "utils/all_branches.h"
+#include "utils/erp_error.h"
 #include "utils/money.h"
 
 #include <utility>
@@ -86,6 +87,13 @@ std::pair<double, double> MonthlyRequirementLoad::_loadAvailableMoney(const QStr
     if (!AccountMovementCache::canOpen(m_database)) {
         balances = AccountMovementStore(m_database).currentBalances(branch, m_developerBranch);
     } else {
+        try {
+            // Counting triggers let the kept rows be brought up to date
+            // (the screen makes them on its live connection beforehand).
+            AccountMoneyChanges::ensure(m_database);
+        } catch (const ErpError &) {
+            // A connection that only reads.
+        }
         std::unique_ptr<AccountMovementCache> cache = AccountMovementCache::take(m_database.path());
         balances = cache->store().currentBalances(branch, m_developerBranch);
         AccountMovementCache::keep(std::move(cache));
