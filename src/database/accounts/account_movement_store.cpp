@@ -552,6 +552,7 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                                           "('account_movements', 'account_payment_extra', 'account_changed_bills')"))
                         .toLongLong() == 3;
             if (!kept) {
+                m_sums.reset();
                 for (const char *table : {"account_movements", "account_payment_extra", "account_changed_bills"})
                     txn.execute(QStringLiteral("DROP TABLE IF EXISTS temp.") + QLatin1String(table));
                 txn.execute(QStringLiteral(
@@ -568,6 +569,7 @@ void AccountMovementStore::refresh(const QString &developerBranch)
             for (int unit = 0; unit < UnitCount; ++unit) {
                 if (kept && sameTables(unit, before, now))
                     continue;
+                m_sums.reset();
                 const Unit kind = static_cast<Unit>(unit);
                 switch (kind) {
                 case CustomerReceipts:
@@ -630,17 +632,25 @@ AccountMovementStore::Balances AccountMovementStore::balances(const QString &bra
     const QVariantMap opening = AccountCashFlowStore(m_database).getAccountOpeningBalances(branch);
     Balances result{Money::toPaise(RowValue::real(opening, QStringLiteral("cash"))),
                     Money::toPaise(RowValue::real(opening, QStringLiteral("digital")))};
-    QVariantList args;
-    const QString where = filter(branch, QStringLiteral("All"), QDate(), args);
-    const Row sums = m_database
-                         .rawQuery(QStringLiteral("SELECT TOTAL(CASE WHEN cash THEN in_paise - out_paise END) "
-                                                  "AS cash, TOTAL(CASE WHEN cash THEN 0 ELSE in_paise - "
-                                                  "out_paise END) AS digital FROM temp.account_movements ") +
-                                       where,
-                                   args)
-                         .value(0);
-    result.cash += RowValue::integer(sums, QStringLiteral("cash"));
-    result.digital += RowValue::integer(sums, QStringLiteral("digital"));
+    if (!m_sums) {
+        // Every branch summed in one pass, kept until rows change.
+        BranchSums sums;
+        for (const Row &row : m_database.rawQuery(
+                 QStringLiteral("SELECT typeof(branch) = 'text' AS named, branch, TOTAL(CASE WHEN cash THEN in_paise - "
+                                "out_paise END) AS cash, TOTAL(CASE WHEN cash THEN 0 ELSE in_paise - out_paise END) "
+                                "AS digital FROM temp.account_movements GROUP BY branch"))) {
+            const Balances moved{RowValue::integer(row, QStringLiteral("cash")),
+                                 RowValue::integer(row, QStringLiteral("digital"))};
+            sums.all.cash += moved.cash;
+            sums.all.digital += moved.digital;
+            if (RowValue::integer(row, QStringLiteral("named")) == 1)
+                sums.byBranch.insert(row.value(QStringLiteral("branch")).toString(), moved);
+        }
+        m_sums = std::move(sums);
+    }
+    const Balances moved = AllBranches::is(branch) ? m_sums->all : m_sums->byBranch.value(branch);
+    result.cash += moved.cash;
+    result.digital += moved.digital;
     return result;
 }
 

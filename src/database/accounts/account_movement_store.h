@@ -4,6 +4,7 @@
 #include "database/sqlite/database.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -76,8 +77,15 @@ private:
         QString developerBranch;
     };
 
+    // Money moved per branch, over every date.
+    struct BranchSums {
+        Balances all;
+        QHash<QString, Balances> byBranch;
+    };
+
     Database &m_database;
     std::optional<Gathered> m_gathered;
+    mutable std::optional<BranchSums> m_sums;
 };
 
 } // namespace erp
