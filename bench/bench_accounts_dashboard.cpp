@@ -194,7 +194,8 @@ int main(int argc, char **argv)
         benchReport("window thread: longest pause while it runs", pause);
         std::printf("figures and first page shown after, first dashboard: %8.2f ms\n", shown.front());
         shown.erase(shown.begin());
-        benchReport("figures and first page shown after, later dashboards", shown);
+        if (!shown.empty())
+            benchReport("figures and first page shown after, later dashboards", shown);
     }
 
     ExpenseStore expenses(db);
