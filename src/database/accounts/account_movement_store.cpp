@@ -15,6 +15,7 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -199,12 +200,25 @@ void insertRows(Transaction &txn, Unit unit, const QString &select, const QVaria
                 args);
 }
 
-// Rows of a kind gathered before; none on a first gathering.
-void dropUnit(Transaction &txn, Unit unit, bool kept)
+// Takes gathered rows out (those matching a condition on
+// temp.account_movements); does nothing on a first gathering.
+using Remover = std::function<void(const QString &where, const QVariantList &args)>;
+
+void dropUnit(const Remover &remove, Unit unit)
 {
-    if (!kept)
-        return;
-    txn.execute(QStringLiteral("DELETE FROM temp.account_movements WHERE unit = ?"), {static_cast<int>(unit)});
+    remove(QStringLiteral("unit = ?"), {static_cast<int>(unit)});
+}
+
+// The rows of `table` with a rowid above `since`, or the whole table.
+QString rowsOf(const char *table, std::optional<qint64> since)
+{
+    const QString name = QString::fromLatin1(table);
+    return since ? QStringLiteral("(SELECT * FROM %1 WHERE rowid > ?)").arg(name) : name;
+}
+
+QVariantList sinceArgs(std::optional<qint64> since)
+{
+    return since ? QVariantList{*since} : QVariantList{};
 }
 
 QString extraSource(Unit unit)
@@ -215,9 +229,9 @@ QString extraSource(Unit unit)
 }
 
 // Refunds of posted returns, as payments of their party kind.
-void gatherRefunds(Transaction &txn, Unit unit, bool kept)
+void gatherRefunds(Transaction &txn, Unit unit, const Remover &remove)
 {
-    dropUnit(txn, unit, kept);
+    dropUnit(remove, unit);
     txn.execute(QStringLiteral("DELETE FROM temp.account_payment_extra WHERE unit = ?"), {static_cast<int>(unit)});
     const bool customer = unit == CustomerRefunds;
     const ReturnStore returns(txn);
@@ -258,14 +272,13 @@ QString uncoveredBills(const QString &columns, bool only)
 // one row for what its receipts leave unexplained, dated by its payment date
 // when that reads as a date, else by its bill date: a busy file holds a
 // hundred thousand of them, so they are written in SQL, by bill (src).
-void gatherBillMoney(Transaction &txn, bool kept, bool onlyChanged)
+void gatherBillMoney(Transaction &txn, const Remover &remove, bool onlyChanged)
 {
     if (onlyChanged) {
-        txn.execute(QStringLiteral("DELETE FROM temp.account_movements WHERE unit = ? AND src IN (SELECT id FROM "
-                                   "temp.account_changed_bills)"),
-                    {static_cast<int>(BillMoney)});
+        remove(QStringLiteral("unit = ? AND src IN (SELECT id FROM temp.account_changed_bills)"),
+               {static_cast<int>(BillMoney)});
     } else {
-        dropUnit(txn, BillMoney, kept);
+        dropUnit(remove, BillMoney);
     }
     const QString columns =
         QStringLiteral("b.id AS src, b.bill_number AS receipt_number, b.bill_number AS reference_number, CASE WHEN "
@@ -280,9 +293,9 @@ void gatherBillMoney(Transaction &txn, bool kept, bool onlyChanged)
 }
 
 // Bills with payment history rows are explained row by row by the rule itself.
-void gatherBillHistory(Transaction &txn, bool kept)
+void gatherBillHistory(Transaction &txn, const Remover &remove)
 {
-    dropUnit(txn, BillHistory, kept);
+    dropUnit(remove, BillHistory);
     txn.execute(QStringLiteral("DELETE FROM temp.account_payment_extra WHERE unit = ?"),
                 {static_cast<int>(BillHistory)});
     if (!txn.tableExists(QStringLiteral("payment_history")))
@@ -327,10 +340,10 @@ void gatherBillHistory(Transaction &txn, bool kept)
 }
 
 // Stored payments of one party kind with a rowid above `since`.
-void gatherPayments(Transaction &txn, Unit unit, bool kept, std::optional<qint64> since)
+void gatherPayments(Transaction &txn, Unit unit, const Remover &remove, std::optional<qint64> since)
 {
     if (!since)
-        dropUnit(txn, unit, kept);
+        dropUnit(remove, unit);
     const bool customer = unit == CustomerReceipts;
     const QString source =
         QStringLiteral("(SELECT 0 AS src, receipt_number, reference_number, payment_date, branch, "
@@ -340,20 +353,28 @@ void gatherPayments(Transaction &txn, Unit unit, bool kept, std::optional<qint64
 }
 
 // One SELECT per kind of the other money records, each giving rows in the
-// columns kNames.
-void gatherOther(Transaction &txn, Unit unit, bool kept, const QString &developerBranch)
+// columns kNames; with `since`, only the rows added above that rowid (kinds
+// read from one table of their own, see appendable()).
+void gatherOther(Transaction &txn, Unit unit, const Remover &remove, const QString &developerBranch,
+                 std::optional<qint64> since)
 {
-    dropUnit(txn, unit, kept);
+    if (!since)
+        dropUnit(remove, unit);
+    const QVariantList args = sinceArgs(since);
     const QString notCancelled = QStringLiteral("WHERE NOT ") + statusIs(QStringLiteral("expense_status"), "CANCELLED");
     const QString billLive = QStringLiteral("NOT ") + statusIs(QStringLiteral("bill_status"), "CANCELLED");
     switch (unit) {
     case Expenses:
-        insertRows(txn, unit, expenseRows(QStringLiteral("expenses ") + notCancelled, QStringLiteral("id"), true));
-        return;
-    case CounterExpenses:
         insertRows(
             txn, unit,
-            expenseRows(QStringLiteral("esavai_expenses ") + notCancelled, QStringLiteral("-(id + 1000000000)"), true));
+            expenseRows(rowsOf("expenses", since) + QStringLiteral(" ") + notCancelled, QStringLiteral("id"), true),
+            args);
+        return;
+    case CounterExpenses:
+        insertRows(txn, unit,
+                   expenseRows(rowsOf("esavai_expenses", since) + QStringLiteral(" ") + notCancelled,
+                               QStringLiteral("-(id + 1000000000)"), true),
+                   args);
         return;
     case SiteFundExpenses:
         insertRows(txn, unit,
@@ -364,13 +385,14 @@ void gatherOther(Transaction &txn, Unit unit, bool kept, const QString &develope
         return;
     case CounterReceipts:
         // Walk-in counter money counts to the paisa; a row shows above 0.01.
-        insertRows(
-            txn, unit,
-            QStringLiteral("SELECT bill_date, 'E-Sevai / Xerox Receipt', 'IN', COALESCE(bill_number, ''), "
-                           "COALESCE(payment_mode, ''), branch, COALESCE(branch, 'Kelvanur'), "
-                           "COALESCE(received_amount, 0) + 0.0, COALESCE(received_amount, 0) > 0.01, %1, "
-                           "%2, 0, NULL FROM esavai_bills WHERE %3 AND COALESCE(customer_id, 0) <= 0")
-                .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("received_amount")), billLive));
+        insertRows(txn, unit,
+                   QStringLiteral("SELECT bill_date, 'E-Sevai / Xerox Receipt', 'IN', COALESCE(bill_number, ''), "
+                                  "COALESCE(payment_mode, ''), branch, COALESCE(branch, 'Kelvanur'), "
+                                  "COALESCE(received_amount, 0) + 0.0, COALESCE(received_amount, 0) > 0.01, %1, "
+                                  "%2, 0, NULL FROM %4 WHERE %3 AND COALESCE(customer_id, 0) <= 0")
+                       .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("received_amount")), billLive,
+                            rowsOf("esavai_bills", since)),
+                   args);
         return;
     case CounterCashUse:
         // Bank cash handed out at the counter leaves the bank, whatever
@@ -379,8 +401,9 @@ void gatherOther(Transaction &txn, Unit unit, bool kept, const QString &develope
                    QStringLiteral("SELECT bill_date, 'E-Sevai Bank Cash Use', 'OUT', "
                                   "COALESCE(bill_number, ''), 'Bank', branch, COALESCE(branch, "
                                   "'Kelvanur'), COALESCE(cash_use, 0) + 0.0, COALESCE(cash_use, 0) > "
-                                  "0.01, 0, 0, %1, NULL FROM esavai_bills WHERE %2 AND %1 <> 0")
-                       .arg(paise(QStringLiteral("cash_use")), billLive));
+                                  "0.01, 0, 0, %1, NULL FROM %3 WHERE %2 AND %1 <> 0")
+                       .arg(paise(QStringLiteral("cash_use")), billLive, rowsOf("esavai_bills", since)),
+                   args);
         return;
     case DeveloperSales:
         // A developer sale adds what was received at the sale itself:
@@ -403,18 +426,20 @@ void gatherOther(Transaction &txn, Unit unit, bool kept, const QString &develope
                    QStringLiteral("SELECT advance_date, 'Staff Salary Advance', 'OUT', "
                                   "COALESCE(staff_name, '') || ' • Advance', COALESCE(payment_mode, "
                                   "''), branch, COALESCE(branch, ''), COALESCE(amount, 0) + 0.0, 1, "
-                                  "%1, 0, %2, NULL FROM staff_advances WHERE NOT %3")
+                                  "%1, 0, %2, NULL FROM %4 WHERE NOT %3")
                        .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("amount")),
-                            statusIs(QStringLiteral("advance_status"), "CANCELLED")));
+                            statusIs(QStringLiteral("advance_status"), "CANCELLED"), rowsOf("staff_advances", since)),
+                   args);
         return;
     case Payrolls:
         insertRows(txn, unit,
                    QStringLiteral("SELECT paid_date, 'Staff Salary', 'OUT', COALESCE(staff_name, '') "
                                   "|| ' • ' || COALESCE(salary_month, ''), COALESCE(payment_mode, ''), "
                                   "branch, COALESCE(branch, ''), COALESCE(net_salary, 0) + 0.0, 1, %1, "
-                                  "0, %2, NULL FROM staff_payrolls WHERE %3")
+                                  "0, %2, NULL FROM %4 WHERE %3")
                        .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("net_salary")),
-                            statusIs(QStringLiteral("payroll_status"), "PAID")));
+                            statusIs(QStringLiteral("payroll_status"), "PAID"), rowsOf("staff_payrolls", since)),
+                   args);
         return;
     case FundsIssued:
         insertRows(txn, unit,
@@ -459,15 +484,37 @@ void gatherOther(Transaction &txn, Unit unit, bool kept, const QString &develope
                                   "END, 'J' || id || ' • ' || COALESCE(reason, '') || ' • ' || "
                                   "COALESCE(entered_by, ''), '%2', branch, COALESCE(branch, ''), "
                                   "ABS(c) / 100.0, 1, %3, MAX(c, 0), MAX(-c, 0), NULL FROM (SELECT "
-                                  "*, CAST(COALESCE(%1, 0) AS INTEGER) AS c FROM account_journal) "
+                                  "*, CAST(COALESCE(%1, 0) AS INTEGER) AS c FROM %4) "
                                   "WHERE c <> 0")
                        .arg(cash ? QStringLiteral("cash_cents") : QStringLiteral("bank_cents"),
                             cash ? QStringLiteral("Cash") : QStringLiteral("Bank"),
-                            cash ? QStringLiteral("1") : QStringLiteral("0")));
+                            cash ? QStringLiteral("1") : QStringLiteral("0"), rowsOf("account_journal", since)),
+                   args);
         return;
     }
     default:
         return;
+    }
+}
+
+// Kinds read from one table of their own, a row from a row: rows added to it
+// are gathered by themselves.
+bool appendable(Unit unit)
+{
+    switch (unit) {
+    case CustomerReceipts:
+    case SupplierPayments:
+    case Expenses:
+    case CounterExpenses:
+    case CounterReceipts:
+    case CounterCashUse:
+    case Advances:
+    case Payrolls:
+    case JournalBank:
+    case JournalCash:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -556,7 +603,8 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                 for (const char *table : {"account_movements", "account_payment_extra", "account_changed_bills"})
                     txn.execute(QStringLiteral("DROP TABLE IF EXISTS temp.") + QLatin1String(table));
                 txn.execute(QStringLiteral(
-                    "CREATE TEMP TABLE account_movements (id INTEGER PRIMARY KEY, unit INTEGER, src INTEGER, date, "
+                    "CREATE TEMP TABLE account_movements (id INTEGER PRIMARY KEY AUTOINCREMENT, unit INTEGER, src "
+                    "INTEGER, date, "
                     "sort TEXT, type TEXT, direction TEXT, description TEXT, mode TEXT, branch, shown_branch TEXT, "
                     "amount REAL, listed INTEGER, cash INTEGER, in_paise INTEGER, out_paise INTEGER, expense_id "
                     "INTEGER)"));
@@ -566,30 +614,45 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                 txn.execute(QStringLiteral("CREATE TEMP TABLE account_changed_bills (id INTEGER PRIMARY KEY)"));
             }
             const AccountMoneyChanges::Snapshot before = kept ? m_gathered->snapshot : AccountMoneyChanges::Snapshot{};
+            // Kept sums follow the rows: those of rows taken out are taken
+            // off, those of rows added (ids above the last) added at the end.
+            const qint64 lastId =
+                txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM temp.account_movements")).toLongLong();
+            const Remover remove = [&](const QString &where, const QVariantList &args) {
+                if (!kept)
+                    return;
+                if (m_sums)
+                    addSums(*m_sums, txn, where, args, -1);
+                txn.execute(QStringLiteral("DELETE FROM temp.account_movements WHERE ") + where, args);
+            };
+            bool gatheredAny = false;
             for (int unit = 0; unit < UnitCount; ++unit) {
                 if (kept && sameTables(unit, before, now))
                     continue;
-                m_sums.reset();
+                gatheredAny = true;
                 const Unit kind = static_cast<Unit>(unit);
+                // Rows added to a kind's own table are read by themselves.
+                std::optional<qint64> since;
+                if (kept && appendable(kind)) {
+                    const QString table = unitTables(unit).first();
+                    if (unchangedOrAppended(txn, table, before, now))
+                        since = before.tables.value(table).maxId;
+                }
                 switch (kind) {
                 case CustomerReceipts:
-                case SupplierPayments: {
-                    const QString table = unitTables(unit).first();
-                    std::optional<qint64> since;
-                    if (kept && unchangedOrAppended(txn, table, before, now))
-                        since = before.tables.value(table).maxId;
-                    gatherPayments(txn, kind, kept, since);
+                case SupplierPayments:
+                    gatherPayments(txn, kind, remove, since);
                     break;
-                }
                 case CustomerRefunds:
                 case SupplierRefunds:
-                    gatherRefunds(txn, kind, kept);
+                    gatherRefunds(txn, kind, remove);
                     break;
                 case BillMoney: {
                     const QString bills = QStringLiteral("bills");
                     const QString receipts = QStringLiteral("customer_payments");
-                    const QString history = QStringLiteral("payment_history");
-                    const bool onlyNewRows = kept && now.tables.value(history) == before.tables.value(history) &&
+                    const AccountMoneyChanges::TableState history = now.tables.value(QStringLiteral("payment_history"));
+                    const bool onlyNewRows = kept && (!history.exists || history.watched) &&
+                                             history == before.tables.value(QStringLiteral("payment_history")) &&
                                              unchangedOrAppended(txn, bills, before, now) &&
                                              unchangedOrAppended(txn, receipts, before, now);
                     if (onlyNewRows) {
@@ -603,17 +666,19 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                                                    "typeof(bill_id) = 'integer'"),
                                     {before.tables.value(receipts).maxId});
                     }
-                    gatherBillMoney(txn, kept, onlyNewRows);
+                    gatherBillMoney(txn, remove, onlyNewRows);
                     break;
                 }
                 case BillHistory:
-                    gatherBillHistory(txn, kept);
+                    gatherBillHistory(txn, remove);
                     break;
                 default:
-                    gatherOther(txn, kind, kept, developerBranch);
+                    gatherOther(txn, kind, remove, developerBranch, since);
                     break;
                 }
             }
+            if (kept && gatheredAny && m_sums)
+                addSums(*m_sums, txn, QStringLiteral("id > ?"), {lastId}, 1);
             if (!kept) {
                 // Keys start with the day, so one index serves periods and
                 // order; the other finds a kind's rows.
@@ -627,25 +692,37 @@ void AccountMovementStore::refresh(const QString &developerBranch)
     m_gathered = gathered;
 }
 
+void AccountMovementStore::addSums(BranchSums &sums, const SqlReader &reader, const QString &where,
+                                   const QVariantList &args, int sign)
+{
+    for (const Row &row : reader.rawQuery(
+             QStringLiteral("SELECT typeof(branch) = 'text' AS named, branch, TOTAL(CASE WHEN cash THEN in_paise - "
+                            "out_paise END) AS cash, TOTAL(CASE WHEN cash THEN 0 ELSE in_paise - out_paise END) AS "
+                            "digital FROM temp.account_movements WHERE %1 GROUP BY branch")
+                 .arg(where),
+             args)) {
+        const qint64 cash = sign * RowValue::integer(row, QStringLiteral("cash"));
+        const qint64 digital = sign * RowValue::integer(row, QStringLiteral("digital"));
+        sums.all.cash += cash;
+        sums.all.digital += digital;
+        if (RowValue::integer(row, QStringLiteral("named")) == 1) {
+            Balances &branch = sums.byBranch[row.value(QStringLiteral("branch")).toString()];
+            branch.cash += cash;
+            branch.digital += digital;
+        }
+    }
+}
+
 AccountMovementStore::Balances AccountMovementStore::balances(const QString &branch) const
 {
     const QVariantMap opening = AccountCashFlowStore(m_database).getAccountOpeningBalances(branch);
     Balances result{Money::toPaise(RowValue::real(opening, QStringLiteral("cash"))),
                     Money::toPaise(RowValue::real(opening, QStringLiteral("digital")))};
     if (!m_sums) {
-        // Every branch summed in one pass, kept until rows change.
+        // Every branch summed in one pass, kept and brought up to date with
+        // the rows.
         BranchSums sums;
-        for (const Row &row : m_database.rawQuery(
-                 QStringLiteral("SELECT typeof(branch) = 'text' AS named, branch, TOTAL(CASE WHEN cash THEN in_paise - "
-                                "out_paise END) AS cash, TOTAL(CASE WHEN cash THEN 0 ELSE in_paise - out_paise END) "
-                                "AS digital FROM temp.account_movements GROUP BY branch"))) {
-            const Balances moved{RowValue::integer(row, QStringLiteral("cash")),
-                                 RowValue::integer(row, QStringLiteral("digital"))};
-            sums.all.cash += moved.cash;
-            sums.all.digital += moved.digital;
-            if (RowValue::integer(row, QStringLiteral("named")) == 1)
-                sums.byBranch.insert(row.value(QStringLiteral("branch")).toString(), moved);
-        }
+        addSums(sums, m_database, QStringLiteral("1"), {}, 1);
         m_sums = std::move(sums);
     }
     const Balances moved = AllBranches::is(branch) ? m_sums->all : m_sums->byBranch.value(branch);

@@ -83,6 +83,11 @@ private:
         QHash<QString, Balances> byBranch;
     };
 
+    // Adds (sign 1) or takes off (sign -1) the money of the gathered rows
+    // matching `where`.
+    static void addSums(BranchSums &sums, const SqlReader &reader, const QString &where, const QVariantList &args,
+                        int sign);
+
     Database &m_database;
     std::optional<Gathered> m_gathered;
     mutable std::optional<BranchSums> m_sums;
