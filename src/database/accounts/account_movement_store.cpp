@@ -588,107 +588,117 @@ void AccountMovementStore::refresh(const QString &developerBranch)
     std::optional<Gathered> gathered;
     // Only the connection's own temporary tables are written: the shared file
     // is read at one point in time and never locked for writing. A failure
-    // rolls them back to the last gathering, which stays the one known.
-    m_database.transaction(
-        [&](Transaction &txn) {
-            const AccountMoneyChanges::Snapshot now = AccountMoneyChanges::read(txn);
-            const bool kept =
-                m_gathered && m_gathered->snapshot.fileToken == now.fileToken &&
-                m_gathered->developerBranch == developerBranch &&
-                txn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND name IN "
+    // rolls them back to the last gathering, which stays the one known (its
+    // sums, changed on the way, are counted again when asked).
+    try {
+        m_database.transaction(
+            [&](Transaction &txn) {
+                const AccountMoneyChanges::Snapshot now = AccountMoneyChanges::read(txn);
+                const bool kept =
+                    m_gathered && m_gathered->snapshot.fileToken == now.fileToken &&
+                    m_gathered->developerBranch == developerBranch &&
+                    txn.scalar(
+                           QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND name IN "
                                           "('account_movements', 'account_payment_extra', 'account_changed_bills')"))
-                        .toLongLong() == 3;
-            if (!kept) {
-                m_sums.reset();
-                for (const char *table : {"account_movements", "account_payment_extra", "account_changed_bills"})
-                    txn.execute(QStringLiteral("DROP TABLE IF EXISTS temp.") + QLatin1String(table));
-                txn.execute(QStringLiteral(
-                    "CREATE TEMP TABLE account_movements (id INTEGER PRIMARY KEY AUTOINCREMENT, unit INTEGER, src "
-                    "INTEGER, date, "
-                    "sort TEXT, type TEXT, direction TEXT, description TEXT, mode TEXT, branch, shown_branch TEXT, "
-                    "amount REAL, listed INTEGER, cash INTEGER, in_paise INTEGER, out_paise INTEGER, expense_id "
-                    "INTEGER)"));
-                txn.execute(QStringLiteral("CREATE TEMP TABLE account_payment_extra (unit INTEGER, src INTEGER, "
-                                           "receipt_number, reference_number, payment_date, branch, amount, "
-                                           "payment_mode)"));
-                txn.execute(QStringLiteral("CREATE TEMP TABLE account_changed_bills (id INTEGER PRIMARY KEY)"));
-            }
-            const AccountMoneyChanges::Snapshot before = kept ? m_gathered->snapshot : AccountMoneyChanges::Snapshot{};
-            // Kept sums follow the rows: those of rows taken out are taken
-            // off, those of rows added (ids above the last) added at the end.
-            const qint64 lastId =
-                txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM temp.account_movements")).toLongLong();
-            const Remover remove = [&](const QString &where, const QVariantList &args) {
-                if (!kept)
-                    return;
-                if (m_sums)
-                    addSums(*m_sums, txn, where, args, -1);
-                txn.execute(QStringLiteral("DELETE FROM temp.account_movements WHERE ") + where, args);
-            };
-            bool gatheredAny = false;
-            for (int unit = 0; unit < UnitCount; ++unit) {
-                if (kept && sameTables(unit, before, now))
-                    continue;
-                gatheredAny = true;
-                const Unit kind = static_cast<Unit>(unit);
-                // Rows added to a kind's own table are read by themselves.
-                std::optional<qint64> since;
-                if (kept && appendable(kind)) {
-                    const QString table = unitTables(unit).first();
-                    if (unchangedOrAppended(txn, table, before, now))
-                        since = before.tables.value(table).maxId;
+                            .toLongLong() == 3;
+                if (!kept) {
+                    m_sums.reset();
+                    for (const char *table : {"account_movements", "account_payment_extra", "account_changed_bills"})
+                        txn.execute(QStringLiteral("DROP TABLE IF EXISTS temp.") + QLatin1String(table));
+                    txn.execute(QStringLiteral(
+                        "CREATE TEMP TABLE account_movements (id INTEGER PRIMARY KEY AUTOINCREMENT, unit INTEGER, src "
+                        "INTEGER, date, "
+                        "sort TEXT, type TEXT, direction TEXT, description TEXT, mode TEXT, branch, shown_branch TEXT, "
+                        "amount REAL, listed INTEGER, cash INTEGER, in_paise INTEGER, out_paise INTEGER, expense_id "
+                        "INTEGER)"));
+                    txn.execute(QStringLiteral("CREATE TEMP TABLE account_payment_extra (unit INTEGER, src INTEGER, "
+                                               "receipt_number, reference_number, payment_date, branch, amount, "
+                                               "payment_mode)"));
+                    txn.execute(QStringLiteral("CREATE TEMP TABLE account_changed_bills (id INTEGER PRIMARY KEY)"));
                 }
-                switch (kind) {
-                case CustomerReceipts:
-                case SupplierPayments:
-                    gatherPayments(txn, kind, remove, since);
-                    break;
-                case CustomerRefunds:
-                case SupplierRefunds:
-                    gatherRefunds(txn, kind, remove);
-                    break;
-                case BillMoney: {
-                    const QString bills = QStringLiteral("bills");
-                    const QString receipts = QStringLiteral("customer_payments");
-                    const AccountMoneyChanges::TableState history = now.tables.value(QStringLiteral("payment_history"));
-                    const bool onlyNewRows = kept && (!history.exists || history.watched) &&
-                                             history == before.tables.value(QStringLiteral("payment_history")) &&
-                                             unchangedOrAppended(txn, bills, before, now) &&
-                                             unchangedOrAppended(txn, receipts, before, now);
-                    if (onlyNewRows) {
-                        // New bills, and the bills new receipts name.
-                        txn.execute(QStringLiteral("DELETE FROM temp.account_changed_bills"));
-                        txn.execute(QStringLiteral("INSERT OR IGNORE INTO temp.account_changed_bills (id) SELECT "
-                                                   "rowid FROM bills WHERE rowid > ?"),
-                                    {before.tables.value(bills).maxId});
-                        txn.execute(QStringLiteral("INSERT OR IGNORE INTO temp.account_changed_bills (id) SELECT "
-                                                   "bill_id FROM customer_payments WHERE rowid > ? AND "
-                                                   "typeof(bill_id) = 'integer'"),
-                                    {before.tables.value(receipts).maxId});
+                const AccountMoneyChanges::Snapshot before =
+                    kept ? m_gathered->snapshot : AccountMoneyChanges::Snapshot{};
+                // Kept sums follow the rows: those of rows taken out are taken
+                // off, those of rows added (ids above the last) added at the end.
+                const qint64 lastId =
+                    txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM temp.account_movements")).toLongLong();
+                const Remover remove = [&](const QString &where, const QVariantList &args) {
+                    if (!kept)
+                        return;
+                    if (m_sums)
+                        addSums(*m_sums, txn, where, args, -1);
+                    txn.execute(QStringLiteral("DELETE FROM temp.account_movements WHERE ") + where, args);
+                };
+                bool gatheredAny = false;
+                for (int unit = 0; unit < UnitCount; ++unit) {
+                    if (kept && sameTables(unit, before, now))
+                        continue;
+                    gatheredAny = true;
+                    const Unit kind = static_cast<Unit>(unit);
+                    // Rows added to a kind's own table are read by themselves.
+                    std::optional<qint64> since;
+                    if (kept && appendable(kind)) {
+                        const QString table = unitTables(unit).first();
+                        if (unchangedOrAppended(txn, table, before, now))
+                            since = before.tables.value(table).maxId;
                     }
-                    gatherBillMoney(txn, remove, onlyNewRows);
-                    break;
+                    switch (kind) {
+                    case CustomerReceipts:
+                    case SupplierPayments:
+                        gatherPayments(txn, kind, remove, since);
+                        break;
+                    case CustomerRefunds:
+                    case SupplierRefunds:
+                        gatherRefunds(txn, kind, remove);
+                        break;
+                    case BillMoney: {
+                        const QString bills = QStringLiteral("bills");
+                        const QString receipts = QStringLiteral("customer_payments");
+                        const AccountMoneyChanges::TableState history =
+                            now.tables.value(QStringLiteral("payment_history"));
+                        const bool onlyNewRows = kept && (!history.exists || history.watched) &&
+                                                 history == before.tables.value(QStringLiteral("payment_history")) &&
+                                                 unchangedOrAppended(txn, bills, before, now) &&
+                                                 unchangedOrAppended(txn, receipts, before, now);
+                        if (onlyNewRows) {
+                            // New bills, and the bills new receipts name.
+                            txn.execute(QStringLiteral("DELETE FROM temp.account_changed_bills"));
+                            txn.execute(QStringLiteral("INSERT OR IGNORE INTO temp.account_changed_bills (id) SELECT "
+                                                       "rowid FROM bills WHERE rowid > ?"),
+                                        {before.tables.value(bills).maxId});
+                            txn.execute(QStringLiteral("INSERT OR IGNORE INTO temp.account_changed_bills (id) SELECT "
+                                                       "bill_id FROM customer_payments WHERE rowid > ? AND "
+                                                       "typeof(bill_id) = 'integer'"),
+                                        {before.tables.value(receipts).maxId});
+                        }
+                        gatherBillMoney(txn, remove, onlyNewRows);
+                        break;
+                    }
+                    case BillHistory:
+                        gatherBillHistory(txn, remove);
+                        break;
+                    default:
+                        gatherOther(txn, kind, remove, developerBranch, since);
+                        break;
+                    }
                 }
-                case BillHistory:
-                    gatherBillHistory(txn, remove);
-                    break;
-                default:
-                    gatherOther(txn, kind, remove, developerBranch, since);
-                    break;
+                if (kept && gatheredAny && m_sums)
+                    addSums(*m_sums, txn, QStringLiteral("id > ?"), {lastId}, 1);
+                if (!kept) {
+                    // Keys start with the day, so one index serves periods and
+                    // order; the other finds a kind's rows.
+                    txn.execute(QStringLiteral(
+                        "CREATE INDEX temp.account_movements_sort ON account_movements(sort, unit, src)"));
+                    txn.execute(
+                        QStringLiteral("CREATE INDEX temp.account_movements_unit ON account_movements(unit, src)"));
                 }
-            }
-            if (kept && gatheredAny && m_sums)
-                addSums(*m_sums, txn, QStringLiteral("id > ?"), {lastId}, 1);
-            if (!kept) {
-                // Keys start with the day, so one index serves periods and
-                // order; the other finds a kind's rows.
-                txn.execute(
-                    QStringLiteral("CREATE INDEX temp.account_movements_sort ON account_movements(sort, unit, src)"));
-                txn.execute(QStringLiteral("CREATE INDEX temp.account_movements_unit ON account_movements(unit, src)"));
-            }
-            gathered = Gathered{now, developerBranch};
-        },
-        Database::TransactionMode::Deferred);
+                gathered = Gathered{now, developerBranch};
+            },
+            Database::TransactionMode::Deferred);
+    } catch (...) {
+        m_sums.reset();
+        throw;
+    }
     m_gathered = gathered;
 }
 

@@ -1,6 +1,7 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/account_money_changes.h"
+#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/esavai/internal_module_store.h"
@@ -530,4 +531,37 @@ TEST_F(AccountMovementStoreTest, CountingTriggersTellInsertsFromChangesAndNeverF
     payment("customer_payments", 5, QStringLiteral("Cash"));
     EXPECT_FALSE(state().watched);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments")).toLongLong(), 3);
+}
+
+// The kept connection goes from one user to the next with its gathered rows,
+// a second user meanwhile gets one of its own, and nothing gathered is kept
+// or used once the live file closes (a restore may replace it).
+TEST_F(AccountMovementStoreTest, TheKeptRowsPassFromUserToUserUntilTheFileCloses)
+{
+    AccountMovementStore::ensureSources(*db);
+    payment("customer_payments", 120, QStringLiteral("Cash"));
+    std::unique_ptr<AccountMovementCache> first = AccountMovementCache::take(db->path());
+    first->store().refresh(kHead);
+    EXPECT_EQ(first->store().balances(kHead).cash, 12000);
+    std::unique_ptr<AccountMovementCache> meanwhile = AccountMovementCache::take(db->path());
+    EXPECT_NE(meanwhile.get(), first.get());
+    AccountMovementCache *const kept = first.get();
+    AccountMovementCache::keep(std::move(first));
+
+    payment("customer_payments", 30, QStringLiteral("Cash"));
+    std::unique_ptr<AccountMovementCache> next = AccountMovementCache::take(db->path());
+    EXPECT_EQ(next.get(), kept);
+    next->store().refresh(kHead);
+    EXPECT_EQ(next->store().balances(kHead).cash, 15000);
+
+    AccountMovementCache::forget();
+    EXPECT_FALSE(next->isCurrent());
+    AccountMovementCache::keep(std::move(next));
+    const std::unique_ptr<AccountMovementCache> after = AccountMovementCache::take(db->path());
+    EXPECT_TRUE(after->isCurrent());
+    // A new connection: nothing gathered on it yet.
+    EXPECT_EQ(after->database()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'account_movements'"))
+                  .toLongLong(),
+              0);
 }
