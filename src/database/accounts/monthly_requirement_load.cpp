@@ -68,8 +68,13 @@ MonthlyRequirementLoad::Calculation::Requirement MonthlyRequirementLoad::_loadPa
 MonthlyRequirementLoad::Calculation::Requirement MonthlyRequirementLoad::_loadLoanEmiRequirement(const QString &branch,
                                                                                                  const QDate &month)
 {
-    return Calculation::loanEmiRequirement(branch, month, LoanStore(m_database).getLoans(),
-                                           AccountCashFlowStore(m_database).getLoanPaymentsForAccounts());
+    // The loan entries of the accounts list, in its order, with only the
+    // columns the EMI rule reads.
+    const Rows entries = m_database.rawQuery(
+        QStringLiteral("SELECT loan_id, payment_date, payment_type, total_amount, branch, entry_kind FROM (%1) ORDER "
+                       "BY payment_date DESC, id DESC")
+            .arg(AccountCashFlowStore::loanEntriesSql()));
+    return Calculation::loanEmiRequirement(branch, month, LoanStore(m_database).getLoans(), entries);
 }
 
 MonthlyRequirementLoad::Calculation::BillAmounts
