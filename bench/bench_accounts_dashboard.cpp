@@ -1,10 +1,13 @@
 // Times what the accounts dashboard reads on a copy of the five-year data
-// set: opening it (every money record gathered, balances, the period's totals
-// and the first page of movements), a period change (totals and first page
-// only), the next page, and an expense save; then the dashboard's own way of
-// opening, gathering on a worker thread, as the window's thread sees it (the
-// time to start, the longest pause of its event loop, figures shown after). Opening balances of both branches
-// and receipts of developer sales are added when the set predates them.
+// set: opening it (the money rows gathered or brought up to date, balances,
+// the period's totals and the first page of movements) the first time after
+// start, with nothing changed since the last opening and after a new receipt
+// and expense; a period change (totals and first page only), the next page,
+// and an expense save; then the dashboard's own way of opening, gathering on a
+// worker thread, as the window's thread sees it (the time to start, the
+// longest pause of its event loop, figures shown after). Opening balances of
+// both branches and receipts of developer sales are added when the set
+// predates them.
 //
 // Usage: bench_accounts_dashboard [folder] [--runs N]   (run generate_dataset
 // first; the data set in the folder is copied, never changed)
@@ -79,21 +82,59 @@ int main(int argc, char **argv)
     Database &db = DatabaseHelper::instance().database();
     std::printf("adding opening balances and developer receipts %8.2f ms\n", benchMillis([&] { addAccountsData(db); }));
 
-    AccountMovementStore store(db);
     const QDate today(2026, 12, 16);
+    // New money between two openings: a receipt against a bill and an expense.
+    int added = 0;
+    const auto addMoney = [&] {
+        ++added;
+        db.transaction([&](Transaction &txn) {
+            const qint64 next =
+                txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM customer_payments")).toLongLong();
+            txn.insert(QStringLiteral("customer_payments"),
+                       {{QStringLiteral("receipt_number"), QStringLiteral("BENCHREC-%1").arg(next)},
+                        {QStringLiteral("customer_id"), 1},
+                        {QStringLiteral("bill_id"), added},
+                        {QStringLiteral("payment_date"), QStringLiteral("2026-12-16")},
+                        {QStringLiteral("branch"), kHead},
+                        {QStringLiteral("amount"), 10.5},
+                        {QStringLiteral("payment_mode"), QStringLiteral("Cash")}});
+        });
+        ExpenseStore(db).saveExpense({{QStringLiteral("expense_date"), QStringLiteral("2026-12-16")},
+                                      {QStringLiteral("branch"), kHead},
+                                      {QStringLiteral("category"), QStringLiteral("Office Expense")},
+                                      {QStringLiteral("description"), QStringLiteral("Between openings %1").arg(added)},
+                                      {QStringLiteral("amount"), 42.0},
+                                      {QStringLiteral("payment_mode"), QStringLiteral("UPI")}});
+    };
+    const auto open = [&](AccountMovementStore &store, const QString &branch, const QString &period) {
+        store.refresh(kHead);
+        store.balances(branch);
+        store.periodTotals(branch, period, today);
+        return store.movementPage(branch, period, today, 0, kPage).size();
+    };
+
+    {
+        // The first opening after the program starts reads every record.
+        std::vector<double> first;
+        for (int run = 0; run < std::min(runs, 3); ++run) {
+            AccountMovementStore fresh(db);
+            first.push_back(benchMillis([&] { open(fresh, QStringLiteral("All Branches"), QStringLiteral("Month")); }));
+        }
+        benchReport("first opening after start (All Branches, Month; every record read)", first);
+    }
+
+    AccountMovementStore store(db);
+    open(store, QStringLiteral("All Branches"), QStringLiteral("Month"));
     for (const char *branch : {"All Branches", "Head Office"}) {
         const QString name = QString::fromLatin1(branch);
         for (const char *period : {"Month", "Year", "All"}) {
             const QString span = QString::fromLatin1(period);
-            std::vector<double> opening, change, nextPage;
+            std::vector<double> unchanged, afterMoney, change, nextPage;
             qsizetype rows = 0;
             for (int run = 0; run < runs; ++run) {
-                opening.push_back(benchMillis([&] {
-                    store.refresh(kHead);
-                    store.balances(name);
-                    store.periodTotals(name, span, today);
-                    rows = store.movementPage(name, span, today, 0, kPage).size();
-                }));
+                unchanged.push_back(benchMillis([&] { rows = open(store, name, span); }));
+                addMoney();
+                afterMoney.push_back(benchMillis([&] { open(store, name, span); }));
                 change.push_back(benchMillis([&] {
                     store.periodTotals(name, span, today);
                     store.movementPage(name, span, today, 0, kPage);
@@ -101,16 +142,24 @@ int main(int argc, char **argv)
                 nextPage.push_back(benchMillis([&] { store.movementPage(name, span, today, kPage, kPage); }));
             }
             const QString label = name + QStringLiteral(", ") + span;
-            benchReport(qPrintable(QStringLiteral("opening (%1, first page %2 rows)").arg(label).arg(rows)), opening);
+            benchReport(
+                qPrintable(QStringLiteral("opening, nothing changed (%1, first page %2 rows)").arg(label).arg(rows)),
+                unchanged);
+            benchReport(qPrintable(QStringLiteral("opening after a new receipt and expense (%1)").arg(label)),
+                        afterMoney);
             benchReport(qPrintable(QStringLiteral("period change to %1").arg(label)), change);
             benchReport(qPrintable(QStringLiteral("next page (%1)").arg(label)), nextPage);
         }
     }
 
     {
-        AccountMovementLoader loader(db);
+        // Each dashboard opened has a loader of its own; the first takes a
+        // new connection, later ones the kept one, after new money each.
         std::vector<double> start, pause, shown;
         for (int run = 0; run < runs; ++run) {
+            if (run > 0)
+                addMoney();
+            AccountMovementLoader loader(db);
             QEventLoop loop;
             QElapsedTimer wall;
             wall.start();
@@ -143,7 +192,10 @@ int main(int argc, char **argv)
         }
         benchReport("window thread: starting a gathering (All Branches, Month)", start);
         benchReport("window thread: longest pause while it runs", pause);
-        benchReport("figures and first page shown after", shown);
+        std::printf("figures and first page shown after, first dashboard: %8.2f ms\n", shown.front());
+        shown.erase(shown.begin());
+        if (!shown.empty())
+            benchReport("figures and first page shown after, later dashboards", shown);
     }
 
     ExpenseStore expenses(db);

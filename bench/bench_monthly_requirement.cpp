@@ -3,6 +3,8 @@
 // payroll with a preview per unpaid member, loan EMIs, the bills paid in the
 // month, the cash and bank balance over every money record, and the supplier
 // dues over every purchase bill and payment. A month change is one more load.
+// The first load after start is reported on its own: it gathers the money
+// rows that later loads only bring up to date.
 // Each loader is also timed on its own. The staff, loan and expense rows are
 // added when the set predates them.
 //
@@ -12,6 +14,7 @@
 #include "bench_data_copy.h"
 #include "bench_staff_data.h"
 
+#include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "database/database_helper.h"
@@ -61,10 +64,16 @@ int main(int argc, char **argv)
                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM loans")).toLongLong(),
                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM staff_members")).toLongLong());
 
+    // As the screen does before each load, on its live connection.
+    AccountMovementStore::ensureSources(db);
     const QStringList branches = {kAll, kHead, QStringLiteral("Anna Nagar")};
     MonthlyRequirementLoad load(db, branches, kHead);
     const QDate december(2026, 12, 1);
     const QDate november(2026, 11, 1);
+    // The first load after start gathers every money record for the money in
+    // hand; later ones bring those rows up to date.
+    std::printf("first full load after start (Head Office, December 2026) %8.2f ms\n",
+                benchMillis([&] { load.load(kHead, december); }));
     for (const QString &branch : {kHead, kAll}) {
         const QByteArray name = branch.toUtf8();
         double required = 0;
@@ -72,6 +81,24 @@ int main(int argc, char **argv)
                  [&] { required = load.load(branch, december).requiredMoney(); });
         timeStep(qPrintable(QStringLiteral("month change (%1, to November 2026)").arg(branch)), runs,
                  [&] { load.load(branch, november); });
+        std::vector<double> afterReceipt;
+        for (int run = 0; run < runs; ++run) {
+            db.transaction([&](Transaction &txn) {
+                const qint64 next =
+                    txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM customer_payments")).toLongLong();
+                txn.insert(QStringLiteral("customer_payments"),
+                           {{QStringLiteral("receipt_number"), QStringLiteral("BENCHMR-%1").arg(next)},
+                            {QStringLiteral("customer_id"), 1},
+                            {QStringLiteral("bill_id"), run + 1},
+                            {QStringLiteral("payment_date"), QStringLiteral("2026-12-16")},
+                            {QStringLiteral("branch"), kHead},
+                            {QStringLiteral("amount"), 99.5},
+                            {QStringLiteral("payment_mode"), QStringLiteral("UPI")}});
+            });
+            afterReceipt.push_back(benchMillis([&] { load.load(branch, december); }));
+        }
+        benchReport(qPrintable(QStringLiteral("full load after a new receipt (%1, December 2026)").arg(branch)),
+                    afterReceipt);
         std::printf("  required money (%s, December 2026): %.2f\n", name.constData(), required);
         MonthlyRequirementCalculation::BillAmounts plans;
         timeStep("  effective plans", runs, [&] { load._loadEffectivePlans(branch, december); });

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "database/accounts/account_money_changes.h"
 #include "database/sqlite/database.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace erp {
 
@@ -12,7 +16,8 @@ namespace erp {
 // rows for the accounts dashboard: customer and supplier payments, expenses,
 // E-Sevai bills, developer sales, staff advances, payrolls and site funds,
 // loans and the cash/bank journal. refresh() gathers them once into a
-// connection-local table; balances, period totals and pages of rows are then
+// connection-local table, kept up to date by kind as the money tables change
+// (AccountMoneyChanges); balances, period totals and pages of rows are then
 // answered in SQL from it, so a period change or the next page reads no source
 // again. A record is cash when its mode, trimmed and lower-cased, is "cash";
 // every other mode is digital money.
@@ -35,18 +40,21 @@ public:
 
     explicit AccountMovementStore(Database &database) : m_database(database) {}
 
-    // Makes the tables of the sources a new file may lack, so that refresh()
-    // can run on a connection that only reads.
+    // Makes the tables of the sources a new file may lack and the triggers
+    // that count their changes, so that refresh() can run on a connection
+    // that only reads.
     static void ensureSources(Database &database);
 
-    // Reads every source again. Developer sales belong to `developerBranch`
-    // (the first active branch).
+    // Brings the gathered rows up to date: the first call reads every
+    // source; later ones on the same store read again only the kinds of
+    // rows whose tables were written since (rows added to the receipt and
+    // payment tables by themselves). Developer sales belong to
+    // `developerBranch` (the first active branch).
     void refresh(const QString &developerBranch);
 
     // Opening plus every movement of every date, for `branch` or "All Branches".
     Balances balances(const QString &branch) const;
-    // The same balances read straight from the records, without gathering
-    // the movement list, for a screen that shows the balances only.
+    // refresh() then balances(), for a screen that shows the balances only.
     Balances currentBalances(const QString &branch, const QString &developerBranch);
     // The money of `period` ("Today", "Week", "Month", "Year" or "All") as of
     // the day `today`.
@@ -59,10 +67,30 @@ public:
                       qint64 limit) const;
 
 private:
+    static void ensureSourceTables(Database &database);
     // The tables and the SQL function the reads rest on.
     void prepare();
 
+    // What the last gathering saw, to tell which tables changed since.
+    struct Gathered {
+        AccountMoneyChanges::Snapshot snapshot;
+        QString developerBranch;
+    };
+
+    // Money moved per branch, over every date.
+    struct BranchSums {
+        Balances all;
+        QHash<QString, Balances> byBranch;
+    };
+
+    // Adds (sign 1) or takes off (sign -1) the money of the gathered rows
+    // matching `where`.
+    static void addSums(BranchSums &sums, const SqlReader &reader, const QString &where, const QVariantList &args,
+                        int sign);
+
     Database &m_database;
+    std::optional<Gathered> m_gathered;
+    mutable std::optional<BranchSums> m_sums;
 };
 
 } // namespace erp

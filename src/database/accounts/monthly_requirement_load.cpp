@@ -1,6 +1,7 @@
 #include "database/accounts/monthly_requirement_load.h"
 
 #include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "database/loans/loan_store.h"
@@ -8,6 +9,7 @@
 #include "database/staff/staff_payroll_store.h"
 #include "database/staff/staff_store.h"
 #include "utils/all_branches.h"
+#include "utils/erp_error.h"
 #include "utils/money.h"
 
 #include <utility>
@@ -66,8 +68,13 @@ MonthlyRequirementLoad::Calculation::Requirement MonthlyRequirementLoad::_loadPa
 MonthlyRequirementLoad::Calculation::Requirement MonthlyRequirementLoad::_loadLoanEmiRequirement(const QString &branch,
                                                                                                  const QDate &month)
 {
-    return Calculation::loanEmiRequirement(branch, month, LoanStore(m_database).getLoans(),
-                                           AccountCashFlowStore(m_database).getLoanPaymentsForAccounts());
+    // The loan entries of the accounts list, in its order, with only the
+    // columns the EMI rule reads.
+    const Rows entries = m_database.rawQuery(
+        QStringLiteral("SELECT loan_id, payment_date, payment_type, total_amount, branch, entry_kind FROM (%1) ORDER "
+                       "BY payment_date DESC, id DESC")
+            .arg(AccountCashFlowStore::loanEntriesSql()));
+    return Calculation::loanEmiRequirement(branch, month, LoanStore(m_database).getLoans(), entries);
 }
 
 MonthlyRequirementLoad::Calculation::BillAmounts
@@ -79,8 +86,23 @@ MonthlyRequirementLoad::_loadPaidManualBills(const QString &branch, const QDate 
 
 std::pair<double, double> MonthlyRequirementLoad::_loadAvailableMoney(const QString &branch)
 {
-    const AccountMovementStore::Balances balances =
-        AccountMovementStore(m_database).currentBalances(branch, m_developerBranch);
+    // The accounts dashboard's gathered rows, brought up to date, when the
+    // file has a path to open them on.
+    AccountMovementStore::Balances balances;
+    if (!AccountMovementCache::canOpen(m_database)) {
+        balances = AccountMovementStore(m_database).currentBalances(branch, m_developerBranch);
+    } else {
+        try {
+            // Counting triggers let the kept rows be brought up to date
+            // (the screen makes them on its live connection beforehand).
+            AccountMoneyChanges::ensure(m_database);
+        } catch (const ErpError &) {
+            // A connection that only reads.
+        }
+        std::unique_ptr<AccountMovementCache> cache = AccountMovementCache::take(m_database.path());
+        balances = cache->store().currentBalances(branch, m_developerBranch);
+        AccountMovementCache::keep(std::move(cache));
+    }
     return {Money::fromPaise(balances.cash), Money::fromPaise(balances.digital)};
 }
 

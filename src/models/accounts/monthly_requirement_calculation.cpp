@@ -8,6 +8,10 @@
 #include "utils/money.h"
 #include "utils/month_shift.h"
 
+#include <QHash>
+
+#include <optional>
+
 namespace erp {
 
 namespace {
@@ -168,6 +172,18 @@ MonthlyRequirementCalculation::Requirement MonthlyRequirementCalculation::loanEm
         if (matchesBranch(branch, entry) && upper(entry, QStringLiteral("entry_kind")) != QLatin1String("DISBURSEMENT"))
             payments.append(&entry);
     }
+    // The payments of each loan, in their order, grouped once when the first
+    // loan needs them (a loan id that is no number fails there, as it would
+    // on comparing it).
+    std::optional<QHash<qint64, QList<const QVariantMap *>>> paymentsOfLoan;
+    const auto paymentsOf = [&](qint64 id) {
+        if (!paymentsOfLoan) {
+            paymentsOfLoan.emplace();
+            for (const QVariantMap *payment : payments)
+                (*paymentsOfLoan)[integer(*payment, QStringLiteral("loan_id"))].append(payment);
+        }
+        return paymentsOfLoan->value(id);
+    };
     const QDate first = monthStart(month);
     Requirement result;
     for (const QVariantMap &loan : loans) {
@@ -178,9 +194,8 @@ MonthlyRequirementCalculation::Requirement MonthlyRequirementCalculation::loanEm
             continue;
         // Only EMI payments count: part payments and settlements are extra.
         double paidInMonth = 0.0;
-        for (const QVariantMap *payment : payments) {
-            if (integer(*payment, QStringLiteral("loan_id")) != id ||
-                upper(*payment, QStringLiteral("payment_type")) != QLatin1String("EMI PAYMENT"))
+        for (const QVariantMap *payment : paymentsOf(id)) {
+            if (upper(*payment, QStringLiteral("payment_type")) != QLatin1String("EMI PAYMENT"))
                 continue;
             const std::optional<QDateTime> paidOn = isoMoment(payment->value(QStringLiteral("payment_date")));
             if (paidOn && insideMonth(month, *paidOn))

@@ -60,33 +60,106 @@ std::optional<qint64> wholeNumber(const QVariant &value)
     return value.toLongLong();
 }
 
-double amountOf(const QVariantMap &row)
-{
-    return Lenient::toDouble(row.value(QStringLiteral("amount")));
-}
-
 double paiseAsRupees(const QVariantMap &row, const QString &key)
 {
     return Lenient::toDouble(row.value(key)) / 100.0;
 }
 
-bool isOnAccount(const QVariantMap &payment)
+bool isOnAccount(const SupplierDueRequirement::Payment &payment)
 {
-    const QVariant bill = payment.value(QStringLiteral("purchase_bill_id"));
-    const bool noBill = !Lenient::isPresent(bill) || Lenient::toInt(bill) < 1;
-    return noBill && !Lenient::isPresent(payment.value(QStringLiteral("return_id")));
+    const bool noBill = !payment.billId || *payment.billId < 1;
+    return noBill && !payment.hasReturn;
 }
 
 struct DueRow {
     QDate due;
-    QVariantMap row;
+    QVariant purchase;
+    double before = 0.0;
+    double during = 0.0;
+    bool opening = false;
 };
 
 } // namespace
 
+SupplierDueRequirement::Supplier SupplierDueRequirement::Supplier::fromMap(const QVariantMap &row)
+{
+    return {Lenient::toInt(row.value(QStringLiteral("id"))), row.value(QStringLiteral("name")),
+            row.value(QStringLiteral("credit_days")), Lenient::toDouble(row.value(QStringLiteral("opening_balance")))};
+}
+
+SupplierDueRequirement::Bill SupplierDueRequirement::billOf(const QVariant &id, const QVariant &supplierId,
+                                                            const QVariant &branch, const QVariant &status,
+                                                            const QVariant &creditDays, const QVariant &purchaseDate,
+                                                            const QVariant &paidAmount, const QVariant &grandTotal,
+                                                            const QVariant &purchaseNumber)
+{
+    Bill bill;
+    bill.id = Lenient::toInt(id);
+    bill.supplierId = Lenient::toInt(supplierId);
+    bill.branch = Lenient::toText(branch);
+    bill.cancelled = Lenient::toText(status).trimmed().toUpper() == QLatin1String("CANCELLED");
+    bill.creditDays = Lenient::isPresent(creditDays) ? creditDays : QVariant();
+    bill.purchaseDate = readDate(purchaseDate);
+    bill.paidAmount = Lenient::toDouble(paidAmount);
+    bill.grandTotal = Lenient::toDouble(grandTotal);
+    bill.purchaseNumber = purchaseNumber;
+    return bill;
+}
+
+SupplierDueRequirement::Bill SupplierDueRequirement::Bill::fromMap(const QVariantMap &row)
+{
+    return billOf(row.value(QStringLiteral("id")), row.value(QStringLiteral("supplier_id")),
+                  row.value(QStringLiteral("branch")), row.value(QStringLiteral("bill_status")),
+                  row.value(QStringLiteral("credit_days")), row.value(QStringLiteral("purchase_date")),
+                  row.value(QStringLiteral("paid_amount")), row.value(QStringLiteral("grand_total")),
+                  row.value(QStringLiteral("purchase_number")));
+}
+
+SupplierDueRequirement::Payment SupplierDueRequirement::Payment::of(const QVariant &supplierId, const QVariant &branch,
+                                                                    const QVariant &billId, const QVariant &returnId,
+                                                                    const QVariant &paymentDate, const QVariant &amount)
+{
+    Payment payment;
+    payment.supplierId = Lenient::toInt(supplierId);
+    payment.branch = Lenient::toText(branch);
+    if (Lenient::isPresent(billId))
+        payment.billId = Lenient::toInt(billId);
+    payment.hasReturn = Lenient::isPresent(returnId);
+    payment.paidOn = readDate(paymentDate);
+    payment.amount = Lenient::toDouble(amount);
+    return payment;
+}
+
+SupplierDueRequirement::Payment SupplierDueRequirement::Payment::fromMap(const QVariantMap &row)
+{
+    return of(row.value(QStringLiteral("supplier_id")), row.value(QStringLiteral("branch")),
+              row.value(QStringLiteral("purchase_bill_id")), row.value(QStringLiteral("return_id")),
+              row.value(QStringLiteral("payment_date")), row.value(QStringLiteral("amount")));
+}
+
 SupplierDueRequirement
 SupplierDueRequirement::calculate(const QString &branch, const QDate &month, const QList<QVariantMap> &suppliers,
                                   const QList<QVariantMap> &bills, const QList<QVariantMap> &payments,
+                                  const QList<QVariantMap> &returns, const QList<QVariantMap> &allocations)
+{
+    std::vector<Supplier> supplierRows;
+    supplierRows.reserve(suppliers.size());
+    for (const QVariantMap &row : suppliers)
+        supplierRows.push_back(Supplier::fromMap(row));
+    std::vector<Bill> billRows;
+    billRows.reserve(bills.size());
+    for (const QVariantMap &row : bills)
+        billRows.push_back(Bill::fromMap(row));
+    std::vector<Payment> paymentRows;
+    paymentRows.reserve(payments.size());
+    for (const QVariantMap &row : payments)
+        paymentRows.push_back(Payment::fromMap(row));
+    return calculate(branch, month, supplierRows, billRows, paymentRows, returns, allocations);
+}
+
+SupplierDueRequirement
+SupplierDueRequirement::calculate(const QString &branch, const QDate &month, const std::vector<Supplier> &suppliers,
+                                  const std::vector<Bill> &bills, const std::vector<Payment> &payments,
                                   const QList<QVariantMap> &returns, const QList<QVariantMap> &allocations)
 {
     const bool allBranches = AllBranches::is(branch);
@@ -112,55 +185,68 @@ SupplierDueRequirement::calculate(const QString &branch, const QDate &month, con
         }
         return groups;
     };
-    const QHash<qint64, QList<const QVariantMap *>> paymentsOf = byKey(payments, QStringLiteral("supplier_id"), false);
-    const QHash<qint64, QList<const QVariantMap *>> billsOf = byKey(bills, QStringLiteral("supplier_id"), false);
+    const auto byKeyOf = [](const QList<const QVariantMap *> &rows, const QString &key) {
+        QHash<qint64, QList<const QVariantMap *>> groups;
+        for (const QVariantMap *row : rows) {
+            const QVariant value = row->value(key);
+            if (Lenient::isPresent(value))
+                groups[Lenient::toInt(value)].append(row);
+        }
+        return groups;
+    };
+    QHash<qint64, QList<const Payment *>> paymentsOf;
+    for (const Payment &payment : payments)
+        paymentsOf[payment.supplierId].append(&payment);
+    QHash<qint64, QList<const Bill *>> billsOf;
+    for (const Bill &bill : bills)
+        billsOf[bill.supplierId].append(&bill);
     const QHash<qint64, QList<const QVariantMap *>> returnsOf = byKey(returns, QStringLiteral("party_id"), false);
     const QHash<qint64, QList<const QVariantMap *>> allocationsOf =
         byKey(allocations, QStringLiteral("party_id"), false);
 
     SupplierDueRequirement result;
-    for (const QVariantMap &supplier : suppliers) {
-        const qint64 supplierId = Lenient::toInt(supplier.value(QStringLiteral("id")));
-        const QVariant supplierName = supplier.value(QStringLiteral("name"));
+    for (const Supplier &supplier : suppliers) {
+        const qint64 supplierId = supplier.id;
+        const QVariant &supplierName = supplier.name;
 
-        QList<QVariantMap> supplierPayments;
-        for (const QVariantMap *payment : paymentsOf.value(supplierId)) {
-            if (branchMatches(*payment))
-                supplierPayments.append(*payment);
+        QList<const Payment *> supplierPayments;
+        for (const Payment *payment : paymentsOf.value(supplierId)) {
+            if (allBranches || payment->branch == branch)
+                supplierPayments.append(payment);
         }
-        QList<QVariantMap> supplierReturns;
+        QList<const QVariantMap *> supplierReturns;
         for (const QVariantMap *note : returnsOf.value(supplierId)) {
             const QVariant kind = note->value(QStringLiteral("kind"));
             if (branchMatches(*note) && (!Lenient::isPresent(kind) || kind.toString() == QLatin1String("purchase")) &&
                 datedBeforeNextMonth(*note, QStringLiteral("return_date")))
-                supplierReturns.append(*note);
+                supplierReturns.append(note);
         }
-        QList<QVariantMap> supplierAllocations;
+        QList<const QVariantMap *> supplierAllocations;
         for (const QVariantMap *allocation : allocationsOf.value(supplierId)) {
             if (branchMatches(*allocation) &&
                 Lenient::toText(allocation->value(QStringLiteral("kind"))) == QLatin1String("purchase") &&
                 datedBeforeNextMonth(*allocation, QStringLiteral("allocation_date")))
-                supplierAllocations.append(*allocation);
+                supplierAllocations.append(allocation);
         }
-        const QHash<qint64, QList<const QVariantMap *>> paymentsOfBill =
-            byKey(supplierPayments, QStringLiteral("purchase_bill_id"), true);
+        QHash<qint64, QList<const Payment *>> paymentsOfBill;
+        for (const Payment *payment : supplierPayments) {
+            if (payment->billId)
+                paymentsOfBill[*payment->billId].append(payment);
+        }
         const QHash<qint64, QList<const QVariantMap *>> returnsOfBill =
-            byKey(supplierReturns, QStringLiteral("source_id"), true);
+            byKeyOf(supplierReturns, QStringLiteral("source_id"));
         const QHash<qint64, QList<const QVariantMap *>> allocationsOfBill =
-            byKey(supplierAllocations, QStringLiteral("target_id"), true);
+            byKeyOf(supplierAllocations, QStringLiteral("target_id"));
 
         QList<DueRow> dues;
-        for (const QVariantMap *billRow : billsOf.value(supplierId)) {
-            const QVariantMap &bill = *billRow;
-            if (!branchMatches(bill))
+        for (const Bill *billRow : billsOf.value(supplierId)) {
+            const Bill &bill = *billRow;
+            if (!allBranches && bill.branch != branch)
                 continue;
-            if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).trimmed().toUpper() ==
-                QLatin1String("CANCELLED"))
+            if (bill.cancelled)
                 continue;
-            const QVariant billCreditDays = bill.value(QStringLiteral("credit_days"));
-            const auto creditDays = wholeNumber(
-                Lenient::isPresent(billCreditDays) ? billCreditDays : supplier.value(QStringLiteral("credit_days")));
-            const auto purchaseDate = readDate(bill.value(QStringLiteral("purchase_date")));
+            const auto creditDays = wholeNumber(bill.creditDays.isValid() ? bill.creditDays : supplier.creditDays);
+            const std::optional<QDate> &purchaseDate = bill.purchaseDate;
             if (!creditDays || *creditDays < 0 || !purchaseDate)
                 continue;
             // Calendar days: a bill of 10 March on 30 days falls due on 9 April.
@@ -168,26 +254,22 @@ SupplierDueRequirement::calculate(const QString &branch, const QDate &month, con
             if (due >= nextMonthStart)
                 continue;
 
-            const qint64 billId = Lenient::toInt(bill.value(QStringLiteral("id")));
-            QList<QVariantMap> linked;
+            const qint64 billId = bill.id;
+            const QList<const Payment *> linked = paymentsOfBill.value(billId);
             double linkedTotal = 0.0;
-            for (const QVariantMap *payment : paymentsOfBill.value(billId)) {
-                linked.append(*payment);
-                linkedTotal += amountOf(*payment);
-            }
+            for (const Payment *payment : linked)
+                linkedTotal += payment->amount;
             // Money shown as paid on the bill without a payment row of its own.
-            const double unrecorded =
-                std::max(0.0, Lenient::toDouble(bill.value(QStringLiteral("paid_amount"))) - linkedTotal);
+            const double unrecorded = std::max(0.0, bill.paidAmount - linkedTotal);
             double paidBefore = *purchaseDate < monthStart ? unrecorded : 0.0;
             double during = (*purchaseDate >= monthStart && *purchaseDate < nextMonthStart) ? unrecorded : 0.0;
-            for (const QVariantMap &payment : linked) {
-                const auto paidOn = readDate(payment.value(QStringLiteral("payment_date")));
-                if (!paidOn)
+            for (const Payment *payment : linked) {
+                if (!payment->paidOn)
                     continue;
-                if (*paidOn < monthStart)
-                    paidBefore += amountOf(payment);
-                else if (*paidOn < nextMonthStart)
-                    during += amountOf(payment);
+                if (*payment->paidOn < monthStart)
+                    paidBefore += payment->amount;
+                else if (*payment->paidOn < nextMonthStart)
+                    during += payment->amount;
             }
 
             double returned = 0.0;
@@ -196,66 +278,47 @@ SupplierDueRequirement::calculate(const QString &branch, const QDate &month, con
             double allocated = 0.0;
             for (const QVariantMap *allocation : allocationsOfBill.value(billId))
                 allocated += paiseAsRupees(*allocation, QStringLiteral("amount_paise"));
-            const double before = std::max(0.0, Lenient::toDouble(bill.value(QStringLiteral("grand_total"))) -
-                                                    returned - paidBefore - allocated);
-
-            QVariantMap row;
-            row.insert(QStringLiteral("supplier"), supplierName);
-            row.insert(QStringLiteral("purchase"), bill.value(QStringLiteral("purchase_number")));
-            row.insert(QStringLiteral("due"), due);
-            row.insert(QStringLiteral("before"), before);
-            row.insert(QStringLiteral("during"), during);
-            row.insert(QStringLiteral("opening"), false);
-            dues.append({due, row});
+            const double before = std::max(0.0, bill.grandTotal - returned - paidBefore - allocated);
+            dues.append({due, bill.purchaseNumber, before, during, false});
         }
 
-        const double openingBalance = Lenient::toDouble(supplier.value(QStringLiteral("opening_balance")));
-        if (allBranches && Lenient::isPresent(supplier.value(QStringLiteral("credit_days"))) && openingBalance > 0.0) {
-            const QDate undated(1900, 1, 1);
-            QVariantMap row;
-            row.insert(QStringLiteral("supplier"), supplierName);
-            row.insert(QStringLiteral("purchase"), kOpeningBalancePurchase);
-            row.insert(QStringLiteral("due"), undated);
-            row.insert(QStringLiteral("before"), openingBalance);
-            row.insert(QStringLiteral("during"), 0.0);
-            row.insert(QStringLiteral("opening"), true);
-            dues.append({undated, row});
-        }
+        const double openingBalance = supplier.openingBalance;
+        if (allBranches && Lenient::isPresent(supplier.creditDays) && openingBalance > 0.0)
+            dues.append({QDate(1900, 1, 1), kOpeningBalancePurchase, openingBalance, 0.0, true});
         std::stable_sort(dues.begin(), dues.end(), [](const DueRow &a, const DueRow &b) { return a.due < b.due; });
 
         // The supplier's credits, spent on the oldest dues first.
         double creditBefore = allBranches && openingBalance < 0.0 ? -openingBalance : 0.0;
         double creditDuring = 0.0;
-        for (const QVariantMap &payment : supplierPayments) {
-            if (!isOnAccount(payment))
+        for (const Payment *payment : supplierPayments) {
+            if (!isOnAccount(*payment))
                 continue;
-            const auto paidOn = readDate(payment.value(QStringLiteral("payment_date")));
-            if (!paidOn)
+            if (!payment->paidOn)
                 continue;
-            if (*paidOn < monthStart)
-                creditBefore += amountOf(payment);
-            else if (*paidOn < nextMonthStart)
-                creditDuring += amountOf(payment);
+            if (*payment->paidOn < monthStart)
+                creditBefore += payment->amount;
+            else if (*payment->paidOn < nextMonthStart)
+                creditDuring += payment->amount;
         }
         creditBefore = std::max(0.0, creditBefore);
         creditDuring = std::max(0.0, creditDuring);
 
         QSet<qint64> returnIds;
         double returnCredit = 0.0;
-        for (const QVariantMap &note : supplierReturns) {
-            returnIds.insert(Lenient::toInt(note.value(QStringLiteral("id"))));
-            returnCredit += paiseAsRupees(note, QStringLiteral("credit_paise"));
+        for (const QVariantMap *note : supplierReturns) {
+            returnIds.insert(Lenient::toInt(note->value(QStringLiteral("id"))));
+            returnCredit += paiseAsRupees(*note, QStringLiteral("credit_paise"));
         }
-        for (const QVariantMap &allocation : supplierAllocations) {
-            const QVariant returnId = allocation.value(QStringLiteral("return_id"));
+        for (const QVariantMap *allocation : supplierAllocations) {
+            const QVariant returnId = allocation->value(QStringLiteral("return_id"));
             if (Lenient::isPresent(returnId) && returnIds.contains(Lenient::toInt(returnId)))
-                returnCredit -= paiseAsRupees(allocation, QStringLiteral("amount_paise"));
+                returnCredit -= paiseAsRupees(*allocation, QStringLiteral("amount_paise"));
         }
         returnCredit = std::max(0.0, returnCredit);
 
-        for (DueRow &due : dues) {
-            const double before = Lenient::toDouble(due.row.value(QStringLiteral("before")));
-            const double during = Lenient::toDouble(due.row.value(QStringLiteral("during")));
+        for (const DueRow &due : dues) {
+            const double before = due.before;
+            const double during = due.during;
             const double usedBefore = std::min(creditBefore, before);
             double open = before - usedBefore;
             const double usedReturn = std::min(returnCredit, open);
@@ -269,9 +332,16 @@ SupplierDueRequirement::calculate(const QString &branch, const QDate &month, con
             returnCredit -= usedReturn;
             creditDuring -= usedDuring;
             if (remaining > Money::kTolerance || paid > Money::kTolerance) {
-                due.row.insert(QStringLiteral("paid"), paid);
-                due.row.insert(QStringLiteral("remaining"), remaining);
-                result.m_rows.append(due.row);
+                QVariantMap row;
+                row.insert(QStringLiteral("supplier"), supplierName);
+                row.insert(QStringLiteral("purchase"), due.purchase);
+                row.insert(QStringLiteral("due"), due.due);
+                row.insert(QStringLiteral("before"), before);
+                row.insert(QStringLiteral("during"), during);
+                row.insert(QStringLiteral("opening"), due.opening);
+                row.insert(QStringLiteral("paid"), paid);
+                row.insert(QStringLiteral("remaining"), remaining);
+                result.m_rows.append(row);
             }
         }
     }

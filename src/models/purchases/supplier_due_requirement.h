@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+#include <vector>
+
 namespace erp {
 
 // What the business owes its suppliers on bills due inside or before a month,
@@ -29,6 +32,51 @@ public:
     static SupplierDueRequirement calculate(const QString &branch, const QDate &month,
                                             const QList<QVariantMap> &suppliers, const QList<QVariantMap> &bills,
                                             const QList<QVariantMap> &payments, const QList<QVariantMap> &returns,
+                                            const QList<QVariantMap> &allocations);
+
+    // The columns the calculation reads, each already taken as it takes
+    // them from a row map (see fromMap); a store may fill them straight from
+    // its statement, without maps.
+    struct Supplier {
+        qint64 id = 0;
+        QVariant name;
+        QVariant creditDays;
+        double openingBalance = 0.0;
+        static Supplier fromMap(const QVariantMap &row);
+    };
+    struct Bill {
+        qint64 id = 0;
+        qint64 supplierId = 0;
+        QString branch;
+        bool cancelled = false;
+        // Null when the supplier's credit days apply.
+        QVariant creditDays;
+        std::optional<QDate> purchaseDate;
+        double paidAmount = 0.0;
+        double grandTotal = 0.0;
+        QVariant purchaseNumber;
+        static Bill fromMap(const QVariantMap &row);
+    };
+    struct Payment {
+        qint64 supplierId = 0;
+        QString branch;
+        // Present: the bill it pays (an id below 1 pays none).
+        std::optional<qint64> billId;
+        bool hasReturn = false;
+        std::optional<QDate> paidOn;
+        double amount = 0.0;
+        static Payment fromMap(const QVariantMap &row);
+        // The fields of one column each, as fromMap takes them.
+        static Payment of(const QVariant &supplierId, const QVariant &branch, const QVariant &billId,
+                          const QVariant &returnId, const QVariant &paymentDate, const QVariant &amount);
+    };
+    static Bill billOf(const QVariant &id, const QVariant &supplierId, const QVariant &branch, const QVariant &status,
+                       const QVariant &creditDays, const QVariant &purchaseDate, const QVariant &paidAmount,
+                       const QVariant &grandTotal, const QVariant &purchaseNumber);
+
+    static SupplierDueRequirement calculate(const QString &branch, const QDate &month,
+                                            const std::vector<Supplier> &suppliers, const std::vector<Bill> &bills,
+                                            const std::vector<Payment> &payments, const QList<QVariantMap> &returns,
                                             const QList<QVariantMap> &allocations);
 
     // In supplier order and, within a supplier, by due date.

@@ -14,11 +14,13 @@ AccountMovementLoader::AccountMovementLoader(Database &live, QObject *parent)
 AccountMovementLoader::~AccountMovementLoader()
 {
     if (m_thread) {
-        if (m_own)
-            m_own->interrupt();
+        if (m_cache)
+            m_cache->database().interrupt();
         m_thread->wait();
         delete m_thread;
     }
+    // An interrupted gathering rolled back to the last one it completed.
+    AccountMovementCache::keep(std::move(m_cache));
 }
 
 AccountMovementLoader::Figures AccountMovementLoader::gather(AccountMovementStore &store, const Request &request)
@@ -48,10 +50,8 @@ void AccountMovementLoader::start(Request request)
         // Tables a new file lacks are made on the live connection: the
         // worker's connection only reads the file.
         AccountMovementStore::ensureSources(m_live);
-        if (ownFile && !m_own) {
-            m_own = Database::open(path, Database::OpenMode::ReadOnly);
-            m_store = std::make_unique<AccountMovementStore>(*m_own);
-        }
+        if (ownFile && (!m_cache || !m_cache->isCurrent() || m_cache->path() != path))
+            m_cache = AccountMovementCache::take(path);
     } catch (...) {
         error = std::current_exception();
     }
@@ -68,7 +68,7 @@ void AccountMovementLoader::start(Request request)
     }
 
     auto result = std::make_shared<std::pair<Figures, std::exception_ptr>>();
-    AccountMovementStore *store = m_store.get();
+    AccountMovementStore *store = &m_cache->store();
     m_thread = QThread::create([store, request, result] {
         try {
             result->first = gather(*store, request);

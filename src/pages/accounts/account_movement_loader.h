@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 
 #include <QDate>
@@ -16,12 +17,13 @@ namespace erp {
 
 class Database;
 
-// Gathers the accounts movement list on a read-only connection of its own, on
-// a worker thread, so the window keeps answering while years of money records
-// are read. The gathered rows stay on that connection: once a gathering has
-// ended, store() answers period totals and pages from them on the window's
-// thread. A file without a path (a test's in-memory one) is gathered at once
-// on the live connection instead.
+// Gathers the accounts movement list on a read-only connection of its own
+// (the program's kept AccountMovementCache), on a worker thread, so the window
+// keeps answering while money records are read; the rows gathered by an
+// earlier dashboard are only brought up to date. The gathered rows stay on
+// that connection: once a gathering has ended, store() answers period totals
+// and pages from them on the window's thread. A file without a path (a test's
+// in-memory one) is gathered at once on the live connection instead.
 class AccountMovementLoader : public QObject {
     Q_OBJECT
 
@@ -34,7 +36,8 @@ public:
     using Done = std::function<void(const Figures &figures, std::exception_ptr error)>;
 
     explicit AccountMovementLoader(Database &live, QObject *parent = nullptr);
-    // Interrupts a gathering still running and waits for its thread.
+    // Interrupts a gathering still running, waits for its thread and hands
+    // the cache back for the next dashboard.
     ~AccountMovementLoader() override;
 
     // Gathers every record again and reads the figures of `branch` and
@@ -44,7 +47,7 @@ public:
                  Done done);
     bool isRunning() const { return m_thread != nullptr; }
     // The rows of the last gathering; not to be used while one runs.
-    const AccountMovementStore &store() const { return *m_store; }
+    const AccountMovementStore &store() const { return m_cache ? m_cache->store() : *m_store; }
 
 private:
     struct Request {
@@ -58,7 +61,7 @@ private:
     static Figures gather(AccountMovementStore &store, const Request &request);
 
     Database &m_live;
-    std::unique_ptr<Database> m_own;
+    std::unique_ptr<AccountMovementCache> m_cache;
     std::unique_ptr<AccountMovementStore> m_store;
     QThread *m_thread = nullptr;
     std::unique_ptr<Request> m_pending;

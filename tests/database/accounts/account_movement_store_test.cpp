@@ -1,5 +1,7 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
+#include "database/accounts/account_money_changes.h"
+#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/esavai/internal_module_store.h"
@@ -381,4 +383,185 @@ TEST_F(AccountMovementStoreTest, ExpenseRowsCarryTheirListIdAndCancelledOnesLeav
     EXPECT_EQ(rows[0].value(QStringLiteral("description")).toString(), QStringLiteral("December"));
     EXPECT_EQ(movements.periodTotals(kHead, QStringLiteral("Month"), kToday).digitalOut, 250050);
     EXPECT_EQ(movements.periodTotals(kHead, QStringLiteral("Month"), kToday).cashOut, 0);
+}
+
+namespace {
+
+// Every figure and listed row one store answers, for comparing two stores.
+struct Answers {
+    QList<qint64> figures;
+    Rows rows;
+};
+
+Answers answersOf(const AccountMovementStore &store)
+{
+    Answers answers;
+    for (const QString &branch : {kAll, kHead, kOther, QString()}) {
+        const AccountMovementStore::Balances balances = store.balances(branch);
+        answers.figures << balances.cash << balances.digital;
+        for (const QString &period : AccountMovementStore::periods()) {
+            const AccountMovementStore::Totals totals = store.periodTotals(branch, period, kToday);
+            answers.figures << totals.cashIn << totals.cashOut << totals.digitalIn << totals.digitalOut;
+            answers.rows += store.movementPage(branch, period, kToday, 0, 1000);
+        }
+    }
+    return answers;
+}
+
+} // namespace
+
+// A store kept on a connection of its own and refreshed after each change,
+// reading again only what changed, answers exactly what a store that reads
+// every record answers, and its balances are the rule's, over odd rows:
+// refunds, cancelled and site-fund records, dates the lenient rule reads or
+// not, rows of no branch, receipts added with ids out of order.
+TEST_F(AccountMovementCases, AStoreBroughtUpToDateAnswersAsOneThatReadsEverything)
+{
+    for (const Case &c : cases())
+        c.setup(*this);
+    AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, 100, 200);
+    payment("customer_payments", 30, QStringLiteral("Cash"), QStringLiteral("18-12-2026"));
+    payment("customer_payments", 12, QStringLiteral("UPI"), QStringLiteral("2026-12-20T23:30:00Z"));
+    payment("customer_payments", 7, QStringLiteral("Cash"), QStringLiteral("-"), {}, QString());
+    const qint64 open = addBill(QStringLiteral("BILL-9"), customer, 900, 600);
+    AccountMovementStore::ensureSources(*db);
+
+    const std::unique_ptr<Database> own = Database::open(db->path(), Database::OpenMode::ReadOnly);
+    AccountMovementStore kept(*own);
+    kept.refresh(kHead);
+    ExpenseStore expenses(*db);
+    qint64 expense = 0;
+    const QList<std::pair<const char *, std::function<void()>>> changes = {
+        {"a receipt against a bill paid on the bill",
+         [&] { payment("customer_payments", 250, QStringLiteral("Cash"), QStringLiteral("2026-12-19"), open); }},
+        {"a new bill paid on the bill, of no branch",
+         [&] {
+             const qint64 bill = addBill(QStringLiteral("BILL-10"), customer, 500, 400);
+             execute(*db, QStringLiteral("UPDATE bills SET branch = '', payment_date = '19/12/2026' WHERE id = ?"),
+                     {bill});
+         }},
+        {"a refund and a receipt of another branch",
+         [&] {
+             payment("customer_payments", -80, QStringLiteral(" cash "), QStringLiteral("2026-12-18"));
+             payment("customer_payments", 45, QStringLiteral("Card"), QStringLiteral("2026-12-01"), {}, kOther);
+         }},
+        {"an expense saved",
+         [&] {
+             expense = expenses.saveExpense(map({{"expense_date", QStringLiteral("2026-12-18")},
+                                                 {"branch", kHead},
+                                                 {"category", QStringLiteral("Rent")},
+                                                 {"description", QStringLiteral("December")},
+                                                 {"amount", 1200},
+                                                 {"payment_mode", QStringLiteral("UPI")}}));
+         }},
+        {"the expense cancelled", [&] { expenses.cancelExpense(expense); }},
+        {"a bill's recorded receipt changed",
+         [&] { execute(*db, QStringLiteral("UPDATE bills SET received_amount = 700 WHERE id = ?"), {open}); }},
+        {"a receipt deleted", [&] { execute(*db, QStringLiteral("DELETE FROM customer_payments WHERE amount = 30")); }},
+        {"a receipt added into the gap below the highest id",
+         [&] {
+             const qint64 gap = db->scalar(QStringLiteral("SELECT MIN(id) FROM customer_payments")).toLongLong();
+             execute(*db, QStringLiteral("DELETE FROM customer_payments WHERE id = ?"), {gap});
+             kept.refresh(kHead);
+             insert(*db, QStringLiteral("customer_payments"),
+                    map({{"id", gap},
+                         {"receipt_number", QStringLiteral("GAP-1")},
+                         {"customer_id", customer},
+                         {"payment_date", QStringLiteral("2026-12-17")},
+                         {"branch", kHead},
+                         {"amount", 66},
+                         {"payment_mode", QStringLiteral("Cash")}}));
+         }},
+        {"supplier payments, one out of a site fund",
+         [&] {
+             payment("supplier_payments", 300, QStringLiteral("Site Fund"));
+             payment("supplier_payments", -20, QStringLiteral("Cash"));
+         }},
+        {"a journal entry and a developer sale's later receipt",
+         [&] {
+             journal(QStringLiteral("Bank to Cash"), 75.25);
+             const qint64 sale = db->scalar(QStringLiteral("SELECT MIN(id) FROM developer_sales")).toLongLong();
+             payment("customer_payments", 300, QStringLiteral("Cash"), QStringLiteral("2026-12-19"),
+                     -(sale + 2000000000));
+         }},
+        {"a site fund settled and a counter bill cancelled",
+         [&] {
+             execute(*db, QStringLiteral("UPDATE staff_site_funds SET fund_status = 'SETTLED', returned_amount = 90"));
+             execute(*db, QStringLiteral("UPDATE esavai_bills SET bill_status = 'CANCELLED'"));
+         }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        kept.refresh(kHead);
+        AccountMovementStore plain(*db);
+        plain.refresh(kHead);
+        const Answers fast = answersOf(kept);
+        const Answers read = answersOf(plain);
+        EXPECT_EQ(fast.figures, read.figures);
+        EXPECT_EQ(fast.rows, read.rows);
+        for (const QString &branch : {kAll, kHead, kOther}) {
+            const AccountMoneyBalance::Result rule = ruleBalances(branch);
+            EXPECT_EQ(Money::toPaise(rule.cash), kept.balances(branch).cash) << branch.toStdString();
+            EXPECT_EQ(Money::toPaise(rule.digital), kept.balances(branch).digital) << branch.toStdString();
+        }
+    }
+}
+
+TEST_F(AccountMovementStoreTest, CountingTriggersTellInsertsFromChangesAndNeverFailAWrite)
+{
+    AccountMovementStore::ensureSources(*db);
+    const auto state = [&] { return AccountMoneyChanges::read(*db).tables.value(QStringLiteral("customer_payments")); };
+    const AccountMoneyChanges::TableState before = state();
+    EXPECT_TRUE(before.watched);
+    payment("customer_payments", 10, QStringLiteral("Cash"));
+    payment("customer_payments", 20, QStringLiteral("Cash"));
+    const AccountMoneyChanges::TableState added = state();
+    EXPECT_EQ(added.inserts, before.inserts + 2);
+    EXPECT_EQ(added.changes, before.changes);
+    EXPECT_TRUE(AccountMoneyChanges::onlyAppended(*db, QStringLiteral("customer_payments"), before, added));
+    execute(*db, QStringLiteral("UPDATE customer_payments SET amount = 11 WHERE amount = 10"));
+    const AccountMoneyChanges::TableState updated = state();
+    EXPECT_EQ(updated.changes, added.changes + 1);
+    EXPECT_FALSE(AccountMoneyChanges::onlyAppended(*db, QStringLiteral("customer_payments"), added, updated));
+
+    // Without its counter row a table's writes still succeed; it is then
+    // not watched, so its rows are read afresh.
+    execute(*db, QStringLiteral("DELETE FROM account_money_changes WHERE table_name = 'customer_payments'"));
+    payment("customer_payments", 5, QStringLiteral("Cash"));
+    EXPECT_FALSE(state().watched);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments")).toLongLong(), 3);
+}
+
+// The kept connection goes from one user to the next with its gathered rows,
+// a second user meanwhile gets one of its own, and nothing gathered is kept
+// or used once the live file closes (a restore may replace it).
+TEST_F(AccountMovementStoreTest, TheKeptRowsPassFromUserToUserUntilTheFileCloses)
+{
+    AccountMovementStore::ensureSources(*db);
+    payment("customer_payments", 120, QStringLiteral("Cash"));
+    std::unique_ptr<AccountMovementCache> first = AccountMovementCache::take(db->path());
+    first->store().refresh(kHead);
+    EXPECT_EQ(first->store().balances(kHead).cash, 12000);
+    std::unique_ptr<AccountMovementCache> meanwhile = AccountMovementCache::take(db->path());
+    EXPECT_NE(meanwhile.get(), first.get());
+    AccountMovementCache *const kept = first.get();
+    AccountMovementCache::keep(std::move(first));
+
+    payment("customer_payments", 30, QStringLiteral("Cash"));
+    std::unique_ptr<AccountMovementCache> next = AccountMovementCache::take(db->path());
+    EXPECT_EQ(next.get(), kept);
+    next->store().refresh(kHead);
+    EXPECT_EQ(next->store().balances(kHead).cash, 15000);
+
+    AccountMovementCache::forget();
+    EXPECT_FALSE(next->isCurrent());
+    AccountMovementCache::keep(std::move(next));
+    const std::unique_ptr<AccountMovementCache> after = AccountMovementCache::take(db->path());
+    EXPECT_TRUE(after->isCurrent());
+    // A new connection: nothing gathered on it yet.
+    EXPECT_EQ(after->database()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'account_movements'"))
+                  .toLongLong(),
+              0);
 }

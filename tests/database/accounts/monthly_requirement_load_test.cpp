@@ -3,6 +3,7 @@
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "database/esavai/internal_module_store.h"
+#include "models/purchases/supplier_due_requirement.h"
 #include "utils/erp_error.h"
 
 #include "support/sales_fixture.h"
@@ -259,3 +260,86 @@ TEST_F(MonthlyRequirementLoadTest, ATextInANumberColumnFailsTheLoad)
 }
 
 } // namespace
+
+// The supplier dues read column by column into typed rows give exactly the
+// rows and figures of the calculation over whole row maps, over odd rows:
+// day-first and unreadable dates, cancelled and differently cased statuses,
+// credit days on the bill, the supplier or neither, payments on account, of
+// another branch, naming no bill or a bill id as text, money paid on the bill
+// without a payment row, an opening balance and a negative one.
+TEST_F(MonthlyRequirementLoadTest, SupplierDuesReadAsTypedRowsMatchTheCalculationOverRowMaps)
+{
+    const qint64 ravi =
+        insert(*db, QStringLiteral("suppliers"),
+               map({{"name", QStringLiteral("Ravi Traders")}, {"credit_days", 15}, {"opening_balance", 1200}}));
+    const qint64 mani = insert(*db, QStringLiteral("suppliers"),
+                               map({{"name", QStringLiteral("Mani Steels")}, {"opening_balance", -500}}));
+    const qint64 devi =
+        insert(*db, QStringLiteral("suppliers"), map({{"name", QStringLiteral("Devi Agencies")}, {"credit_days", 0}}));
+    int number = 0;
+    const auto bill = [&](qint64 supplier, const QVariant &date, double total, double paid,
+                          const QVariant &creditDays = QVariant(), const QString &status = QStringLiteral("ACTIVE"),
+                          const QString &branch = kHead) {
+        return insert(*db, QStringLiteral("purchase_bills"),
+                      map({{"purchase_number", QStringLiteral("PUR-%1").arg(++number)},
+                           {"supplier_id", supplier},
+                           {"purchase_date", date},
+                           {"branch", branch},
+                           {"grand_total", total},
+                           {"paid_amount", paid},
+                           {"credit_days", creditDays},
+                           {"bill_status", status}}));
+    };
+    const auto pay = [&](qint64 supplier, const QVariant &billId, const QVariant &date, double amount,
+                         const QString &branch = kHead) {
+        insert(*db, QStringLiteral("supplier_payments"),
+               map({{"receipt_number", QStringLiteral("SP-%1").arg(++number)},
+                    {"supplier_id", supplier},
+                    {"purchase_bill_id", billId},
+                    {"payment_date", date},
+                    {"branch", branch},
+                    {"amount", amount},
+                    {"payment_mode", QStringLiteral("Cash")}}));
+    };
+    const qint64 old = bill(ravi, QStringLiteral("2025-01-05"), 8000, 3000);
+    pay(ravi, old, QStringLiteral("2025-01-20"), 2000);
+    pay(ravi, old, QStringLiteral("12-03-2025"), 1500);
+    const qint64 dayFirst = bill(ravi, QStringLiteral("20/02/2025"), 4000, 0, 10);
+    pay(ravi, dayFirst, QStringLiteral("not a date"), 900);
+    bill(ravi, QStringLiteral("2025-03-02"), 2500, 2500);
+    bill(ravi, QStringLiteral("2025-02-01"), 7000, 0, QVariant(), QStringLiteral(" cancelled "));
+    bill(ravi, QStringLiteral("-"), 6000, 0);
+    bill(ravi, QStringLiteral("2025-02-11T10:30:00"), 3000, 500, QVariant(), QStringLiteral("ACTIVE"), kOther);
+    pay(ravi, {}, QStringLiteral("2025-02-01"), 700);
+    pay(ravi, {}, QStringLiteral("2025-03-05"), 400, kOther);
+    const qint64 noDays = bill(mani, QStringLiteral("2025-02-15"), 5000, 0);
+    pay(mani, noDays, QStringLiteral("2025-03-01"), 5000);
+    const qint64 steel = bill(mani, QStringLiteral("2025-02-15"), 5000, 0, 5);
+    pay(mani, QString::number(steel), QStringLiteral("2025-03-03"), 1000);
+    pay(mani, 0, QStringLiteral("2025-03-04"), 250);
+    bill(devi, QStringLiteral("2025-03-31"), 1800.55, 0.55);
+    bill(devi, QStringLiteral("2025-04-01"), 900, 0);
+
+    const auto plain = [&](const QString &branch, const QDate &month) {
+        const Rows payments = db->rawQuery(QStringLiteral(
+            "SELECT supplier_id, branch, purchase_bill_id, payment_date, amount FROM supplier_payments"));
+        return SupplierDueRequirement::calculate(
+            branch, month, db->rawQuery(QStringLiteral("SELECT id, name, credit_days, opening_balance FROM suppliers")),
+            db->rawQuery(QStringLiteral("SELECT id, supplier_id, branch, bill_status, credit_days, purchase_date, "
+                                        "paid_amount, grand_total, purchase_number FROM purchase_bills")),
+            payments, {}, {});
+    };
+    bool anyRows = false;
+    for (const QString &branch : {kAll, kHead, kOther}) {
+        for (const QDate &month : {QDate(2025, 2, 1), kMarch, QDate(2025, 4, 1)}) {
+            SCOPED_TRACE(branch.toStdString() + " " + month.toString(Qt::ISODate).toStdString());
+            const SupplierDueRequirement expected = plain(branch, month);
+            const SupplierDueRequirement read = loader()._loadSupplierDues(branch, month);
+            EXPECT_EQ(read.rows(), expected.rows());
+            EXPECT_EQ(read.paid(), expected.paid());
+            EXPECT_EQ(read.total(), expected.total());
+            anyRows = anyRows || !expected.rows().isEmpty();
+        }
+    }
+    EXPECT_TRUE(anyRows);
+}
