@@ -52,7 +52,9 @@ Rows ReturnStore::postedNotesOf(ReturnKind kind, const std::optional<QVariantLis
         return {};
     QVariantList args{returnKindName(kind)};
     args << *sourceIds;
-    return m_db.rawQuery(QStringLiteral("SELECT * FROM document_returns WHERE state = 'posted' AND kind = ? AND "
+    // "+state": the notes are found by their bill (kind, source_id), not by
+    // walking every posted note of the kind in date order.
+    return m_db.rawQuery(QStringLiteral("SELECT * FROM document_returns WHERE +state = 'posted' AND kind = ? AND "
                                         "source_id IN (%1) ORDER BY return_date, id")
                              .arg(QStringList(sourceIds->size(), QStringLiteral("?")).join(QStringLiteral(", "))),
                          args);
