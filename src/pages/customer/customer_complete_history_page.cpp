@@ -23,12 +23,17 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,6 +74,62 @@ constexpr SectionInfo kSections[] = {
     {Section::Quotations, "Quotations", "quotations"},
     {Section::Leads, "CRM Leads / Opportunities", "leads"},
     {Section::Followups, "CRM Follow-up History", "followups"},
+};
+
+// A section's rows drawn as the flat, left-aligned buttons they read as: its
+// text on as many lines as it has, 6 px in from a 1 px edge, rows apart by
+// the section's spacing. Thousands of rows stay one widget.
+class HistoryRowDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int kInset = 6 + 1;
+
+    HistoryRowDelegate(int gap, QObject *parent) : QStyledItemDelegate(parent), m_gap(gap) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QRect row = option.rect;
+        if (!isLast(index))
+            row.setBottom(row.bottom() - m_gap);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->drawText(row.adjusted(kInset, kInset, -kInset, -kInset), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data().toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {0, rowHeight(option.fontMetrics, index.data().toString()) + (isLast(index) ? 0 : m_gap)};
+    }
+
+    static int rowHeight(const QFontMetrics &metrics, const QString &text)
+    {
+        const auto lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+        return lines * metrics.lineSpacing() + 2 * kInset;
+    }
+
+private:
+    static bool isLast(const QModelIndex &index) { return index.row() == index.model()->rowCount() - 1; }
+
+    int m_gap;
+};
+
+// Return, Enter or Space on the current row opens it, as on a button.
+class HistoryRowList : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
+            Q_EMIT clicked(currentIndex());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
 };
 
 } // namespace
@@ -370,6 +431,8 @@ void CustomerCompleteHistoryPage::renderSections()
             label->setObjectName(QStringLiteral("sectionEmpty"));
             lines->addWidget(label);
         }
+        QStringList texts;
+        texts.reserve(rows.size());
         for (int i = 0; i < rows.size(); ++i) {
             const QVariantMap &row = rows[i];
             QString first;
@@ -422,17 +485,34 @@ void CustomerCompleteHistoryPage::renderSections()
                 break;
             }
             }
-            auto *button = new QPushButton(list);
-            button->setObjectName(QStringLiteral("historyRow"));
-            button->setFlat(true);
-            button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
-            button->setText(first + QStringLiteral("    ") + right + QLatin1Char('\n') + second);
-            const Section section = info.section;
-            connect(button, &QPushButton::clicked, this, [this, section, i] { showDetails(section, i); });
-            lines->addWidget(button);
+            texts.append(first + QStringLiteral("    ") + right + QLatin1Char('\n') + second);
         }
+        if (!texts.isEmpty())
+            lines->addWidget(rowList(info.section, texts, lines->spacing(), list));
         m_sections->addWidget(group);
     }
+}
+
+QListView *CustomerCompleteHistoryPage::rowList(Section section, const QStringList &texts, int gap, QWidget *parent)
+{
+    auto *view = new HistoryRowList(parent);
+    view->setObjectName(QStringLiteral("historyRows"));
+    view->setFrameShape(QFrame::NoFrame);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->viewport()->setAutoFillBackground(false);
+    view->setItemDelegate(new HistoryRowDelegate(gap, view));
+    view->setModel(new QStringListModel(texts, view));
+    // The page scrolls, not the list: it is as tall as its rows.
+    int height = static_cast<int>(texts.size() - 1) * gap;
+    for (const QString &text : texts)
+        height += HistoryRowDelegate::rowHeight(view->fontMetrics(), text);
+    view->setFixedHeight(height);
+    connect(view, &QListView::clicked, this,
+            [this, section](const QModelIndex &index) { showDetails(section, index.row()); });
+    return view;
 }
 
 void CustomerCompleteHistoryPage::showDetails(Section section, int index)

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -57,6 +58,8 @@ private:
     QWidget *buildContent();
     void render();
     void renderSections();
+    // The rows of a section, one text each, `gap` apart; a click opens its details.
+    QListView *rowList(Section section, const QStringList &texts, int gap, QWidget *parent);
     void pushAndReload(QWidget *page);
 
     SessionContext &m_session;
