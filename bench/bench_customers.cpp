@@ -117,6 +117,9 @@ int main(int argc, char **argv)
         app.takeSteps();
         auto *historyPage = static_cast<CustomerCompleteHistoryPage *>(openAsClicked(
             [&]() -> QWidget * { return new CustomerCompleteHistoryPage(session, db, stack, customer); }));
+        // Sales and payments are read off the window's thread; every step
+        // until they are shown counts.
+        benchRunUntil([&] { return !historyPage->isLoading(); });
         QApplication::processEvents();
         history.push_back(benchLongest(app.takeSteps()));
         if (run == 0)

@@ -14,6 +14,7 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
+#include "widgets/background_read.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -37,6 +38,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <any>
 #include <exception>
 
 namespace erp {
@@ -139,6 +141,7 @@ CustomerCompleteHistoryPage::CustomerCompleteHistoryPage(SessionContext &session
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_customer(std::move(customer))
 {
     setObjectName(QStringLiteral("customerCompleteHistoryPage"));
+    m_read = new BackgroundRead(database, this);
     buildUi();
     loadHistory();
 }
@@ -270,16 +273,36 @@ void CustomerCompleteHistoryPage::loadHistory()
     render();
     if (!m_customer.id) {
         m_error = QStringLiteral("Could not load customer history: Customer ID is missing.");
-    } else {
-        try {
-            CustomerHistoryStore store(m_database, JobCardCredentialCipher::instance(m_session));
-            m_history = store.getCustomerHistory(*m_customer.id);
-        } catch (const std::exception &error) {
-            m_error = ScreenFailure::text(QStringLiteral("Could not load customer history: "), error);
-        }
+        m_loading = false;
+        render();
+        return;
     }
-    m_loading = false;
-    render();
+    // A busy customer's thousands of bills and receipts are read off the
+    // window's thread; job cards (their logins opened with this session's
+    // key), quotations and CRM records, a few each, when they arrive.
+    const qint64 customerId = *m_customer.id;
+    m_read->start(
+        [customerId](Database &connection) {
+            CustomerHistoryStore::History history;
+            CustomerHistoryStore::readSalesAndPayments(connection, customerId, history);
+            return std::any(std::move(history));
+        },
+        [this, customerId](const std::any &result, const QString &error) {
+            if (!error.isEmpty()) {
+                m_error = QStringLiteral("Could not load customer history: ") + error;
+            } else {
+                try {
+                    auto history = std::any_cast<CustomerHistoryStore::History>(result);
+                    CustomerHistoryStore(m_database, JobCardCredentialCipher::instance(m_session))
+                        .readRecords(customerId, history);
+                    m_history = std::move(history);
+                } catch (const std::exception &failure) {
+                    m_error = ScreenFailure::text(QStringLiteral("Could not load customer history: "), failure);
+                }
+            }
+            m_loading = false;
+            render();
+        });
 }
 
 double CustomerCompleteHistoryPage::salesTotal() const

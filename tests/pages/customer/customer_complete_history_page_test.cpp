@@ -21,6 +21,8 @@ protected:
         history = new CustomerCompleteHistoryPage(*session, *db, stack, whose);
         stack->push(history);
         QApplication::processEvents();
+        // Sales and payments are read off the window's thread.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !history->isLoading(); }, 10000)) << "the history never loaded";
         return history;
     }
     CustomerCompleteHistoryPage *openHistory() { return openHistory(customer()); }
