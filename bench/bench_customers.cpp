@@ -109,8 +109,11 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         periodChange.push_back(benchLongest(app.takeSteps()));
 
+        // The view asks for the next page from a scroll event; here a timer's.
         app.takeSteps();
-        page->model()->fetchMore({});
+        const int shown = page->model()->rowCount();
+        QTimer::singleShot(0, page, [page] { page->model()->fetchMore({}); });
+        benchRunUntil([&] { return page->model()->rowCount() > shown; });
         QApplication::processEvents();
         nextPage.push_back(benchLongest(app.takeSteps()));
 
