@@ -398,7 +398,9 @@ QFuture<void> CustomerPage::loadCustomers()
         m_loading = true;
         render();
     }
-    runLoad(load);
+    // The due count and the read start at the next turn: the click that
+    // opened or reloaded the page is answered first.
+    QTimer::singleShot(0, this, [this, load] { runLoad(load); });
     return QtFuture::makeReadyFuture();
 }
 
