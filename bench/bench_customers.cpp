@@ -25,8 +25,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,13 +67,23 @@ int main(int argc, char **argv)
     window.show();
     QApplication::processEvents();
 
+    // A page is opened by a click: its making and first showing are one step
+    // of the UI thread, as they are in the program.
+    auto openAsClicked = [&](const std::function<QWidget *()> &make) {
+        QWidget *opened = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            opened = make();
+            stack->push(opened);
+        });
+        benchRunUntil([&] { return opened != nullptr; });
+        return opened;
+    };
+
     std::vector<double> firstPage, keystroke, periodChange, nextPage, history, ledgerPdf;
     for (int run = 0; run < runs; ++run) {
         app.takeSteps();
-        auto *page = new CustomerPage(session, db, stack);
-        int loads = 0;
-        QObject::connect(page, &CustomerPage::customersLoaded, page, [&loads] { ++loads; });
-        stack->push(page);
+        auto *page = static_cast<CustomerPage *>(
+            openAsClicked([&]() -> QWidget * { return new CustomerPage(session, db, stack); }));
         benchRunUntil([&] { return !page->isLoading(); });
         QApplication::processEvents();
         firstPage.push_back(benchLongest(app.takeSteps()));
@@ -97,14 +109,20 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         periodChange.push_back(benchLongest(app.takeSteps()));
 
+        // The view asks for the next page from a scroll event; here a timer's.
         app.takeSteps();
-        page->model()->fetchMore({});
+        const int shown = page->model()->rowCount();
+        QTimer::singleShot(0, page, [page] { page->model()->fetchMore({}); });
+        benchRunUntil([&] { return page->model()->rowCount() > shown; });
         QApplication::processEvents();
         nextPage.push_back(benchLongest(app.takeSteps()));
 
         app.takeSteps();
-        auto *historyPage = new CustomerCompleteHistoryPage(session, db, stack, customer);
-        stack->push(historyPage);
+        auto *historyPage = static_cast<CustomerCompleteHistoryPage *>(openAsClicked(
+            [&]() -> QWidget * { return new CustomerCompleteHistoryPage(session, db, stack, customer); }));
+        // Sales and payments are read off the window's thread; every step
+        // until they are shown counts.
+        benchRunUntil([&] { return !historyPage->isLoading(); });
         QApplication::processEvents();
         history.push_back(benchLongest(app.takeSteps()));
         if (run == 0)

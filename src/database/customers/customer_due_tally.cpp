@@ -355,6 +355,23 @@ bool CustomerDueTally::continueCount(Transaction &txn, qint64 rowBudget)
     while (m_phase != Phase::Idle) {
         if (rowBudget > 0 && budget <= 0)
             return false;
+        // After the tables, the returns and then the settling of every
+        // balance, each as costly as a row per customer: on a large file
+        // each waits for a step of its own.
+        if (m_phase == Phase::Returns || m_phase == Phase::Settle) {
+            const qint64 cost = m_gathering.customerCount();
+            if (rowBudget > 0 && budget < rowBudget && budget < cost)
+                return false;
+            budget -= cost;
+            if (m_phase == Phase::Returns) {
+                gatherReturns(txn, m_gathering, std::nullopt);
+                m_phase = Phase::Settle;
+                continue;
+            }
+            finishCount();
+            m_phase = Phase::Idle;
+            break;
+        }
         const qint64 limit = rowBudget > 0 ? budget : -1;
         const QString page = QStringLiteral("WHERE id > ? ORDER BY id LIMIT ?");
         qint64 read = 0;
@@ -397,11 +414,9 @@ bool CustomerDueTally::continueCount(Transaction &txn, qint64 rowBudget)
             m_cursor = 0;
             m_phase = m_phase == Phase::Bills      ? Phase::Receipts
                       : m_phase == Phase::Receipts ? Phase::Customers
-                                                   : Phase::Idle;
+                                                   : Phase::Returns;
         }
     }
-    gatherReturns(txn, m_gathering, std::nullopt);
-    finishCount();
     return true;
 }
 

@@ -54,7 +54,7 @@ public:
     const QHash<qint64, qint64> &balances() const { return m_balances; }
 
 private:
-    enum class Phase { Idle, Bills, Receipts, Customers };
+    enum class Phase { Idle, Bills, Receipts, Customers, Returns, Settle };
 
     struct Bill {
         qint64 id = 0;
@@ -75,6 +75,7 @@ private:
         // Posted sales returns of the customer's bills: the returned value
         // lowers the balance, money refunded for them raises it again.
         void addReturns(qint64 customerId, qint64 returnedPaise, qint64 refundedPaise);
+        qint64 customerCount() const { return static_cast<qint64>(m_customers.size()); }
         // Customers in the order added, with their balance in paise.
         std::vector<std::pair<qint64, qint64>> balancesInPaise() const;
         void clear();

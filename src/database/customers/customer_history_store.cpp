@@ -77,14 +77,24 @@ Rows CustomerHistoryStore::getCustomerQuotations(qint64 customerId)
 CustomerHistoryStore::History CustomerHistoryStore::getCustomerHistory(qint64 customerId)
 {
     History history;
-    CustomerStore customers(m_database);
-    history.sales = ownRows(customers.getCustomerBills(customerId), customerId);
-    history.payments = ownRows(customers.getCustomerPayments(customerId), customerId);
-    history.jobCards = getCustomerJobCards(customerId);
-    history.quotations = getCustomerQuotations(customerId);
-    history.leads = CrmLeadStore(m_database).getCustomerCrmLeads(customerId);
-    history.followups = CrmFollowupStore(m_database).getCustomerCrmFollowups(customerId);
+    readSalesAndPayments(m_database, customerId, history);
+    readRecords(customerId, history);
     return history;
+}
+
+void CustomerHistoryStore::readSalesAndPayments(Database &database, qint64 customerId, History &into)
+{
+    CustomerStore customers(database);
+    into.sales = ownRows(customers.getCustomerBills(customerId), customerId);
+    into.payments = ownRows(customers.getCustomerPayments(customerId), customerId);
+}
+
+void CustomerHistoryStore::readRecords(qint64 customerId, History &into)
+{
+    into.jobCards = getCustomerJobCards(customerId);
+    into.quotations = getCustomerQuotations(customerId);
+    into.leads = CrmLeadStore(m_database).getCustomerCrmLeads(customerId);
+    into.followups = CrmFollowupStore(m_database).getCustomerCrmFollowups(customerId);
 }
 
 } // namespace erp

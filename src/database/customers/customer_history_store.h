@@ -27,6 +27,10 @@ public:
     CustomerHistoryStore(Database &database, CredentialSealer &sealer) : m_database(database), m_sealer(sealer) {}
 
     History getCustomerHistory(qint64 customerId);
+    // The two long parts, sales and payments, which need no sealer (a screen
+    // reads them off the window's thread); and the rest into the same history.
+    static void readSalesAndPayments(Database &database, qint64 customerId, History &into);
+    void readRecords(qint64 customerId, History &into);
     // Job cards and quotations of the customer, newest first.
     Rows getCustomerJobCards(qint64 customerId);
     Rows getCustomerQuotations(qint64 customerId);

@@ -14,8 +14,10 @@ namespace erp {
 namespace {
 
 const QString kReturns = QStringLiteral("document_returns");
-// Bill lists up to this size are projected from their own notes only.
+// Bill lists up to kFilteredBills * kFilteredChunks are projected from their
+// own notes only, this many bills a query.
 constexpr qsizetype kFilteredBills = 500;
+constexpr qsizetype kFilteredChunks = 10;
 
 QVariantMap derivedRefund(ReturnKind kind, const Row &note)
 {
@@ -52,7 +54,9 @@ Rows ReturnStore::postedNotesOf(ReturnKind kind, const std::optional<QVariantLis
         return {};
     QVariantList args{returnKindName(kind)};
     args << *sourceIds;
-    return m_db.rawQuery(QStringLiteral("SELECT * FROM document_returns WHERE state = 'posted' AND kind = ? AND "
+    // "+state": the notes are found by their bill (kind, source_id), not by
+    // walking every posted note of the kind in date order.
+    return m_db.rawQuery(QStringLiteral("SELECT * FROM document_returns WHERE +state = 'posted' AND kind = ? AND "
                                         "source_id IN (%1) ORDER BY return_date, id")
                              .arg(QStringList(sourceIds->size(), QStringLiteral("?")).join(QStringLiteral(", "))),
                          args);
@@ -132,25 +136,34 @@ void ReturnStore::assertSourceEditable(Transaction &txn, ReturnKind kind, qint64
 
 Rows ReturnStore::projectBills(ReturnKind kind, const Rows &bills) const
 {
-    // A short list (one customer's bills, one bill) reads only its own notes
-    // and allocations; a long one reads all of the kind once.
-    std::optional<QVariantList> ids;
-    if (bills.size() <= kFilteredBills) {
-        ids = QVariantList();
-        for (const Row &bill : bills)
-            ids->append(RowValue::integer(bill, QStringLiteral("id")));
+    // A list of up to some thousands of bills (one customer's, one bill)
+    // reads only its own notes and allocations, kFilteredBills ids a query;
+    // a longer one reads all of the kind once. A bill's notes all come from
+    // the one query that names it, in its order.
+    QList<std::optional<QVariantList>> idChunks;
+    if (bills.size() <= kFilteredBills * kFilteredChunks) {
+        for (qsizetype from = 0; from < bills.size() || from == 0; from += kFilteredBills) {
+            QVariantList ids;
+            for (qsizetype i = from; i < std::min(bills.size(), from + kFilteredBills); ++i)
+                ids.append(RowValue::integer(bills.at(i), QStringLiteral("id")));
+            idChunks.append(ids);
+        }
+    } else {
+        idChunks.append(std::nullopt);
     }
     QHash<qint64, qint64> returned;
     QHash<qint64, QVariantList> notesOf;
-    for (const Row &note : postedNotesOf(kind, ids)) {
-        const qint64 source = RowValue::integer(note, QStringLiteral("source_id"));
-        returned[source] += RowValue::integer(note, QStringLiteral("total_paise"));
-        notesOf[source].append(note);
-    }
     QHash<qint64, qint64> credited;
-    for (const Row &allocation : allocationsOf(kind, ids))
-        credited[RowValue::integer(allocation, QStringLiteral("target_id"))] +=
-            RowValue::integer(allocation, QStringLiteral("amount_paise"));
+    for (const std::optional<QVariantList> &ids : idChunks) {
+        for (const Row &note : postedNotesOf(kind, ids)) {
+            const qint64 source = RowValue::integer(note, QStringLiteral("source_id"));
+            returned[source] += RowValue::integer(note, QStringLiteral("total_paise"));
+            notesOf[source].append(note);
+        }
+        for (const Row &allocation : allocationsOf(kind, ids))
+            credited[RowValue::integer(allocation, QStringLiteral("target_id"))] +=
+                RowValue::integer(allocation, QStringLiteral("amount_paise"));
+    }
     if (returned.isEmpty() && credited.isEmpty())
         return bills;
 

@@ -14,6 +14,7 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
+#include "widgets/background_read.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -23,15 +24,21 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <any>
 #include <exception>
 
 namespace erp {
@@ -71,6 +78,62 @@ constexpr SectionInfo kSections[] = {
     {Section::Followups, "CRM Follow-up History", "followups"},
 };
 
+// A section's rows drawn as the flat, left-aligned buttons they read as: its
+// text on as many lines as it has, 6 px in from a 1 px edge, rows apart by
+// the section's spacing. Thousands of rows stay one widget.
+class HistoryRowDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int kInset = 6 + 1;
+
+    HistoryRowDelegate(int gap, QObject *parent) : QStyledItemDelegate(parent), m_gap(gap) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QRect row = option.rect;
+        if (!isLast(index))
+            row.setBottom(row.bottom() - m_gap);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->drawText(row.adjusted(kInset, kInset, -kInset, -kInset), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data().toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {0, rowHeight(option.fontMetrics, index.data().toString()) + (isLast(index) ? 0 : m_gap)};
+    }
+
+    static int rowHeight(const QFontMetrics &metrics, const QString &text)
+    {
+        const auto lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+        return lines * metrics.lineSpacing() + 2 * kInset;
+    }
+
+private:
+    static bool isLast(const QModelIndex &index) { return index.row() == index.model()->rowCount() - 1; }
+
+    int m_gap;
+};
+
+// Return, Enter or Space on the current row opens it, as on a button.
+class HistoryRowList : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
+            Q_EMIT clicked(currentIndex());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+};
+
 } // namespace
 
 CustomerCompleteHistoryPage::CustomerCompleteHistoryPage(SessionContext &session, Database &database, PageStack *stack,
@@ -78,6 +141,7 @@ CustomerCompleteHistoryPage::CustomerCompleteHistoryPage(SessionContext &session
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_customer(std::move(customer))
 {
     setObjectName(QStringLiteral("customerCompleteHistoryPage"));
+    m_read = new BackgroundRead(database, this);
     buildUi();
     loadHistory();
 }
@@ -209,16 +273,36 @@ void CustomerCompleteHistoryPage::loadHistory()
     render();
     if (!m_customer.id) {
         m_error = QStringLiteral("Could not load customer history: Customer ID is missing.");
-    } else {
-        try {
-            CustomerHistoryStore store(m_database, JobCardCredentialCipher::instance(m_session));
-            m_history = store.getCustomerHistory(*m_customer.id);
-        } catch (const std::exception &error) {
-            m_error = ScreenFailure::text(QStringLiteral("Could not load customer history: "), error);
-        }
+        m_loading = false;
+        render();
+        return;
     }
-    m_loading = false;
-    render();
+    // A busy customer's thousands of bills and receipts are read off the
+    // window's thread; job cards (their logins opened with this session's
+    // key), quotations and CRM records, a few each, when they arrive.
+    const qint64 customerId = *m_customer.id;
+    m_read->start(
+        [customerId](Database &connection) {
+            CustomerHistoryStore::History history;
+            CustomerHistoryStore::readSalesAndPayments(connection, customerId, history);
+            return std::any(std::move(history));
+        },
+        [this, customerId](const std::any &result, const QString &error) {
+            if (!error.isEmpty()) {
+                m_error = QStringLiteral("Could not load customer history: ") + error;
+            } else {
+                try {
+                    auto history = std::any_cast<CustomerHistoryStore::History>(result);
+                    CustomerHistoryStore(m_database, JobCardCredentialCipher::instance(m_session))
+                        .readRecords(customerId, history);
+                    m_history = std::move(history);
+                } catch (const std::exception &failure) {
+                    m_error = ScreenFailure::text(QStringLiteral("Could not load customer history: "), failure);
+                }
+            }
+            m_loading = false;
+            render();
+        });
 }
 
 double CustomerCompleteHistoryPage::salesTotal() const
@@ -370,6 +454,8 @@ void CustomerCompleteHistoryPage::renderSections()
             label->setObjectName(QStringLiteral("sectionEmpty"));
             lines->addWidget(label);
         }
+        QStringList texts;
+        texts.reserve(rows.size());
         for (int i = 0; i < rows.size(); ++i) {
             const QVariantMap &row = rows[i];
             QString first;
@@ -422,17 +508,34 @@ void CustomerCompleteHistoryPage::renderSections()
                 break;
             }
             }
-            auto *button = new QPushButton(list);
-            button->setObjectName(QStringLiteral("historyRow"));
-            button->setFlat(true);
-            button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
-            button->setText(first + QStringLiteral("    ") + right + QLatin1Char('\n') + second);
-            const Section section = info.section;
-            connect(button, &QPushButton::clicked, this, [this, section, i] { showDetails(section, i); });
-            lines->addWidget(button);
+            texts.append(first + QStringLiteral("    ") + right + QLatin1Char('\n') + second);
         }
+        if (!texts.isEmpty())
+            lines->addWidget(rowList(info.section, texts, lines->spacing(), list));
         m_sections->addWidget(group);
     }
+}
+
+QListView *CustomerCompleteHistoryPage::rowList(Section section, const QStringList &texts, int gap, QWidget *parent)
+{
+    auto *view = new HistoryRowList(parent);
+    view->setObjectName(QStringLiteral("historyRows"));
+    view->setFrameShape(QFrame::NoFrame);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->viewport()->setAutoFillBackground(false);
+    view->setItemDelegate(new HistoryRowDelegate(gap, view));
+    view->setModel(new QStringListModel(texts, view));
+    // The page scrolls, not the list: it is as tall as its rows.
+    int height = static_cast<int>(texts.size() - 1) * gap;
+    for (const QString &text : texts)
+        height += HistoryRowDelegate::rowHeight(view->fontMetrics(), text);
+    view->setFixedHeight(height);
+    connect(view, &QListView::clicked, this,
+            [this, section](const QModelIndex &index) { showDetails(section, index.row()); });
+    return view;
 }
 
 void CustomerCompleteHistoryPage::showDetails(Section section, int index)

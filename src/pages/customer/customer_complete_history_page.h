@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -16,6 +17,7 @@ class QVBoxLayout;
 namespace erp {
 
 class Database;
+class BackgroundRead;
 class PageStack;
 class SessionContext;
 
@@ -23,7 +25,9 @@ class SessionContext;
 // only: sales documents, receipts, job cards (with their device logins behind
 // reveal controls for users of the service module), quotations, CRM leads and
 // follow-ups, eight lifetime figures and one search across the sections.
-// Reloads on "Refresh", "Retry" and on return from the ledger or CRM.
+// Reloads on "Refresh", "Retry" and on return from the ledger or CRM. The
+// sales and payments are read off the window's thread; the page shows
+// "Loading..." until they arrive.
 class CustomerCompleteHistoryPage : public QWidget, public StackedPage {
     Q_OBJECT
 
@@ -57,12 +61,15 @@ private:
     QWidget *buildContent();
     void render();
     void renderSections();
+    // The rows of a section, one text each, `gap` apart; a click opens its details.
+    QListView *rowList(Section section, const QStringList &texts, int gap, QWidget *parent);
     void pushAndReload(QWidget *page);
 
     SessionContext &m_session;
     Database &m_database;
     PageStack *m_stack;
     Customer m_customer;
+    BackgroundRead *m_read = nullptr;
     bool m_loading = true;
     QString m_error;
     QString m_search;

@@ -55,6 +55,14 @@ namespace erp {
 namespace {
 
 using Filter = CustomerListFilter;
+
+// The search from memory; a text only the database can match is asked there.
+QList<qint64> findCustomers(Database &database, const CustomerSearchIndex &index, const QString &text)
+{
+    if (std::optional<QList<qint64>> found = index.find(text))
+        return *std::move(found);
+    return CustomerListStore(database).searchCustomerIds(text);
+}
 constexpr int kFabSize = 56;
 
 // The card list keeps room under its last card for the round add button, so
@@ -390,7 +398,9 @@ QFuture<void> CustomerPage::loadCustomers()
         m_loading = true;
         render();
     }
-    runLoad(load);
+    // The due count and the read start at the next turn: the click that
+    // opened or reloaded the page is answered first.
+    QTimer::singleShot(0, this, [this, load] { runLoad(load); });
     return QtFuture::makeReadyFuture();
 }
 
@@ -420,7 +430,8 @@ void CustomerPage::runLoad(int load)
                 read.figures = store.getPeriodFigures(period, now);
                 read.any = store.countCustomers() > 0;
                 read.search = search;
-                read.found = store.searchCustomerIds(search);
+                read.index = std::make_shared<const CustomerSearchIndex>(CustomerSearchIndex::read(connection));
+                read.found = findCustomers(connection, *read.index, search);
                 return std::any(std::move(read));
             },
             [this, load, now, balances = *balances](const std::any &result, const QString &error) {
@@ -453,7 +464,8 @@ void CustomerPage::finishLoad(const QDateTime &now, ListRead read, const QHash<q
         }
         // The user typed while the list was read: search what is typed now.
         if (read.search != m_search)
-            read.found = m_store.searchCustomerIds(m_search);
+            read.found = findCustomers(m_database, *read.index, m_search);
+        m_searchIndex = std::move(read.index);
         m_loadedAt = now;
         m_figures = std::move(read.figures);
         m_dueBalances = std::move(due);
@@ -492,7 +504,7 @@ void CustomerPage::searchCustomers(const QString &text)
     if (m_loading)
         return;
     try {
-        m_foundIds = m_store.searchCustomerIds(text);
+        m_foundIds = findCustomers(m_database, *m_searchIndex, text);
     } catch (const std::exception &error) {
         showError(ScreenFailure::text(QStringLiteral("Error loading customers: "), error));
         return;
@@ -512,8 +524,17 @@ void CustomerPage::applyFilter()
 
 QList<QVariantMap> CustomerPage::fetchCards(int offset, int limit)
 {
+    const QList<qint64> ids = m_shownIds.mid(offset, limit);
+    // The age of every owing customer's oldest bill, the page's in one read.
+    QList<qint64> ageless;
+    for (const qint64 id : ids) {
+        if (Filter::isAboveTolerance(m_dueBalances.value(id)) && !m_dueDays.contains(id))
+            ageless.append(id);
+    }
+    if (!ageless.isEmpty())
+        m_dueDays.insert(m_store.getOldestDueDays(ageless, dueDaysAt()));
     QList<QVariantMap> rows;
-    for (const Customer &customer : m_store.getCustomersByIds(m_shownIds.mid(offset, limit))) {
+    for (const Customer &customer : m_store.getCustomersByIds(ids)) {
         QVariantMap row = customer.toMap();
         const qint64 id = customer.id.value_or(0);
         const qint64 due = m_dueBalances.value(id);
@@ -533,9 +554,14 @@ int CustomerPage::oldestDueDays(qint64 customerId)
         return *known;
     if (!Filter::isAboveTolerance(m_dueBalances.value(customerId)))
         return 0;
-    const int days = m_store.getOldestDueDays(customerId, m_loadedAt.isValid() ? m_loadedAt : m_session.now());
+    const int days = m_store.getOldestDueDays(customerId, dueDaysAt());
     m_dueDays.insert(customerId, days);
     return days;
+}
+
+QDateTime CustomerPage::dueDaysAt() const
+{
+    return m_loadedAt.isValid() ? m_loadedAt : m_session.now();
 }
 
 std::optional<Customer> CustomerPage::customerAt(int row) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/customers/customer_list_store.h"
+#include "database/customers/customer_search_index.h"
 #include "models/customers/customer.h"
 #include "widgets/stacked_page.h"
 
@@ -115,6 +116,7 @@ private:
         CustomerListStore::PeriodFigures figures;
         bool any = false;
         QString search;
+        std::shared_ptr<const CustomerSearchIndex> index;
         QList<qint64> found;
     };
     void finishLoad(const QDateTime &now, ListRead read, const QHash<qint64, qint64> &balances);
@@ -124,6 +126,8 @@ private:
     void applyFilter();
     void render();
     QList<QVariantMap> fetchCards(int offset, int limit);
+    // The day a due's age is counted to: that of the last load.
+    QDateTime dueDaysAt() const;
     void showError(const QString &text);
     void pushAndReload(QWidget *page, bool onlyWhenTrue);
 
@@ -146,6 +150,8 @@ private:
     CustomerListStore::PeriodFigures m_figures;
     QHash<qint64, qint64> m_dueBalances;
     QHash<qint64, int> m_dueDays;
+    // Every customer's searched fields as of the last load.
+    std::shared_ptr<const CustomerSearchIndex> m_searchIndex = std::make_shared<const CustomerSearchIndex>();
     QList<qint64> m_foundIds;
     QList<qint64> m_shownIds;
 

@@ -158,5 +158,35 @@ TEST_F(CustomerDueTallyTest, WritesUnderEveryConflictPolicyTouchACustomerManyTim
     }
 }
 
+// A count in steps of a few rows answers nothing until it is complete, then
+// the same balances as a count in one go.
+TEST_F(CustomerDueTallyTest, ACountInStepsEndsWithTheBalancesOfOneCount)
+{
+    db->transaction([](Transaction &txn) {
+        for (int i = 0; i < 5; ++i) {
+            const qint64 customer = addCustomer(txn);
+            const qint64 bill = addBill(txn, customer, 100.0 * (i + 1));
+            addReceipt(txn, customer, bill, 30.0);
+            addReceipt(txn, customer, QVariant(), 5.0 * i);
+        }
+    });
+    CustomerDueTally whole;
+    const std::optional<CustomerDueTotal> expected = whole.update(*db);
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_EQ(whole.balances().size(), 5);
+
+    CustomerDueTally stepped;
+    int steps = 0;
+    std::optional<CustomerDueTotal> total;
+    while (!(total = stepped.update(*db, 2)) && steps < 100)
+        ++steps;
+    ASSERT_TRUE(total.has_value());
+    // Twenty rows two a step: the first calls answer nothing.
+    EXPECT_GE(steps, 10);
+    EXPECT_EQ(stepped.balances(), whole.balances());
+    EXPECT_EQ(total->total, expected->total);
+    EXPECT_EQ(total->count, expected->count);
+}
+
 } // namespace
 } // namespace erp

@@ -4,6 +4,7 @@
 #include "models/customers/customer_dashboard_rules.h"
 #include "models/customers/customer_due_rules.h"
 #include "support/masters_fixture.h"
+#include "support/return_note_rows.h"
 #include "utils/money.h"
 
 #include <QSet>
@@ -241,6 +242,97 @@ TEST_F(CustomerListStoreTest, OldestDueDaysCountsWholeDaysOfTheOldestUnpaidBill)
     EXPECT_EQ(store.getOldestDueDays(ravi, kNow), 1);
     bill(ravi, QStringLiteral("2026-08-16"), 100.0);
     EXPECT_EQ(store.getOldestDueDays(ravi, kNow), 30);
+}
+
+// The ages of a page of customers read at once against the account summary
+// of each customer's every bill and receipt, over rows that trip the rule.
+TEST_F(CustomerListStoreTest, OldestDueDaysOfAPageMatchTheAccountSummaryOverOddRows)
+{
+    auto plainOldestDueDays = [this](qint64 id) {
+        const Rows bills = SaleBillReturnProjection::project(
+            db(), db().rawQuery(QStringLiteral("SELECT * FROM bills WHERE customer_id = ? ORDER BY id"), {id}));
+        const Rows payments = db().rawQuery(
+            QStringLiteral("SELECT * FROM customer_payments WHERE customer_id = ? ORDER BY payment_date ASC, id ASC"),
+            {id});
+        Customer customer;
+        customer.id = id;
+        return CustomerAccountSummary::calculate(bills, customer, payments).oldestDueDays(kNow);
+    };
+
+    const qint64 ravi = customer(QStringLiteral("Ravi"));
+    const qint64 arun = customer(QStringLiteral("Arun"));
+    const qint64 vasu = customer(QStringLiteral("Vasu"));
+    const qint64 kala = customer(QStringLiteral("Kala"));
+    const qint64 meena = customer(QStringLiteral("Meena"));
+    const qint64 none = customer(QStringLiteral("No bills"));
+    // Ravi: 300 still due on a bill of 10 August, 36 days. Older bills: paid
+    // by receipts (one a refund), cancelled, and one of nothing.
+    const qint64 part = bill(ravi, QStringLiteral("2026-08-10"), 500.0);
+    receipt(ravi, part, QStringLiteral("2026-08-11"), 200.0);
+    const qint64 paid = bill(ravi, QStringLiteral("2026-06-01"), 1000.0);
+    receipt(ravi, paid, QStringLiteral("2026-06-05"), 1050.0);
+    receipt(ravi, paid, QStringLiteral("2026-06-06"), -50.0);
+    bill(ravi, QStringLiteral("2026-01-01"), 900.0, 0.0, QStringLiteral(" cancelled "));
+    bill(ravi, QStringLiteral("2026-01-02"), 0.0);
+    // Arun: returned in full, and settled by return credit; only the bill of
+    // 10 September owes, 5 days.
+    const qint64 returned = bill(arun, QStringLiteral("2026-05-01"), 10.0);
+    erp::test::insertReturnNote(db(), QStringLiteral("ret-1"), 0,
+                                {{QStringLiteral("source_id"), returned}, {QStringLiteral("party_id"), arun}});
+    const qint64 credited = bill(arun, QStringLiteral("2026-04-01"), 200.0, 190.0);
+    const qint64 note = erp::test::insertReturnNote(
+        db(), QStringLiteral("ret-2"), 1000, {{QStringLiteral("source_id"), paid}, {QStringLiteral("party_id"), ravi}});
+    erp::test::insert(db(), QStringLiteral("return_credit_allocations"),
+                      {{QStringLiteral("request_key"), QStringLiteral("alloc-1")},
+                       {QStringLiteral("request_body"), QStringLiteral("{}")},
+                       {QStringLiteral("return_id"), note},
+                       {QStringLiteral("kind"), QStringLiteral("sale")},
+                       {QStringLiteral("target_id"), credited},
+                       {QStringLiteral("party_id"), arun},
+                       {QStringLiteral("branch"), QStringLiteral("Head Office")},
+                       {QStringLiteral("amount_paise"), 1000},
+                       {QStringLiteral("allocation_date"), QStringLiteral("2026-04-02")},
+                       {QStringLiteral("actor_id"), 1}});
+    bill(arun, QStringLiteral("2026-09-10"), 50.0);
+    // Vasu: a return still being posted lowers nothing: 2 March, 197 days.
+    const qint64 posting = bill(vasu, QStringLiteral("2026-03-02"), 10.0);
+    erp::test::insertReturnNote(db(), QStringLiteral("ret-3"), 0,
+                                {{QStringLiteral("source_id"), posting},
+                                 {QStringLiteral("party_id"), vasu},
+                                 {QStringLiteral("state"), QStringLiteral("posting")}});
+    // Kala: dates that do not read have no age; her receipt naming Ravi's
+    // bill pays neither bill, nor do a noise receipt and one naming a bill by
+    // a text that is not its id: 1 September owes, 14 days.
+    bill(kala, QString(), 999.0);
+    bill(kala, QStringLiteral("15/09/2026"), 777.0);
+    const qint64 kalaOld = bill(kala, QStringLiteral("2026-09-01T10:00:00"), 100.0);
+    receipt(kala, part, QStringLiteral("2026-08-12"), 300.0);
+    receipt(kala, kalaOld, QStringLiteral("2026-09-02"), 0.00005);
+    receipt(kala, QStringLiteral("x%1").arg(kalaOld), QStringLiteral("2026-09-02"), 100.0);
+    // Meena: received on the bill itself, and small receipts that settle a
+    // bill of 0.30 only as the summary adds them.
+    bill(QString::number(meena), QStringLiteral("2026-02-01"), 640.0, 640.0);
+    const qint64 small = bill(meena, QStringLiteral("2026-03-01"), 0.3);
+    receipt(meena, small, QStringLiteral("2026-03-02"), 0.1);
+    receipt(meena, small, QStringLiteral("2026-03-03"), 0.2);
+    receipt(meena, QVariant(), QStringLiteral("2026-03-04"), 500.0);
+
+    CustomerListStore store(db());
+    const QList<qint64> page{ravi, arun, vasu, kala, meena, none, 999999};
+    const QHash<qint64, int> ages = store.getOldestDueDays(page, kNow);
+    ASSERT_EQ(ages.size(), page.size());
+    for (const qint64 id : page) {
+        EXPECT_EQ(ages.value(id), plainOldestDueDays(id)) << id;
+        EXPECT_EQ(store.getOldestDueDays(id, kNow), ages.value(id)) << id;
+    }
+    // And the ages themselves, so that both ways cannot be wrong alike.
+    EXPECT_EQ(ages.value(ravi), 36);
+    EXPECT_EQ(ages.value(arun), 5);
+    EXPECT_EQ(ages.value(vasu), 197);
+    EXPECT_EQ(ages.value(kala), 14);
+    EXPECT_EQ(ages.value(meena), 0);
+    EXPECT_EQ(ages.value(none), 0);
+    EXPECT_EQ(ages.value(999999), 0);
 }
 
 } // namespace

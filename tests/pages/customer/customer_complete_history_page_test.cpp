@@ -5,6 +5,7 @@
 #include "pages/customer/customer_history_sheet.h"
 #include "services/service/job_card_credential_cipher.h"
 
+#include <QListView>
 #include <QToolButton>
 
 namespace erp::test {
@@ -20,6 +21,8 @@ protected:
         history = new CustomerCompleteHistoryPage(*session, *db, stack, whose);
         stack->push(history);
         QApplication::processEvents();
+        // Sales and payments are read off the window's thread.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !history->isLoading(); }, 10000)) << "the history never loaded";
         return history;
     }
     CustomerCompleteHistoryPage *openHistory() { return openHistory(customer()); }
@@ -61,6 +64,36 @@ protected:
     {
         auto *value = sheet->findChild<QLabel *>(QStringLiteral("value-") + label);
         return value ? value->text() : QStringLiteral("<none>");
+    }
+
+    // Every row the sections show, as they read.
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (QListView *rows : history->findChildren<QListView *>(QStringLiteral("historyRows")))
+            for (int i = 0; i < rows->model()->rowCount(); ++i)
+                texts.append(rows->model()->index(i, 0).data().toString());
+        return texts;
+    }
+    // Clicks the first row that begins with `start`, where it is drawn; or
+    // makes it the current row and presses `key`.
+    void clickRow(const QString &start, Qt::Key key = Qt::Key_unknown)
+    {
+        for (QListView *rows : history->findChildren<QListView *>(QStringLiteral("historyRows"))) {
+            for (int i = 0; i < rows->model()->rowCount(); ++i) {
+                const QModelIndex index = rows->model()->index(i, 0);
+                if (!index.data().toString().startsWith(start))
+                    continue;
+                if (key == Qt::Key_unknown) {
+                    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(index).center());
+                } else {
+                    rows->setCurrentIndex(index);
+                    QTest::keyClick(rows, key);
+                }
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << start.toStdString();
     }
 
     CustomerCompleteHistoryPage *history = nullptr;
@@ -130,14 +163,27 @@ TEST_F(CustomerCompleteHistoryPageTest, ListsTheCustomersRowsAndFiguresWithLeads
     EXPECT_EQ(owing(), (std::pair<QString, QString>{QStringLiteral("Outstanding"), QStringLiteral("₹1200.00")}));
     EXPECT_EQ(textOf(history, "summaryValue4"), QStringLiteral("1"));
     EXPECT_EQ(textOf(history, "summaryValue6"), QStringLiteral("1"));
-    QStringList rows;
-    for (QPushButton *row : history->findChildren<QPushButton *>(QStringLiteral("historyRow")))
-        rows.append(row->text());
-    const QString all = rows.join(QLatin1Char('|'));
+    const QString all = shownTexts().join(QLatin1Char('|'));
     EXPECT_TRUE(all.contains(QStringLiteral("LEAD-7 • New")));
     // An empty temperature reads WARM; "completed" in lower case is still pending.
     EXPECT_TRUE(all.contains(QStringLiteral("WARM • ₹0.00 • Salesperson: "))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("LEAD-7 • 01-09-2026 • Pending"))) << all.toStdString();
+
+    // A click on a row opens its details.
+    QString opened;
+    onDialog<CustomerHistorySheet>([&](CustomerHistorySheet *sheet) {
+        opened = valueOf(sheet, QStringLiteral("Invoice"));
+        sheet->reject();
+    });
+    clickRow(QStringLiteral("GST-1"));
+    EXPECT_EQ(opened, QStringLiteral("GST-1"));
+    // Return on the current row opens it too.
+    onDialog<CustomerHistorySheet>([&](CustomerHistorySheet *sheet) {
+        opened = valueOf(sheet, QStringLiteral("Invoice"));
+        sheet->reject();
+    });
+    clickRow(QStringLiteral("GST-2"), Qt::Key_Return);
+    EXPECT_EQ(opened, QStringLiteral("GST-2"));
 
     // The search narrows the sections, not the figures.
     typeInto(child<QLineEdit>(history, "historySearch"), QStringLiteral("  gst-2 "));
