@@ -3,6 +3,7 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/expense_store.h"
+#include "database/reports/report_recent_texts.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
@@ -42,46 +43,6 @@ QString text(const QVariant &value)
 {
     return value.isNull() ? QString() : value.toString();
 }
-
-// The texts a column repeats (branches, modes, statuses, dates of rows in
-// stored order), each made once and shared by the rows that hold it: the
-// last few seen are compared byte by byte before any is hashed.
-template <typename Value> class RecentTexts {
-public:
-    // The value made for the cell's text, once per distinct recent text.
-    template <typename Make> Value at(QByteArrayView bytes, Make &&make)
-    {
-        for (const Entry &entry : m_entries) {
-            if (QByteArrayView(entry.bytes) == bytes)
-                return entry.value;
-        }
-        Entry entry{bytes.toByteArray(), {}};
-        const auto found = m_seen.constFind(entry.bytes);
-        if (found != m_seen.cend()) {
-            entry.value = *found;
-        } else {
-            entry.value = make();
-            if (m_seen.size() < kSeen)
-                m_seen.insert(entry.bytes, entry.value);
-        }
-        if (m_entries.size() < kSize)
-            m_entries.push_back(entry);
-        else
-            m_entries[m_next++ % kSize] = entry;
-        return entry.value;
-    }
-
-private:
-    static constexpr std::size_t kSize = 16;
-    static constexpr qsizetype kSeen = 8192;
-    struct Entry {
-        QByteArray bytes;
-        Value value;
-    };
-    std::vector<Entry> m_entries;
-    QHash<QByteArray, Value> m_seen;
-    std::size_t m_next = 0;
-};
 
 // A cell as ColumnReader::value reads it, a repeated text shared.
 class SharedColumn {
