@@ -392,36 +392,52 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     // The period's bills by group, the group's first appearance (newest
     // bill) naming it.
     const ReportClause bills = ReportStore::billRows(filter);
-    const auto record = [this](qint64 id) {
-        return m_database.rawQuery(QStringLiteral("SELECT name, mobile FROM customers WHERE id = ?"), {id}).value(0);
+    // Customer records by id, read once: a year's bills form tens of
+    // thousands of groups.
+    struct Record {
+        bool found = false;
+        QString name;
+        QString mobile;
     };
-    for (const Row &bill : m_database.rawQuery(
-             QStringLiteral("SELECT id, customer_id, customer_name, customer_mobile, jid, revenue, cost FROM (%1) r "
-                            "ORDER BY id DESC")
-                 .arg(bills.sql),
-             bills.args)) {
-        const qint64 customerId = ReportRowRules::id(bill.value(QStringLiteral("customer_id")));
-        const QString key =
-            customerId > 0
-                ? QStringLiteral("ID:") + QString::number(customerId)
-                : QStringLiteral("WALKIN:") + ReportRowRules::folded(bill.value(QStringLiteral("customer_name"))) +
-                      QLatin1Char('|') + ReportRowRules::folded(bill.value(QStringLiteral("customer_mobile")));
+    IdTable<Record> records(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers"))));
+    {
+        Statement read(m_database, QStringLiteral("SELECT id, name, mobile FROM customers"));
+        while (read.next()) {
+            const std::optional<qint64> id = read.integer(0);
+            records[id ? *id : ReportRowRules::id(read.value(0))] = {true, Lenient::toText(read.value(1)),
+                                                                     Lenient::toText(read.value(2))};
+        }
+    }
+    Statement rows(m_database,
+                   QStringLiteral("SELECT customer_id, customer_name, customer_mobile, jid, revenue, cost FROM (%1) r "
+                                  "ORDER BY id DESC")
+                       .arg(bills.sql));
+    int index = 0;
+    for (const QVariant &arg : bills.args)
+        rows.bind(++index, arg);
+    while (rows.next()) {
+        const qint64 customerId = ReportRowRules::id(rows.value(0));
+        const QVariant customerName = rows.value(1);
+        const QVariant customerMobile = rows.value(2);
+        const QString key = customerId > 0 ? QStringLiteral("ID:") + QString::number(customerId)
+                                           : QStringLiteral("WALKIN:") + ReportRowRules::folded(customerName) +
+                                                 QLatin1Char('|') + ReportRowRules::folded(customerMobile);
         auto found = byKey.constFind(key);
         if (found == byKey.cend()) {
             CustomerProfitGroup group;
             group.customerId = customerId;
-            const Row customer = customerId > 0 ? record(customerId) : Row();
-            const QString billName = text(bill, "customer_name");
-            group.name = !customer.isEmpty() ? text(customer, "name")
-                                             : (billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName);
-            group.mobile = !customer.isEmpty() ? text(customer, "mobile") : text(bill, "customer_mobile");
+            const Record customer = customerId > 0 ? records.value(customerId) : Record();
+            const QString billName = Lenient::toText(customerName);
+            group.name =
+                customer.found ? customer.name : (billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName);
+            group.mobile = customer.found ? customer.mobile : Lenient::toText(customerMobile);
             found = byKey.insert(key, groups.size());
             groups.append(group);
         }
         CustomerProfitGroup &group = groups[*found];
-        const double revenue = n(bill, "revenue");
-        const double cost = n(bill, "cost");
-        if (ReportRowRules::id(bill.value(QStringLiteral("jid"))) > 0)
+        const double revenue = ReportRowRules::n(rows.value(4));
+        const double cost = ReportRowRules::n(rows.value(5));
+        if (ReportRowRules::id(rows.value(3)) > 0)
             group.serviceRevenue += revenue;
         else
             group.salesRevenue += revenue;
