@@ -94,7 +94,11 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
         items.insert(ReportRowRules::id(row.value(QStringLiteral("purchase"))),
                      ReportRowRules::n(row.value(QStringLiteral("quantity"))));
 
-    for (Row purchase : PurchaseBillStore(m_database).getPurchaseBills(-1, 0)) {
+    // The period's bills by their stored dates (plain ones by the date index);
+    // the rules below still decide on each.
+    const ReportClause period = ReportSql::date(filter, QStringLiteral("purchase_date"));
+    Rows bills = PurchaseBillStore(m_database).getPurchaseBillsWhere(period.sql, period.args);
+    for (Row &purchase : bills) {
         if (!ReportRowRules::active(purchase.value(QStringLiteral("bill_status"))) ||
             !ReportFilterRules::branchMatches(filter, purchase.value(QStringLiteral("branch"))) ||
             !ReportFilterRules::dateMatches(filter, purchase.value(QStringLiteral("purchase_date"))))
@@ -108,7 +112,7 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
         report.paid += paid;
         report.balance += balance;
         report.itemsPurchased += quantity;
-        report.purchases.append(purchase);
+        report.purchases.append(std::move(purchase));
     }
     const Rows lines = periodReturnLines(filter);
     report.returns = ReturnReportSummary::calculate(lines, filter.branch, [](const QVariant &) { return true; });
