@@ -348,14 +348,8 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
     std::vector<CustomerReceiptView::Bill> unexplained;
     std::array<SharedColumn, 11> texts;
     StatusTest status;
-    Statement bills(
-        txn, QStringLiteral("SELECT %1 FROM bills ORDER BY id")
-                 .arg(ColumnReader::columnsOrNull(
-                     txn, QStringLiteral("bills"),
-                     {QStringLiteral("id"), QStringLiteral("advance_paid"), QStringLiteral("received_amount"),
-                      QStringLiteral("bill_status"), QStringLiteral("customer_id"), QStringLiteral("branch"),
-                      QStringLiteral("financial_year"), QStringLiteral("bill_number"), QStringLiteral("payment_date"),
-                      QStringLiteral("payment_mode"), QStringLiteral("bill_date")})));
+    std::array<ColumnReader::SharedTexts, 11> billTexts;
+    Statement bills(txn, AccountCashFlowStore::receiptViewBillsSql(txn) + QStringLiteral(" ORDER BY id"));
     while (bills.next()) {
         const std::optional<qint64> storedId = bills.integer(0);
         const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(bills, 0));
@@ -367,19 +361,8 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
         if (id >= 1 && !period.matches(bills, 8) && !period.matches(bills, 10) && !history.contains(id))
             continue;
         const double received = std::max(ColumnReader::number(bills, 1), ColumnReader::number(bills, 2));
-        if (received - receipted.value(id) > CustomerReceiptView::kEpsilon) {
-            CustomerReceiptView::Bill &bill = unexplained.emplace_back();
-            bill.id = id;
-            bill.received = received;
-            bill.cancelled = CustomerReceiptView::isCancelled(texts[3].at(bills, 3));
-            bill.customerId = ColumnReader::value(bills, 4);
-            bill.branch = texts[5].at(bills, 5);
-            bill.financialYear = texts[6].at(bills, 6);
-            bill.billNumber = ColumnReader::value(bills, 7);
-            bill.paymentDate = texts[8].at(bills, 8);
-            bill.paymentMode = texts[9].at(bills, 9);
-            bill.billDate = texts[10].at(bills, 10);
-        }
+        if (received - receipted.value(id) > CustomerReceiptView::kEpsilon)
+            unexplained.push_back(AccountCashFlowStore::receiptViewBill(bills, id, received, billTexts));
         if (active)
             money.held.push_back({reportId, texts[5].at(bills, 5), std::max(numberOf(bills, 1), numberOf(bills, 2)),
                                   texts[8].at(bills, 8), texts[10].at(bills, 10), ColumnReader::value(bills, 7),
