@@ -3,11 +3,12 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/expense_store.h"
-#include "database/reports/report_recent_texts.h"
+#include "database/reports/report_id_table.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
 #include "database/sqlite/column_reader.h"
+#include "database/sqlite/recent_texts.h"
 #include "database/sqlite/statement.h"
 #include "models/customers/customer_receipt_view.h"
 #include "models/reports/report_row_rules.h"
@@ -43,21 +44,6 @@ QString text(const QVariant &value)
 {
     return value.isNull() ? QString() : value.toString();
 }
-
-// A cell as ColumnReader::value reads it, a repeated text shared.
-class SharedColumn {
-public:
-    QVariant at(const Statement &row, int column)
-    {
-        const Statement::Cell cell = row.cell(column);
-        if (cell.type != Statement::ColumnType::Text)
-            return ColumnReader::value(row, column);
-        return m_texts.at(cell.utf8, [&cell] { return QVariant(QString::fromUtf8(cell.utf8)); });
-    }
-
-private:
-    RecentTexts<QVariant> m_texts;
-};
 
 // The period test of stored dates, each distinct text judged once (half a
 // million receipts share a few thousand date texts; the lenient date reader
@@ -305,7 +291,7 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
     const qint64 largestBill = largestId(txn, QStringLiteral("bills"));
     PartyMoney money(largestBill);
     CustomerReceiptView::ReceiptSums receipted(largestBill);
-    std::array<SharedColumn, 3> shared;
+    std::array<ColumnReader::SharedTexts, 3> shared;
     Statement receipts(
         txn, QStringLiteral("SELECT %1 FROM customer_payments")
                  .arg(ColumnReader::columnsOrNull(
@@ -346,7 +332,6 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
     }
 
     std::vector<CustomerReceiptView::Bill> unexplained;
-    std::array<SharedColumn, 11> texts;
     StatusTest status;
     std::array<ColumnReader::SharedTexts, 11> billTexts;
     Statement bills(txn, AccountCashFlowStore::receiptViewBillsSql(txn) + QStringLiteral(" ORDER BY id"));
@@ -364,9 +349,9 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
         if (received - receipted.value(id) > CustomerReceiptView::kEpsilon)
             unexplained.push_back(AccountCashFlowStore::receiptViewBill(bills, id, received, billTexts));
         if (active)
-            money.held.push_back({reportId, texts[5].at(bills, 5), std::max(numberOf(bills, 1), numberOf(bills, 2)),
-                                  texts[8].at(bills, 8), texts[10].at(bills, 10), ColumnReader::value(bills, 7),
-                                  texts[9].at(bills, 9)});
+            money.held.push_back({reportId, billTexts[5].at(bills, 5), std::max(numberOf(bills, 1), numberOf(bills, 2)),
+                                  billTexts[8].at(bills, 8), billTexts[10].at(bills, 10), ColumnReader::value(bills, 7),
+                                  billTexts[9].at(bills, 9)});
     }
     CustomerReceiptView::derive(receipted, unexplained, history, [&money](CustomerCashFlowRow &&row) {
         const qint64 bill = ReportRowRules::id(row.billId);
@@ -389,7 +374,7 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
 PartyMoney supplierMoney(Transaction &txn, PeriodTest &period)
 {
     PartyMoney money(largestId(txn, QStringLiteral("purchase_bills")));
-    std::array<SharedColumn, 3> shared;
+    std::array<ColumnReader::SharedTexts, 3> shared;
     Statement payments(
         txn, QStringLiteral("SELECT %1 FROM supplier_payments ORDER BY payment_date DESC, id DESC")
                  .arg(ColumnReader::columnsOrNull(
@@ -415,7 +400,7 @@ PartyMoney supplierMoney(Transaction &txn, PeriodTest &period)
                                       refund.value(QStringLiteral("payment_mode"))});
     }
 
-    std::array<SharedColumn, 3> texts;
+    std::array<ColumnReader::SharedTexts, 3> texts;
     StatusTest status;
     Statement purchases(txn, QStringLiteral("SELECT id, bill_status, branch, paid_amount, purchase_date, "
                                             "purchase_number, payment_mode FROM purchase_bills ORDER BY id"));

@@ -1,10 +1,11 @@
 #include "database/reports/report_party_store.h"
 
-#include "database/reports/report_recent_texts.h"
+#include "database/reports/report_id_table.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
 #include "database/sqlite/column_reader.h"
+#include "database/sqlite/recent_texts.h"
 #include "database/sqlite/statement.h"
 #include "models/customers/customer_due_rules.h"
 #include "models/reports/report_row_rules.h"

@@ -31,15 +31,7 @@ QVariant ColumnReader::SharedTexts::at(const Statement &statement, int column)
     const Statement::Cell cell = statement.cell(column);
     if (cell.type != Statement::ColumnType::Text)
         return cell.type == Statement::ColumnType::Blob ? statement.value(column) : valueOf(cell);
-    if (m_last.isValid() && cell.utf8 == QByteArrayView(m_lastBytes))
-        return m_last;
-    const auto found = m_seen.constFind(QByteArray::fromRawData(cell.utf8.data(), cell.utf8.size()));
-    QVariant value = found != m_seen.cend() ? *found : valueOf(cell);
-    if (found == m_seen.cend() && m_seen.size() < kLimit)
-        m_seen.insert(cell.utf8.toByteArray(), value);
-    m_lastBytes = cell.utf8.toByteArray();
-    m_last = value;
-    return value;
+    return m_texts.at(cell.utf8, [&cell] { return valueOf(cell); });
 }
 
 QString ColumnReader::columnsOrNull(const SqlReader &reader, const QString &table, const QStringList &wanted)

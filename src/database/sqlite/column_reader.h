@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/sqlite/recent_texts.h"
 #include "database/sqlite/statement.h"
 #include "utils/row_table.h"
 
@@ -22,11 +23,7 @@ public:
         QVariant at(const Statement &statement, int column);
 
     private:
-        static constexpr qsizetype kLimit = 8192;
-        QHash<QByteArray, QVariant> m_seen;
-        // Rows in stored order often repeat the text of the row before.
-        QByteArray m_lastBytes;
-        QVariant m_last;
+        RecentTexts<QVariant> m_texts;
     };
 
     // The select list of `wanted` over a table: each column the table has,
