@@ -4,7 +4,7 @@
 // "Year" and "All", for every branch and for one.
 //
 // Usage: bench_report_parties [folder] [--runs N]   (run generate_dataset first)
-#include "bench_common.h"
+#include "bench_report_tab_times.h"
 
 #include "database/reports/report_party_store.h"
 
@@ -26,12 +26,7 @@ int main(int argc, char **argv)
     const ReportPartyStore store(*db);
     for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Head Office")}) {
         for (const QString &period : {QStringLiteral("Year"), QStringLiteral("All")}) {
-            ReportFilter filter;
-            filter.branch = branch;
-            filter.period = period;
-            filter.today = today;
-            filter.defaultBranch = QStringLiteral("Head Office");
-            filter.firstActiveBranch = QStringLiteral("Head Office");
+            const ReportFilter filter = bench::benchReportFilter(branch, period, today);
             const std::pair<const char *, std::function<qsizetype()>> tabs[] = {
                 {"CUSTOMERS", [&] { return store.customers(filter).rows.size(); }},
                 {"CUSTOMER PROFIT", [&] { return store.customerProfit(filter).rows.size(); }},

@@ -9,11 +9,9 @@
 // data set written before them)
 #include "bench_data_copy.h"
 #include "bench_report_data.h"
+#include "bench_report_tab_times.h"
 
-#include "database/reports/report_account_store.h"
-#include "database/reports/report_party_store.h"
 #include "database/reports/report_store.h"
-#include "database/reports/report_table_store.h"
 #include "pages/reports/profit_loss_tab.h"
 #include "pages/reports/reports_page.h"
 
@@ -54,12 +52,7 @@ int main(int argc, char **argv)
         for (const QString &period : ReportFilterRules::periods()) {
             if (period == QLatin1String("Custom"))
                 continue;
-            ReportFilter filter;
-            filter.branch = branch;
-            filter.period = period;
-            filter.today = today;
-            filter.defaultBranch = QStringLiteral("Head Office");
-            filter.firstActiveBranch = QStringLiteral("Head Office");
+            const ReportFilter filter = bench::benchReportFilter(branch, period, today);
             std::vector<double> times;
             ProfitLossFigures figures;
             for (int i = 0; i < runs; ++i)
@@ -70,34 +63,10 @@ int main(int argc, char **argv)
         }
     }
 
-    // The document and party tabs' rows and totals, on the same connection.
-    const ReportTableStore tables(*reader);
-    const ReportPartyStore parties(*reader);
-    const ReportAccountStore accounts(*reader);
+    // The other tabs' rows and totals, on the same connection.
     for (const QString &period : {QStringLiteral("Year"), QStringLiteral("All")}) {
-        ReportFilter filter;
-        filter.branch = QStringLiteral("All Branches");
-        filter.period = period;
-        filter.today = today;
-        filter.defaultBranch = QStringLiteral("Head Office");
-        filter.firstActiveBranch = QStringLiteral("Head Office");
-        const std::pair<const char *, std::function<qsizetype()>> tabs[] = {
-            {"SALES / SERVICE", [&] { return tables.bills(filter).salesBills.size(); }},
-            {"PURCHASE", [&] { return tables.purchases(filter).purchases.size(); }},
-            {"INVENTORY", [&] { return tables.inventory().products.size(); }},
-            {"CUSTOMERS", [&] { return parties.customers(filter).rows.size(); }},
-            {"SUPPLIERS", [&] { return parties.suppliers(filter).rows.size(); }},
-            {"ACCOUNTS", [&] { return accounts.accounts(filter).movements.size(); }},
-        };
-        for (const auto &[title, read] : tabs) {
-            std::vector<double> times;
-            qsizetype rows = 0;
-            for (int i = 0; i < runs; ++i)
-                times.push_back(benchMillis([&] { rows = read(); }));
-            const QByteArray name = (QString::fromUtf8(title) + QStringLiteral(" ") + period).toUtf8();
-            benchReport(name.constData(), times);
-            std::printf("    %lld rows\n", static_cast<long long>(rows));
-        }
+        const ReportFilter filter = bench::benchReportFilter(QStringLiteral("All Branches"), period, today);
+        bench::timeReportTabs(*reader, filter, runs);
     }
 
     // The page, as the user has it open on "Year".

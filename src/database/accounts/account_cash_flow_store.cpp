@@ -75,6 +75,34 @@ Rows AccountCashFlowStore::getLoanPaymentsForAccounts() const
     return m_database.rawQuery(loanEntriesSql() + QStringLiteral(" ORDER BY payment_date DESC, id DESC"));
 }
 
+QString AccountCashFlowStore::receiptViewBillsSql(const SqlReader &reader)
+{
+    return QStringLiteral("SELECT %1 FROM bills")
+        .arg(ColumnReader::columnsOrNull(
+            reader, QStringLiteral("bills"),
+            {QStringLiteral("id"), QStringLiteral("advance_paid"), QStringLiteral("received_amount"),
+             QStringLiteral("bill_status"), QStringLiteral("customer_id"), QStringLiteral("branch"),
+             QStringLiteral("financial_year"), QStringLiteral("bill_number"), QStringLiteral("payment_date"),
+             QStringLiteral("payment_mode"), QStringLiteral("bill_date")}));
+}
+
+CustomerReceiptView::Bill AccountCashFlowStore::receiptViewBill(const Statement &row, qint64 id, double received,
+                                                                std::array<ColumnReader::SharedTexts, 11> &texts)
+{
+    CustomerReceiptView::Bill bill;
+    bill.id = id;
+    bill.received = received;
+    bill.cancelled = CustomerReceiptView::isCancelled(texts[3].at(row, 3));
+    bill.customerId = ColumnReader::value(row, 4);
+    bill.branch = texts[5].at(row, 5);
+    bill.financialYear = texts[6].at(row, 6);
+    bill.billNumber = ColumnReader::value(row, 7);
+    bill.paymentDate = texts[8].at(row, 8);
+    bill.paymentMode = texts[9].at(row, 9);
+    bill.billDate = texts[10].at(row, 10);
+    return bill;
+}
+
 Rows AccountCashFlowStore::getSupplierCashFlowPayments() const
 {
     // Read at one point in time, so payments and returns agree.
@@ -151,17 +179,8 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
             // gives its rows as it is read.
             CustomerReceiptView::Deriver deriver(receipted, history);
             const auto derived = [&rows](CustomerCashFlowRow &&row) { rows.push_back(std::move(row)); };
-            CustomerReceiptView::Bill bill;
             std::array<ColumnReader::SharedTexts, 11> billTexts;
-            Statement billRows(
-                txn, QStringLiteral("SELECT %1 FROM bills")
-                         .arg(ColumnReader::columnsOrNull(
-                             txn, QStringLiteral("bills"),
-                             {QStringLiteral("id"), QStringLiteral("advance_paid"), QStringLiteral("received_amount"),
-                              QStringLiteral("bill_status"), QStringLiteral("customer_id"), QStringLiteral("branch"),
-                              QStringLiteral("financial_year"), QStringLiteral("bill_number"),
-                              QStringLiteral("payment_date"), QStringLiteral("payment_mode"),
-                              QStringLiteral("bill_date")})));
+            Statement billRows(txn, receiptViewBillsSql(txn));
             while (billRows.next()) {
                 const std::optional<qint64> storedId = billRows.integer(0);
                 const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(billRows, 0));
@@ -170,16 +189,7 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
                     continue;
                 if (CustomerReceiptView::isCancelled(billTexts[3].at(billRows, 3)))
                     continue;
-                bill.id = id;
-                bill.received = received;
-                bill.customerId = ColumnReader::value(billRows, 4);
-                bill.branch = billTexts[5].at(billRows, 5);
-                bill.financialYear = billTexts[6].at(billRows, 6);
-                bill.billNumber = ColumnReader::value(billRows, 7);
-                bill.paymentDate = billTexts[8].at(billRows, 8);
-                bill.paymentMode = billTexts[9].at(billRows, 9);
-                bill.billDate = billTexts[10].at(billRows, 10);
-                deriver.add(bill, derived);
+                deriver.add(receiptViewBill(billRows, id, received, billTexts), derived);
             }
 
             for (const Row &refund : ReturnStore(txn).refundPayments(ReturnKind::sale))

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "database/sqlite/column_reader.h"
 #include "database/sqlite/database.h"
+#include "database/sqlite/statement.h"
 #include "models/customers/customer_cash_flow_row.h"
+#include "models/customers/customer_receipt_view.h"
 
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <vector>
 
 namespace erp {
@@ -26,6 +30,13 @@ public:
     Rows getLoanPaymentsForAccounts() const;
     // The SELECT behind it, unordered, for reads that filter or sum it in SQL.
     static QString loanEntriesSql();
+
+    // The select of `bills` that `receiptViewBill` reads, by column.
+    static QString receiptViewBillsSql(const SqlReader &reader);
+    // The bill on the statement's row of that select, with its id and received
+    // amount already read; repeated texts are shared through `texts`.
+    static CustomerReceiptView::Bill receiptViewBill(const Statement &row, qint64 id, double received,
+                                                     std::array<ColumnReader::SharedTexts, 11> &texts);
     // Supplier payments, then purchase-return refunds (negative amounts).
     Rows getSupplierCashFlowPayments() const;
     // Customer receipts with the read-only rows for money older bills show

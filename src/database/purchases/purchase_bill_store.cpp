@@ -84,6 +84,13 @@ Rows PurchaseBillStore::getSupplierPurchaseBills(qint64 supplierId) const
         {supplierId});
 }
 
+Rows PurchaseBillStore::getPurchaseBillsWhere(const QString &condition, const QVariantList &arguments) const
+{
+    return billsWithFigures(
+        QStringLiteral("SELECT * FROM purchase_bills WHERE (%1) ORDER BY purchase_date DESC, id DESC").arg(condition),
+        arguments);
+}
+
 Rows PurchaseBillStore::billsWithFigures(const QString &pageSql, QVariantList arguments) const
 {
     // The page is chosen first; the fund and payment figures are grouped over

@@ -43,6 +43,10 @@ public:
     // One supplier's bills of every status, in the same order and with the
     // same computed fields as getPurchaseBills.
     Rows getSupplierPurchaseBills(qint64 supplierId) const;
+    // The bills whose row passes `condition` (SQL the caller's code builds,
+    // its values bound in order), in the same order and with the same
+    // computed fields as getPurchaseBills.
+    Rows getPurchaseBillsWhere(const QString &condition, const QVariantList &arguments) const;
     // The filter's bills of every status, in the same order and with the same
     // computed fields as getPurchaseBills, one page at a time.
     Rows getPurchaseBillsInPeriod(const PurchaseBillPeriodFilter &filter, qint64 limit, qint64 offset) const;

@@ -3,14 +3,22 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/expense_store.h"
+#include "database/reports/report_id_table.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
+#include "database/returns/return_store.h"
+#include "database/sqlite/column_reader.h"
+#include "database/sqlite/recent_texts.h"
+#include "database/sqlite/statement.h"
+#include "models/customers/customer_receipt_view.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/app_date.h"
+#include "utils/money.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -37,43 +45,67 @@ QString text(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-class MovementList {
+// The period test of stored dates, each distinct text judged once (half a
+// million receipts share a few thousand date texts; the lenient date reader
+// is slow).
+class PeriodTest {
 public:
-    explicit MovementList(const ReportFilter &filter) : m_filter(filter) {}
+    explicit PeriodTest(const ReportFilter &filter) : m_filter(filter), m_all(!ReportFilterRules::dayRange(filter)) {}
 
-    bool passes(const QVariant &branch, const QVariant &date)
+    bool matches(const QVariant &date)
     {
-        if (!ReportFilterRules::branchMatches(m_filter, branch))
-            return false;
-        // Half a million receipts share a few thousand date texts.
+        if (m_all)
+            return true;
         if (date.typeId() != QMetaType::QString)
             return ReportFilterRules::dateMatches(m_filter, date);
         const QString text = date.toString();
-        auto found = m_dates.constFind(text);
-        if (found == m_dates.constEnd())
-            found = m_dates.insert(text, ReportFilterRules::dateMatches(m_filter, date));
+        auto found = m_texts.constFind(text);
+        if (found == m_texts.constEnd())
+            found = m_texts.insert(text, ReportFilterRules::dateMatches(m_filter, date));
         return *found;
+    }
+    bool matches(const Statement &row, int column)
+    {
+        if (m_all)
+            return true;
+        const Statement::Cell cell = row.cell(column);
+        if (cell.type != Statement::ColumnType::Text)
+            return ReportFilterRules::dateMatches(m_filter, row.value(column));
+        return m_bytes.at(cell.utf8,
+                          [&] { return ReportFilterRules::dateMatches(m_filter, QString::fromUtf8(cell.utf8)); });
+    }
+
+private:
+    const ReportFilter &m_filter;
+    bool m_all;
+    QHash<QString, bool> m_texts;
+    RecentTexts<bool> m_bytes;
+};
+
+class MovementList {
+public:
+    explicit MovementList(const ReportFilter &filter) : m_filter(filter), m_period(filter) {}
+
+    PeriodTest &period() { return m_period; }
+
+    bool passes(const QVariant &branch, const QVariant &date)
+    {
+        return ReportFilterRules::branchMatches(m_filter, branch) && m_period.matches(date);
     }
 
     void append(const QVariant &date, const QString &type, const QString &direction, const QVariant &description,
                 const QVariant &mode, double amount)
     {
-        m_rows.append(Row{{kDate, date},
-                          {kType, type},
-                          {kDirection, direction},
-                          {kDescription, text(description)},
-                          {kMode, text(mode)},
-                          {kAmount, amount}});
+        m_rows.append(AccountMovement{date, type, direction, text(description), text(mode), amount});
     }
 
     // One source row: the period and branch tests, then a receipt or a
     // supplier payment with a negative amount turns into the refund it is.
-    void add(const QVariant &branch, const QVariant &date, QString type, QString direction, const QVariant &amount,
+    void add(const QVariant &branch, const QVariant &date, QString type, QString direction, double value,
              const QVariant &description, const QVariant &mode)
     {
         if (!passes(branch, date))
             return;
-        const double value = ReportRowRules::n(amount);
         if (value < 0.0 && type == QLatin1String("Customer Receipt")) {
             type = QStringLiteral("Customer Refund");
             direction = kOut;
@@ -83,6 +115,11 @@ public:
         }
         append(date, type, direction, description, mode, std::abs(value));
     }
+    void add(const QVariant &branch, const QVariant &date, const QString &type, const QString &direction,
+             const QVariant &amount, const QVariant &description, const QVariant &mode)
+    {
+        add(branch, date, type, direction, ReportRowRules::n(amount), description, mode);
+    }
 
     // Newest first; a date that does not read sorts as the oldest.
     AccountsReport finish()
@@ -91,28 +128,39 @@ public:
         std::vector<std::pair<qint64, qsizetype>> order;
         order.reserve(static_cast<size_t>(m_rows.size()));
         QHash<QString, qint64> parsed;
+        QString lastDate;
+        qint64 lastKey = 0;
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
-            const QString date = text(m_rows[i].value(kDate));
-            auto found = parsed.constFind(date);
-            if (found == parsed.constEnd()) {
-                const std::optional<QDateTime> read = AppDate::parse(m_rows[i].value(kDate));
-                found = parsed.insert(date, read ? read->toMSecsSinceEpoch() : oldest);
+            const QVariant &value = m_rows[i].date;
+            const QString date = text(value);
+            // Each source lists runs of one date: most rows repeat the last.
+            if (i == 0 || date != lastDate) {
+                auto found = parsed.constFind(date);
+                if (found == parsed.constEnd()) {
+                    const std::optional<QDateTime> read = AppDate::parse(value);
+                    found = parsed.insert(date, read ? read->toMSecsSinceEpoch() : oldest);
+                }
+                lastDate = date;
+                lastKey = *found;
             }
-            order.emplace_back(*found, i);
+            order.emplace_back(lastKey, i);
         }
         std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
 
         AccountsReport report;
         report.movements.reserve(m_rows.size());
+        QString lastMode;
+        bool lastCash = ReportRowRules::cash(lastMode);
         for (const auto &[key, index] : order) {
-            const Row &row = m_rows[index];
-            const QString direction = row.value(kDirection).toString();
-            const double amount = ReportRowRules::n(row.value(kAmount));
-            const bool cash = ReportRowRules::cash(row.value(kMode));
-            if (direction == kIn)
-                (cash ? report.cashIn : report.digitalIn) += amount;
-            else if (direction == kOut)
-                (cash ? report.cashOut : report.digitalOut) += amount;
+            const AccountMovement &row = m_rows[index];
+            if (row.mode != lastMode) {
+                lastMode = row.mode;
+                lastCash = ReportRowRules::cash(lastMode);
+            }
+            if (row.direction == kIn)
+                (lastCash ? report.cashIn : report.digitalIn) += row.amount;
+            else if (row.direction == kOut)
+                (lastCash ? report.cashOut : report.digitalOut) += row.amount;
             report.movements.append(row);
         }
         return report;
@@ -120,13 +168,256 @@ public:
 
 private:
     const ReportFilter &m_filter;
-    QHash<QString, bool> m_dates;
-    Rows m_rows;
+    PeriodTest m_period;
+    QList<AccountMovement> m_rows;
 };
 
 QString upper(const QVariant &value)
 {
     return text(value).toUpper();
+}
+
+// A stored id as `ReportRowRules::id` reads it, without a variant for the
+// plain integer nearly every row holds.
+qint64 idOf(const Statement &row, int column)
+{
+    const std::optional<qint64> stored = row.integer(column);
+    return stored ? *stored : ReportRowRules::id(row.value(column));
+}
+
+// A stored amount as `ReportRowRules::n` reads it.
+double numberOf(const Statement &row, int column)
+{
+    const Statement::Cell cell = row.cell(column);
+    if (cell.type == Statement::ColumnType::Integer || cell.type == Statement::ColumnType::Real)
+        return cell.real;
+    return ReportRowRules::n(row.value(column));
+}
+
+// Whether a bill or purchase is active, by its stored status, each distinct
+// status judged once.
+class StatusTest {
+public:
+    bool active(const Statement &row, int column)
+    {
+        if (row.isNull(column))
+            return ReportRowRules::active(QVariant());
+        return m_seen.at(row.utf8(column), [&] { return ReportRowRules::active(row.value(column)); });
+    }
+
+private:
+    RecentTexts<bool> m_seen;
+};
+
+// Whether each stored bill (or purchase) id is active; ids of the file's
+// range in a plain array, any other in a hash.
+class Statuses {
+public:
+    explicit Statuses(qint64 largest)
+    {
+        if (largest > 0 && largest < (qint64(1) << 26))
+            m_byId.assign(std::size_t(largest) + 1, kMissing);
+    }
+    void set(qint64 id, bool active)
+    {
+        if (id > 0 && id < qint64(m_byId.size()))
+            m_byId[std::size_t(id)] = active ? kActive : kCancelled;
+        else
+            m_other.insert(id, active);
+    }
+    // A payment counts when it names no bill, or one that exists and is active.
+    bool counts(qint64 id) const
+    {
+        if (id < 1)
+            return true;
+        if (id < qint64(m_byId.size()))
+            return m_byId[std::size_t(id)] == kActive;
+        return m_other.value(id, false);
+    }
+
+private:
+    static constexpr char kMissing = 0;
+    static constexpr char kActive = 1;
+    static constexpr char kCancelled = 2;
+    std::vector<char> m_byId;
+    QHash<qint64, bool> m_other;
+};
+
+// A payment row of the period, to list once the statuses are known.
+struct Payment {
+    qint64 bill = 0;
+    QVariant branch;
+    QVariant date;
+    double amount = 0.0;
+    QVariant reference;
+    QVariant mode;
+};
+
+// A bill or purchase of the period that may hold money without payment rows.
+struct HeldDocument {
+    qint64 id = 0;
+    QVariant branch;
+    double held = 0.0;
+    QVariant paymentDate;
+    QVariant date;
+    QVariant number;
+    QVariant mode;
+};
+
+// The money a customer or supplier side moved: its payment rows of the
+// period (stored ones, then derived ones, then return refunds), what every
+// payment row of any date adds up to per document, document statuses, and
+// the period's documents that may hold money beyond their payment rows.
+struct PartyMoney {
+    explicit PartyMoney(qint64 largestDocument) : statuses(largestDocument), paid(largestDocument) {}
+    std::vector<Payment> payments;
+    Statuses statuses;
+    CustomerReceiptView::ReceiptSums paid;
+    std::vector<HeldDocument> held;
+};
+
+qint64 largestId(const SqlReader &reader, const QString &table)
+{
+    return Lenient::toInt(reader.scalar(QStringLiteral("SELECT MAX(id) FROM %1").arg(table)));
+}
+
+// Customer money as the cash-flow view lists it (every receipt, then the
+// money older bills show as received without one, then return refunds),
+// read by column with the period tested on each row as it is read: the
+// derived rows of a bill are made only when one of its dates or its
+// payment history may fall in the period.
+PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
+{
+    const qint64 largestBill = largestId(txn, QStringLiteral("bills"));
+    PartyMoney money(largestBill);
+    CustomerReceiptView::ReceiptSums receipted(largestBill);
+    std::array<ColumnReader::SharedTexts, 3> shared;
+    Statement receipts(
+        txn, QStringLiteral("SELECT %1 FROM customer_payments")
+                 .arg(ColumnReader::columnsOrNull(
+                     txn, QStringLiteral("customer_payments"),
+                     {QStringLiteral("bill_id"), QStringLiteral("amount"), QStringLiteral("payment_date"),
+                      QStringLiteral("branch"), QStringLiteral("payment_mode"), QStringLiteral("reference_number")})));
+    while (receipts.next()) {
+        const double amount = ColumnReader::number(receipts, 1);
+        const std::optional<qint64> stored = receipts.integer(0);
+        qint64 bill = 0;
+        if (stored) {
+            bill = *stored;
+            receipted.add(bill, amount);
+        } else {
+            const QVariant value = ColumnReader::value(receipts, 0);
+            bill = ReportRowRules::id(value);
+            receipted.add(Lenient::toInt(value), amount);
+        }
+        money.paid.add(bill, amount);
+        if (period.matches(receipts, 2))
+            money.payments.push_back({bill, shared[1].at(receipts, 3), shared[0].at(receipts, 2), amount,
+                                      ColumnReader::value(receipts, 5), shared[2].at(receipts, 4)});
+    }
+
+    CustomerReceiptView::HistoryByBill history;
+    if (txn.tableExists(QStringLiteral("payment_history"))) {
+        Statement rows(txn, QStringLiteral("SELECT %1 FROM payment_history")
+                                .arg(ColumnReader::columnsOrNull(
+                                    txn, QStringLiteral("payment_history"),
+                                    {QStringLiteral("id"), QStringLiteral("bill_id"), QStringLiteral("payment_amount"),
+                                     QStringLiteral("payment_date"), QStringLiteral("payment_mode")})));
+        while (rows.next()) {
+            CustomerReceiptView::addHistory(history, Lenient::toInt(ColumnReader::value(rows, 1)),
+                                            {Lenient::toInt(ColumnReader::value(rows, 0)),
+                                             ColumnReader::number(rows, 2), ColumnReader::value(rows, 3),
+                                             ColumnReader::value(rows, 4)});
+        }
+    }
+
+    std::vector<CustomerReceiptView::Bill> unexplained;
+    StatusTest status;
+    std::array<ColumnReader::SharedTexts, 11> billTexts;
+    Statement bills(txn, AccountCashFlowStore::receiptViewBillsSql(txn) + QStringLiteral(" ORDER BY id"));
+    while (bills.next()) {
+        const std::optional<qint64> storedId = bills.integer(0);
+        const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(bills, 0));
+        const qint64 reportId = storedId ? *storedId : ReportRowRules::id(ColumnReader::value(bills, 0));
+        const bool active = status.active(bills, 3);
+        money.statuses.set(reportId, active);
+        // A derived receipt and a held amount fall on the payment date or the
+        // bill date, or on a payment history date.
+        if (id >= 1 && !period.matches(bills, 8) && !period.matches(bills, 10) && !history.contains(id))
+            continue;
+        const double received = std::max(ColumnReader::number(bills, 1), ColumnReader::number(bills, 2));
+        if (received - receipted.value(id) > CustomerReceiptView::kEpsilon)
+            unexplained.push_back(AccountCashFlowStore::receiptViewBill(bills, id, received, billTexts));
+        if (active)
+            money.held.push_back({reportId, billTexts[5].at(bills, 5), std::max(numberOf(bills, 1), numberOf(bills, 2)),
+                                  billTexts[8].at(bills, 8), billTexts[10].at(bills, 10), ColumnReader::value(bills, 7),
+                                  billTexts[9].at(bills, 9)});
+    }
+    CustomerReceiptView::derive(receipted, unexplained, history, [&money](CustomerCashFlowRow &&row) {
+        const qint64 bill = ReportRowRules::id(row.billId);
+        money.paid.add(bill, row.amount);
+        money.payments.push_back({bill, row.branch, row.paymentDate, row.amount, row.referenceNumber, row.paymentMode});
+    });
+    for (const Row &refund : ReturnStore(txn).refundPayments(ReturnKind::sale)) {
+        const CustomerCashFlowRow row = CustomerCashFlowRow::fromMap(refund);
+        const qint64 bill = ReportRowRules::id(row.billId);
+        money.paid.add(bill, row.amount);
+        if (period.matches(row.paymentDate))
+            money.payments.push_back(
+                {bill, row.branch, row.paymentDate, row.amount, row.referenceNumber, row.paymentMode});
+    }
+    return money;
+}
+
+// Supplier payments newest first, then refunds of purchase returns, and the
+// purchases of the period.
+PartyMoney supplierMoney(Transaction &txn, PeriodTest &period)
+{
+    PartyMoney money(largestId(txn, QStringLiteral("purchase_bills")));
+    std::array<ColumnReader::SharedTexts, 3> shared;
+    Statement payments(
+        txn, QStringLiteral("SELECT %1 FROM supplier_payments ORDER BY payment_date DESC, id DESC")
+                 .arg(ColumnReader::columnsOrNull(
+                     txn, QStringLiteral("supplier_payments"),
+                     {QStringLiteral("purchase_bill_id"), QStringLiteral("amount"), QStringLiteral("payment_date"),
+                      QStringLiteral("branch"), QStringLiteral("payment_mode"), QStringLiteral("reference_number")})));
+    while (payments.next()) {
+        const qint64 purchase = idOf(payments, 0);
+        const double amount = numberOf(payments, 1);
+        money.paid.add(purchase, amount);
+        if (period.matches(payments, 2))
+            money.payments.push_back({purchase, shared[1].at(payments, 3), shared[0].at(payments, 2), amount,
+                                      ColumnReader::value(payments, 5), shared[2].at(payments, 4)});
+    }
+    for (const Row &refund : ReturnStore(txn).refundPayments(ReturnKind::purchase)) {
+        const qint64 purchase = ReportRowRules::id(refund.value(QStringLiteral("purchase_bill_id")));
+        const double amount = ReportRowRules::n(refund.value(QStringLiteral("amount")));
+        money.paid.add(purchase, amount);
+        const QVariant date = refund.value(QStringLiteral("payment_date"));
+        if (period.matches(date))
+            money.payments.push_back({purchase, refund.value(QStringLiteral("branch")), date, amount,
+                                      refund.value(QStringLiteral("reference_number")),
+                                      refund.value(QStringLiteral("payment_mode"))});
+    }
+
+    std::array<ColumnReader::SharedTexts, 3> texts;
+    StatusTest status;
+    Statement purchases(txn, QStringLiteral("SELECT id, bill_status, branch, paid_amount, purchase_date, "
+                                            "purchase_number, payment_mode FROM purchase_bills ORDER BY id"));
+    while (purchases.next()) {
+        const qint64 id = idOf(purchases, 0);
+        const bool active = status.active(purchases, 1);
+        money.statuses.set(id, active);
+        if (active && period.matches(purchases, 4))
+            money.held.push_back({id,
+                                  texts[0].at(purchases, 2),
+                                  numberOf(purchases, 3),
+                                  {},
+                                  texts[1].at(purchases, 4),
+                                  ColumnReader::value(purchases, 5),
+                                  texts[2].at(purchases, 6)});
+    }
+    return money;
 }
 
 } // namespace
@@ -141,48 +432,25 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter) const
     MovementList list(filter);
     const AccountCashFlowStore flows(m_database);
 
-    // Bills and purchase bills by id, and what their payment rows add up to.
-    QHash<qint64, QVariant> billStatus;
-    const Rows bills = m_database.rawQuery(
-        QStringLiteral("SELECT id, bill_status, branch, advance_paid, received_amount, payment_date, bill_date, "
-                       "bill_number, payment_mode FROM bills ORDER BY id"));
-    for (const Row &bill : bills)
-        billStatus.insert(ReportRowRules::id(bill.value(QStringLiteral("id"))),
-                          bill.value(QStringLiteral("bill_status")));
-    const std::vector<CustomerCashFlowRow> receipts = flows.getCustomerCashFlowPayments();
-    QHash<qint64, double> receivedByBill;
-    for (const CustomerCashFlowRow &receipt : receipts)
-        receivedByBill[ReportRowRules::id(receipt.billId)] += receipt.amount;
+    // Both sides read at one point in time, so payments, bills and returns agree.
+    auto [customers, suppliers] = m_database.transaction(
+        [&list](Transaction &txn) {
+            PartyMoney customer = customerMoney(txn, list.period());
+            PartyMoney supplier = supplierMoney(txn, list.period());
+            return std::make_pair(std::move(customer), std::move(supplier));
+        },
+        Database::TransactionMode::Deferred);
+    const CustomerReceiptView::ReceiptSums &receivedByBill = customers.paid;
 
-    QHash<qint64, QVariant> purchaseStatus;
-    const Rows purchases = m_database.rawQuery(
-        QStringLiteral("SELECT id, bill_status, branch, paid_amount, purchase_date, purchase_number, payment_mode "
-                       "FROM purchase_bills ORDER BY id"));
-    for (const Row &purchase : purchases)
-        purchaseStatus.insert(ReportRowRules::id(purchase.value(QStringLiteral("id"))),
-                              purchase.value(QStringLiteral("bill_status")));
-    const Rows supplierPayments = flows.getSupplierCashFlowPayments();
-    QHash<qint64, double> paidByPurchase;
-    for (const Row &payment : supplierPayments)
-        paidByPurchase[ReportRowRules::id(payment.value(QStringLiteral("purchase_bill_id")))] +=
-            ReportRowRules::n(payment.value(QStringLiteral("amount")));
-
-    const auto counts = [](const QHash<qint64, QVariant> &statuses, qint64 id) {
-        const auto found = statuses.constFind(id);
-        return ReportRowRules::customerPaymentCounts(
-            id, found == statuses.constEnd() ? std::nullopt : std::optional<QVariant>(*found));
-    };
-
-    for (const CustomerCashFlowRow &receipt : receipts) {
-        if (counts(billStatus, ReportRowRules::id(receipt.billId)))
-            list.add(receipt.branch, receipt.paymentDate, QStringLiteral("Customer Receipt"), kIn, receipt.amount,
-                     receipt.referenceNumber, receipt.paymentMode);
+    for (const Payment &receipt : customers.payments) {
+        if (customers.statuses.counts(receipt.bill))
+            list.add(receipt.branch, receipt.date, QStringLiteral("Customer Receipt"), kIn, receipt.amount,
+                     receipt.reference, receipt.mode);
     }
-    for (const Row &payment : supplierPayments) {
-        if (counts(purchaseStatus, ReportRowRules::id(payment.value(QStringLiteral("purchase_bill_id")))))
-            list.add(payment.value(QStringLiteral("branch")), payment.value(QStringLiteral("payment_date")),
-                     QStringLiteral("Supplier Payment"), kOut, payment.value(QStringLiteral("amount")),
-                     payment.value(QStringLiteral("reference_number")), payment.value(QStringLiteral("payment_mode")));
+    for (const Payment &payment : suppliers.payments) {
+        if (suppliers.statuses.counts(payment.bill))
+            list.add(payment.branch, payment.date, QStringLiteral("Supplier Payment"), kOut, payment.amount,
+                     payment.reference, payment.mode);
     }
 
     // Ordinary, E-Sevai counter and site-fund expenses of the period.
@@ -298,36 +566,26 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter) const
     }
 
     // Money older bills and purchase bills hold without payment rows.
-    for (const Row &bill : bills) {
-        if (!ReportRowRules::active(bill.value(QStringLiteral("bill_status"))) ||
-            !ReportFilterRules::branchMatches(filter, bill.value(QStringLiteral("branch"))))
+    for (const HeldDocument &bill : customers.held) {
+        if (!ReportFilterRules::branchMatches(filter, bill.branch))
             continue;
-        const double held = std::max(ReportRowRules::n(bill.value(QStringLiteral("advance_paid"))),
-                                     ReportRowRules::n(bill.value(QStringLiteral("received_amount"))));
-        const double left = held - receivedByBill.value(ReportRowRules::id(bill.value(QStringLiteral("id"))));
+        const double left = bill.held - receivedByBill.value(bill.id);
         if (left <= 0.01)
             continue;
-        const QVariant paidOn = bill.value(QStringLiteral("payment_date"));
-        const QVariant date = AppDate::parse(paidOn) ? paidOn : bill.value(QStringLiteral("bill_date"));
-        if (!ReportFilterRules::dateMatches(filter, date))
+        const QVariant date = AppDate::parse(bill.paymentDate) ? bill.paymentDate : bill.date;
+        if (!list.period().matches(date))
             continue;
-        const QVariant mode = bill.value(QStringLiteral("payment_mode"));
-        list.append(date, QStringLiteral("Customer Receipt (Legacy)"), kIn, bill.value(QStringLiteral("bill_number")),
-                    mode.isNull() ? QStringLiteral("Cash") : text(mode), left);
+        list.append(date, QStringLiteral("Customer Receipt (Legacy)"), kIn, bill.number,
+                    bill.mode.isNull() ? QStringLiteral("Cash") : text(bill.mode), left);
     }
-    for (const Row &purchase : purchases) {
-        if (!ReportRowRules::active(purchase.value(QStringLiteral("bill_status"))) ||
-            !ReportFilterRules::branchMatches(filter, purchase.value(QStringLiteral("branch"))))
+    for (const HeldDocument &purchase : suppliers.held) {
+        if (!ReportFilterRules::branchMatches(filter, purchase.branch))
             continue;
-        const double left = ReportRowRules::n(purchase.value(QStringLiteral("paid_amount"))) -
-                            paidByPurchase.value(ReportRowRules::id(purchase.value(QStringLiteral("id"))));
-        const QVariant date = purchase.value(QStringLiteral("purchase_date"));
-        if (left <= 0.01 || !ReportFilterRules::dateMatches(filter, date))
+        const double left = purchase.held - suppliers.paid.value(purchase.id);
+        if (left <= 0.01)
             continue;
-        const QVariant mode = purchase.value(QStringLiteral("payment_mode"));
-        list.append(date, QStringLiteral("Supplier Payment (Legacy)"), kOut,
-                    purchase.value(QStringLiteral("purchase_number")),
-                    mode.isNull() ? QStringLiteral("Cash") : text(mode), left);
+        list.append(purchase.date, QStringLiteral("Supplier Payment (Legacy)"), kOut, purchase.number,
+                    purchase.mode.isNull() ? QStringLiteral("Cash") : text(purchase.mode), left);
     }
 
     if (m_database.tableExists(QStringLiteral("account_journal"))) {

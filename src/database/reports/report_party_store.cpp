@@ -1,9 +1,11 @@
 #include "database/reports/report_party_store.h"
 
+#include "database/reports/report_id_table.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
 #include "database/sqlite/column_reader.h"
+#include "database/sqlite/recent_texts.h"
 #include "database/sqlite/statement.h"
 #include "models/customers/customer_due_rules.h"
 #include "models/reports/report_row_rules.h"
@@ -33,21 +35,19 @@ public:
 
     bool branch(const Statement &row, int column)
     {
-        const QByteArray key = row.isNull(column) ? QByteArray() : row.utf8(column).toByteArray();
-        const auto found = m_branches.constFind(key);
-        if (found != m_branches.cend())
-            return *found;
-        return *m_branches.insert(key, ReportFilterRules::branchMatches(m_filter, row.value(column)));
+        if (row.isNull(column)) {
+            if (!m_nullBranch)
+                m_nullBranch = ReportFilterRules::branchMatches(m_filter, QVariant());
+            return *m_nullBranch;
+        }
+        return m_branches.at(row.utf8(column),
+                             [&] { return ReportFilterRules::branchMatches(m_filter, row.value(column)); });
     }
     std::optional<QDate> day(const Statement &row, int column)
     {
         if (row.isNull(column))
             return std::nullopt;
-        const QByteArray key = row.utf8(column).toByteArray();
-        const auto found = m_days.constFind(key);
-        if (found != m_days.cend())
-            return *found;
-        return *m_days.insert(key, ReportRowRules::day(row.value(column)));
+        return m_days.at(row.utf8(column), [&] { return ReportRowRules::day(row.value(column)); });
     }
     bool inPeriod(const std::optional<QDate> &day) const { return !m_range || (day && m_range->contains(*day)); }
     bool inPeriod(const Statement &row, int column) { return !m_range || inPeriod(day(row, column)); }
@@ -55,8 +55,9 @@ public:
 private:
     const ReportFilter &m_filter;
     std::optional<ReportDayRange> m_range;
-    QHash<QByteArray, bool> m_branches;
-    QHash<QByteArray, std::optional<QDate>> m_days;
+    std::optional<bool> m_nullBranch;
+    RecentTexts<bool> m_branches;
+    RecentTexts<std::optional<QDate>> m_days;
 };
 
 // Builds one statement from fragments and the values each binds, in order.
@@ -158,89 +159,105 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
         double returned = 0.0;
         double received = 0.0;
     };
-    QHash<qint64, Sums> sums;
-
-    // Receipts and return refunds.
-    RowTests tests(filter);
-    Statement payments(m_database,
-                       QStringLiteral("SELECT %1, bill_id IS NULL, %2, %3, payment_date, branch FROM "
-                                      "customer_payments%4")
-                           .arg(ReportSql::id(QStringLiteral("customer_id")), ReportSql::id(QStringLiteral("bill_id")),
-                                ReportSql::number(QStringLiteral("amount")),
-                                refunds(QStringLiteral("sale"), QStringLiteral("1, 0"))));
-    QHash<qint64, double> linked;
-    QHash<QPair<qint64, qint64>, double> own;
-    struct Pending {
-        qint64 customer;
-        qint64 bill;
-        double amount;
+    const auto largest = [this](const char *table) {
+        return ReportRowRules::id(
+            m_database.scalar(QStringLiteral("SELECT MAX(id) FROM %1").arg(QLatin1String(table))));
     };
-    std::vector<Pending> pending;
-    while (payments.next()) {
-        const qint64 customer = payments.integer(0).value_or(0);
-        const bool unbilled = payments.integer(1).value_or(0) != 0;
-        const qint64 bill = payments.integer(2).value_or(0);
-        const double amount = ColumnReader::number(payments, 3);
-        const bool inBranch = tests.branch(payments, 5);
-        if (bill >= 1) {
-            linked[bill] += amount;
-            if (inBranch)
-                own[{bill, customer}] += amount;
-        }
-        if (customer < 1 || !inBranch)
-            continue;
-        if (unbilled)
-            sums[customer].received += amount;
-        // In the period when it names no bill, an internal bill's negative
-        // id or an active bill.
-        if (tests.inPeriod(payments, 4)) {
-            if (bill < 1)
-                sums[customer].periodA += amount;
-            else
-                pending.push_back({customer, bill, amount});
-        }
-    }
+    const qint64 largestBill = largest("bills");
+    IdTable<Sums> sums(largest("customers"));
 
-    // Bills: money a bill shows as received beyond its receipts counts as
-    // received, in the balance beyond the customer's own receipts of the
-    // branch, in the period beyond every receipt naming it, on its payment
-    // date (else its bill date).
-    Statement bills(m_database, QStringLiteral("SELECT id, %1, %2, MAX(%3, %4), %5, branch, bill_date, payment_date "
-                                               "FROM bills")
-                                    .arg(ReportSql::id(QStringLiteral("customer_id")),
-                                         ReportSql::number(QStringLiteral("grand_total")),
-                                         ReportSql::number(QStringLiteral("advance_paid")),
-                                         ReportSql::number(QStringLiteral("received_amount")),
-                                         ReportSql::active(QStringLiteral("bill_status"))));
-    QSet<qint64> active;
-    while (bills.next()) {
-        if (bills.integer(4).value_or(0) == 0)
-            continue;
-        const qint64 id = bills.integer(0).value_or(0);
-        active.insert(id);
-        const qint64 customer = bills.integer(1).value_or(0);
-        if (customer < 1 || !tests.branch(bills, 5))
-            continue;
-        Sums &sum = sums[customer];
-        const double grand = ColumnReader::number(bills, 2);
-        const double received = ColumnReader::number(bills, 3);
-        sum.ownGrand += grand;
-        const std::optional<QDate> billDay = tests.day(bills, 6);
-        if (tests.inPeriod(billDay))
-            sum.periodSales += grand;
-        const double ownReceipts = own.value({id, customer});
-        sum.received += ownReceipts + (received > ownReceipts ? received - ownReceipts : 0.0);
-        const double beyond = received - linked.value(id);
-        if (beyond > 0.01) {
-            const std::optional<QDate> paidDay = tests.day(bills, 7);
-            if (tests.inPeriod(paidDay ? paidDay : billDay))
-                sum.periodB += beyond;
-        }
-    }
-    for (const Pending &payment : pending) {
-        if (active.contains(payment.bill))
-            sums[payment.customer].periodA += payment.amount;
-    }
+    // One read of the file's state: bills' owners, receipts, then bills.
+    m_database.transaction(
+        [&](Transaction &txn) {
+            // Each bill's own customer, so that its customer's receipts of the
+            // branch are summed per bill as they are read.
+            const QString customerId = ReportSql::id(QStringLiteral("customer_id"));
+            IdTable<qint64> owner(largestBill);
+            Statement owners(txn, QStringLiteral("SELECT id, %1 FROM bills").arg(customerId));
+            while (owners.next())
+                owner[owners.integer(0).value_or(0)] = owners.integer(1).value_or(0);
+
+            // Receipts and return refunds.
+            RowTests tests(filter);
+            Statement payments(txn, QStringLiteral("SELECT %1, bill_id IS NULL, %2, %3, payment_date, branch FROM "
+                                                   "customer_payments%4")
+                                        .arg(customerId, ReportSql::id(QStringLiteral("bill_id")),
+                                             ReportSql::number(QStringLiteral("amount")),
+                                             refunds(QStringLiteral("sale"), QStringLiteral("1, 0"))));
+            IdTable<double> linked(largestBill);
+            IdTable<double> own(largestBill);
+            struct Pending {
+                qint64 customer;
+                qint64 bill;
+                double amount;
+            };
+            std::vector<Pending> pending;
+            while (payments.next()) {
+                const qint64 customer = payments.integer(0).value_or(0);
+                const bool unbilled = payments.integer(1).value_or(0) != 0;
+                const qint64 bill = payments.integer(2).value_or(0);
+                const double amount = ColumnReader::number(payments, 3);
+                const bool inBranch = tests.branch(payments, 5);
+                if (bill >= 1) {
+                    linked[bill] += amount;
+                    if (inBranch && customer == owner.value(bill))
+                        own[bill] += amount;
+                }
+                if (customer < 1 || !inBranch)
+                    continue;
+                if (unbilled)
+                    sums[customer].received += amount;
+                // In the period when it names no bill, an internal bill's
+                // negative id or an active bill.
+                if (tests.inPeriod(payments, 4)) {
+                    if (bill < 1)
+                        sums[customer].periodA += amount;
+                    else
+                        pending.push_back({customer, bill, amount});
+                }
+            }
+
+            // Bills: money a bill shows as received beyond its receipts counts
+            // as received, in the balance beyond the customer's own receipts of
+            // the branch, in the period beyond every receipt naming it, on its
+            // payment date (else its bill date).
+            Statement bills(txn, QStringLiteral("SELECT id, %1, %2, MAX(%3, %4), %5, branch, bill_date, payment_date "
+                                                "FROM bills")
+                                     .arg(customerId, ReportSql::number(QStringLiteral("grand_total")),
+                                          ReportSql::number(QStringLiteral("advance_paid")),
+                                          ReportSql::number(QStringLiteral("received_amount")),
+                                          ReportSql::active(QStringLiteral("bill_status"))));
+            IdTable<char> active(largestBill);
+            while (bills.next()) {
+                if (bills.integer(4).value_or(0) == 0)
+                    continue;
+                const qint64 id = bills.integer(0).value_or(0);
+                active[id] = 1;
+                const qint64 customer = bills.integer(1).value_or(0);
+                if (customer < 1 || !tests.branch(bills, 5))
+                    continue;
+                Sums &sum = sums[customer];
+                const double grand = ColumnReader::number(bills, 2);
+                const double received = ColumnReader::number(bills, 3);
+                sum.ownGrand += grand;
+                const std::optional<QDate> billDay = tests.day(bills, 6);
+                if (tests.inPeriod(billDay))
+                    sum.periodSales += grand;
+                const double ownReceipts = own.value(id);
+                sum.received += ownReceipts + (received > ownReceipts ? received - ownReceipts : 0.0);
+                const double beyond = received - linked.value(id);
+                if (beyond > 0.01) {
+                    const std::optional<QDate> paidDay = tests.day(bills, 7);
+                    if (tests.inPeriod(paidDay ? paidDay : billDay))
+                        sum.periodB += beyond;
+                }
+            }
+            for (const Pending &payment : pending) {
+                if (active.value(payment.bill) != 0)
+                    sums[payment.customer].periodA += payment.amount;
+            }
+        },
+        Database::TransactionMode::Deferred);
 
     // Sale return lines of the branch: all of them lower the balance.
     const ReportClause returnBranch = ReportSql::branch(filter, QStringLiteral("branch"));
@@ -270,19 +287,25 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
         figures.balance = opening + sum.ownGrand - sum.returned - sum.received;
         result.append(figures);
     };
-    for (const Row &customer :
-         m_database.rawQuery(QStringLiteral("SELECT %1 FROM customers WHERE id >= 1 ORDER BY LOWER(name), id")
-                                 .arg(ColumnReader::columnsOrNull(
-                                     m_database, QStringLiteral("customers"),
-                                     {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"),
-                                      QStringLiteral("opening_balance"), QStringLiteral("opening_balance_type"),
-                                      QStringLiteral("balance_type")}))))
-        add(ReportRowRules::id(customer.value(QStringLiteral("id"))), text(customer, "name"), text(customer, "mobile"),
-            PartyReportRules::customerOpening(customer, allBranches));
+    Statement customers(m_database, QStringLiteral("SELECT %1 FROM customers WHERE id >= 1 ORDER BY LOWER(name), id")
+                                        .arg(ColumnReader::columnsOrNull(
+                                            m_database, QStringLiteral("customers"),
+                                            {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"),
+                                             QStringLiteral("opening_balance"), QStringLiteral("opening_balance_type"),
+                                             QStringLiteral("balance_type")})));
+    while (customers.next()) {
+        double opening = 0.0;
+        if (allBranches) {
+            const Row record = {{QStringLiteral("opening_balance"), ColumnReader::value(customers, 3)},
+                                {QStringLiteral("opening_balance_type"), ColumnReader::value(customers, 4)},
+                                {QStringLiteral("balance_type"), ColumnReader::value(customers, 5)}};
+            opening = PartyReportRules::customerOpening(record, true);
+        }
+        add(ReportRowRules::id(ColumnReader::value(customers, 0)), Lenient::toText(ColumnReader::value(customers, 1)),
+            Lenient::toText(ColumnReader::value(customers, 2)), opening);
+    }
     if (withoutRecord) {
-        QList<qint64> rest = sums.keys();
-        std::sort(rest.begin(), rest.end());
-        for (const qint64 id : rest) {
+        for (const qint64 id : sums.ids()) {
             if (id >= 1)
                 add(id, {}, {}, 0.0);
         }
@@ -370,36 +393,52 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     // The period's bills by group, the group's first appearance (newest
     // bill) naming it.
     const ReportClause bills = ReportStore::billRows(filter);
-    const auto record = [this](qint64 id) {
-        return m_database.rawQuery(QStringLiteral("SELECT name, mobile FROM customers WHERE id = ?"), {id}).value(0);
+    // Customer records by id, read once: a year's bills form tens of
+    // thousands of groups.
+    struct Record {
+        bool found = false;
+        QString name;
+        QString mobile;
     };
-    for (const Row &bill : m_database.rawQuery(
-             QStringLiteral("SELECT id, customer_id, customer_name, customer_mobile, jid, revenue, cost FROM (%1) r "
-                            "ORDER BY id DESC")
-                 .arg(bills.sql),
-             bills.args)) {
-        const qint64 customerId = ReportRowRules::id(bill.value(QStringLiteral("customer_id")));
-        const QString key =
-            customerId > 0
-                ? QStringLiteral("ID:") + QString::number(customerId)
-                : QStringLiteral("WALKIN:") + ReportRowRules::folded(bill.value(QStringLiteral("customer_name"))) +
-                      QLatin1Char('|') + ReportRowRules::folded(bill.value(QStringLiteral("customer_mobile")));
+    IdTable<Record> records(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers"))));
+    {
+        Statement read(m_database, QStringLiteral("SELECT id, name, mobile FROM customers"));
+        while (read.next()) {
+            const std::optional<qint64> id = read.integer(0);
+            records[id ? *id : ReportRowRules::id(read.value(0))] = {true, Lenient::toText(read.value(1)),
+                                                                     Lenient::toText(read.value(2))};
+        }
+    }
+    Statement rows(m_database,
+                   QStringLiteral("SELECT customer_id, customer_name, customer_mobile, jid, revenue, cost FROM (%1) r "
+                                  "ORDER BY id DESC")
+                       .arg(bills.sql));
+    int index = 0;
+    for (const QVariant &arg : bills.args)
+        rows.bind(++index, arg);
+    while (rows.next()) {
+        const qint64 customerId = ReportRowRules::id(rows.value(0));
+        const QVariant customerName = rows.value(1);
+        const QVariant customerMobile = rows.value(2);
+        const QString key = customerId > 0 ? QStringLiteral("ID:") + QString::number(customerId)
+                                           : QStringLiteral("WALKIN:") + ReportRowRules::folded(customerName) +
+                                                 QLatin1Char('|') + ReportRowRules::folded(customerMobile);
         auto found = byKey.constFind(key);
         if (found == byKey.cend()) {
             CustomerProfitGroup group;
             group.customerId = customerId;
-            const Row customer = customerId > 0 ? record(customerId) : Row();
-            const QString billName = text(bill, "customer_name");
-            group.name = !customer.isEmpty() ? text(customer, "name")
-                                             : (billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName);
-            group.mobile = !customer.isEmpty() ? text(customer, "mobile") : text(bill, "customer_mobile");
+            const Record customer = customerId > 0 ? records.value(customerId) : Record();
+            const QString billName = Lenient::toText(customerName);
+            group.name =
+                customer.found ? customer.name : (billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName);
+            group.mobile = customer.found ? customer.mobile : Lenient::toText(customerMobile);
             found = byKey.insert(key, groups.size());
             groups.append(group);
         }
         CustomerProfitGroup &group = groups[*found];
-        const double revenue = n(bill, "revenue");
-        const double cost = n(bill, "cost");
-        if (ReportRowRules::id(bill.value(QStringLiteral("jid"))) > 0)
+        const double revenue = ReportRowRules::n(rows.value(4));
+        const double cost = ReportRowRules::n(rows.value(5));
+        if (ReportRowRules::id(rows.value(3)) > 0)
             group.serviceRevenue += revenue;
         else
             group.salesRevenue += revenue;

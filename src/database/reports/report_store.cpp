@@ -31,6 +31,8 @@ const QList<ReportIndex> &reportIndexes()
 {
     static const QList<ReportIndex> indexes = {
         {"idx_stock_history_report_reference", "stock_history", QStringLiteral("stock_history(reference_id)")},
+        // A bill's lines at today's purchase price read from the index alone.
+        {"idx_bill_items_report_cost", "bill_items", QStringLiteral("bill_items(bill_id, product_id, quantity)")},
         {"idx_service_job_cards_report_invoice", "service_job_cards",
          QStringLiteral("service_job_cards(%1, id)").arg(ReportSql::trimmedText(QStringLiteral("invoice_number")))},
     };
@@ -127,10 +129,12 @@ ReportClause ReportStore::billRows(const ReportFilter &filter)
     // whose invoice number is the bill's number.
     // The newest card per invoice number is looked up once, not by scanning
     // every card for each bill.
+    // Only the numbers of the period's bills without a card id are looked up
+    // (by the report index on the trimmed invoice number), not every card.
     const QString cardInvoice = ReportSql::trimmedText(QStringLiteral("invoice_number"));
     const QString newestCards = QStringLiteral("SELECT %1 AS inv, MAX(id) AS jid FROM service_job_cards "
-                                               "WHERE %1 <> '' GROUP BY 1")
-                                    .arg(cardInvoice);
+                                               "WHERE %1 IN (SELECT %2 FROM pb WHERE %3 <= 0 AND %2 <> '') GROUP BY 1")
+                                    .arg(cardInvoice, billNumber, cardId);
     const QString jobId = QStringLiteral("CASE WHEN %1 > 0 THEN %1 WHEN %2 <> '' THEN COALESCE((SELECT jm.jid FROM jm "
                                          "WHERE jm.inv = %2), 0) ELSE 0 END")
                               .arg(cardId, billNumber);

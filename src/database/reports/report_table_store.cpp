@@ -33,14 +33,20 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
 {
     const ReportClause rows = ReportStore::billRows(filter);
     // The receipts against each bill; the job card a service invoice names.
-    const Rows read = m_database.rawQuery(
-        QStringLiteral("SELECT r.*, COALESCE((SELECT TOTAL(%1) FROM customer_payments p WHERE p.bill_id = r.id), 0.0) "
-                       "AS receipted, jc.id AS card_id, jc.job_card_number, jc.service_category, jc.job_status "
-                       "FROM (%2) r LEFT JOIN service_job_cards jc ON r.jid > 0 AND jc.id = r.jid "
-                       "ORDER BY r.id DESC")
-            .arg(ReportSql::number(QStringLiteral("p.amount")), rows.sql),
-        rows.args);
-    const Rows projected = ReturnStore(m_database).projectBills(ReturnKind::sale, read);
+    // The rows read are released once projected, so each bill below is
+    // completed in place instead of copied.
+    Rows projected;
+    {
+        const Rows read = m_database.rawQuery(
+            QStringLiteral(
+                "SELECT r.*, COALESCE((SELECT TOTAL(%1) FROM customer_payments p WHERE p.bill_id = r.id), 0.0) "
+                "AS receipted, jc.id AS card_id, jc.job_card_number, jc.service_category, jc.job_status "
+                "FROM (%2) r LEFT JOIN service_job_cards jc ON r.jid > 0 AND jc.id = r.jid "
+                "ORDER BY r.id DESC")
+                .arg(ReportSql::number(QStringLiteral("p.amount")), rows.sql),
+            rows.args);
+        projected = ReturnStore(m_database).projectBills(ReturnKind::sale, read);
+    }
 
     BillReport report;
     const Rows lines = periodReturnLines(filter);
@@ -49,7 +55,7 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
         if (line.value(QStringLiteral("kind")).toString() == QLatin1String("sale"))
             report.saleReturnLines.append(line);
     }
-    for (Row bill : projected) {
+    for (Row &bill : projected) {
         const double receipted = ReportRowRules::n(bill.value(QStringLiteral("receipted")));
         const double paid = CustomerDueRules::receivedAmount(bill, receipted);
         const double due = CustomerDueRules::dueAmount(bill, receipted);
@@ -64,14 +70,14 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
             report.sums.servicePartsCost += cost;
             report.serviceInvoiceTotal += grand;
             report.serviceInvoiceDue += due;
-            report.serviceBills.append(bill);
+            report.serviceBills.append(std::move(bill));
         } else {
             report.sums.salesRevenue += revenue;
             report.sums.salesCost += cost;
             report.salesInvoiceTotal += grand;
             report.salesInvoiceReceived += paid;
             report.salesInvoiceDue += due;
-            report.salesBills.append(bill);
+            report.salesBills.append(std::move(bill));
         }
     }
     return report;
@@ -88,7 +94,11 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
         items.insert(ReportRowRules::id(row.value(QStringLiteral("purchase"))),
                      ReportRowRules::n(row.value(QStringLiteral("quantity"))));
 
-    for (Row purchase : PurchaseBillStore(m_database).getPurchaseBills(-1, 0)) {
+    // The period's bills by their stored dates (plain ones by the date index);
+    // the rules below still decide on each.
+    const ReportClause period = ReportSql::date(filter, QStringLiteral("purchase_date"));
+    Rows bills = PurchaseBillStore(m_database).getPurchaseBillsWhere(period.sql, period.args);
+    for (Row &purchase : bills) {
         if (!ReportRowRules::active(purchase.value(QStringLiteral("bill_status"))) ||
             !ReportFilterRules::branchMatches(filter, purchase.value(QStringLiteral("branch"))) ||
             !ReportFilterRules::dateMatches(filter, purchase.value(QStringLiteral("purchase_date"))))
@@ -102,7 +112,7 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
         report.paid += paid;
         report.balance += balance;
         report.itemsPurchased += quantity;
-        report.purchases.append(purchase);
+        report.purchases.append(std::move(purchase));
     }
     const Rows lines = periodReturnLines(filter);
     report.returns = ReturnReportSummary::calculate(lines, filter.branch, [](const QVariant &) { return true; });

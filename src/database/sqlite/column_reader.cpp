@@ -31,23 +31,7 @@ QVariant ColumnReader::SharedTexts::at(const Statement &statement, int column)
     const Statement::Cell cell = statement.cell(column);
     if (cell.type != Statement::ColumnType::Text)
         return cell.type == Statement::ColumnType::Blob ? statement.value(column) : valueOf(cell);
-    for (const Recent &recent : m_recent) {
-        if (recent.value.isValid() && cell.utf8 == QByteArrayView(recent.bytes))
-            return recent.value;
-    }
-    Recent &slot = m_recent[m_next];
-    m_next = (m_next + 1) % kRecent;
-    auto found = m_seen.constFind(QByteArray::fromRawData(cell.utf8.data(), cell.utf8.size()));
-    if (found == m_seen.cend()) {
-        QVariant value = valueOf(cell);
-        if (m_seen.size() >= kLimit) {
-            slot = {cell.utf8.toByteArray(), value};
-            return value;
-        }
-        found = m_seen.insert(cell.utf8.toByteArray(), value);
-    }
-    slot = {found.key(), found.value()};
-    return slot.value;
+    return m_texts.at(cell.utf8, [&cell] { return valueOf(cell); });
 }
 
 QString ColumnReader::columnsOrNull(const SqlReader &reader, const QString &table, const QStringList &wanted)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/sqlite/recent_texts.h"
 #include "database/sqlite/statement.h"
 #include "utils/row_table.h"
 
@@ -24,19 +25,7 @@ public:
         QVariant at(const Statement &statement, int column);
 
     private:
-        static constexpr qsizetype kLimit = 8192;
-        static constexpr std::size_t kRecent = 4;
-        QHash<QByteArray, QVariant> m_seen;
-        // Rows in stored order often repeat a text of the rows just before
-        // (a date, a branch, a mode): those are found by comparing bytes,
-        // without hashing. The keys are the hash's own, so keeping one
-        // copies nothing.
-        struct Recent {
-            QByteArray bytes;
-            QVariant value;
-        };
-        std::array<Recent, kRecent> m_recent;
-        std::size_t m_next = 0;
+        RecentTexts<QVariant> m_texts;
     };
 
     // The select list of `wanted` over a table: each column the table has,

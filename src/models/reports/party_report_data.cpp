@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace erp {
 
@@ -12,8 +14,18 @@ namespace {
 
 void sortDescending(Rows &rows, const QString &key)
 {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&key](const Row &a, const Row &b) { return a.value(key).toDouble() > b.value(key).toDouble(); });
+    // Each row's key read once: fifty thousand customers are compared
+    // nearly a million times.
+    std::vector<std::pair<double, qsizetype>> order;
+    order.reserve(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        order.emplace_back(rows.at(i).value(key).toDouble(), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    Rows sorted;
+    sorted.reserve(rows.size());
+    for (const auto &[value, index] : order)
+        sorted.append(std::move(rows[index]));
+    rows = std::move(sorted);
 }
 
 bool allNearZero(const PartyFigures &figures)

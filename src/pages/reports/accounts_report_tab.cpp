@@ -29,7 +29,8 @@ QWidget *AccountsReportTab::build(const AccountsReport &report, QWidget *parent)
         ReportCells::textColumn(QStringLiteral("Mode"), QStringLiteral("mode")),
         ReportCells::moneyColumn(QStringLiteral("Amount"), QStringLiteral("amount")),
     };
-    auto *model = new ReportRowsModel(columns, report.movements);
+    auto *model = new ReportRowsModel(columns, static_cast<int>(report.movements.size()),
+                                      [report](int offset, int limit) { return report.rows(offset, limit); });
     // Money in is green; out and both transfer directions are red.
     model->setCellStyle(2, [](const QVariantMap &row) {
         return row.value(QStringLiteral("direction")).toString() == QLatin1String("IN") ? ThemeColor::Success

@@ -4,6 +4,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <memory>
 
 namespace erp {
 
@@ -25,15 +26,18 @@ ReportRowsModel::ReportRowsModel(const QList<Column> &columns, Rows rows, QObjec
 {}
 
 ReportRowsModel::ReportRowsModel(const QList<Column> &columns, std::shared_ptr<const Rows> rows, QObject *parent)
-    : PagedTableModel(
-          baseColumns(columns),
+    : ReportRowsModel(
+          columns, static_cast<int>(rows->size()),
           [rows](int offset, int limit) {
               const int size = static_cast<int>(rows->size());
               const int first = std::clamp(offset, 0, size);
               return rows->mid(first, std::min(limit, size - first));
           },
-          kDefaultPageSize, parent),
-      m_all(std::move(rows))
+          parent)
+{}
+
+ReportRowsModel::ReportRowsModel(const QList<Column> &columns, int total, FetchPage page, QObject *parent)
+    : PagedTableModel(baseColumns(columns), std::move(page), kDefaultPageSize, parent), m_total(total)
 {
     for (const Column &column : columns)
         m_cells.append(column.cell);

@@ -25,8 +25,11 @@ public:
     };
 
     ReportRowsModel(const QList<Column> &columns, Rows rows, QObject *parent = nullptr);
+    // A list of `total` rows kept in another form, each page made rows by
+    // `page` only when the view reaches it.
+    ReportRowsModel(const QList<Column> &columns, int total, FetchPage page, QObject *parent = nullptr);
 
-    int totalRows() const { return static_cast<int>(m_all->size()); }
+    int totalRows() const { return m_total; }
     // The column's cells in bold, in the colour the rule gives each row.
     void setCellStyle(int column, std::function<ThemeColor(const QVariantMap &row)> color);
 
@@ -41,7 +44,7 @@ private:
     QList<Cell> m_cells;
     int m_styledColumn = -1;
     std::function<ThemeColor(const QVariantMap &row)> m_color;
-    std::shared_ptr<const Rows> m_all;
+    int m_total = 0;
 };
 
 } // namespace erp

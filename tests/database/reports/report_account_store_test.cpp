@@ -1,9 +1,15 @@
 // The ACCOUNTS movements and totals read from a stored file holding one
 // row of every money source, with the rows each source must leave out.
+#include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/reports/report_account_store.h"
 #include "database/reports/report_store_fixture.h"
 
+#include "models/reports/report_row_rules.h"
+#include "utils/app_date.h"
+
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace erp::test {
@@ -37,12 +43,109 @@ void PrintTo(const Movement &m, std::ostream *os)
 QList<Movement> movements(const AccountsReport &report)
 {
     QList<Movement> list;
-    for (const Row &row : report.movements)
+    for (const Row &row : report.rows(0, report.movements.size()))
         list.append({row.value(QStringLiteral("date")).toString(), row.value(QStringLiteral("type")).toString(),
                      row.value(QStringLiteral("direction")).toString(),
                      row.value(QStringLiteral("description")).toString(), row.value(QStringLiteral("mode")).toString(),
                      row.value(QStringLiteral("amount")).toDouble()});
     return list;
+}
+
+// The customer and supplier money of the ACCOUNTS tab by the plain rule:
+// every row of the cash-flow lists (receipts, the money bills show as
+// received without one, return refunds; supplier payments and refunds) whose
+// bill is active or absent, then what active bills and purchases hold beyond
+// their payment rows, each tested against the filter, newest first.
+QList<Movement> plainPaymentMovements(Database &db, const ReportFilter &filter)
+{
+    const auto text = [](const QVariant &value) { return value.isNull() ? QString() : value.toString(); };
+    QList<std::pair<QVariant, Movement>> listed;
+    const auto add = [&](const QVariant &branch, const QVariant &date, QString type, QString direction, double amount,
+                         const QVariant &description, const QVariant &mode) {
+        if (!ReportFilterRules::branchMatches(filter, branch) || !ReportFilterRules::dateMatches(filter, date))
+            return;
+        if (amount < 0.0 && type == QLatin1String("Customer Receipt")) {
+            type = QStringLiteral("Customer Refund");
+            direction = QStringLiteral("OUT");
+        } else if (amount < 0.0 && type == QLatin1String("Supplier Payment")) {
+            type = QStringLiteral("Supplier Refund Received");
+            direction = QStringLiteral("IN");
+        }
+        listed.append({date, Movement(text(date), type, direction, text(description), text(mode), std::abs(amount))});
+    };
+    const AccountCashFlowStore flows(db);
+    QHash<qint64, bool> billActive;
+    const Rows bills = db.rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY id"));
+    for (const Row &bill : bills)
+        billActive.insert(ReportRowRules::id(bill.value(QStringLiteral("id"))),
+                          ReportRowRules::active(bill.value(QStringLiteral("bill_status"))));
+    QHash<qint64, bool> purchaseActive;
+    const Rows purchases = db.rawQuery(QStringLiteral("SELECT * FROM purchase_bills ORDER BY id"));
+    for (const Row &purchase : purchases)
+        purchaseActive.insert(ReportRowRules::id(purchase.value(QStringLiteral("id"))),
+                              ReportRowRules::active(purchase.value(QStringLiteral("bill_status"))));
+    const auto counts = [](const QHash<qint64, bool> &active, qint64 id) { return id < 1 || active.value(id, false); };
+
+    QHash<qint64, double> received;
+    for (const CustomerCashFlowRow &receipt : flows.getCustomerCashFlowPayments()) {
+        const qint64 bill = ReportRowRules::id(receipt.billId);
+        received[bill] += receipt.amount;
+        if (counts(billActive, bill))
+            add(receipt.branch, receipt.paymentDate, QStringLiteral("Customer Receipt"), QStringLiteral("IN"),
+                receipt.amount, receipt.referenceNumber, receipt.paymentMode);
+    }
+    QHash<qint64, double> paid;
+    for (const Row &payment : flows.getSupplierCashFlowPayments()) {
+        const qint64 purchase = ReportRowRules::id(payment.value(QStringLiteral("purchase_bill_id")));
+        const double amount = ReportRowRules::n(payment.value(QStringLiteral("amount")));
+        paid[purchase] += amount;
+        if (counts(purchaseActive, purchase))
+            add(payment.value(QStringLiteral("branch")), payment.value(QStringLiteral("payment_date")),
+                QStringLiteral("Supplier Payment"), QStringLiteral("OUT"), amount,
+                payment.value(QStringLiteral("reference_number")), payment.value(QStringLiteral("payment_mode")));
+    }
+    const auto modeOrCash = [&text](const QVariant &mode) {
+        return mode.isNull() ? QStringLiteral("Cash") : text(mode);
+    };
+    for (const Row &bill : bills) {
+        const double held = std::max(ReportRowRules::n(bill.value(QStringLiteral("advance_paid"))),
+                                     ReportRowRules::n(bill.value(QStringLiteral("received_amount"))));
+        const double left = held - received.value(ReportRowRules::id(bill.value(QStringLiteral("id"))));
+        const QVariant paidOn = bill.value(QStringLiteral("payment_date"));
+        const QVariant date = AppDate::parse(paidOn) ? paidOn : bill.value(QStringLiteral("bill_date"));
+        if (ReportRowRules::active(bill.value(QStringLiteral("bill_status"))) && left > 0.01)
+            add(bill.value(QStringLiteral("branch")), date, QStringLiteral("Customer Receipt (Legacy)"),
+                QStringLiteral("IN"), left, bill.value(QStringLiteral("bill_number")),
+                modeOrCash(bill.value(QStringLiteral("payment_mode"))));
+    }
+    for (const Row &purchase : purchases) {
+        const double left = ReportRowRules::n(purchase.value(QStringLiteral("paid_amount"))) -
+                            paid.value(ReportRowRules::id(purchase.value(QStringLiteral("id"))));
+        if (ReportRowRules::active(purchase.value(QStringLiteral("bill_status"))) && left > 0.01)
+            add(purchase.value(QStringLiteral("branch")), purchase.value(QStringLiteral("purchase_date")),
+                QStringLiteral("Supplier Payment (Legacy)"), QStringLiteral("OUT"), left,
+                purchase.value(QStringLiteral("purchase_number")),
+                modeOrCash(purchase.value(QStringLiteral("payment_mode"))));
+    }
+    const auto key = [](const QVariant &date) {
+        const std::optional<QDateTime> read = AppDate::parse(date);
+        return read ? read->toMSecsSinceEpoch() : QDateTime(QDate(1900, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+    };
+    std::stable_sort(listed.begin(), listed.end(),
+                     [&key](const auto &a, const auto &b) { return key(a.first) > key(b.first); });
+    QList<Movement> result;
+    for (const auto &[date, movement] : listed)
+        result.append(movement);
+    return result;
+}
+
+bool paymentMovement(const Movement &movement)
+{
+    static const QStringList types = {
+        QStringLiteral("Customer Receipt"),          QStringLiteral("Customer Refund"),
+        QStringLiteral("Customer Receipt (Legacy)"), QStringLiteral("Supplier Payment"),
+        QStringLiteral("Supplier Refund Received"),  QStringLiteral("Supplier Payment (Legacy)")};
+    return types.contains(movement.type);
 }
 
 class ReportAccountStoreTest : public ReportStoreFixture {
@@ -332,6 +435,68 @@ TEST_F(ReportAccountStoreTest, AmountsHeldWithoutPaymentRows)
     EXPECT_EQ(list.at(1).description, QStringLiteral("S-9"));
     EXPECT_DOUBLE_EQ(list.at(1).amount, 400.0);
     EXPECT_EQ(list.at(2), (Movement{"2025-02-10", "Supplier Payment", "OUT", "SP-9", "Cash", 1200.0}));
+}
+
+TEST_F(ReportAccountStoreTest, PaymentMovementsMatchThePlainRuleOverOddRows)
+{
+    // Bills whose received money outruns their receipts, on a day-first
+    // payment date, an unreadable one, with payment history dated apart from
+    // the bill, with an empty branch; a cancelled bill's receipt; bill ids stored
+    // as a real and as text; a return refund; purchases on a day-first date,
+    // cancelled, paid beyond and short of their payments.
+    const qint64 dayFirst = bill(t("S-1"), t("2025-03-05"), t("Main"), t("ACTIVE"), t("GST"), 500.0, 0.0, 500.0);
+    execute(*db,
+            QStringLiteral("UPDATE bills SET received_amount = 500, payment_date = '11/03/2025', payment_mode = 'UPI' "
+                           "WHERE id = ?"),
+            {dayFirst});
+    receipt(dayFirst, 200.0, t("2025-03-06"));
+    const qint64 unreadable = bill(t("S-2"), t("2024-12-31"), t("North"), t("ACTIVE"), t("GST"), 100.0, 0.0, 100.0);
+    execute(*db, QStringLiteral("UPDATE bills SET advance_paid = '100', payment_date = 'soon' WHERE id = ?"),
+            {unreadable});
+    const qint64 cancelled = bill(t("S-3"), t("2025-03-10"), t("Main"), t(" Cancelled "), t("GST"), 400.0, 0.0, 400.0);
+    execute(*db, QStringLiteral("UPDATE bills SET received_amount = 400 WHERE id = ?"), {cancelled});
+    receipt(cancelled, 100.0, t("2025-03-10"));
+    const qint64 branchless = bill(t("S-4"), t("2025-03-12T09:30:00"), t(""), t("ACTIVE"), t("GST"), 250.0, 0.0, 250.0);
+    execute(*db, QStringLiteral("UPDATE bills SET advance_paid = 250 WHERE id = ?"), {branchless});
+    receipt(QVariant(double(branchless) + 0.5), 100.0, t("2025-03-12"), t(""));
+    receipt(QVariant(QStringLiteral(" %1").arg(branchless)), 50.0, t("12-03-2025"));
+    const qint64 history = bill(t("S-5"), t("2024-06-01"), t("Main"), t("ACTIVE"), t("GST"), 900.0, 0.0, 900.0);
+    execute(*db, QStringLiteral("UPDATE bills SET received_amount = 900 WHERE id = ?"), {history});
+    execute(*db, QStringLiteral("CREATE TABLE IF NOT EXISTS payment_history (id INTEGER PRIMARY KEY, bill_id INTEGER, "
+                                "payment_amount REAL, payment_date TEXT, payment_mode TEXT)"));
+    execute(*db,
+            QStringLiteral("INSERT INTO payment_history VALUES (1, ?, 400, '2025-03-10', 'UPI'), "
+                           "(2, ?, 300, '2024-06-02', 'Cash')"),
+            {history, history});
+    receipt(QVariant(), 60.0, t("2025-03-12"), t(""));
+    returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-09"), 11800, 1800, {std::nullopt}, dayFirst, 1, 5000);
+
+    const qint64 late = purchaseBill(QStringLiteral("P-1"), 1, t("12/03/2025"), t("Main"), t("ACTIVE"), 900.0, 700.0);
+    supplierPay(QVariant(QString::number(late)), 300.0, t("2025-03-12"), t("UPI"), t("SP-1"));
+    const qint64 voided =
+        purchaseBill(QStringLiteral("P-2"), 1, t("2025-03-01"), t("North"), t("cancelled"), 900.0, 900.0);
+    supplierPay(voided, 200.0, t("2025-03-01"), t("Bank"), t("SP-2"));
+    supplierPay(77, 90.0, t("2025-03-02"), t("Cash"), t("SP-3"));
+    const qint64 over = purchaseBill(QStringLiteral("P-3"), 1, t("2025-01-15"), t("North"), t("ACTIVE"), 500.0, 200.0);
+    supplierPay(over, 350.0, t("2025-01-16"), t("Cash"), t("SP-4"));
+    returnNote(QStringLiteral("purchase"), t("North"), t("2025-03-03"), 5900, 900, {std::nullopt}, over, 1, 2000);
+
+    for (const char *branch : {"All Branches", "Main", "North"}) {
+        for (const char *period : {"Today", "Week", "Month", "Year", "Custom", "All"}) {
+            SCOPED_TRACE(std::string(branch) + " / " + period);
+            const ReportFilter chosen =
+                filter(QString::fromUtf8(branch), QString::fromUtf8(period), QDate(2024, 6, 1), QDate(2025, 3, 10));
+            QList<Movement> listed = movements(read(chosen));
+            listed.removeIf([](const Movement &m) { return !paymentMovement(m); });
+            EXPECT_EQ(listed, plainPaymentMovements(*db, chosen));
+        }
+    }
+    // The fixture reaches the derived, refund and legacy rows it is about.
+    QStringList types;
+    for (const Movement &m : movements(read(all())))
+        types << m.type;
+    for (const char *type : {"Customer Refund", "Supplier Refund Received", "Supplier Payment (Legacy)"})
+        EXPECT_TRUE(types.contains(QString::fromUtf8(type))) << type;
 }
 
 TEST_F(ReportAccountStoreTest, NoDataGivesNoMovements)

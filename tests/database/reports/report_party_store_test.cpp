@@ -398,6 +398,14 @@ protected:
 TEST_F(ReportPartyStoreTest, FiguresFollowTheRulesForEveryBranchAndPeriod)
 {
     writeParties();
+    // A receipt of one customer naming another's bill, and a bill received in
+    // part by its own customer's receipts in two branches.
+    const qint64 farah = customer(QStringLiteral("Farah"));
+    const qint64 gopi = customer(QStringLiteral("Gopi"));
+    const qint64 shared = sale(farah, t("2025-03-09"), t("Main"), 600.0, 100.0, t("2025-03-11"));
+    pay(gopi, shared, 120.0, t("2025-03-09"), t("Main"));
+    pay(farah, shared, 200.0, t("2025-03-10"), t("Main"));
+    pay(farah, shared, 50.0, t("2025-03-10"), t("South"));
     const QString branches[] = {QStringLiteral("All Branches"), QStringLiteral("Main"), QStringLiteral("South")};
     const ReportPeriod periods[] = {
         {"Today", {}, {}},

@@ -1,6 +1,7 @@
 // The rows and totals of the document tabs (sales, service, purchase,
 // inventory) against the rules applied to the stored rows one at a time.
 #include "database/accounts/account_cash_flow_store.h"
+#include "database/purchases/purchase_bill_store.h"
 #include "database/reports/report_store_fixture.h"
 #include "database/reports/report_table_store.h"
 #include "models/customers/customer_due_rules.h"
@@ -215,6 +216,63 @@ TEST_F(ReportTableStoreTest, PurchasesPaidBalanceItemsAndReturns)
     EXPECT_EQ(PurchaseReport::purchasePaid(map({{"paid_amount", 250.0}, {"linked_paid_amount", 90.0}})), 90.0);
     EXPECT_EQ(PurchaseReport::purchaseBalance(map({{"grand_total", 100.0}, {"paid_amount", 250.0}})), 0.0);
     EXPECT_EQ(PurchaseReport::purchaseBalance(map({{"grand_total", 100.0}, {"paid_amount", 40.0}})), 60.0);
+}
+
+TEST_F(ReportTableStoreTest, PurchasesOfThePeriodMatchThePlainRuleOverOddDates)
+{
+    // Dates in every stored form the period test reads (day-first, with a
+    // time, unreadable, at the year's edges), a cancelled bill, an empty
+    // branch and a bill paid beyond its grand total.
+    const QList<std::pair<const char *, const char *>> dates = {{"2025-03-12", "ACTIVE"},
+                                                                {"12/03/2025", "ACTIVE"},
+                                                                {"2025-03-01T23:59:00", "ACTIVE"},
+                                                                {"2025-01-01", "Active"},
+                                                                {"2024-12-31", "ACTIVE"},
+                                                                {"soon", "ACTIVE"},
+                                                                {"2025-03-11", " cancelled"},
+                                                                {"10-03-2025", "ACTIVE"},
+                                                                {"2025-12-31 10:00", "ACTIVE"},
+                                                                {"", "ACTIVE"},
+                                                                {"2025-3-5", "ACTIVE"},
+                                                                {"2025-03-10", "ACTIVE"}};
+    int next = 0;
+    for (const auto &[date, status] : dates) {
+        ++next;
+        const QVariant branch = next % 4 == 0 ? t("") : (next % 3 == 0 ? t("South") : t("Main"));
+        const qint64 id =
+            purchase(QStringLiteral("PUR-%1").arg(next), t(date), t(status), 100.0 * next, 30.0 * next, branch);
+        purchaseLine(id, next);
+        if (next % 2 == 0)
+            supplierPayment(id, 20.0 * next);
+    }
+    for (const char *branch : {"All Branches", "Main", "South"}) {
+        for (const char *period : {"Today", "Week", "Month", "Year", "Custom", "All"}) {
+            SCOPED_TRACE(std::string(branch) + " / " + period);
+            const ReportFilter f =
+                filter(QString::fromUtf8(branch), QString::fromUtf8(period), QDate(2025, 1, 1), QDate(2025, 3, 5));
+            // The plain rule: every bill of the file with its computed fields,
+            // tested one by one.
+            QStringList expected;
+            double total = 0.0;
+            double paid = 0.0;
+            double balance = 0.0;
+            for (const Row &bill : PurchaseBillStore(*db).getPurchaseBills(-1, 0)) {
+                if (!ReportRowRules::active(bill.value(QStringLiteral("bill_status"))) ||
+                    !ReportFilterRules::branchMatches(f, bill.value(QStringLiteral("branch"))) ||
+                    !ReportFilterRules::dateMatches(f, bill.value(QStringLiteral("purchase_date"))))
+                    continue;
+                expected << Lenient::toText(bill.value(QStringLiteral("purchase_number")));
+                total += n(bill, "grand_total");
+                paid += PurchaseReport::purchasePaid(bill);
+                balance += PurchaseReport::purchaseBalance(bill);
+            }
+            const PurchaseReport report = purchases(f);
+            EXPECT_EQ(numbers(report.purchases, "purchase_number"), expected);
+            EXPECT_EQ(report.total, total);
+            EXPECT_EQ(report.paid, paid);
+            EXPECT_EQ(report.balance, balance);
+        }
+    }
 }
 
 TEST_F(ReportTableStoreTest, InventoryIsCompanyWideWithLowStockAtOrBelowMinimum)

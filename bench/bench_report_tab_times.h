@@ -1,0 +1,60 @@
+#pragma once
+
+// Times the rows and totals of every business report tab but P&L for one
+// filter, as the page's worker reads them, and prints each median with the
+// rows it listed.
+
+#include "bench_common.h"
+
+#include "database/reports/report_account_store.h"
+#include "database/reports/report_party_store.h"
+#include "database/reports/report_table_store.h"
+
+#include <cstdio>
+#include <functional>
+
+namespace erp::bench {
+
+// The page's filter for a branch and period on `today`, with "Head Office"
+// as the default and first active branch.
+inline ReportFilter benchReportFilter(const QString &branch, const QString &period, const QDate &today)
+{
+    ReportFilter filter;
+    filter.branch = branch;
+    filter.period = period;
+    filter.today = today;
+    filter.defaultBranch = QStringLiteral("Head Office");
+    filter.firstActiveBranch = QStringLiteral("Head Office");
+    return filter;
+}
+
+// `only` names one tab ("SALES", "CUSTOMER PROFIT", ...); empty times all.
+inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, const QString &only = {})
+{
+    const ReportTableStore tables(db);
+    const ReportPartyStore parties(db);
+    const ReportAccountStore accounts(db);
+    const std::pair<const char *, std::function<qsizetype()>> tabs[] = {
+        {"SALES", [&] { return tables.bills(filter).salesBills.size(); }},
+        {"PURCHASE", [&] { return tables.purchases(filter).purchases.size(); }},
+        {"INVENTORY", [&] { return tables.inventory().products.size(); }},
+        {"CUSTOMERS", [&] { return parties.customers(filter).rows.size(); }},
+        {"CUSTOMER PROFIT", [&] { return parties.customerProfit(filter).rows.size(); }},
+        {"SUPPLIERS", [&] { return parties.suppliers(filter).rows.size(); }},
+        {"ACCOUNTS", [&] { return accounts.accounts(filter).movements.size(); }},
+        {"DAILY / MONTHLY", [&] { return tables.trend(filter).rows.size(); }},
+    };
+    for (const auto &[title, read] : tabs) {
+        if (!only.isEmpty() && QString::fromUtf8(title) != only)
+            continue;
+        std::vector<double> times;
+        qsizetype rows = 0;
+        for (int i = 0; i < runs; ++i)
+            times.push_back(benchMillis([&] { rows = read(); }));
+        const QByteArray name = (QString::fromUtf8(title) + QLatin1Char(' ') + filter.period).toUtf8();
+        benchReport(name.constData(), times);
+        std::printf("    %lld rows\n", static_cast<long long>(rows));
+    }
+}
+
+} // namespace erp::bench

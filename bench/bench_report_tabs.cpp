@@ -1,0 +1,32 @@
+// Times the rows and totals of every business report tab but P&L on the
+// five-year data set, as the page's worker reads them on a read-only
+// connection, for "Year" and "All" under every branch. Reads the file only;
+// the report indexes are those `bench_reports` builds on its copy, so point
+// it at a folder where they exist for figures the page sees.
+//
+// Usage: bench_report_tabs [folder] [--runs N] [--tab NAME]
+#include "bench_report_tab_times.h"
+
+using namespace erp;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int runs = benchRuns(argc, argv, 5);
+    QString only;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--tab")
+            only = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    const std::unique_ptr<Database> db = openBenchDataSetReadOnly(argc, argv);
+    if (!db)
+        return 1;
+    const QDate today = QDate::fromString(
+        db->scalar(QStringLiteral("SELECT MAX(bill_date) FROM bills")).toString().left(10), Qt::ISODate);
+    for (const QString &period : {QStringLiteral("Year"), QStringLiteral("All")}) {
+        const ReportFilter filter = bench::benchReportFilter(QStringLiteral("All Branches"), period, today);
+        bench::timeReportTabs(*db, filter, runs, only);
+    }
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+
+#include <cstddef>
+#include <vector>
+
+namespace erp {
+
+// The texts a column repeats (branches, modes, statuses, dates of rows in
+// stored order), each judged or made once: the last few seen are compared
+// byte by byte before any is hashed, as hashing half a million short texts
+// costs more than reading them.
+template <typename Value> class RecentTexts {
+public:
+    // The value `make` gives for this text, made once per distinct text.
+    template <typename Make> Value at(QByteArrayView bytes, Make &&make)
+    {
+        for (const Entry &entry : m_entries) {
+            if (QByteArrayView(entry.bytes) == bytes)
+                return entry.value;
+        }
+        Entry entry{bytes.toByteArray(), {}};
+        const auto found = m_seen.constFind(entry.bytes);
+        if (found != m_seen.cend()) {
+            entry.value = *found;
+        } else {
+            entry.value = make();
+            if (m_seen.size() < kSeen)
+                m_seen.insert(entry.bytes, entry.value);
+        }
+        if (m_entries.size() < kSize)
+            m_entries.push_back(entry);
+        else
+            m_entries[m_next++ % kSize] = entry;
+        return entry.value;
+    }
+
+private:
+    static constexpr std::size_t kSize = 16;
+    static constexpr qsizetype kSeen = 8192;
+    struct Entry {
+        QByteArray bytes;
+        Value value;
+    };
+    std::vector<Entry> m_entries;
+    QHash<QByteArray, Value> m_seen;
+    std::size_t m_next = 0;
+};
+
+} // namespace erp
