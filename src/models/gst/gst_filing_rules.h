@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/gst/gst_filing_rows.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -8,8 +10,6 @@
 #include <optional>
 
 namespace erp {
-
-using GstRows = QList<QVariantMap>;
 
 // The six sums of a list of bill or purchase lines, unrounded.
 struct GstTaxTotals {
@@ -54,7 +54,9 @@ struct GstReconciliation {
 // The GST arithmetic and checks of the filing assistant: pure functions over
 // loaded rows that never fail on bad data (a missing value is blank, an
 // unreadable amount or id is 0) and never change their inputs. Each makes one
-// pass over each list with hash maps, never a search per row.
+// pass over each list with hash maps, never a search per row. Row maps are
+// read as typed rows first (gst_filing_rows.h); both forms give the same
+// answers.
 class GstFilingRules {
 public:
     static inline const QString kError = QStringLiteral("ERROR");
@@ -77,16 +79,32 @@ public:
     static bool isGstPurchase(const QVariantMap &purchase);
     // "B2B" whenever a customer GSTIN is given, valid or not.
     static QString salesClass(const QVariantMap &bill);
+    static bool isCancelled(const GstBill &bill);
+    static bool isCancelled(const GstPurchase &purchase);
+    static bool isGstInvoice(const GstBill &bill);
+    static bool isGstPurchase(const GstPurchase &purchase);
+    static QString salesClass(const GstBill &bill);
 
     static GstTaxTotals taxTotals(const GstRows &items);
+    static GstTaxTotals taxTotals(const GstLines &items);
     // Grouped by trimmed HSN ("MISSING" when blank) and rate to 2 decimals;
     // sorted by code in character order, then rate.
     static QList<GstHsnRow> hsnSummary(const GstRows &items);
+    static QList<GstHsnRow> hsnSummary(const GstLines &items);
     static QList<GstIssue> validationIssues(const GstRows &bills, const GstRows &billItems, const GstRows &purchases,
                                             const GstRows &purchaseItems);
-    // Imported rows first in file order, then the unmatched purchases with GST.
+    // The same over typed rows (a name of its own: `{}` would fit either).
+    static QList<GstIssue> typedValidationIssues(const GstBills &bills, const GstLines &billItems,
+                                                 const GstPurchases &purchases, const GstLines &purchaseItems);
+    // Imported rows first in file order, then the unmatched purchases with
+    // GST. A matched or unmatched purchase is listed as a row map of its
+    // stored fields with the normalised "gstin" and "invoice_number" and its
+    // lines' sums ("taxable_value", "cgst", "sgst", "igst", "gst_total") and
+    // "invoice_value".
     static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstRows &purchases,
                                                 const GstRows &purchaseItems);
+    static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
+                                                const GstLines &purchaseItems);
 
     // The value as text ("" when missing), for references and keys.
     static QString text(const QVariant &value);

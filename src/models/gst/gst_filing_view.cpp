@@ -6,46 +6,48 @@ namespace erp {
 
 namespace {
 
-const QString kId = QStringLiteral("id");
 const QString kTaxableValue = QStringLiteral("taxable_value");
 const QString kSupplyClass = QStringLiteral("supply_class");
 const QString kPotentialItc = QStringLiteral("potential_itc");
 
-QSet<qint64> idsOf(const GstRows &rows)
+template <typename Row> QSet<qint64> idsOf(const QList<Row> &rows)
 {
     QSet<qint64> ids;
     ids.reserve(rows.size());
-    for (const QVariantMap &row : rows)
-        ids.insert(GstFilingRules::id(row.value(kId)));
+    for (const Row &row : rows)
+        ids.insert(row.id);
     return ids;
 }
 
-GstRows linesOf(const GstRows &lines, const QString &parentColumn, const QSet<qint64> &ids)
+GstLines linesOf(const GstLines &lines, const QSet<qint64> &ids)
 {
-    GstRows kept;
-    for (const QVariantMap &line : lines) {
-        if (ids.contains(GstFilingRules::id(line.value(parentColumn))))
+    GstLines kept;
+    kept.reserve(lines.size());
+    for (const GstLine &line : lines) {
+        if (ids.contains(line.parentId))
             kept.append(line);
     }
     return kept;
 }
 
-QHash<qint64, GstRows> grouped(const GstRows &lines, const QString &parentColumn)
+QHash<qint64, GstLines> grouped(const GstLines &lines, qsizetype parents)
 {
-    QHash<qint64, GstRows> groups;
-    for (const QVariantMap &line : lines)
-        groups[GstFilingRules::id(line.value(parentColumn))].append(line);
+    QHash<qint64, GstLines> groups;
+    groups.reserve(parents);
+    for (const GstLine &line : lines)
+        groups[line.parentId].append(line);
     return groups;
 }
 
-void addTotals(QVariantMap &row, const GstTaxTotals &totals)
-{
-    row.insert(kTaxableValue, totals.taxable);
-    row.insert(QStringLiteral("cgst_calc"), totals.cgst);
-    row.insert(QStringLiteral("sgst_calc"), totals.sgst);
-    row.insert(QStringLiteral("igst_calc"), totals.igst);
-    row.insert(QStringLiteral("gst_calc"), totals.gst);
-}
+// A register row: its columns added in key order, each at the map's end.
+class RowBuilder {
+public:
+    void add(const QString &key, const QVariant &value) { m_row.insert(m_row.cend(), key, value); }
+    QVariantMap take() { return std::move(m_row); }
+
+private:
+    QVariantMap m_row;
+};
 
 double classTaxable(const GstRows &register_, const QString &supplyClass)
 {
@@ -57,7 +59,39 @@ double classTaxable(const GstRows &register_, const QString &supplyClass)
     return sum;
 }
 
+bool isGstRow(const GstBill &bill)
+{
+    return GstFilingRules::isGstInvoice(bill);
+}
+
+bool isGstRow(const GstPurchase &purchase)
+{
+    return GstFilingRules::isGstPurchase(purchase);
+}
+
+const QVariant &dateOf(const GstBill &bill)
+{
+    return bill.billDate;
+}
+
+const QVariant &dateOf(const GstPurchase &purchase)
+{
+    return purchase.purchaseDate;
+}
+
 } // namespace
+
+GstFilingData GstFilingData::fromRows(quint64 version, const GstRows &bills, const GstRows &billItems,
+                                      const GstRows &purchaseBills, const GstRows &purchaseItems)
+{
+    GstFilingData data;
+    data.version = version;
+    data.bills = GstTypedRows::bills(bills);
+    data.billItems = GstTypedRows::billItems(billItems);
+    data.purchaseBills = GstTypedRows::purchases(purchaseBills);
+    data.purchaseItems = GstTypedRows::purchaseItems(purchaseItems);
+    return data;
+}
 
 void GstFilingView::setInputs(std::shared_ptr<const GstFilingData> data, std::shared_ptr<const GstTwoBData> twoB,
                               const GstFilingFilter &filter)
@@ -80,34 +114,44 @@ template <typename T, typename Compute> T GstFilingView::cached(const QString &n
     return m_cache.read<T>(name, std::forward<Compute>(compute));
 }
 
-GstRows GstFilingView::periodRows(const GstRows &rows, const QString &dateColumn, bool cancelled, bool purchases) const
+template <typename Row> QList<Row> GstFilingView::periodRows(const QList<Row> &rows, bool cancelled) const
 {
     const ReportFilter branch = GstFilingFilterRules::asReportFilter(m_filter);
     const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(m_filter);
-    const QString branchColumn = QStringLiteral("branch");
-    GstRows kept;
-    for (const QVariantMap &row : rows) {
-        if (GstFilingRules::isCancelled(row) != cancelled)
+    // A period's rows repeat few stored dates: each is read once.
+    QHash<QString, bool> datesInRange;
+    QList<Row> kept;
+    kept.reserve(rows.size());
+    for (const Row &row : rows) {
+        if (GstFilingRules::isCancelled(row) != cancelled || !isGstRow(row) ||
+            !ReportFilterRules::branchMatches(branch, row.branch))
             continue;
-        if (!(purchases ? GstFilingRules::isGstPurchase(row) : GstFilingRules::isGstInvoice(row)))
-            continue;
-        if (ReportFilterRules::branchMatches(branch, row.value(branchColumn)) &&
-            GstFilingFilterRules::dayInRange(range, row.value(dateColumn)))
+        const QVariant &date = dateOf(row);
+        bool inRange = false;
+        if (date.typeId() == QMetaType::QString) {
+            const QString text = date.toString();
+            auto found = datesInRange.constFind(text);
+            if (found == datesInRange.cend())
+                found = datesInRange.insert(text, GstFilingFilterRules::dayInRange(range, date));
+            inRange = *found;
+        } else {
+            inRange = GstFilingFilterRules::dayInRange(range, date);
+        }
+        if (inRange)
             kept.append(row);
     }
     return kept;
 }
 
-GstRows GstFilingView::periodBills()
+GstBills GstFilingView::periodBills()
 {
-    return cached<GstRows>(QStringLiteral("_periodBills"),
-                           [this] { return periodRows(m_data->bills, QStringLiteral("bill_date"), false, false); });
+    return cached<GstBills>(QStringLiteral("_periodBills"), [this] { return periodRows(m_data->bills, false); });
 }
 
-GstRows GstFilingView::cancelledPeriodBills()
+GstBills GstFilingView::cancelledPeriodBills()
 {
-    return cached<GstRows>(QStringLiteral("_cancelledPeriodBills"),
-                           [this] { return periodRows(m_data->bills, QStringLiteral("bill_date"), true, false); });
+    return cached<GstBills>(QStringLiteral("_cancelledPeriodBills"),
+                            [this] { return periodRows(m_data->bills, true); });
 }
 
 QSet<qint64> GstFilingView::periodBillIds()
@@ -115,23 +159,22 @@ QSet<qint64> GstFilingView::periodBillIds()
     return cached<QSet<qint64>>(QStringLiteral("_periodBillIds"), [this] { return idsOf(periodBills()); });
 }
 
-GstRows GstFilingView::periodBillItems()
+GstLines GstFilingView::periodBillItems()
 {
-    return cached<GstRows>(QStringLiteral("_periodBillItems"),
-                           [this] { return linesOf(m_data->billItems, QStringLiteral("bill_id"), periodBillIds()); });
+    return cached<GstLines>(QStringLiteral("_periodBillItems"),
+                            [this] { return linesOf(m_data->billItems, periodBillIds()); });
 }
 
-QHash<qint64, GstRows> GstFilingView::itemsByBill()
+QHash<qint64, GstLines> GstFilingView::itemsByBill()
 {
-    return cached<QHash<qint64, GstRows>>(QStringLiteral("_itemsByBill"),
-                                          [this] { return grouped(periodBillItems(), QStringLiteral("bill_id")); });
+    return cached<QHash<qint64, GstLines>>(QStringLiteral("_itemsByBill"),
+                                           [this] { return grouped(periodBillItems(), periodBills().size()); });
 }
 
-GstRows GstFilingView::periodPurchases()
+GstPurchases GstFilingView::periodPurchases()
 {
-    return cached<GstRows>(QStringLiteral("_periodPurchases"), [this] {
-        return periodRows(m_data->purchaseBills, QStringLiteral("purchase_date"), false, true);
-    });
+    return cached<GstPurchases>(QStringLiteral("_periodPurchases"),
+                                [this] { return periodRows(m_data->purchaseBills, false); });
 }
 
 QSet<qint64> GstFilingView::periodPurchaseIds()
@@ -139,29 +182,44 @@ QSet<qint64> GstFilingView::periodPurchaseIds()
     return cached<QSet<qint64>>(QStringLiteral("_periodPurchaseIds"), [this] { return idsOf(periodPurchases()); });
 }
 
-GstRows GstFilingView::periodPurchaseItems()
+GstLines GstFilingView::periodPurchaseItems()
 {
-    return cached<GstRows>(QStringLiteral("_periodPurchaseItems"), [this] {
-        return linesOf(m_data->purchaseItems, QStringLiteral("purchase_bill_id"), periodPurchaseIds());
-    });
+    return cached<GstLines>(QStringLiteral("_periodPurchaseItems"),
+                            [this] { return linesOf(m_data->purchaseItems, periodPurchaseIds()); });
 }
 
-QHash<qint64, GstRows> GstFilingView::itemsByPurchase()
+QHash<qint64, GstLines> GstFilingView::itemsByPurchase()
 {
-    return cached<QHash<qint64, GstRows>>(QStringLiteral("_itemsByPurchase"), [this] {
-        return grouped(periodPurchaseItems(), QStringLiteral("purchase_bill_id"));
-    });
+    return cached<QHash<qint64, GstLines>>(QStringLiteral("_itemsByPurchase"),
+                                           [this] { return grouped(periodPurchaseItems(), periodPurchases().size()); });
 }
 
 GstRows GstFilingView::salesRegister()
 {
     return cached<GstRows>(QStringLiteral("_salesRegister"), [this] {
-        const QHash<qint64, GstRows> lines = itemsByBill();
+        const QHash<qint64, GstLines> lines = itemsByBill();
+        const GstBills bills = periodBills();
         GstRows rows;
-        for (QVariantMap row : periodBills()) {
-            row.insert(kSupplyClass, GstFilingRules::salesClass(row));
-            addTotals(row, GstFilingRules::taxTotals(lines.value(GstFilingRules::id(row.value(kId)))));
-            rows.append(row);
+        rows.reserve(bills.size());
+        for (const GstBill &bill : bills) {
+            const GstTaxTotals totals = GstFilingRules::taxTotals(lines.value(bill.id));
+            RowBuilder row;
+            row.add(QStringLiteral("bill_date"), bill.billDate);
+            row.add(QStringLiteral("bill_number"), bill.billNumber);
+            row.add(QStringLiteral("bill_status"), bill.billStatus);
+            row.add(QStringLiteral("bill_type"), bill.billType);
+            row.add(QStringLiteral("branch"), bill.branch);
+            row.add(QStringLiteral("cgst_calc"), totals.cgst);
+            row.add(QStringLiteral("customer_gst"), bill.customerGst);
+            row.add(QStringLiteral("customer_name"), bill.customerName);
+            row.add(QStringLiteral("grand_total"), bill.grandTotal);
+            row.add(QStringLiteral("gst_calc"), totals.gst);
+            row.add(QStringLiteral("id"), bill.id);
+            row.add(QStringLiteral("igst_calc"), totals.igst);
+            row.add(QStringLiteral("sgst_calc"), totals.sgst);
+            row.add(kSupplyClass, GstFilingRules::salesClass(bill));
+            row.add(kTaxableValue, totals.taxable);
+            rows.append(row.take());
         }
         return rows;
     });
@@ -170,21 +228,43 @@ GstRows GstFilingView::salesRegister()
 GstRows GstFilingView::purchaseRegister()
 {
     return cached<GstRows>(QStringLiteral("_purchaseRegister"), [this] {
-        const QHash<qint64, GstRows> lines = itemsByPurchase();
+        const QHash<qint64, GstLines> lines = itemsByPurchase();
+        const GstPurchases purchases = periodPurchases();
+        // Suppliers repeat: each GSTIN's form is checked once.
+        QHash<QString, bool> validGstins;
         GstRows rows;
-        for (QVariantMap row : periodPurchases()) {
-            const GstTaxTotals totals = GstFilingRules::taxTotals(lines.value(GstFilingRules::id(row.value(kId))));
-            addTotals(row, totals);
-            const bool valid = GstFilingRules::isValidGstin(row.value(QStringLiteral("supplier_gstin")));
+        rows.reserve(purchases.size());
+        for (const GstPurchase &purchase : purchases) {
+            const GstTaxTotals totals = GstFilingRules::taxTotals(lines.value(purchase.id));
+            const QString gstin = GstFilingRules::normalizeGstin(purchase.supplierGstin);
+            auto valid = validGstins.constFind(gstin);
+            if (valid == validGstins.cend())
+                valid = validGstins.insert(gstin, GstFilingRules::isValidGstin(gstin));
             double itc = 0;
             QString status = QStringLiteral("No GST");
             if (totals.gst > 0) {
-                itc = valid ? totals.gst : 0.0;
-                status = valid ? QStringLiteral("Potential ITC") : QStringLiteral("Review GSTIN");
+                itc = *valid ? totals.gst : 0.0;
+                status = *valid ? QStringLiteral("Potential ITC") : QStringLiteral("Review GSTIN");
             }
-            row.insert(kPotentialItc, itc);
-            row.insert(QStringLiteral("itc_status"), status);
-            rows.append(row);
+            RowBuilder row;
+            row.add(QStringLiteral("bill_status"), purchase.billStatus);
+            row.add(QStringLiteral("branch"), purchase.branch);
+            row.add(QStringLiteral("cgst_calc"), totals.cgst);
+            row.add(QStringLiteral("grand_total"), purchase.grandTotal);
+            row.add(QStringLiteral("gst_calc"), totals.gst);
+            row.add(QStringLiteral("gst_total"), purchase.gstTotal);
+            row.add(QStringLiteral("id"), purchase.id);
+            row.add(QStringLiteral("igst_calc"), totals.igst);
+            row.add(QStringLiteral("itc_status"), status);
+            row.add(kPotentialItc, itc);
+            row.add(QStringLiteral("purchase_date"), purchase.purchaseDate);
+            row.add(QStringLiteral("purchase_number"), purchase.purchaseNumber);
+            row.add(QStringLiteral("sgst_calc"), totals.sgst);
+            row.add(QStringLiteral("supplier_gstin"), purchase.supplierGstin);
+            row.add(QStringLiteral("supplier_invoice_number"), purchase.supplierInvoiceNumber);
+            row.add(QStringLiteral("supplier_name"), purchase.supplierName);
+            row.add(kTaxableValue, totals.taxable);
+            rows.append(row.take());
         }
         return rows;
     });
@@ -221,18 +301,17 @@ QList<GstHsnRow> GstFilingView::hsnRows()
 QList<GstIssue> GstFilingView::validationIssues()
 {
     return cached<QList<GstIssue>>(QStringLiteral("_validationIssues"), [this] {
-        return GstFilingRules::validationIssues(periodBills(), periodBillItems(), periodPurchases(),
-                                                periodPurchaseItems());
+        return GstFilingRules::typedValidationIssues(periodBills(), periodBillItems(), periodPurchases(),
+                                                     periodPurchaseItems());
     });
 }
 
-GstRows GstFilingView::zeroTaxItems()
+GstLines GstFilingView::zeroTaxItems()
 {
-    return cached<GstRows>(QStringLiteral("_zeroTaxItems"), [this] {
-        GstRows rows;
-        for (const QVariantMap &item : periodBillItems()) {
-            const double rate = GstFilingRules::number(item.value(QStringLiteral("gst_percentage")));
-            if (rate <= 0 && GstFilingRules::taxTotals({item}).gst <= 0)
+    return cached<GstLines>(QStringLiteral("_zeroTaxItems"), [this] {
+        GstLines rows;
+        for (const GstLine &item : periodBillItems()) {
+            if (item.rate <= 0 && item.tax() <= 0)
                 rows.append(item);
         }
         return rows;

@@ -102,14 +102,11 @@ protected:
     // Whole tables, as a load without SQL filters would hold them.
     std::shared_ptr<GstFilingData> whole()
     {
-        auto data = std::make_shared<GstFilingData>();
-        data->version = 1;
-        data->bills = db->rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY bill_date DESC, id DESC"));
-        data->billItems = db->rawQuery(QStringLiteral("SELECT * FROM bill_items ORDER BY id"));
-        data->purchaseBills =
-            db->rawQuery(QStringLiteral("SELECT * FROM purchase_bills ORDER BY purchase_date DESC, id DESC"));
-        data->purchaseItems = db->rawQuery(QStringLiteral("SELECT * FROM purchase_items ORDER BY id"));
-        return data;
+        return std::make_shared<GstFilingData>(GstFilingData::fromRows(
+            1, db->rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY bill_date DESC, id DESC")),
+            db->rawQuery(QStringLiteral("SELECT * FROM bill_items ORDER BY id")),
+            db->rawQuery(QStringLiteral("SELECT * FROM purchase_bills ORDER BY purchase_date DESC, id DESC")),
+            db->rawQuery(QStringLiteral("SELECT * FROM purchase_items ORDER BY id"))));
     }
 };
 
@@ -198,8 +195,8 @@ TEST_F(GstFilingStoreTest, PeriodRowsGiveWhatTheWholeTablesGive)
     // The reads hold the period only.
     const GstFilingData april = GstFilingStore(*db).load(base, 1);
     QStringList numbers;
-    for (const QVariantMap &row : april.bills)
-        numbers << row.value(QStringLiteral("bill_number")).toString();
+    for (const GstBill &row : april.bills)
+        numbers << row.billNumber.toString();
     EXPECT_EQ(numbers, (QStringList{QStringLiteral("GST-3"), QStringLiteral("GST - 2"), QStringLiteral("gst-2")}));
     EXPECT_EQ(april.billItems.size(), 3); // the cancelled bill's line is not read
     EXPECT_EQ(figuresOf(std::make_shared<GstFilingData>(april), base).sales,

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace erp {
+
+using GstRows = QList<QVariantMap>;
+
+// The stored rows the filing assistant works on, typed: a period holds tens
+// of thousands of bills and lines, and the rules read each field many times.
+// Columns that are shown or put in messages keep their stored value; amounts
+// are read once by the lenient number rule (unreadable is 0) and ids by the
+// lenient id rule.
+
+// A bill as stored (GST or not, cancelled or not).
+struct GstBill {
+    qint64 id = 0;
+    QVariant billNumber;
+    QVariant billType;
+    QVariant branch;
+    QVariant customerName;
+    QVariant customerGst;
+    QVariant billDate;
+    QVariant grandTotal;
+    QVariant billStatus;
+
+    // From a row keyed by column name; a missing column is a missing value.
+    static GstBill fromRow(const QVariantMap &row);
+};
+
+// A purchase bill as stored.
+struct GstPurchase {
+    qint64 id = 0;
+    QVariant purchaseNumber;
+    QVariant purchaseDate;
+    QVariant branch;
+    QVariant supplierName;
+    QVariant supplierGstin;
+    QVariant supplierInvoiceNumber;
+    QVariant billType;
+    QVariant gstTotal;
+    QVariant grandTotal;
+    QVariant billStatus;
+
+    static GstPurchase fromRow(const QVariantMap &row);
+};
+
+// A bill or purchase line: `parentId` is its bill_id or purchase_bill_id.
+struct GstLine {
+    qint64 parentId = 0;
+    QVariant productName;
+    QVariant hsnCode;
+    double quantity = 0;
+    double taxable = 0;
+    double rate = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+    double total = 0;
+
+    double tax() const { return cgst + sgst + igst; }
+
+    static GstLine fromBillItem(const QVariantMap &row);
+    static GstLine fromPurchaseItem(const QVariantMap &row);
+};
+
+using GstBills = QList<GstBill>;
+using GstPurchases = QList<GstPurchase>;
+using GstLines = QList<GstLine>;
+
+// Lists of row maps as typed rows, in the same order.
+struct GstTypedRows {
+    static GstBills bills(const GstRows &rows);
+    static GstPurchases purchases(const GstRows &rows);
+    static GstLines billItems(const GstRows &rows);
+    static GstLines purchaseItems(const GstRows &rows);
+};
+
+} // namespace erp
