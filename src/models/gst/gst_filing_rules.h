@@ -21,6 +21,26 @@ struct GstTaxTotals {
     double total = 0;
 };
 
+// A GST invoice of the sales register: the bill, "B2B" or "B2C", and its
+// lines' sums.
+struct GstSaleEntry {
+    GstBill bill;
+    QString supplyClass;
+    GstTaxTotals totals;
+};
+
+// A purchase of the ITC register: its lines' sums, the credit it may give
+// and "Potential ITC", "Review GSTIN" or "No GST".
+struct GstPurchaseEntry {
+    GstPurchase purchase;
+    GstTaxTotals totals;
+    double potentialItc = 0;
+    QString itcStatus;
+};
+
+using GstSalesRegister = QList<GstSaleEntry>;
+using GstPurchaseRegister = QList<GstPurchaseEntry>;
+
 // One HSN/SAC and rate group of sales lines.
 struct GstHsnRow {
     QString hsnCode;

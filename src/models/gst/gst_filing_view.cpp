@@ -6,10 +6,6 @@ namespace erp {
 
 namespace {
 
-const QString kTaxableValue = QStringLiteral("taxable_value");
-const QString kSupplyClass = QStringLiteral("supply_class");
-const QString kPotentialItc = QStringLiteral("potential_itc");
-
 template <typename Row> QSet<qint64> idsOf(const QList<Row> &rows)
 {
     QSet<qint64> ids;
@@ -39,22 +35,12 @@ QHash<qint64, GstLines> grouped(const GstLines &lines, qsizetype parents)
     return groups;
 }
 
-// A register row: its columns added in key order, each at the map's end.
-class RowBuilder {
-public:
-    void add(const QString &key, const QVariant &value) { m_row.insert(m_row.cend(), key, value); }
-    QVariantMap take() { return std::move(m_row); }
-
-private:
-    QVariantMap m_row;
-};
-
-double classTaxable(const GstRows &register_, const QString &supplyClass)
+double classTaxable(const GstSalesRegister &register_, const QString &supplyClass)
 {
     double sum = 0;
-    for (const QVariantMap &row : register_) {
-        if (row.value(kSupplyClass).toString() == supplyClass)
-            sum += GstFilingRules::number(row.value(kTaxableValue));
+    for (const GstSaleEntry &entry : register_) {
+        if (entry.supplyClass == supplyClass)
+            sum += entry.totals.taxable;
     }
     return sum;
 }
@@ -194,77 +180,40 @@ QHash<qint64, GstLines> GstFilingView::itemsByPurchase()
                                            [this] { return grouped(periodPurchaseItems(), periodPurchases().size()); });
 }
 
-GstRows GstFilingView::salesRegister()
+GstSalesRegister GstFilingView::salesRegister()
 {
-    return cached<GstRows>(QStringLiteral("_salesRegister"), [this] {
+    return cached<GstSalesRegister>(QStringLiteral("_salesRegister"), [this] {
         const QHash<qint64, GstLines> lines = itemsByBill();
         const GstBills bills = periodBills();
-        GstRows rows;
+        GstSalesRegister rows;
         rows.reserve(bills.size());
-        for (const GstBill &bill : bills) {
-            const GstTaxTotals totals = GstFilingRules::taxTotals(lines.value(bill.id));
-            RowBuilder row;
-            row.add(QStringLiteral("bill_date"), bill.billDate);
-            row.add(QStringLiteral("bill_number"), bill.billNumber);
-            row.add(QStringLiteral("bill_status"), bill.billStatus);
-            row.add(QStringLiteral("bill_type"), bill.billType);
-            row.add(QStringLiteral("branch"), bill.branch);
-            row.add(QStringLiteral("cgst_calc"), totals.cgst);
-            row.add(QStringLiteral("customer_gst"), bill.customerGst);
-            row.add(QStringLiteral("customer_name"), bill.customerName);
-            row.add(QStringLiteral("grand_total"), bill.grandTotal);
-            row.add(QStringLiteral("gst_calc"), totals.gst);
-            row.add(QStringLiteral("id"), bill.id);
-            row.add(QStringLiteral("igst_calc"), totals.igst);
-            row.add(QStringLiteral("sgst_calc"), totals.sgst);
-            row.add(kSupplyClass, GstFilingRules::salesClass(bill));
-            row.add(kTaxableValue, totals.taxable);
-            rows.append(row.take());
-        }
+        for (const GstBill &bill : bills)
+            rows.append({bill, GstFilingRules::salesClass(bill), GstFilingRules::taxTotals(lines.value(bill.id))});
         return rows;
     });
 }
 
-GstRows GstFilingView::purchaseRegister()
+GstPurchaseRegister GstFilingView::purchaseRegister()
 {
-    return cached<GstRows>(QStringLiteral("_purchaseRegister"), [this] {
+    return cached<GstPurchaseRegister>(QStringLiteral("_purchaseRegister"), [this] {
         const QHash<qint64, GstLines> lines = itemsByPurchase();
         const GstPurchases purchases = periodPurchases();
         // Suppliers repeat: each GSTIN's form is checked once.
         QHash<QString, bool> validGstins;
-        GstRows rows;
+        GstPurchaseRegister rows;
         rows.reserve(purchases.size());
         for (const GstPurchase &purchase : purchases) {
-            const GstTaxTotals totals = GstFilingRules::taxTotals(lines.value(purchase.id));
-            const QString gstin = GstFilingRules::normalizeGstin(purchase.supplierGstin);
-            auto valid = validGstins.constFind(gstin);
-            if (valid == validGstins.cend())
-                valid = validGstins.insert(gstin, GstFilingRules::isValidGstin(gstin));
-            double itc = 0;
-            QString status = QStringLiteral("No GST");
-            if (totals.gst > 0) {
-                itc = *valid ? totals.gst : 0.0;
-                status = *valid ? QStringLiteral("Potential ITC") : QStringLiteral("Review GSTIN");
+            GstPurchaseEntry entry{purchase, GstFilingRules::taxTotals(lines.value(purchase.id)), 0.0,
+                                   QStringLiteral("No GST")};
+            if (entry.totals.gst > 0) {
+                const QString gstin = GstFilingRules::normalizeGstin(purchase.supplierGstin);
+                auto valid = validGstins.constFind(gstin);
+                if (valid == validGstins.cend())
+                    valid = validGstins.insert(gstin, GstFilingRules::isValidGstin(gstin));
+                entry.potentialItc = *valid ? entry.totals.gst : 0.0;
+                entry.itcStatus = *valid ? QStringLiteral("Potential ITC") : QStringLiteral("Review GSTIN");
             }
-            RowBuilder row;
-            row.add(QStringLiteral("bill_status"), purchase.billStatus);
-            row.add(QStringLiteral("branch"), purchase.branch);
-            row.add(QStringLiteral("cgst_calc"), totals.cgst);
-            row.add(QStringLiteral("grand_total"), purchase.grandTotal);
-            row.add(QStringLiteral("gst_calc"), totals.gst);
-            row.add(QStringLiteral("gst_total"), purchase.gstTotal);
-            row.add(QStringLiteral("id"), purchase.id);
-            row.add(QStringLiteral("igst_calc"), totals.igst);
-            row.add(QStringLiteral("itc_status"), status);
-            row.add(kPotentialItc, itc);
-            row.add(QStringLiteral("purchase_date"), purchase.purchaseDate);
-            row.add(QStringLiteral("purchase_number"), purchase.purchaseNumber);
-            row.add(QStringLiteral("sgst_calc"), totals.sgst);
-            row.add(QStringLiteral("supplier_gstin"), purchase.supplierGstin);
-            row.add(QStringLiteral("supplier_invoice_number"), purchase.supplierInvoiceNumber);
-            row.add(QStringLiteral("supplier_name"), purchase.supplierName);
-            row.add(kTaxableValue, totals.taxable);
-            rows.append(row.take());
+            rows.append(entry);
         }
         return rows;
     });
@@ -274,8 +223,8 @@ double GstFilingView::potentialItc()
 {
     return cached<double>(QStringLiteral("_potentialItc"), [this] {
         double sum = 0;
-        for (const QVariantMap &row : purchaseRegister())
-            sum += GstFilingRules::number(row.value(kPotentialItc));
+        for (const GstPurchaseEntry &entry : purchaseRegister())
+            sum += entry.potentialItc;
         return sum;
     });
 }
@@ -341,12 +290,12 @@ GstOverviewFigures GstFilingView::overview()
 {
     GstOverviewFigures figures;
     figures.output = salesTaxTotals();
-    for (const QVariantMap &row : purchaseRegister()) {
-        if (GstFilingRules::number(row.value(kPotentialItc)) <= 0)
+    for (const GstPurchaseEntry &entry : purchaseRegister()) {
+        if (entry.potentialItc <= 0)
             continue;
-        figures.itcCgst += GstFilingRules::number(row.value(QStringLiteral("cgst_calc")));
-        figures.itcSgst += GstFilingRules::number(row.value(QStringLiteral("sgst_calc")));
-        figures.itcIgst += GstFilingRules::number(row.value(QStringLiteral("igst_calc")));
+        figures.itcCgst += entry.totals.cgst;
+        figures.itcSgst += entry.totals.sgst;
+        figures.itcIgst += entry.totals.igst;
     }
     // Each head is set off only against its own credit.
     figures.cgstPayable = std::max(0.0, figures.output.cgst - figures.itcCgst);
@@ -367,8 +316,8 @@ GstOverviewFigures GstFilingView::overview()
         else
             ++figures.needReview;
     }
-    for (const QVariantMap &row : salesRegister()) {
-        if (row.value(kSupplyClass).toString() == QLatin1String("B2B"))
+    for (const GstSaleEntry &entry : salesRegister()) {
+        if (entry.supplyClass == QLatin1String("B2B"))
             ++figures.b2bCount;
         else
             ++figures.b2cCount;

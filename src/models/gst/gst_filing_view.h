@@ -70,8 +70,8 @@ public:
     QSet<qint64> periodPurchaseIds();
     GstLines periodPurchaseItems();
     QHash<qint64, GstLines> itemsByPurchase();
-    GstRows salesRegister();
-    GstRows purchaseRegister();
+    GstSalesRegister salesRegister();
+    GstPurchaseRegister purchaseRegister();
     double potentialItc();
     GstTaxTotals salesTaxTotals();
     GstTaxTotals purchaseTaxTotals();

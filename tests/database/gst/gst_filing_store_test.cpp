@@ -127,17 +127,14 @@ Figures figuresOf(std::shared_ptr<const GstFilingData> data, const GstFilingFilt
     GstFilingView view(cache);
     view.setInputs(std::move(data), std::make_shared<GstTwoBData>(), filter);
     Figures figures;
-    for (const QVariantMap &row : view.salesRegister())
+    for (const GstSaleEntry &row : view.salesRegister())
         figures.sales << QStringLiteral("%1 %2 %3 %4")
-                             .arg(row.value(QStringLiteral("bill_number")).toString(),
-                                  row.value(QStringLiteral("supply_class")).toString(),
-                                  GstFilingRules::fixed2(row.value(QStringLiteral("taxable_value")).toDouble()),
-                                  GstFilingRules::fixed2(row.value(QStringLiteral("gst_calc")).toDouble()));
-    for (const QVariantMap &row : view.purchaseRegister())
+                             .arg(row.bill.billNumber.toString(), row.supplyClass,
+                                  GstFilingRules::fixed2(row.totals.taxable), GstFilingRules::fixed2(row.totals.gst));
+    for (const GstPurchaseEntry &row : view.purchaseRegister())
         figures.purchases << QStringLiteral("%1 %2 %3")
-                                 .arg(row.value(QStringLiteral("purchase_number")).toString(),
-                                      row.value(QStringLiteral("itc_status")).toString(),
-                                      GstFilingRules::fixed2(row.value(QStringLiteral("potential_itc")).toDouble()));
+                                 .arg(row.purchase.purchaseNumber.toString(), row.itcStatus,
+                                      GstFilingRules::fixed2(row.potentialItc));
     for (const GstHsnRow &row : view.hsnRows())
         figures.hsn << row.hsnCode + QLatin1Char(' ') + GstFilingRules::fixed2(row.taxableAmount);
     for (const GstIssue &issue : view.validationIssues())

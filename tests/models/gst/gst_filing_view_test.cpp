@@ -52,14 +52,6 @@ QStringList numbers(const GstBills &bills)
     return list;
 }
 
-QStringList numbers(const GstRows &rows, const char *column)
-{
-    QStringList list;
-    for (const QVariantMap &r : rows)
-        list << GstFilingRules::text(r.value(QString::fromUtf8(column)));
-    return list;
-}
-
 TEST(GstFilingViewTest, BranchlessRowsCountAsTheDefaultBranchAndBranchesMatchExactly)
 {
     GstReportCache cache;
@@ -75,11 +67,15 @@ TEST(GstFilingViewTest, PurchaseRegisterGivesCreditOnlyWithAValidGstin)
     GstReportCache cache;
     GstFilingView view(cache);
     view.setInputs(data(1), std::make_shared<GstTwoBData>(), april("All Branches"));
-    const GstRows purchases = view.purchaseRegister();
-    EXPECT_EQ(numbers(purchases, "itc_status"),
+    QStringList statuses;
+    QStringList credits;
+    for (const GstPurchaseEntry &purchase : view.purchaseRegister()) {
+        statuses << purchase.itcStatus;
+        credits << GstFilingRules::text(purchase.potentialItc);
+    }
+    EXPECT_EQ(statuses,
               (QStringList{QStringLiteral("Potential ITC"), QStringLiteral("Review GSTIN"), QStringLiteral("No GST")}));
-    EXPECT_EQ(numbers(purchases, "potential_itc"),
-              (QStringList{QStringLiteral("18"), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(credits, (QStringList{QStringLiteral("18"), QStringLiteral("0"), QStringLiteral("0")}));
     EXPECT_DOUBLE_EQ(view.potentialItc(), 18);
     const GstOverviewFigures figures = view.overview();
     EXPECT_DOUBLE_EQ(figures.itcCgst, 9);
