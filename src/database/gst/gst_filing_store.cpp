@@ -1,5 +1,6 @@
 #include "database/gst/gst_filing_store.h"
 
+#include "database/dashboard/dashboard_date_sql.h"
 #include "database/reports/report_sql.h"
 #include "database/sqlite/column_reader.h"
 #include "database/sqlite/sql_reader.h"
@@ -16,18 +17,25 @@ namespace {
 // A select of `what` from the rows of the period and branch (and `extra`):
 // the plain stored dates by the date index, the others apart (through the
 // partial index of irregular dates), as the business reports read them.
+// A plain date is one in the period's text range that is not among the
+// irregular ones there: that partial index answers for the few of those,
+// where the pattern test of the plain form would run on every row.
 ReportClause periodSelect(const GstFilingFilter &filter, const QString &what, const QString &table,
                           const QString &dateColumn, const QString &extra)
 {
     const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
     const ReportClause branch = ReportSql::branch(report, QStringLiteral("branch"));
     const QString head = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(what, table, extra, branch.sql);
-    if (!GstFilingFilterRules::dayRange(filter))
+    const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(filter);
+    if (!range)
         return {head, branch.args};
-    const ReportClause regular = ReportSql::regularDate(report, dateColumn);
+    const QString textRange = QStringLiteral("%1 >= ? AND %1 < ?").arg(dateColumn);
+    const QVariantList rangeArgs = {range->first.toString(Qt::ISODate), range->last.addDays(1).toString(Qt::ISODate)};
+    const QString regular = QStringLiteral("%1 AND id NOT IN (SELECT id FROM %2 WHERE %1 AND %3)")
+                                .arg(textRange, table, DashboardDateSql::irregularDate(dateColumn));
     const ReportClause irregular = ReportSql::irregularDate(report, dateColumn);
-    return {QStringLiteral("%1 AND %2 UNION ALL %1 AND %3").arg(head, regular.sql, irregular.sql),
-            branch.args + regular.args + branch.args + irregular.args};
+    return {QStringLiteral("%1 AND %2 UNION ALL %1 AND %3").arg(head, regular, irregular.sql),
+            branch.args + rangeArgs + rangeArgs + branch.args + irregular.args};
 }
 
 // The columns of the period's rows, newest first. Bills are read straight
