@@ -67,6 +67,15 @@ struct GstLine {
     static GstLine fromPurchaseItem(const QVariantMap &row);
 };
 
+} // namespace erp
+
+// Fields of relocatable types only: lists of them grow by moving memory.
+Q_DECLARE_TYPEINFO(erp::GstBill, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(erp::GstPurchase, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(erp::GstLine, Q_RELOCATABLE_TYPE);
+
+namespace erp {
+
 using GstBills = QList<GstBill>;
 using GstPurchases = QList<GstPurchase>;
 using GstLines = QList<GstLine>;

@@ -290,6 +290,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
     purchaseIndex.reserve(purchases.size());
     QList<GstIssue> issues;
     KeyCounter billNumbers;
+    billNumbers.counts.reserve(bills.size());
     for (qsizetype i = 0; i < bills.size(); ++i) {
         const GstBill &bill = bills.at(i);
         if (isCancelled(bill))
@@ -331,6 +332,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
     }
 
     KeyCounter supplierInvoices;
+    supplierInvoices.counts.reserve(purchases.size());
     for (qsizetype i = 0; i < purchases.size(); ++i) {
         const GstPurchase &purchase = purchases.at(i);
         if (isCancelled(purchase))
@@ -386,25 +388,28 @@ struct ErpPurchase {
 
 QVariantMap erpRow(const GstPurchase &purchase, const GstTaxTotals &totals)
 {
+    // In key order, each at the map's end.
     QVariantMap row;
-    row.insert(QStringLiteral("id"), purchase.id);
-    row.insert(QStringLiteral("purchase_number"), purchase.purchaseNumber);
-    row.insert(QStringLiteral("purchase_date"), purchase.purchaseDate);
-    row.insert(QStringLiteral("branch"), purchase.branch);
-    row.insert(QStringLiteral("supplier_name"), purchase.supplierName);
-    row.insert(QStringLiteral("supplier_gstin"), purchase.supplierGstin);
-    row.insert(QStringLiteral("supplier_invoice_number"), purchase.supplierInvoiceNumber);
-    row.insert(QStringLiteral("bill_status"), purchase.billStatus);
-    row.insert(QStringLiteral("grand_total"), purchase.grandTotal);
-    row.insert(QStringLiteral("gstin"), GstFilingRules::normalizeGstin(purchase.supplierGstin));
-    row.insert(QStringLiteral("invoice_number"),
-               GstFilingRules::normalizeInvoiceNumber(purchase.supplierInvoiceNumber));
-    row.insert(QStringLiteral("taxable_value"), totals.taxable);
-    row.insert(QStringLiteral("cgst"), totals.cgst);
-    row.insert(QStringLiteral("sgst"), totals.sgst);
-    row.insert(QStringLiteral("igst"), totals.igst);
-    row.insert(QStringLiteral("gst_total"), totals.gst);
-    row.insert(QStringLiteral("invoice_value"), GstFilingRules::number(purchase.grandTotal));
+    const auto add = [&row](const char *key, const QVariant &value) {
+        row.insert(row.cend(), QString::fromLatin1(key), value);
+    };
+    add("bill_status", purchase.billStatus);
+    add("branch", purchase.branch);
+    add("cgst", totals.cgst);
+    add("grand_total", purchase.grandTotal);
+    add("gst_total", totals.gst);
+    add("gstin", GstFilingRules::normalizeGstin(purchase.supplierGstin));
+    add("id", purchase.id);
+    add("igst", totals.igst);
+    add("invoice_number", GstFilingRules::normalizeInvoiceNumber(purchase.supplierInvoiceNumber));
+    add("invoice_value", GstFilingRules::number(purchase.grandTotal));
+    add("purchase_date", purchase.purchaseDate);
+    add("purchase_number", purchase.purchaseNumber);
+    add("sgst", totals.sgst);
+    add("supplier_gstin", purchase.supplierGstin);
+    add("supplier_invoice_number", purchase.supplierInvoiceNumber);
+    add("supplier_name", purchase.supplierName);
+    add("taxable_value", totals.taxable);
     return row;
 }
 

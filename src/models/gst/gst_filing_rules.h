@@ -38,6 +38,13 @@ struct GstPurchaseEntry {
     QString itcStatus;
 };
 
+} // namespace erp
+
+Q_DECLARE_TYPEINFO(erp::GstSaleEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(erp::GstPurchaseEntry, Q_RELOCATABLE_TYPE);
+
+namespace erp {
+
 using GstSalesRegister = QList<GstSaleEntry>;
 using GstPurchaseRegister = QList<GstPurchaseEntry>;
 
@@ -61,6 +68,12 @@ struct GstIssue {
     QString message;
     bool operator==(const GstIssue &) const = default;
 };
+
+} // namespace erp
+
+Q_DECLARE_TYPEINFO(erp::GstIssue, Q_RELOCATABLE_TYPE);
+
+namespace erp {
 
 // One imported 2B row or one unmatched purchase, with what it was paired with.
 struct GstReconciliation {

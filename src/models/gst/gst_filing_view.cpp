@@ -15,23 +15,42 @@ template <typename Row> QSet<qint64> idsOf(const QList<Row> &rows)
     return ids;
 }
 
-GstLines linesOf(const GstLines &lines, const QSet<qint64> &ids)
+// The rows `keep` accepts, in order; the list itself (shared, not copied)
+// when it accepts every row, as it does for most rows the store reads.
+template <typename Row, typename Keep> QList<Row> keptRows(const QList<Row> &rows, Keep keep)
 {
-    GstLines kept;
-    kept.reserve(lines.size());
-    for (const GstLine &line : lines) {
-        if (ids.contains(line.parentId))
-            kept.append(line);
+    qsizetype first = 0;
+    while (first < rows.size() && keep(rows.at(first)))
+        ++first;
+    if (first == rows.size())
+        return rows;
+    QList<Row> kept = rows.first(first);
+    for (qsizetype i = first + 1; i < rows.size(); ++i) {
+        if (keep(rows.at(i)))
+            kept.append(rows.at(i));
     }
     return kept;
+}
+
+GstLines linesOf(const GstLines &lines, const QSet<qint64> &ids)
+{
+    return keptRows(lines, [&ids](const GstLine &line) { return ids.contains(line.parentId); });
 }
 
 QHash<qint64, GstLines> grouped(const GstLines &lines, qsizetype parents)
 {
     QHash<qint64, GstLines> groups;
     groups.reserve(parents);
-    for (const GstLine &line : lines)
-        groups[line.parentId].append(line);
+    // A parent's lines mostly follow one another: each run looks it up once.
+    GstLines *group = nullptr;
+    qint64 groupId = 0;
+    for (const GstLine &line : lines) {
+        if (!group || line.parentId != groupId) {
+            group = &groups[line.parentId];
+            groupId = line.parentId;
+        }
+        group->append(line);
+    }
     return groups;
 }
 
@@ -106,27 +125,19 @@ template <typename Row> QList<Row> GstFilingView::periodRows(const QList<Row> &r
     const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(m_filter);
     // A period's rows repeat few stored dates: each is read once.
     QHash<QString, bool> datesInRange;
-    QList<Row> kept;
-    kept.reserve(rows.size());
-    for (const Row &row : rows) {
+    return keptRows(rows, [&](const Row &row) {
         if (GstFilingRules::isCancelled(row) != cancelled || !isGstRow(row) ||
             !ReportFilterRules::branchMatches(branch, row.branch))
-            continue;
+            return false;
         const QVariant &date = dateOf(row);
-        bool inRange = false;
-        if (date.typeId() == QMetaType::QString) {
-            const QString text = date.toString();
-            auto found = datesInRange.constFind(text);
-            if (found == datesInRange.cend())
-                found = datesInRange.insert(text, GstFilingFilterRules::dayInRange(range, date));
-            inRange = *found;
-        } else {
-            inRange = GstFilingFilterRules::dayInRange(range, date);
-        }
-        if (inRange)
-            kept.append(row);
-    }
-    return kept;
+        if (date.typeId() != QMetaType::QString)
+            return GstFilingFilterRules::dayInRange(range, date);
+        const QString text = date.toString();
+        auto found = datesInRange.constFind(text);
+        if (found == datesInRange.cend())
+            found = datesInRange.insert(text, GstFilingFilterRules::dayInRange(range, date));
+        return *found;
+    });
 }
 
 GstBills GstFilingView::periodBills()
