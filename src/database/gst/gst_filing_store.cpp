@@ -81,6 +81,17 @@ public:
         return m_statement.next();
     }
     QVariant value() { return ColumnReader::value(m_statement, m_column++); }
+    // The value as text; none when it is missing.
+    std::optional<QString> text()
+    {
+        const int column = m_column++;
+        const Statement::Cell cell = m_statement.cell(column);
+        if (cell.type == Statement::ColumnType::Text)
+            return QString::fromUtf8(cell.utf8);
+        if (cell.type == Statement::ColumnType::Null)
+            return std::nullopt;
+        return GstFilingRules::text(ColumnReader::value(m_statement, column));
+    }
     double number()
     {
         const int column = m_column++;
@@ -128,8 +139,8 @@ GstLines linesOf(const SqlReader &reader, const QString &table, const QString &p
         lineIds.push_back(id);
         GstLine line;
         line.parentId = rows.id();
-        line.productName = rows.value();
-        line.hsnCode = rows.value();
+        std::optional<QString> name = rows.text();
+        line.setTexts(std::move(name), rows.text().value_or(QString()));
         line.quantity = rows.number();
         line.taxable = rows.number();
         line.rate = rows.number();
@@ -185,6 +196,7 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
         bill.billDate = billRows.value();
         bill.grandTotal = billRows.value();
         bill.billStatus = billRows.value();
+        bill.classify();
         data.bills.append(bill);
     }
     data.billItems = linesOf(m_reader, QStringLiteral("bill_items"), QStringLiteral("bill_id"), activeIds(data.bills));
@@ -212,6 +224,7 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
         purchase.gstTotal = purchaseRows.value();
         purchase.grandTotal = purchaseRows.value();
         purchase.billStatus = purchaseRows.value();
+        purchase.classify();
         data.purchaseBills.append(purchase);
     }
     data.purchaseItems = linesOf(m_reader, QStringLiteral("purchase_items"), QStringLiteral("purchase_bill_id"),

@@ -1,6 +1,8 @@
 #include "models/gst/gst_filing_rows.h"
 
+#include "models/gst/gst_filing_rules.h"
 #include "models/reports/report_row_rules.h"
+#include "utils/money.h"
 
 namespace erp {
 
@@ -20,8 +22,9 @@ GstLine lineOf(const QVariantMap &row, const char *parentColumn)
 {
     GstLine line;
     line.parentId = ReportRowRules::id(valueOf(row, parentColumn));
-    line.productName = valueOf(row, "product_name");
-    line.hsnCode = valueOf(row, "hsn_code");
+    const QVariant name = valueOf(row, "product_name");
+    line.setTexts(Lenient::isPresent(name) ? std::optional<QString>(GstFilingRules::text(name)) : std::nullopt,
+                  GstFilingRules::text(valueOf(row, "hsn_code")));
     line.quantity = numberOf(row, "quantity");
     line.taxable = numberOf(row, "taxable_amount");
     line.rate = numberOf(row, "gst_percentage");
@@ -55,7 +58,27 @@ GstBill GstBill::fromRow(const QVariantMap &row)
     bill.billDate = valueOf(row, "bill_date");
     bill.grandTotal = valueOf(row, "grand_total");
     bill.billStatus = valueOf(row, "bill_status");
+    bill.classify();
     return bill;
+}
+
+void GstBill::classify()
+{
+    cancelled = !ReportRowRules::active(billStatus);
+    gst = GstFilingRules::isGstBillType(billType);
+}
+
+void GstPurchase::classify()
+{
+    cancelled = !ReportRowRules::active(billStatus);
+    gst = GstFilingRules::isGstPurchaseType(billType, gstTotal);
+}
+
+void GstLine::setTexts(std::optional<QString> name, const QString &hsnText)
+{
+    hasProductName = name.has_value();
+    productName = name ? std::move(*name) : QString();
+    hsn = hsnText.trimmed();
 }
 
 GstPurchase GstPurchase::fromRow(const QVariantMap &row)
@@ -72,6 +95,7 @@ GstPurchase GstPurchase::fromRow(const QVariantMap &row)
     purchase.gstTotal = valueOf(row, "gst_total");
     purchase.grandTotal = valueOf(row, "grand_total");
     purchase.billStatus = valueOf(row, "bill_status");
+    purchase.classify();
     return purchase;
 }
 

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace erp {
 
 using GstRows = QList<QVariantMap>;
@@ -13,7 +15,8 @@ using GstRows = QList<QVariantMap>;
 // of thousands of bills and lines, and the rules read each field many times.
 // Columns that are shown or put in messages keep their stored value; amounts
 // are read once by the lenient number rule (unreadable is 0) and ids by the
-// lenient id rule.
+// lenient id rule. Whether a row is cancelled and whether it is a GST
+// invoice or purchase is worked out once, by `classify`, when it is read.
 
 // A bill as stored (GST or not, cancelled or not).
 struct GstBill {
@@ -26,7 +29,11 @@ struct GstBill {
     QVariant billDate;
     QVariant grandTotal;
     QVariant billStatus;
+    bool cancelled = false;
+    bool gst = false;
 
+    // Sets `cancelled` and `gst` from the stored values.
+    void classify();
     // From a row keyed by column name; a missing column is a missing value.
     static GstBill fromRow(const QVariantMap &row);
 };
@@ -44,15 +51,21 @@ struct GstPurchase {
     QVariant gstTotal;
     QVariant grandTotal;
     QVariant billStatus;
+    bool cancelled = false;
+    bool gst = false;
 
+    void classify();
     static GstPurchase fromRow(const QVariantMap &row);
 };
 
-// A bill or purchase line: `parentId` is its bill_id or purchase_bill_id.
+// A bill or purchase line: `parentId` is its bill_id or purchase_bill_id;
+// the product's name as text unless it is missing, the HSN/SAC code as
+// trimmed text ("" when missing).
 struct GstLine {
     qint64 parentId = 0;
-    QVariant productName;
-    QVariant hsnCode;
+    QString productName;
+    bool hasProductName = false;
+    QString hsn;
     double quantity = 0;
     double taxable = 0;
     double rate = 0;
@@ -62,6 +75,8 @@ struct GstLine {
     double total = 0;
 
     double tax() const { return cgst + sgst + igst; }
+    // `name` is none for a missing name; `hsnText` is the code as text.
+    void setTexts(std::optional<QString> name, const QString &hsnText);
 
     static GstLine fromBillItem(const QVariantMap &row);
     static GstLine fromPurchaseItem(const QVariantMap &row);

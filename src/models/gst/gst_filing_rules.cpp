@@ -20,17 +20,12 @@ const QString kNoHsn = QStringLiteral(" has GST but no HSN/SAC.");
 
 QString productOf(const GstLine &item)
 {
-    return Lenient::isPresent(item.productName) ? GstFilingRules::text(item.productName) : QStringLiteral("Item");
+    return item.hasProductName ? item.productName : QStringLiteral("Item");
 }
 
 QString upperTrimmed(const QVariant &value)
 {
     return GstFilingRules::text(value).trimmed().toUpper();
-}
-
-QString hsnOf(const GstLine &item)
-{
-    return GstFilingRules::text(item.hsnCode).trimmed();
 }
 
 // Keys counted more than once, in order of first appearance.
@@ -170,12 +165,12 @@ bool GstFilingRules::isCancelled(const QVariantMap &row)
 
 bool GstFilingRules::isGstInvoice(const QVariantMap &bill)
 {
-    return isGstInvoice(GstBill::fromRow(bill));
+    return isGstBillType(bill.value(QStringLiteral("bill_type")));
 }
 
 bool GstFilingRules::isGstPurchase(const QVariantMap &purchase)
 {
-    return isGstPurchase(GstPurchase::fromRow(purchase));
+    return isGstPurchaseType(purchase.value(QStringLiteral("bill_type")), purchase.value(QStringLiteral("gst_total")));
 }
 
 QString GstFilingRules::salesClass(const QVariantMap &bill)
@@ -183,27 +178,37 @@ QString GstFilingRules::salesClass(const QVariantMap &bill)
     return salesClass(GstBill::fromRow(bill));
 }
 
+bool GstFilingRules::isGstBillType(const QVariant &billType)
+{
+    return upperTrimmed(billType) == QLatin1String("GST");
+}
+
+bool GstFilingRules::isGstPurchaseType(const QVariant &billType, const QVariant &gstTotal)
+{
+    const QString type = upperTrimmed(billType);
+    if (!type.isEmpty())
+        return type == QLatin1String("GST");
+    return number(gstTotal) > 0;
+}
+
 bool GstFilingRules::isCancelled(const GstBill &bill)
 {
-    return !ReportRowRules::active(bill.billStatus);
+    return bill.cancelled;
 }
 
 bool GstFilingRules::isCancelled(const GstPurchase &purchase)
 {
-    return !ReportRowRules::active(purchase.billStatus);
+    return purchase.cancelled;
 }
 
 bool GstFilingRules::isGstInvoice(const GstBill &bill)
 {
-    return upperTrimmed(bill.billType) == QLatin1String("GST");
+    return bill.gst;
 }
 
 bool GstFilingRules::isGstPurchase(const GstPurchase &purchase)
 {
-    const QString type = upperTrimmed(purchase.billType);
-    if (!type.isEmpty())
-        return type == QLatin1String("GST");
-    return number(purchase.gstTotal) > 0;
+    return purchase.gst;
 }
 
 QString GstFilingRules::salesClass(const GstBill &bill)
@@ -243,7 +248,7 @@ QList<GstHsnRow> GstFilingRules::hsnSummary(const GstLines &items)
     QHash<std::pair<QString, QString>, qsizetype> byKey;
     QHash<double, QString> rateTexts;
     for (const GstLine &item : items) {
-        QString hsn = hsnOf(item);
+        QString hsn = item.hsn;
         if (hsn.isEmpty())
             hsn = kMissing;
         auto rateText = rateTexts.constFind(item.rate);
@@ -322,7 +327,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         if (bill == billIndex.cend())
             continue;
         const QString reference = text(bills.at(*bill).billNumber);
-        if (mayLackHsn && hsnOf(item).isEmpty())
+        if (mayLackHsn && item.hsn.isEmpty())
             issues.append({kError, kMissingHsn, reference, productOf(item) + kNoHsn});
         if (mismatch)
             issues.append({kWarning, QStringLiteral("GST amount/rate mismatch"), reference,
@@ -357,7 +362,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         }
     }
     for (const GstLine &item : purchaseItems) {
-        if (!(item.rate > 0 || item.tax() > 0) || !hsnOf(item).isEmpty())
+        if (!(item.rate > 0 || item.tax() > 0) || !item.hsn.isEmpty())
             continue;
         const auto purchase = purchaseIndex.constFind(item.parentId);
         if (purchase == purchaseIndex.cend())

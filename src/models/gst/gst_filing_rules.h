@@ -112,6 +112,9 @@ public:
     static bool isGstPurchase(const QVariantMap &purchase);
     // "B2B" whenever a customer GSTIN is given, valid or not.
     static QString salesClass(const QVariantMap &bill);
+    // A bill type of "GST", trimmed, in any case.
+    static bool isGstBillType(const QVariant &billType);
+    static bool isGstPurchaseType(const QVariant &billType, const QVariant &gstTotal);
     static bool isCancelled(const GstBill &bill);
     static bool isCancelled(const GstPurchase &purchase);
     static bool isGstInvoice(const GstBill &bill);
