@@ -391,31 +391,11 @@ struct ErpPurchase {
     GstTaxTotals totals;
 };
 
-QVariantMap erpRow(const GstPurchase &purchase, const GstTaxTotals &totals)
+GstErpPurchase erpPurchase(const GstPurchase &purchase, const GstTaxTotals &totals)
 {
-    // In key order, each at the map's end.
-    QVariantMap row;
-    const auto add = [&row](const char *key, const QVariant &value) {
-        row.insert(row.cend(), QString::fromLatin1(key), value);
-    };
-    add("bill_status", purchase.billStatus);
-    add("branch", purchase.branch);
-    add("cgst", totals.cgst);
-    add("grand_total", purchase.grandTotal);
-    add("gst_total", totals.gst);
-    add("gstin", GstFilingRules::normalizeGstin(purchase.supplierGstin));
-    add("id", purchase.id);
-    add("igst", totals.igst);
-    add("invoice_number", GstFilingRules::normalizeInvoiceNumber(purchase.supplierInvoiceNumber));
-    add("invoice_value", GstFilingRules::number(purchase.grandTotal));
-    add("purchase_date", purchase.purchaseDate);
-    add("purchase_number", purchase.purchaseNumber);
-    add("sgst", totals.sgst);
-    add("supplier_gstin", purchase.supplierGstin);
-    add("supplier_invoice_number", purchase.supplierInvoiceNumber);
-    add("supplier_name", purchase.supplierName);
-    add("taxable_value", totals.taxable);
-    return row;
+    return {purchase, GstFilingRules::normalizeGstin(purchase.supplierGstin),
+            GstFilingRules::normalizeInvoiceNumber(purchase.supplierInvoiceNumber), totals,
+            GstFilingRules::number(purchase.grandTotal)};
 }
 
 } // namespace
@@ -457,6 +437,7 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
     }
 
     QList<GstReconciliation> results;
+    results.reserve(importedRows.size() + erpRows.size());
     QSet<QString> seen;
     for (const QVariantMap &row : importedRows) {
         QVariantMap imported = row;
@@ -472,7 +453,7 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
         }
         GstReconciliation result{{}, {}, key, imported, std::nullopt};
         if (erp)
-            result.erp = erpRow(purchases.at(erp->index), erp->totals);
+            result.erp = erpPurchase(purchases.at(erp->index), erp->totals);
         if (importCounts.value(key) >= 2) {
             result.status = QStringLiteral("Duplicate");
             result.message = QStringLiteral("The imported 2B file contains this GSTIN/invoice more than once.");
@@ -508,7 +489,7 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
             continue;
         results.append({QStringLiteral("Missing in 2B"),
                         QStringLiteral("Purchase Bill has GST but no matching row was found in imported 2B data."),
-                        erpKeys.at(i), std::nullopt, erpRow(purchases.at(erp.index), erp.totals)});
+                        erpKeys.at(i), std::nullopt, erpPurchase(purchases.at(erp.index), erp.totals)});
     }
     return results;
 }

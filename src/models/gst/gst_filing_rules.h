@@ -75,13 +75,23 @@ Q_DECLARE_TYPEINFO(erp::GstIssue, Q_RELOCATABLE_TYPE);
 
 namespace erp {
 
+// A purchase as the 2B reconciliation pairs it: its normalised GSTIN and
+// invoice number, its lines' sums and its invoice value.
+struct GstErpPurchase {
+    GstPurchase purchase;
+    QString gstin;
+    QString invoiceNumber;
+    GstTaxTotals totals;
+    double invoiceValue = 0;
+};
+
 // One imported 2B row or one unmatched purchase, with what it was paired with.
 struct GstReconciliation {
     QString status;
     QString message;
     QString key;
     std::optional<QVariantMap> imported;
-    std::optional<QVariantMap> erp;
+    std::optional<GstErpPurchase> erp;
 };
 
 // The GST arithmetic and checks of the filing assistant: pure functions over
@@ -133,10 +143,7 @@ public:
     static QList<GstIssue> typedValidationIssues(const GstBills &bills, const GstLines &billItems,
                                                  const GstPurchases &purchases, const GstLines &purchaseItems);
     // Imported rows first in file order, then the unmatched purchases with
-    // GST. A matched or unmatched purchase is listed as a row map of its
-    // stored fields with the normalised "gstin" and "invoice_number" and its
-    // lines' sums ("taxable_value", "cgst", "sgst", "igst", "gst_total") and
-    // "invoice_value".
+    // GST.
     static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstRows &purchases,
                                                 const GstRows &purchaseItems);
     static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,

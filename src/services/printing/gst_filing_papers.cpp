@@ -105,13 +105,16 @@ QString GstFilingPapers::salesCsv() const
 QString GstFilingPapers::resultGstin(const GstReconciliation &result)
 {
     const QString imported = firstFilled(result.imported, {"gstin"});
-    return imported.isEmpty() ? firstFilled(result.erp, {"gstin"}) : imported;
+    return imported.isEmpty() && result.erp ? result.erp->gstin : imported;
 }
 
 QString GstFilingPapers::resultInvoice(const GstReconciliation &result)
 {
     const QString imported = firstFilled(result.imported, {"invoice_number"});
-    return imported.isEmpty() ? firstFilled(result.erp, {"invoice_number", "supplier_invoice_number"}) : imported;
+    if (!imported.isEmpty() || !result.erp)
+        return imported;
+    return result.erp->invoiceNumber.isEmpty() ? GstFilingRules::text(result.erp->purchase.supplierInvoiceNumber)
+                                               : result.erp->invoiceNumber;
 }
 
 QList<XlsxWorkbookWriter::Sheet> GstFilingPapers::workbookSheets() const

@@ -332,7 +332,7 @@ TEST(GstFilingRulesTest, ReconciliationStatuses)
                            QStringLiteral("Missing in 2B")}));
     EXPECT_EQ(results[0].key, QStringLiteral("33ABCDE1234F1Z5|INV-1"));
     EXPECT_EQ(results[0].imported->value(QStringLiteral("gstin")).toString(), QStringLiteral("33ABCDE1234F1Z5"));
-    EXPECT_EQ(results[0].erp->value(QStringLiteral("gst_total")).toDouble(), 180.0);
+    EXPECT_EQ(results[0].erp->totals.gst, 180.0);
     EXPECT_EQ(results[1].message, QStringLiteral("GST differs by 5.00."));
     EXPECT_TRUE(results[3].erp.has_value());
     EXPECT_FALSE(results[5].erp.has_value());
@@ -348,7 +348,7 @@ TEST(GstFilingRulesTest, ReconciliationComparesTheLaterOfTwoPurchasesWithOneKey)
         GstFilingRules::reconcile2B({imported(kValid, "INV-1", 500, 45, 45, 1180)}, purchases, lines);
     ASSERT_EQ(later.size(), 1);
     EXPECT_EQ(later[0].status, QStringLiteral("Matched"));
-    EXPECT_EQ(later[0].erp->value(QStringLiteral("id")).toLongLong(), 2);
+    EXPECT_EQ(later[0].erp->purchase.id, 2);
     const QList<GstReconciliation> earlier =
         GstFilingRules::reconcile2B({imported(kValid, "INV-1", 1000, 90, 90, 1180)}, purchases, lines);
     EXPECT_EQ(earlier[0].status, QStringLiteral("GST mismatch"));

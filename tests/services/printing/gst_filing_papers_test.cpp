@@ -65,10 +65,10 @@ GstFilingPapers papers()
     GstReconciliation matched{u("Matched"), u("GSTIN, invoice number and values match."), u("k"),
                               QVariantMap{{u("gstin"), u("33ABCDE1234F1Z5")}, {u("invoice_number"), u("INV-1")}},
                               std::nullopt};
-    GstReconciliation missing{u("Missing in 2B"), u("No row."), u("k2"), std::nullopt,
-                              QVariantMap{{u("gstin"), u("33ABCDE1234F1Z5")},
-                                          {u("invoice_number"), u("")},
-                                          {u("supplier_invoice_number"), u("SUP-9")}}};
+    GstErpPurchase unmatched;
+    unmatched.gstin = u("33ABCDE1234F1Z5");
+    unmatched.purchase.supplierInvoiceNumber = u("SUP-9");
+    GstReconciliation missing{u("Missing in 2B"), u("No row."), u("k2"), std::nullopt, unmatched};
     papers.twoBResults = {matched, missing};
     papers.validationIssues = {{u("WARNING"), u("Missing HSN/SAC"), u("GST-2"), u("Line has no HSN.")}};
     papers.salesTaxTotals = {1361.125, 122.41125, 122.41125, 0, 244.8225, 1605.9475};
