@@ -234,7 +234,8 @@ double GstFilingView::potentialItc()
 {
     return cached<double>(QStringLiteral("_potentialItc"), [this] {
         double sum = 0;
-        for (const GstPurchaseEntry &entry : purchaseRegister())
+        const GstPurchaseRegister purchases = purchaseRegister();
+        for (const GstPurchaseEntry &entry : purchases)
             sum += entry.potentialItc;
         return sum;
     });
@@ -270,7 +271,8 @@ GstLines GstFilingView::zeroTaxItems()
 {
     return cached<GstLines>(QStringLiteral("_zeroTaxItems"), [this] {
         GstLines rows;
-        for (const GstLine &item : periodBillItems()) {
+        const GstLines items = periodBillItems();
+        for (const GstLine &item : items) {
             if (item.rate <= 0 && item.tax() <= 0)
                 rows.append(item);
         }
@@ -301,7 +303,10 @@ GstOverviewFigures GstFilingView::overview()
 {
     GstOverviewFigures figures;
     figures.output = salesTaxTotals();
-    for (const GstPurchaseEntry &entry : purchaseRegister()) {
+    // Each list is held const: a loop over a returned copy would detach it
+    // from the memo and copy every row.
+    const GstPurchaseRegister purchases = purchaseRegister();
+    for (const GstPurchaseEntry &entry : purchases) {
         if (entry.potentialItc <= 0)
             continue;
         figures.itcCgst += entry.totals.cgst;
@@ -313,7 +318,8 @@ GstOverviewFigures GstFilingView::overview()
     figures.sgstPayable = std::max(0.0, figures.output.sgst - figures.itcSgst);
     figures.igstPayable = std::max(0.0, figures.output.igst - figures.itcIgst);
     figures.netGst = figures.cgstPayable + figures.sgstPayable + figures.igstPayable;
-    for (const GstIssue &issue : validationIssues()) {
+    const QList<GstIssue> issues = validationIssues();
+    for (const GstIssue &issue : issues) {
         if (issue.severity == GstFilingRules::kError)
             ++figures.errors;
         else if (issue.severity == GstFilingRules::kWarning)
@@ -321,13 +327,15 @@ GstOverviewFigures GstFilingView::overview()
         if (issue.type == GstFilingRules::kMissingHsn)
             figures.hsnComplete = false;
     }
-    for (const GstReconciliation &result : twoBResults()) {
+    const QList<GstReconciliation> results = twoBResults();
+    for (const GstReconciliation &result : results) {
         if (result.status == GstFilingRules::kMatched)
             ++figures.matched;
         else
             ++figures.needReview;
     }
-    for (const GstSaleEntry &entry : salesRegister()) {
+    const GstSalesRegister sales = salesRegister();
+    for (const GstSaleEntry &entry : sales) {
         if (entry.supplyClass == QLatin1String("B2B"))
             ++figures.b2bCount;
         else
