@@ -28,7 +28,7 @@ namespace {
 constexpr int kStatementRows = 5000;
 
 // A statement of the year's purchases as the portal would list them.
-QList<XlsxWorkbookWriter::SheetRow> statementRows(const GstRows &purchases)
+QList<XlsxWorkbookWriter::SheetRow> statementRows(const GstPurchaseRegister &purchases)
 {
     QList<XlsxWorkbookWriter::SheetRow> rows;
     rows.append({QStringLiteral("GSTR-2B B2B invoices")});
@@ -38,17 +38,13 @@ QList<XlsxWorkbookWriter::SheetRow> statementRows(const GstRows &purchases)
     // The year's purchases as bought, then invoices the shop has no bill for.
     for (int i = 0; i < kStatementRows; ++i) {
         const bool bought = i < purchases.size();
-        const QVariantMap purchase = bought ? purchases.at(i) : QVariantMap();
-        const auto amount = [&purchase](const char *column) {
-            return GstFilingRules::number(purchase.value(QString::fromLatin1(column)));
-        };
-        rows.append({bought ? purchase.value(QStringLiteral("supplier_gstin")).toString()
+        const GstPurchaseEntry purchase = bought ? purchases.at(i) : GstPurchaseEntry();
+        rows.append({bought ? purchase.purchase.supplierGstin.toString()
                             : QStringLiteral("29BBBBB%1B1Z5").arg(i % 10000, 4, 10, QLatin1Char('0')),
                      QStringLiteral("Supplier, Ltd"),
-                     bought ? purchase.value(QStringLiteral("supplier_invoice_number")).toString()
-                            : QStringLiteral("EXT-%1").arg(i),
-                     QStringLiteral("05-04-2026"), amount("taxable_value"), amount("cgst_calc"), amount("sgst_calc"),
-                     amount("igst_calc"), amount("grand_total")});
+                     bought ? purchase.purchase.supplierInvoiceNumber.toString() : QStringLiteral("EXT-%1").arg(i),
+                     QStringLiteral("05-04-2026"), purchase.totals.taxable, purchase.totals.cgst, purchase.totals.sgst,
+                     purchase.totals.igst, GstFilingRules::number(purchase.purchase.grandTotal)});
     }
     return rows;
 }
@@ -95,7 +91,7 @@ int main(int argc, char **argv)
     GstFilingView yearView(yearCache);
     const auto yearData = std::make_shared<GstFilingData>(store.load(year, ++version));
     yearView.setInputs(yearData, std::make_shared<GstTwoBData>(), year);
-    const GstRows purchases = yearView.purchaseRegister();
+    const GstPurchaseRegister purchases = yearView.purchaseRegister();
 
     // The import: bytes in memory, read, normalised, then reconciled.
     const QList<XlsxWorkbookWriter::SheetRow> statement = statementRows(purchases);

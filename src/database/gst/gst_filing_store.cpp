@@ -1,40 +1,167 @@
 #include "database/gst/gst_filing_store.h"
 
+#include "database/dashboard/dashboard_date_sql.h"
 #include "database/reports/report_sql.h"
+#include "database/sqlite/column_reader.h"
 #include "database/sqlite/sql_reader.h"
+#include "database/sqlite/statement.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace erp {
 
 namespace {
 
-// The ids of the rows of the period and branch (and `extra`): the plain
-// stored dates by the date index, the others apart (for bills through the
+// A select of `what` from the rows of the period and branch (and `extra`):
+// the plain stored dates by the date index, the others apart (through the
 // partial index of irregular dates), as the business reports read them.
-ReportClause periodIds(const GstFilingFilter &filter, const QString &table, const QString &dateColumn,
-                       const QString &extra)
+// A plain date is one in the period's text range that is not among the
+// irregular ones there: that partial index answers for the few of those,
+// where the pattern test of the plain form would run on every row.
+ReportClause periodSelect(const GstFilingFilter &filter, const QString &what, const QString &table,
+                          const QString &dateColumn, const QString &extra)
 {
     const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
     const ReportClause branch = ReportSql::branch(report, QStringLiteral("branch"));
-    const QString head = QStringLiteral("SELECT id FROM %1 WHERE %2 AND %3").arg(table, extra, branch.sql);
-    if (!GstFilingFilterRules::dayRange(filter))
+    const QString head = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(what, table, extra, branch.sql);
+    const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(filter);
+    if (!range)
         return {head, branch.args};
-    const ReportClause regular = ReportSql::regularDate(report, dateColumn);
+    const QString textRange = QStringLiteral("%1 >= ? AND %1 < ?").arg(dateColumn);
+    const QVariantList rangeArgs = {range->first.toString(Qt::ISODate), range->last.addDays(1).toString(Qt::ISODate)};
+    const QString regular = QStringLiteral("%1 AND id NOT IN (SELECT id FROM %2 WHERE %1 AND %3)")
+                                .arg(textRange, table, DashboardDateSql::irregularDate(dateColumn));
     const ReportClause irregular = ReportSql::irregularDate(report, dateColumn);
-    return {QStringLiteral("%1 AND %2 UNION ALL %1 AND %3").arg(head, regular.sql, irregular.sql),
-            branch.args + regular.args + branch.args + irregular.args};
+    return {QStringLiteral("%1 AND %2 UNION ALL %1 AND %3").arg(head, regular, irregular.sql),
+            branch.args + rangeArgs + rangeArgs + branch.args + irregular.args};
+}
+
+// The columns of the period's rows, newest first. Bills are read straight
+// from the union; purchases by their ids first, since ordering the union
+// makes SQLite walk their date index whole instead of the partial one.
+ReportClause periodRows(const GstFilingFilter &filter, const QString &table, const QString &columns,
+                        const QString &dateColumn, const QString &extra, bool byIds)
+{
+    const QString order = QStringLiteral(" ORDER BY %1 DESC, id DESC").arg(dateColumn);
+    if (!byIds) {
+        const ReportClause rows = periodSelect(filter, columns, table, dateColumn, extra);
+        return {rows.sql + order, rows.args};
+    }
+    const ReportClause ids = periodSelect(filter, QStringLiteral("id"), table, dateColumn, extra);
+    return {QStringLiteral("SELECT %1 FROM %2 WHERE id IN (%3)%4").arg(columns, table, ids.sql, order), ids.args};
 }
 
 // The ids of the rows read that are not cancelled, as a JSON array for
 // json_each, so the lines are found without selecting the period again.
-QString activeIds(const GstRows &rows)
+template <typename Row> QString activeIds(const QList<Row> &rows)
 {
     QStringList ids;
     ids.reserve(rows.size());
-    for (const QVariantMap &row : rows) {
+    for (const Row &row : rows) {
         if (!GstFilingRules::isCancelled(row))
-            ids.append(QString::number(GstFilingRules::id(row.value(QStringLiteral("id")))));
+            ids.append(QString::number(row.id));
     }
     return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+// Reads a statement's rows by column index: amounts and ids as the lenient
+// rules read the stored value, with no QVariant for a stored number.
+class TypedColumns {
+public:
+    TypedColumns(const SqlReader &reader, const QString &sql, const QVariantList &args) : m_statement(reader, sql)
+    {
+        for (int i = 0; i < args.size(); ++i)
+            m_statement.bind(i + 1, args.at(i));
+    }
+    bool next()
+    {
+        m_column = 0;
+        return m_statement.next();
+    }
+    QVariant value() { return ColumnReader::value(m_statement, m_column++); }
+    // The value as text; none when it is missing.
+    std::optional<QString> text()
+    {
+        const int column = m_column++;
+        const Statement::Cell cell = m_statement.cell(column);
+        if (cell.type == Statement::ColumnType::Text)
+            return QString::fromUtf8(cell.utf8);
+        if (cell.type == Statement::ColumnType::Null)
+            return std::nullopt;
+        return GstFilingRules::text(ColumnReader::value(m_statement, column));
+    }
+    double number()
+    {
+        const int column = m_column++;
+        const Statement::Cell cell = m_statement.cell(column);
+        if (cell.type == Statement::ColumnType::Integer || cell.type == Statement::ColumnType::Real)
+            return cell.real;
+        return GstFilingRules::number(ColumnReader::value(m_statement, column));
+    }
+    qint64 id()
+    {
+        const int column = m_column++;
+        const Statement::Cell cell = m_statement.cell(column);
+        if (cell.type == Statement::ColumnType::Integer)
+            return cell.integer;
+        return GstFilingRules::id(ColumnReader::value(m_statement, column));
+    }
+
+private:
+    Statement m_statement;
+    int m_column = 0;
+};
+
+const QStringList kLineColumns = {
+    QStringLiteral("product_name"),   QStringLiteral("hsn_code"),       QStringLiteral("quantity"),
+    QStringLiteral("taxable_amount"), QStringLiteral("gst_percentage"), QStringLiteral("cgst"),
+    QStringLiteral("sgst"),           QStringLiteral("igst"),           QStringLiteral("total")};
+
+// The lines of the parents in `ids`, by line id. SQLite hands them over
+// by parent; sorting them here costs far less than its sorter on wide rows,
+// and in the usual file (lines numbered as their bills) they already are.
+GstLines linesOf(const SqlReader &reader, const QString &table, const QString &parentColumn, const QString &ids)
+{
+    TypedColumns rows(reader,
+                      QStringLiteral("SELECT id, %1, %2 FROM %3 WHERE %1 IN (SELECT value FROM json_each(?))")
+                          .arg(SqlReader::quoteIdentifier(parentColumn),
+                               ColumnReader::columnsOrNull(reader, table, kLineColumns),
+                               SqlReader::quoteIdentifier(table)),
+                      {ids});
+    GstLines lines;
+    std::vector<qint64> lineIds;
+    bool ordered = true;
+    while (rows.next()) {
+        const qint64 id = rows.id();
+        ordered = ordered && (lineIds.empty() || lineIds.back() < id);
+        lineIds.push_back(id);
+        GstLine line;
+        line.parentId = rows.id();
+        std::optional<QString> name = rows.text();
+        line.setTexts(std::move(name), rows.text().value_or(QString()));
+        line.quantity = rows.number();
+        line.taxable = rows.number();
+        line.rate = rows.number();
+        line.cgst = rows.number();
+        line.sgst = rows.number();
+        line.igst = rows.number();
+        line.total = rows.number();
+        lines.append(line);
+    }
+    if (ordered)
+        return lines;
+    std::vector<qsizetype> order(lineIds.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&lineIds](qsizetype a, qsizetype b) {
+        return lineIds[std::size_t(a)] < lineIds[std::size_t(b)];
+    });
+    GstLines sorted;
+    sorted.reserve(lines.size());
+    for (const qsizetype index : order)
+        sorted.append(lines.at(index));
+    return sorted;
 }
 
 } // namespace
@@ -49,29 +176,59 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
 
     const QString gstBill =
         QStringLiteral("UPPER(%1) = 'GST'").arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
-    const ReportClause bills = periodIds(filter, QStringLiteral("bills"), QStringLiteral("bill_date"), gstBill);
-    data.bills = m_reader.rawQuery(
-        QStringLiteral("SELECT id, bill_number, bill_type, branch, customer_name, customer_gst, bill_date, "
-                       "grand_total, bill_status FROM bills WHERE id IN (%1) ORDER BY bill_date DESC, id DESC")
-            .arg(bills.sql),
-        bills.args);
-    data.billItems = m_reader.rawQuery(
-        QStringLiteral("SELECT id, bill_id, product_name, hsn_code, quantity, taxable_amount, gst_percentage, cgst, "
-                       "sgst, igst, total FROM bill_items WHERE bill_id IN (SELECT value FROM json_each(?)) "
-                       "ORDER BY id ASC"),
-        {activeIds(data.bills)});
+    const ReportClause bills =
+        periodRows(filter, QStringLiteral("bills"),
+                   ColumnReader::columnsOrNull(
+                       m_reader, QStringLiteral("bills"),
+                       {QStringLiteral("id"), QStringLiteral("bill_number"), QStringLiteral("bill_type"),
+                        QStringLiteral("branch"), QStringLiteral("customer_name"), QStringLiteral("customer_gst"),
+                        QStringLiteral("bill_date"), QStringLiteral("grand_total"), QStringLiteral("bill_status")}),
+                   QStringLiteral("bill_date"), gstBill, false);
+    TypedColumns billRows(m_reader, bills.sql, bills.args);
+    while (billRows.next()) {
+        GstBill bill;
+        bill.id = billRows.id();
+        bill.billNumber = billRows.value();
+        bill.billType = billRows.value();
+        bill.branch = billRows.value();
+        bill.customerName = billRows.value();
+        bill.customerGst = billRows.value();
+        bill.billDate = billRows.value();
+        bill.grandTotal = billRows.value();
+        bill.billStatus = billRows.value();
+        bill.classify();
+        data.bills.append(bill);
+    }
+    data.billItems = linesOf(m_reader, QStringLiteral("bill_items"), QStringLiteral("bill_id"), activeIds(data.bills));
 
     const ReportClause purchases =
-        periodIds(filter, QStringLiteral("purchase_bills"), QStringLiteral("purchase_date"), QStringLiteral("1"));
-    data.purchaseBills = m_reader.rawQuery(
-        QStringLiteral("SELECT * FROM purchase_bills WHERE id IN (%1) ORDER BY purchase_date DESC, id DESC")
-            .arg(purchases.sql),
-        purchases.args);
-    data.purchaseItems = m_reader.rawQuery(
-        QStringLiteral("SELECT id, purchase_bill_id, product_name, hsn_code, quantity, gst_percentage, taxable_amount, "
-                       "cgst, sgst, igst, total FROM purchase_items WHERE purchase_bill_id IN "
-                       "(SELECT value FROM json_each(?)) ORDER BY id ASC"),
-        {activeIds(data.purchaseBills)});
+        periodRows(filter, QStringLiteral("purchase_bills"),
+                   ColumnReader::columnsOrNull(
+                       m_reader, QStringLiteral("purchase_bills"),
+                       {QStringLiteral("id"), QStringLiteral("purchase_number"), QStringLiteral("purchase_date"),
+                        QStringLiteral("branch"), QStringLiteral("supplier_name"), QStringLiteral("supplier_gstin"),
+                        QStringLiteral("supplier_invoice_number"), QStringLiteral("bill_type"),
+                        QStringLiteral("gst_total"), QStringLiteral("grand_total"), QStringLiteral("bill_status")}),
+                   QStringLiteral("purchase_date"), QStringLiteral("1"), true);
+    TypedColumns purchaseRows(m_reader, purchases.sql, purchases.args);
+    while (purchaseRows.next()) {
+        GstPurchase purchase;
+        purchase.id = purchaseRows.id();
+        purchase.purchaseNumber = purchaseRows.value();
+        purchase.purchaseDate = purchaseRows.value();
+        purchase.branch = purchaseRows.value();
+        purchase.supplierName = purchaseRows.value();
+        purchase.supplierGstin = purchaseRows.value();
+        purchase.supplierInvoiceNumber = purchaseRows.value();
+        purchase.billType = purchaseRows.value();
+        purchase.gstTotal = purchaseRows.value();
+        purchase.grandTotal = purchaseRows.value();
+        purchase.billStatus = purchaseRows.value();
+        purchase.classify();
+        data.purchaseBills.append(purchase);
+    }
+    data.purchaseItems = linesOf(m_reader, QStringLiteral("purchase_items"), QStringLiteral("purchase_bill_id"),
+                                 activeIds(data.purchaseBills));
     return data;
 }
 

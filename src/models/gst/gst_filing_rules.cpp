@@ -14,29 +14,13 @@ namespace erp {
 
 namespace {
 
-const QString kBillId = QStringLiteral("bill_id");
-const QString kPurchaseBillId = QStringLiteral("purchase_bill_id");
-const QString kBillNumber = QStringLiteral("bill_number");
-const QString kPurchaseNumber = QStringLiteral("purchase_number");
-const QString kHsn = QStringLiteral("hsn_code");
-const QString kRate = QStringLiteral("gst_percentage");
-const QString kCgst = QStringLiteral("cgst");
-const QString kSgst = QStringLiteral("sgst");
-const QString kIgst = QStringLiteral("igst");
 const QString kMissing = QStringLiteral("MISSING");
 const QString kNotValidGstin = QStringLiteral(" is not a valid 15-character GSTIN format.");
 const QString kNoHsn = QStringLiteral(" has GST but no HSN/SAC.");
 
-double lineTax(const QVariantMap &item)
+QString productOf(const GstLine &item)
 {
-    return GstFilingRules::number(item.value(kCgst)) + GstFilingRules::number(item.value(kSgst)) +
-           GstFilingRules::number(item.value(kIgst));
-}
-
-QString productOf(const QVariantMap &item)
-{
-    const QVariant name = item.value(QStringLiteral("product_name"));
-    return Lenient::isPresent(name) ? GstFilingRules::text(name) : QStringLiteral("Item");
+    return item.hasProductName ? item.productName : QStringLiteral("Item");
 }
 
 QString upperTrimmed(const QVariant &value)
@@ -56,14 +40,74 @@ struct KeyCounter {
     }
 };
 
-QString purchaseKey(const QVariantMap &purchase)
+QString purchaseKey(const GstPurchase &purchase)
 {
-    const QString gstin = GstFilingRules::normalizeGstin(purchase.value(QStringLiteral("supplier_gstin")));
-    const QString invoice =
-        GstFilingRules::normalizeInvoiceNumber(purchase.value(QStringLiteral("supplier_invoice_number")));
+    const QString gstin = GstFilingRules::normalizeGstin(purchase.supplierGstin);
+    const QString invoice = GstFilingRules::normalizeInvoiceNumber(purchase.supplierInvoiceNumber);
     if (gstin.isEmpty() || invoice.isEmpty())
         return {};
     return gstin + QLatin1Char('|') + invoice;
+}
+
+bool inRange(QChar c, char first, char last)
+{
+    return c.unicode() >= uchar(first) && c.unicode() <= uchar(last);
+}
+
+// Only printable ASCII other than the space: no kind of white space at all.
+bool plainAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// Two digits, five letters, four digits, a letter, a digit 1-9 or a
+// letter, "Z", a digit or a letter: 15 ASCII characters.
+bool gstinForm(const QString &gstin)
+{
+    if (gstin.size() != 15)
+        return false;
+    for (qsizetype i = 0; i < 15; ++i) {
+        const QChar c = gstin.at(i);
+        const bool digit = inRange(c, '0', '9');
+        const bool letter = inRange(c, 'A', 'Z');
+        bool ok = false;
+        if (i < 2 || (i >= 7 && i < 11))
+            ok = digit;
+        else if (i < 7 || i == 11)
+            ok = letter;
+        else if (i == 12)
+            ok = inRange(c, '1', '9') || letter;
+        else if (i == 13)
+            ok = c == QLatin1Char('Z');
+        else
+            ok = digit || letter;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// The lines' sums per parent id, each summed in line order as taxTotals sums
+// one parent's lines.
+QHash<qint64, GstTaxTotals> totalsByParent(const GstLines &items)
+{
+    QHash<qint64, GstTaxTotals> totals;
+    totals.reserve(items.size());
+    for (const GstLine &item : items) {
+        GstTaxTotals &sum = totals[item.parentId];
+        sum.taxable += item.taxable;
+        sum.cgst += item.cgst;
+        sum.sgst += item.sgst;
+        sum.igst += item.igst;
+        sum.total += item.total;
+    }
+    for (GstTaxTotals &sum : totals)
+        sum.gst = sum.cgst + sum.sgst + sum.igst;
+    return totals;
 }
 
 } // namespace
@@ -101,15 +145,17 @@ QString GstFilingRules::normalizeInvoiceNumber(const QVariant &value)
 {
     if (!Lenient::isPresent(value))
         return {};
+    QString number = text(value).trimmed().toUpper();
+    // Nearly every stored number holds no white space at all.
+    if (plainAscii(number))
+        return number;
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    return text(value).trimmed().toUpper().remove(whiteSpace);
+    return number.remove(whiteSpace);
 }
 
 bool GstFilingRules::isValidGstin(const QVariant &value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][1-9A-Z]Z[0-9A-Z]$"));
-    const QString gstin = normalizeGstin(value);
-    return !gstin.isEmpty() && pattern.match(gstin).hasMatch();
+    return gstinForm(normalizeGstin(value));
 }
 
 bool GstFilingRules::isCancelled(const QVariantMap &row)
@@ -119,32 +165,71 @@ bool GstFilingRules::isCancelled(const QVariantMap &row)
 
 bool GstFilingRules::isGstInvoice(const QVariantMap &bill)
 {
-    return upperTrimmed(bill.value(QStringLiteral("bill_type"))) == QLatin1String("GST");
+    return isGstBillType(bill.value(QStringLiteral("bill_type")));
 }
 
 bool GstFilingRules::isGstPurchase(const QVariantMap &purchase)
 {
-    const QString type = upperTrimmed(purchase.value(QStringLiteral("bill_type")));
-    if (!type.isEmpty())
-        return type == QLatin1String("GST");
-    return number(purchase.value(QStringLiteral("gst_total"))) > 0;
+    return isGstPurchaseType(purchase.value(QStringLiteral("bill_type")), purchase.value(QStringLiteral("gst_total")));
 }
 
 QString GstFilingRules::salesClass(const QVariantMap &bill)
 {
-    return normalizeGstin(bill.value(QStringLiteral("customer_gst"))).isEmpty() ? QStringLiteral("B2C")
-                                                                                : QStringLiteral("B2B");
+    return salesClass(GstBill::fromRow(bill));
+}
+
+bool GstFilingRules::isGstBillType(const QVariant &billType)
+{
+    return upperTrimmed(billType) == QLatin1String("GST");
+}
+
+bool GstFilingRules::isGstPurchaseType(const QVariant &billType, const QVariant &gstTotal)
+{
+    const QString type = upperTrimmed(billType);
+    if (!type.isEmpty())
+        return type == QLatin1String("GST");
+    return number(gstTotal) > 0;
+}
+
+bool GstFilingRules::isCancelled(const GstBill &bill)
+{
+    return bill.cancelled;
+}
+
+bool GstFilingRules::isCancelled(const GstPurchase &purchase)
+{
+    return purchase.cancelled;
+}
+
+bool GstFilingRules::isGstInvoice(const GstBill &bill)
+{
+    return bill.gst;
+}
+
+bool GstFilingRules::isGstPurchase(const GstPurchase &purchase)
+{
+    return purchase.gst;
+}
+
+QString GstFilingRules::salesClass(const GstBill &bill)
+{
+    return normalizeGstin(bill.customerGst).isEmpty() ? QStringLiteral("B2C") : QStringLiteral("B2B");
 }
 
 GstTaxTotals GstFilingRules::taxTotals(const GstRows &items)
 {
+    return taxTotals(GstTypedRows::billItems(items));
+}
+
+GstTaxTotals GstFilingRules::taxTotals(const GstLines &items)
+{
     GstTaxTotals totals;
-    for (const QVariantMap &item : items) {
-        totals.taxable += number(item.value(QStringLiteral("taxable_amount")));
-        totals.cgst += number(item.value(kCgst));
-        totals.sgst += number(item.value(kSgst));
-        totals.igst += number(item.value(kIgst));
-        totals.total += number(item.value(QStringLiteral("total")));
+    for (const GstLine &item : items) {
+        totals.taxable += item.taxable;
+        totals.cgst += item.cgst;
+        totals.sgst += item.sgst;
+        totals.igst += item.igst;
+        totals.total += item.total;
     }
     totals.gst = totals.cgst + totals.sgst + totals.igst;
     return totals;
@@ -152,30 +237,40 @@ GstTaxTotals GstFilingRules::taxTotals(const GstRows &items)
 
 QList<GstHsnRow> GstFilingRules::hsnSummary(const GstRows &items)
 {
+    return hsnSummary(GstTypedRows::billItems(items));
+}
+
+QList<GstHsnRow> GstFilingRules::hsnSummary(const GstLines &items)
+{
     QList<GstHsnRow> rows;
-    QHash<QString, qsizetype> byKey;
-    for (const QVariantMap &item : items) {
-        QString hsn = text(item.value(kHsn)).trimmed();
+    // Keyed by the code and the rate as written to 2 decimals; a period's
+    // lines hold few rates, so each is written out once.
+    QHash<std::pair<QString, QString>, qsizetype> byKey;
+    QHash<double, QString> rateTexts;
+    for (const GstLine &item : items) {
+        QString hsn = item.hsn;
         if (hsn.isEmpty())
             hsn = kMissing;
-        const double rate = number(item.value(kRate));
-        const QString key = hsn + QLatin1Char('|') + fixed2(rate);
+        auto rateText = rateTexts.constFind(item.rate);
+        if (rateText == rateTexts.cend())
+            rateText = rateTexts.insert(item.rate, fixed2(item.rate));
+        const std::pair<QString, QString> key{hsn, *rateText};
         auto found = byKey.constFind(key);
         if (found == byKey.cend()) {
             found = byKey.insert(key, rows.size());
             GstHsnRow fresh;
             fresh.hsnCode = hsn;
-            fresh.gstPercentage = rate;
+            fresh.gstPercentage = item.rate;
             rows.append(fresh);
         }
         GstHsnRow &row = rows[*found];
-        row.quantity += number(item.value(QStringLiteral("quantity")));
-        row.taxableAmount += number(item.value(QStringLiteral("taxable_amount")));
-        row.cgst += number(item.value(kCgst));
-        row.sgst += number(item.value(kSgst));
-        row.igst += number(item.value(kIgst));
+        row.quantity += item.quantity;
+        row.taxableAmount += item.taxable;
+        row.cgst += item.cgst;
+        row.sgst += item.sgst;
+        row.igst += item.igst;
         row.gstTotal = row.cgst + row.sgst + row.igst;
-        row.total += number(item.value(QStringLiteral("total")));
+        row.total += item.total;
     }
     std::stable_sort(rows.begin(), rows.end(), [](const GstHsnRow &a, const GstHsnRow &b) {
         const int order = QString::compare(a.hsnCode, b.hsnCode, Qt::CaseSensitive);
@@ -187,31 +282,30 @@ QList<GstHsnRow> GstFilingRules::hsnSummary(const GstRows &items)
 QList<GstIssue> GstFilingRules::validationIssues(const GstRows &bills, const GstRows &billItems,
                                                  const GstRows &purchases, const GstRows &purchaseItems)
 {
-    GstRows activeBills;
-    GstRows activePurchases;
+    return typedValidationIssues(GstTypedRows::bills(bills), GstTypedRows::billItems(billItems),
+                                 GstTypedRows::purchases(purchases), GstTypedRows::purchaseItems(purchaseItems));
+}
+
+QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, const GstLines &billItems,
+                                                      const GstPurchases &purchases, const GstLines &purchaseItems)
+{
     QHash<qint64, qsizetype> billIndex;
     QHash<qint64, qsizetype> purchaseIndex;
-    for (const QVariantMap &bill : bills) {
-        if (isCancelled(bill))
-            continue;
-        billIndex.insert(id(bill.value(QStringLiteral("id"))), activeBills.size());
-        activeBills.append(bill);
-    }
-    for (const QVariantMap &purchase : purchases) {
-        if (isCancelled(purchase))
-            continue;
-        purchaseIndex.insert(id(purchase.value(QStringLiteral("id"))), activePurchases.size());
-        activePurchases.append(purchase);
-    }
-
+    billIndex.reserve(bills.size());
+    purchaseIndex.reserve(purchases.size());
     QList<GstIssue> issues;
     KeyCounter billNumbers;
-    for (const QVariantMap &bill : std::as_const(activeBills)) {
-        const QString gstin = normalizeGstin(bill.value(QStringLiteral("customer_gst")));
-        if (!gstin.isEmpty() && !isValidGstin(gstin))
-            issues.append({kError, QStringLiteral("Invalid customer GSTIN"), text(bill.value(kBillNumber)),
-                           gstin + kNotValidGstin});
-        const QString number = normalizeInvoiceNumber(bill.value(kBillNumber));
+    billNumbers.counts.reserve(bills.size());
+    for (qsizetype i = 0; i < bills.size(); ++i) {
+        const GstBill &bill = bills.at(i);
+        if (isCancelled(bill))
+            continue;
+        billIndex.insert(bill.id, i);
+        const QString gstin = normalizeGstin(bill.customerGst);
+        if (!gstin.isEmpty() && !gstinForm(gstin))
+            issues.append(
+                {kError, QStringLiteral("Invalid customer GSTIN"), text(bill.billNumber), gstin + kNotValidGstin});
+        const QString number = normalizeInvoiceNumber(bill.billNumber);
         if (!number.isEmpty())
             billNumbers.add(number);
     }
@@ -221,30 +315,37 @@ QList<GstIssue> GstFilingRules::validationIssues(const GstRows &bills, const Gst
             issues.append({kError, QStringLiteral("Duplicate sales invoice number"), number,
                            QString::number(count) + QStringLiteral(" active invoices use this invoice number.")});
     }
-    for (const QVariantMap &item : billItems) {
-        const auto bill = billIndex.constFind(id(item.value(kBillId)));
+    for (const GstLine &item : billItems) {
+        const double tax = item.tax();
+        const bool mayLackHsn = item.rate > 0 || tax > 0;
+        const double expected = item.taxable * item.rate / 100.0;
+        const bool mismatch = item.rate > 0 && std::fabs(expected - tax) > 1.0;
+        // Most lines fail neither check; only those look their bill up.
+        if (!mayLackHsn && !mismatch)
+            continue;
+        const auto bill = billIndex.constFind(item.parentId);
         if (bill == billIndex.cend())
             continue;
-        const QString reference = text(activeBills.at(*bill).value(kBillNumber));
-        const double rate = number(item.value(kRate));
-        const double tax = lineTax(item);
-        if ((rate > 0 || tax > 0) && text(item.value(kHsn)).trimmed().isEmpty())
+        const QString reference = text(bills.at(*bill).billNumber);
+        if (mayLackHsn && item.hsn.isEmpty())
             issues.append({kError, kMissingHsn, reference, productOf(item) + kNoHsn});
-        if (rate > 0) {
-            const double expected = number(item.value(QStringLiteral("taxable_amount"))) * rate / 100.0;
-            if (std::fabs(expected - tax) > 1.0)
-                issues.append({kWarning, QStringLiteral("GST amount/rate mismatch"), reference,
-                               productOf(item) + QStringLiteral(": expected tax ") + fixed2(expected) +
-                                   QStringLiteral(" at ") + fixed2(rate) + QStringLiteral("%, found ") + fixed2(tax) +
-                                   QLatin1Char('.')});
-        }
+        if (mismatch)
+            issues.append({kWarning, QStringLiteral("GST amount/rate mismatch"), reference,
+                           productOf(item) + QStringLiteral(": expected tax ") + fixed2(expected) +
+                               QStringLiteral(" at ") + fixed2(item.rate) + QStringLiteral("%, found ") + fixed2(tax) +
+                               QLatin1Char('.')});
     }
 
     KeyCounter supplierInvoices;
-    for (const QVariantMap &purchase : std::as_const(activePurchases)) {
-        const QString gstin = normalizeGstin(purchase.value(QStringLiteral("supplier_gstin")));
-        if (!gstin.isEmpty() && !isValidGstin(gstin))
-            issues.append({kError, QStringLiteral("Invalid supplier GSTIN"), text(purchase.value(kPurchaseNumber)),
+    supplierInvoices.counts.reserve(purchases.size());
+    for (qsizetype i = 0; i < purchases.size(); ++i) {
+        const GstPurchase &purchase = purchases.at(i);
+        if (isCancelled(purchase))
+            continue;
+        purchaseIndex.insert(purchase.id, i);
+        const QString gstin = normalizeGstin(purchase.supplierGstin);
+        if (!gstin.isEmpty() && !gstinForm(gstin))
+            issues.append({kError, QStringLiteral("Invalid supplier GSTIN"), text(purchase.purchaseNumber),
                            gstin + kNotValidGstin});
         const QString key = purchaseKey(purchase);
         if (!key.isEmpty())
@@ -260,13 +361,14 @@ QList<GstIssue> GstFilingRules::validationIssues(const GstRows &bills, const Gst
                                QStringLiteral(" active purchase bills use this GSTIN/invoice combination.")});
         }
     }
-    for (const QVariantMap &item : purchaseItems) {
-        const auto purchase = purchaseIndex.constFind(id(item.value(kPurchaseBillId)));
+    for (const GstLine &item : purchaseItems) {
+        if (!(item.rate > 0 || item.tax() > 0) || !item.hsn.isEmpty())
+            continue;
+        const auto purchase = purchaseIndex.constFind(item.parentId);
         if (purchase == purchaseIndex.cend())
             continue;
-        if ((number(item.value(kRate)) > 0 || lineTax(item) > 0) && text(item.value(kHsn)).trimmed().isEmpty())
-            issues.append({kWarning, QStringLiteral("Purchase HSN missing"),
-                           text(activePurchases.at(*purchase).value(kPurchaseNumber)), productOf(item) + kNoHsn});
+        issues.append({kWarning, QStringLiteral("Purchase HSN missing"), text(purchases.at(*purchase).purchaseNumber),
+                       productOf(item) + kNoHsn});
     }
 
     issues.append({kInfo, QStringLiteral("Place of supply review"), QStringLiteral("Manual check"),
@@ -278,30 +380,41 @@ QList<GstIssue> GstFilingRules::validationIssues(const GstRows &bills, const Gst
 QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows, const GstRows &purchases,
                                                      const GstRows &purchaseItems)
 {
-    QHash<qint64, GstRows> itemsByPurchase;
-    for (const QVariantMap &item : purchaseItems)
-        itemsByPurchase[id(item.value(kPurchaseBillId))].append(item);
+    return reconcile2B(importedRows, GstTypedRows::purchases(purchases), GstTypedRows::purchaseItems(purchaseItems));
+}
 
-    GstRows erpRows;
+namespace {
+
+// A purchase with a GSTIN/invoice key and its lines' sums.
+struct ErpPurchase {
+    qsizetype index = 0;
+    GstTaxTotals totals;
+};
+
+GstErpPurchase erpPurchase(const GstPurchase &purchase, const GstTaxTotals &totals)
+{
+    return {purchase, GstFilingRules::normalizeGstin(purchase.supplierGstin),
+            GstFilingRules::normalizeInvoiceNumber(purchase.supplierInvoiceNumber), totals,
+            GstFilingRules::number(purchase.grandTotal)};
+}
+
+} // namespace
+
+QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
+                                                     const GstLines &purchaseItems)
+{
+    const QHash<qint64, GstTaxTotals> totalsById = totalsByParent(purchaseItems);
+    QList<ErpPurchase> erpRows;
     QStringList erpKeys;
     QHash<QString, qsizetype> erpIndex;
-    for (const QVariantMap &purchase : purchases) {
+    for (qsizetype i = 0; i < purchases.size(); ++i) {
+        const GstPurchase &purchase = purchases.at(i);
         if (isCancelled(purchase))
             continue;
         const QString key = purchaseKey(purchase);
         if (key.isEmpty())
             continue;
-        const GstTaxTotals totals = taxTotals(itemsByPurchase.value(id(purchase.value(QStringLiteral("id")))));
-        QVariantMap row = purchase;
-        row.insert(QStringLiteral("gstin"), normalizeGstin(purchase.value(QStringLiteral("supplier_gstin"))));
-        row.insert(QStringLiteral("invoice_number"),
-                   normalizeInvoiceNumber(purchase.value(QStringLiteral("supplier_invoice_number"))));
-        row.insert(QStringLiteral("taxable_value"), totals.taxable);
-        row.insert(kCgst, totals.cgst);
-        row.insert(kSgst, totals.sgst);
-        row.insert(kIgst, totals.igst);
-        row.insert(QStringLiteral("gst_total"), totals.gst);
-        row.insert(QStringLiteral("invoice_value"), number(purchase.value(QStringLiteral("grand_total"))));
+        const ErpPurchase row{i, totalsById.value(purchase.id)};
         const auto found = erpIndex.constFind(key);
         if (found != erpIndex.cend()) {
             erpRows[*found] = row;
@@ -324,6 +437,7 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
     }
 
     QList<GstReconciliation> results;
+    results.reserve(importedRows.size() + erpRows.size());
     QSet<QString> seen;
     for (const QVariantMap &row : importedRows) {
         QVariantMap imported = row;
@@ -331,13 +445,15 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
         imported.insert(QStringLiteral("invoice_number"),
                         normalizeInvoiceNumber(row.value(QStringLiteral("invoice_number"))));
         const QString key = importKey(row);
-        std::optional<QVariantMap> erp;
+        const ErpPurchase *erp = nullptr;
         const auto found = erpIndex.constFind(key);
         if (found != erpIndex.cend()) {
-            erp = erpRows.at(*found);
+            erp = &erpRows.at(*found);
             seen.insert(key);
         }
-        GstReconciliation result{{}, {}, key, imported, erp};
+        GstReconciliation result{{}, {}, key, imported, std::nullopt};
+        if (erp)
+            result.erp = erpPurchase(purchases.at(erp->index), erp->totals);
         if (importCounts.value(key) >= 2) {
             result.status = QStringLiteral("Duplicate");
             result.message = QStringLiteral("The imported 2B file contains this GSTIN/invoice more than once.");
@@ -346,11 +462,14 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
             result.message =
                 QStringLiteral("Invoice is present in imported 2B data but no matching Purchase Bill exists.");
         } else {
-            const double taxableDiff = std::fabs(number(erp->value(QStringLiteral("taxable_value"))) -
-                                                 number(row.value(QStringLiteral("taxable_value"))));
-            const double valueDiff = std::fabs(number(erp->value(QStringLiteral("invoice_value"))) -
+            const double taxableDiff =
+                std::fabs(erp->totals.taxable - number(row.value(QStringLiteral("taxable_value"))));
+            const double valueDiff = std::fabs(number(purchases.at(erp->index).grandTotal) -
                                                number(row.value(QStringLiteral("invoice_value"))));
-            const double gstDiff = std::fabs(number(erp->value(QStringLiteral("gst_total"))) - lineTax(row));
+            const double importedTax = number(row.value(QStringLiteral("cgst"))) +
+                                       number(row.value(QStringLiteral("sgst"))) +
+                                       number(row.value(QStringLiteral("igst")));
+            const double gstDiff = std::fabs(erp->totals.gst - importedTax);
             if (gstDiff > 1.0) {
                 result.status = QStringLiteral("GST mismatch");
                 result.message = QStringLiteral("GST differs by ") + fixed2(gstDiff) + QLatin1Char('.');
@@ -365,12 +484,12 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
         results.append(result);
     }
     for (qsizetype i = 0; i < erpRows.size(); ++i) {
-        const QVariantMap &erp = erpRows.at(i);
-        if (seen.contains(erpKeys.at(i)) || number(erp.value(QStringLiteral("gst_total"))) <= 0)
+        const ErpPurchase &erp = erpRows.at(i);
+        if (seen.contains(erpKeys.at(i)) || erp.totals.gst <= 0)
             continue;
         results.append({QStringLiteral("Missing in 2B"),
                         QStringLiteral("Purchase Bill has GST but no matching row was found in imported 2B data."),
-                        erpKeys.at(i), std::nullopt, erp});
+                        erpKeys.at(i), std::nullopt, erpPurchase(purchases.at(erp.index), erp.totals)});
     }
     return results;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/gst/gst_filing_rows.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -8,8 +10,6 @@
 #include <optional>
 
 namespace erp {
-
-using GstRows = QList<QVariantMap>;
 
 // The six sums of a list of bill or purchase lines, unrounded.
 struct GstTaxTotals {
@@ -20,6 +20,33 @@ struct GstTaxTotals {
     double gst = 0;
     double total = 0;
 };
+
+// A GST invoice of the sales register: the bill, "B2B" or "B2C", and its
+// lines' sums.
+struct GstSaleEntry {
+    GstBill bill;
+    QString supplyClass;
+    GstTaxTotals totals;
+};
+
+// A purchase of the ITC register: its lines' sums, the credit it may give
+// and "Potential ITC", "Review GSTIN" or "No GST".
+struct GstPurchaseEntry {
+    GstPurchase purchase;
+    GstTaxTotals totals;
+    double potentialItc = 0;
+    QString itcStatus;
+};
+
+} // namespace erp
+
+Q_DECLARE_TYPEINFO(erp::GstSaleEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(erp::GstPurchaseEntry, Q_RELOCATABLE_TYPE);
+
+namespace erp {
+
+using GstSalesRegister = QList<GstSaleEntry>;
+using GstPurchaseRegister = QList<GstPurchaseEntry>;
 
 // One HSN/SAC and rate group of sales lines.
 struct GstHsnRow {
@@ -42,19 +69,37 @@ struct GstIssue {
     bool operator==(const GstIssue &) const = default;
 };
 
+} // namespace erp
+
+Q_DECLARE_TYPEINFO(erp::GstIssue, Q_RELOCATABLE_TYPE);
+
+namespace erp {
+
+// A purchase as the 2B reconciliation pairs it: its normalised GSTIN and
+// invoice number, its lines' sums and its invoice value.
+struct GstErpPurchase {
+    GstPurchase purchase;
+    QString gstin;
+    QString invoiceNumber;
+    GstTaxTotals totals;
+    double invoiceValue = 0;
+};
+
 // One imported 2B row or one unmatched purchase, with what it was paired with.
 struct GstReconciliation {
     QString status;
     QString message;
     QString key;
     std::optional<QVariantMap> imported;
-    std::optional<QVariantMap> erp;
+    std::optional<GstErpPurchase> erp;
 };
 
 // The GST arithmetic and checks of the filing assistant: pure functions over
 // loaded rows that never fail on bad data (a missing value is blank, an
 // unreadable amount or id is 0) and never change their inputs. Each makes one
-// pass over each list with hash maps, never a search per row.
+// pass over each list with hash maps, never a search per row. Row maps are
+// read as typed rows first (gst_filing_rows.h); both forms give the same
+// answers.
 class GstFilingRules {
 public:
     static inline const QString kError = QStringLiteral("ERROR");
@@ -77,16 +122,32 @@ public:
     static bool isGstPurchase(const QVariantMap &purchase);
     // "B2B" whenever a customer GSTIN is given, valid or not.
     static QString salesClass(const QVariantMap &bill);
+    // A bill type of "GST", trimmed, in any case.
+    static bool isGstBillType(const QVariant &billType);
+    static bool isGstPurchaseType(const QVariant &billType, const QVariant &gstTotal);
+    static bool isCancelled(const GstBill &bill);
+    static bool isCancelled(const GstPurchase &purchase);
+    static bool isGstInvoice(const GstBill &bill);
+    static bool isGstPurchase(const GstPurchase &purchase);
+    static QString salesClass(const GstBill &bill);
 
     static GstTaxTotals taxTotals(const GstRows &items);
+    static GstTaxTotals taxTotals(const GstLines &items);
     // Grouped by trimmed HSN ("MISSING" when blank) and rate to 2 decimals;
     // sorted by code in character order, then rate.
     static QList<GstHsnRow> hsnSummary(const GstRows &items);
+    static QList<GstHsnRow> hsnSummary(const GstLines &items);
     static QList<GstIssue> validationIssues(const GstRows &bills, const GstRows &billItems, const GstRows &purchases,
                                             const GstRows &purchaseItems);
-    // Imported rows first in file order, then the unmatched purchases with GST.
+    // The same over typed rows (a name of its own: `{}` would fit either).
+    static QList<GstIssue> typedValidationIssues(const GstBills &bills, const GstLines &billItems,
+                                                 const GstPurchases &purchases, const GstLines &purchaseItems);
+    // Imported rows first in file order, then the unmatched purchases with
+    // GST.
     static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstRows &purchases,
                                                 const GstRows &purchaseItems);
+    static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
+                                                const GstLines &purchaseItems);
 
     // The value as text ("" when missing), for references and keys.
     static QString text(const QVariant &value);

@@ -6,58 +6,97 @@ namespace erp {
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kTaxableValue = QStringLiteral("taxable_value");
-const QString kSupplyClass = QStringLiteral("supply_class");
-const QString kPotentialItc = QStringLiteral("potential_itc");
-
-QSet<qint64> idsOf(const GstRows &rows)
+template <typename Row> QSet<qint64> idsOf(const QList<Row> &rows)
 {
     QSet<qint64> ids;
     ids.reserve(rows.size());
-    for (const QVariantMap &row : rows)
-        ids.insert(GstFilingRules::id(row.value(kId)));
+    for (const Row &row : rows)
+        ids.insert(row.id);
     return ids;
 }
 
-GstRows linesOf(const GstRows &lines, const QString &parentColumn, const QSet<qint64> &ids)
+// The rows `keep` accepts, in order; the list itself (shared, not copied)
+// when it accepts every row, as it does for most rows the store reads.
+template <typename Row, typename Keep> QList<Row> keptRows(const QList<Row> &rows, Keep keep)
 {
-    GstRows kept;
-    for (const QVariantMap &line : lines) {
-        if (ids.contains(GstFilingRules::id(line.value(parentColumn))))
-            kept.append(line);
+    qsizetype first = 0;
+    while (first < rows.size() && keep(rows.at(first)))
+        ++first;
+    if (first == rows.size())
+        return rows;
+    QList<Row> kept = rows.first(first);
+    for (qsizetype i = first + 1; i < rows.size(); ++i) {
+        if (keep(rows.at(i)))
+            kept.append(rows.at(i));
     }
     return kept;
 }
 
-QHash<qint64, GstRows> grouped(const GstRows &lines, const QString &parentColumn)
+GstLines linesOf(const GstLines &lines, const QSet<qint64> &ids)
 {
-    QHash<qint64, GstRows> groups;
-    for (const QVariantMap &line : lines)
-        groups[GstFilingRules::id(line.value(parentColumn))].append(line);
+    return keptRows(lines, [&ids](const GstLine &line) { return ids.contains(line.parentId); });
+}
+
+QHash<qint64, GstLines> grouped(const GstLines &lines, qsizetype parents)
+{
+    QHash<qint64, GstLines> groups;
+    groups.reserve(parents);
+    // A parent's lines mostly follow one another: each run looks it up once.
+    GstLines *group = nullptr;
+    qint64 groupId = 0;
+    for (const GstLine &line : lines) {
+        if (!group || line.parentId != groupId) {
+            group = &groups[line.parentId];
+            groupId = line.parentId;
+        }
+        group->append(line);
+    }
     return groups;
 }
 
-void addTotals(QVariantMap &row, const GstTaxTotals &totals)
-{
-    row.insert(kTaxableValue, totals.taxable);
-    row.insert(QStringLiteral("cgst_calc"), totals.cgst);
-    row.insert(QStringLiteral("sgst_calc"), totals.sgst);
-    row.insert(QStringLiteral("igst_calc"), totals.igst);
-    row.insert(QStringLiteral("gst_calc"), totals.gst);
-}
-
-double classTaxable(const GstRows &register_, const QString &supplyClass)
+double classTaxable(const GstSalesRegister &register_, const QString &supplyClass)
 {
     double sum = 0;
-    for (const QVariantMap &row : register_) {
-        if (row.value(kSupplyClass).toString() == supplyClass)
-            sum += GstFilingRules::number(row.value(kTaxableValue));
+    for (const GstSaleEntry &entry : register_) {
+        if (entry.supplyClass == supplyClass)
+            sum += entry.totals.taxable;
     }
     return sum;
 }
 
+bool isGstRow(const GstBill &bill)
+{
+    return GstFilingRules::isGstInvoice(bill);
+}
+
+bool isGstRow(const GstPurchase &purchase)
+{
+    return GstFilingRules::isGstPurchase(purchase);
+}
+
+const QVariant &dateOf(const GstBill &bill)
+{
+    return bill.billDate;
+}
+
+const QVariant &dateOf(const GstPurchase &purchase)
+{
+    return purchase.purchaseDate;
+}
+
 } // namespace
+
+GstFilingData GstFilingData::fromRows(quint64 version, const GstRows &bills, const GstRows &billItems,
+                                      const GstRows &purchaseBills, const GstRows &purchaseItems)
+{
+    GstFilingData data;
+    data.version = version;
+    data.bills = GstTypedRows::bills(bills);
+    data.billItems = GstTypedRows::billItems(billItems);
+    data.purchaseBills = GstTypedRows::purchases(purchaseBills);
+    data.purchaseItems = GstTypedRows::purchaseItems(purchaseItems);
+    return data;
+}
 
 void GstFilingView::setInputs(std::shared_ptr<const GstFilingData> data, std::shared_ptr<const GstTwoBData> twoB,
                               const GstFilingFilter &filter)
@@ -80,34 +119,36 @@ template <typename T, typename Compute> T GstFilingView::cached(const QString &n
     return m_cache.read<T>(name, std::forward<Compute>(compute));
 }
 
-GstRows GstFilingView::periodRows(const GstRows &rows, const QString &dateColumn, bool cancelled, bool purchases) const
+template <typename Row> QList<Row> GstFilingView::periodRows(const QList<Row> &rows, bool cancelled) const
 {
     const ReportFilter branch = GstFilingFilterRules::asReportFilter(m_filter);
     const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(m_filter);
-    const QString branchColumn = QStringLiteral("branch");
-    GstRows kept;
-    for (const QVariantMap &row : rows) {
-        if (GstFilingRules::isCancelled(row) != cancelled)
-            continue;
-        if (!(purchases ? GstFilingRules::isGstPurchase(row) : GstFilingRules::isGstInvoice(row)))
-            continue;
-        if (ReportFilterRules::branchMatches(branch, row.value(branchColumn)) &&
-            GstFilingFilterRules::dayInRange(range, row.value(dateColumn)))
-            kept.append(row);
-    }
-    return kept;
+    // A period's rows repeat few stored dates: each is read once.
+    QHash<QString, bool> datesInRange;
+    return keptRows(rows, [&](const Row &row) {
+        if (GstFilingRules::isCancelled(row) != cancelled || !isGstRow(row) ||
+            !ReportFilterRules::branchMatches(branch, row.branch))
+            return false;
+        const QVariant &date = dateOf(row);
+        if (date.typeId() != QMetaType::QString)
+            return GstFilingFilterRules::dayInRange(range, date);
+        const QString text = date.toString();
+        auto found = datesInRange.constFind(text);
+        if (found == datesInRange.cend())
+            found = datesInRange.insert(text, GstFilingFilterRules::dayInRange(range, date));
+        return *found;
+    });
 }
 
-GstRows GstFilingView::periodBills()
+GstBills GstFilingView::periodBills()
 {
-    return cached<GstRows>(QStringLiteral("_periodBills"),
-                           [this] { return periodRows(m_data->bills, QStringLiteral("bill_date"), false, false); });
+    return cached<GstBills>(QStringLiteral("_periodBills"), [this] { return periodRows(m_data->bills, false); });
 }
 
-GstRows GstFilingView::cancelledPeriodBills()
+GstBills GstFilingView::cancelledPeriodBills()
 {
-    return cached<GstRows>(QStringLiteral("_cancelledPeriodBills"),
-                           [this] { return periodRows(m_data->bills, QStringLiteral("bill_date"), true, false); });
+    return cached<GstBills>(QStringLiteral("_cancelledPeriodBills"),
+                            [this] { return periodRows(m_data->bills, true); });
 }
 
 QSet<qint64> GstFilingView::periodBillIds()
@@ -115,23 +156,22 @@ QSet<qint64> GstFilingView::periodBillIds()
     return cached<QSet<qint64>>(QStringLiteral("_periodBillIds"), [this] { return idsOf(periodBills()); });
 }
 
-GstRows GstFilingView::periodBillItems()
+GstLines GstFilingView::periodBillItems()
 {
-    return cached<GstRows>(QStringLiteral("_periodBillItems"),
-                           [this] { return linesOf(m_data->billItems, QStringLiteral("bill_id"), periodBillIds()); });
+    return cached<GstLines>(QStringLiteral("_periodBillItems"),
+                            [this] { return linesOf(m_data->billItems, periodBillIds()); });
 }
 
-QHash<qint64, GstRows> GstFilingView::itemsByBill()
+QHash<qint64, GstLines> GstFilingView::itemsByBill()
 {
-    return cached<QHash<qint64, GstRows>>(QStringLiteral("_itemsByBill"),
-                                          [this] { return grouped(periodBillItems(), QStringLiteral("bill_id")); });
+    return cached<QHash<qint64, GstLines>>(QStringLiteral("_itemsByBill"),
+                                           [this] { return grouped(periodBillItems(), periodBills().size()); });
 }
 
-GstRows GstFilingView::periodPurchases()
+GstPurchases GstFilingView::periodPurchases()
 {
-    return cached<GstRows>(QStringLiteral("_periodPurchases"), [this] {
-        return periodRows(m_data->purchaseBills, QStringLiteral("purchase_date"), false, true);
-    });
+    return cached<GstPurchases>(QStringLiteral("_periodPurchases"),
+                                [this] { return periodRows(m_data->purchaseBills, false); });
 }
 
 QSet<qint64> GstFilingView::periodPurchaseIds()
@@ -139,52 +179,52 @@ QSet<qint64> GstFilingView::periodPurchaseIds()
     return cached<QSet<qint64>>(QStringLiteral("_periodPurchaseIds"), [this] { return idsOf(periodPurchases()); });
 }
 
-GstRows GstFilingView::periodPurchaseItems()
+GstLines GstFilingView::periodPurchaseItems()
 {
-    return cached<GstRows>(QStringLiteral("_periodPurchaseItems"), [this] {
-        return linesOf(m_data->purchaseItems, QStringLiteral("purchase_bill_id"), periodPurchaseIds());
-    });
+    return cached<GstLines>(QStringLiteral("_periodPurchaseItems"),
+                            [this] { return linesOf(m_data->purchaseItems, periodPurchaseIds()); });
 }
 
-QHash<qint64, GstRows> GstFilingView::itemsByPurchase()
+QHash<qint64, GstLines> GstFilingView::itemsByPurchase()
 {
-    return cached<QHash<qint64, GstRows>>(QStringLiteral("_itemsByPurchase"), [this] {
-        return grouped(periodPurchaseItems(), QStringLiteral("purchase_bill_id"));
-    });
+    return cached<QHash<qint64, GstLines>>(QStringLiteral("_itemsByPurchase"),
+                                           [this] { return grouped(periodPurchaseItems(), periodPurchases().size()); });
 }
 
-GstRows GstFilingView::salesRegister()
+GstSalesRegister GstFilingView::salesRegister()
 {
-    return cached<GstRows>(QStringLiteral("_salesRegister"), [this] {
-        const QHash<qint64, GstRows> lines = itemsByBill();
-        GstRows rows;
-        for (QVariantMap row : periodBills()) {
-            row.insert(kSupplyClass, GstFilingRules::salesClass(row));
-            addTotals(row, GstFilingRules::taxTotals(lines.value(GstFilingRules::id(row.value(kId)))));
-            rows.append(row);
-        }
+    return cached<GstSalesRegister>(QStringLiteral("_salesRegister"), [this] {
+        const QHash<qint64, GstLines> lines = itemsByBill();
+        const GstBills bills = periodBills();
+        GstSalesRegister rows;
+        rows.reserve(bills.size());
+        for (const GstBill &bill : bills)
+            rows.append({bill, GstFilingRules::salesClass(bill), GstFilingRules::taxTotals(lines.value(bill.id))});
         return rows;
     });
 }
 
-GstRows GstFilingView::purchaseRegister()
+GstPurchaseRegister GstFilingView::purchaseRegister()
 {
-    return cached<GstRows>(QStringLiteral("_purchaseRegister"), [this] {
-        const QHash<qint64, GstRows> lines = itemsByPurchase();
-        GstRows rows;
-        for (QVariantMap row : periodPurchases()) {
-            const GstTaxTotals totals = GstFilingRules::taxTotals(lines.value(GstFilingRules::id(row.value(kId))));
-            addTotals(row, totals);
-            const bool valid = GstFilingRules::isValidGstin(row.value(QStringLiteral("supplier_gstin")));
-            double itc = 0;
-            QString status = QStringLiteral("No GST");
-            if (totals.gst > 0) {
-                itc = valid ? totals.gst : 0.0;
-                status = valid ? QStringLiteral("Potential ITC") : QStringLiteral("Review GSTIN");
+    return cached<GstPurchaseRegister>(QStringLiteral("_purchaseRegister"), [this] {
+        const QHash<qint64, GstLines> lines = itemsByPurchase();
+        const GstPurchases purchases = periodPurchases();
+        // Suppliers repeat: each GSTIN's form is checked once.
+        QHash<QString, bool> validGstins;
+        GstPurchaseRegister rows;
+        rows.reserve(purchases.size());
+        for (const GstPurchase &purchase : purchases) {
+            GstPurchaseEntry entry{purchase, GstFilingRules::taxTotals(lines.value(purchase.id)), 0.0,
+                                   QStringLiteral("No GST")};
+            if (entry.totals.gst > 0) {
+                const QString gstin = GstFilingRules::normalizeGstin(purchase.supplierGstin);
+                auto valid = validGstins.constFind(gstin);
+                if (valid == validGstins.cend())
+                    valid = validGstins.insert(gstin, GstFilingRules::isValidGstin(gstin));
+                entry.potentialItc = *valid ? entry.totals.gst : 0.0;
+                entry.itcStatus = *valid ? QStringLiteral("Potential ITC") : QStringLiteral("Review GSTIN");
             }
-            row.insert(kPotentialItc, itc);
-            row.insert(QStringLiteral("itc_status"), status);
-            rows.append(row);
+            rows.append(entry);
         }
         return rows;
     });
@@ -194,8 +234,9 @@ double GstFilingView::potentialItc()
 {
     return cached<double>(QStringLiteral("_potentialItc"), [this] {
         double sum = 0;
-        for (const QVariantMap &row : purchaseRegister())
-            sum += GstFilingRules::number(row.value(kPotentialItc));
+        const GstPurchaseRegister purchases = purchaseRegister();
+        for (const GstPurchaseEntry &entry : purchases)
+            sum += entry.potentialItc;
         return sum;
     });
 }
@@ -221,18 +262,18 @@ QList<GstHsnRow> GstFilingView::hsnRows()
 QList<GstIssue> GstFilingView::validationIssues()
 {
     return cached<QList<GstIssue>>(QStringLiteral("_validationIssues"), [this] {
-        return GstFilingRules::validationIssues(periodBills(), periodBillItems(), periodPurchases(),
-                                                periodPurchaseItems());
+        return GstFilingRules::typedValidationIssues(periodBills(), periodBillItems(), periodPurchases(),
+                                                     periodPurchaseItems());
     });
 }
 
-GstRows GstFilingView::zeroTaxItems()
+GstLines GstFilingView::zeroTaxItems()
 {
-    return cached<GstRows>(QStringLiteral("_zeroTaxItems"), [this] {
-        GstRows rows;
-        for (const QVariantMap &item : periodBillItems()) {
-            const double rate = GstFilingRules::number(item.value(QStringLiteral("gst_percentage")));
-            if (rate <= 0 && GstFilingRules::taxTotals({item}).gst <= 0)
+    return cached<GstLines>(QStringLiteral("_zeroTaxItems"), [this] {
+        GstLines rows;
+        const GstLines items = periodBillItems();
+        for (const GstLine &item : items) {
+            if (item.rate <= 0 && item.tax() <= 0)
                 rows.append(item);
         }
         return rows;
@@ -262,19 +303,23 @@ GstOverviewFigures GstFilingView::overview()
 {
     GstOverviewFigures figures;
     figures.output = salesTaxTotals();
-    for (const QVariantMap &row : purchaseRegister()) {
-        if (GstFilingRules::number(row.value(kPotentialItc)) <= 0)
+    // Each list is held const: a loop over a returned copy would detach it
+    // from the memo and copy every row.
+    const GstPurchaseRegister purchases = purchaseRegister();
+    for (const GstPurchaseEntry &entry : purchases) {
+        if (entry.potentialItc <= 0)
             continue;
-        figures.itcCgst += GstFilingRules::number(row.value(QStringLiteral("cgst_calc")));
-        figures.itcSgst += GstFilingRules::number(row.value(QStringLiteral("sgst_calc")));
-        figures.itcIgst += GstFilingRules::number(row.value(QStringLiteral("igst_calc")));
+        figures.itcCgst += entry.totals.cgst;
+        figures.itcSgst += entry.totals.sgst;
+        figures.itcIgst += entry.totals.igst;
     }
     // Each head is set off only against its own credit.
     figures.cgstPayable = std::max(0.0, figures.output.cgst - figures.itcCgst);
     figures.sgstPayable = std::max(0.0, figures.output.sgst - figures.itcSgst);
     figures.igstPayable = std::max(0.0, figures.output.igst - figures.itcIgst);
     figures.netGst = figures.cgstPayable + figures.sgstPayable + figures.igstPayable;
-    for (const GstIssue &issue : validationIssues()) {
+    const QList<GstIssue> issues = validationIssues();
+    for (const GstIssue &issue : issues) {
         if (issue.severity == GstFilingRules::kError)
             ++figures.errors;
         else if (issue.severity == GstFilingRules::kWarning)
@@ -282,14 +327,16 @@ GstOverviewFigures GstFilingView::overview()
         if (issue.type == GstFilingRules::kMissingHsn)
             figures.hsnComplete = false;
     }
-    for (const GstReconciliation &result : twoBResults()) {
+    const QList<GstReconciliation> results = twoBResults();
+    for (const GstReconciliation &result : results) {
         if (result.status == GstFilingRules::kMatched)
             ++figures.matched;
         else
             ++figures.needReview;
     }
-    for (const QVariantMap &row : salesRegister()) {
-        if (row.value(kSupplyClass).toString() == QLatin1String("B2B"))
+    const GstSalesRegister sales = salesRegister();
+    for (const GstSaleEntry &entry : sales) {
+        if (entry.supplyClass == QLatin1String("B2B"))
             ++figures.b2bCount;
         else
             ++figures.b2cCount;

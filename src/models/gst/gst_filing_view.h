@@ -16,10 +16,14 @@ namespace erp {
 // version, so the memo forgets what was derived from the old rows.
 struct GstFilingData {
     quint64 version = 0;
-    GstRows bills;
-    GstRows billItems;
-    GstRows purchaseBills;
-    GstRows purchaseItems;
+    GstBills bills;
+    GstLines billItems;
+    GstPurchases purchaseBills;
+    GstLines purchaseItems;
+
+    // The same rows given as row maps.
+    static GstFilingData fromRows(quint64 version, const GstRows &bills, const GstRows &billItems,
+                                  const GstRows &purchaseBills, const GstRows &purchaseItems);
 };
 
 // An imported GSTR-2B statement; each import is a new version.
@@ -57,23 +61,23 @@ public:
     void setInputs(std::shared_ptr<const GstFilingData> data, std::shared_ptr<const GstTwoBData> twoB,
                    const GstFilingFilter &filter);
 
-    GstRows periodBills();
-    GstRows cancelledPeriodBills();
+    GstBills periodBills();
+    GstBills cancelledPeriodBills();
     QSet<qint64> periodBillIds();
-    GstRows periodBillItems();
-    QHash<qint64, GstRows> itemsByBill();
-    GstRows periodPurchases();
+    GstLines periodBillItems();
+    QHash<qint64, GstLines> itemsByBill();
+    GstPurchases periodPurchases();
     QSet<qint64> periodPurchaseIds();
-    GstRows periodPurchaseItems();
-    QHash<qint64, GstRows> itemsByPurchase();
-    GstRows salesRegister();
-    GstRows purchaseRegister();
+    GstLines periodPurchaseItems();
+    QHash<qint64, GstLines> itemsByPurchase();
+    GstSalesRegister salesRegister();
+    GstPurchaseRegister purchaseRegister();
     double potentialItc();
     GstTaxTotals salesTaxTotals();
     GstTaxTotals purchaseTaxTotals();
     QList<GstHsnRow> hsnRows();
     QList<GstIssue> validationIssues();
-    GstRows zeroTaxItems();
+    GstLines zeroTaxItems();
     double b2bTaxable();
     double b2cTaxable();
     QList<GstReconciliation> twoBResults();
@@ -83,7 +87,7 @@ public:
 
 private:
     template <typename T, typename Compute> T cached(const QString &name, Compute &&compute);
-    GstRows periodRows(const GstRows &rows, const QString &dateColumn, bool cancelled, bool purchases) const;
+    template <typename Row> QList<Row> periodRows(const QList<Row> &rows, bool cancelled) const;
 
     GstReportCache &m_cache;
     std::shared_ptr<const GstFilingData> m_data = std::make_shared<GstFilingData>();

@@ -20,24 +20,14 @@ namespace erp {
 
 namespace {
 
-QString textOf(const QVariantMap &row, const char *column)
+QString textOf(const QVariant &value)
 {
-    return GstFilingRules::text(row.value(QString::fromLatin1(column)));
+    return GstFilingRules::text(value);
 }
 
 QString orDash(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("-") : text;
-}
-
-QString dateOf(const QVariantMap &row, const char *column)
-{
-    return AppDate::format(row.value(QString::fromLatin1(column)));
-}
-
-QString moneyOf(const QVariantMap &row, const char *column)
-{
-    return GstFilingTabs::money(row.value(QString::fromLatin1(column)));
 }
 
 QString fixed(double value)
@@ -266,28 +256,28 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
 
 QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *parent)
 {
-    const GstRows rows = view.salesRegister();
+    const GstSalesRegister rows = view.salesRegister();
     if (compact) {
         QList<GstCard> cards;
         cards.reserve(rows.size());
-        for (const QVariantMap &row : rows)
-            cards.append({textOf(row, "bill_number") + QStringLiteral(" • ") + textOf(row, "supply_class"),
-                          {dateOf(row, "bill_date") + QStringLiteral(" • ") + textOf(row, "customer_name"),
-                           QStringLiteral("GSTIN: ") + orDash(textOf(row, "customer_gst")),
-                           QStringLiteral("Taxable ") + moneyOf(row, "taxable_value") + QStringLiteral(" • GST ") +
-                               moneyOf(row, "gst_calc")},
-                          moneyOf(row, "grand_total"),
+        for (const GstSaleEntry &row : rows)
+            cards.append({textOf(row.bill.billNumber) + QStringLiteral(" • ") + row.supplyClass,
+                          {AppDate::format(row.bill.billDate) + QStringLiteral(" • ") + textOf(row.bill.customerName),
+                           QStringLiteral("GSTIN: ") + orDash(textOf(row.bill.customerGst)),
+                           QStringLiteral("Taxable ") + money(row.totals.taxable) + QStringLiteral(" • GST ") +
+                               money(row.totals.gst)},
+                          money(row.bill.grandTotal),
                           {},
                           {}});
         return new GstCardList(cards, parent);
     }
     QList<QVariantList> cells;
     cells.reserve(rows.size());
-    for (const QVariantMap &row : rows)
-        cells.append({dateOf(row, "bill_date"), textOf(row, "bill_number"), textOf(row, "supply_class"),
-                      textOf(row, "customer_name"), textOf(row, "customer_gst"), moneyOf(row, "taxable_value"),
-                      moneyOf(row, "cgst_calc"), moneyOf(row, "sgst_calc"), moneyOf(row, "igst_calc"),
-                      moneyOf(row, "grand_total")});
+    for (const GstSaleEntry &row : rows)
+        cells.append({AppDate::format(row.bill.billDate), textOf(row.bill.billNumber), row.supplyClass,
+                      textOf(row.bill.customerName), textOf(row.bill.customerGst), money(row.totals.taxable),
+                      money(row.totals.cgst), money(row.totals.sgst), money(row.totals.igst),
+                      money(row.bill.grandTotal)});
     auto *table = new GstReportTable({QStringLiteral("Date"), QStringLiteral("Invoice"), QStringLiteral("Class"),
                                       QStringLiteral("Customer"), QStringLiteral("GSTIN"), QStringLiteral("Taxable"),
                                       QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST"),
@@ -299,32 +289,35 @@ QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *par
 
 QWidget *GstFilingTabs::purchaseTab(GstFilingView &view, bool compact, QWidget *parent)
 {
-    const GstRows rows = view.purchaseRegister();
+    const GstPurchaseRegister rows = view.purchaseRegister();
     if (compact) {
         QList<GstCard> cards;
         cards.reserve(rows.size());
-        for (const QVariantMap &row : rows) {
-            const bool credit = GstFilingRules::number(row.value(QStringLiteral("potential_itc"))) > 0;
-            cards.append(
-                {textOf(row, "purchase_number") + QStringLiteral(" • ") + textOf(row, "supplier_name"),
-                 {dateOf(row, "purchase_date") + QStringLiteral(" • GSTIN ") + orDash(textOf(row, "supplier_gstin")),
-                  QStringLiteral("Supplier Inv: ") + orDash(textOf(row, "supplier_invoice_number")),
-                  QStringLiteral("Taxable ") + moneyOf(row, "taxable_value") + QStringLiteral(" • GST ") +
-                      moneyOf(row, "gst_calc"),
-                  textOf(row, "itc_status")},
-                 moneyOf(row, "potential_itc"),
-                 ThemePalette::color(credit ? ThemeColor::Success : ThemeColor::Alert),
-                 {}});
+        for (const GstPurchaseEntry &row : rows) {
+            const GstPurchase &purchase = row.purchase;
+            const bool credit = row.potentialItc > 0;
+            cards.append({textOf(purchase.purchaseNumber) + QStringLiteral(" • ") + textOf(purchase.supplierName),
+                          {AppDate::format(purchase.purchaseDate) + QStringLiteral(" • GSTIN ") +
+                               orDash(textOf(purchase.supplierGstin)),
+                           QStringLiteral("Supplier Inv: ") + orDash(textOf(purchase.supplierInvoiceNumber)),
+                           QStringLiteral("Taxable ") + money(row.totals.taxable) + QStringLiteral(" • GST ") +
+                               money(row.totals.gst),
+                           row.itcStatus},
+                          money(row.potentialItc),
+                          ThemePalette::color(credit ? ThemeColor::Success : ThemeColor::Alert),
+                          {}});
         }
         return new GstCardList(cards, parent);
     }
     QList<QVariantList> cells;
     cells.reserve(rows.size());
-    for (const QVariantMap &row : rows)
-        cells.append({dateOf(row, "purchase_date"), textOf(row, "purchase_number"), textOf(row, "supplier_name"),
-                      textOf(row, "supplier_gstin"), textOf(row, "supplier_invoice_number"),
-                      moneyOf(row, "taxable_value"), moneyOf(row, "cgst_calc"), moneyOf(row, "sgst_calc"),
-                      moneyOf(row, "igst_calc"), moneyOf(row, "potential_itc"), textOf(row, "itc_status")});
+    for (const GstPurchaseEntry &row : rows) {
+        const GstPurchase &purchase = row.purchase;
+        cells.append({AppDate::format(purchase.purchaseDate), textOf(purchase.purchaseNumber),
+                      textOf(purchase.supplierName), textOf(purchase.supplierGstin),
+                      textOf(purchase.supplierInvoiceNumber), money(row.totals.taxable), money(row.totals.cgst),
+                      money(row.totals.sgst), money(row.totals.igst), money(row.potentialItc), row.itcStatus});
+    }
     auto *table = new GstReportTable(
         {QStringLiteral("Date"), QStringLiteral("Purchase"), QStringLiteral("Supplier"), QStringLiteral("GSTIN"),
          QStringLiteral("Supplier Invoice"), QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),

@@ -12,11 +12,6 @@ QString textOf(const QVariantMap &row, const char *column)
     return GstFilingRules::text(row.value(QString::fromLatin1(column)));
 }
 
-double numberOf(const QVariantMap &row, const char *column)
-{
-    return GstFilingRules::number(row.value(QString::fromLatin1(column)));
-}
-
 QString firstFilled(const std::optional<QVariantMap> &row, std::initializer_list<const char *> columns)
 {
     if (!row)
@@ -43,13 +38,17 @@ const QStringList kSalesHeader = {
     QStringLiteral("GSTIN"), QStringLiteral("Taxable"),   QStringLiteral("CGST"),         QStringLiteral("SGST"),
     QStringLiteral("IGST"),  QStringLiteral("GST Total"), QStringLiteral("Invoice Total")};
 
-const char *const kSalesAmounts[] = {"taxable_value", "cgst_calc", "sgst_calc", "igst_calc", "gst_calc", "grand_total"};
+// Taxable, CGST, SGST, IGST, GST total and invoice total.
+QList<double> salesAmounts(const GstSaleEntry &row)
+{
+    return {row.totals.taxable, row.totals.cgst, row.totals.sgst,
+            row.totals.igst,    row.totals.gst,  GstFilingRules::number(row.bill.grandTotal)};
+}
 
 } // namespace
 
-QString GstDateTexts::operator()(const QVariantMap &row, const char *column)
+QString GstDateTexts::operator()(const QVariant &value)
 {
-    const QVariant value = row.value(QString::fromLatin1(column));
     if (value.typeId() != QMetaType::QString)
         return AppDate::format(value);
     const QString stored = value.toString();
@@ -92,13 +91,12 @@ QString GstFilingPapers::salesCsv() const
     lines.reserve(salesRegister.size() + 1);
     lines.append(kSalesHeader.join(QLatin1Char(',')));
     GstDateTexts dateOf;
-    for (const QVariantMap &row : salesRegister) {
-        QStringList cells = {csvEscape(dateOf(row, "bill_date")), csvEscape(row.value(QStringLiteral("bill_number"))),
-                             csvEscape(row.value(QStringLiteral("supply_class"))),
-                             csvEscape(row.value(QStringLiteral("customer_name"))),
-                             csvEscape(row.value(QStringLiteral("customer_gst")))};
-        for (const char *column : kSalesAmounts)
-            cells.append(GstFilingRules::fixed2(numberOf(row, column)));
+    for (const GstSaleEntry &row : salesRegister) {
+        QStringList cells = {csvEscape(dateOf(row.bill.billDate)), csvEscape(row.bill.billNumber),
+                             csvEscape(row.supplyClass), csvEscape(row.bill.customerName),
+                             csvEscape(row.bill.customerGst)};
+        for (const double amount : salesAmounts(row))
+            cells.append(GstFilingRules::fixed2(amount));
         lines.append(cells.join(QLatin1Char(',')));
     }
     return lines.join(QStringLiteral("\r\n"));
@@ -107,13 +105,16 @@ QString GstFilingPapers::salesCsv() const
 QString GstFilingPapers::resultGstin(const GstReconciliation &result)
 {
     const QString imported = firstFilled(result.imported, {"gstin"});
-    return imported.isEmpty() ? firstFilled(result.erp, {"gstin"}) : imported;
+    return imported.isEmpty() && result.erp ? result.erp->gstin : imported;
 }
 
 QString GstFilingPapers::resultInvoice(const GstReconciliation &result)
 {
     const QString imported = firstFilled(result.imported, {"invoice_number"});
-    return imported.isEmpty() ? firstFilled(result.erp, {"invoice_number", "supplier_invoice_number"}) : imported;
+    if (!imported.isEmpty() || !result.erp)
+        return imported;
+    return result.erp->invoiceNumber.isEmpty() ? GstFilingRules::text(result.erp->purchase.supplierInvoiceNumber)
+                                               : result.erp->invoiceNumber;
 }
 
 QList<XlsxWorkbookWriter::Sheet> GstFilingPapers::workbookSheets() const
@@ -131,11 +132,11 @@ QList<XlsxWorkbookWriter::Sheet> GstFilingPapers::workbookSheets() const
                     Row{QStringLiteral("Potential ITC"), potentialItc}}});
 
     XlsxWorkbookWriter::Sheet sales{QStringLiteral("Sales Register"), {textRow(kSalesHeader)}};
-    for (const QVariantMap &row : salesRegister) {
-        Row cells = textRow({dateOf(row, "bill_date"), textOf(row, "bill_number"), textOf(row, "supply_class"),
-                             textOf(row, "customer_name"), textOf(row, "customer_gst")});
-        for (const char *column : kSalesAmounts)
-            cells.append(numberOf(row, column));
+    for (const GstSaleEntry &row : salesRegister) {
+        Row cells = textRow({dateOf(row.bill.billDate), GstFilingRules::text(row.bill.billNumber), row.supplyClass,
+                             GstFilingRules::text(row.bill.customerName), GstFilingRules::text(row.bill.customerGst)});
+        for (const double amount : salesAmounts(row))
+            cells.append(amount);
         sales.rows.append(cells);
     }
     sheets.append(sales);
@@ -146,12 +147,15 @@ QList<XlsxWorkbookWriter::Sheet> GstFilingPapers::workbookSheets() const
                   QStringLiteral("GSTIN"), QStringLiteral("Supplier Invoice"), QStringLiteral("Taxable"),
                   QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST"), QStringLiteral("GST"),
                   QStringLiteral("Potential ITC"), QStringLiteral("Status")})}};
-    for (const QVariantMap &row : purchaseRegister) {
-        Row cells = textRow({dateOf(row, "purchase_date"), textOf(row, "purchase_number"), textOf(row, "supplier_name"),
-                             textOf(row, "supplier_gstin"), textOf(row, "supplier_invoice_number")});
-        for (const char *column : {"taxable_value", "cgst_calc", "sgst_calc", "igst_calc", "gst_calc", "potential_itc"})
-            cells.append(numberOf(row, column));
-        cells.append(textOf(row, "itc_status"));
+    for (const GstPurchaseEntry &row : purchaseRegister) {
+        const GstPurchase &purchase = row.purchase;
+        Row cells = textRow({dateOf(purchase.purchaseDate), GstFilingRules::text(purchase.purchaseNumber),
+                             GstFilingRules::text(purchase.supplierName), GstFilingRules::text(purchase.supplierGstin),
+                             GstFilingRules::text(purchase.supplierInvoiceNumber)});
+        for (const double amount :
+             {row.totals.taxable, row.totals.cgst, row.totals.sgst, row.totals.igst, row.totals.gst, row.potentialItc})
+            cells.append(amount);
+        cells.append(row.itcStatus);
         purchases.rows.append(cells);
     }
     sheets.append(purchases);

@@ -15,7 +15,7 @@ class GstFilingView;
 // register repeats its dates, so each distinct stored text is read once.
 class GstDateTexts {
 public:
-    QString operator()(const QVariantMap &row, const char *column);
+    QString operator()(const QVariant &value);
 
 private:
     QHash<QString, QString> m_known;
@@ -28,8 +28,8 @@ private:
 struct GstFilingPapers {
     QString businessName;
     QString filterLabel;
-    GstRows salesRegister;
-    GstRows purchaseRegister;
+    GstSalesRegister salesRegister;
+    GstPurchaseRegister purchaseRegister;
     QList<GstHsnRow> hsnRows;
     QList<GstReconciliation> twoBResults;
     QList<GstIssue> validationIssues;

@@ -278,14 +278,14 @@ private:
     QList<QRectF> m_boxes;
 };
 
-QString textOf(const QVariantMap &row, const char *column)
+QString textOf(const QVariant &value)
 {
-    return GstFilingRules::text(row.value(QString::fromLatin1(column)));
+    return GstFilingRules::text(value);
 }
 
-QString moneyOf(const QVariantMap &row, const char *column)
+QString moneyOf(const QVariant &value)
 {
-    return GstFilingPdf::money(GstFilingRules::number(row.value(QString::fromLatin1(column))));
+    return GstFilingPdf::money(GstFilingRules::number(value));
 }
 
 Measure &sharedMeasure()
@@ -341,11 +341,12 @@ GstFilingPdf::GstFilingPdf(const GstFilingPapers &papers)
                      1,
                      {}};
     salesTable.rows.reserve(papers.salesRegister.size());
-    for (const QVariantMap &row : papers.salesRegister)
-        salesTable.rows.append({dateOf(row, "bill_date"), textOf(row, "bill_number"), textOf(row, "supply_class"),
-                                textOf(row, "customer_name"), textOf(row, "customer_gst"),
-                                moneyOf(row, "taxable_value"), moneyOf(row, "cgst_calc"), moneyOf(row, "sgst_calc"),
-                                moneyOf(row, "igst_calc"), moneyOf(row, "grand_total")});
+    for (const GstSaleEntry &row : papers.salesRegister)
+        salesTable.rows.append({dateOf(row.bill.billDate), textOf(row.bill.billNumber), row.supplyClass,
+                                textOf(row.bill.customerName), textOf(row.bill.customerGst),
+                                GstFilingPdf::money(row.totals.taxable), GstFilingPdf::money(row.totals.cgst),
+                                GstFilingPdf::money(row.totals.sgst), GstFilingPdf::money(row.totals.igst),
+                                moneyOf(row.bill.grandTotal)});
     flow.table(salesTable);
 
     flow.space(12);
@@ -360,11 +361,11 @@ GstFilingPdf::GstFilingPdf(const GstFilingPapers &papers)
                         1,
                         {}};
     purchaseTable.rows.reserve(papers.purchaseRegister.size());
-    for (const QVariantMap &row : papers.purchaseRegister)
-        purchaseTable.rows.append({dateOf(row, "purchase_date"), textOf(row, "purchase_number"),
-                                   textOf(row, "supplier_name"), textOf(row, "supplier_gstin"),
-                                   textOf(row, "supplier_invoice_number"), moneyOf(row, "taxable_value"),
-                                   moneyOf(row, "gst_calc"), moneyOf(row, "potential_itc")});
+    for (const GstPurchaseEntry &row : papers.purchaseRegister)
+        purchaseTable.rows.append({dateOf(row.purchase.purchaseDate), textOf(row.purchase.purchaseNumber),
+                                   textOf(row.purchase.supplierName), textOf(row.purchase.supplierGstin),
+                                   textOf(row.purchase.supplierInvoiceNumber), GstFilingPdf::money(row.totals.taxable),
+                                   GstFilingPdf::money(row.totals.gst), GstFilingPdf::money(row.potentialItc)});
     flow.table(purchaseTable);
 
     flow.space(10);

@@ -99,17 +99,83 @@ protected:
         purchase("PUR-4", t("2026-06-30"), "Head Office", "ACTIVE", 0.0, QVariant(), "A4");
     }
 
+    // Stored values a typed read could get wrong: dates inside the period's
+    // text range that are not plain dates, amounts and rates stored as text
+    // (readable or not, even "inf") or as integers, codes stored as numbers, blank names,
+    // lower-case GSTINs and invoice numbers with white space.
+    void seedOddRows()
+    {
+        const auto oddBill = [this](const char *number, const char *date, const QVariant &gstin,
+                                    const QVariant &total) {
+            return insert(*db, QStringLiteral("bills"),
+                          map({{"bill_number", t(number)},
+                               {"bill_date", t(date)},
+                               {"branch", t("Head Office")},
+                               {"bill_status", t("ACTIVE")},
+                               {"bill_type", t("GST")},
+                               {"customer_name", t("")},
+                               {"customer_gst", gstin},
+                               {"grand_total", total}}));
+        };
+        const auto oddLine = [this](qint64 billId, const QVariant &name, const QVariant &hsn, const QVariant &taxable,
+                                    const QVariant &rate, const QVariant &cgst, const QVariant &igst) {
+            insert(*db, QStringLiteral("bill_items"),
+                   map({{"bill_id", billId},
+                        {"product_id", 1},
+                        {"product_name", name},
+                        {"hsn_code", hsn},
+                        {"quantity", t("1.5")},
+                        {"taxable_amount", taxable},
+                        {"gst_percentage", rate},
+                        {"cgst", cgst},
+                        {"sgst", cgst},
+                        {"igst", igst},
+                        {"total", t(" 1180.50 ")}}));
+        };
+        const qint64 impossible = oddBill("GST-6", "2026-04-31", t("33abcde1234f1z5 "), t("987.6"));
+        oddLine(impossible, t(""), 8471, t(" 1000 "), t("18"), t("abc"), 5);
+        const qint64 midnight = oddBill("GST-7", "2026-04-10T24:00", t("33ABCDE1234F1Z	5"), 1180);
+        oddLine(midnight, t("Switch"), 8471.5, 500, 12, 30, 0);
+        const qint64 blank = oddBill("gst 7", " 2026-04-12", QVariant(), t("abc"));
+        oddLine(blank, t("Switch"), t("  "), 100, t("x"), 0, t("9"));
+        const qint64 micro = oddBill("GST-9", "2026-04-20T10:00:00.123456", t("BAD"), 0);
+        oddLine(micro, t("Cable"), t("8544"), 100, 18, 9, 0);
+        oddLine(micro, t("Cable"), t("8544"), 100.004, 18.004, 9, 0);
+        const qint64 zone = oddBill("GST-10", "2026-04-21T10:00Z", QVariant(), 0);
+        oddLine(zone, t("Cable"), t("8544"), 100, 18, 9, 0);
+        // Text SQLite keeps as text but the lenient reading takes as a number.
+        const qint64 infinite = oddBill("GST-11", "2026-05-21", QVariant(), 0);
+        oddLine(infinite, t("Cable"), t("8544"), 100, 18, 9, t("inf"));
+
+        const qint64 purchase = insert(*db, QStringLiteral("purchase_bills"),
+                                       map({{"purchase_number", t("PUR-5")},
+                                            {"purchase_date", t("2026-04-08T09:15:00Z")},
+                                            {"branch", t("Head Office")},
+                                            {"bill_status", t("ACTIVE")},
+                                            {"supplier_name", t("Acme")},
+                                            {"supplier_gstin", t("33abcde1234f1z5")},
+                                            {"supplier_invoice_number", t(" a 1 ")},
+                                            {"gst_total", t("18.00")},
+                                            {"grand_total", t("1180")}}));
+        insert(*db, QStringLiteral("purchase_items"),
+               map({{"purchase_bill_id", purchase},
+                    {"product_id", 1},
+                    {"product_name", t("")},
+                    {"taxable_amount", t("1000")},
+                    {"gst_percentage", t("18")},
+                    {"cgst", t("90")},
+                    {"sgst", 90},
+                    {"total", t("junk")}}));
+    }
+
     // Whole tables, as a load without SQL filters would hold them.
     std::shared_ptr<GstFilingData> whole()
     {
-        auto data = std::make_shared<GstFilingData>();
-        data->version = 1;
-        data->bills = db->rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY bill_date DESC, id DESC"));
-        data->billItems = db->rawQuery(QStringLiteral("SELECT * FROM bill_items ORDER BY id"));
-        data->purchaseBills =
-            db->rawQuery(QStringLiteral("SELECT * FROM purchase_bills ORDER BY purchase_date DESC, id DESC"));
-        data->purchaseItems = db->rawQuery(QStringLiteral("SELECT * FROM purchase_items ORDER BY id"));
-        return data;
+        return std::make_shared<GstFilingData>(GstFilingData::fromRows(
+            1, db->rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY bill_date DESC, id DESC")),
+            db->rawQuery(QStringLiteral("SELECT * FROM bill_items ORDER BY id")),
+            db->rawQuery(QStringLiteral("SELECT * FROM purchase_bills ORDER BY purchase_date DESC, id DESC")),
+            db->rawQuery(QStringLiteral("SELECT * FROM purchase_items ORDER BY id"))));
     }
 };
 
@@ -130,21 +196,20 @@ Figures figuresOf(std::shared_ptr<const GstFilingData> data, const GstFilingFilt
     GstFilingView view(cache);
     view.setInputs(std::move(data), std::make_shared<GstTwoBData>(), filter);
     Figures figures;
-    for (const QVariantMap &row : view.salesRegister())
+    for (const GstSaleEntry &row : view.salesRegister())
         figures.sales << QStringLiteral("%1 %2 %3 %4")
-                             .arg(row.value(QStringLiteral("bill_number")).toString(),
-                                  row.value(QStringLiteral("supply_class")).toString(),
-                                  GstFilingRules::fixed2(row.value(QStringLiteral("taxable_value")).toDouble()),
-                                  GstFilingRules::fixed2(row.value(QStringLiteral("gst_calc")).toDouble()));
-    for (const QVariantMap &row : view.purchaseRegister())
+                             .arg(row.bill.billNumber.toString(), row.supplyClass,
+                                  GstFilingRules::fixed2(row.totals.taxable), GstFilingRules::fixed2(row.totals.gst));
+    for (const GstPurchaseEntry &row : view.purchaseRegister())
         figures.purchases << QStringLiteral("%1 %2 %3")
-                                 .arg(row.value(QStringLiteral("purchase_number")).toString(),
-                                      row.value(QStringLiteral("itc_status")).toString(),
-                                      GstFilingRules::fixed2(row.value(QStringLiteral("potential_itc")).toDouble()));
+                                 .arg(row.purchase.purchaseNumber.toString(), row.itcStatus,
+                                      GstFilingRules::fixed2(row.potentialItc));
     for (const GstHsnRow &row : view.hsnRows())
-        figures.hsn << row.hsnCode + QLatin1Char(' ') + GstFilingRules::fixed2(row.taxableAmount);
+        figures.hsn << row.hsnCode + QLatin1Char(' ') + GstFilingRules::fixed2(row.taxableAmount) + QLatin1Char(' ') +
+                           GstFilingRules::fixed2(row.gstPercentage) + QLatin1Char(' ') +
+                           GstFilingRules::fixed2(row.quantity) + QLatin1Char(' ') + GstFilingRules::fixed2(row.total);
     for (const GstIssue &issue : view.validationIssues())
-        figures.issues << issue.type + QLatin1Char(' ') + issue.reference;
+        figures.issues << issue.type + QLatin1Char(' ') + issue.reference + QLatin1Char(' ') + issue.message;
     figures.cancelled = view.cancelledPeriodBills().size();
     figures.zeroTax = view.zeroTaxItems().size();
     const GstTaxTotals totals = view.salesTaxTotals();
@@ -198,14 +263,39 @@ TEST_F(GstFilingStoreTest, PeriodRowsGiveWhatTheWholeTablesGive)
     // The reads hold the period only.
     const GstFilingData april = GstFilingStore(*db).load(base, 1);
     QStringList numbers;
-    for (const QVariantMap &row : april.bills)
-        numbers << row.value(QStringLiteral("bill_number")).toString();
+    for (const GstBill &row : april.bills)
+        numbers << row.billNumber.toString();
     EXPECT_EQ(numbers, (QStringList{QStringLiteral("GST-3"), QStringLiteral("GST - 2"), QStringLiteral("gst-2")}));
     EXPECT_EQ(april.billItems.size(), 3); // the cancelled bill's line is not read
     EXPECT_EQ(figuresOf(std::make_shared<GstFilingData>(april), base).sales,
               (QStringList{QStringLiteral("GST-3 B2C 200.00 10.00"), QStringLiteral("gst-2 B2B 1087.60 177.80")}));
     EXPECT_EQ(figuresOf(std::make_shared<GstFilingData>(april), base).purchases,
               (QStringList{QStringLiteral("PUR-1 Potential ITC 180.00"), QStringLiteral("PUR-2 Review GSTIN 0.00")}));
+}
+
+TEST_F(GstFilingStoreTest, OddStoredValuesGiveWhatTheirRowMapsGive)
+{
+    seed();
+    seedOddRows();
+    const std::shared_ptr<GstFilingData> tables = whole();
+    const GstFilingFilter april =
+        GstFilingFilter::startingOn(QDate(2026, 4, 10), QStringLiteral("All Branches"), QStringLiteral("Head Office"));
+    for (const char *period : {"Month", "Quarter", "Custom", "All"}) {
+        GstFilingFilter filter = april;
+        filter.period = QString::fromUtf8(period);
+        const GstFilingData read = GstFilingStore(*db).load(filter, 3);
+        EXPECT_EQ(figuresOf(std::make_shared<GstFilingData>(read), filter), figuresOf(tables, filter)) << period;
+    }
+    // The odd rows that read as April dates are in the month, so the
+    // comparison above covers them.
+    const Figures month = figuresOf(std::make_shared<GstFilingData>(GstFilingStore(*db).load(april, 4)), april);
+    EXPECT_TRUE(month.sales.contains(QStringLiteral("GST-9 B2B 200.00 36.00"))) << month.sales.join(u'|').toStdString();
+    EXPECT_TRUE(month.purchases.contains(QStringLiteral("PUR-5 Potential ITC 180.00")))
+        << month.purchases.join(u'|').toStdString();
+    EXPECT_TRUE(
+        month.issues.contains(QStringLiteral("Duplicate supplier invoice 33ABCDE1234F1Z5 / A1 2 active purchase "
+                                             "bills use this GSTIN/invoice combination.")))
+        << month.issues.join(u'|').toStdString();
 }
 
 TEST_F(GstFilingStoreTest, AMonthsIrregularPurchaseDatesAreFoundByIndexNotByScanningEveryPurchase)

@@ -1,6 +1,8 @@
 #include "models/gst/gst_filing_rules.h"
 #include "support/rows.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace erp {
@@ -116,6 +118,37 @@ TEST(GstFilingRulesTest, GstinFormAndValidity)
     EXPECT_EQ(GstFilingRules::normalizeGstin(QVariant()), QString());
     EXPECT_EQ(GstFilingRules::normalizeInvoiceNumber(text(" inv\t- 7\n8 ")), QStringLiteral("INV-78"));
     EXPECT_EQ(GstFilingRules::normalizeInvoiceNumber(QVariant()), QString());
+}
+
+// The GSTIN form is checked character by character and invoice numbers skip
+// the white-space expression when they hold none: both must answer as the
+// expressions do, for every character a stored text may hold.
+TEST(GstFilingRulesTest, QuickChecksAgreeWithTheExpressions)
+{
+    const QRegularExpression gstinPattern(QStringLiteral("^[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][1-9A-Z]Z[0-9A-Z]$"));
+    const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    const QString valid = QString::fromLatin1(kValid);
+    QList<QChar> odd;
+    for (char16_t c = 0; c < 0x180; ++c)
+        odd << QChar(c);
+    for (char16_t c :
+         {0x0660, 0x0966, 0x1680, 0x2000, 0x2003, 0x200B, 0x2028, 0x202F, 0x205F, 0x3000, 0xFF10, 0xFF21, 0xFEFF})
+        odd << QChar(c);
+    for (qsizetype place = 0; place < valid.size(); ++place) {
+        for (const QChar c : std::as_const(odd)) {
+            QString gstin = valid;
+            gstin[place] = c;
+            const QString normalized = GstFilingRules::normalizeGstin(gstin);
+            EXPECT_EQ(GstFilingRules::isValidGstin(gstin),
+                      !normalized.isEmpty() && gstinPattern.match(normalized).hasMatch())
+                << place << " " << int(c.unicode());
+        }
+    }
+    for (const QChar c : std::as_const(odd)) {
+        const QString invoice = QStringLiteral("inv") + c + QStringLiteral("7 ") + c;
+        EXPECT_EQ(GstFilingRules::normalizeInvoiceNumber(invoice), invoice.trimmed().toUpper().remove(whiteSpace))
+            << int(c.unicode());
+    }
 }
 
 TEST(GstFilingRulesTest, StatusTypeAndClass)
@@ -299,7 +332,7 @@ TEST(GstFilingRulesTest, ReconciliationStatuses)
                            QStringLiteral("Missing in 2B")}));
     EXPECT_EQ(results[0].key, QStringLiteral("33ABCDE1234F1Z5|INV-1"));
     EXPECT_EQ(results[0].imported->value(QStringLiteral("gstin")).toString(), QStringLiteral("33ABCDE1234F1Z5"));
-    EXPECT_EQ(results[0].erp->value(QStringLiteral("gst_total")).toDouble(), 180.0);
+    EXPECT_EQ(results[0].erp->totals.gst, 180.0);
     EXPECT_EQ(results[1].message, QStringLiteral("GST differs by 5.00."));
     EXPECT_TRUE(results[3].erp.has_value());
     EXPECT_FALSE(results[5].erp.has_value());
@@ -315,7 +348,7 @@ TEST(GstFilingRulesTest, ReconciliationComparesTheLaterOfTwoPurchasesWithOneKey)
         GstFilingRules::reconcile2B({imported(kValid, "INV-1", 500, 45, 45, 1180)}, purchases, lines);
     ASSERT_EQ(later.size(), 1);
     EXPECT_EQ(later[0].status, QStringLiteral("Matched"));
-    EXPECT_EQ(later[0].erp->value(QStringLiteral("id")).toLongLong(), 2);
+    EXPECT_EQ(later[0].erp->purchase.id, 2);
     const QList<GstReconciliation> earlier =
         GstFilingRules::reconcile2B({imported(kValid, "INV-1", 1000, 90, 90, 1180)}, purchases, lines);
     EXPECT_EQ(earlier[0].status, QStringLiteral("GST mismatch"));

@@ -13,9 +13,7 @@ const char *kValid = "33ABCDE1234F1Z5";
 
 std::shared_ptr<GstFilingData> data(quint64 version)
 {
-    auto loaded = std::make_shared<GstFilingData>();
-    loaded->version = version;
-    loaded->bills = {
+    const GstRows bills = {
         row({{"id", 1}, {"bill_number", text("GST-1")}, {"bill_type", text("GST")}, {"bill_date", text("2026-04-03")}}),
         row({{"id", 2},
              {"bill_number", text("GST-2")},
@@ -28,16 +26,17 @@ std::shared_ptr<GstFilingData> data(quint64 version)
              {"branch", text("head office")},
              {"bill_date", text("2026-04-05")}}),
     };
-    loaded->billItems = {row({{"bill_id", 1}, {"taxable_amount", 100}, {"cgst", 9}, {"sgst", 9}}),
-                         row({{"bill_id", 2}, {"taxable_amount", 50}, {"gst_percentage", 0}})};
-    loaded->purchaseBills = {
+    const GstRows billItems = {row({{"bill_id", 1}, {"taxable_amount", 100}, {"cgst", 9}, {"sgst", 9}}),
+                               row({{"bill_id", 2}, {"taxable_amount", 50}, {"gst_percentage", 0}})};
+    const GstRows purchaseBills = {
         row({{"id", 7}, {"purchase_date", text("2026-04-02")}, {"supplier_gstin", text(kValid)}, {"gst_total", 18}}),
         row({{"id", 8}, {"purchase_date", text("2026-04-02")}, {"supplier_gstin", text(" ")}, {"gst_total", 18}}),
         row({{"id", 9}, {"purchase_date", text("2026-04-02")}, {"bill_type", text("GST")}, {"gst_total", 0}}),
     };
-    loaded->purchaseItems = {row({{"purchase_bill_id", 7}, {"cgst", 9}, {"sgst", 9}}),
-                             row({{"purchase_bill_id", 8}, {"cgst", 9}, {"sgst", 9}})};
-    return loaded;
+    const GstRows purchaseItems = {row({{"purchase_bill_id", 7}, {"cgst", 9}, {"sgst", 9}}),
+                                   row({{"purchase_bill_id", 8}, {"cgst", 9}, {"sgst", 9}})};
+    return std::make_shared<GstFilingData>(
+        GstFilingData::fromRows(version, bills, billItems, purchaseBills, purchaseItems));
 }
 
 GstFilingFilter april(const char *branch)
@@ -45,11 +44,11 @@ GstFilingFilter april(const char *branch)
     return GstFilingFilter::startingOn(QDate(2026, 4, 10), QString::fromUtf8(branch), QStringLiteral("Head Office"));
 }
 
-QStringList numbers(const GstRows &rows, const char *column)
+QStringList numbers(const GstBills &bills)
 {
     QStringList list;
-    for (const QVariantMap &r : rows)
-        list << GstFilingRules::text(r.value(QString::fromUtf8(column)));
+    for (const GstBill &bill : bills)
+        list << GstFilingRules::text(bill.billNumber);
     return list;
 }
 
@@ -58,10 +57,9 @@ TEST(GstFilingViewTest, BranchlessRowsCountAsTheDefaultBranchAndBranchesMatchExa
     GstReportCache cache;
     GstFilingView view(cache);
     view.setInputs(data(1), std::make_shared<GstTwoBData>(), april("Head Office"));
-    EXPECT_EQ(numbers(view.periodBills(), "bill_number"),
-              (QStringList{QStringLiteral("GST-1"), QStringLiteral("GST-2")}));
+    EXPECT_EQ(numbers(view.periodBills()), (QStringList{QStringLiteral("GST-1"), QStringLiteral("GST-2")}));
     view.setInputs(data(1), std::make_shared<GstTwoBData>(), april("head office"));
-    EXPECT_EQ(numbers(view.periodBills(), "bill_number"), QStringList{QStringLiteral("GST-3")});
+    EXPECT_EQ(numbers(view.periodBills()), QStringList{QStringLiteral("GST-3")});
 }
 
 TEST(GstFilingViewTest, PurchaseRegisterGivesCreditOnlyWithAValidGstin)
@@ -69,11 +67,15 @@ TEST(GstFilingViewTest, PurchaseRegisterGivesCreditOnlyWithAValidGstin)
     GstReportCache cache;
     GstFilingView view(cache);
     view.setInputs(data(1), std::make_shared<GstTwoBData>(), april("All Branches"));
-    const GstRows purchases = view.purchaseRegister();
-    EXPECT_EQ(numbers(purchases, "itc_status"),
+    QStringList statuses;
+    QStringList credits;
+    for (const GstPurchaseEntry &purchase : view.purchaseRegister()) {
+        statuses << purchase.itcStatus;
+        credits << GstFilingRules::text(purchase.potentialItc);
+    }
+    EXPECT_EQ(statuses,
               (QStringList{QStringLiteral("Potential ITC"), QStringLiteral("Review GSTIN"), QStringLiteral("No GST")}));
-    EXPECT_EQ(numbers(purchases, "potential_itc"),
-              (QStringList{QStringLiteral("18"), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(credits, (QStringList{QStringLiteral("18"), QStringLiteral("0"), QStringLiteral("0")}));
     EXPECT_DOUBLE_EQ(view.potentialItc(), 18);
     const GstOverviewFigures figures = view.overview();
     EXPECT_DOUBLE_EQ(figures.itcCgst, 9);

@@ -16,36 +16,37 @@ QString u(const char *text)
     return QString::fromUtf8(text);
 }
 
-QVariantMap sale(const QVariant &date, const char *number, const QVariant &customer, const QVariant &gstin,
-                 double taxable, double cgst, double total)
+GstSaleEntry sale(const QVariant &date, const char *number, const QVariant &customer, const QVariant &gstin,
+                  double taxable, double cgst, double total)
 {
-    return {{u("bill_date"), date},
-            {u("bill_number"), u(number)},
-            {u("supply_class"), u(gstin.isNull() ? "B2C" : "B2B")},
-            {u("customer_name"), customer},
-            {u("customer_gst"), gstin},
-            {u("taxable_value"), taxable},
-            {u("cgst_calc"), cgst},
-            {u("sgst_calc"), cgst},
-            {u("igst_calc"), 0.0},
-            {u("gst_calc"), 2 * cgst},
-            {u("grand_total"), total}};
+    GstSaleEntry entry;
+    entry.bill.billDate = date;
+    entry.bill.billNumber = u(number);
+    entry.bill.customerName = customer;
+    entry.bill.customerGst = gstin;
+    entry.bill.grandTotal = total;
+    entry.supplyClass = u(gstin.isNull() ? "B2C" : "B2B");
+    entry.totals.taxable = taxable;
+    entry.totals.cgst = cgst;
+    entry.totals.sgst = cgst;
+    entry.totals.gst = 2 * cgst;
+    return entry;
 }
 
-QVariantMap purchase(const char *date, const char *number, double taxable, double gst, double itc)
+GstPurchaseEntry purchase(const char *date, const char *number, double taxable, double gst, double itc)
 {
-    return {{u("purchase_date"), u(date)},
-            {u("purchase_number"), u(number)},
-            {u("supplier_name"), u("Acme, Madurai")},
-            {u("supplier_gstin"), u("33ABCDE1234F1Z5")},
-            {u("supplier_invoice_number"), QVariant()},
-            {u("taxable_value"), taxable},
-            {u("cgst_calc"), gst / 2},
-            {u("sgst_calc"), gst / 2},
-            {u("igst_calc"), 0.0},
-            {u("gst_calc"), gst},
-            {u("potential_itc"), itc},
-            {u("itc_status"), u("Eligible")}};
+    GstPurchaseEntry entry;
+    entry.purchase.purchaseDate = u(date);
+    entry.purchase.purchaseNumber = u(number);
+    entry.purchase.supplierName = u("Acme, Madurai");
+    entry.purchase.supplierGstin = u("33ABCDE1234F1Z5");
+    entry.totals.taxable = taxable;
+    entry.totals.cgst = gst / 2;
+    entry.totals.sgst = gst / 2;
+    entry.totals.gst = gst;
+    entry.potentialItc = itc;
+    entry.itcStatus = u("Eligible");
+    return entry;
 }
 
 GstFilingPapers papers()
@@ -64,10 +65,10 @@ GstFilingPapers papers()
     GstReconciliation matched{u("Matched"), u("GSTIN, invoice number and values match."), u("k"),
                               QVariantMap{{u("gstin"), u("33ABCDE1234F1Z5")}, {u("invoice_number"), u("INV-1")}},
                               std::nullopt};
-    GstReconciliation missing{u("Missing in 2B"), u("No row."), u("k2"), std::nullopt,
-                              QVariantMap{{u("gstin"), u("33ABCDE1234F1Z5")},
-                                          {u("invoice_number"), u("")},
-                                          {u("supplier_invoice_number"), u("SUP-9")}}};
+    GstErpPurchase unmatched;
+    unmatched.gstin = u("33ABCDE1234F1Z5");
+    unmatched.purchase.supplierInvoiceNumber = u("SUP-9");
+    GstReconciliation missing{u("Missing in 2B"), u("No row."), u("k2"), std::nullopt, unmatched};
     papers.twoBResults = {matched, missing};
     papers.validationIssues = {{u("WARNING"), u("Missing HSN/SAC"), u("GST-2"), u("Line has no HSN.")}};
     papers.salesTaxTotals = {1361.125, 122.41125, 122.41125, 0, 244.8225, 1605.9475};
