@@ -132,7 +132,7 @@ std::vector<CustomerCashFlowRow> deriveFromBills(const SqlReader &reader,
 // time on a read-only connection of this thread's own.
 DerivedRows deriveOnOwnConnection(const QString &path)
 {
-    const std::unique_ptr<Database> own = Database::open(path, Database::OpenMode::ReadOnly);
+    const std::unique_ptr<Database> own = Database::open(path, Database::OpenMode::OneThreadReadOnly);
     return own->transaction(
         [](Transaction &txn) {
             DerivedRows out{CustomerReceiptView::ReceiptSums(largestId(txn, QStringLiteral("bills"))), {}};
