@@ -137,8 +137,11 @@ DerivedRows deriveOnOwnConnection(const QString &path)
         [](Transaction &txn) {
             DerivedRows out{CustomerReceiptView::ReceiptSums(largestId(txn, QStringLiteral("bills"))), {}};
             Statement receipts(txn, receiptsSql(txn, {QStringLiteral("bill_id"), QStringLiteral("amount")}));
-            while (receipts.next())
-                out.receipted.add(Lenient::toInt(ColumnReader::value(receipts, 0)), ColumnReader::number(receipts, 1));
+            while (receipts.next()) {
+                const std::optional<qint64> billId = receipts.integer(0);
+                out.receipted.add(billId ? *billId : Lenient::toInt(ColumnReader::value(receipts, 0)),
+                                  ColumnReader::number(receipts, 1));
+            }
             out.rows = deriveFromBills(txn, out.receipted);
             return out;
         },
@@ -243,7 +246,9 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
                 row.paymentMode = shared[8].at(payments, 8);
                 row.referenceNumber = ColumnReader::value(payments, 9);
                 row.notes = shared[10].at(payments, 10);
-                receipted.add(Lenient::toInt(row.billId), row.amount);
+                // A bill id stored as an integer needs no lenient reading.
+                const std::optional<qint64> billId = payments.integer(3);
+                receipted.add(billId ? *billId : Lenient::toInt(row.billId), row.amount);
             }
             const Rows refunds = ReturnStore(txn).refundPayments(ReturnKind::sale);
 
