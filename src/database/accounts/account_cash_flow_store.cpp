@@ -9,7 +9,12 @@
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 
+#include <QFileInfo>
 #include <QHash>
+
+#include <future>
+#include <iterator>
+#include <optional>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +31,104 @@ const QString kPaymentColumns = QStringLiteral(
 const QString kDisbursementColumns = QStringLiteral(
     "-l.id, l.id, l.loan_date, 'LOAN DISBURSEMENT', 0.0, 0.0, l.disbursement_amount, l.disbursement_mode, '', "
     "'New Loan Received', 'ACTIVE', NULL, NULL, l.created_at, l.branch, l.loan_name, l.lender_name, 'DISBURSEMENT'");
+
+const QStringList kReceiptColumns = {QStringLiteral("id"),
+                                     QStringLiteral("receipt_number"),
+                                     QStringLiteral("customer_id"),
+                                     QStringLiteral("bill_id"),
+                                     QStringLiteral("payment_date"),
+                                     QStringLiteral("branch"),
+                                     QStringLiteral("financial_year"),
+                                     QStringLiteral("amount"),
+                                     QStringLiteral("payment_mode"),
+                                     QStringLiteral("reference_number"),
+                                     QStringLiteral("notes")};
+
+// The receipts in stored order: both connections sum them in the same order,
+// so equal receipts give bit-equal sums.
+QString receiptsSql(const SqlReader &reader, const QStringList &columns)
+{
+    return QStringLiteral("SELECT %1 FROM customer_payments NOT INDEXED ORDER BY rowid")
+        .arg(ColumnReader::columnsOrNull(reader, QStringLiteral("customer_payments"), columns));
+}
+
+qint64 largestId(const SqlReader &reader, const QString &table)
+{
+    return Lenient::toInt(reader.scalar(QStringLiteral("SELECT MAX(id) FROM %1").arg(table)));
+}
+
+bool hasOwnFile(const QString &path)
+{
+    return !path.isEmpty() && path != QLatin1String(":memory:") && QFileInfo::exists(path);
+}
+
+// The read-only receipts derived from bills, with the receipt sums they were
+// derived against.
+struct DerivedRows {
+    CustomerReceiptView::ReceiptSums receipted;
+    std::vector<CustomerCashFlowRow> rows;
+};
+
+// Each bill's money that its receipts do not explain, in the bills' order.
+std::vector<CustomerCashFlowRow> deriveFromBills(const SqlReader &reader,
+                                                 const CustomerReceiptView::ReceiptSums &receipted)
+{
+    CustomerReceiptView::HistoryByBill history;
+    if (reader.tableExists(QStringLiteral("payment_history"))) {
+        Statement historyRows(
+            reader, QStringLiteral("SELECT %1 FROM payment_history")
+                        .arg(ColumnReader::columnsOrNull(
+                            reader, QStringLiteral("payment_history"),
+                            {QStringLiteral("id"), QStringLiteral("bill_id"), QStringLiteral("payment_amount"),
+                             QStringLiteral("payment_date"), QStringLiteral("payment_mode")})));
+        while (historyRows.next()) {
+            CustomerReceiptView::addHistory(history, Lenient::toInt(ColumnReader::value(historyRows, 1)),
+                                            {Lenient::toInt(ColumnReader::value(historyRows, 0)),
+                                             ColumnReader::number(historyRows, 2), ColumnReader::value(historyRows, 3),
+                                             ColumnReader::value(historyRows, 4)});
+        }
+    }
+
+    // Most bills are explained by their receipts, and a cancelled one
+    // explains nothing: only the others are read whole, and each gives its
+    // rows as it is read.
+    std::vector<CustomerCashFlowRow> rows;
+    CustomerReceiptView::Deriver deriver(receipted, history);
+    const auto derived = [&rows](CustomerCashFlowRow &&row) { rows.push_back(std::move(row)); };
+    std::array<ColumnReader::SharedTexts, 11> billTexts;
+    Statement billRows(reader, AccountCashFlowStore::receiptViewBillsSql(reader));
+    while (billRows.next()) {
+        const std::optional<qint64> storedId = billRows.integer(0);
+        const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(billRows, 0));
+        const double received = std::max(ColumnReader::number(billRows, 1), ColumnReader::number(billRows, 2));
+        if (received - receipted.value(id) <= CustomerReceiptView::kEpsilon)
+            continue;
+        if (CustomerReceiptView::isCancelled(billTexts[3].at(billRows, 3)))
+            continue;
+        deriver.add(AccountCashFlowStore::receiptViewBill(billRows, id, received, billTexts), derived);
+    }
+    return rows;
+}
+
+// The receipt sums and the rows derived against them, read at one point in
+// time on a read-only connection of this thread's own.
+DerivedRows deriveOnOwnConnection(const QString &path)
+{
+    const std::unique_ptr<Database> own = Database::open(path, Database::OpenMode::OneThreadReadOnly);
+    return own->transaction(
+        [](Transaction &txn) {
+            DerivedRows out{CustomerReceiptView::ReceiptSums(largestId(txn, QStringLiteral("bills"))), {}};
+            Statement receipts(txn, receiptsSql(txn, {QStringLiteral("bill_id"), QStringLiteral("amount")}));
+            while (receipts.next()) {
+                const std::optional<qint64> billId = receipts.integer(0);
+                out.receipted.add(billId ? *billId : Lenient::toInt(ColumnReader::value(receipts, 0)),
+                                  ColumnReader::number(receipts, 1));
+            }
+            out.rows = deriveFromBills(txn, out.receipted);
+            return out;
+        },
+        Database::TransactionMode::Deferred);
+}
 
 } // namespace
 
@@ -118,30 +221,28 @@ Rows AccountCashFlowStore::getSupplierCashFlowPayments() const
 
 std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPayments() const
 {
+    // The bills' rows are derived on a second connection of their own while
+    // this one reads the receipts: on a busy file each half takes hundreds
+    // of milliseconds. A file without a path of its own is read here alone.
+    std::future<DerivedRows> fromBills;
+    if (const QString path = m_database.path(); hasOwnFile(path))
+        fromBills = std::async(std::launch::async, [path] { return deriveOnOwnConnection(path); });
+
     return m_database.transaction(
         [&](Transaction &txn) {
             std::vector<CustomerCashFlowRow> rows;
+            const qint64 largestBill = largestId(txn, QStringLiteral("bills"));
             // The largest ids bound the rows (receipts, then a derived one
-            // per bill at most) and size the per-bill sums: a busy file
-            // holds half a million, and growing the list copies them.
-            const qint64 largestReceipt =
-                Lenient::toInt(txn.scalar(QStringLiteral("SELECT MAX(id) FROM customer_payments")));
-            const qint64 largestBill = Lenient::toInt(txn.scalar(QStringLiteral("SELECT MAX(id) FROM bills")));
-            rows.reserve(std::size_t(std::clamp<qint64>(largestReceipt, 0, 1 << 22) +
-                                     std::clamp<qint64>(largestBill, 0, 1 << 22)) +
-                         16);
+            // per bill at most): a busy file holds half a million, and
+            // growing the list copies them.
+            rows.reserve(
+                std::size_t(std::clamp<qint64>(largestId(txn, QStringLiteral("customer_payments")), 0, 1 << 22) +
+                            std::clamp<qint64>(largestBill, 0, 1 << 22)) +
+                16);
+            CustomerReceiptView::ReceiptSums receipted(largestBill);
             // One pool per column: each holds its own repeated texts.
             std::array<ColumnReader::SharedTexts, 11> shared;
-            CustomerReceiptView::ReceiptSums receipted(largestBill);
-            Statement payments(
-                txn,
-                QStringLiteral("SELECT %1 FROM customer_payments")
-                    .arg(ColumnReader::columnsOrNull(
-                        txn, QStringLiteral("customer_payments"),
-                        {QStringLiteral("id"), QStringLiteral("receipt_number"), QStringLiteral("customer_id"),
-                         QStringLiteral("bill_id"), QStringLiteral("payment_date"), QStringLiteral("branch"),
-                         QStringLiteral("financial_year"), QStringLiteral("amount"), QStringLiteral("payment_mode"),
-                         QStringLiteral("reference_number"), QStringLiteral("notes")})));
+            Statement payments(txn, receiptsSql(txn, kReceiptColumns));
             while (payments.next()) {
                 CustomerCashFlowRow &row = rows.emplace_back();
                 row.id = ColumnReader::value(payments, 0);
@@ -155,44 +256,31 @@ std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPaymen
                 row.paymentMode = shared[8].at(payments, 8);
                 row.referenceNumber = ColumnReader::value(payments, 9);
                 row.notes = shared[10].at(payments, 10);
-                receipted.add(Lenient::toInt(row.billId), row.amount);
+                // A bill id stored as an integer needs no lenient reading.
+                const std::optional<qint64> billId = payments.integer(3);
+                receipted.add(billId ? *billId : Lenient::toInt(row.billId), row.amount);
             }
+            const Rows refunds = ReturnStore(txn).refundPayments(ReturnKind::sale);
 
-            CustomerReceiptView::HistoryByBill history;
-            if (txn.tableExists(QStringLiteral("payment_history"))) {
-                Statement historyRows(
-                    txn, QStringLiteral("SELECT %1 FROM payment_history")
-                             .arg(ColumnReader::columnsOrNull(
-                                 txn, QStringLiteral("payment_history"),
-                                 {QStringLiteral("id"), QStringLiteral("bill_id"), QStringLiteral("payment_amount"),
-                                  QStringLiteral("payment_date"), QStringLiteral("payment_mode")})));
-                while (historyRows.next()) {
-                    CustomerReceiptView::addHistory(
-                        history, Lenient::toInt(ColumnReader::value(historyRows, 1)),
-                        {Lenient::toInt(ColumnReader::value(historyRows, 0)), ColumnReader::number(historyRows, 2),
-                         ColumnReader::value(historyRows, 3), ColumnReader::value(historyRows, 4)});
+            // The other connection's rows stand only when the receipts it
+            // summed are the ones read here (nothing was saved between the
+            // two reads); otherwise they are derived again on this one.
+            std::optional<DerivedRows> derived;
+            if (fromBills.valid()) {
+                try {
+                    derived = fromBills.get();
+                } catch (const std::exception &) {
+                    derived.reset();
                 }
+                if (derived && !(derived->receipted == receipted))
+                    derived.reset();
             }
+            if (!derived)
+                derived = DerivedRows{receipted, deriveFromBills(txn, receipted)};
 
-            // Most bills are explained by their receipts, and a cancelled
-            // one explains nothing: only the others are read whole, and each
-            // gives its rows as it is read.
-            CustomerReceiptView::Deriver deriver(receipted, history);
-            const auto derived = [&rows](CustomerCashFlowRow &&row) { rows.push_back(std::move(row)); };
-            std::array<ColumnReader::SharedTexts, 11> billTexts;
-            Statement billRows(txn, receiptViewBillsSql(txn));
-            while (billRows.next()) {
-                const std::optional<qint64> storedId = billRows.integer(0);
-                const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(billRows, 0));
-                const double received = std::max(ColumnReader::number(billRows, 1), ColumnReader::number(billRows, 2));
-                if (received - receipted.value(id) <= CustomerReceiptView::kEpsilon)
-                    continue;
-                if (CustomerReceiptView::isCancelled(billTexts[3].at(billRows, 3)))
-                    continue;
-                deriver.add(receiptViewBill(billRows, id, received, billTexts), derived);
-            }
-
-            for (const Row &refund : ReturnStore(txn).refundPayments(ReturnKind::sale))
+            rows.reserve(rows.size() + derived->rows.size() + std::size_t(refunds.size()));
+            std::move(derived->rows.begin(), derived->rows.end(), std::back_inserter(rows));
+            for (const Row &refund : refunds)
                 rows.push_back(CustomerCashFlowRow::fromMap(refund));
             return rows;
         },

@@ -19,7 +19,10 @@ namespace erp {
 // way around that, writeOutsideTransaction().
 class Database final : public SqlReader {
 public:
-    enum class OpenMode { ReadWrite, ReadOnly };
+    // OneThreadReadOnly: read-only, and only ever used by the thread that
+    // opened it, so SQLite skips its lock around every call (a worker's own
+    // connection walking whole tables).
+    enum class OpenMode { ReadWrite, ReadOnly, OneThreadReadOnly };
     enum class TransactionMode { Deferred, Immediate, Exclusive };
     enum class BackupTarget {
         // A file of its own (backup, pending or rollback copy): left in rollback

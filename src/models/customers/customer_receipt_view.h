@@ -52,6 +52,7 @@ public:
         explicit ReceiptSums(qint64 largestBillId = 0);
         void add(qint64 billId, double amount);
         double value(qint64 billId) const;
+        bool operator==(const ReceiptSums &other) const = default;
 
     private:
         std::vector<double> m_byId;
