@@ -16,6 +16,7 @@
 #include "bench_report_data.h"
 
 #include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/database_helper.h"
@@ -112,6 +113,26 @@ int main(int argc, char **argv)
         store.periodTotals(branch, period, today);
         return store.movementPage(branch, period, today, 0, kPage).size();
     };
+
+    {
+        // What the kept rows cost in memory: the process before and after a
+        // gathering on the kept connection, and after that connection closes.
+        AccountMovementStore::ensureSources(db);
+        const double before = benchResidentMiB();
+        std::unique_ptr<AccountMovementCache> cache = AccountMovementCache::take(db.path());
+        cache->store().refresh(kHead);
+        cache->store().balances(QStringLiteral("All Branches"));
+        const double after = benchResidentMiB();
+        Database &kept = cache->database();
+        const qint64 rows = kept.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.account_movements")).toLongLong();
+        const double tempMiB = kept.scalar(QStringLiteral("PRAGMA temp.page_count")).toDouble() *
+                               kept.scalar(QStringLiteral("PRAGMA temp.page_size")).toDouble() / (1024.0 * 1024.0);
+        cache.reset();
+        AccountMovementCache::forget();
+        std::printf("kept rows: %lld, temporary store %.1f MiB; resident memory %.1f MiB before the gathering, %.1f "
+                    "MiB after (+%.1f), %.1f MiB once its connection closed\n",
+                    rows, tempMiB, before, after, after - before, benchResidentMiB());
+    }
 
     {
         // The first opening after the program starts reads every record.
