@@ -1,11 +1,13 @@
 #include "pages/accounts/account_movement_loader.h"
 
 #include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/account_movement_cache.h"
 
 #include "accounts_pages_fixture.h"
 
 #include <QThread>
 
+#include <atomic>
 #include <optional>
 
 using namespace erp;
@@ -75,6 +77,66 @@ TEST_F(AccountMovementLoaderTest, ARefreshAskedWhileOneRunsFollowsItAndSeesNewer
     EXPECT_EQ(order, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_EQ(secondCashOut, 18000);
     EXPECT_EQ(loader.store().movementPage(all, month, today, 0, 50).size(), 2);
+}
+
+// A dashboard opened while the warm-up after sign-in gathers waits for it and
+// then shows the figures of those rows; a stopped warm-up keeps nothing.
+TEST_F(AccountMovementLoaderTest, ADashboardOpenedDuringTheWarmUpWaitsForItsRows)
+{
+    addExpense(QStringLiteral("Rent"), QStringLiteral("December"), 300, QStringLiteral("UPI"));
+    AccountMovementCache::forget();
+    AccountMovementStore::ensureSources(*db);
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    AccountMovementCache::setWarmUpHook([&] {
+        held = true;
+        while (!release)
+            QThread::msleep(1);
+    });
+    ASSERT_TRUE(AccountMovementCache::warmUp(db->path(), kHead));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 10000));
+    // One warm-up at a time.
+    EXPECT_FALSE(AccountMovementCache::warmUp(db->path(), kHead));
+
+    std::optional<AccountMovementLoader::Figures> got;
+    bool warmingWhenDone = true;
+    {
+        AccountMovementLoader loader(*db);
+        loader.refresh(kHead, all, month, today,
+                       [&](const AccountMovementLoader::Figures &figures, std::exception_ptr error) {
+                           EXPECT_FALSE(error);
+                           warmingWhenDone = AccountMovementCache::isWarming();
+                           got = figures;
+                       });
+        QTest::qWait(100);
+        EXPECT_TRUE(loader.isRunning());
+        EXPECT_FALSE(got.has_value());
+        // A record added meanwhile is seen: the rows taken over are brought
+        // up to date.
+        addExpense(QStringLiteral("Food"), QStringLiteral("Tea"), 20, QStringLiteral("Cash"));
+        release = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 10000));
+        EXPECT_FALSE(warmingWhenDone);
+        EXPECT_EQ(got->totals.digitalOut, 30000);
+        EXPECT_EQ(got->totals.cashOut, 2000);
+        EXPECT_EQ(loader.store().movementPage(all, month, today, 0, 50).size(), 2);
+    }
+
+    // Stopped halfway (as at sign-out): nothing is kept, and it can start again.
+    AccountMovementCache::forget();
+    held = false;
+    release = false;
+    ASSERT_TRUE(AccountMovementCache::warmUp(db->path(), kHead));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 10000));
+    release = true;
+    AccountMovementCache::stopWarmUp();
+    EXPECT_FALSE(AccountMovementCache::isWarming());
+    AccountMovementCache::setWarmUpHook({});
+    const std::unique_ptr<AccountMovementCache> after = AccountMovementCache::take(db->path());
+    EXPECT_EQ(after->database()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'account_movements'"))
+                  .toLongLong(),
+              0);
 }
 
 TEST_F(AccountMovementLoaderTest, GoingAwayWhileItRunsNeverCallsBack)
