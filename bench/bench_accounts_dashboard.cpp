@@ -5,7 +5,8 @@
 // and expense; a period change (totals and first page only), the next page,
 // and an expense save; then the dashboard's own way of opening, gathering on a
 // worker thread, as the window's thread sees it (the time to start, the
-// longest pause of its event loop, figures shown after). Opening balances of
+// longest pause of its event loop, figures shown after), also after the
+// warm-up that follows sign-in and while it runs. Opening balances of
 // both branches and receipts of developer sales are added when the set
 // predates them.
 //
@@ -132,6 +133,69 @@ int main(int argc, char **argv)
         std::printf("kept rows: %lld, temporary store %.1f MiB; resident memory %.1f MiB before the gathering, %.1f "
                     "MiB after (+%.1f), %.1f MiB once its connection closed\n",
                     rows, tempMiB, before, after, after - before, benchResidentMiB());
+    }
+
+    {
+        // As after sign-in: the warm-up gathers on its worker at idle
+        // priority; a dashboard opened once it has ended, and one opened as
+        // it starts (that one waits for it), as the window's thread sees them.
+        struct Shown {
+            double shownMs = 0;
+            double longestPauseMs = 0;
+        };
+        const auto openDashboard = [&] {
+            Shown result;
+            AccountMovementLoader loader(db);
+            QEventLoop loop;
+            QElapsedTimer wall;
+            wall.start();
+            bool done = false;
+            loader.refresh(kHead, QStringLiteral("All Branches"), QStringLiteral("Month"), today,
+                           [&](const AccountMovementLoader::Figures &, std::exception_ptr) {
+                               loader.store().movementPage(QStringLiteral("All Branches"), QStringLiteral("Month"),
+                                                           today, 0, kPage);
+                               result.shownMs = wall.nsecsElapsed() / 1e6;
+                               done = true;
+                               loop.quit();
+                           });
+            QElapsedTimer tick;
+            tick.start();
+            QTimer ticker;
+            ticker.setInterval(5);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                result.longestPauseMs = std::max(result.longestPauseMs, tick.nsecsElapsed() / 1e6);
+                tick.restart();
+            });
+            ticker.start();
+            if (!done)
+                loop.exec();
+            return result;
+        };
+        const auto waitWarm = [] {
+            while (AccountMovementCache::isWarming())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents();
+        };
+        std::vector<double> warm, after, during, pause;
+        for (int run = 0; run < std::min(runs, 3); ++run) {
+            AccountMovementCache::forget();
+            warm.push_back(benchMillis([&] {
+                AccountMovementCache::warmUp(db.path(), kHead);
+                waitWarm();
+            }));
+            after.push_back(openDashboard().shownMs);
+            AccountMovementCache::forget();
+            AccountMovementCache::warmUp(db.path(), kHead);
+            const Shown waited = openDashboard();
+            during.push_back(waited.shownMs);
+            pause.push_back(waited.longestPauseMs);
+            waitWarm();
+        }
+        benchReport("warm-up after sign-in (worker, idle priority)", warm);
+        benchReport("first dashboard after the warm-up: shown after", after);
+        benchReport("first dashboard opened as it starts: shown after", during);
+        benchReport("  window thread: longest pause meanwhile", pause);
+        AccountMovementCache::forget();
     }
 
     {
