@@ -1,4 +1,6 @@
 #include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/account_movement_cache.h"
+#include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "pages/accounts/monthly_bills_dialog.h"
 #include "pages/accounts/monthly_requirement_page.h"
@@ -12,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
+
+#include <atomic>
 
 using namespace erp;
 using namespace erp::test;
@@ -335,6 +339,37 @@ TEST_F(MonthlyRequirementPageTest, SupplierDetailsAndNegativeMoneyReadAsTheUserE
     EXPECT_EQ(rows->index(0, 1).data().toString(), QStringLiteral("Unpaid ₹1200.00"));
     EXPECT_EQ(rows->index(1, 0).data().toString(), QStringLiteral("Ravi Traders • PUR-9\nDue: 5-3-2025"));
     EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("Unpaid ₹800.00"));
+}
+
+// Opened while the warm-up after sign-in gathers the money rows, the page
+// waits for it and reads the money in hand from those rows: they are
+// gathered once.
+TEST_F(MonthlyRequirementPageTest, APageOpenedDuringTheWarmUpWaitsAndGathersNothingItself)
+{
+    AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, 500, 0);
+    addExpense(QStringLiteral("Food"), QStringLiteral("Tea"), 40, QStringLiteral("Cash"));
+    AccountMovementCache::forget();
+    AccountMovementStore::ensureSources(*db);
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    AccountMovementCache::setWarmUpHook([&] {
+        held = true;
+        while (!release)
+            QThread::msleep(1);
+    });
+    ASSERT_TRUE(AccountMovementCache::warmUp(db->path(), kHead));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 10000));
+
+    auto *page = new MonthlyRequirementPage(*session, *db, nullptr);
+    stack->push(page);
+    stack->show();
+    QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
+    EXPECT_TRUE(page->isLoading());
+    release = true;
+    settle(page);
+    AccountMovementCache::setWarmUpHook({});
+    EXPECT_EQ(textOf(page, "mr-money-cash"), QStringLiteral("₹460.00"));
+    EXPECT_EQ(reads("CREATE TEMP TABLE account_movements"), 1);
 }
 
 TEST_F(MonthlyRequirementPageTest, AFailedLoadShowsTheErrorAboveThePreviousFigures)
