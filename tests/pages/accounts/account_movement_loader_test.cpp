@@ -7,7 +7,6 @@
 
 #include <QThread>
 
-#include <atomic>
 #include <optional>
 
 using namespace erp;
@@ -84,17 +83,8 @@ TEST_F(AccountMovementLoaderTest, ARefreshAskedWhileOneRunsFollowsItAndSeesNewer
 TEST_F(AccountMovementLoaderTest, ADashboardOpenedDuringTheWarmUpWaitsForItsRows)
 {
     addExpense(QStringLiteral("Rent"), QStringLiteral("December"), 300, QStringLiteral("UPI"));
-    AccountMovementCache::forget();
-    AccountMovementStore::ensureSources(*db);
-    std::atomic<bool> held{false};
-    std::atomic<bool> release{false};
-    AccountMovementCache::setWarmUpHook([&] {
-        held = true;
-        while (!release)
-            QThread::msleep(1);
-    });
-    ASSERT_TRUE(AccountMovementCache::warmUp(db->path(), kHead));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 10000));
+    HeldWarmUp warmUp(*db, kHead);
+    ASSERT_TRUE(warmUp.started);
     // One warm-up at a time.
     EXPECT_FALSE(AccountMovementCache::warmUp(db->path(), kHead));
 
@@ -114,7 +104,7 @@ TEST_F(AccountMovementLoaderTest, ADashboardOpenedDuringTheWarmUpWaitsForItsRows
         // A record added meanwhile is seen: the rows taken over are brought
         // up to date.
         addExpense(QStringLiteral("Food"), QStringLiteral("Tea"), 20, QStringLiteral("Cash"));
-        release = true;
+        warmUp.release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 10000));
         EXPECT_FALSE(warmingWhenDone);
         EXPECT_EQ(got->totals.digitalOut, 30000);
@@ -123,15 +113,13 @@ TEST_F(AccountMovementLoaderTest, ADashboardOpenedDuringTheWarmUpWaitsForItsRows
     }
 
     // Stopped halfway (as at sign-out): nothing is kept, and it can start again.
-    AccountMovementCache::forget();
-    held = false;
-    release = false;
-    ASSERT_TRUE(AccountMovementCache::warmUp(db->path(), kHead));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 10000));
-    release = true;
-    AccountMovementCache::stopWarmUp();
-    EXPECT_FALSE(AccountMovementCache::isWarming());
-    AccountMovementCache::setWarmUpHook({});
+    {
+        HeldWarmUp stopped(*db, kHead);
+        ASSERT_TRUE(stopped.started);
+        stopped.release();
+        AccountMovementCache::stopWarmUp();
+        EXPECT_FALSE(AccountMovementCache::isWarming());
+    }
     const std::unique_ptr<AccountMovementCache> after = AccountMovementCache::take(db->path());
     EXPECT_EQ(after->database()
                   .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'account_movements'"))

@@ -1,6 +1,4 @@
 #include "database/accounts/account_cash_flow_store.h"
-#include "database/accounts/account_movement_cache.h"
-#include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "pages/accounts/monthly_bills_dialog.h"
 #include "pages/accounts/monthly_requirement_page.h"
@@ -14,8 +12,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
-
-#include <atomic>
 
 using namespace erp;
 using namespace erp::test;
@@ -348,26 +344,16 @@ TEST_F(MonthlyRequirementPageTest, APageOpenedDuringTheWarmUpWaitsAndGathersNoth
 {
     AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, 500, 0);
     addExpense(QStringLiteral("Food"), QStringLiteral("Tea"), 40, QStringLiteral("Cash"));
-    AccountMovementCache::forget();
-    AccountMovementStore::ensureSources(*db);
-    std::atomic<bool> held{false};
-    std::atomic<bool> release{false};
-    AccountMovementCache::setWarmUpHook([&] {
-        held = true;
-        while (!release)
-            QThread::msleep(1);
-    });
-    ASSERT_TRUE(AccountMovementCache::warmUp(db->path(), kHead));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 10000));
+    HeldWarmUp warmUp(*db, kHead);
+    ASSERT_TRUE(warmUp.started);
 
     auto *page = new MonthlyRequirementPage(*session, *db, nullptr);
     stack->push(page);
     stack->show();
     QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
     EXPECT_TRUE(page->isLoading());
-    release = true;
+    warmUp.release();
     settle(page);
-    AccountMovementCache::setWarmUpHook({});
     EXPECT_EQ(textOf(page, "mr-money-cash"), QStringLiteral("₹460.00"));
     EXPECT_EQ(reads("CREATE TEMP TABLE account_movements"), 1);
 }
