@@ -26,6 +26,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -191,6 +192,17 @@ int main(int argc, char **argv)
             pause.push_back(waited.longestPauseMs);
             waitWarm();
         }
+        // Sign-out, close or restore halfway: how long the window's thread
+        // waits for the warm-up to stop.
+        std::vector<double> stop;
+        for (int run = 0; run < std::min(runs, 3); ++run) {
+            AccountMovementCache::forget();
+            AccountMovementCache::warmUp(db.path(), kHead);
+            QThread::msleep(500 + 400 * run);
+            stop.push_back(benchMillis([] { AccountMovementCache::stopWarmUp(); }));
+            QCoreApplication::processEvents();
+        }
+        benchReport("stopping a warm-up halfway (window thread waits)", stop);
         benchReport("warm-up after sign-in (worker, idle priority)", warm);
         benchReport("first dashboard after the warm-up: shown after", after);
         benchReport("first dashboard opened as it starts: shown after", during);
