@@ -5,7 +5,8 @@
 // and expense; a period change (totals and first page only), the next page,
 // and an expense save; then the dashboard's own way of opening, gathering on a
 // worker thread, as the window's thread sees it (the time to start, the
-// longest pause of its event loop, figures shown after). Opening balances of
+// longest pause of its event loop, figures shown after), also after the
+// warm-up that follows sign-in and while it runs. Opening balances of
 // both branches and receipts of developer sales are added when the set
 // predates them.
 //
@@ -16,6 +17,7 @@
 #include "bench_report_data.h"
 
 #include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/database_helper.h"
@@ -24,6 +26,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -112,6 +115,100 @@ int main(int argc, char **argv)
         store.periodTotals(branch, period, today);
         return store.movementPage(branch, period, today, 0, kPage).size();
     };
+
+    {
+        // What the kept rows cost in memory: the process before and after a
+        // gathering on the kept connection, and after that connection closes.
+        AccountMovementStore::ensureSources(db);
+        const double before = benchResidentMiB();
+        std::unique_ptr<AccountMovementCache> cache = AccountMovementCache::take(db.path());
+        cache->store().refresh(kHead);
+        cache->store().balances(QStringLiteral("All Branches"));
+        const double after = benchResidentMiB();
+        Database &kept = cache->database();
+        const qint64 rows = kept.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.account_movements")).toLongLong();
+        const double tempMiB = kept.scalar(QStringLiteral("PRAGMA temp.page_count")).toDouble() *
+                               kept.scalar(QStringLiteral("PRAGMA temp.page_size")).toDouble() / (1024.0 * 1024.0);
+        cache.reset();
+        AccountMovementCache::forget();
+        std::printf("kept rows: %lld, temporary store %.1f MiB; resident memory %.1f MiB before the gathering, %.1f "
+                    "MiB after (+%.1f), %.1f MiB once its connection closed\n",
+                    rows, tempMiB, before, after, after - before, benchResidentMiB());
+    }
+
+    {
+        // As after sign-in: the warm-up gathers on its worker at idle
+        // priority; a dashboard opened once it has ended, and one opened as
+        // it starts (that one waits for it), as the window's thread sees them.
+        struct Shown {
+            double shownMs = 0;
+            double longestPauseMs = 0;
+        };
+        const auto openDashboard = [&] {
+            Shown result;
+            AccountMovementLoader loader(db);
+            QEventLoop loop;
+            QElapsedTimer wall;
+            wall.start();
+            bool done = false;
+            loader.refresh(kHead, QStringLiteral("All Branches"), QStringLiteral("Month"), today,
+                           [&](const AccountMovementLoader::Figures &, std::exception_ptr) {
+                               loader.store().movementPage(QStringLiteral("All Branches"), QStringLiteral("Month"),
+                                                           today, 0, kPage);
+                               result.shownMs = wall.nsecsElapsed() / 1e6;
+                               done = true;
+                               loop.quit();
+                           });
+            QElapsedTimer tick;
+            tick.start();
+            QTimer ticker;
+            ticker.setInterval(5);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                result.longestPauseMs = std::max(result.longestPauseMs, tick.nsecsElapsed() / 1e6);
+                tick.restart();
+            });
+            ticker.start();
+            if (!done)
+                loop.exec();
+            return result;
+        };
+        const auto waitWarm = [] {
+            while (AccountMovementCache::isWarming())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents();
+        };
+        std::vector<double> warm, after, during, pause;
+        for (int run = 0; run < std::min(runs, 3); ++run) {
+            AccountMovementCache::forget();
+            warm.push_back(benchMillis([&] {
+                AccountMovementCache::warmUp(db.path(), kHead);
+                waitWarm();
+            }));
+            after.push_back(openDashboard().shownMs);
+            AccountMovementCache::forget();
+            AccountMovementCache::warmUp(db.path(), kHead);
+            const Shown waited = openDashboard();
+            during.push_back(waited.shownMs);
+            pause.push_back(waited.longestPauseMs);
+            waitWarm();
+        }
+        // Sign-out, close or restore halfway: how long the window's thread
+        // waits for the warm-up to stop.
+        std::vector<double> stop;
+        for (int run = 0; run < std::min(runs, 3); ++run) {
+            AccountMovementCache::forget();
+            AccountMovementCache::warmUp(db.path(), kHead);
+            QThread::msleep(500 + 400 * run);
+            stop.push_back(benchMillis([] { AccountMovementCache::stopWarmUp(); }));
+            QCoreApplication::processEvents();
+        }
+        benchReport("stopping a warm-up halfway (window thread waits)", stop);
+        benchReport("warm-up after sign-in (worker, idle priority)", warm);
+        benchReport("first dashboard after the warm-up: shown after", after);
+        benchReport("first dashboard opened as it starts: shown after", during);
+        benchReport("  window thread: longest pause meanwhile", pause);
+        AccountMovementCache::forget();
+    }
 
     {
         // The first opening after the program starts reads every record.

@@ -4,7 +4,8 @@
 // month, the cash and bank balance over every money record, and the supplier
 // dues over every purchase bill and payment. A month change is one more load.
 // The first load after start is reported on its own: it gathers the money
-// rows that later loads only bring up to date.
+// rows that later loads only bring up to date; so is the first load after the
+// warm-up that follows sign-in.
 // Each loader is also timed on its own. The staff, loan and expense rows are
 // added when the set predates them.
 //
@@ -14,6 +15,7 @@
 #include "bench_data_copy.h"
 #include "bench_staff_data.h"
 
+#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
@@ -74,6 +76,16 @@ int main(int argc, char **argv)
     // hand; later ones bring those rows up to date.
     std::printf("first full load after start (Head Office, December 2026) %8.2f ms\n",
                 benchMillis([&] { load.load(kHead, december); }));
+    // After sign-in the warm-up gathers those rows on its worker first.
+    AccountMovementCache::forget();
+    const double warm = benchMillis([&] {
+        AccountMovementCache::warmUp(db.path(), kHead);
+        while (AccountMovementCache::isWarming())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+    });
+    std::printf("warm-up after sign-in %8.2f ms; first full load after it (Head Office, December 2026) %8.2f ms\n",
+                warm, benchMillis([&] { load.load(kHead, december); }));
     for (const QString &branch : {kHead, kAll}) {
         const QByteArray name = branch.toUtf8();
         double required = 0;

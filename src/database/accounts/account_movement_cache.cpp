@@ -1,19 +1,72 @@
 #include "database/accounts/account_movement_cache.h"
 
 #include "database/sqlite/database.h"
+#include "utils/all_branches.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QList>
+#include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QThread>
+
+#include <utility>
 
 namespace erp {
 
 namespace {
 
+// A stop repeats its interrupt this often: one that falls between two
+// statements of a gathering is lost when the next one starts.
+constexpr unsigned long kInterruptEveryMs = 5;
+
+struct Waiter {
+    QPointer<QObject> context;
+    std::function<void()> retry;
+};
+
 struct Kept {
+    Kept() = default;
+    Kept(const Kept &) = delete;
+    Kept &operator=(const Kept &) = delete;
+    // A warm-up still running at exit is stopped, never left to a thread
+    // object that is going away.
+    ~Kept() { stopAndJoin(std::exchange(warmThread, nullptr)); }
+
+    // Asks the warm-up to stop and waits for `thread`, interrupting its
+    // connection until it has ended.
+    void stopAndJoin(std::unique_ptr<QThread> thread)
+    {
+        if (!thread)
+            return;
+        {
+            const QMutexLocker lock(&mutex);
+            stopAsked = true;
+        }
+        while (!thread->wait(kInterruptEveryMs)) {
+            const QMutexLocker lock(&mutex);
+            if (warmDatabase)
+                warmDatabase->interrupt();
+        }
+    }
+
     QMutex mutex;
     std::unique_ptr<AccountMovementCache> cache;
     quint64 generation = 0;
+    // Caches of this generation handed out and not kept again, and readers
+    // about to take one: no warm-up starts while there are any.
+    int lent = 0;
+    int claims = 0;
+    // The warm-up: its thread until joined, whether it still gathers, its
+    // connection while open, a stop asked, and the pages waiting for it.
+    std::unique_ptr<QThread> warmThread;
+    bool warming = false;
+    bool stopAsked = false;
+    Database *warmDatabase = nullptr;
+    QList<Waiter> waiters;
+    std::function<void()> hook;
 };
 
 Kept &kept()
@@ -28,7 +81,16 @@ AccountMovementCache::AccountMovementCache(QString path, std::unique_ptr<Databas
     : m_path(std::move(path)), m_database(std::move(database)), m_store(*m_database), m_generation(generation)
 {}
 
-AccountMovementCache::~AccountMovementCache() = default;
+AccountMovementCache::~AccountMovementCache()
+{
+    // One handed out and dropped without being kept no longer holds the slot.
+    if (!m_lent)
+        return;
+    Kept &slot = kept();
+    const QMutexLocker lock(&slot.mutex);
+    if (m_generation == slot.generation)
+        --slot.lent;
+}
 
 bool AccountMovementCache::canOpen(const Database &database)
 {
@@ -40,18 +102,27 @@ std::unique_ptr<AccountMovementCache> AccountMovementCache::take(const QString &
 {
     std::unique_ptr<AccountMovementCache> other;
     quint64 generation = 0;
+    Kept &slot = kept();
     {
-        Kept &slot = kept();
         const QMutexLocker lock(&slot.mutex);
-        if (slot.cache && slot.cache->m_path == path)
+        if (slot.cache && slot.cache->m_path == path) {
+            ++slot.lent;
+            slot.cache->m_lent = true;
             return std::move(slot.cache);
+        }
         other = std::move(slot.cache);
         generation = slot.generation;
     }
     // A kept one of another file closes outside the lock.
     other.reset();
-    return std::unique_ptr<AccountMovementCache>(
+    std::unique_ptr<AccountMovementCache> cache(
         new AccountMovementCache(path, Database::open(path, Database::OpenMode::ReadOnly), generation));
+    const QMutexLocker lock(&slot.mutex);
+    if (generation == slot.generation) {
+        ++slot.lent;
+        cache->m_lent = true;
+    }
+    return cache;
 }
 
 void AccountMovementCache::keep(std::unique_ptr<AccountMovementCache> cache)
@@ -61,6 +132,8 @@ void AccountMovementCache::keep(std::unique_ptr<AccountMovementCache> cache)
     std::unique_ptr<AccountMovementCache> dropped;
     Kept &slot = kept();
     const QMutexLocker lock(&slot.mutex);
+    if (std::exchange(cache->m_lent, false) && cache->m_generation == slot.generation)
+        --slot.lent;
     if (cache->m_generation != slot.generation) {
         dropped = std::move(cache);
         return;
@@ -71,10 +144,12 @@ void AccountMovementCache::keep(std::unique_ptr<AccountMovementCache> cache)
 
 void AccountMovementCache::forget()
 {
+    stopWarmUp();
     std::unique_ptr<AccountMovementCache> dropped;
     Kept &slot = kept();
     const QMutexLocker lock(&slot.mutex);
     ++slot.generation;
+    slot.lent = 0;
     dropped = std::move(slot.cache);
 }
 
@@ -83,6 +158,140 @@ bool AccountMovementCache::isCurrent() const
     Kept &slot = kept();
     const QMutexLocker lock(&slot.mutex);
     return m_generation == slot.generation;
+}
+
+bool AccountMovementCache::warmUp(const QString &path, const QString &developerBranch)
+{
+    if (!QCoreApplication::instance())
+        return false;
+    Kept &slot = kept();
+    const QMutexLocker lock(&slot.mutex);
+    if (slot.warmThread || slot.warming || slot.lent > 0 || slot.claims > 0 ||
+        (slot.cache && slot.cache->m_path == path))
+        return false;
+    slot.warming = true;
+    slot.stopAsked = false;
+    const quint64 generation = slot.generation;
+    slot.warmThread.reset(
+        QThread::create([path, developerBranch, generation] { warm(path, developerBranch, generation); }));
+    slot.warmThread->setObjectName(QStringLiteral("AccountMovementWarmUp"));
+    // Only spare processor time: the window and the pages come first.
+    slot.warmThread->start(QThread::IdlePriority);
+    return true;
+}
+
+void AccountMovementCache::warm(const QString &path, const QString &developerBranch, quint64 generation)
+{
+    Kept &slot = kept();
+    std::unique_ptr<AccountMovementCache> cache;
+    bool gathered = false;
+    try {
+        cache.reset(new AccountMovementCache(path, Database::open(path, Database::OpenMode::ReadOnly), generation));
+        std::function<void()> hook;
+        bool stopped = false;
+        {
+            const QMutexLocker lock(&slot.mutex);
+            stopped = slot.stopAsked;
+            if (!stopped) {
+                slot.warmDatabase = &cache->database();
+                hook = slot.hook;
+            }
+        }
+        if (!stopped) {
+            if (hook)
+                hook();
+            cache->store().refresh(developerBranch);
+            cache->store().balances(AllBranches::kName);
+            gathered = true;
+        }
+    } catch (const std::exception &) {
+        // Stopped or failed: the first page gathers the rows itself and
+        // shows what fails.
+    }
+    std::unique_ptr<AccountMovementCache> dropped;
+    {
+        const QMutexLocker lock(&slot.mutex);
+        slot.warmDatabase = nullptr;
+        slot.warming = false;
+        if (gathered && !slot.stopAsked && generation == slot.generation) {
+            dropped = std::move(slot.cache);
+            slot.cache = std::move(cache);
+        } else {
+            dropped = std::move(cache);
+        }
+    }
+    dropped.reset();
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            application, [] { warmUpEnded(); }, Qt::QueuedConnection);
+}
+
+void AccountMovementCache::warmUpEnded()
+{
+    std::unique_ptr<QThread> thread;
+    QList<Waiter> waiters;
+    Kept &slot = kept();
+    {
+        const QMutexLocker lock(&slot.mutex);
+        // A newer warm-up (after a stop) still runs: its own end follows.
+        if (slot.warming)
+            return;
+        thread = std::move(slot.warmThread);
+        waiters = std::exchange(slot.waiters, {});
+    }
+    if (thread)
+        thread->wait();
+    for (const Waiter &waiter : waiters) {
+        if (waiter.context)
+            waiter.retry();
+    }
+}
+
+bool AccountMovementCache::isWarming()
+{
+    Kept &slot = kept();
+    const QMutexLocker lock(&slot.mutex);
+    return slot.warming;
+}
+
+bool AccountMovementCache::deferWhileWarming(QObject *context, std::function<void()> retry)
+{
+    Kept &slot = kept();
+    const QMutexLocker lock(&slot.mutex);
+    if (!slot.warming)
+        return false;
+    slot.waiters.append({QPointer<QObject>(context), std::move(retry)});
+    return true;
+}
+
+void AccountMovementCache::stopWarmUp()
+{
+    Kept &slot = kept();
+    std::unique_ptr<QThread> thread;
+    {
+        const QMutexLocker lock(&slot.mutex);
+        thread = std::move(slot.warmThread);
+    }
+    slot.stopAndJoin(std::move(thread));
+}
+
+AccountMovementCache::Claim AccountMovementCache::claim()
+{
+    Kept &slot = kept();
+    const QMutexLocker lock(&slot.mutex);
+    ++slot.claims;
+    return Claim(&slot, [](void *held) {
+        Kept &claimed = *static_cast<Kept *>(held);
+        const QMutexLocker release(&claimed.mutex);
+        --claimed.claims;
+    });
+}
+
+void AccountMovementCache::setWarmUpHook(std::function<void()> hook)
+{
+    Kept &slot = kept();
+    const QMutexLocker lock(&slot.mutex);
+    slot.hook = std::move(hook);
 }
 
 } // namespace erp

@@ -33,7 +33,7 @@ void AccountMovementLoader::refresh(const QString &developerBranch, const QStrin
                                     const QDate &today, Done done)
 {
     Request request{developerBranch, branch, period, today, std::move(done)};
-    if (m_thread) {
+    if (isRunning()) {
         m_pending = std::make_unique<Request>(std::move(request));
         return;
     }
@@ -44,13 +44,27 @@ void AccountMovementLoader::start(Request request)
 {
     const QString path = m_live.path();
     const bool ownFile = BackgroundRead::hasOwnFile(m_live);
+    // The warm-up after sign-in gathers these same rows: this waits for it
+    // and then takes them, instead of reading every record a second time.
+    const bool takeCache = ownFile && (!m_cache || !m_cache->isCurrent() || m_cache->path() != path);
+    if (takeCache) {
+        auto waiting = std::make_shared<Request>(std::move(request));
+        m_waiting = AccountMovementCache::deferWhileWarming(this, [this, waiting] {
+            m_waiting = false;
+            start(std::move(*waiting));
+            startPending();
+        });
+        if (m_waiting)
+            return;
+        request = std::move(*waiting);
+    }
     Figures figures;
     std::exception_ptr error;
     try {
         // Tables a new file lacks are made on the live connection: the
         // worker's connection only reads the file.
         AccountMovementStore::ensureSources(m_live);
-        if (ownFile && (!m_cache || !m_cache->isCurrent() || m_cache->path() != path))
+        if (takeCache)
             m_cache = AccountMovementCache::take(path);
     } catch (...) {
         error = std::current_exception();
@@ -81,12 +95,18 @@ void AccountMovementLoader::start(Request request)
         m_thread->deleteLater();
         m_thread = nullptr;
         done(result->first, result->second);
-        if (m_pending && !m_thread) {
-            std::unique_ptr<Request> next = std::move(m_pending);
-            start(std::move(*next));
-        }
+        startPending();
     });
     m_thread->start();
+}
+
+void AccountMovementLoader::startPending()
+{
+    // Asked again meanwhile: once more, now the earlier one has delivered.
+    while (m_pending && !isRunning()) {
+        std::unique_ptr<Request> next = std::move(m_pending);
+        start(std::move(*next));
+    }
 }
 
 } // namespace erp

@@ -45,7 +45,8 @@ public:
     // runs, it starts once that one has ended and delivered.
     void refresh(const QString &developerBranch, const QString &branch, const QString &period, const QDate &today,
                  Done done);
-    bool isRunning() const { return m_thread != nullptr; }
+    // While it gathers, or waits for the warm-up after sign-in to end.
+    bool isRunning() const { return m_thread != nullptr || m_waiting; }
     // The rows of the last gathering; not to be used while one runs.
     const AccountMovementStore &store() const { return m_cache ? m_cache->store() : *m_store; }
 
@@ -58,12 +59,14 @@ private:
         Done done;
     };
     void start(Request request);
+    void startPending();
     static Figures gather(AccountMovementStore &store, const Request &request);
 
     Database &m_live;
     std::unique_ptr<AccountMovementCache> m_cache;
     std::unique_ptr<AccountMovementStore> m_store;
     QThread *m_thread = nullptr;
+    bool m_waiting = false;
     std::unique_ptr<Request> m_pending;
 };
 

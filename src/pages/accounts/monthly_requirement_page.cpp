@@ -1,5 +1,6 @@
 #include "pages/accounts/monthly_requirement_page.h"
 
+#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
@@ -499,10 +500,18 @@ void MonthlyRequirementPage::runLoad(int number)
         finish();
         return;
     }
+    // The warm-up after sign-in gathers the money rows this load needs: it
+    // waits for them instead of reading every record a second time.
+    if (AccountMovementCache::deferWhileWarming(this, [this, number] {
+            if (m_live->isLatestLiveLoad(number))
+                runLoad(number);
+        }))
+        return;
     // Every money record of the file is summed for the money in hand: off the
-    // window's thread.
+    // window's thread. No warm-up starts before the read has taken the rows.
     m_read->start(
-        [branches, developerBranch, branch = m_branch, month = m_month](Database &connection) {
+        [branches, developerBranch, branch = m_branch, month = m_month,
+         claim = AccountMovementCache::claim()](Database &connection) {
             return std::any(MonthlyRequirementLoad(connection, branches, developerBranch).load(branch, month));
         },
         [this, number, finish](const std::any &result, const QString &error) {

@@ -1,6 +1,7 @@
 #include "pages/accounts/account_movement_loader.h"
 
 #include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/account_movement_cache.h"
 
 #include "accounts_pages_fixture.h"
 
@@ -75,6 +76,55 @@ TEST_F(AccountMovementLoaderTest, ARefreshAskedWhileOneRunsFollowsItAndSeesNewer
     EXPECT_EQ(order, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_EQ(secondCashOut, 18000);
     EXPECT_EQ(loader.store().movementPage(all, month, today, 0, 50).size(), 2);
+}
+
+// A dashboard opened while the warm-up after sign-in gathers waits for it and
+// then shows the figures of those rows; a stopped warm-up keeps nothing.
+TEST_F(AccountMovementLoaderTest, ADashboardOpenedDuringTheWarmUpWaitsForItsRows)
+{
+    addExpense(QStringLiteral("Rent"), QStringLiteral("December"), 300, QStringLiteral("UPI"));
+    HeldWarmUp warmUp(*db, kHead);
+    ASSERT_TRUE(warmUp.started);
+    // One warm-up at a time.
+    EXPECT_FALSE(AccountMovementCache::warmUp(db->path(), kHead));
+
+    std::optional<AccountMovementLoader::Figures> got;
+    bool warmingWhenDone = true;
+    {
+        AccountMovementLoader loader(*db);
+        loader.refresh(kHead, all, month, today,
+                       [&](const AccountMovementLoader::Figures &figures, std::exception_ptr error) {
+                           EXPECT_FALSE(error);
+                           warmingWhenDone = AccountMovementCache::isWarming();
+                           got = figures;
+                       });
+        QTest::qWait(100);
+        EXPECT_TRUE(loader.isRunning());
+        EXPECT_FALSE(got.has_value());
+        // A record added meanwhile is seen: the rows taken over are brought
+        // up to date.
+        addExpense(QStringLiteral("Food"), QStringLiteral("Tea"), 20, QStringLiteral("Cash"));
+        warmUp.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 10000));
+        EXPECT_FALSE(warmingWhenDone);
+        EXPECT_EQ(got->totals.digitalOut, 30000);
+        EXPECT_EQ(got->totals.cashOut, 2000);
+        EXPECT_EQ(loader.store().movementPage(all, month, today, 0, 50).size(), 2);
+    }
+
+    // Stopped halfway (as at sign-out): nothing is kept, and it can start again.
+    {
+        HeldWarmUp stopped(*db, kHead);
+        ASSERT_TRUE(stopped.started);
+        stopped.release();
+        AccountMovementCache::stopWarmUp();
+        EXPECT_FALSE(AccountMovementCache::isWarming());
+    }
+    const std::unique_ptr<AccountMovementCache> after = AccountMovementCache::take(db->path());
+    EXPECT_EQ(after->database()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'account_movements'"))
+                  .toLongLong(),
+              0);
 }
 
 TEST_F(AccountMovementLoaderTest, GoingAwayWhileItRunsNeverCallsBack)

@@ -337,6 +337,27 @@ TEST_F(MonthlyRequirementPageTest, SupplierDetailsAndNegativeMoneyReadAsTheUserE
     EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("Unpaid ₹800.00"));
 }
 
+// Opened while the warm-up after sign-in gathers the money rows, the page
+// waits for it and reads the money in hand from those rows: they are
+// gathered once.
+TEST_F(MonthlyRequirementPageTest, APageOpenedDuringTheWarmUpWaitsAndGathersNothingItself)
+{
+    AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, 500, 0);
+    addExpense(QStringLiteral("Food"), QStringLiteral("Tea"), 40, QStringLiteral("Cash"));
+    HeldWarmUp warmUp(*db, kHead);
+    ASSERT_TRUE(warmUp.started);
+
+    auto *page = new MonthlyRequirementPage(*session, *db, nullptr);
+    stack->push(page);
+    stack->show();
+    QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
+    EXPECT_TRUE(page->isLoading());
+    warmUp.release();
+    settle(page);
+    EXPECT_EQ(textOf(page, "mr-money-cash"), QStringLiteral("₹460.00"));
+    EXPECT_EQ(reads("CREATE TEMP TABLE account_movements"), 1);
+}
+
 TEST_F(MonthlyRequirementPageTest, AFailedLoadShowsTheErrorAboveThePreviousFigures)
 {
     plan(kHead, "2026-12", 4000);
