@@ -33,6 +33,9 @@ const QList<ReportIndex> &reportIndexes()
         {"idx_stock_history_report_reference", "stock_history", QStringLiteral("stock_history(reference_id)")},
         // A bill's lines at today's purchase price read from the index alone.
         {"idx_bill_items_report_cost", "bill_items", QStringLiteral("bill_items(bill_id, product_id, quantity)")},
+        // A bill's receipts summed from the index alone.
+        {"idx_customer_payments_report_bill", "customer_payments",
+         QStringLiteral("customer_payments(bill_id, amount)")},
         {"idx_service_job_cards_report_invoice", "service_job_cards",
          QStringLiteral("service_job_cards(%1, id)").arg(ReportSql::trimmedText(QStringLiteral("invoice_number")))},
     };
