@@ -246,7 +246,7 @@ ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
     }
 
     // Active loan payments carry the interest; loans received carry none.
-    for (const Row &payment : AccountCashFlowStore(m_database).getLoanPaymentsForAccounts()) {
+    for (const Row &payment : periodLoanEntries(filter)) {
         if (ReportFilterRules::branchMatches(filter, payment.value(QStringLiteral("branch"))) &&
             ReportFilterRules::dateMatches(filter, payment.value(QStringLiteral("payment_date"))))
             figures.loanInterestExpense += ReportRowRules::n(payment.value(QStringLiteral("interest_amount")));
@@ -288,6 +288,15 @@ double ReportStore::countedCustomerReceipts(const ReportFilter &filter) const
             .arg(ReportSql::number(QStringLiteral("p.amount")), bill,
                  ReportSql::active(QStringLiteral("b.bill_status")), branch.sql, date.sql),
         branch.args + date.args);
+}
+
+Rows ReportStore::periodLoanEntries(const ReportFilter &filter) const
+{
+    const ReportClause date = ReportSql::date(filter, QStringLiteral("payment_date"));
+    return m_database.rawQuery(QStringLiteral("SELECT id, payment_date, branch, interest_amount FROM (%1) WHERE %2 "
+                                              "ORDER BY payment_date DESC, id DESC")
+                                   .arg(AccountCashFlowStore::loanEntriesSql(), date.sql),
+                               date.args);
 }
 
 } // namespace erp

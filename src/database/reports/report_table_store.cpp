@@ -1,6 +1,5 @@
 #include "database/reports/report_table_store.h"
 
-#include "database/accounts/account_cash_flow_store.h"
 #include "database/purchases/purchase_bill_store.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
@@ -202,7 +201,7 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter) const
         }
     }
     // Loan payments carry their interest; a disbursement still makes its group.
-    for (const Row &payment : AccountCashFlowStore(m_database).getLoanPaymentsForAccounts()) {
+    for (const Row &payment : ReportStore(m_database).periodLoanEntries(filter)) {
         if (!ReportFilterRules::branchMatches(filter, payment.value(QStringLiteral("branch"))) ||
             !ReportFilterRules::dateMatches(filter, payment.value(QStringLiteral("payment_date"))))
             continue;
