@@ -200,7 +200,7 @@ ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
 ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
 {
     ProfitLossFigures figures;
-    const Rows returnLines = ReturnStore(m_database).reportLines();
+    const Rows returnLines = periodReturnLines(filter);
     const ReturnReportSummary returns =
         ReturnReportSummary::calculate(returnLines, filter.branch, [&filter](const QVariant &date) {
             return ReportFilterRules::dateMatches(filter, date);
@@ -297,6 +297,12 @@ Rows ReportStore::periodLoanEntries(const ReportFilter &filter) const
                                               "ORDER BY payment_date DESC, id DESC")
                                    .arg(AccountCashFlowStore::loanEntriesSql(), date.sql),
                                date.args);
+}
+
+Rows ReportStore::periodReturnLines(const ReportFilter &filter) const
+{
+    const ReportClause date = ReportSql::date(filter, QStringLiteral("r.return_date"));
+    return ReturnStore(m_database).reportLines(date.sql, date.args);
 }
 
 } // namespace erp

@@ -48,6 +48,9 @@ public:
     // interest_amount) whose stored date can fall in the period, in the
     // accounts' order; the filter's rules still decide on each.
     Rows periodLoanEntries(const ReportFilter &filter) const;
+    // The posted return lines whose stored date can fall in the period, in
+    // load order; the filter's rules still decide on each.
+    Rows periodReturnLines(const ReportFilter &filter) const;
 
 private:
     double sum(const QString &sql, const QVariantList &args) const;

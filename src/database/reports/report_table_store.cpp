@@ -20,7 +20,7 @@ ReportTableStore::ReportTableStore(Database &database) : m_database(database)
 Rows ReportTableStore::periodReturnLines(const ReportFilter &filter) const
 {
     Rows lines;
-    for (const Row &line : ReturnStore(m_database).reportLines()) {
+    for (const Row &line : ReportStore(m_database).periodReturnLines(filter)) {
         if (ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) &&
             ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
             lines.append(line);

@@ -246,6 +246,11 @@ protected:
         returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-11T10:00:00.000"), 118000, 18000, {70000});
         returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-04"), 23600, 3600, {std::nullopt});
         returnNote(QStringLiteral("purchase"), t("South"), t("2025-03-04"), 5000, 0, {2000});
+        // Return notes too are picked by stored date first.
+        returnNote(QStringLiteral("sale"), t("Main"), t("10/03/2025"), 11800, 1800, {5000});
+        returnNote(QStringLiteral("sale"), t(""), t("12-3-2025"), 5900, 900, {std::nullopt});
+        returnNote(QStringLiteral("sale"), t("South"), t("garbage"), 2360, 360, {1000});
+        returnNote(QStringLiteral("sale"), t("Main"), t("15/02/2023"), 4720, 720, {3000});
     }
 };
 
