@@ -449,7 +449,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
 
     // Each sale return line lowers its customer's sales revenue and cost.
     CustomerProfitReport report;
-    for (const Row &line : ReturnStore(m_database).reportLines()) {
+    for (const Row &line : ReportStore(m_database).periodReturnLines(filter)) {
         if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
             !ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) ||
             !ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))

@@ -33,6 +33,9 @@ const QList<ReportIndex> &reportIndexes()
         {"idx_stock_history_report_reference", "stock_history", QStringLiteral("stock_history(reference_id)")},
         // A bill's lines at today's purchase price read from the index alone.
         {"idx_bill_items_report_cost", "bill_items", QStringLiteral("bill_items(bill_id, product_id, quantity)")},
+        // A bill's receipts summed from the index alone.
+        {"idx_customer_payments_report_bill", "customer_payments",
+         QStringLiteral("customer_payments(bill_id, amount)")},
         {"idx_service_job_cards_report_invoice", "service_job_cards",
          QStringLiteral("service_job_cards(%1, id)").arg(ReportSql::trimmedText(QStringLiteral("invoice_number")))},
     };
@@ -197,7 +200,7 @@ ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
 ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
 {
     ProfitLossFigures figures;
-    const Rows returnLines = ReturnStore(m_database).reportLines();
+    const Rows returnLines = periodReturnLines(filter);
     const ReturnReportSummary returns =
         ReturnReportSummary::calculate(returnLines, filter.branch, [&filter](const QVariant &date) {
             return ReportFilterRules::dateMatches(filter, date);
@@ -243,7 +246,7 @@ ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
     }
 
     // Active loan payments carry the interest; loans received carry none.
-    for (const Row &payment : AccountCashFlowStore(m_database).getLoanPaymentsForAccounts()) {
+    for (const Row &payment : periodLoanEntries(filter)) {
         if (ReportFilterRules::branchMatches(filter, payment.value(QStringLiteral("branch"))) &&
             ReportFilterRules::dateMatches(filter, payment.value(QStringLiteral("payment_date"))))
             figures.loanInterestExpense += ReportRowRules::n(payment.value(QStringLiteral("interest_amount")));
@@ -285,6 +288,21 @@ double ReportStore::countedCustomerReceipts(const ReportFilter &filter) const
             .arg(ReportSql::number(QStringLiteral("p.amount")), bill,
                  ReportSql::active(QStringLiteral("b.bill_status")), branch.sql, date.sql),
         branch.args + date.args);
+}
+
+Rows ReportStore::periodLoanEntries(const ReportFilter &filter) const
+{
+    const ReportClause date = ReportSql::date(filter, QStringLiteral("payment_date"));
+    return m_database.rawQuery(QStringLiteral("SELECT id, payment_date, branch, interest_amount FROM (%1) WHERE %2 "
+                                              "ORDER BY payment_date DESC, id DESC")
+                                   .arg(AccountCashFlowStore::loanEntriesSql(), date.sql),
+                               date.args);
+}
+
+Rows ReportStore::periodReturnLines(const ReportFilter &filter) const
+{
+    const ReportClause date = ReportSql::date(filter, QStringLiteral("r.return_date"));
+    return ReturnStore(m_database).reportLines(date.sql, date.args);
 }
 
 } // namespace erp

@@ -44,6 +44,13 @@ public:
     // The period's customer receipts that count: those without a bill (or an
     // internal bill's negative id) and those of an active bill that exists.
     double countedCustomerReceipts(const ReportFilter &filter) const;
+    // Active loan payments and new loans received (payment_date, branch,
+    // interest_amount) whose stored date can fall in the period, in the
+    // accounts' order; the filter's rules still decide on each.
+    Rows periodLoanEntries(const ReportFilter &filter) const;
+    // The posted return lines whose stored date can fall in the period, in
+    // load order; the filter's rules still decide on each.
+    Rows periodReturnLines(const ReportFilter &filter) const;
 
 private:
     double sum(const QString &sql, const QVariantList &args) const;

@@ -1,6 +1,5 @@
 #include "database/reports/report_table_store.h"
 
-#include "database/accounts/account_cash_flow_store.h"
 #include "database/purchases/purchase_bill_store.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
@@ -21,7 +20,7 @@ ReportTableStore::ReportTableStore(Database &database) : m_database(database)
 Rows ReportTableStore::periodReturnLines(const ReportFilter &filter) const
 {
     Rows lines;
-    for (const Row &line : ReturnStore(m_database).reportLines()) {
+    for (const Row &line : ReportStore(m_database).periodReturnLines(filter)) {
         if (ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) &&
             ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
             lines.append(line);
@@ -202,7 +201,7 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter) const
         }
     }
     // Loan payments carry their interest; a disbursement still makes its group.
-    for (const Row &payment : AccountCashFlowStore(m_database).getLoanPaymentsForAccounts()) {
+    for (const Row &payment : ReportStore(m_database).periodLoanEntries(filter)) {
         if (!ReportFilterRules::branchMatches(filter, payment.value(QStringLiteral("branch"))) ||
             !ReportFilterRules::dateMatches(filter, payment.value(QStringLiteral("payment_date"))))
             continue;

@@ -230,16 +230,20 @@ Rows ReturnStore::refundPayments(ReturnKind kind) const
     return rows;
 }
 
-Rows ReturnStore::reportLines() const
+Rows ReturnStore::reportLines(const QString &noteCondition, const QVariantList &args) const
 {
     if (!m_db.tableExists(kReturns))
         return {};
-    Rows lines = m_db.rawQuery(QStringLiteral(
-        "SELECT l.*, r.kind, r.branch, r.return_date, r.party_id, r.source_id, r.source_number, "
-        "c.server_return_id AS cost_receipt, c.cost_paise AS server_cost_paise, c.cost_basis AS server_cost_basis "
-        "FROM document_return_lines l JOIN document_returns r ON r.id = l.return_id "
-        "LEFT JOIN return_server_costs c ON c.return_id = l.return_id AND c.source_item_id = l.source_item_id "
-        "WHERE r.state = 'posted' ORDER BY r.return_date, r.id, l.id"));
+    const QString condition = noteCondition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(noteCondition);
+    Rows lines = m_db.rawQuery(
+        QStringLiteral(
+            "SELECT l.*, r.kind, r.branch, r.return_date, r.party_id, r.source_id, r.source_number, "
+            "c.server_return_id AS cost_receipt, c.cost_paise AS server_cost_paise, c.cost_basis AS server_cost_basis "
+            "FROM document_return_lines l JOIN document_returns r ON r.id = l.return_id "
+            "LEFT JOIN return_server_costs c ON c.return_id = l.return_id AND c.source_item_id = l.source_item_id "
+            "WHERE r.state = 'posted'%1 ORDER BY r.return_date, r.id, l.id")
+            .arg(condition),
+        args);
     for (Row &line : lines) {
         if (!RowValue::isPresent(line, QStringLiteral("cost_receipt")))
             continue;

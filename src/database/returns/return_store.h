@@ -51,8 +51,9 @@ public:
     // Refunds of posted notes as derived payment rows (never stored).
     Rows refundPayments(ReturnKind kind) const;
     // Posted return lines with their note's fields, a server-confirmed cost
-    // replacing the local one.
-    Rows reportLines() const;
+    // replacing the local one. `noteCondition`, when given, is the caller's
+    // own SQL over the note's columns (`r.`), its values bound from `args`.
+    Rows reportLines(const QString &noteCondition = {}, const QVariantList &args = {}) const;
 
 private:
     // Posted notes (allocations) of the given bills, or of every bill of the kind.

@@ -235,9 +235,22 @@ protected:
         payroll(4, t("South"), t("2025-03"), t("2025-03-10"), t("PAID"), 6000.0);
         loanPayment(t("Main"), t("2025-03-11"), t("ACTIVE"), 9000.0, 1000.0);
         loanPayment(t("Main"), t("2025-03-11"), t("CANCELLED"), 9000.0, 500.0);
+        // Loan payments are picked by stored date first: every form the
+        // lenient reader takes must still be found.
+        loanPayment(t("Main"), t("10/03/2025"), t("ACTIVE"), 100.0, 30.0);
+        loanPayment(t(""), t("2025-03-12T09:00:00+05:30"), t("ACTIVE"), 100.0, 7.0);
+        loanPayment(t("South"), t("9-3-2025"), t("ACTIVE"), 100.0, 11.0);
+        loanPayment(t("Main"), t("2024-12-31"), t("ACTIVE"), 100.0, 13.0);
+        loanPayment(t("Main"), t("garbage"), t("ACTIVE"), 100.0, 17.0);
+        loanPayment(t("Main"), t("5/3/2025"), t("active"), 100.0, 19.0);
         returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-11T10:00:00.000"), 118000, 18000, {70000});
         returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-04"), 23600, 3600, {std::nullopt});
         returnNote(QStringLiteral("purchase"), t("South"), t("2025-03-04"), 5000, 0, {2000});
+        // Return notes too are picked by stored date first.
+        returnNote(QStringLiteral("sale"), t("Main"), t("10/03/2025"), 11800, 1800, {5000});
+        returnNote(QStringLiteral("sale"), t(""), t("12-3-2025"), 5900, 900, {std::nullopt});
+        returnNote(QStringLiteral("sale"), t("South"), t("garbage"), 2360, 360, {1000});
+        returnNote(QStringLiteral("sale"), t("Main"), t("15/02/2023"), 4720, 720, {3000});
     }
 };
 

@@ -405,7 +405,10 @@ TEST_F(ReportTrendTest, RowsAddUpToTheProfitAndLossTotals)
     payroll(1, t("Main"), t("2025-03"), t("2025-03-31"), t("PAID"), 8000.0);
     payroll(2, t("Main"), t("2025-03"), t("2025-03-31"), t(""), 9000.0);
     loanPayment(t("Main"), t("2025-03-07"), t("ACTIVE"), 1000.0, 150.0);
+    loanPayment(t("South"), t("08/03/2025"), t("ACTIVE"), 1000.0, 45.0);
+    loanPayment(t("Main"), t("2025-03-06T18:30:00.000"), t("ACTIVE"), 1000.0, 25.0);
     returnNote(QStringLiteral("sale"), t("South"), t("2025-03-11"), 59000, 9000, {std::nullopt});
+    returnNote(QStringLiteral("sale"), t("Main"), t("09/03/2025"), 11800, 1800, {4000});
     for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Main"), QStringLiteral("South")}) {
         for (const QString &period : {QStringLiteral("Month"), QStringLiteral("Year"), QStringLiteral("Week")}) {
             const ReportFilter f = filter(branch, period);
