@@ -385,14 +385,18 @@ SupplierReport ReportPartyStore::suppliers(const ReportFilter &filter) const
     return report;
 }
 
-CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter) const
+CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter, const ReportBillRows *bills) const
 {
     QList<CustomerProfitGroup> groups;
     QHash<QString, qsizetype> byKey;
 
     // The period's bills by group, the group's first appearance (newest
     // bill) naming it.
-    const ReportClause bills = ReportStore::billRows(filter);
+    ReportBillRows ownBills;
+    if (!bills) {
+        ownBills = ReportStore(m_database).readPeriodBills(filter);
+        bills = &ownBills;
+    }
     // Customer records by id, read once: a year's bills form tens of
     // thousands of groups.
     struct Record {
@@ -409,17 +413,10 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
                                                                      Lenient::toText(read.value(2))};
         }
     }
-    Statement rows(m_database,
-                   QStringLiteral("SELECT customer_id, customer_name, customer_mobile, jid, revenue, cost FROM (%1) r "
-                                  "ORDER BY id DESC")
-                       .arg(bills.sql));
-    int index = 0;
-    for (const QVariant &arg : bills.args)
-        rows.bind(++index, arg);
-    while (rows.next()) {
-        const qint64 customerId = ReportRowRules::id(rows.value(0));
-        const QVariant customerName = rows.value(1);
-        const QVariant customerMobile = rows.value(2);
+    for (const ReportBillRow &bill : *bills) {
+        const qint64 customerId = bill.customerId;
+        const QVariant &customerName = bill.customerName;
+        const QVariant &customerMobile = bill.customerMobile;
         const QString key = customerId > 0 ? QStringLiteral("ID:") + QString::number(customerId)
                                            : QStringLiteral("WALKIN:") + ReportRowRules::folded(customerName) +
                                                  QLatin1Char('|') + ReportRowRules::folded(customerMobile);
@@ -436,9 +433,9 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             groups.append(group);
         }
         CustomerProfitGroup &group = groups[*found];
-        const double revenue = ReportRowRules::n(rows.value(4));
-        const double cost = ReportRowRules::n(rows.value(5));
-        if (ReportRowRules::id(rows.value(3)) > 0)
+        const double revenue = bill.revenue;
+        const double cost = bill.cost;
+        if (bill.jid > 0)
             group.serviceRevenue += revenue;
         else
             group.salesRevenue += revenue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/reports/report_store.h"
 #include "database/sqlite/database.h"
 #include "models/reports/party_report_data.h"
 #include "models/reports/report_filter.h"
@@ -32,8 +33,9 @@ public:
     // The CUSTOMER PROFIT rows: the period's bills grouped by customer (walk-in
     // bills by folded name and mobile) with their revenue and cost, less the
     // period's sale return lines, each with the customer's balance or the
-    // walk-in buyer's dues.
-    CustomerProfitReport customerProfit(const ReportFilter &filter) const;
+    // walk-in buyer's dues. With `bills` (the filter's
+    // `ReportStore::readPeriodBills`) none are read again.
+    CustomerProfitReport customerProfit(const ReportFilter &filter, const ReportBillRows *bills = nullptr) const;
 
 private:
     QList<PartyFigures> customerParties(const ReportFilter &filter, bool withoutRecord) const;

@@ -5,6 +5,7 @@
 #include "database/esavai/internal_module_store.h"
 #include "database/reports/report_sql.h"
 #include "database/returns/return_store.h"
+#include "database/sqlite/statement.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/all_branches.h"
 
@@ -177,27 +178,54 @@ ReportClause ReportStore::billRows(const ReportFilter &filter)
 
 ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
 {
-    const ReportClause rows = billRows(filter);
-    const Row row = m_database
-                        .rawQuery(QStringLiteral("SELECT TOTAL(CASE WHEN jid > 0 THEN 0.0 ELSE revenue END) AS "
-                                                 "sales_revenue, TOTAL(CASE WHEN jid > 0 THEN revenue ELSE 0.0 END) "
-                                                 "AS service_revenue, TOTAL(gst) AS gst, "
-                                                 "TOTAL(CASE WHEN jid > 0 THEN 0.0 ELSE cost END) AS sales_cost, "
-                                                 "TOTAL(CASE WHEN jid > 0 THEN cost ELSE 0.0 END) AS parts_cost "
-                                                 "FROM (%1)")
-                                      .arg(rows.sql),
-                                  rows.args)
-                        .value(0);
+    return billSums(readPeriodBills(filter));
+}
+
+ReportBillSums ReportStore::billSums(const ReportBillRows &rows)
+{
     ReportBillSums sums;
-    sums.salesRevenue = ReportRowRules::n(row.value(QStringLiteral("sales_revenue")));
-    sums.serviceRevenue = ReportRowRules::n(row.value(QStringLiteral("service_revenue")));
-    sums.gst = ReportRowRules::n(row.value(QStringLiteral("gst")));
-    sums.salesCost = ReportRowRules::n(row.value(QStringLiteral("sales_cost")));
-    sums.servicePartsCost = ReportRowRules::n(row.value(QStringLiteral("parts_cost")));
+    for (const ReportBillRow &bill : rows) {
+        sums.gst += bill.gst;
+        if (bill.jid > 0) {
+            sums.serviceRevenue += bill.revenue;
+            sums.servicePartsCost += bill.cost;
+        } else {
+            sums.salesRevenue += bill.revenue;
+            sums.salesCost += bill.cost;
+        }
+    }
     return sums;
 }
 
-ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
+ReportBillRows ReportStore::readPeriodBills(const ReportFilter &filter) const
+{
+    const ReportClause rows = billRows(filter);
+    Statement read(m_database, QStringLiteral("SELECT id, jid, revenue, gst, cost, customer_id, customer_name, "
+                                              "customer_mobile, %1 AS day, CAST(branch AS TEXT) AS branch "
+                                              "FROM (%2) ORDER BY id DESC")
+                                   .arg(ReportSql::day(QStringLiteral("bill_date")), rows.sql));
+    int index = 0;
+    for (const QVariant &arg : rows.args)
+        read.bind(++index, arg);
+    ReportBillRows bills;
+    while (read.next()) {
+        ReportBillRow bill;
+        bill.id = ReportRowRules::id(read.value(0));
+        bill.jid = ReportRowRules::id(read.value(1));
+        bill.revenue = ReportRowRules::n(read.value(2));
+        bill.gst = ReportRowRules::n(read.value(3));
+        bill.cost = ReportRowRules::n(read.value(4));
+        bill.customerId = ReportRowRules::id(read.value(5));
+        bill.customerName = read.value(6);
+        bill.customerMobile = read.value(7);
+        bill.day = read.text(8);
+        bill.branch = read.value(9);
+        bills.append(std::move(bill));
+    }
+    return bills;
+}
+
+ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter, const ReportBillRows *bills) const
 {
     ProfitLossFigures figures;
     const Rows returnLines = periodReturnLines(filter);
@@ -205,7 +233,7 @@ ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter) const
         ReturnReportSummary::calculate(returnLines, filter.branch, [&filter](const QVariant &date) {
             return ReportFilterRules::dateMatches(filter, date);
         });
-    figures.applyBills(billSums(filter), returns);
+    figures.applyBills(bills ? billSums(*bills) : billSums(filter), returns);
 
     const ReportClause esavai =
         periodRows(filter, QStringLiteral("bill_status"), QStringLiteral("branch"), QStringLiteral("bill_date"));

@@ -5,7 +5,30 @@
 #include "models/reports/profit_loss_figures.h"
 #include "models/reports/report_filter.h"
 
+#include <QList>
+#include <QVariant>
+
 namespace erp {
+
+// One of the period's bills as the P&L, CUSTOMER PROFIT and DAILY / MONTHLY
+// tabs fold it (the columns of `ReportStore::billRows`).
+struct ReportBillRow {
+    qint64 id = 0;
+    // The job card it invoices; 0 for a sales bill.
+    qint64 jid = 0;
+    double revenue = 0.0;
+    double gst = 0.0;
+    double cost = 0.0;
+    qint64 customerId = 0;
+    QVariant customerName;
+    QVariant customerMobile;
+    // The bill's calendar day ("yyyy-MM-dd"); empty when it reads as none.
+    QString day;
+    // The stored branch as text; null for none.
+    QVariant branch;
+};
+// Newest id first.
+using ReportBillRows = QList<ReportBillRow>;
 
 // The business reports' figures for one branch and period, summed in SQL
 // over the stored rows with the report row rules (so no table is read whole
@@ -26,7 +49,12 @@ public:
     // The period's bills: revenue without GST, GST, product cost and parts
     // cost, sales bills and service invoices apart, before returns.
     ReportBillSums billSums(const ReportFilter &filter) const;
-    ProfitLossFigures profitLoss(const ReportFilter &filter) const;
+    static ReportBillSums billSums(const ReportBillRows &rows);
+    // The period's bills of `billRows`, read once so that the tabs of one
+    // load can share them.
+    ReportBillRows readPeriodBills(const ReportFilter &filter) const;
+    // With `bills` (the filter's `readPeriodBills`) none are read again.
+    ProfitLossFigures profitLoss(const ReportFilter &filter, const ReportBillRows *bills = nullptr) const;
     // The period's bills, newest id first, each with its stored columns and
     // `jid` (the job card it invoices, 0 for a sales bill), `grand`, `gst`,
     // `revenue` (without GST) and `cost` (product cost of a sales bill,

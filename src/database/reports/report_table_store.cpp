@@ -122,17 +122,35 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
     return report;
 }
 
-TrendReport ReportTableStore::trend(const ReportFilter &filter) const
+TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBillRows *bills) const
 {
     const QString period = filter.period;
     TrendReport::Builder builder(period == QLatin1String("Year") || period == QLatin1String("All"));
     const QString columns = QStringLiteral(" AS day, CAST(branch AS TEXT) AS branch, ");
 
-    // Each source's rows as (day, branch, revenue, gst, cost, esavai, expense).
-    const ReportClause bills = ReportStore::billRows(filter);
-    QStringList parts = {QStringLiteral("SELECT %1%2revenue, gst, cost, 0.0 AS esavai, 0.0 AS expense FROM (%3)")
-                             .arg(ReportSql::day(QStringLiteral("bill_date")), columns, bills.sql)};
-    QVariantList args = bills.args;
+    // The period's bills by their day and branch; a bill without a readable
+    // date counts in no group.
+    ReportBillRows ownBills;
+    if (!bills) {
+        ownBills = ReportStore(m_database).readPeriodBills(filter);
+        bills = &ownBills;
+    }
+    for (const ReportBillRow &bill : *bills) {
+        if (bill.day.isEmpty())
+            continue;
+        if (TrendRow *row = builder.at(QDate::fromString(bill.day, Qt::ISODate), bill.branch)) {
+            row->revenue += bill.revenue;
+            row->gst += bill.gst;
+            row->cost += bill.cost;
+        }
+    }
+
+    // The other sources' rows as (day, branch, revenue, gst, cost, esavai,
+    // expense).
+    // The first, empty part only names the columns.
+    QStringList parts = {QStringLiteral("SELECT NULL AS day, NULL AS branch, 0.0 AS revenue, 0.0 AS gst, 0.0 AS cost, "
+                                        "0.0 AS esavai, 0.0 AS expense WHERE 0")};
+    QVariantList args;
     const ReportClause counter = ReportStore::periodRows(filter, QStringLiteral("bill_status"),
                                                          QStringLiteral("branch"), QStringLiteral("bill_date"));
     const QString income = ReportSql::number(QStringLiteral("service_income"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/reports/report_store.h"
 #include "database/sqlite/database.h"
 #include "models/reports/business_report_data.h"
 #include "models/reports/report_filter.h"
@@ -19,8 +20,9 @@ public:
     InventoryReport inventory() const;
     // Revenue, GST, cost and expense by day (by month for "Year" and "All")
     // and display branch, newest first; rows without a readable date count
-    // in no group.
-    TrendReport trend(const ReportFilter &filter) const;
+    // in no group. With `bills` (the filter's `ReportStore::readPeriodBills`)
+    // none are read again.
+    TrendReport trend(const ReportFilter &filter, const ReportBillRows *bills = nullptr) const;
 
 private:
     // The period's posted return lines of the branch, in load order.

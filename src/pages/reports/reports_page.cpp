@@ -11,6 +11,7 @@
 #include "pages/reports/document_report_tabs.h"
 #include "pages/reports/party_report_tabs.h"
 #include "pages/reports/profit_loss_tab.h"
+#include "pages/reports/report_bill_memo.h"
 #include "pages/reports/report_cells.h"
 #include "pages/reports/report_figure_read.h"
 #include "pages/reports/report_filter_bar.h"
@@ -81,11 +82,19 @@ QList<int> sourcesOf(int tab)
     return {tab};
 }
 
-ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter)
+// `bills` keeps the period's bill rows of `inputs` that the P&L, CUSTOMER
+// PROFIT and DAILY / MONTHLY reads share.
+ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter, const std::shared_ptr<ReportBillMemo> &bills,
+                                     const QVariantList &inputs)
 {
+    const auto billRows = [filter, bills, inputs](Database &db) {
+        return bills->rows(inputs, [&] { return ReportStore(db).readPeriodBills(filter); });
+    };
     switch (tab) {
     case ProfitLoss:
-        return [filter](Database &db) { return std::any(ReportStore(db).profitLoss(filter)); };
+        return [filter, billRows](Database &db) {
+            return std::any(ReportStore(db).profitLoss(filter, billRows(db).get()));
+        };
     case Sales:
     case Service:
         return [filter](Database &db) { return std::any(ReportTableStore(db).bills(filter)); };
@@ -94,13 +103,17 @@ ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter)
     case Inventory:
         return [](Database &db) { return std::any(ReportTableStore(db).inventory()); };
     case Trend:
-        return [filter](Database &db) { return std::any(ReportTableStore(db).trend(filter)); };
+        return [filter, billRows](Database &db) {
+            return std::any(ReportTableStore(db).trend(filter, billRows(db).get()));
+        };
     case Customers:
         return [filter](Database &db) { return std::any(ReportPartyStore(db).customers(filter)); };
     case Suppliers:
         return [filter](Database &db) { return std::any(ReportPartyStore(db).suppliers(filter)); };
     case CustomerProfit:
-        return [filter](Database &db) { return std::any(ReportPartyStore(db).customerProfit(filter)); };
+        return [filter, billRows](Database &db) {
+            return std::any(ReportPartyStore(db).customerProfit(filter, billRows(db).get()));
+        };
     case Accounts:
         return [filter](Database &db) { return std::any(ReportAccountStore(db).accounts(filter)); };
     default:
@@ -212,6 +225,7 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
     layout->addWidget(content, 1);
 
     m_read = new ReportFigureRead(m_database, this);
+    m_billMemo = std::make_shared<ReportBillMemo>();
     m_ledgerTimer = new QTimer(this);
     m_ledgerTimer->setSingleShot(true);
     m_ledgerTimer->setInterval(kLedgerRefreshMs);
@@ -266,6 +280,11 @@ void ReportsPage::setGstFilingFactory(std::function<QWidget *()> factory)
 void ReportsPage::becameCurrent()
 {
     m_live->routeBecameCurrent();
+}
+
+int ReportsPage::billReadCount() const
+{
+    return m_billMemo->readCount();
 }
 
 bool ReportsPage::isBusy() const
@@ -353,7 +372,7 @@ bool ReportsPage::readMissing(int tab, const QVariantList &inputs)
     const QString key = memoKey(source);
     m_reading = true;
     ++m_reads;
-    m_read->start(computeFor(source, filter),
+    m_read->start(computeFor(source, filter, m_billMemo, inputs),
                   [this, generation, inputs, tab, key](const std::any &result, const QString &error) {
                       finishRead(generation, inputs, tab, key, result, error);
                   });

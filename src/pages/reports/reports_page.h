@@ -11,6 +11,7 @@
 
 #include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -26,6 +27,7 @@ class LiveDataRefreshState;
 class OfflineSyncController;
 class PageStack;
 class ProfitLossTab;
+class ReportBillMemo;
 class ReportFigureRead;
 class ReportFilterBar;
 class SessionContext;
@@ -80,6 +82,8 @@ public:
     // Loads started so far (visible and live), and figure reads started.
     int loadCount() const { return m_loads; }
     int figureReadCount() const { return m_reads; }
+    // Reads of the period's bill rows so far (the tabs of one load share one).
+    int billReadCount() const;
 
 Q_SIGNALS:
     // The shown tab holds the figures of the current inputs (or the error).
@@ -109,6 +113,8 @@ private:
     PageStack *m_stack;
     LiveDataRefreshState *m_live = nullptr;
     ReportFigureRead *m_read = nullptr;
+    // Shared with the reads, which may outlive the page's last look at them.
+    std::shared_ptr<ReportBillMemo> m_billMemo;
     GstReportCache m_cache;
     ReportFilter m_filter;
     std::function<QWidget *()> m_gstFactory;
