@@ -803,9 +803,11 @@ TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsR
     settle(page);
     EXPECT_EQ(reconciliationOf(page).failing, QStringList());
 
+    const int billReads = page->billReadCount();
     chooseByKey(page, "reportPeriod", QStringLiteral("Month"));
     settle(page);
     EXPECT_EQ(reconciliationOf(page).failing, QStringList());
+    EXPECT_EQ(page->billReadCount(), billReads + 1) << "the P&L and its card's two reads share the period's bills";
 
     // The P&L tab read the customer profit and daily rows of this filter.
     const int reads = page->figureReadCount();
@@ -815,6 +817,13 @@ TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsR
     page->chooseTab(9);
     EXPECT_EQ(page->figureReadCount(), reads);
     EXPECT_EQ(tableRows(page, QStringLiteral("trendTable")).value(1).value(0), QStringLiteral("2025-03-11"));
+
+    // A reload reads the bills again, and sees a new one.
+    bill(asha, QStringLiteral("2025-03-12"), 400.0, QStringLiteral("North"));
+    page->load();
+    settle(page);
+    EXPECT_EQ(page->billReadCount(), billReads + 2);
+    EXPECT_EQ(tableRows(page, QStringLiteral("trendTable")).value(1).value(0), QStringLiteral("2025-03-12"));
 }
 
 TEST_F(ReportsPageTest, ReconciliationCardFlagsABillWhoseDateDoesNotReadUnderAll)
