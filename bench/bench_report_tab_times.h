@@ -8,6 +8,7 @@
 
 #include "database/reports/report_account_store.h"
 #include "database/reports/report_party_store.h"
+#include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
 
 #include <cstdio>
@@ -43,6 +44,15 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
         {"SUPPLIERS", [&] { return parties.suppliers(filter).rows.size(); }},
         {"ACCOUNTS", [&] { return accounts.accounts(filter).movements.size(); }},
         {"DAILY / MONTHLY", [&] { return tables.trend(filter).rows.size(); }},
+        // The P&L tab with its reconciliation card, as the page reads them:
+        // the period's bills once for the three reads.
+        {"P&L WITH CARD",
+         [&] {
+             const ReportBillRows bills = ReportStore(db).readPeriodBills(filter);
+             const ProfitLossFigures figures = ReportStore(db).profitLoss(filter, &bills);
+             return parties.customerProfit(filter, &bills).rows.size() + tables.trend(filter, &bills).rows.size() +
+                    qsizetype(figures.totalRevenue() != 0.0);
+         }},
     };
     for (const auto &[title, read] : tabs) {
         if (!only.isEmpty() && QString::fromUtf8(title) != only)
