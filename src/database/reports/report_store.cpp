@@ -208,14 +208,24 @@ ReportBillRows ReportStore::readPeriodBills(const ReportFilter &filter) const
     for (const QVariant &arg : rows.args)
         read.bind(++index, arg);
     ReportBillRows bills;
+    // The computed columns are stored numbers; only the others go through
+    // the lenient rules.
+    const auto id = [&read](int column) {
+        const std::optional<qint64> stored = read.integer(column);
+        return stored ? *stored : ReportRowRules::id(read.value(column));
+    };
+    const auto number = [&read](int column) {
+        const std::optional<double> stored = read.real(column);
+        return stored ? *stored : ReportRowRules::n(read.value(column));
+    };
     while (read.next()) {
         ReportBillRow bill;
-        bill.id = ReportRowRules::id(read.value(0));
-        bill.jid = ReportRowRules::id(read.value(1));
-        bill.revenue = ReportRowRules::n(read.value(2));
-        bill.gst = ReportRowRules::n(read.value(3));
-        bill.cost = ReportRowRules::n(read.value(4));
-        bill.customerId = ReportRowRules::id(read.value(5));
+        bill.id = id(0);
+        bill.jid = id(1);
+        bill.revenue = number(2);
+        bill.gst = number(3);
+        bill.cost = number(4);
+        bill.customerId = id(5);
         bill.customerName = read.value(6);
         bill.customerMobile = read.value(7);
         bill.day = read.text(8);
