@@ -14,6 +14,8 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
+
 namespace erp {
 
 namespace {
@@ -202,7 +204,7 @@ ReportBillRows ReportStore::readPeriodBills(const ReportFilter &filter) const
     const ReportClause rows = billRows(filter);
     Statement read(m_database, QStringLiteral("SELECT id, jid, revenue, gst, cost, customer_id, customer_name, "
                                               "customer_mobile, %1 AS day, CAST(branch AS TEXT) AS branch "
-                                              "FROM (%2) ORDER BY id DESC")
+                                              "FROM (%2)")
                                    .arg(ReportSql::day(QStringLiteral("bill_date")), rows.sql));
     int index = 0;
     for (const QVariant &arg : rows.args)
@@ -232,6 +234,8 @@ ReportBillRows ReportStore::readPeriodBills(const ReportFilter &filter) const
         bill.branch = read.value(9);
         bills.append(std::move(bill));
     }
+    // Sorted here: the database would sort the whole wide rows.
+    std::sort(bills.begin(), bills.end(), [](const ReportBillRow &a, const ReportBillRow &b) { return a.id > b.id; });
     return bills;
 }
 
