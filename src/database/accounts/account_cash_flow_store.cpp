@@ -73,21 +73,7 @@ struct DerivedRows {
 std::vector<CustomerCashFlowRow> deriveFromBills(const SqlReader &reader,
                                                  const CustomerReceiptView::ReceiptSums &receipted)
 {
-    CustomerReceiptView::HistoryByBill history;
-    if (reader.tableExists(QStringLiteral("payment_history"))) {
-        Statement historyRows(
-            reader, QStringLiteral("SELECT %1 FROM payment_history")
-                        .arg(ColumnReader::columnsOrNull(
-                            reader, QStringLiteral("payment_history"),
-                            {QStringLiteral("id"), QStringLiteral("bill_id"), QStringLiteral("payment_amount"),
-                             QStringLiteral("payment_date"), QStringLiteral("payment_mode")})));
-        while (historyRows.next()) {
-            CustomerReceiptView::addHistory(history, Lenient::toInt(ColumnReader::value(historyRows, 1)),
-                                            {Lenient::toInt(ColumnReader::value(historyRows, 0)),
-                                             ColumnReader::number(historyRows, 2), ColumnReader::value(historyRows, 3),
-                                             ColumnReader::value(historyRows, 4)});
-        }
-    }
+    const CustomerReceiptView::HistoryByBill history = AccountCashFlowStore::receiptViewHistory(reader);
 
     // Most bills are explained by their receipts, and a cancelled one
     // explains nothing: only the others are read whole, and each gives its
@@ -204,6 +190,24 @@ CustomerReceiptView::Bill AccountCashFlowStore::receiptViewBill(const Statement 
     bill.paymentMode = texts[9].at(row, 9);
     bill.billDate = texts[10].at(row, 10);
     return bill;
+}
+
+CustomerReceiptView::HistoryByBill AccountCashFlowStore::receiptViewHistory(const SqlReader &reader)
+{
+    CustomerReceiptView::HistoryByBill history;
+    if (!reader.tableExists(QStringLiteral("payment_history")))
+        return history;
+    Statement rows(reader, QStringLiteral("SELECT %1 FROM payment_history")
+                               .arg(ColumnReader::columnsOrNull(
+                                   reader, QStringLiteral("payment_history"),
+                                   {QStringLiteral("id"), QStringLiteral("bill_id"), QStringLiteral("payment_amount"),
+                                    QStringLiteral("payment_date"), QStringLiteral("payment_mode")})));
+    while (rows.next()) {
+        CustomerReceiptView::addHistory(history, Lenient::toInt(ColumnReader::value(rows, 1)),
+                                        {Lenient::toInt(ColumnReader::value(rows, 0)), ColumnReader::number(rows, 2),
+                                         ColumnReader::value(rows, 3), ColumnReader::value(rows, 4)});
+    }
+    return history;
 }
 
 Rows AccountCashFlowStore::getSupplierCashFlowPayments() const

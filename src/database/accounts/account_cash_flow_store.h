@@ -37,6 +37,8 @@ public:
     // amount already read; repeated texts are shared through `texts`.
     static CustomerReceiptView::Bill receiptViewBill(const Statement &row, qint64 id, double received,
                                                      std::array<ColumnReader::SharedTexts, 11> &texts);
+    // Every bill's payment history, as the receipt view takes it.
+    static CustomerReceiptView::HistoryByBill receiptViewHistory(const SqlReader &reader);
     // Supplier payments, then purchase-return refunds (negative amounts).
     Rows getSupplierCashFlowPayments() const;
     // Customer receipts with the read-only rows for money older bills show

@@ -316,20 +316,7 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
                                       ColumnReader::value(receipts, 5), shared[2].at(receipts, 4)});
     }
 
-    CustomerReceiptView::HistoryByBill history;
-    if (txn.tableExists(QStringLiteral("payment_history"))) {
-        Statement rows(txn, QStringLiteral("SELECT %1 FROM payment_history")
-                                .arg(ColumnReader::columnsOrNull(
-                                    txn, QStringLiteral("payment_history"),
-                                    {QStringLiteral("id"), QStringLiteral("bill_id"), QStringLiteral("payment_amount"),
-                                     QStringLiteral("payment_date"), QStringLiteral("payment_mode")})));
-        while (rows.next()) {
-            CustomerReceiptView::addHistory(history, Lenient::toInt(ColumnReader::value(rows, 1)),
-                                            {Lenient::toInt(ColumnReader::value(rows, 0)),
-                                             ColumnReader::number(rows, 2), ColumnReader::value(rows, 3),
-                                             ColumnReader::value(rows, 4)});
-        }
-    }
+    const CustomerReceiptView::HistoryByBill history = AccountCashFlowStore::receiptViewHistory(txn);
 
     std::vector<CustomerReceiptView::Bill> unexplained;
     StatusTest status;
