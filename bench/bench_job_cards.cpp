@@ -3,9 +3,9 @@
 // part, a service invoice save, delivery with its after-service ladder, the
 // invoice's cancellation, and the after-service summary and first list page.
 //
-// It writes into the data set, so run it on a copy:
-//   cp -r /tmp/bench_data /tmp/jc_copy && bench_job_cards /tmp/jc_copy [--runs N]
-#include "bench_common.h"
+// It writes, so it works on a private copy of the data set.
+// Usage: bench_job_cards [folder] [--runs N]
+#include "bench_data_copy.h"
 #include "bench_job_card_data.h"
 
 #include "database/crm/after_service_store.h"
@@ -15,8 +15,6 @@
 #include "database/service/service_invoice_store.h"
 #include "database/service/service_job_card_part_store.h"
 #include "database/service/service_job_card_workflow_store.h"
-
-#include <QFileInfo>
 
 #include <cstdio>
 #include <vector>
@@ -53,11 +51,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 30);
-    useBenchFolder(argc, argv);
-    if (!QFileInfo::exists(DatabaseHelper::databaseFilePath())) {
-        std::fprintf(stderr, "No data set; run generate_dataset first.\n");
+    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench_job_cards"));
+    if (!copy)
         return 1;
-    }
     Database &db = DatabaseHelper::instance().database();
     bench::addJobCardWorkData(db);
     const qint64 customerId = db.scalar(QStringLiteral("SELECT MAX(id) FROM customers")).toLongLong();
