@@ -42,11 +42,9 @@ struct KeyCounter {
 
 QString purchaseKey(const GstPurchase &purchase)
 {
-    const QString gstin = GstFilingRules::normalizeGstin(purchase.supplierGstin);
-    const QString invoice = GstFilingRules::normalizeInvoiceNumber(purchase.supplierInvoiceNumber);
-    if (gstin.isEmpty() || invoice.isEmpty())
+    if (purchase.gstin.isEmpty() || purchase.invoiceNumber.isEmpty())
         return {};
-    return gstin + QLatin1Char('|') + invoice;
+    return purchase.gstin + QLatin1Char('|') + purchase.invoiceNumber;
 }
 
 bool inRange(QChar c, char first, char last)
@@ -97,16 +95,8 @@ QHash<qint64, GstTaxTotals> totalsByParent(const GstLines &items)
 {
     QHash<qint64, GstTaxTotals> totals;
     totals.reserve(items.size());
-    for (const GstLine &item : items) {
-        GstTaxTotals &sum = totals[item.parentId];
-        sum.taxable += item.taxable;
-        sum.cgst += item.cgst;
-        sum.sgst += item.sgst;
-        sum.igst += item.igst;
-        sum.total += item.total;
-    }
-    for (GstTaxTotals &sum : totals)
-        sum.gst = sum.cgst + sum.sgst + sum.igst;
+    for (const GstLine &item : items)
+        totals[item.parentId].add(item);
     return totals;
 }
 
@@ -213,7 +203,7 @@ bool GstFilingRules::isGstPurchase(const GstPurchase &purchase)
 
 QString GstFilingRules::salesClass(const GstBill &bill)
 {
-    return normalizeGstin(bill.customerGst).isEmpty() ? QStringLiteral("B2C") : QStringLiteral("B2B");
+    return bill.gstin.isEmpty() ? QStringLiteral("B2C") : QStringLiteral("B2B");
 }
 
 GstTaxTotals GstFilingRules::taxTotals(const GstRows &items)
@@ -224,14 +214,8 @@ GstTaxTotals GstFilingRules::taxTotals(const GstRows &items)
 GstTaxTotals GstFilingRules::taxTotals(const GstLines &items)
 {
     GstTaxTotals totals;
-    for (const GstLine &item : items) {
-        totals.taxable += item.taxable;
-        totals.cgst += item.cgst;
-        totals.sgst += item.sgst;
-        totals.igst += item.igst;
-        totals.total += item.total;
-    }
-    totals.gst = totals.cgst + totals.sgst + totals.igst;
+    for (const GstLine &item : items)
+        totals.add(item);
     return totals;
 }
 
@@ -301,7 +285,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         if (isCancelled(bill))
             continue;
         billIndex.insert(bill.id, i);
-        const QString gstin = normalizeGstin(bill.customerGst);
+        const QString &gstin = bill.gstin;
         if (!gstin.isEmpty() && !gstinForm(gstin))
             issues.append(
                 {kError, QStringLiteral("Invalid customer GSTIN"), text(bill.billNumber), gstin + kNotValidGstin});
@@ -317,17 +301,17 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
     }
     for (const GstLine &item : billItems) {
         const double tax = item.tax();
-        const bool mayLackHsn = item.rate > 0 || tax > 0;
+        const bool lacksHsn = (item.rate > 0 || tax > 0) && item.hsn.isEmpty();
         const double expected = item.taxable * item.rate / 100.0;
         const bool mismatch = item.rate > 0 && std::fabs(expected - tax) > 1.0;
         // Most lines fail neither check; only those look their bill up.
-        if (!mayLackHsn && !mismatch)
+        if (!lacksHsn && !mismatch)
             continue;
         const auto bill = billIndex.constFind(item.parentId);
         if (bill == billIndex.cend())
             continue;
         const QString reference = text(bills.at(*bill).billNumber);
-        if (mayLackHsn && item.hsn.isEmpty())
+        if (lacksHsn)
             issues.append({kError, kMissingHsn, reference, productOf(item) + kNoHsn});
         if (mismatch)
             issues.append({kWarning, QStringLiteral("GST amount/rate mismatch"), reference,
@@ -343,7 +327,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         if (isCancelled(purchase))
             continue;
         purchaseIndex.insert(purchase.id, i);
-        const QString gstin = normalizeGstin(purchase.supplierGstin);
+        const QString &gstin = purchase.gstin;
         if (!gstin.isEmpty() && !gstinForm(gstin))
             issues.append({kError, QStringLiteral("Invalid supplier GSTIN"), text(purchase.purchaseNumber),
                            gstin + kNotValidGstin});
@@ -393,9 +377,7 @@ struct ErpPurchase {
 
 GstErpPurchase erpPurchase(const GstPurchase &purchase, const GstTaxTotals &totals)
 {
-    return {purchase, GstFilingRules::normalizeGstin(purchase.supplierGstin),
-            GstFilingRules::normalizeInvoiceNumber(purchase.supplierInvoiceNumber), totals,
-            GstFilingRules::number(purchase.grandTotal)};
+    return {purchase, purchase.gstin, purchase.invoiceNumber, totals, GstFilingRules::number(purchase.grandTotal)};
 }
 
 } // namespace

@@ -19,6 +19,17 @@ struct GstTaxTotals {
     double igst = 0;
     double gst = 0;
     double total = 0;
+
+    // Adds the next line; every sum is taken in line order.
+    void add(const GstLine &line)
+    {
+        taxable += line.taxable;
+        cgst += line.cgst;
+        sgst += line.sgst;
+        igst += line.igst;
+        total += line.total;
+        gst = cgst + sgst + igst;
+    }
 };
 
 // A GST invoice of the sales register: the bill, "B2B" or "B2C", and its

@@ -34,24 +34,18 @@ template <typename Row, typename Keep> QList<Row> keptRows(const QList<Row> &row
 
 GstLines linesOf(const GstLines &lines, const QSet<qint64> &ids)
 {
-    return keptRows(lines, [&ids](const GstLine &line) { return ids.contains(line.parentId); });
-}
-
-QHash<qint64, GstLines> grouped(const GstLines &lines, qsizetype parents)
-{
-    QHash<qint64, GstLines> groups;
-    groups.reserve(parents);
     // A parent's lines mostly follow one another: each run looks it up once.
-    GstLines *group = nullptr;
-    qint64 groupId = 0;
-    for (const GstLine &line : lines) {
-        if (!group || line.parentId != groupId) {
-            group = &groups[line.parentId];
-            groupId = line.parentId;
+    qint64 parent = 0;
+    bool known = false;
+    bool kept = false;
+    return keptRows(lines, [&](const GstLine &line) {
+        if (!known || line.parentId != parent) {
+            parent = line.parentId;
+            known = true;
+            kept = ids.contains(parent);
         }
-        group->append(line);
-    }
-    return groups;
+        return kept;
+    });
 }
 
 double classTaxable(const GstSalesRegister &register_, const QString &supplyClass)
@@ -162,10 +156,9 @@ GstLines GstFilingView::periodBillItems()
                             [this] { return linesOf(m_data->billItems, periodBillIds()); });
 }
 
-QHash<qint64, GstLines> GstFilingView::itemsByBill()
+GstLineGroups GstFilingView::itemsByBill()
 {
-    return cached<QHash<qint64, GstLines>>(QStringLiteral("_itemsByBill"),
-                                           [this] { return grouped(periodBillItems(), periodBills().size()); });
+    return cached<GstLineGroups>(QStringLiteral("_itemsByBill"), [this] { return GstLineGroups(periodBillItems()); });
 }
 
 GstPurchases GstFilingView::periodPurchases()
@@ -185,21 +178,21 @@ GstLines GstFilingView::periodPurchaseItems()
                             [this] { return linesOf(m_data->purchaseItems, periodPurchaseIds()); });
 }
 
-QHash<qint64, GstLines> GstFilingView::itemsByPurchase()
+GstLineGroups GstFilingView::itemsByPurchase()
 {
-    return cached<QHash<qint64, GstLines>>(QStringLiteral("_itemsByPurchase"),
-                                           [this] { return grouped(periodPurchaseItems(), periodPurchases().size()); });
+    return cached<GstLineGroups>(QStringLiteral("_itemsByPurchase"),
+                                 [this] { return GstLineGroups(periodPurchaseItems()); });
 }
 
 GstSalesRegister GstFilingView::salesRegister()
 {
     return cached<GstSalesRegister>(QStringLiteral("_salesRegister"), [this] {
-        const QHash<qint64, GstLines> lines = itemsByBill();
+        const GstLineGroups lines = itemsByBill();
         const GstBills bills = periodBills();
         GstSalesRegister rows;
         rows.reserve(bills.size());
         for (const GstBill &bill : bills)
-            rows.append({bill, GstFilingRules::salesClass(bill), GstFilingRules::taxTotals(lines.value(bill.id))});
+            rows.append({bill, GstFilingRules::salesClass(bill), lines.totals(bill.id)});
         return rows;
     });
 }
@@ -207,17 +200,16 @@ GstSalesRegister GstFilingView::salesRegister()
 GstPurchaseRegister GstFilingView::purchaseRegister()
 {
     return cached<GstPurchaseRegister>(QStringLiteral("_purchaseRegister"), [this] {
-        const QHash<qint64, GstLines> lines = itemsByPurchase();
+        const GstLineGroups lines = itemsByPurchase();
         const GstPurchases purchases = periodPurchases();
         // Suppliers repeat: each GSTIN's form is checked once.
         QHash<QString, bool> validGstins;
         GstPurchaseRegister rows;
         rows.reserve(purchases.size());
         for (const GstPurchase &purchase : purchases) {
-            GstPurchaseEntry entry{purchase, GstFilingRules::taxTotals(lines.value(purchase.id)), 0.0,
-                                   QStringLiteral("No GST")};
+            GstPurchaseEntry entry{purchase, lines.totals(purchase.id), 0.0, QStringLiteral("No GST")};
             if (entry.totals.gst > 0) {
-                const QString gstin = GstFilingRules::normalizeGstin(purchase.supplierGstin);
+                const QString &gstin = purchase.gstin;
                 auto valid = validGstins.constFind(gstin);
                 if (valid == validGstins.cend())
                     valid = validGstins.insert(gstin, GstFilingRules::isValidGstin(gstin));

@@ -2,6 +2,7 @@
 
 #include "models/gst/gst_filing_filter.h"
 #include "models/gst/gst_filing_rules.h"
+#include "models/gst/gst_line_groups.h"
 #include "models/reports/gst_report_cache.h"
 
 #include <QHash>
@@ -65,11 +66,11 @@ public:
     GstBills cancelledPeriodBills();
     QSet<qint64> periodBillIds();
     GstLines periodBillItems();
-    QHash<qint64, GstLines> itemsByBill();
+    GstLineGroups itemsByBill();
     GstPurchases periodPurchases();
     QSet<qint64> periodPurchaseIds();
     GstLines periodPurchaseItems();
-    QHash<qint64, GstLines> itemsByPurchase();
+    GstLineGroups itemsByPurchase();
     GstSalesRegister salesRegister();
     GstPurchaseRegister purchaseRegister();
     double potentialItc();
