@@ -130,13 +130,16 @@ public:
             return std::pair<QVariant, bool>(value, test(value));
         });
     }
-    // The value as text; none when it is missing.
-    std::optional<QString> text()
+    // The value as text; none when it is missing. With `shared`, each
+    // distinct stored text (of a column of few, as HSN codes) is made once.
+    std::optional<QString> text(RecentTexts<QString> *shared = nullptr)
     {
         const int column = m_column++;
         const Statement::Cell cell = m_statement.cell(column);
-        if (cell.type == Statement::ColumnType::Text)
-            return QString::fromUtf8(cell.utf8);
+        if (cell.type == Statement::ColumnType::Text) {
+            const auto make = [&cell] { return QString::fromUtf8(cell.utf8); };
+            return shared ? shared->at(cell.utf8, make) : make();
+        }
         if (cell.type == Statement::ColumnType::Null)
             return std::nullopt;
         return GstFilingRules::text(ColumnReader::value(m_statement, column));
@@ -163,10 +166,11 @@ private:
     int m_column = 0;
 };
 
+// The name last: it is read only for a line whose checks may show it.
 const QStringList kLineColumns = {
-    QStringLiteral("product_name"),   QStringLiteral("hsn_code"),       QStringLiteral("quantity"),
-    QStringLiteral("taxable_amount"), QStringLiteral("gst_percentage"), QStringLiteral("cgst"),
-    QStringLiteral("sgst"),           QStringLiteral("igst"),           QStringLiteral("total")};
+    QStringLiteral("hsn_code"),       QStringLiteral("quantity"), QStringLiteral("taxable_amount"),
+    QStringLiteral("gst_percentage"), QStringLiteral("cgst"),     QStringLiteral("sgst"),
+    QStringLiteral("igst"),           QStringLiteral("total"),    QStringLiteral("product_name")};
 
 // The lines of the parents in `ids`, by line id. SQLite hands them over
 // by parent; sorting them here costs far less than its sorter on wide rows,
@@ -182,14 +186,14 @@ GstLines linesOf(const SqlReader &reader, const QString &table, const QString &p
     GstLines lines;
     std::vector<qint64> lineIds;
     bool ordered = true;
+    RecentTexts<QString> codes;
     while (rows.next()) {
         const qint64 id = rows.id();
         ordered = ordered && (lineIds.empty() || lineIds.back() < id);
         lineIds.push_back(id);
         GstLine line;
         line.parentId = rows.id();
-        std::optional<QString> name = rows.text();
-        line.setTexts(std::move(name), rows.text().value_or(QString()));
+        const std::optional<QString> hsn = rows.text(&codes);
         line.quantity = rows.number();
         line.taxable = rows.number();
         line.rate = rows.number();
@@ -197,7 +201,10 @@ GstLines linesOf(const SqlReader &reader, const QString &table, const QString &p
         line.sgst = rows.number();
         line.igst = rows.number();
         line.total = rows.number();
-        lines.append(line);
+        line.setTexts(std::nullopt, hsn.value_or(QString()));
+        if (GstFilingRules::mayNameLine(line))
+            line.setTexts(rows.text(), line.hsn);
+        lines.append(std::move(line));
     }
     if (ordered)
         return lines;
@@ -255,7 +262,7 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
         // As `classify` sets them, each distinct text judged once.
         bill.cancelled = !active;
         bill.normalize();
-        data.bills.append(bill);
+        data.bills.append(std::move(bill));
     }
     data.billItems = linesOf(m_reader, QStringLiteral("bill_items"), QStringLiteral("bill_id"), activeIds(data.bills));
 
@@ -287,7 +294,7 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
         purchase.grandTotal = purchaseRows.value();
         purchase.billStatus = purchaseRows.shared(purchaseStatuses);
         purchase.classify();
-        data.purchaseBills.append(purchase);
+        data.purchaseBills.append(std::move(purchase));
     }
     data.purchaseItems = linesOf(m_reader, QStringLiteral("purchase_items"), QStringLiteral("purchase_bill_id"),
                                  activeIds(data.purchaseBills));

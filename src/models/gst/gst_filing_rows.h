@@ -68,8 +68,9 @@ struct GstPurchase {
 };
 
 // A bill or purchase line: `parentId` is its bill_id or purchase_bill_id;
-// the product's name as text unless it is missing, the HSN/SAC code as
-// trimmed text ("" when missing).
+// the product's name as text unless it is missing (a period's read leaves
+// it out where `GstFilingRules::mayNameLine` says no message can show it),
+// the HSN/SAC code as trimmed text ("" when missing).
 struct GstLine {
     qint64 parentId = 0;
     QString productName;

@@ -89,6 +89,23 @@ bool gstinForm(const QString &gstin)
     return true;
 }
 
+// Tax or a rate but no HSN/SAC code.
+bool lacksHsn(const GstLine &item)
+{
+    return (item.rate > 0 || item.tax() > 0) && item.hsn.isEmpty();
+}
+
+// The tax a line's rate gives on its taxable amount.
+double expectedTax(const GstLine &item)
+{
+    return item.taxable * item.rate / 100.0;
+}
+
+bool taxOffRate(const GstLine &item)
+{
+    return item.rate > 0 && std::fabs(expectedTax(item) - item.tax()) > 1.0;
+}
+
 // The lines' sums per parent id, each summed in line order as taxTotals sums
 // one parent's lines.
 QHash<qint64, GstTaxTotals> totalsByParent(const GstLines &items)
@@ -110,6 +127,11 @@ double GstFilingRules::number(const QVariant &value)
 qint64 GstFilingRules::id(const QVariant &value)
 {
     return ReportRowRules::id(value);
+}
+
+bool GstFilingRules::mayNameLine(const GstLine &line)
+{
+    return lacksHsn(line) || taxOffRate(line);
 }
 
 QString GstFilingRules::text(const QVariant &value)
@@ -300,24 +322,22 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
                            QString::number(count) + QStringLiteral(" active invoices use this invoice number.")});
     }
     for (const GstLine &item : billItems) {
-        const double tax = item.tax();
-        const bool lacksHsn = (item.rate > 0 || tax > 0) && item.hsn.isEmpty();
-        const double expected = item.taxable * item.rate / 100.0;
-        const bool mismatch = item.rate > 0 && std::fabs(expected - tax) > 1.0;
+        const bool noHsn = lacksHsn(item);
+        const bool mismatch = taxOffRate(item);
         // Most lines fail neither check; only those look their bill up.
-        if (!lacksHsn && !mismatch)
+        if (!noHsn && !mismatch)
             continue;
         const auto bill = billIndex.constFind(item.parentId);
         if (bill == billIndex.cend())
             continue;
         const QString reference = text(bills.at(*bill).billNumber);
-        if (lacksHsn)
+        if (noHsn)
             issues.append({kError, kMissingHsn, reference, productOf(item) + kNoHsn});
         if (mismatch)
             issues.append({kWarning, QStringLiteral("GST amount/rate mismatch"), reference,
-                           productOf(item) + QStringLiteral(": expected tax ") + fixed2(expected) +
-                               QStringLiteral(" at ") + fixed2(item.rate) + QStringLiteral("%, found ") + fixed2(tax) +
-                               QLatin1Char('.')});
+                           productOf(item) + QStringLiteral(": expected tax ") + fixed2(expectedTax(item)) +
+                               QStringLiteral(" at ") + fixed2(item.rate) + QStringLiteral("%, found ") +
+                               fixed2(item.tax()) + QLatin1Char('.')});
     }
 
     KeyCounter supplierInvoices;
@@ -346,7 +366,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         }
     }
     for (const GstLine &item : purchaseItems) {
-        if (!(item.rate > 0 || item.tax() > 0) || !item.hsn.isEmpty())
+        if (!lacksHsn(item))
             continue;
         const auto purchase = purchaseIndex.constFind(item.parentId);
         if (purchase == purchaseIndex.cend())

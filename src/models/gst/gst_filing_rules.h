@@ -160,6 +160,11 @@ public:
     static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
                                                 const GstLines &purchaseItems);
 
+    // Whether a line's checks can give a message that names its product:
+    // tax or a rate without an HSN/SAC code, or tax more than a rupee off
+    // its rate. No other line's name is ever shown, so a read may leave it.
+    static bool mayNameLine(const GstLine &line);
+
     // The value as text ("" when missing), for references and keys.
     static QString text(const QVariant &value);
     // Two decimals, as in the messages.
