@@ -22,7 +22,6 @@ public:
     // The sums of the parent's lines, taken in line order as
     // `GstFilingRules::taxTotals` takes them.
     GstTaxTotals totals(qint64 parentId) const;
-    qsizetype parentCount() const { return m_groups.size(); }
 
 private:
     struct Group {
@@ -30,12 +29,19 @@ private:
         qsizetype end = 0;
         GstTaxTotals totals;
     };
+    // The parent's group, made when `make` and missing; null when missing.
+    Group *group(qint64 parentId, bool make);
+    const Group *find(qint64 parentId) const;
+
     GstLines m_lines;
     // Positions in `m_lines`, parent by parent; shared by copies, as the
     // memo hands out copies.
     std::shared_ptr<const std::vector<qsizetype>> m_order = std::make_shared<std::vector<qsizetype>>();
-    // Each parent's range of `m_order` and sums.
-    QHash<qint64, Group> m_groups;
+    // Each parent's range of `m_order` and sums: by id from `m_lowest` when
+    // the ids lie close together (a period's bills do), else hashed.
+    std::shared_ptr<std::vector<Group>> m_dense;
+    qint64 m_lowest = 0;
+    QHash<qint64, Group> m_sparse;
 };
 
 } // namespace erp

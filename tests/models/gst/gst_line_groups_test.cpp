@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace erp {
 namespace {
 
@@ -47,6 +49,9 @@ TEST(GstLineGroupsTest, EachParentsLinesAndSumsAreThoseOfThePlainPick)
         {"ids below one and large",
          {line(-4, 3, 0.3), line(0, 1, 1), line(qint64(1) << 40, 2, 2), line(-4, 1, 0.1)},
          {-4, 0, qint64(1) << 40, 5}},
+        {"ids at both ends",
+         {line(std::numeric_limits<qint64>::max(), 1, 0.1), line(std::numeric_limits<qint64>::min(), 2, 0.2)},
+         {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), 0}},
     };
     for (const Case &c : cases) {
         const GstLineGroups groups(c.lines);
