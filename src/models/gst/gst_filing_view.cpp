@@ -6,13 +6,13 @@ namespace erp {
 
 namespace {
 
-template <typename Row> QSet<qint64> idsOf(const QList<Row> &rows)
+template <typename Row> GstIdSet idsOf(const QList<Row> &rows)
 {
-    QSet<qint64> ids;
+    QList<qint64> ids;
     ids.reserve(rows.size());
     for (const Row &row : rows)
-        ids.insert(row.id);
-    return ids;
+        ids.append(row.id);
+    return GstIdSet(ids);
 }
 
 // The rows `keep` accepts, in order; the list itself (shared, not copied)
@@ -32,7 +32,7 @@ template <typename Row, typename Keep> QList<Row> keptRows(const QList<Row> &row
     return kept;
 }
 
-GstLines linesOf(const GstLines &lines, const QSet<qint64> &ids)
+GstLines linesOf(const GstLines &lines, const GstIdSet &ids)
 {
     // A parent's lines mostly follow one another: each run looks it up once.
     qint64 parent = 0;
@@ -145,9 +145,9 @@ GstBills GstFilingView::cancelledPeriodBills()
                             [this] { return periodRows(m_data->bills, true); });
 }
 
-QSet<qint64> GstFilingView::periodBillIds()
+GstIdSet GstFilingView::periodBillIds()
 {
-    return cached<QSet<qint64>>(QStringLiteral("_periodBillIds"), [this] { return idsOf(periodBills()); });
+    return cached<GstIdSet>(QStringLiteral("_periodBillIds"), [this] { return idsOf(periodBills()); });
 }
 
 GstLines GstFilingView::periodBillItems()
@@ -167,9 +167,9 @@ GstPurchases GstFilingView::periodPurchases()
                                 [this] { return periodRows(m_data->purchaseBills, false); });
 }
 
-QSet<qint64> GstFilingView::periodPurchaseIds()
+GstIdSet GstFilingView::periodPurchaseIds()
 {
-    return cached<QSet<qint64>>(QStringLiteral("_periodPurchaseIds"), [this] { return idsOf(periodPurchases()); });
+    return cached<GstIdSet>(QStringLiteral("_periodPurchaseIds"), [this] { return idsOf(periodPurchases()); });
 }
 
 GstLines GstFilingView::periodPurchaseItems()

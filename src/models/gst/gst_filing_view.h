@@ -2,6 +2,7 @@
 
 #include "models/gst/gst_filing_filter.h"
 #include "models/gst/gst_filing_rules.h"
+#include "models/gst/gst_id_set.h"
 #include "models/gst/gst_line_groups.h"
 #include "models/reports/gst_report_cache.h"
 
@@ -64,11 +65,11 @@ public:
 
     GstBills periodBills();
     GstBills cancelledPeriodBills();
-    QSet<qint64> periodBillIds();
+    GstIdSet periodBillIds();
     GstLines periodBillItems();
     GstLineGroups itemsByBill();
     GstPurchases periodPurchases();
-    QSet<qint64> periodPurchaseIds();
+    GstIdSet periodPurchaseIds();
     GstLines periodPurchaseItems();
     GstLineGroups itemsByPurchase();
     GstSalesRegister salesRegister();
