@@ -3,25 +3,44 @@
 #include "database/dashboard/dashboard_date_sql.h"
 #include "database/reports/report_sql.h"
 #include "database/sqlite/column_reader.h"
+#include "database/sqlite/recent_texts.h"
 #include "database/sqlite/sql_reader.h"
 #include "database/sqlite/statement.h"
+#include "models/reports/report_row_rules.h"
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 namespace erp {
 
 namespace {
 
+// The ids `sql` selects, as a JSON array for json_each.
+QString idArray(const SqlReader &reader, const QString &sql, const QVariantList &args, qsizetype *count = nullptr)
+{
+    Statement statement(reader, sql);
+    for (int i = 0; i < args.size(); ++i)
+        statement.bind(i + 1, args.at(i));
+    QStringList ids;
+    while (statement.next())
+        ids.append(QString::number(statement.integer(0).value_or(0)));
+    if (count)
+        *count = ids.size();
+    return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
 // A select of `what` from the rows of the period and branch (and `extra`):
 // the plain stored dates by the date index, the others apart (through the
 // partial index of irregular dates), as the business reports read them.
 // A plain date is one in the period's text range that is not among the
 // irregular ones there: that partial index answers for the few of those,
-// where the pattern test of the plain form would run on every row.
-ReportClause periodSelect(const GstFilingFilter &filter, const QString &what, const QString &table,
-                          const QString &dateColumn, const QString &extra)
+// where the pattern test of the plain form would run on every row. They are
+// looked up first, so that when there are none (as in most periods) the
+// plain arm tests no row against them.
+ReportClause periodSelect(const SqlReader &reader, const GstFilingFilter &filter, const QString &what,
+                          const QString &table, const QString &dateColumn, const QString &extra)
 {
     const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
     const ReportClause branch = ReportSql::branch(report, QStringLiteral("branch"));
@@ -31,25 +50,34 @@ ReportClause periodSelect(const GstFilingFilter &filter, const QString &what, co
         return {head, branch.args};
     const QString textRange = QStringLiteral("%1 >= ? AND %1 < ?").arg(dateColumn);
     const QVariantList rangeArgs = {range->first.toString(Qt::ISODate), range->last.addDays(1).toString(Qt::ISODate)};
-    const QString regular = QStringLiteral("%1 AND id NOT IN (SELECT id FROM %2 WHERE %1 AND %3)")
-                                .arg(textRange, table, DashboardDateSql::irregularDate(dateColumn));
+    qsizetype irregularCount = 0;
+    const QString irregularIds = idArray(reader,
+                                         QStringLiteral("SELECT id FROM %1 WHERE %2 AND %3")
+                                             .arg(table, textRange, DashboardDateSql::irregularDate(dateColumn)),
+                                         rangeArgs, &irregularCount);
+    QString regular = textRange;
+    QVariantList regularArgs = rangeArgs;
+    if (irregularCount > 0) {
+        regular += QStringLiteral(" AND id NOT IN (SELECT value FROM json_each(?))");
+        regularArgs << irregularIds;
+    }
     const ReportClause irregular = ReportSql::irregularDate(report, dateColumn);
     return {QStringLiteral("%1 AND %2 UNION ALL %1 AND %3").arg(head, regular, irregular.sql),
-            branch.args + rangeArgs + rangeArgs + branch.args + irregular.args};
+            branch.args + regularArgs + branch.args + irregular.args};
 }
 
 // The columns of the period's rows, newest first. Bills are read straight
 // from the union; purchases by their ids first, since ordering the union
 // makes SQLite walk their date index whole instead of the partial one.
-ReportClause periodRows(const GstFilingFilter &filter, const QString &table, const QString &columns,
-                        const QString &dateColumn, const QString &extra, bool byIds)
+ReportClause periodRows(const SqlReader &reader, const GstFilingFilter &filter, const QString &table,
+                        const QString &columns, const QString &dateColumn, const QString &extra, bool byIds)
 {
     const QString order = QStringLiteral(" ORDER BY %1 DESC, id DESC").arg(dateColumn);
     if (!byIds) {
-        const ReportClause rows = periodSelect(filter, columns, table, dateColumn, extra);
+        const ReportClause rows = periodSelect(reader, filter, columns, table, dateColumn, extra);
         return {rows.sql + order, rows.args};
     }
-    const ReportClause ids = periodSelect(filter, QStringLiteral("id"), table, dateColumn, extra);
+    const ReportClause ids = periodSelect(reader, filter, QStringLiteral("id"), table, dateColumn, extra);
     return {QStringLiteral("SELECT %1 FROM %2 WHERE id IN (%3)%4").arg(columns, table, ids.sql, order), ids.args};
 }
 
@@ -66,6 +94,10 @@ template <typename Row> QString activeIds(const QList<Row> &rows)
     return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
+// A column's stored value with a test of it, for columns of few distinct
+// texts (types, statuses): each text read and judged once.
+using JudgedTexts = RecentTexts<std::pair<QVariant, bool>>;
+
 // Reads a statement's rows by column index: amounts and ids as the lenient
 // rules read the stored value, with no QVariant for a stored number.
 class TypedColumns {
@@ -81,13 +113,33 @@ public:
         return m_statement.next();
     }
     QVariant value() { return ColumnReader::value(m_statement, m_column++); }
-    // The value as text; none when it is missing.
-    std::optional<QString> text()
+    // The value of a column of few distinct texts (branches, dates), each
+    // made once and shared by every row that holds it.
+    QVariant shared(ColumnReader::SharedTexts &texts) { return texts.at(m_statement, m_column++); }
+    // The value and what `test` answers for it.
+    template <typename Test> std::pair<QVariant, bool> judged(JudgedTexts &texts, Test test)
     {
         const int column = m_column++;
         const Statement::Cell cell = m_statement.cell(column);
-        if (cell.type == Statement::ColumnType::Text)
-            return QString::fromUtf8(cell.utf8);
+        if (cell.type != Statement::ColumnType::Text) {
+            const QVariant value = ColumnReader::value(m_statement, column);
+            return {value, test(value)};
+        }
+        return texts.at(cell.utf8, [&cell, &test] {
+            const QVariant value(QString::fromUtf8(cell.utf8));
+            return std::pair<QVariant, bool>(value, test(value));
+        });
+    }
+    // The value as text; none when it is missing. With `shared`, each
+    // distinct stored text (of a column of few, as HSN codes) is made once.
+    std::optional<QString> text(RecentTexts<QString> *shared = nullptr)
+    {
+        const int column = m_column++;
+        const Statement::Cell cell = m_statement.cell(column);
+        if (cell.type == Statement::ColumnType::Text) {
+            const auto make = [&cell] { return QString::fromUtf8(cell.utf8); };
+            return shared ? shared->at(cell.utf8, make) : make();
+        }
         if (cell.type == Statement::ColumnType::Null)
             return std::nullopt;
         return GstFilingRules::text(ColumnReader::value(m_statement, column));
@@ -114,10 +166,11 @@ private:
     int m_column = 0;
 };
 
+// The name last: it is read only for a line whose checks may show it.
 const QStringList kLineColumns = {
-    QStringLiteral("product_name"),   QStringLiteral("hsn_code"),       QStringLiteral("quantity"),
-    QStringLiteral("taxable_amount"), QStringLiteral("gst_percentage"), QStringLiteral("cgst"),
-    QStringLiteral("sgst"),           QStringLiteral("igst"),           QStringLiteral("total")};
+    QStringLiteral("hsn_code"),       QStringLiteral("quantity"), QStringLiteral("taxable_amount"),
+    QStringLiteral("gst_percentage"), QStringLiteral("cgst"),     QStringLiteral("sgst"),
+    QStringLiteral("igst"),           QStringLiteral("total"),    QStringLiteral("product_name")};
 
 // The lines of the parents in `ids`, by line id. SQLite hands them over
 // by parent; sorting them here costs far less than its sorter on wide rows,
@@ -133,14 +186,14 @@ GstLines linesOf(const SqlReader &reader, const QString &table, const QString &p
     GstLines lines;
     std::vector<qint64> lineIds;
     bool ordered = true;
+    RecentTexts<QString> codes;
     while (rows.next()) {
         const qint64 id = rows.id();
         ordered = ordered && (lineIds.empty() || lineIds.back() < id);
         lineIds.push_back(id);
         GstLine line;
         line.parentId = rows.id();
-        std::optional<QString> name = rows.text();
-        line.setTexts(std::move(name), rows.text().value_or(QString()));
+        const std::optional<QString> hsn = rows.text(&codes);
         line.quantity = rows.number();
         line.taxable = rows.number();
         line.rate = rows.number();
@@ -148,7 +201,10 @@ GstLines linesOf(const SqlReader &reader, const QString &table, const QString &p
         line.sgst = rows.number();
         line.igst = rows.number();
         line.total = rows.number();
-        lines.append(line);
+        line.setTexts(std::nullopt, hsn.value_or(QString()));
+        if (GstFilingRules::mayNameLine(line))
+            line.setTexts(rows.text(), line.hsn);
+        lines.append(std::move(line));
     }
     if (ordered)
         return lines;
@@ -174,10 +230,12 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
     GstFilingData data;
     data.version = version;
 
-    const QString gstBill =
-        QStringLiteral("UPPER(%1) = 'GST'").arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
+    // The two types the program stores answer without the trimmed,
+    // upper-cased form; only other texts (" gst ", "Gst") need it.
+    const QString gstBill = QStringLiteral("(bill_type = 'GST' OR (bill_type <> 'NON-GST' AND UPPER(%1) = 'GST'))")
+                                .arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
     const ReportClause bills =
-        periodRows(filter, QStringLiteral("bills"),
+        periodRows(m_reader, filter, QStringLiteral("bills"),
                    ColumnReader::columnsOrNull(
                        m_reader, QStringLiteral("bills"),
                        {QStringLiteral("id"), QStringLiteral("bill_number"), QStringLiteral("bill_type"),
@@ -185,24 +243,31 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
                         QStringLiteral("bill_date"), QStringLiteral("grand_total"), QStringLiteral("bill_status")}),
                    QStringLiteral("bill_date"), gstBill, false);
     TypedColumns billRows(m_reader, bills.sql, bills.args);
+    JudgedTexts types;
+    JudgedTexts statuses;
+    ColumnReader::SharedTexts branches;
+    ColumnReader::SharedTexts dates;
     while (billRows.next()) {
         GstBill bill;
         bill.id = billRows.id();
         bill.billNumber = billRows.value();
-        bill.billType = billRows.value();
-        bill.branch = billRows.value();
+        std::tie(bill.billType, bill.gst) = billRows.judged(types, GstFilingRules::isGstBillType);
+        bill.branch = billRows.shared(branches);
         bill.customerName = billRows.value();
         bill.customerGst = billRows.value();
-        bill.billDate = billRows.value();
+        bill.billDate = billRows.shared(dates);
         bill.grandTotal = billRows.value();
-        bill.billStatus = billRows.value();
-        bill.classify();
-        data.bills.append(bill);
+        bool active = true;
+        std::tie(bill.billStatus, active) = billRows.judged(statuses, ReportRowRules::active);
+        // As `classify` sets them, each distinct text judged once.
+        bill.cancelled = !active;
+        bill.normalize();
+        data.bills.append(std::move(bill));
     }
     data.billItems = linesOf(m_reader, QStringLiteral("bill_items"), QStringLiteral("bill_id"), activeIds(data.bills));
 
     const ReportClause purchases =
-        periodRows(filter, QStringLiteral("purchase_bills"),
+        periodRows(m_reader, filter, QStringLiteral("purchase_bills"),
                    ColumnReader::columnsOrNull(
                        m_reader, QStringLiteral("purchase_bills"),
                        {QStringLiteral("id"), QStringLiteral("purchase_number"), QStringLiteral("purchase_date"),
@@ -211,21 +276,25 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
                         QStringLiteral("gst_total"), QStringLiteral("grand_total"), QStringLiteral("bill_status")}),
                    QStringLiteral("purchase_date"), QStringLiteral("1"), true);
     TypedColumns purchaseRows(m_reader, purchases.sql, purchases.args);
+    ColumnReader::SharedTexts purchaseDates;
+    ColumnReader::SharedTexts purchaseBranches;
+    ColumnReader::SharedTexts purchaseTypes;
+    ColumnReader::SharedTexts purchaseStatuses;
     while (purchaseRows.next()) {
         GstPurchase purchase;
         purchase.id = purchaseRows.id();
         purchase.purchaseNumber = purchaseRows.value();
-        purchase.purchaseDate = purchaseRows.value();
-        purchase.branch = purchaseRows.value();
+        purchase.purchaseDate = purchaseRows.shared(purchaseDates);
+        purchase.branch = purchaseRows.shared(purchaseBranches);
         purchase.supplierName = purchaseRows.value();
         purchase.supplierGstin = purchaseRows.value();
         purchase.supplierInvoiceNumber = purchaseRows.value();
-        purchase.billType = purchaseRows.value();
+        purchase.billType = purchaseRows.shared(purchaseTypes);
         purchase.gstTotal = purchaseRows.value();
         purchase.grandTotal = purchaseRows.value();
-        purchase.billStatus = purchaseRows.value();
+        purchase.billStatus = purchaseRows.shared(purchaseStatuses);
         purchase.classify();
-        data.purchaseBills.append(purchase);
+        data.purchaseBills.append(std::move(purchase));
     }
     data.purchaseItems = linesOf(m_reader, QStringLiteral("purchase_items"), QStringLiteral("purchase_bill_id"),
                                  activeIds(data.purchaseBills));

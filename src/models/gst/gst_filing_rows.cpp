@@ -66,12 +66,20 @@ void GstBill::classify()
 {
     cancelled = !ReportRowRules::active(billStatus);
     gst = GstFilingRules::isGstBillType(billType);
+    normalize();
+}
+
+void GstBill::normalize()
+{
+    gstin = GstFilingRules::normalizeGstin(customerGst);
 }
 
 void GstPurchase::classify()
 {
     cancelled = !ReportRowRules::active(billStatus);
     gst = GstFilingRules::isGstPurchaseType(billType, gstTotal);
+    gstin = GstFilingRules::normalizeGstin(supplierGstin);
+    invoiceNumber = GstFilingRules::normalizeInvoiceNumber(supplierInvoiceNumber);
 }
 
 void GstLine::setTexts(std::optional<QString> name, const QString &hsnText)

@@ -16,7 +16,8 @@ using GstRows = QList<QVariantMap>;
 // Columns that are shown or put in messages keep their stored value; amounts
 // are read once by the lenient number rule (unreadable is 0) and ids by the
 // lenient id rule. Whether a row is cancelled and whether it is a GST
-// invoice or purchase is worked out once, by `classify`, when it is read.
+// invoice or purchase is worked out once, by `classify`, when it is read,
+// and so are the normalised GSTIN and invoice number the checks compare.
 
 // A bill as stored (GST or not, cancelled or not).
 struct GstBill {
@@ -31,9 +32,13 @@ struct GstBill {
     QVariant billStatus;
     bool cancelled = false;
     bool gst = false;
+    // The customer GSTIN as `GstFilingRules::normalizeGstin` gives it.
+    QString gstin;
 
-    // Sets `cancelled` and `gst` from the stored values.
+    // Sets `cancelled`, `gst` and the normalised texts from the stored values.
     void classify();
+    // Sets only the normalised texts.
+    void normalize();
     // From a row keyed by column name; a missing column is a missing value.
     static GstBill fromRow(const QVariantMap &row);
 };
@@ -53,14 +58,19 @@ struct GstPurchase {
     QVariant billStatus;
     bool cancelled = false;
     bool gst = false;
+    // The supplier GSTIN and invoice number as `GstFilingRules` normalises
+    // them.
+    QString gstin;
+    QString invoiceNumber;
 
     void classify();
     static GstPurchase fromRow(const QVariantMap &row);
 };
 
 // A bill or purchase line: `parentId` is its bill_id or purchase_bill_id;
-// the product's name as text unless it is missing, the HSN/SAC code as
-// trimmed text ("" when missing).
+// the product's name as text unless it is missing (a period's read leaves
+// it out where `GstFilingRules::mayNameLine` says no message can show it),
+// the HSN/SAC code as trimmed text ("" when missing).
 struct GstLine {
     qint64 parentId = 0;
     QString productName;

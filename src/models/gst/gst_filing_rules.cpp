@@ -42,11 +42,9 @@ struct KeyCounter {
 
 QString purchaseKey(const GstPurchase &purchase)
 {
-    const QString gstin = GstFilingRules::normalizeGstin(purchase.supplierGstin);
-    const QString invoice = GstFilingRules::normalizeInvoiceNumber(purchase.supplierInvoiceNumber);
-    if (gstin.isEmpty() || invoice.isEmpty())
+    if (purchase.gstin.isEmpty() || purchase.invoiceNumber.isEmpty())
         return {};
-    return gstin + QLatin1Char('|') + invoice;
+    return purchase.gstin + QLatin1Char('|') + purchase.invoiceNumber;
 }
 
 bool inRange(QChar c, char first, char last)
@@ -91,22 +89,31 @@ bool gstinForm(const QString &gstin)
     return true;
 }
 
+// Tax or a rate but no HSN/SAC code.
+bool lacksHsn(const GstLine &item)
+{
+    return (item.rate > 0 || item.tax() > 0) && item.hsn.isEmpty();
+}
+
+// The tax a line's rate gives on its taxable amount.
+double expectedTax(const GstLine &item)
+{
+    return item.taxable * item.rate / 100.0;
+}
+
+bool taxOffRate(const GstLine &item)
+{
+    return item.rate > 0 && std::fabs(expectedTax(item) - item.tax()) > 1.0;
+}
+
 // The lines' sums per parent id, each summed in line order as taxTotals sums
 // one parent's lines.
 QHash<qint64, GstTaxTotals> totalsByParent(const GstLines &items)
 {
     QHash<qint64, GstTaxTotals> totals;
     totals.reserve(items.size());
-    for (const GstLine &item : items) {
-        GstTaxTotals &sum = totals[item.parentId];
-        sum.taxable += item.taxable;
-        sum.cgst += item.cgst;
-        sum.sgst += item.sgst;
-        sum.igst += item.igst;
-        sum.total += item.total;
-    }
-    for (GstTaxTotals &sum : totals)
-        sum.gst = sum.cgst + sum.sgst + sum.igst;
+    for (const GstLine &item : items)
+        totals[item.parentId].add(item);
     return totals;
 }
 
@@ -120,6 +127,11 @@ double GstFilingRules::number(const QVariant &value)
 qint64 GstFilingRules::id(const QVariant &value)
 {
     return ReportRowRules::id(value);
+}
+
+bool GstFilingRules::mayNameLine(const GstLine &line)
+{
+    return lacksHsn(line) || taxOffRate(line);
 }
 
 QString GstFilingRules::text(const QVariant &value)
@@ -213,7 +225,7 @@ bool GstFilingRules::isGstPurchase(const GstPurchase &purchase)
 
 QString GstFilingRules::salesClass(const GstBill &bill)
 {
-    return normalizeGstin(bill.customerGst).isEmpty() ? QStringLiteral("B2C") : QStringLiteral("B2B");
+    return bill.gstin.isEmpty() ? QStringLiteral("B2C") : QStringLiteral("B2B");
 }
 
 GstTaxTotals GstFilingRules::taxTotals(const GstRows &items)
@@ -224,14 +236,8 @@ GstTaxTotals GstFilingRules::taxTotals(const GstRows &items)
 GstTaxTotals GstFilingRules::taxTotals(const GstLines &items)
 {
     GstTaxTotals totals;
-    for (const GstLine &item : items) {
-        totals.taxable += item.taxable;
-        totals.cgst += item.cgst;
-        totals.sgst += item.sgst;
-        totals.igst += item.igst;
-        totals.total += item.total;
-    }
-    totals.gst = totals.cgst + totals.sgst + totals.igst;
+    for (const GstLine &item : items)
+        totals.add(item);
     return totals;
 }
 
@@ -301,7 +307,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         if (isCancelled(bill))
             continue;
         billIndex.insert(bill.id, i);
-        const QString gstin = normalizeGstin(bill.customerGst);
+        const QString &gstin = bill.gstin;
         if (!gstin.isEmpty() && !gstinForm(gstin))
             issues.append(
                 {kError, QStringLiteral("Invalid customer GSTIN"), text(bill.billNumber), gstin + kNotValidGstin});
@@ -316,24 +322,22 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
                            QString::number(count) + QStringLiteral(" active invoices use this invoice number.")});
     }
     for (const GstLine &item : billItems) {
-        const double tax = item.tax();
-        const bool mayLackHsn = item.rate > 0 || tax > 0;
-        const double expected = item.taxable * item.rate / 100.0;
-        const bool mismatch = item.rate > 0 && std::fabs(expected - tax) > 1.0;
+        const bool noHsn = lacksHsn(item);
+        const bool mismatch = taxOffRate(item);
         // Most lines fail neither check; only those look their bill up.
-        if (!mayLackHsn && !mismatch)
+        if (!noHsn && !mismatch)
             continue;
         const auto bill = billIndex.constFind(item.parentId);
         if (bill == billIndex.cend())
             continue;
         const QString reference = text(bills.at(*bill).billNumber);
-        if (mayLackHsn && item.hsn.isEmpty())
+        if (noHsn)
             issues.append({kError, kMissingHsn, reference, productOf(item) + kNoHsn});
         if (mismatch)
             issues.append({kWarning, QStringLiteral("GST amount/rate mismatch"), reference,
-                           productOf(item) + QStringLiteral(": expected tax ") + fixed2(expected) +
-                               QStringLiteral(" at ") + fixed2(item.rate) + QStringLiteral("%, found ") + fixed2(tax) +
-                               QLatin1Char('.')});
+                           productOf(item) + QStringLiteral(": expected tax ") + fixed2(expectedTax(item)) +
+                               QStringLiteral(" at ") + fixed2(item.rate) + QStringLiteral("%, found ") +
+                               fixed2(item.tax()) + QLatin1Char('.')});
     }
 
     KeyCounter supplierInvoices;
@@ -343,7 +347,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         if (isCancelled(purchase))
             continue;
         purchaseIndex.insert(purchase.id, i);
-        const QString gstin = normalizeGstin(purchase.supplierGstin);
+        const QString &gstin = purchase.gstin;
         if (!gstin.isEmpty() && !gstinForm(gstin))
             issues.append({kError, QStringLiteral("Invalid supplier GSTIN"), text(purchase.purchaseNumber),
                            gstin + kNotValidGstin});
@@ -362,7 +366,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         }
     }
     for (const GstLine &item : purchaseItems) {
-        if (!(item.rate > 0 || item.tax() > 0) || !item.hsn.isEmpty())
+        if (!lacksHsn(item))
             continue;
         const auto purchase = purchaseIndex.constFind(item.parentId);
         if (purchase == purchaseIndex.cend())
@@ -393,9 +397,7 @@ struct ErpPurchase {
 
 GstErpPurchase erpPurchase(const GstPurchase &purchase, const GstTaxTotals &totals)
 {
-    return {purchase, GstFilingRules::normalizeGstin(purchase.supplierGstin),
-            GstFilingRules::normalizeInvoiceNumber(purchase.supplierInvoiceNumber), totals,
-            GstFilingRules::number(purchase.grandTotal)};
+    return {purchase, purchase.gstin, purchase.invoiceNumber, totals, GstFilingRules::number(purchase.grandTotal)};
 }
 
 } // namespace

@@ -19,6 +19,17 @@ struct GstTaxTotals {
     double igst = 0;
     double gst = 0;
     double total = 0;
+
+    // Adds the next line; every sum is taken in line order.
+    void add(const GstLine &line)
+    {
+        taxable += line.taxable;
+        cgst += line.cgst;
+        sgst += line.sgst;
+        igst += line.igst;
+        total += line.total;
+        gst = cgst + sgst + igst;
+    }
 };
 
 // A GST invoice of the sales register: the bill, "B2B" or "B2C", and its
@@ -148,6 +159,11 @@ public:
                                                 const GstRows &purchaseItems);
     static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
                                                 const GstLines &purchaseItems);
+
+    // Whether a line's checks can give a message that names its product:
+    // tax or a rate without an HSN/SAC code, or tax more than a rupee off
+    // its rate. No other line's name is ever shown, so a read may leave it.
+    static bool mayNameLine(const GstLine &line);
 
     // The value as text ("" when missing), for references and keys.
     static QString text(const QVariant &value);

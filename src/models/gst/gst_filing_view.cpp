@@ -6,13 +6,13 @@ namespace erp {
 
 namespace {
 
-template <typename Row> QSet<qint64> idsOf(const QList<Row> &rows)
+template <typename Row> GstIdSet idsOf(const QList<Row> &rows)
 {
-    QSet<qint64> ids;
+    QList<qint64> ids;
     ids.reserve(rows.size());
     for (const Row &row : rows)
-        ids.insert(row.id);
-    return ids;
+        ids.append(row.id);
+    return GstIdSet(ids);
 }
 
 // The rows `keep` accepts, in order; the list itself (shared, not copied)
@@ -32,26 +32,20 @@ template <typename Row, typename Keep> QList<Row> keptRows(const QList<Row> &row
     return kept;
 }
 
-GstLines linesOf(const GstLines &lines, const QSet<qint64> &ids)
+GstLines linesOf(const GstLines &lines, const GstIdSet &ids)
 {
-    return keptRows(lines, [&ids](const GstLine &line) { return ids.contains(line.parentId); });
-}
-
-QHash<qint64, GstLines> grouped(const GstLines &lines, qsizetype parents)
-{
-    QHash<qint64, GstLines> groups;
-    groups.reserve(parents);
     // A parent's lines mostly follow one another: each run looks it up once.
-    GstLines *group = nullptr;
-    qint64 groupId = 0;
-    for (const GstLine &line : lines) {
-        if (!group || line.parentId != groupId) {
-            group = &groups[line.parentId];
-            groupId = line.parentId;
+    qint64 parent = 0;
+    bool known = false;
+    bool kept = false;
+    return keptRows(lines, [&](const GstLine &line) {
+        if (!known || line.parentId != parent) {
+            parent = line.parentId;
+            known = true;
+            kept = ids.contains(parent);
         }
-        group->append(line);
-    }
-    return groups;
+        return kept;
+    });
 }
 
 double classTaxable(const GstSalesRegister &register_, const QString &supplyClass)
@@ -151,9 +145,9 @@ GstBills GstFilingView::cancelledPeriodBills()
                             [this] { return periodRows(m_data->bills, true); });
 }
 
-QSet<qint64> GstFilingView::periodBillIds()
+GstIdSet GstFilingView::periodBillIds()
 {
-    return cached<QSet<qint64>>(QStringLiteral("_periodBillIds"), [this] { return idsOf(periodBills()); });
+    return cached<GstIdSet>(QStringLiteral("_periodBillIds"), [this] { return idsOf(periodBills()); });
 }
 
 GstLines GstFilingView::periodBillItems()
@@ -162,10 +156,9 @@ GstLines GstFilingView::periodBillItems()
                             [this] { return linesOf(m_data->billItems, periodBillIds()); });
 }
 
-QHash<qint64, GstLines> GstFilingView::itemsByBill()
+GstLineGroups GstFilingView::itemsByBill()
 {
-    return cached<QHash<qint64, GstLines>>(QStringLiteral("_itemsByBill"),
-                                           [this] { return grouped(periodBillItems(), periodBills().size()); });
+    return cached<GstLineGroups>(QStringLiteral("_itemsByBill"), [this] { return GstLineGroups(periodBillItems()); });
 }
 
 GstPurchases GstFilingView::periodPurchases()
@@ -174,9 +167,9 @@ GstPurchases GstFilingView::periodPurchases()
                                 [this] { return periodRows(m_data->purchaseBills, false); });
 }
 
-QSet<qint64> GstFilingView::periodPurchaseIds()
+GstIdSet GstFilingView::periodPurchaseIds()
 {
-    return cached<QSet<qint64>>(QStringLiteral("_periodPurchaseIds"), [this] { return idsOf(periodPurchases()); });
+    return cached<GstIdSet>(QStringLiteral("_periodPurchaseIds"), [this] { return idsOf(periodPurchases()); });
 }
 
 GstLines GstFilingView::periodPurchaseItems()
@@ -185,21 +178,21 @@ GstLines GstFilingView::periodPurchaseItems()
                             [this] { return linesOf(m_data->purchaseItems, periodPurchaseIds()); });
 }
 
-QHash<qint64, GstLines> GstFilingView::itemsByPurchase()
+GstLineGroups GstFilingView::itemsByPurchase()
 {
-    return cached<QHash<qint64, GstLines>>(QStringLiteral("_itemsByPurchase"),
-                                           [this] { return grouped(periodPurchaseItems(), periodPurchases().size()); });
+    return cached<GstLineGroups>(QStringLiteral("_itemsByPurchase"),
+                                 [this] { return GstLineGroups(periodPurchaseItems()); });
 }
 
 GstSalesRegister GstFilingView::salesRegister()
 {
     return cached<GstSalesRegister>(QStringLiteral("_salesRegister"), [this] {
-        const QHash<qint64, GstLines> lines = itemsByBill();
+        const GstLineGroups lines = itemsByBill();
         const GstBills bills = periodBills();
         GstSalesRegister rows;
         rows.reserve(bills.size());
         for (const GstBill &bill : bills)
-            rows.append({bill, GstFilingRules::salesClass(bill), GstFilingRules::taxTotals(lines.value(bill.id))});
+            rows.append({bill, GstFilingRules::salesClass(bill), lines.totals(bill.id)});
         return rows;
     });
 }
@@ -207,17 +200,16 @@ GstSalesRegister GstFilingView::salesRegister()
 GstPurchaseRegister GstFilingView::purchaseRegister()
 {
     return cached<GstPurchaseRegister>(QStringLiteral("_purchaseRegister"), [this] {
-        const QHash<qint64, GstLines> lines = itemsByPurchase();
+        const GstLineGroups lines = itemsByPurchase();
         const GstPurchases purchases = periodPurchases();
         // Suppliers repeat: each GSTIN's form is checked once.
         QHash<QString, bool> validGstins;
         GstPurchaseRegister rows;
         rows.reserve(purchases.size());
         for (const GstPurchase &purchase : purchases) {
-            GstPurchaseEntry entry{purchase, GstFilingRules::taxTotals(lines.value(purchase.id)), 0.0,
-                                   QStringLiteral("No GST")};
+            GstPurchaseEntry entry{purchase, lines.totals(purchase.id), 0.0, QStringLiteral("No GST")};
             if (entry.totals.gst > 0) {
-                const QString gstin = GstFilingRules::normalizeGstin(purchase.supplierGstin);
+                const QString &gstin = purchase.gstin;
                 auto valid = validGstins.constFind(gstin);
                 if (valid == validGstins.cend())
                     valid = validGstins.insert(gstin, GstFilingRules::isValidGstin(gstin));

@@ -2,6 +2,8 @@
 
 #include "models/gst/gst_filing_filter.h"
 #include "models/gst/gst_filing_rules.h"
+#include "models/gst/gst_id_set.h"
+#include "models/gst/gst_line_groups.h"
 #include "models/reports/gst_report_cache.h"
 
 #include <QHash>
@@ -63,13 +65,13 @@ public:
 
     GstBills periodBills();
     GstBills cancelledPeriodBills();
-    QSet<qint64> periodBillIds();
+    GstIdSet periodBillIds();
     GstLines periodBillItems();
-    QHash<qint64, GstLines> itemsByBill();
+    GstLineGroups itemsByBill();
     GstPurchases periodPurchases();
-    QSet<qint64> periodPurchaseIds();
+    GstIdSet periodPurchaseIds();
     GstLines periodPurchaseItems();
-    QHash<qint64, GstLines> itemsByPurchase();
+    GstLineGroups itemsByPurchase();
     GstSalesRegister salesRegister();
     GstPurchaseRegister purchaseRegister();
     double potentialItc();

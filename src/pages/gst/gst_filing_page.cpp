@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace erp {
@@ -396,9 +397,11 @@ void GstFilingPage::arrange()
     m_filterToggle->setToolTip(m_showFilters ? QStringLiteral("Hide filters") : QStringLiteral("Show filters"));
     m_filterArea->setVisible(!m_compact || m_showFilters);
     if (m_compact) {
+        // The filters' own height up to the cap; a scroll area alone would be
+        // squeezed to a sliver by the tab pages' stretch.
         m_filterArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m_filterArea->setMinimumHeight(0);
-        m_filterArea->setMaximumHeight(static_cast<int>(height() * kFilterPanelShare));
+        m_filterArea->setFixedHeight(
+            std::min(m_filters->sizeHint().height(), static_cast<int>(height() * kFilterPanelShare)));
     } else {
         m_filterArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_filterArea->setFixedHeight(m_filters->sizeHint().height());

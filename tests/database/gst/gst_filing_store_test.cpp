@@ -146,6 +146,22 @@ protected:
         // Text SQLite keeps as text but the lenient reading takes as a number.
         const qint64 infinite = oddBill("GST-11", "2026-05-21", QVariant(), 0);
         oddLine(infinite, t("Cable"), t("8544"), 100, 18, 9, t("inf"));
+        // Types other than the two the program writes, and a line added to
+        // an older bill after the lines of later ones.
+        const auto typed = [this](const char *number, const char *type) {
+            return insert(*db, QStringLiteral("bills"),
+                          map({{"bill_number", t(number)},
+                               {"bill_date", t("2026-04-22")},
+                               {"branch", t("Head Office")},
+                               {"bill_status", t("ACTIVE")},
+                               {"bill_type", t(type)},
+                               {"grand_total", 100.0}}));
+        };
+        oddLine(typed("GST-12", "Gst"), t("Modem"), t("8517"), 100, 18, 9, 0);
+        oddLine(typed("BILL-2", " NON-GST"), t("Modem"), t("8517"), 100, 18, 9, 0);
+        oddLine(typed("BILL-3", "non-gst"), t("Modem"), t("8517"), 100, 18, 9, 0);
+        oddLine(typed("GST-13", "GST\t"), t("Modem"), t("8517"), 100, 18, 9, 0);
+        oddLine(micro, t("Late cable"), t("8544"), 50, 18, 4.5, 0);
 
         const qint64 purchase = insert(*db, QStringLiteral("purchase_bills"),
                                        map({{"purchase_number", t("PUR-5")},
@@ -289,7 +305,10 @@ TEST_F(GstFilingStoreTest, OddStoredValuesGiveWhatTheirRowMapsGive)
     // The odd rows that read as April dates are in the month, so the
     // comparison above covers them.
     const Figures month = figuresOf(std::make_shared<GstFilingData>(GstFilingStore(*db).load(april, 4)), april);
-    EXPECT_TRUE(month.sales.contains(QStringLiteral("GST-9 B2B 200.00 36.00"))) << month.sales.join(u'|').toStdString();
+    EXPECT_TRUE(month.sales.contains(QStringLiteral("GST-9 B2B 250.00 45.00"))) << month.sales.join(u'|').toStdString();
+    EXPECT_TRUE(month.sales.contains(QStringLiteral("GST-12 B2C 100.00 18.00")))
+        << month.sales.join(u'|').toStdString();
+    EXPECT_FALSE(month.sales.join(u'|').contains(QStringLiteral("BILL-"))) << month.sales.join(u'|').toStdString();
     EXPECT_TRUE(month.purchases.contains(QStringLiteral("PUR-5 Potential ITC 180.00")))
         << month.purchases.join(u'|').toStdString();
     EXPECT_TRUE(

@@ -407,6 +407,9 @@ TEST_F(GstFilingPageTest, CompactLayoutHidesFiltersBehindAToggleAndShowsCards)
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Hide filters"));
     EXPECT_TRUE(area->isVisibleTo(page));
     EXPECT_LE(area->maximumHeight(), static_cast<int>(720 * 0.28));
+    QCoreApplication::processEvents();
+    EXPECT_GE(area->height(), std::min(area->widget()->sizeHint().height(), static_cast<int>(720 * 0.28)))
+        << "the open panel gets the filters' room up to its cap, not a sliver";
     // The panel stays open across filter changes.
     choose(page, "gstPeriod", QStringLiteral("Quarter"));
     EXPECT_TRUE(area->isVisibleTo(page));
