@@ -138,6 +138,17 @@ TEST_F(AccountCashFlowStoreTest, CustomerCashFlowReadByColumnMatchesThePlainRead
     const qint64 onAccount = addReceipt(QVariant(), customer, 50);
     execute(*db, QStringLiteral("UPDATE customer_payments SET amount = '75.25', payment_mode = ' cash ' WHERE id = ?"),
             {onAccount});
+    // Where the read is split into parts: an on-account receipt stored as 0,
+    // a bill id stored as a real, and a bill and a receipt far beyond the
+    // other ids, so the halves of the ids are uneven.
+    addReceipt(0, customer, 20);
+    const qint64 realLink = addBill(QStringLiteral("GST-9"), customer, 500, 500);
+    execute(*db, QStringLiteral("UPDATE customer_payments SET bill_id = ? WHERE id = ?"),
+            {double(realLink) + 0.5, addReceipt(realLink, customer, 200)});
+    execute(*db, QStringLiteral("UPDATE bills SET id = 200000 WHERE id = ?"),
+            {addBill(QStringLiteral("GST-10"), customer, 80, 80)});
+    execute(*db, QStringLiteral("UPDATE customer_payments SET id = 90000 WHERE id = ?"),
+            {addReceipt(200000, customer, 30)});
     postReturn(QStringLiteral("sale"), 1, 4, 400, 400);
     // Returns that refund nothing, and a purchase refund: no customer row.
     postReturn(QStringLiteral("sale"), covered, customer, 300, 0);
@@ -149,9 +160,9 @@ TEST_F(AccountCashFlowStoreTest, CustomerCashFlowReadByColumnMatchesThePlainRead
                        ReturnStore(*db).refundPayments(ReturnKind::sale);
     const std::vector<CustomerCashFlowRow> read = AccountCashFlowStore(*db).getCustomerCashFlowPayments();
     ASSERT_EQ(qsizetype(read.size()), plain.size());
-    // Five receipts; GST-2 once; GST-4 from history 9 and 5 and its rest;
-    // GST-7 and GST-8 once each; the refund.
-    EXPECT_EQ(read.size(), 5u + 1 + 3 + 2 + 1);
+    // Eight receipts; GST-2 once; GST-4 from history 9 and 5 and its rest;
+    // GST-7 to GST-10 once each; the refund.
+    EXPECT_EQ(read.size(), 8u + 1 + 3 + 4 + 1);
     for (qsizetype i = 0; i < plain.size(); ++i) {
         const QVariantMap fast = read[std::size_t(i)].toMap();
         for (auto it = fast.cbegin(); it != fast.cend(); ++it) {
