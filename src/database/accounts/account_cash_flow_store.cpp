@@ -245,25 +245,39 @@ template <typename Work> Part onOwnConnection(const QString &path, std::latch &p
     }
 }
 
-// The cash flow read in four parts on connections of their own: the two
-// halves of the receipts, and the rows derived from each half of the bills
-// (each against every receipt). None when the file changed while the four
+// `parts` spans one after another that hold every rowid, the ids up to
+// `largest` shared evenly.
+std::vector<RowidSpan> spansOf(qint64 largest, int parts)
+{
+    std::vector<RowidSpan> spans;
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (int part = 1; part < parts; ++part) {
+        const qint64 upTo = std::max(after, largest / parts * part);
+        spans.push_back({after, upTo});
+        after = upTo;
+    }
+    spans.push_back({after, std::numeric_limits<qint64>::max()});
+    return spans;
+}
+
+// The cash flow read in parts at once on connections of their own: spans
+// of the receipts, and the rows derived from spans of the bills (each
+// against every receipt). This thread reads the first receipts and gathers
+// the others' rows behind them. None when the file changed while the parts
 // fixed their point in time, so they may not have read the same rows.
 std::optional<std::vector<CustomerCashFlowRow>> readInParallel(const Database &database, const QString &path)
 {
+    constexpr int kReceiptParts = 3, kBillParts = 3;
     const qint64 largestReceipt = largestRowid(database, QStringLiteral("customer_payments"));
     const qint64 largestBill = largestRowid(database, QStringLiteral("bills"));
-    const RowidSpan firstReceipts{std::numeric_limits<qint64>::min(), largestReceipt / 2};
-    const RowidSpan laterReceipts{largestReceipt / 2, std::numeric_limits<qint64>::max()};
-    const RowidSpan firstBills{std::numeric_limits<qint64>::min(), largestBill / 2};
-    const RowidSpan laterBills{largestBill / 2, std::numeric_limits<qint64>::max()};
+    const std::vector<RowidSpan> receipts = spansOf(largestReceipt, kReceiptParts);
 
     // Every commit by another connection changes the data version: when it
-    // reads the same before the four begin and after all four have fixed
-    // their point in time, they read one and the same file.
+    // reads the same before the parts begin and after all have fixed their
+    // point in time, they read one and the same file.
     const QString dataVersion = QStringLiteral("PRAGMA data_version");
     const QVariant before = database.scalar(dataVersion);
-    constexpr std::ptrdiff_t kParts = 4;
+    constexpr std::ptrdiff_t kParts = kReceiptParts + kBillParts;
     std::latch pinned(kParts);
     std::vector<std::future<Part>> others;
     const auto launch = [&](auto work) {
@@ -271,13 +285,15 @@ std::optional<std::vector<CustomerCashFlowRow>> readInParallel(const Database &d
             std::async(std::launch::async, [&pinned, path, work] { return onOwnConnection(path, pinned, work); }));
     };
     try {
-        launch([laterReceipts](Transaction &txn) {
-            Part part;
-            part.rows.reserve(laterReceipts.capacityBelow(largestRowid(txn, QStringLiteral("customer_payments"))));
-            readReceipts(txn, laterReceipts, part.rows);
-            return part;
-        });
-        for (const RowidSpan &bills : {firstBills, laterBills})
+        for (auto span = receipts.begin() + 1; span != receipts.end(); ++span) {
+            launch([span = *span](Transaction &txn) {
+                Part part;
+                part.rows.reserve(span.capacityBelow(largestRowid(txn, QStringLiteral("customer_payments"))));
+                readReceipts(txn, span, part.rows);
+                return part;
+            });
+        }
+        for (const RowidSpan &bills : spansOf(largestBill, kBillParts))
             launch([bills](Transaction &txn) { return Part{deriveFromBills(txn, receiptSums(txn), bills), {}}; });
     } catch (...) {
         // A part that never started never counts itself down.
@@ -292,7 +308,7 @@ std::optional<std::vector<CustomerCashFlowRow>> readInParallel(const Database &d
         Part part;
         // The other parts' rows follow these: room for all of them.
         part.rows.reserve(RowidSpan().capacityBelow(largestReceipt) + RowidSpan().capacityBelow(largestBill) + 16);
-        readReceipts(txn, firstReceipts, part.rows);
+        readReceipts(txn, receipts.front(), part.rows);
         part.refunds = ReturnStore(txn).refundPayments(ReturnKind::sale);
         return part;
     });
