@@ -230,6 +230,8 @@ template <typename Work> Part onOwnConnection(const QString &path, std::latch &p
     bool counted = false;
     try {
         const std::unique_ptr<Database> own = Database::open(path, Database::OpenMode::OneThreadReadOnly);
+        // Each part walks its pages once: a small page cache is enough.
+        own->scalar(QStringLiteral("PRAGMA cache_size = -4096"));
         return own->transaction(
             [&](Transaction &txn) {
                 txn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema"));
