@@ -2,6 +2,7 @@
 
 #include "database/returns/return_store.h"
 #include "database/sqlite/column_reader.h"
+#include "database/sqlite/recent_texts.h"
 #include "models/customers/customer_receipt_view.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
@@ -14,6 +15,8 @@
 
 #include <future>
 #include <iterator>
+#include <latch>
+#include <limits>
 #include <optional>
 
 #include <algorithm>
@@ -44,17 +47,42 @@ const QStringList kReceiptColumns = {QStringLiteral("id"),
                                      QStringLiteral("reference_number"),
                                      QStringLiteral("notes")};
 
-// The receipts in stored order: both connections sum them in the same order,
-// so equal receipts give bit-equal sums.
+// The receipts of a span of rowids in stored order: each read sums them in
+// the same order, so equal receipts give bit-equal sums.
 QString receiptsSql(const SqlReader &reader, const QStringList &columns)
 {
-    return QStringLiteral("SELECT %1 FROM customer_payments NOT INDEXED ORDER BY rowid")
+    return QStringLiteral("SELECT %1 FROM customer_payments NOT INDEXED WHERE rowid > ? AND rowid <= ? ORDER BY rowid")
         .arg(ColumnReader::columnsOrNull(reader, QStringLiteral("customer_payments"), columns));
 }
+
+// Rows whose rowid is above `after` and at most `upTo`; the whole table by
+// default. Spans one after another read the rows in the table's order.
+struct RowidSpan {
+    qint64 after = std::numeric_limits<qint64>::min();
+    qint64 upTo = std::numeric_limits<qint64>::max();
+
+    void bindTo(Statement &statement) const
+    {
+        statement.bind(1, after);
+        statement.bind(2, upTo);
+    }
+    // How many rows of a table whose largest rowid is `largest` it can hold,
+    // bounded for a list's reservation.
+    std::size_t capacityBelow(qint64 largest) const
+    {
+        const qint64 from = std::max<qint64>(after, 0), to = std::min(upTo, largest);
+        return std::size_t(std::clamp<qint64>(to - from, 0, 1 << 22));
+    }
+};
 
 qint64 largestId(const SqlReader &reader, const QString &table)
 {
     return Lenient::toInt(reader.scalar(QStringLiteral("SELECT MAX(id) FROM %1").arg(table)));
+}
+
+qint64 largestRowid(const SqlReader &reader, const QString &table)
+{
+    return Lenient::toInt(reader.scalar(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(table)));
 }
 
 bool hasOwnFile(const QString &path)
@@ -62,16 +90,84 @@ bool hasOwnFile(const QString &path)
     return !path.isEmpty() && path != QLatin1String(":memory:") && QFileInfo::exists(path);
 }
 
-// The read-only receipts derived from bills, with the receipt sums they were
-// derived against.
-struct DerivedRows {
-    CustomerReceiptView::ReceiptSums receipted;
-    std::vector<CustomerCashFlowRow> rows;
+// The bill on the row of `receiptViewBillsSql`, whose status is judged.
+CustomerReceiptView::Bill receiptViewBill(const Statement &row, qint64 id, double received, bool cancelled,
+                                          std::array<ColumnReader::SharedTexts, 11> &texts)
+{
+    CustomerReceiptView::Bill bill;
+    bill.id = id;
+    bill.received = received;
+    bill.cancelled = cancelled;
+    const auto shared = [&](std::size_t column) { return texts[column].at(row, int(column)); };
+    bill.customerId = ColumnReader::value(row, 4);
+    bill.branch = shared(5);
+    bill.financialYear = shared(6);
+    bill.billNumber = ColumnReader::value(row, 7);
+    bill.paymentDate = shared(8);
+    bill.paymentMode = shared(9);
+    bill.billDate = shared(10);
+    return bill;
+}
+
+// Whether the bill_status in the column reads as cancelled, judged once per
+// distinct stored text.
+class CancelledStatus {
+public:
+    bool at(const Statement &row, int column)
+    {
+        const Statement::Cell cell = row.cell(column);
+        if (cell.type != Statement::ColumnType::Text)
+            return CustomerReceiptView::isCancelled(ColumnReader::value(row, column));
+        return m_judged.at(cell.utf8,
+                           [&cell] { return CustomerReceiptView::isCancelled(QString::fromUtf8(cell.utf8)); });
+    }
+
+private:
+    RecentTexts<bool> m_judged;
 };
 
-// Each bill's money that its receipts do not explain, in the bills' order.
+// Every receipt summed per bill, in stored order.
+CustomerReceiptView::ReceiptSums receiptSums(const SqlReader &reader)
+{
+    CustomerReceiptView::ReceiptSums receipted(largestId(reader, QStringLiteral("bills")));
+    Statement receipts(reader, receiptsSql(reader, {QStringLiteral("bill_id"), QStringLiteral("amount")}));
+    RowidSpan().bindTo(receipts);
+    while (receipts.next()) {
+        // A bill id stored as an integer needs no lenient reading.
+        const std::optional<qint64> billId = receipts.integer(0);
+        receipted.add(billId ? *billId : Lenient::toInt(ColumnReader::value(receipts, 0)),
+                      ColumnReader::number(receipts, 1));
+    }
+    return receipted;
+}
+
+// The receipts of the span as cash-flow rows, added to `rows`.
+void readReceipts(const SqlReader &reader, RowidSpan span, std::vector<CustomerCashFlowRow> &rows)
+{
+    // One pool per column: each holds its own repeated texts.
+    std::array<ColumnReader::SharedTexts, 11> shared;
+    Statement payments(reader, receiptsSql(reader, kReceiptColumns));
+    span.bindTo(payments);
+    while (payments.next()) {
+        CustomerCashFlowRow &row = rows.emplace_back();
+        row.id = ColumnReader::value(payments, 0);
+        row.receiptNumber = ColumnReader::value(payments, 1);
+        row.customerId = ColumnReader::value(payments, 2);
+        row.billId = ColumnReader::value(payments, 3);
+        row.paymentDate = shared[4].at(payments, 4);
+        row.branch = shared[5].at(payments, 5);
+        row.financialYear = shared[6].at(payments, 6);
+        row.amount = ColumnReader::number(payments, 7);
+        row.paymentMode = shared[8].at(payments, 8);
+        row.referenceNumber = shared[9].at(payments, 9);
+        row.notes = shared[10].at(payments, 10);
+    }
+}
+
+// The money of each bill of the span that its receipts do not explain, in
+// the bills' order.
 std::vector<CustomerCashFlowRow> deriveFromBills(const SqlReader &reader,
-                                                 const CustomerReceiptView::ReceiptSums &receipted)
+                                                 const CustomerReceiptView::ReceiptSums &receipted, RowidSpan span = {})
 {
     const CustomerReceiptView::HistoryByBill history = AccountCashFlowStore::receiptViewHistory(reader);
 
@@ -79,41 +175,156 @@ std::vector<CustomerCashFlowRow> deriveFromBills(const SqlReader &reader,
     // explains nothing: only the others are read whole, and each gives its
     // rows as it is read.
     std::vector<CustomerCashFlowRow> rows;
+    // A bill gives one row beside its history rows at most; growing the
+    // list would copy a busy file's hundreds of thousands of them.
+    qsizetype historyRows = 0;
+    for (const auto &billHistory : history)
+        historyRows += qsizetype(billHistory.size());
+    rows.reserve(span.capacityBelow(largestRowid(reader, QStringLiteral("bills"))) + std::size_t(historyRows) + 16);
     CustomerReceiptView::Deriver deriver(receipted, history);
     const auto derived = [&rows](CustomerCashFlowRow &&row) { rows.push_back(std::move(row)); };
     std::array<ColumnReader::SharedTexts, 11> billTexts;
-    Statement billRows(reader, AccountCashFlowStore::receiptViewBillsSql(reader));
+    CancelledStatus cancelled;
+    Statement billRows(reader, AccountCashFlowStore::receiptViewBillsSql(reader) +
+                                   QStringLiteral(" WHERE rowid > ? AND rowid <= ?"));
+    span.bindTo(billRows);
     while (billRows.next()) {
         const std::optional<qint64> storedId = billRows.integer(0);
         const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(billRows, 0));
         const double received = std::max(ColumnReader::number(billRows, 1), ColumnReader::number(billRows, 2));
         if (received - receipted.value(id) <= CustomerReceiptView::kEpsilon)
             continue;
-        if (CustomerReceiptView::isCancelled(billTexts[3].at(billRows, 3)))
+        if (cancelled.at(billRows, 3))
             continue;
-        deriver.add(AccountCashFlowStore::receiptViewBill(billRows, id, received, billTexts), derived);
+        deriver.add(receiptViewBill(billRows, id, received, false, billTexts), derived);
     }
     return rows;
 }
 
-// The receipt sums and the rows derived against them, read at one point in
-// time on a read-only connection of this thread's own.
-DerivedRows deriveOnOwnConnection(const QString &path)
+// What one connection reads: receipts or derived rows of its span, and on
+// the first the refunds.
+struct Part {
+    std::vector<CustomerCashFlowRow> rows;
+    Rows refunds;
+};
+
+// The whole cash flow on one reader, at the point in time of its transaction.
+std::vector<CustomerCashFlowRow> readAll(Transaction &reader)
 {
-    const std::unique_ptr<Database> own = Database::open(path, Database::OpenMode::OneThreadReadOnly);
-    return own->transaction(
-        [](Transaction &txn) {
-            DerivedRows out{CustomerReceiptView::ReceiptSums(largestId(txn, QStringLiteral("bills"))), {}};
-            Statement receipts(txn, receiptsSql(txn, {QStringLiteral("bill_id"), QStringLiteral("amount")}));
-            while (receipts.next()) {
-                const std::optional<qint64> billId = receipts.integer(0);
-                out.receipted.add(billId ? *billId : Lenient::toInt(ColumnReader::value(receipts, 0)),
-                                  ColumnReader::number(receipts, 1));
-            }
-            out.rows = deriveFromBills(txn, out.receipted);
-            return out;
-        },
-        Database::TransactionMode::Deferred);
+    std::vector<CustomerCashFlowRow> rows;
+    rows.reserve(RowidSpan().capacityBelow(largestRowid(reader, QStringLiteral("customer_payments"))) +
+                 RowidSpan().capacityBelow(largestRowid(reader, QStringLiteral("bills"))) + 16);
+    readReceipts(reader, {}, rows);
+    std::vector<CustomerCashFlowRow> derived = deriveFromBills(reader, receiptSums(reader));
+    std::move(derived.begin(), derived.end(), std::back_inserter(rows));
+    for (const Row &refund : ReturnStore(reader).refundPayments(ReturnKind::sale))
+        rows.push_back(CustomerCashFlowRow::fromMap(refund));
+    return rows;
+}
+
+// Runs `work` in a read transaction on a read-only connection of this
+// thread's own, counting `pinned` down once the transaction has fixed the
+// point in time it reads at (or has failed before).
+template <typename Work> Part onOwnConnection(const QString &path, std::latch &pinned, Work &&work)
+{
+    bool counted = false;
+    try {
+        const std::unique_ptr<Database> own = Database::open(path, Database::OpenMode::OneThreadReadOnly);
+        // Each part walks its pages once: a small page cache is enough.
+        own->scalar(QStringLiteral("PRAGMA cache_size = -4096"));
+        return own->transaction(
+            [&](Transaction &txn) {
+                txn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema"));
+                counted = true;
+                pinned.count_down();
+                return work(txn);
+            },
+            Database::TransactionMode::Deferred);
+    } catch (...) {
+        if (!counted)
+            pinned.count_down();
+        throw;
+    }
+}
+
+// `parts` spans one after another that hold every rowid, the ids up to
+// `largest` shared evenly.
+std::vector<RowidSpan> spansOf(qint64 largest, int parts)
+{
+    std::vector<RowidSpan> spans;
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (int part = 1; part < parts; ++part) {
+        const qint64 upTo = std::max(after, largest / parts * part);
+        spans.push_back({after, upTo});
+        after = upTo;
+    }
+    spans.push_back({after, std::numeric_limits<qint64>::max()});
+    return spans;
+}
+
+// The cash flow read in parts at once on connections of their own: spans
+// of the receipts, and the rows derived from spans of the bills (each
+// against every receipt). This thread reads the first receipts and gathers
+// the others' rows behind them. None when the file changed while the parts
+// fixed their point in time, so they may not have read the same rows.
+std::optional<std::vector<CustomerCashFlowRow>> readInParallel(const Database &database, const QString &path)
+{
+    constexpr int kReceiptParts = 3, kBillParts = 3;
+    const qint64 largestReceipt = largestRowid(database, QStringLiteral("customer_payments"));
+    const qint64 largestBill = largestRowid(database, QStringLiteral("bills"));
+    const std::vector<RowidSpan> receipts = spansOf(largestReceipt, kReceiptParts);
+
+    // Every commit by another connection changes the data version: when it
+    // reads the same before the parts begin and after all have fixed their
+    // point in time, they read one and the same file.
+    const QString dataVersion = QStringLiteral("PRAGMA data_version");
+    const QVariant before = database.scalar(dataVersion);
+    constexpr std::ptrdiff_t kParts = kReceiptParts + kBillParts;
+    std::latch pinned(kParts);
+    std::vector<std::future<Part>> others;
+    const auto launch = [&](auto work) {
+        others.push_back(
+            std::async(std::launch::async, [&pinned, path, work] { return onOwnConnection(path, pinned, work); }));
+    };
+    try {
+        for (auto span = receipts.begin() + 1; span != receipts.end(); ++span) {
+            launch([span = *span](Transaction &txn) {
+                Part part;
+                part.rows.reserve(span.capacityBelow(largestRowid(txn, QStringLiteral("customer_payments"))));
+                readReceipts(txn, span, part.rows);
+                return part;
+            });
+        }
+        for (const RowidSpan &bills : spansOf(largestBill, kBillParts))
+            launch([bills](Transaction &txn) { return Part{deriveFromBills(txn, receiptSums(txn), bills), {}}; });
+    } catch (...) {
+        // A part that never started never counts itself down.
+        pinned.count_down(kParts - 1 - std::ptrdiff_t(others.size()));
+        throw;
+    }
+
+    bool unchanged = false;
+    Part first = onOwnConnection(path, pinned, [&](Transaction &txn) {
+        pinned.wait();
+        unchanged = database.scalar(dataVersion) == before;
+        Part part;
+        // The other parts' rows follow these: room for all of them.
+        part.rows.reserve(RowidSpan().capacityBelow(largestReceipt) + RowidSpan().capacityBelow(largestBill) + 16);
+        readReceipts(txn, receipts.front(), part.rows);
+        part.refunds = ReturnStore(txn).refundPayments(ReturnKind::sale);
+        return part;
+    });
+    std::vector<CustomerCashFlowRow> rows = std::move(first.rows);
+    for (std::future<Part> &other : others) {
+        std::vector<CustomerCashFlowRow> more = other.get().rows;
+        rows.reserve(rows.size() + more.size() + std::size_t(first.refunds.size()));
+        std::move(more.begin(), more.end(), std::back_inserter(rows));
+    }
+    if (!unchanged)
+        return std::nullopt;
+    for (const Row &refund : first.refunds)
+        rows.push_back(CustomerCashFlowRow::fromMap(refund));
+    return rows;
 }
 
 } // namespace
@@ -178,18 +389,7 @@ QString AccountCashFlowStore::receiptViewBillsSql(const SqlReader &reader)
 CustomerReceiptView::Bill AccountCashFlowStore::receiptViewBill(const Statement &row, qint64 id, double received,
                                                                 std::array<ColumnReader::SharedTexts, 11> &texts)
 {
-    CustomerReceiptView::Bill bill;
-    bill.id = id;
-    bill.received = received;
-    bill.cancelled = CustomerReceiptView::isCancelled(texts[3].at(row, 3));
-    bill.customerId = ColumnReader::value(row, 4);
-    bill.branch = texts[5].at(row, 5);
-    bill.financialYear = texts[6].at(row, 6);
-    bill.billNumber = ColumnReader::value(row, 7);
-    bill.paymentDate = texts[8].at(row, 8);
-    bill.paymentMode = texts[9].at(row, 9);
-    bill.billDate = texts[10].at(row, 10);
-    return bill;
+    return erp::receiptViewBill(row, id, received, CustomerReceiptView::isCancelled(texts[3].at(row, 3)), texts);
 }
 
 CustomerReceiptView::HistoryByBill AccountCashFlowStore::receiptViewHistory(const SqlReader &reader)
@@ -225,70 +425,18 @@ Rows AccountCashFlowStore::getSupplierCashFlowPayments() const
 
 std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPayments() const
 {
-    // The bills' rows are derived on a second connection of their own while
-    // this one reads the receipts: on a busy file each half takes hundreds
-    // of milliseconds. A file without a path of its own is read here alone.
-    std::future<DerivedRows> fromBills;
-    if (const QString path = m_database.path(); hasOwnFile(path))
-        fromBills = std::async(std::launch::async, [path] { return deriveOnOwnConnection(path); });
-
-    return m_database.transaction(
-        [&](Transaction &txn) {
-            std::vector<CustomerCashFlowRow> rows;
-            const qint64 largestBill = largestId(txn, QStringLiteral("bills"));
-            // The largest ids bound the rows (receipts, then a derived one
-            // per bill at most): a busy file holds half a million, and
-            // growing the list copies them.
-            rows.reserve(
-                std::size_t(std::clamp<qint64>(largestId(txn, QStringLiteral("customer_payments")), 0, 1 << 22) +
-                            std::clamp<qint64>(largestBill, 0, 1 << 22)) +
-                16);
-            CustomerReceiptView::ReceiptSums receipted(largestBill);
-            // One pool per column: each holds its own repeated texts.
-            std::array<ColumnReader::SharedTexts, 11> shared;
-            Statement payments(txn, receiptsSql(txn, kReceiptColumns));
-            while (payments.next()) {
-                CustomerCashFlowRow &row = rows.emplace_back();
-                row.id = ColumnReader::value(payments, 0);
-                row.receiptNumber = ColumnReader::value(payments, 1);
-                row.customerId = ColumnReader::value(payments, 2);
-                row.billId = ColumnReader::value(payments, 3);
-                row.paymentDate = shared[4].at(payments, 4);
-                row.branch = shared[5].at(payments, 5);
-                row.financialYear = shared[6].at(payments, 6);
-                row.amount = ColumnReader::number(payments, 7);
-                row.paymentMode = shared[8].at(payments, 8);
-                row.referenceNumber = ColumnReader::value(payments, 9);
-                row.notes = shared[10].at(payments, 10);
-                // A bill id stored as an integer needs no lenient reading.
-                const std::optional<qint64> billId = payments.integer(3);
-                receipted.add(billId ? *billId : Lenient::toInt(row.billId), row.amount);
-            }
-            const Rows refunds = ReturnStore(txn).refundPayments(ReturnKind::sale);
-
-            // The other connection's rows stand only when the receipts it
-            // summed are the ones read here (nothing was saved between the
-            // two reads); otherwise they are derived again on this one.
-            std::optional<DerivedRows> derived;
-            if (fromBills.valid()) {
-                try {
-                    derived = fromBills.get();
-                } catch (const std::exception &) {
-                    derived.reset();
-                }
-                if (derived && !(derived->receipted == receipted))
-                    derived.reset();
-            }
-            if (!derived)
-                derived = DerivedRows{receipted, deriveFromBills(txn, receipted)};
-
-            rows.reserve(rows.size() + derived->rows.size() + std::size_t(refunds.size()));
-            std::move(derived->rows.begin(), derived->rows.end(), std::back_inserter(rows));
-            for (const Row &refund : refunds)
-                rows.push_back(CustomerCashFlowRow::fromMap(refund));
-            return rows;
-        },
-        Database::TransactionMode::Deferred);
+    // On a busy file each part takes a hundred milliseconds or more: a file
+    // with a path of its own is read in parts on connections of their own
+    // at once. Read here alone otherwise, or when the file changed under
+    // the parts or one of them failed.
+    if (const QString path = m_database.path(); hasOwnFile(path) && !m_database.inTransaction()) {
+        try {
+            if (std::optional<std::vector<CustomerCashFlowRow>> rows = readInParallel(m_database, path))
+                return std::move(*rows);
+        } catch (const std::exception &) {
+        }
+    }
+    return m_database.transaction([](Transaction &txn) { return readAll(txn); }, Database::TransactionMode::Deferred);
 }
 
 } // namespace erp

@@ -11,8 +11,23 @@
 
 namespace erp {
 
+namespace {
+
+// SQLite keeps memory statistics that no code here reads, behind one lock
+// of the whole process that every allocation takes: connections opened at
+// once by worker threads queued on it (five took 60 ms to open instead of
+// 8). Turned off before SQLite's first use; later it refuses, harmlessly.
+void configureSqliteOnce()
+{
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
+}
+
+} // namespace
+
 std::unique_ptr<Database> Database::open(const QString &path, OpenMode mode)
 {
+    configureSqliteOnce();
     auto connection = std::make_shared<detail::Connection>();
     const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX
                       : mode == OpenMode::OneThreadReadOnly

@@ -18,9 +18,15 @@ public:
     // The value `make` gives for this text, made once per distinct text.
     template <typename Make> Value at(QByteArrayView bytes, Make &&make)
     {
-        for (const Entry &entry : m_entries) {
-            if (QByteArrayView(entry.bytes) == bytes)
-                return entry.value;
+        // A column mostly repeats the text of the row before: that one is
+        // tried first.
+        if (m_last < m_entries.size() && QByteArrayView(m_entries[m_last].bytes) == bytes)
+            return m_entries[m_last].value;
+        for (std::size_t index = 0; index < m_entries.size(); ++index) {
+            if (QByteArrayView(m_entries[index].bytes) == bytes) {
+                m_last = index;
+                return m_entries[index].value;
+            }
         }
         Entry entry{bytes.toByteArray(), {}};
         const auto found = m_seen.constFind(entry.bytes);
@@ -31,10 +37,13 @@ public:
             if (m_seen.size() < kSeen)
                 m_seen.insert(entry.bytes, entry.value);
         }
-        if (m_entries.size() < kSize)
+        if (m_entries.size() < kSize) {
+            m_last = m_entries.size();
             m_entries.push_back(entry);
-        else
-            m_entries[m_next++ % kSize] = entry;
+        } else {
+            m_last = m_next++ % kSize;
+            m_entries[m_last] = entry;
+        }
         return entry.value;
     }
 
@@ -48,6 +57,7 @@ private:
     std::vector<Entry> m_entries;
     QHash<QByteArray, Value> m_seen;
     std::size_t m_next = 0;
+    std::size_t m_last = 0;
 };
 
 } // namespace erp

@@ -6,7 +6,8 @@
 #include <QDate>
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 
 namespace erp {
 
@@ -106,7 +107,8 @@ CustomerReceiptView::ReceiptSums::ReceiptSums(qint64 largestBillId)
 
 void CustomerReceiptView::ReceiptSums::add(qint64 billId, double amount)
 {
-    if (billId > 0 && billId < qint64(m_byId.size()))
+    // A receipt without a bill sums under 0, which the array holds too.
+    if (billId >= 0 && billId < qint64(m_byId.size()))
         m_byId[std::size_t(billId)] += amount;
     else
         m_other[billId] += amount;
@@ -114,7 +116,7 @@ void CustomerReceiptView::ReceiptSums::add(qint64 billId, double amount)
 
 double CustomerReceiptView::ReceiptSums::value(qint64 billId) const
 {
-    if (billId > 0 && billId < qint64(m_byId.size()))
+    if (billId >= 0 && billId < qint64(m_byId.size()))
         return m_byId[std::size_t(billId)];
     return m_other.value(billId, 0.0);
 }
@@ -160,8 +162,10 @@ CustomerCashFlowRow CustomerReceiptView::Deriver::row(const Bill &bill, double a
     row.notes = kNotes;
     // "bill:<id>" or "history:<id>", written in one go.
     char source[40];
-    const int length = std::snprintf(source, sizeof source, "%s%lld", kind, static_cast<long long>(id));
-    row.derivedSource = QString::fromLatin1(source, length);
+    const std::size_t kindLength = std::strlen(kind);
+    std::memcpy(source, kind, kindLength);
+    const char *end = std::to_chars(source + kindLength, source + sizeof source, id).ptr;
+    row.derivedSource = QString::fromLatin1(source, end - source);
     return row;
 }
 

@@ -45,8 +45,8 @@ public:
     };
     using HistoryByBill = QHash<qint64, std::vector<History>>;
 
-    // Receipts summed per bill id, in the order added: the ids of the file's
-    // bills (1 up to the largest) in a plain array, any other id in a hash.
+    // Receipts summed per bill id, in the order added: 0 (no bill) and
+    // the ids of the file's bills up to the largest in a plain array, any other id in a hash.
     class ReceiptSums {
     public:
         explicit ReceiptSums(qint64 largestBillId = 0);

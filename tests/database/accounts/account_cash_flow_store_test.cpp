@@ -8,6 +8,8 @@
 #include "utils/money.h"
 
 #include "support/customer_money_fixture.h"
+#include <QFileInfo>
+
 #include <tuple>
 
 using namespace erp;
@@ -27,6 +29,65 @@ protected:
                                             {"disbursement_type", type},
                                             {"disbursement_amount", received},
                                             {"disbursement_mode", mode}}));
+    }
+
+    // Bills and receipts of every odd kind: fully receipted, received beyond
+    // receipts, history rows, cancelled in any spelling, amounts stored as
+    // text, dates that are not ISO, no branch, no mode, on-account receipts,
+    // a sale-return refund and returns that refund no customer.
+    void addOddRows()
+    {
+        const qint64 covered = addBill(QStringLiteral("GST-1"), customer, 1000, 600);
+        addReceipt(covered, customer, 600);
+        const qint64 beyond = addBill(QStringLiteral("GST-2"), customer, 1000, 900);
+        addReceipt(beyond, customer, 300);
+        addBill(QStringLiteral("GST-3"), customer, 500, 500, QStringLiteral(" cancelled "));
+        addBill(QStringLiteral("GST-3B"), customer, 500, 500, QStringLiteral("\tCANCELLED\n"));
+        const qint64 bare = addBill(QStringLiteral("GST-4"), customer, 700, 700);
+        const qint64 over = addBill(QStringLiteral("GST-5"), customer, 100, 100);
+        addReceipt(over, customer, 150);
+        const qint64 tiny = addBill(QStringLiteral("GST-6"), customer, 100, 100.0000001);
+        addReceipt(tiny, customer, 100);
+        const qint64 odd = addBill(QStringLiteral("GST-7"), customer, 400, 0);
+        execute(*db,
+                QStringLiteral("UPDATE bills SET advance_paid = '250.5', received_amount = 'abc', payment_date = "
+                               "'05-04-2025', branch = '', payment_mode = '', bill_date = '2025/04/05' WHERE id = ?"),
+                {odd});
+        const qint64 undated = addBill(QStringLiteral("GST-8"), customer, 90, 90);
+        execute(*db, QStringLiteral("UPDATE bills SET payment_date = 'soon', financial_year = '' WHERE id = ?"),
+                {undated});
+        execute(*db,
+                QStringLiteral("CREATE TABLE IF NOT EXISTS payment_history (id INTEGER PRIMARY KEY, bill_id INTEGER, "
+                               "payment_amount REAL, payment_date TEXT, payment_mode TEXT)"));
+        for (const auto &[id, amount, mode] : {std::tuple{5, QVariant(200.0), QVariant(QStringLiteral("UPI"))},
+                                               std::tuple{9, QVariant(QStringLiteral("300")), QVariant()},
+                                               std::tuple{11, QVariant(-5.0), QVariant(QStringLiteral("Cash"))}}) {
+            insert(*db, QStringLiteral("payment_history"),
+                   map({{"id", id},
+                        {"bill_id", bare},
+                        {"payment_amount", amount},
+                        {"payment_date", QStringLiteral("2026-05-05")},
+                        {"payment_mode", mode}}));
+        }
+        const qint64 onAccount = addReceipt(QVariant(), customer, 50);
+        execute(*db,
+                QStringLiteral("UPDATE customer_payments SET amount = '75.25', payment_mode = ' cash ' WHERE id = ?"),
+                {onAccount});
+        // Where the read is split into parts: an on-account receipt stored as 0,
+        // a bill id stored as a real, and a bill and a receipt far beyond the
+        // other ids, so the halves of the ids are uneven.
+        addReceipt(0, customer, 20);
+        const qint64 realLink = addBill(QStringLiteral("GST-9"), customer, 500, 500);
+        execute(*db, QStringLiteral("UPDATE customer_payments SET bill_id = ? WHERE id = ?"),
+                {double(realLink) + 0.5, addReceipt(realLink, customer, 200)});
+        execute(*db, QStringLiteral("UPDATE bills SET id = 200000 WHERE id = ?"),
+                {addBill(QStringLiteral("GST-10"), customer, 80, 80)});
+        execute(*db, QStringLiteral("UPDATE customer_payments SET id = 90000 WHERE id = ?"),
+                {addReceipt(200000, customer, 30)});
+        postReturn(QStringLiteral("sale"), 1, 4, 400, 400);
+        // Returns that refund nothing, and a purchase refund: no customer row.
+        postReturn(QStringLiteral("sale"), covered, customer, 300, 0);
+        postReturn(QStringLiteral("purchase"), 1, 1, 200, 200);
     }
 };
 
@@ -105,53 +166,16 @@ TEST_F(AccountCashFlowStoreTest, ReturnRefundsFollowThePayments)
 // no customer.
 TEST_F(AccountCashFlowStoreTest, CustomerCashFlowReadByColumnMatchesThePlainRead)
 {
-    const qint64 covered = addBill(QStringLiteral("GST-1"), customer, 1000, 600);
-    addReceipt(covered, customer, 600);
-    const qint64 beyond = addBill(QStringLiteral("GST-2"), customer, 1000, 900);
-    addReceipt(beyond, customer, 300);
-    addBill(QStringLiteral("GST-3"), customer, 500, 500, QStringLiteral(" cancelled "));
-    addBill(QStringLiteral("GST-3B"), customer, 500, 500, QStringLiteral("\tCANCELLED\n"));
-    const qint64 bare = addBill(QStringLiteral("GST-4"), customer, 700, 700);
-    const qint64 over = addBill(QStringLiteral("GST-5"), customer, 100, 100);
-    addReceipt(over, customer, 150);
-    const qint64 tiny = addBill(QStringLiteral("GST-6"), customer, 100, 100.0000001);
-    addReceipt(tiny, customer, 100);
-    const qint64 odd = addBill(QStringLiteral("GST-7"), customer, 400, 0);
-    execute(*db,
-            QStringLiteral("UPDATE bills SET advance_paid = '250.5', received_amount = 'abc', payment_date = "
-                           "'05-04-2025', branch = '', payment_mode = '', bill_date = '2025/04/05' WHERE id = ?"),
-            {odd});
-    const qint64 undated = addBill(QStringLiteral("GST-8"), customer, 90, 90);
-    execute(*db, QStringLiteral("UPDATE bills SET payment_date = 'soon', financial_year = '' WHERE id = ?"), {undated});
-    execute(*db, QStringLiteral("CREATE TABLE IF NOT EXISTS payment_history (id INTEGER PRIMARY KEY, bill_id INTEGER, "
-                                "payment_amount REAL, payment_date TEXT, payment_mode TEXT)"));
-    for (const auto &[id, amount, mode] : {std::tuple{5, QVariant(200.0), QVariant(QStringLiteral("UPI"))},
-                                           std::tuple{9, QVariant(QStringLiteral("300")), QVariant()},
-                                           std::tuple{11, QVariant(-5.0), QVariant(QStringLiteral("Cash"))}}) {
-        insert(*db, QStringLiteral("payment_history"),
-               map({{"id", id},
-                    {"bill_id", bare},
-                    {"payment_amount", amount},
-                    {"payment_date", QStringLiteral("2026-05-05")},
-                    {"payment_mode", mode}}));
-    }
-    const qint64 onAccount = addReceipt(QVariant(), customer, 50);
-    execute(*db, QStringLiteral("UPDATE customer_payments SET amount = '75.25', payment_mode = ' cash ' WHERE id = ?"),
-            {onAccount});
-    postReturn(QStringLiteral("sale"), 1, 4, 400, 400);
-    // Returns that refund nothing, and a purchase refund: no customer row.
-    postReturn(QStringLiteral("sale"), covered, customer, 300, 0);
-    postReturn(QStringLiteral("purchase"), 1, 1, 200, 200);
-
+    addOddRows();
     const Rows plain = CustomerReceiptView::reconcile(db->rawQuery(QStringLiteral("SELECT * FROM customer_payments")),
                                                       db->rawQuery(QStringLiteral("SELECT * FROM bills")),
                                                       db->rawQuery(QStringLiteral("SELECT * FROM payment_history"))) +
                        ReturnStore(*db).refundPayments(ReturnKind::sale);
     const std::vector<CustomerCashFlowRow> read = AccountCashFlowStore(*db).getCustomerCashFlowPayments();
     ASSERT_EQ(qsizetype(read.size()), plain.size());
-    // Five receipts; GST-2 once; GST-4 from history 9 and 5 and its rest;
-    // GST-7 and GST-8 once each; the refund.
-    EXPECT_EQ(read.size(), 5u + 1 + 3 + 2 + 1);
+    // Eight receipts; GST-2 once; GST-4 from history 9 and 5 and its rest;
+    // GST-7 to GST-10 once each; the refund.
+    EXPECT_EQ(read.size(), 8u + 1 + 3 + 4 + 1);
     for (qsizetype i = 0; i < plain.size(); ++i) {
         const QVariantMap fast = read[std::size_t(i)].toMap();
         for (auto it = fast.cbegin(); it != fast.cend(); ++it) {
@@ -186,6 +210,25 @@ TEST_F(AccountCashFlowStoreTest, CustomerCashFlowReadByColumnMatchesThePlainRead
             AccountMoneyBalance::calculate({}, branch, readWithSale, sales, {}, {}, {}, {}, {}, {}, {}, {});
         EXPECT_DOUBLE_EQ(viaRows.cash, viaMaps.cash) << qPrintable(branch);
         EXPECT_DOUBLE_EQ(viaRows.digital, viaMaps.digital) << qPrintable(branch);
+    }
+}
+
+// A reader whose path is no file of its own (here the same file opened by
+// URI) reads everything on its one connection: the same rows, in the same
+// order, as the parts read at once on connections of their own.
+TEST_F(AccountCashFlowStoreTest, CustomerCashFlowReadInPartsMatchesTheReadOnOneConnection)
+{
+    addOddRows();
+    const std::vector<CustomerCashFlowRow> inParts = AccountCashFlowStore(*db).getCustomerCashFlowPayments();
+    const std::unique_ptr<Database> byUri =
+        Database::open(QStringLiteral("file:") + db->path() + QStringLiteral("?mode=ro"), Database::OpenMode::ReadOnly);
+    ASSERT_FALSE(QFileInfo::exists(byUri->path()));
+    const std::vector<CustomerCashFlowRow> alone = AccountCashFlowStore(*byUri).getCustomerCashFlowPayments();
+    ASSERT_EQ(inParts.size(), alone.size());
+    ASSERT_GT(inParts.size(), 8u);
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(inParts[i].toMap(), alone[i].toMap()) << i;
+        EXPECT_EQ(inParts[i].amount, alone[i].amount) << i;
     }
 }
 
