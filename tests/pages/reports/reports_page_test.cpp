@@ -55,6 +55,9 @@ protected:
         while ((page->isBusy() || page->isLoading()) && clock.elapsed() < 20000)
             QTest::qWait(5);
         ASSERT_FALSE(page->isBusy()) << "the report never settled";
+        // A card added by the last answer is shown at the next turn of the
+        // event loop, as on screen.
+        QCoreApplication::processEvents();
     }
 
     static QString card(QWidget *page, const QString &title)
