@@ -45,14 +45,19 @@ double PartyReportRules::customerOpening(const QVariantMap &customer, bool allBr
 {
     if (!allBranches)
         return 0.0;
-    QString type;
-    for (const char *column : {"opening_balance_type", "balance_type"}) {
-        type = Lenient::toText(customer.value(QLatin1String(column))).trimmed();
-        if (!type.isEmpty())
-            break;
-    }
-    const double opening = ReportRowRules::n(customer.value(QStringLiteral("opening_balance")));
-    return type.toUpper() == QLatin1String("PAYABLE") ? -opening : opening;
+    return customerOpening(customer.value(QStringLiteral("opening_balance")),
+                           customer.value(QStringLiteral("opening_balance_type")),
+                           customer.value(QStringLiteral("balance_type")));
+}
+
+double PartyReportRules::customerOpening(const QVariant &opening, const QVariant &openingType,
+                                         const QVariant &balanceType)
+{
+    QString type = Lenient::toText(openingType).trimmed();
+    if (type.isEmpty())
+        type = Lenient::toText(balanceType).trimmed();
+    const double amount = ReportRowRules::n(opening);
+    return type.toUpper() == QLatin1String("PAYABLE") ? -amount : amount;
 }
 
 double CustomerProfitReport::margin(double profit, double revenue)

@@ -92,6 +92,8 @@ public:
     // "All Branches", negated when its type (opening_balance_type, else
     // balance_type, else "RECEIVABLE", any case) is "PAYABLE".
     static double customerOpening(const QVariantMap &customer, bool allBranches);
+    // The same from the three stored values, under "All Branches".
+    static double customerOpening(const QVariant &opening, const QVariant &openingType, const QVariant &balanceType);
 };
 
 } // namespace erp

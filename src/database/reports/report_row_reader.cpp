@@ -1,0 +1,68 @@
+#include "database/reports/report_row_reader.h"
+
+#include "models/reports/report_day_text.h"
+#include "models/reports/report_row_rules.h"
+
+namespace erp {
+
+ReportRowReader::ReportRowReader(const ReportFilter &filter)
+    : m_filter(filter), m_all(!ReportFilterRules::dayRange(filter))
+{
+    if (const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter)) {
+        m_first = range->first.toString(Qt::ISODate).toLatin1();
+        m_end = range->last.addDays(1).toString(Qt::ISODate).toLatin1();
+    }
+}
+
+bool ReportRowReader::branch(const Statement &row, int column)
+{
+    if (row.isNull(column)) {
+        if (!m_nullBranch)
+            m_nullBranch = ReportFilterRules::branchMatches(m_filter, QVariant());
+        return *m_nullBranch;
+    }
+    return m_branches.at(row.utf8(column),
+                         [&] { return ReportFilterRules::branchMatches(m_filter, row.value(column)); });
+}
+
+ReportRowReader::Day ReportRowReader::judge(const QVariant &value) const
+{
+    const std::optional<QDate> day = ReportRowRules::day(value);
+    return {day.has_value(), m_all || ReportFilterRules::dateMatches(m_filter, value)};
+}
+
+ReportRowReader::Day ReportRowReader::day(const Statement &row, int column)
+{
+    const Statement::Cell cell = row.cell(column);
+    if (cell.type != Statement::ColumnType::Text)
+        return judge(row.value(column));
+    if (ReportDayText::plain(cell.utf8)) {
+        // The first ten characters are the day, so the text compares as it.
+        const QByteArrayView day = cell.utf8.first(10);
+        return {true, m_all || (day >= QByteArrayView(m_first) && day < QByteArrayView(m_end))};
+    }
+    return m_irregular.at(cell.utf8, [&] { return judge(QString::fromUtf8(cell.utf8)); });
+}
+
+bool ReportRowReader::active(const Statement &row, int column)
+{
+    if (row.isNull(column))
+        return ReportRowRules::active(QVariant());
+    return m_statuses.at(row.utf8(column), [&] { return ReportRowRules::active(row.value(column)); });
+}
+
+double ReportRowReader::number(const Statement &row, int column)
+{
+    const Statement::Cell cell = row.cell(column);
+    if (cell.type == Statement::ColumnType::Integer || cell.type == Statement::ColumnType::Real)
+        return cell.real;
+    return ReportRowRules::n(row.value(column));
+}
+
+qint64 ReportRowReader::id(const Statement &row, int column)
+{
+    const std::optional<qint64> stored = row.integer(column);
+    return stored ? *stored : ReportRowRules::id(row.value(column));
+}
+
+} // namespace erp
