@@ -37,6 +37,44 @@ double n(const Row &row, const char *column)
     return ReportRowRules::n(row.value(QLatin1String(column)));
 }
 
+// Reads the party table's `columns` and hands `read` each row in the order
+// "ORDER BY LOWER(name), id" gives: the rows are read in stored order and
+// sorted here, as SQLite would walk the name index with a table lookup per
+// row and then sort again by id.
+template <typename Read>
+void byName(const Database &database, const QString &table, const QStringList &columns, Read &&read)
+{
+    Statement rows(database,
+                   QStringLiteral("SELECT LOWER(name), %1 FROM %2")
+                       .arg(ColumnReader::columnsOrNull(database, table, columns), SqlReader::quoteIdentifier(table)));
+    struct Place {
+        // LOWER(name) is NULL (sorting first) or text.
+        bool named;
+        QByteArray key;
+        qint64 id;
+        qsizetype row;
+    };
+    std::vector<Place> places;
+    RowTable stored(columns);
+    std::vector<QVariant> &values = stored.values();
+    const int count = int(columns.size());
+    while (rows.next()) {
+        places.push_back(
+            {!rows.isNull(0), rows.utf8(0).toByteArray(), ReportRowReader::id(rows, 1), qsizetype(places.size())});
+        for (int column = 1; column <= count; ++column)
+            values.push_back(ColumnReader::value(rows, column));
+    }
+    std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+        if (a.named != b.named)
+            return !a.named;
+        if (a.key != b.key)
+            return a.key < b.key;
+        return a.id != b.id ? a.id < b.id : a.row < b.row;
+    });
+    for (const Place &place : places)
+        read(stored, place.row);
+}
+
 } // namespace
 
 ReportPartyStore::ReportPartyStore(Database &database) : m_database(database)
@@ -96,7 +134,6 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
     m_database.transaction(
         [&](Transaction &txn) {
             ReportRowReader read(filter);
-            const QString customerId = ReportSql::id(QStringLiteral("customer_id"));
             // Each bill's own customer, so that its customer's receipts of
             // the branch are summed per bill as they are read, and what the
             // active ones show as received.
@@ -112,45 +149,41 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
             IdTable<qint64> owner(largestBill);
             IdTable<char> active(largestBill);
             std::vector<Bill> activeBills;
-            Statement bills(txn, QStringLiteral("SELECT id, %1, %2, MAX(%3, %4), %5, branch, bill_date, payment_date "
-                                                "FROM bills")
-                                     .arg(customerId, ReportSql::number(QStringLiteral("grand_total")),
-                                          ReportSql::number(QStringLiteral("advance_paid")),
-                                          ReportSql::number(QStringLiteral("received_amount")),
-                                          ReportSql::active(QStringLiteral("bill_status"))));
+            // Raw columns, read by the rules here: a rule called in the
+            // select list runs for every row, whatever the row holds.
+            Statement bills(txn, QStringLiteral("SELECT id, customer_id, grand_total, advance_paid, received_amount, "
+                                                "bill_status, branch, bill_date, payment_date FROM bills"));
             while (bills.next()) {
                 Bill bill;
-                bill.id = bills.integer(0).value_or(0);
-                bill.customer = bills.integer(1).value_or(0);
+                bill.id = ReportRowReader::id(bills, 0);
+                bill.customer = ReportRowReader::id(bills, 1);
                 owner[bill.id] = bill.customer;
-                if (bills.integer(4).value_or(0) == 0)
+                if (!read.active(bills, 5))
                     continue;
                 active[bill.id] = 1;
-                if (bill.customer < 1 || !read.branch(bills, 5))
+                if (bill.customer < 1 || !read.branch(bills, 6))
                     continue;
-                bill.grand = ColumnReader::number(bills, 2);
-                bill.received = ColumnReader::number(bills, 3);
-                const ReportRowReader::Day billDay = read.day(bills, 6);
-                const ReportRowReader::Day paidDay = read.day(bills, 7);
+                bill.grand = ReportRowReader::number(bills, 2);
+                bill.received = std::max(ReportRowReader::number(bills, 3), ReportRowReader::number(bills, 4));
+                const ReportRowReader::Day billDay = read.day(bills, 7);
+                const ReportRowReader::Day paidDay = read.day(bills, 8);
                 bill.billInPeriod = billDay.inPeriod;
                 bill.paidInPeriod = paidDay.reads ? paidDay.inPeriod : billDay.inPeriod;
                 activeBills.push_back(bill);
             }
 
             // Receipts and return refunds.
-            Statement payments(txn, QStringLiteral("SELECT %1, bill_id IS NULL, %2, %3, payment_date, branch FROM "
-                                                   "customer_payments%4")
-                                        .arg(customerId, ReportSql::id(QStringLiteral("bill_id")),
-                                             ReportSql::number(QStringLiteral("amount")),
-                                             refunds(QStringLiteral("sale"), QStringLiteral("1, 0"))));
+            Statement payments(txn, QStringLiteral("SELECT customer_id, bill_id, amount, payment_date, branch FROM "
+                                                   "customer_payments%1")
+                                        .arg(refunds(QStringLiteral("sale"), QStringLiteral("NULL"))));
             IdTable<double> linked(largestBill);
             IdTable<double> own(largestBill);
             while (payments.next()) {
-                const qint64 customer = payments.integer(0).value_or(0);
-                const bool unbilled = payments.integer(1).value_or(0) != 0;
-                const qint64 bill = payments.integer(2).value_or(0);
-                const double amount = ColumnReader::number(payments, 3);
-                const bool inBranch = read.branch(payments, 5);
+                const qint64 customer = ReportRowReader::id(payments, 0);
+                const bool unbilled = payments.isNull(1);
+                const qint64 bill = ReportRowReader::id(payments, 1);
+                const double amount = ReportRowReader::number(payments, 2);
+                const bool inBranch = read.branch(payments, 4);
                 if (bill >= 1) {
                     linked[bill] += amount;
                     if (inBranch && customer == owner.value(bill))
@@ -162,7 +195,7 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
                     sums[customer].received += amount;
                 // In the period when it names no bill, an internal bill's
                 // negative id or an active bill.
-                if ((bill < 1 || active.value(bill) != 0) && read.inPeriod(payments, 4))
+                if ((bill < 1 || active.value(bill) != 0) && read.inPeriod(payments, 3))
                     sums[customer].periodA += amount;
             }
 
@@ -211,20 +244,19 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
         figures.balance = opening + sum.ownGrand - sum.returned - sum.received;
         result.append(figures);
     };
-    Statement customers(m_database, QStringLiteral("SELECT %1 FROM customers WHERE id >= 1 ORDER BY LOWER(name), id")
-                                        .arg(ColumnReader::columnsOrNull(
-                                            m_database, QStringLiteral("customers"),
-                                            {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"),
-                                             QStringLiteral("opening_balance"), QStringLiteral("opening_balance_type"),
-                                             QStringLiteral("balance_type")})));
-    while (customers.next()) {
-        const double opening = allBranches ? PartyReportRules::customerOpening(ColumnReader::value(customers, 3),
-                                                                               ColumnReader::value(customers, 4),
-                                                                               ColumnReader::value(customers, 5))
-                                           : 0.0;
-        add(ReportRowRules::id(ColumnReader::value(customers, 0)), Lenient::toText(ColumnReader::value(customers, 1)),
-            Lenient::toText(ColumnReader::value(customers, 2)), opening);
-    }
+    byName(m_database, QStringLiteral("customers"),
+           {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"), QStringLiteral("opening_balance"),
+            QStringLiteral("opening_balance_type"), QStringLiteral("balance_type")},
+           [&](const RowTable &customers, qsizetype row) {
+               const qint64 id = ReportRowRules::id(customers.value(row, 0));
+               if (id < 1)
+                   return;
+               const double opening =
+                   allBranches ? PartyReportRules::customerOpening(customers.value(row, 3), customers.value(row, 4),
+                                                                   customers.value(row, 5))
+                               : 0.0;
+               add(id, Lenient::toText(customers.value(row, 1)), Lenient::toText(customers.value(row, 2)), opening);
+           });
     if (withoutRecord) {
         for (const qint64 id : sums.ids()) {
             if (id >= 1)
@@ -346,26 +378,23 @@ QList<PartyFigures> ReportPartyStore::supplierFigures(const ReportFilter &filter
     // names it.
     const bool allBranches = AllBranches::is(filter.branch);
     QList<PartyFigures> result;
-    Statement suppliers(m_database, QStringLiteral("SELECT %1 FROM suppliers ORDER BY LOWER(name), id")
-                                        .arg(ColumnReader::columnsOrNull(m_database, QStringLiteral("suppliers"),
-                                                                         {QStringLiteral("id"), QStringLiteral("name"),
-                                                                          QStringLiteral("mobile"),
-                                                                          QStringLiteral("opening_balance")})));
-    while (suppliers.next()) {
-        const qint64 id = ReportRowReader::id(suppliers, 0);
-        if (id < 1 && !sums.touched(id))
-            continue;
-        const Sums sum = sums.value(id);
-        PartyFigures figures;
-        figures.id = id;
-        figures.name = Lenient::toText(ColumnReader::value(suppliers, 1));
-        figures.mobile = Lenient::toText(ColumnReader::value(suppliers, 2));
-        figures.periodAmount = sum.periodPurchase - sum.periodReturned;
-        figures.periodMoney = sum.periodA + sum.periodB;
-        const double opening = allBranches ? ReportRowReader::number(suppliers, 3) : 0.0;
-        figures.balance = opening + sum.ownNet - sum.paid - sum.ownExcess;
-        result.append(figures);
-    }
+    byName(m_database, QStringLiteral("suppliers"),
+           {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"), QStringLiteral("opening_balance")},
+           [&](const RowTable &suppliers, qsizetype row) {
+               const qint64 id = ReportRowRules::id(suppliers.value(row, 0));
+               if (id < 1 && !sums.touched(id))
+                   return;
+               const Sums sum = sums.value(id);
+               PartyFigures figures;
+               figures.id = id;
+               figures.name = Lenient::toText(suppliers.value(row, 1));
+               figures.mobile = Lenient::toText(suppliers.value(row, 2));
+               figures.periodAmount = sum.periodPurchase - sum.periodReturned;
+               figures.periodMoney = sum.periodA + sum.periodB;
+               const double opening = allBranches ? ReportRowRules::n(suppliers.value(row, 3)) : 0.0;
+               figures.balance = opening + sum.ownNet - sum.paid - sum.ownExcess;
+               result.append(figures);
+           });
     return result;
 }
 

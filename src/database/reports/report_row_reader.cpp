@@ -2,11 +2,12 @@
 
 #include "models/reports/report_day_text.h"
 #include "models/reports/report_row_rules.h"
+#include "utils/all_branches.h"
 
 namespace erp {
 
 ReportRowReader::ReportRowReader(const ReportFilter &filter)
-    : m_filter(filter), m_all(!ReportFilterRules::dayRange(filter))
+    : m_filter(filter), m_all(!ReportFilterRules::dayRange(filter)), m_allBranches(AllBranches::is(filter.branch))
 {
     if (const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter)) {
         m_first = range->first.toString(Qt::ISODate).toLatin1();
@@ -16,13 +17,12 @@ ReportRowReader::ReportRowReader(const ReportFilter &filter)
 
 bool ReportRowReader::branch(const Statement &row, int column)
 {
-    if (row.isNull(column)) {
-        if (!m_nullBranch)
-            m_nullBranch = ReportFilterRules::branchMatches(m_filter, QVariant());
-        return *m_nullBranch;
-    }
-    return m_branches.at(row.utf8(column),
-                         [&] { return ReportFilterRules::branchMatches(m_filter, row.value(column)); });
+    if (m_allBranches)
+        return true;
+    const Statement::Cell cell = row.cell(column);
+    if (cell.type != Statement::ColumnType::Text)
+        return ReportFilterRules::branchMatches(m_filter, row.value(column));
+    return m_branches.at(cell.utf8, [&] { return ReportFilterRules::branchMatches(m_filter, row.value(column)); });
 }
 
 ReportRowReader::Day ReportRowReader::judge(const QVariant &value) const
@@ -36,7 +36,7 @@ ReportRowReader::Day ReportRowReader::day(const Statement &row, int column)
     const Statement::Cell cell = row.cell(column);
     if (cell.type != Statement::ColumnType::Text)
         return judge(row.value(column));
-    if (ReportDayText::plain(cell.utf8)) {
+    if (ReportDayText::isPlain(cell.utf8)) {
         // The first ten characters are the day, so the text compares as it.
         const QByteArrayView day = cell.utf8.first(10);
         return {true, m_all || (day >= QByteArrayView(m_first) && day < QByteArrayView(m_end))};
@@ -46,9 +46,10 @@ ReportRowReader::Day ReportRowReader::day(const Statement &row, int column)
 
 bool ReportRowReader::active(const Statement &row, int column)
 {
-    if (row.isNull(column))
-        return ReportRowRules::active(QVariant());
-    return m_statuses.at(row.utf8(column), [&] { return ReportRowRules::active(row.value(column)); });
+    const Statement::Cell cell = row.cell(column);
+    if (cell.type != Statement::ColumnType::Text)
+        return ReportRowRules::active(row.value(column));
+    return m_statuses.at(cell.utf8, [&] { return ReportRowRules::active(row.value(column)); });
 }
 
 double ReportRowReader::number(const Statement &row, int column)
@@ -61,8 +62,12 @@ double ReportRowReader::number(const Statement &row, int column)
 
 qint64 ReportRowReader::id(const Statement &row, int column)
 {
-    const std::optional<qint64> stored = row.integer(column);
-    return stored ? *stored : ReportRowRules::id(row.value(column));
+    const Statement::Cell cell = row.cell(column);
+    if (cell.type == Statement::ColumnType::Integer)
+        return cell.integer;
+    if (cell.type == Statement::ColumnType::Null)
+        return 0;
+    return ReportRowRules::id(row.value(column));
 }
 
 } // namespace erp

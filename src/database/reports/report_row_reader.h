@@ -6,8 +6,6 @@
 
 #include <QByteArray>
 
-#include <optional>
-
 namespace erp {
 
 // The branch, period and status tests of the report rules on stored values
@@ -41,9 +39,9 @@ private:
 
     const ReportFilter &m_filter;
     bool m_all;
+    bool m_allBranches;
     QByteArray m_first;
     QByteArray m_end;
-    std::optional<bool> m_nullBranch;
     RecentTexts<bool> m_branches;
     RecentTexts<Day> m_irregular;
     RecentTexts<bool> m_statuses;

@@ -28,30 +28,41 @@ bool shaped(QByteArrayView text, qsizetype from, qsizetype to, const char *patte
     return true;
 }
 
+int daysInMonth(int year, int month)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 } // namespace
 
-std::optional<QDate> ReportDayText::plain(QByteArrayView text)
+bool ReportDayText::isPlain(QByteArrayView text)
 {
     const qsizetype size = text.size();
     if (size != 10 && size != 16 && size != 19 && size != 23 && size != 26)
-        return std::nullopt;
+        return false;
     if (!shaped(text, 0, 10, "9999-99-99") || text[0] == '0' || text[5] > '1' || text[8] > '3')
-        return std::nullopt;
+        return false;
     if (size > 10) {
         if ((text[10] != 'T' && text[10] != ' ') || !shaped(text, 11, 16, "99:99") || text[11] > '2' ||
             text[14] > '5' || number(text, 11, 2) > 23)
-            return std::nullopt;
+            return false;
         if (size > 16 && (!shaped(text, 16, 19, ":99") || text[17] > '5'))
-            return std::nullopt;
+            return false;
         if (size > 19 && !shaped(text, 19, size, ".999999"))
-            return std::nullopt;
+            return false;
     }
-    const int year = number(text, 0, 4);
     const int month = number(text, 5, 2);
     const int day = number(text, 8, 2);
-    if (month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth())
+    return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(number(text, 0, 4), month);
+}
+
+std::optional<QDate> ReportDayText::plain(QByteArrayView text)
+{
+    if (!isPlain(text))
         return std::nullopt;
-    return QDate(year, month, day);
+    return QDate(number(text, 0, 4), number(text, 5, 2), number(text, 8, 2));
 }
 
 } // namespace erp

@@ -15,6 +15,8 @@ namespace erp {
 class ReportDayText {
 public:
     static std::optional<QDate> plain(QByteArrayView text);
+    // Whether the text is of that form, without making the day.
+    static bool isPlain(QByteArrayView text);
 };
 
 } // namespace erp

@@ -50,6 +50,7 @@ TEST(ReportDayTextTest, PlainDatesReadAsTheLenientRuleReadsThem)
         const QByteArray bytes(c.text);
         const std::optional<QDate> plain = ReportDayText::plain(bytes);
         EXPECT_EQ(plain.has_value(), c.plain) << c.text;
+        EXPECT_EQ(ReportDayText::isPlain(bytes), c.plain) << c.text;
         if (plain) {
             EXPECT_EQ(ReportRowRules::day(QString::fromUtf8(bytes)), plain) << c.text;
         }
