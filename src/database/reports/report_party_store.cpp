@@ -37,12 +37,21 @@ double n(const Row &row, const char *column)
     return ReportRowRules::n(row.value(QLatin1String(column)));
 }
 
-// Reads the party table's `columns` and hands `read` each row in the order
-// "ORDER BY LOWER(name), id" gives: the rows are read in stored order and
-// sorted here, as SQLite would walk the name index with a table lookup per
-// row and then sort again by id.
+// A stored value as `Lenient::toText` gives it, without a variant for text.
+QString textOf(const Statement &row, int column)
+{
+    const Statement::Cell cell = row.cell(column);
+    return cell.type == Statement::ColumnType::Text ? QString::fromUtf8(cell.utf8)
+                                                    : Lenient::toText(ColumnReader::value(row, column));
+}
+
+// The party table's `columns` after LOWER(name) (column 0; the id comes
+// first among them), each row made figures by `read` (none: left out), in
+// the order "ORDER BY LOWER(name), id" gives. The rows are read in stored
+// order and sorted here: SQLite walks the name index with a table lookup
+// per row and then sorts again by id.
 template <typename Read>
-void byName(const Database &database, const QString &table, const QStringList &columns, Read &&read)
+QList<PartyFigures> byName(const Database &database, const QString &table, const QStringList &columns, Read &&read)
 {
     Statement rows(database,
                    QStringLiteral("SELECT LOWER(name), %1 FROM %2")
@@ -52,27 +61,29 @@ void byName(const Database &database, const QString &table, const QStringList &c
         bool named;
         QByteArray key;
         qint64 id;
-        qsizetype row;
+        qsizetype index;
     };
     std::vector<Place> places;
-    RowTable stored(columns);
-    std::vector<QVariant> &values = stored.values();
-    const int count = int(columns.size());
+    std::vector<PartyFigures> made;
     while (rows.next()) {
-        places.push_back(
-            {!rows.isNull(0), rows.utf8(0).toByteArray(), ReportRowReader::id(rows, 1), qsizetype(places.size())});
-        for (int column = 1; column <= count; ++column)
-            values.push_back(ColumnReader::value(rows, column));
+        std::optional<PartyFigures> figures = read(rows);
+        if (!figures)
+            continue;
+        places.push_back({!rows.isNull(0), rows.utf8(0).toByteArray(), figures->id, qsizetype(made.size())});
+        made.push_back(std::move(*figures));
     }
     std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
         if (a.named != b.named)
             return !a.named;
         if (a.key != b.key)
             return a.key < b.key;
-        return a.id != b.id ? a.id < b.id : a.row < b.row;
+        return a.id != b.id ? a.id < b.id : a.index < b.index;
     });
+    QList<PartyFigures> result;
+    result.reserve(qsizetype(made.size()));
     for (const Place &place : places)
-        read(stored, place.row);
+        result.append(std::move(made[std::size_t(place.index)]));
+    return result;
 }
 
 } // namespace
@@ -232,35 +243,60 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
     // Customers by name; ids without a record still have a balance, which
     // the profit tab shows.
     const bool allBranches = AllBranches::is(filter.branch);
-    QList<PartyFigures> result;
-    const auto add = [&result, &sums](qint64 id, const QString &name, const QString &mobile, double opening) {
+    const auto figuresOf = [&sums](qint64 id, QString name, QString mobile, double opening) {
         const Sums sum = sums.take(id);
         PartyFigures figures;
         figures.id = id;
-        figures.name = name;
-        figures.mobile = mobile;
+        figures.name = std::move(name);
+        figures.mobile = std::move(mobile);
         figures.periodAmount = sum.periodSales - sum.periodReturned;
         figures.periodMoney = sum.periodA + sum.periodB;
         figures.balance = opening + sum.ownGrand - sum.returned - sum.received;
-        result.append(figures);
+        return figures;
     };
-    byName(m_database, QStringLiteral("customers"),
-           {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"), QStringLiteral("opening_balance"),
-            QStringLiteral("opening_balance_type"), QStringLiteral("balance_type")},
-           [&](const RowTable &customers, qsizetype row) {
-               const qint64 id = ReportRowRules::id(customers.value(row, 0));
-               if (id < 1)
-                   return;
-               const double opening =
-                   allBranches ? PartyReportRules::customerOpening(customers.value(row, 3), customers.value(row, 4),
-                                                                   customers.value(row, 5))
-                               : 0.0;
-               add(id, Lenient::toText(customers.value(row, 1)), Lenient::toText(customers.value(row, 2)), opening);
-           });
+    // Whether an opening is payable, judged once per pair of stored type
+    // texts (a few kinds among fifty thousand customers).
+    RecentTexts<bool> payable;
+    QByteArray types;
+    const auto opening = [&](const Statement &customer) {
+        const double amount = ReportRowReader::number(customer, 4);
+        const Statement::Cell openingType = customer.cell(5);
+        const Statement::Cell balanceType = customer.cell(6);
+        const auto plain = [](const Statement::Cell &cell) {
+            return cell.type == Statement::ColumnType::Text || cell.type == Statement::ColumnType::Null;
+        };
+        if (!plain(openingType) || !plain(balanceType))
+            return PartyReportRules::customerOpening(ColumnReader::value(customer, 4), ColumnReader::value(customer, 5),
+                                                     ColumnReader::value(customer, 6));
+        types.clear();
+        for (const Statement::Cell &cell : {openingType, balanceType}) {
+            // Tagged and sized, so that no two pairs share a key.
+            const bool null = cell.type == Statement::ColumnType::Null;
+            const qint32 size = null ? 0 : qint32(cell.utf8.size());
+            types.append(null ? 'N' : 'T');
+            types.append(reinterpret_cast<const char *>(&size), sizeof size);
+            types.append(cell.utf8);
+        }
+        const bool negated = payable.at(types, [&] {
+            return PartyReportRules::customerOpening(1.0, ColumnReader::value(customer, 5),
+                                                     ColumnReader::value(customer, 6)) < 0.0;
+        });
+        return negated ? -amount : amount;
+    };
+    QList<PartyFigures> result = byName(
+        m_database, QStringLiteral("customers"),
+        {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"), QStringLiteral("opening_balance"),
+         QStringLiteral("opening_balance_type"), QStringLiteral("balance_type")},
+        [&](const Statement &customer) -> std::optional<PartyFigures> {
+            const qint64 id = ReportRowReader::id(customer, 1);
+            if (id < 1)
+                return std::nullopt;
+            return figuresOf(id, textOf(customer, 2), textOf(customer, 3), allBranches ? opening(customer) : 0.0);
+        });
     if (withoutRecord) {
         for (const qint64 id : sums.ids()) {
             if (id >= 1)
-                add(id, {}, {}, 0.0);
+                result.append(figuresOf(id, {}, {}, 0.0));
         }
     }
     return result;
@@ -377,25 +413,24 @@ QList<PartyFigures> ReportPartyStore::supplierFigures(const ReportFilter &filter
     // Suppliers by name; one stored with an id below 1 only when a figure
     // names it.
     const bool allBranches = AllBranches::is(filter.branch);
-    QList<PartyFigures> result;
-    byName(m_database, QStringLiteral("suppliers"),
-           {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"), QStringLiteral("opening_balance")},
-           [&](const RowTable &suppliers, qsizetype row) {
-               const qint64 id = ReportRowRules::id(suppliers.value(row, 0));
-               if (id < 1 && !sums.touched(id))
-                   return;
-               const Sums sum = sums.value(id);
-               PartyFigures figures;
-               figures.id = id;
-               figures.name = Lenient::toText(suppliers.value(row, 1));
-               figures.mobile = Lenient::toText(suppliers.value(row, 2));
-               figures.periodAmount = sum.periodPurchase - sum.periodReturned;
-               figures.periodMoney = sum.periodA + sum.periodB;
-               const double opening = allBranches ? ReportRowRules::n(suppliers.value(row, 3)) : 0.0;
-               figures.balance = opening + sum.ownNet - sum.paid - sum.ownExcess;
-               result.append(figures);
-           });
-    return result;
+    return byName(
+        m_database, QStringLiteral("suppliers"),
+        {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"), QStringLiteral("opening_balance")},
+        [&](const Statement &supplier) -> std::optional<PartyFigures> {
+            const qint64 id = ReportRowReader::id(supplier, 1);
+            if (id < 1 && !sums.touched(id))
+                return std::nullopt;
+            const Sums sum = sums.value(id);
+            PartyFigures figures;
+            figures.id = id;
+            figures.name = textOf(supplier, 2);
+            figures.mobile = textOf(supplier, 3);
+            figures.periodAmount = sum.periodPurchase - sum.periodReturned;
+            figures.periodMoney = sum.periodA + sum.periodB;
+            const double opening = allBranches ? ReportRowReader::number(supplier, 4) : 0.0;
+            figures.balance = opening + sum.ownNet - sum.paid - sum.ownExcess;
+            return figures;
+        });
 }
 
 SupplierReport ReportPartyStore::suppliers(const ReportFilter &filter) const

@@ -34,6 +34,11 @@ ReportRowReader::Day ReportRowReader::judge(const QVariant &value) const
 ReportRowReader::Day ReportRowReader::day(const Statement &row, int column)
 {
     const Statement::Cell cell = row.cell(column);
+    if (cell.type == Statement::ColumnType::Null) {
+        if (!m_nullDay)
+            m_nullDay = judge(QVariant());
+        return *m_nullDay;
+    }
     if (cell.type != Statement::ColumnType::Text)
         return judge(row.value(column));
     if (ReportDayText::isPlain(cell.utf8)) {

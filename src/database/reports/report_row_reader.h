@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 namespace erp {
 
 // The branch, period and status tests of the report rules on stored values
@@ -42,6 +44,8 @@ private:
     bool m_allBranches;
     QByteArray m_first;
     QByteArray m_end;
+    // Most bills hold no payment date.
+    std::optional<Day> m_nullDay;
     RecentTexts<bool> m_branches;
     RecentTexts<Day> m_irregular;
     RecentTexts<bool> m_statuses;
