@@ -4,6 +4,7 @@
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/reports/report_id_table.h"
+#include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
@@ -45,52 +46,15 @@ QString text(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-// The period test of stored dates, each distinct text judged once (half a
-// million receipts share a few thousand date texts; the lenient date reader
-// is slow).
-class PeriodTest {
-public:
-    explicit PeriodTest(const ReportFilter &filter) : m_filter(filter), m_all(!ReportFilterRules::dayRange(filter)) {}
-
-    bool matches(const QVariant &date)
-    {
-        if (m_all)
-            return true;
-        if (date.typeId() != QMetaType::QString)
-            return ReportFilterRules::dateMatches(m_filter, date);
-        const QString text = date.toString();
-        auto found = m_texts.constFind(text);
-        if (found == m_texts.constEnd())
-            found = m_texts.insert(text, ReportFilterRules::dateMatches(m_filter, date));
-        return *found;
-    }
-    bool matches(const Statement &row, int column)
-    {
-        if (m_all)
-            return true;
-        const Statement::Cell cell = row.cell(column);
-        if (cell.type != Statement::ColumnType::Text)
-            return ReportFilterRules::dateMatches(m_filter, row.value(column));
-        return m_bytes.at(cell.utf8,
-                          [&] { return ReportFilterRules::dateMatches(m_filter, QString::fromUtf8(cell.utf8)); });
-    }
-
-private:
-    const ReportFilter &m_filter;
-    bool m_all;
-    QHash<QString, bool> m_texts;
-    RecentTexts<bool> m_bytes;
-};
-
 class MovementList {
 public:
     explicit MovementList(const ReportFilter &filter) : m_filter(filter), m_period(filter) {}
 
-    PeriodTest &period() { return m_period; }
+    ReportRowReader &period() { return m_period; }
 
     bool passes(const QVariant &branch, const QVariant &date)
     {
-        return ReportFilterRules::branchMatches(m_filter, branch) && m_period.matches(date);
+        return ReportFilterRules::branchMatches(m_filter, branch) && m_period.inPeriod(date);
     }
 
     void append(const QVariant &date, const QString &type, const QString &direction, const QVariant &description,
@@ -168,7 +132,7 @@ public:
 
 private:
     const ReportFilter &m_filter;
-    PeriodTest m_period;
+    ReportRowReader m_period;
     QList<AccountMovement> m_rows;
 };
 
@@ -286,7 +250,7 @@ qint64 largestId(const SqlReader &reader, const QString &table)
 // read by column with the period tested on each row as it is read: the
 // derived rows of a bill are made only when one of its dates or its
 // payment history may fall in the period.
-PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
+PartyMoney customerMoney(Transaction &txn, ReportRowReader &period)
 {
     const qint64 largestBill = largestId(txn, QStringLiteral("bills"));
     PartyMoney money(largestBill);
@@ -311,7 +275,7 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
             receipted.add(Lenient::toInt(value), amount);
         }
         money.paid.add(bill, amount);
-        if (period.matches(receipts, 2))
+        if (period.inPeriod(receipts, 2))
             money.payments.push_back({bill, shared[1].at(receipts, 3), shared[0].at(receipts, 2), amount,
                                       ColumnReader::value(receipts, 5), shared[2].at(receipts, 4)});
     }
@@ -330,7 +294,7 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
         money.statuses.set(reportId, active);
         // A derived receipt and a held amount fall on the payment date or the
         // bill date, or on a payment history date.
-        if (id >= 1 && !period.matches(bills, 8) && !period.matches(bills, 10) && !history.contains(id))
+        if (id >= 1 && !period.inPeriod(bills, 8) && !period.inPeriod(bills, 10) && !history.contains(id))
             continue;
         const double received = std::max(ColumnReader::number(bills, 1), ColumnReader::number(bills, 2));
         if (received - receipted.value(id) > CustomerReceiptView::kEpsilon)
@@ -349,7 +313,7 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
         const CustomerCashFlowRow row = CustomerCashFlowRow::fromMap(refund);
         const qint64 bill = ReportRowRules::id(row.billId);
         money.paid.add(bill, row.amount);
-        if (period.matches(row.paymentDate))
+        if (period.inPeriod(row.paymentDate))
             money.payments.push_back(
                 {bill, row.branch, row.paymentDate, row.amount, row.referenceNumber, row.paymentMode});
     }
@@ -358,7 +322,7 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
 
 // Supplier payments newest first, then refunds of purchase returns, and the
 // purchases of the period.
-PartyMoney supplierMoney(Transaction &txn, PeriodTest &period)
+PartyMoney supplierMoney(Transaction &txn, ReportRowReader &period)
 {
     PartyMoney money(largestId(txn, QStringLiteral("purchase_bills")));
     std::array<ColumnReader::SharedTexts, 3> shared;
@@ -372,7 +336,7 @@ PartyMoney supplierMoney(Transaction &txn, PeriodTest &period)
         const qint64 purchase = idOf(payments, 0);
         const double amount = numberOf(payments, 1);
         money.paid.add(purchase, amount);
-        if (period.matches(payments, 2))
+        if (period.inPeriod(payments, 2))
             money.payments.push_back({purchase, shared[1].at(payments, 3), shared[0].at(payments, 2), amount,
                                       ColumnReader::value(payments, 5), shared[2].at(payments, 4)});
     }
@@ -381,7 +345,7 @@ PartyMoney supplierMoney(Transaction &txn, PeriodTest &period)
         const double amount = ReportRowRules::n(refund.value(QStringLiteral("amount")));
         money.paid.add(purchase, amount);
         const QVariant date = refund.value(QStringLiteral("payment_date"));
-        if (period.matches(date))
+        if (period.inPeriod(date))
             money.payments.push_back({purchase, refund.value(QStringLiteral("branch")), date, amount,
                                       refund.value(QStringLiteral("reference_number")),
                                       refund.value(QStringLiteral("payment_mode"))});
@@ -395,7 +359,7 @@ PartyMoney supplierMoney(Transaction &txn, PeriodTest &period)
         const qint64 id = idOf(purchases, 0);
         const bool active = status.active(purchases, 1);
         money.statuses.set(id, active);
-        if (active && period.matches(purchases, 4))
+        if (active && period.inPeriod(purchases, 4))
             money.held.push_back({id,
                                   texts[0].at(purchases, 2),
                                   numberOf(purchases, 3),
@@ -560,7 +524,7 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter) const
         if (left <= 0.01)
             continue;
         const QVariant date = AppDate::parse(bill.paymentDate) ? bill.paymentDate : bill.date;
-        if (!list.period().matches(date))
+        if (!list.period().inPeriod(date))
             continue;
         list.append(date, QStringLiteral("Customer Receipt (Legacy)"), kIn, bill.number,
                     bill.mode.isNull() ? QStringLiteral("Cash") : text(bill.mode), left);

@@ -49,6 +49,35 @@ ReportRowReader::Day ReportRowReader::day(const Statement &row, int column)
     return m_irregular.at(cell.utf8, [&] { return judge(QString::fromUtf8(cell.utf8)); });
 }
 
+bool ReportRowReader::inPeriod(const QVariant &value)
+{
+    if (m_all)
+        return true;
+    if (value.typeId() != QMetaType::QString)
+        return ReportFilterRules::dateMatches(m_filter, value);
+    const QString &text = *static_cast<const QString *>(value.constData());
+    // A plain date is ASCII and at most 26 characters long.
+    constexpr qsizetype kLongest = 26;
+    if (text.size() <= kLongest) {
+        char bytes[kLongest];
+        bool ascii = true;
+        for (qsizetype i = 0; i < text.size() && ascii; ++i) {
+            const char16_t c = text.at(i).unicode();
+            ascii = c < 0x80;
+            bytes[i] = char(c);
+        }
+        const QByteArrayView view(bytes, ascii ? text.size() : 0);
+        if (ascii && ReportDayText::isPlain(view)) {
+            const QByteArrayView day = view.first(10);
+            return day >= QByteArrayView(m_first) && day < QByteArrayView(m_end);
+        }
+    }
+    auto found = m_irregularValues.constFind(text);
+    if (found == m_irregularValues.cend())
+        found = m_irregularValues.insert(text, ReportFilterRules::dateMatches(m_filter, value));
+    return *found;
+}
+
 bool ReportRowReader::active(const Statement &row, int column)
 {
     const Statement::Cell cell = row.cell(column);

@@ -5,6 +5,8 @@
 #include "models/reports/report_filter.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QString>
 
 #include <optional>
 
@@ -28,6 +30,8 @@ public:
     };
     Day day(const Statement &row, int column);
     bool inPeriod(const Statement &row, int column) { return m_all || day(row, column).inPeriod; }
+    // The same for a value already read.
+    bool inPeriod(const QVariant &value);
     // Not cancelled.
     bool active(const Statement &row, int column);
 
@@ -48,6 +52,7 @@ private:
     std::optional<Day> m_nullDay;
     RecentTexts<bool> m_branches;
     RecentTexts<Day> m_irregular;
+    QHash<QString, bool> m_irregularValues;
     RecentTexts<bool> m_statuses;
 };
 
