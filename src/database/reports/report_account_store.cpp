@@ -116,7 +116,7 @@ public:
         QString lastMode;
         bool lastCash = ReportRowRules::cash(lastMode);
         for (const auto &[key, index] : order) {
-            const AccountMovement &row = m_rows[index];
+            AccountMovement &row = m_rows[index];
             if (row.mode != lastMode) {
                 lastMode = row.mode;
                 lastCash = ReportRowRules::cash(lastMode);
@@ -125,8 +125,9 @@ public:
                 (lastCash ? report.cashIn : report.digitalIn) += row.amount;
             else if (row.direction == kOut)
                 (lastCash ? report.cashOut : report.digitalOut) += row.amount;
-            report.movements.append(row);
+            report.movements.append(std::move(row));
         }
+        m_rows.clear();
         return report;
     }
 
