@@ -541,8 +541,14 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter) const
     }
 
     if (m_database.tableExists(QStringLiteral("account_journal"))) {
-        for (const Row &movement :
-             AccountJournalStore::movements(m_database.rawQuery(QStringLiteral("SELECT * FROM account_journal")))) {
+        // A movement keeps its entry's date and branch: only the entries
+        // that pass are made movements (each reads its time).
+        Rows entries;
+        for (const Row &entry : m_database.rawQuery(QStringLiteral("SELECT * FROM account_journal"))) {
+            if (list.passes(entry.value(QStringLiteral("branch")), entry.value(QStringLiteral("entry_date"))))
+                entries.append(entry);
+        }
+        for (const Row &movement : AccountJournalStore::movements(entries)) {
             if (list.passes(movement.value(QStringLiteral("branch")), movement.value(kDate)))
                 list.append(movement.value(kDate), text(movement.value(kType)), text(movement.value(kDirection)),
                             movement.value(kDescription), movement.value(kMode),
