@@ -142,38 +142,6 @@ QString upper(const QVariant &value)
     return text(value).toUpper();
 }
 
-// A stored id as `ReportRowRules::id` reads it, without a variant for the
-// plain integer nearly every row holds.
-qint64 idOf(const Statement &row, int column)
-{
-    const std::optional<qint64> stored = row.integer(column);
-    return stored ? *stored : ReportRowRules::id(row.value(column));
-}
-
-// A stored amount as `ReportRowRules::n` reads it.
-double numberOf(const Statement &row, int column)
-{
-    const Statement::Cell cell = row.cell(column);
-    if (cell.type == Statement::ColumnType::Integer || cell.type == Statement::ColumnType::Real)
-        return cell.real;
-    return ReportRowRules::n(row.value(column));
-}
-
-// Whether a bill or purchase is active, by its stored status, each distinct
-// status judged once.
-class StatusTest {
-public:
-    bool active(const Statement &row, int column)
-    {
-        if (row.isNull(column))
-            return ReportRowRules::active(QVariant());
-        return m_seen.at(row.utf8(column), [&] { return ReportRowRules::active(row.value(column)); });
-    }
-
-private:
-    RecentTexts<bool> m_seen;
-};
-
 // Whether each stored bill (or purchase) id is active; ids of the file's
 // range in a plain array, any other in a hash.
 class Statuses {
@@ -265,10 +233,10 @@ PartyMoney customerMoney(Transaction &txn, ReportRowReader &period)
                       QStringLiteral("branch"), QStringLiteral("payment_mode"), QStringLiteral("reference_number")})));
     while (receipts.next()) {
         const double amount = ColumnReader::number(receipts, 1);
-        const std::optional<qint64> stored = receipts.integer(0);
+        const Statement::Cell stored = receipts.cell(0);
         qint64 bill = 0;
-        if (stored) {
-            bill = *stored;
+        if (stored.type == Statement::ColumnType::Integer) {
+            bill = stored.integer;
             receipted.add(bill, amount);
         } else {
             const QVariant value = ColumnReader::value(receipts, 0);
@@ -284,14 +252,13 @@ PartyMoney customerMoney(Transaction &txn, ReportRowReader &period)
     const CustomerReceiptView::HistoryByBill history = AccountCashFlowStore::receiptViewHistory(txn);
 
     std::vector<CustomerReceiptView::Bill> unexplained;
-    StatusTest status;
     std::array<ColumnReader::SharedTexts, 11> billTexts;
     Statement bills(txn, AccountCashFlowStore::receiptViewBillsSql(txn) + QStringLiteral(" ORDER BY id"));
     while (bills.next()) {
         const std::optional<qint64> storedId = bills.integer(0);
         const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(bills, 0));
         const qint64 reportId = storedId ? *storedId : ReportRowRules::id(ColumnReader::value(bills, 0));
-        const bool active = status.active(bills, 3);
+        const bool active = period.active(bills, 3);
         money.statuses.set(reportId, active);
         // A derived receipt and a held amount fall on the payment date or the
         // bill date, or on a payment history date.
@@ -301,7 +268,8 @@ PartyMoney customerMoney(Transaction &txn, ReportRowReader &period)
         if (received - receipted.value(id) > CustomerReceiptView::kEpsilon)
             unexplained.push_back(AccountCashFlowStore::receiptViewBill(bills, id, received, billTexts));
         if (active)
-            money.held.push_back({reportId, billTexts[5].at(bills, 5), std::max(numberOf(bills, 1), numberOf(bills, 2)),
+            money.held.push_back({reportId, billTexts[5].at(bills, 5),
+                                  std::max(ReportRowReader::number(bills, 1), ReportRowReader::number(bills, 2)),
                                   billTexts[8].at(bills, 8), billTexts[10].at(bills, 10), ColumnReader::value(bills, 7),
                                   billTexts[9].at(bills, 9)});
     }
@@ -334,8 +302,8 @@ PartyMoney supplierMoney(Transaction &txn, ReportRowReader &period)
                      {QStringLiteral("purchase_bill_id"), QStringLiteral("amount"), QStringLiteral("payment_date"),
                       QStringLiteral("branch"), QStringLiteral("payment_mode"), QStringLiteral("reference_number")})));
     while (payments.next()) {
-        const qint64 purchase = idOf(payments, 0);
-        const double amount = numberOf(payments, 1);
+        const qint64 purchase = ReportRowReader::id(payments, 0);
+        const double amount = ReportRowReader::number(payments, 1);
         money.paid.add(purchase, amount);
         if (period.inPeriod(payments, 2))
             money.payments.push_back({purchase, shared[1].at(payments, 3), shared[0].at(payments, 2), amount,
@@ -353,17 +321,16 @@ PartyMoney supplierMoney(Transaction &txn, ReportRowReader &period)
     }
 
     std::array<ColumnReader::SharedTexts, 3> texts;
-    StatusTest status;
     Statement purchases(txn, QStringLiteral("SELECT id, bill_status, branch, paid_amount, purchase_date, "
                                             "purchase_number, payment_mode FROM purchase_bills ORDER BY id"));
     while (purchases.next()) {
-        const qint64 id = idOf(purchases, 0);
-        const bool active = status.active(purchases, 1);
+        const qint64 id = ReportRowReader::id(purchases, 0);
+        const bool active = period.active(purchases, 1);
         money.statuses.set(id, active);
         if (active && period.inPeriod(purchases, 4))
             money.held.push_back({id,
                                   texts[0].at(purchases, 2),
-                                  numberOf(purchases, 3),
+                                  ReportRowReader::number(purchases, 3),
                                   {},
                                   texts[1].at(purchases, 4),
                                   ColumnReader::value(purchases, 5),
