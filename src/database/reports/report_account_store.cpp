@@ -113,13 +113,18 @@ public:
 
         AccountsReport report;
         report.movements.reserve(m_rows.size());
+        // Modes alternate from row to row but are few: each judged once.
+        QHash<QString, bool> cashModes;
         QString lastMode;
         bool lastCash = ReportRowRules::cash(lastMode);
         for (const auto &[key, index] : order) {
             AccountMovement &row = m_rows[index];
             if (row.mode != lastMode) {
                 lastMode = row.mode;
-                lastCash = ReportRowRules::cash(lastMode);
+                auto found = cashModes.constFind(lastMode);
+                if (found == cashModes.cend())
+                    found = cashModes.insert(lastMode, ReportRowRules::cash(lastMode));
+                lastCash = *found;
             }
             if (row.direction == kIn)
                 (lastCash ? report.cashIn : report.digitalIn) += row.amount;
@@ -245,7 +250,8 @@ PartyMoney customerMoney(Transaction &txn, ReportRowReader &period)
         }
         money.paid.add(bill, amount);
         if (period.inPeriod(receipts, 2))
-            money.payments.push_back({bill, shared[1].at(receipts, 3), shared[0].at(receipts, 2), amount,
+            // Receipt times make most dates distinct: not worth sharing.
+            money.payments.push_back({bill, shared[1].at(receipts, 3), ColumnReader::value(receipts, 2), amount,
                                       ColumnReader::value(receipts, 5), shared[2].at(receipts, 4)});
     }
 
