@@ -176,10 +176,14 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
                     continue;
                 bill.grand = ReportRowReader::number(bills, 2);
                 bill.received = std::max(ReportRowReader::number(bills, 3), ReportRowReader::number(bills, 4));
-                const ReportRowReader::Day billDay = read.day(bills, 7);
-                const ReportRowReader::Day paidDay = read.day(bills, 8);
-                bill.billInPeriod = billDay.inPeriod;
-                bill.paidInPeriod = paidDay.reads ? paidDay.inPeriod : billDay.inPeriod;
+                // Under "All" every date is in the period, read or not.
+                bill.billInPeriod = bill.paidInPeriod = true;
+                if (!read.everyDay()) {
+                    const ReportRowReader::Day billDay = read.day(bills, 7);
+                    const ReportRowReader::Day paidDay = read.day(bills, 8);
+                    bill.billInPeriod = billDay.inPeriod;
+                    bill.paidInPeriod = paidDay.reads ? paidDay.inPeriod : billDay.inPeriod;
+                }
                 activeBills.push_back(bill);
             }
 

@@ -30,6 +30,8 @@ public:
     };
     Day day(const Statement &row, int column);
     bool inPeriod(const Statement &row, int column) { return m_all || day(row, column).inPeriod; }
+    // The period takes every row ("All").
+    bool everyDay() const { return m_all; }
     // The same for a value already read.
     bool inPeriod(const QVariant &value);
     // Not cancelled.

@@ -42,7 +42,9 @@ bool ReportDayText::isPlain(QByteArrayView text)
     const qsizetype size = text.size();
     if (size != 10 && size != 16 && size != 19 && size != 23 && size != 26)
         return false;
-    if (!shaped(text, 0, 10, "9999-99-99") || text[0] == '0' || text[5] > '1' || text[8] > '3')
+    const char *c = text.data();
+    if (!digit(c[0]) || c[0] == '0' || !digit(c[1]) || !digit(c[2]) || !digit(c[3]) || c[4] != '-' ||
+        (c[5] != '0' && c[5] != '1') || !digit(c[6]) || c[7] != '-' || c[8] < '0' || c[8] > '3' || !digit(c[9]))
         return false;
     if (size > 10) {
         if ((text[10] != 'T' && text[10] != ' ') || !shaped(text, 11, 16, "99:99") || text[11] > '2' ||
