@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -392,8 +393,10 @@ QList<PartyFigures> ReportPartyStore::supplierFigures(const ReportFilter &filter
             while (lines.next()) {
                 const double paise = ColumnReader::number(lines, 4);
                 const Statement::Cell source = lines.cell(1);
-                if (source.type == Statement::ColumnType::Integer ||
-                    (source.type == Statement::ColumnType::Real && source.real == double(qint64(source.real))))
+                if (source.type == Statement::ColumnType::Integer)
+                    returned[source.integer] += paise;
+                else if (source.type == Statement::ColumnType::Real && std::fabs(source.real) < 9.0e15 &&
+                         source.real == std::trunc(source.real))
                     returned[qint64(source.real)] += paise;
                 if (read.branch(lines, 2) && read.inPeriod(lines, 3))
                     sums[lines.integer(0).value_or(0)].periodReturned += paise / 100.0;
