@@ -28,9 +28,9 @@ int main(int argc, char **argv)
         for (const QString &period : {QStringLiteral("Year"), QStringLiteral("All")}) {
             const ReportFilter filter = bench::benchReportFilter(branch, period, today);
             const std::pair<const char *, std::function<qsizetype()>> tabs[] = {
-                {"CUSTOMERS", [&] { return store.customers(filter).rows.size(); }},
+                {"CUSTOMERS", [&] { return store.customers(filter).parties.size(); }},
                 {"CUSTOMER PROFIT", [&] { return store.customerProfit(filter).rows.size(); }},
-                {"SUPPLIERS", [&] { return store.suppliers(filter).rows.size(); }},
+                {"SUPPLIERS", [&] { return store.suppliers(filter).parties.size(); }},
             };
             for (const auto &[title, read] : tabs) {
                 std::vector<double> times;

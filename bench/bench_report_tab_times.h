@@ -39,9 +39,9 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
         {"SALES", [&] { return tables.bills(filter).salesBills.size(); }},
         {"PURCHASE", [&] { return tables.purchases(filter).purchases.size(); }},
         {"INVENTORY", [&] { return tables.inventory().products.size(); }},
-        {"CUSTOMERS", [&] { return parties.customers(filter).rows.size(); }},
+        {"CUSTOMERS", [&] { return parties.customers(filter).parties.size(); }},
         {"CUSTOMER PROFIT", [&] { return parties.customerProfit(filter).rows.size(); }},
-        {"SUPPLIERS", [&] { return parties.suppliers(filter).rows.size(); }},
+        {"SUPPLIERS", [&] { return parties.suppliers(filter).parties.size(); }},
         {"ACCOUNTS", [&] { return accounts.accounts(filter).movements.size(); }},
         {"DAILY / MONTHLY", [&] { return tables.trend(filter).rows.size(); }},
         // The P&L tab with its reconciliation card, as the page reads them:

@@ -4,6 +4,7 @@
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/reports/report_id_table.h"
+#include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
@@ -45,52 +46,15 @@ QString text(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-// The period test of stored dates, each distinct text judged once (half a
-// million receipts share a few thousand date texts; the lenient date reader
-// is slow).
-class PeriodTest {
-public:
-    explicit PeriodTest(const ReportFilter &filter) : m_filter(filter), m_all(!ReportFilterRules::dayRange(filter)) {}
-
-    bool matches(const QVariant &date)
-    {
-        if (m_all)
-            return true;
-        if (date.typeId() != QMetaType::QString)
-            return ReportFilterRules::dateMatches(m_filter, date);
-        const QString text = date.toString();
-        auto found = m_texts.constFind(text);
-        if (found == m_texts.constEnd())
-            found = m_texts.insert(text, ReportFilterRules::dateMatches(m_filter, date));
-        return *found;
-    }
-    bool matches(const Statement &row, int column)
-    {
-        if (m_all)
-            return true;
-        const Statement::Cell cell = row.cell(column);
-        if (cell.type != Statement::ColumnType::Text)
-            return ReportFilterRules::dateMatches(m_filter, row.value(column));
-        return m_bytes.at(cell.utf8,
-                          [&] { return ReportFilterRules::dateMatches(m_filter, QString::fromUtf8(cell.utf8)); });
-    }
-
-private:
-    const ReportFilter &m_filter;
-    bool m_all;
-    QHash<QString, bool> m_texts;
-    RecentTexts<bool> m_bytes;
-};
-
 class MovementList {
 public:
     explicit MovementList(const ReportFilter &filter) : m_filter(filter), m_period(filter) {}
 
-    PeriodTest &period() { return m_period; }
+    ReportRowReader &period() { return m_period; }
 
     bool passes(const QVariant &branch, const QVariant &date)
     {
-        return ReportFilterRules::branchMatches(m_filter, branch) && m_period.matches(date);
+        return ReportFilterRules::branchMatches(m_filter, branch) && m_period.inPeriod(date);
     }
 
     void append(const QVariant &date, const QString &type, const QString &direction, const QVariant &description,
@@ -149,26 +113,32 @@ public:
 
         AccountsReport report;
         report.movements.reserve(m_rows.size());
+        // Modes alternate from row to row but are few: each judged once.
+        QHash<QString, bool> cashModes;
         QString lastMode;
         bool lastCash = ReportRowRules::cash(lastMode);
         for (const auto &[key, index] : order) {
-            const AccountMovement &row = m_rows[index];
+            AccountMovement &row = m_rows[index];
             if (row.mode != lastMode) {
                 lastMode = row.mode;
-                lastCash = ReportRowRules::cash(lastMode);
+                auto found = cashModes.constFind(lastMode);
+                if (found == cashModes.cend())
+                    found = cashModes.insert(lastMode, ReportRowRules::cash(lastMode));
+                lastCash = *found;
             }
             if (row.direction == kIn)
                 (lastCash ? report.cashIn : report.digitalIn) += row.amount;
             else if (row.direction == kOut)
                 (lastCash ? report.cashOut : report.digitalOut) += row.amount;
-            report.movements.append(row);
+            report.movements.append(std::move(row));
         }
+        m_rows.clear();
         return report;
     }
 
 private:
     const ReportFilter &m_filter;
-    PeriodTest m_period;
+    ReportRowReader m_period;
     QList<AccountMovement> m_rows;
 };
 
@@ -176,38 +146,6 @@ QString upper(const QVariant &value)
 {
     return text(value).toUpper();
 }
-
-// A stored id as `ReportRowRules::id` reads it, without a variant for the
-// plain integer nearly every row holds.
-qint64 idOf(const Statement &row, int column)
-{
-    const std::optional<qint64> stored = row.integer(column);
-    return stored ? *stored : ReportRowRules::id(row.value(column));
-}
-
-// A stored amount as `ReportRowRules::n` reads it.
-double numberOf(const Statement &row, int column)
-{
-    const Statement::Cell cell = row.cell(column);
-    if (cell.type == Statement::ColumnType::Integer || cell.type == Statement::ColumnType::Real)
-        return cell.real;
-    return ReportRowRules::n(row.value(column));
-}
-
-// Whether a bill or purchase is active, by its stored status, each distinct
-// status judged once.
-class StatusTest {
-public:
-    bool active(const Statement &row, int column)
-    {
-        if (row.isNull(column))
-            return ReportRowRules::active(QVariant());
-        return m_seen.at(row.utf8(column), [&] { return ReportRowRules::active(row.value(column)); });
-    }
-
-private:
-    RecentTexts<bool> m_seen;
-};
 
 // Whether each stored bill (or purchase) id is active; ids of the file's
 // range in a plain array, any other in a hash.
@@ -286,7 +224,7 @@ qint64 largestId(const SqlReader &reader, const QString &table)
 // read by column with the period tested on each row as it is read: the
 // derived rows of a bill are made only when one of its dates or its
 // payment history may fall in the period.
-PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
+PartyMoney customerMoney(Transaction &txn, ReportRowReader &period)
 {
     const qint64 largestBill = largestId(txn, QStringLiteral("bills"));
     PartyMoney money(largestBill);
@@ -300,10 +238,10 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
                       QStringLiteral("branch"), QStringLiteral("payment_mode"), QStringLiteral("reference_number")})));
     while (receipts.next()) {
         const double amount = ColumnReader::number(receipts, 1);
-        const std::optional<qint64> stored = receipts.integer(0);
+        const Statement::Cell stored = receipts.cell(0);
         qint64 bill = 0;
-        if (stored) {
-            bill = *stored;
+        if (stored.type == Statement::ColumnType::Integer) {
+            bill = stored.integer;
             receipted.add(bill, amount);
         } else {
             const QVariant value = ColumnReader::value(receipts, 0);
@@ -311,32 +249,33 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
             receipted.add(Lenient::toInt(value), amount);
         }
         money.paid.add(bill, amount);
-        if (period.matches(receipts, 2))
-            money.payments.push_back({bill, shared[1].at(receipts, 3), shared[0].at(receipts, 2), amount,
+        if (period.inPeriod(receipts, 2))
+            // Receipt times make most dates distinct: not worth sharing.
+            money.payments.push_back({bill, shared[1].at(receipts, 3), ColumnReader::value(receipts, 2), amount,
                                       ColumnReader::value(receipts, 5), shared[2].at(receipts, 4)});
     }
 
     const CustomerReceiptView::HistoryByBill history = AccountCashFlowStore::receiptViewHistory(txn);
 
     std::vector<CustomerReceiptView::Bill> unexplained;
-    StatusTest status;
     std::array<ColumnReader::SharedTexts, 11> billTexts;
     Statement bills(txn, AccountCashFlowStore::receiptViewBillsSql(txn) + QStringLiteral(" ORDER BY id"));
     while (bills.next()) {
         const std::optional<qint64> storedId = bills.integer(0);
         const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(bills, 0));
         const qint64 reportId = storedId ? *storedId : ReportRowRules::id(ColumnReader::value(bills, 0));
-        const bool active = status.active(bills, 3);
+        const bool active = period.active(bills, 3);
         money.statuses.set(reportId, active);
         // A derived receipt and a held amount fall on the payment date or the
         // bill date, or on a payment history date.
-        if (id >= 1 && !period.matches(bills, 8) && !period.matches(bills, 10) && !history.contains(id))
+        if (id >= 1 && !period.inPeriod(bills, 8) && !period.inPeriod(bills, 10) && !history.contains(id))
             continue;
         const double received = std::max(ColumnReader::number(bills, 1), ColumnReader::number(bills, 2));
         if (received - receipted.value(id) > CustomerReceiptView::kEpsilon)
             unexplained.push_back(AccountCashFlowStore::receiptViewBill(bills, id, received, billTexts));
         if (active)
-            money.held.push_back({reportId, billTexts[5].at(bills, 5), std::max(numberOf(bills, 1), numberOf(bills, 2)),
+            money.held.push_back({reportId, billTexts[5].at(bills, 5),
+                                  std::max(ReportRowReader::number(bills, 1), ReportRowReader::number(bills, 2)),
                                   billTexts[8].at(bills, 8), billTexts[10].at(bills, 10), ColumnReader::value(bills, 7),
                                   billTexts[9].at(bills, 9)});
     }
@@ -349,7 +288,7 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
         const CustomerCashFlowRow row = CustomerCashFlowRow::fromMap(refund);
         const qint64 bill = ReportRowRules::id(row.billId);
         money.paid.add(bill, row.amount);
-        if (period.matches(row.paymentDate))
+        if (period.inPeriod(row.paymentDate))
             money.payments.push_back(
                 {bill, row.branch, row.paymentDate, row.amount, row.referenceNumber, row.paymentMode});
     }
@@ -358,7 +297,7 @@ PartyMoney customerMoney(Transaction &txn, PeriodTest &period)
 
 // Supplier payments newest first, then refunds of purchase returns, and the
 // purchases of the period.
-PartyMoney supplierMoney(Transaction &txn, PeriodTest &period)
+PartyMoney supplierMoney(Transaction &txn, ReportRowReader &period)
 {
     PartyMoney money(largestId(txn, QStringLiteral("purchase_bills")));
     std::array<ColumnReader::SharedTexts, 3> shared;
@@ -369,10 +308,10 @@ PartyMoney supplierMoney(Transaction &txn, PeriodTest &period)
                      {QStringLiteral("purchase_bill_id"), QStringLiteral("amount"), QStringLiteral("payment_date"),
                       QStringLiteral("branch"), QStringLiteral("payment_mode"), QStringLiteral("reference_number")})));
     while (payments.next()) {
-        const qint64 purchase = idOf(payments, 0);
-        const double amount = numberOf(payments, 1);
+        const qint64 purchase = ReportRowReader::id(payments, 0);
+        const double amount = ReportRowReader::number(payments, 1);
         money.paid.add(purchase, amount);
-        if (period.matches(payments, 2))
+        if (period.inPeriod(payments, 2))
             money.payments.push_back({purchase, shared[1].at(payments, 3), shared[0].at(payments, 2), amount,
                                       ColumnReader::value(payments, 5), shared[2].at(payments, 4)});
     }
@@ -381,24 +320,23 @@ PartyMoney supplierMoney(Transaction &txn, PeriodTest &period)
         const double amount = ReportRowRules::n(refund.value(QStringLiteral("amount")));
         money.paid.add(purchase, amount);
         const QVariant date = refund.value(QStringLiteral("payment_date"));
-        if (period.matches(date))
+        if (period.inPeriod(date))
             money.payments.push_back({purchase, refund.value(QStringLiteral("branch")), date, amount,
                                       refund.value(QStringLiteral("reference_number")),
                                       refund.value(QStringLiteral("payment_mode"))});
     }
 
     std::array<ColumnReader::SharedTexts, 3> texts;
-    StatusTest status;
     Statement purchases(txn, QStringLiteral("SELECT id, bill_status, branch, paid_amount, purchase_date, "
                                             "purchase_number, payment_mode FROM purchase_bills ORDER BY id"));
     while (purchases.next()) {
-        const qint64 id = idOf(purchases, 0);
-        const bool active = status.active(purchases, 1);
+        const qint64 id = ReportRowReader::id(purchases, 0);
+        const bool active = period.active(purchases, 1);
         money.statuses.set(id, active);
-        if (active && period.matches(purchases, 4))
+        if (active && period.inPeriod(purchases, 4))
             money.held.push_back({id,
                                   texts[0].at(purchases, 2),
-                                  numberOf(purchases, 3),
+                                  ReportRowReader::number(purchases, 3),
                                   {},
                                   texts[1].at(purchases, 4),
                                   ColumnReader::value(purchases, 5),
@@ -560,7 +498,7 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter) const
         if (left <= 0.01)
             continue;
         const QVariant date = AppDate::parse(bill.paymentDate) ? bill.paymentDate : bill.date;
-        if (!list.period().matches(date))
+        if (!list.period().inPeriod(date))
             continue;
         list.append(date, QStringLiteral("Customer Receipt (Legacy)"), kIn, bill.number,
                     bill.mode.isNull() ? QStringLiteral("Cash") : text(bill.mode), left);
@@ -576,8 +514,14 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter) const
     }
 
     if (m_database.tableExists(QStringLiteral("account_journal"))) {
-        for (const Row &movement :
-             AccountJournalStore::movements(m_database.rawQuery(QStringLiteral("SELECT * FROM account_journal")))) {
+        // A movement keeps its entry's date and branch: only the entries
+        // that pass are made movements (each reads its time).
+        Rows entries;
+        for (const Row &entry : m_database.rawQuery(QStringLiteral("SELECT * FROM account_journal"))) {
+            if (list.passes(entry.value(QStringLiteral("branch")), entry.value(QStringLiteral("entry_date"))))
+                entries.append(entry);
+        }
+        for (const Row &movement : AccountJournalStore::movements(entries)) {
             if (list.passes(movement.value(QStringLiteral("branch")), movement.value(kDate)))
                 list.append(movement.value(kDate), text(movement.value(kType)), text(movement.value(kDirection)),
                             movement.value(kDescription), movement.value(kMode),

@@ -1,6 +1,7 @@
 #include "database/reports/report_party_store.h"
 
 #include "database/reports/report_id_table.h"
+#include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -25,62 +27,6 @@ namespace erp {
 namespace {
 
 const QString kReturns = QStringLiteral("document_returns");
-
-// The branch and period tests of stored values read by column, each
-// distinct text judged once (a table holds many rows but few dates and
-// branches; the lenient date reader is slow).
-class RowTests {
-public:
-    explicit RowTests(const ReportFilter &filter) : m_filter(filter), m_range(ReportFilterRules::dayRange(filter)) {}
-
-    bool branch(const Statement &row, int column)
-    {
-        if (row.isNull(column)) {
-            if (!m_nullBranch)
-                m_nullBranch = ReportFilterRules::branchMatches(m_filter, QVariant());
-            return *m_nullBranch;
-        }
-        return m_branches.at(row.utf8(column),
-                             [&] { return ReportFilterRules::branchMatches(m_filter, row.value(column)); });
-    }
-    std::optional<QDate> day(const Statement &row, int column)
-    {
-        if (row.isNull(column))
-            return std::nullopt;
-        return m_days.at(row.utf8(column), [&] { return ReportRowRules::day(row.value(column)); });
-    }
-    bool inPeriod(const std::optional<QDate> &day) const { return !m_range || (day && m_range->contains(*day)); }
-    bool inPeriod(const Statement &row, int column) { return !m_range || inPeriod(day(row, column)); }
-
-private:
-    const ReportFilter &m_filter;
-    std::optional<ReportDayRange> m_range;
-    std::optional<bool> m_nullBranch;
-    RecentTexts<bool> m_branches;
-    RecentTexts<std::optional<QDate>> m_days;
-};
-
-// Builds one statement from fragments and the values each binds, in order.
-class Sql {
-public:
-    Sql &operator<<(const QString &text)
-    {
-        m_sql += text;
-        return *this;
-    }
-    Sql &operator<<(const ReportClause &clause)
-    {
-        m_sql += QLatin1Char('(') + clause.sql + QLatin1Char(')');
-        m_args += clause.args;
-        return *this;
-    }
-    const QString &sql() const { return m_sql; }
-    const QVariantList &args() const { return m_args; }
-
-private:
-    QString m_sql;
-    QVariantList m_args;
-};
 
 QString text(const Row &row, const char *column)
 {
@@ -92,22 +38,52 @@ double n(const Row &row, const char *column)
     return ReportRowRules::n(row.value(QLatin1String(column)));
 }
 
-// The parties of a query answering `period_amount`, `period_money` and
-// `owed` (the balance before the opening) beside the party's own columns.
-QList<PartyFigures> readFigures(const Database &database, const Sql &sql,
-                                const std::function<double(const Row &)> &opening)
+// A stored value as `Lenient::toText` gives it, without a variant for text.
+QString textOf(const Statement &row, int column)
 {
-    QList<PartyFigures> result;
-    for (const Row &row : database.rawQuery(sql.sql(), sql.args())) {
-        PartyFigures figures;
-        figures.id = ReportRowRules::id(row.value(QStringLiteral("party")));
-        figures.name = text(row, "name");
-        figures.mobile = text(row, "mobile");
-        figures.periodAmount = n(row, "period_amount");
-        figures.periodMoney = n(row, "period_money");
-        figures.balance = opening(row) + n(row, "owed");
-        result.append(figures);
+    const Statement::Cell cell = row.cell(column);
+    return cell.type == Statement::ColumnType::Text ? QString::fromUtf8(cell.utf8)
+                                                    : Lenient::toText(ColumnReader::value(row, column));
+}
+
+// The party table's `columns` after LOWER(name) (column 0; the id comes
+// first among them), each row made figures by `read` (none: left out), in
+// the order "ORDER BY LOWER(name), id" gives. The rows are read in stored
+// order and sorted here: SQLite walks the name index with a table lookup
+// per row and then sorts again by id.
+template <typename Read>
+QList<PartyFigures> byName(const Database &database, const QString &table, const QStringList &columns, Read &&read)
+{
+    Statement rows(database,
+                   QStringLiteral("SELECT LOWER(name), %1 FROM %2")
+                       .arg(ColumnReader::columnsOrNull(database, table, columns), SqlReader::quoteIdentifier(table)));
+    struct Place {
+        // LOWER(name) is NULL (sorting first) or text.
+        bool named;
+        QByteArray key;
+        qint64 id;
+        qsizetype index;
+    };
+    std::vector<Place> places;
+    std::vector<PartyFigures> made;
+    while (rows.next()) {
+        std::optional<PartyFigures> figures = read(rows);
+        if (!figures)
+            continue;
+        places.push_back({!rows.isNull(0), rows.utf8(0).toByteArray(), figures->id, qsizetype(made.size())});
+        made.push_back(std::move(*figures));
     }
+    std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+        if (a.named != b.named)
+            return !a.named;
+        if (a.key != b.key)
+            return a.key < b.key;
+        return a.id != b.id ? a.id < b.id : a.index < b.index;
+    });
+    QList<PartyFigures> result;
+    result.reserve(qsizetype(made.size()));
+    for (const Place &place : places)
+        result.append(std::move(made[std::size_t(place.index)]));
     return result;
 }
 
@@ -166,38 +142,64 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
     const qint64 largestBill = largest("bills");
     IdTable<Sums> sums(largest("customers"));
 
-    // One read of the file's state: bills' owners, receipts, then bills.
+    // One read of the file's state: bills, then receipts and refunds.
     m_database.transaction(
         [&](Transaction &txn) {
-            // Each bill's own customer, so that its customer's receipts of the
-            // branch are summed per bill as they are read.
-            const QString customerId = ReportSql::id(QStringLiteral("customer_id"));
+            ReportRowReader read(filter);
+            // Each bill's own customer, so that its customer's receipts of
+            // the branch are summed per bill as they are read, and what the
+            // active ones show as received.
+            struct Bill {
+                qint64 id = 0;
+                qint64 customer = 0;
+                double grand = 0.0;
+                double received = 0.0;
+                bool billInPeriod = false;
+                // On its payment date, else its bill date.
+                bool paidInPeriod = false;
+            };
             IdTable<qint64> owner(largestBill);
-            Statement owners(txn, QStringLiteral("SELECT id, %1 FROM bills").arg(customerId));
-            while (owners.next())
-                owner[owners.integer(0).value_or(0)] = owners.integer(1).value_or(0);
+            IdTable<char> active(largestBill);
+            std::vector<Bill> activeBills;
+            // Raw columns, read by the rules here: a rule called in the
+            // select list runs for every row, whatever the row holds.
+            Statement bills(txn, QStringLiteral("SELECT id, customer_id, grand_total, advance_paid, received_amount, "
+                                                "bill_status, branch, bill_date, payment_date FROM bills"));
+            while (bills.next()) {
+                Bill bill;
+                bill.id = ReportRowReader::id(bills, 0);
+                bill.customer = ReportRowReader::id(bills, 1);
+                owner[bill.id] = bill.customer;
+                if (!read.active(bills, 5))
+                    continue;
+                active[bill.id] = 1;
+                if (bill.customer < 1 || !read.branch(bills, 6))
+                    continue;
+                bill.grand = ReportRowReader::number(bills, 2);
+                bill.received = std::max(ReportRowReader::number(bills, 3), ReportRowReader::number(bills, 4));
+                // Under "All" every date is in the period, read or not.
+                bill.billInPeriod = bill.paidInPeriod = true;
+                if (!read.everyDay()) {
+                    const ReportRowReader::Day billDay = read.day(bills, 7);
+                    const ReportRowReader::Day paidDay = read.day(bills, 8);
+                    bill.billInPeriod = billDay.inPeriod;
+                    bill.paidInPeriod = paidDay.reads ? paidDay.inPeriod : billDay.inPeriod;
+                }
+                activeBills.push_back(bill);
+            }
 
             // Receipts and return refunds.
-            RowTests tests(filter);
-            Statement payments(txn, QStringLiteral("SELECT %1, bill_id IS NULL, %2, %3, payment_date, branch FROM "
-                                                   "customer_payments%4")
-                                        .arg(customerId, ReportSql::id(QStringLiteral("bill_id")),
-                                             ReportSql::number(QStringLiteral("amount")),
-                                             refunds(QStringLiteral("sale"), QStringLiteral("1, 0"))));
+            Statement payments(txn, QStringLiteral("SELECT customer_id, bill_id, amount, payment_date, branch FROM "
+                                                   "customer_payments%1")
+                                        .arg(refunds(QStringLiteral("sale"), QStringLiteral("NULL"))));
             IdTable<double> linked(largestBill);
             IdTable<double> own(largestBill);
-            struct Pending {
-                qint64 customer;
-                qint64 bill;
-                double amount;
-            };
-            std::vector<Pending> pending;
             while (payments.next()) {
-                const qint64 customer = payments.integer(0).value_or(0);
-                const bool unbilled = payments.integer(1).value_or(0) != 0;
-                const qint64 bill = payments.integer(2).value_or(0);
-                const double amount = ColumnReader::number(payments, 3);
-                const bool inBranch = tests.branch(payments, 5);
+                const qint64 customer = ReportRowReader::id(payments, 0);
+                const bool unbilled = payments.isNull(1);
+                const qint64 bill = ReportRowReader::id(payments, 1);
+                const double amount = ReportRowReader::number(payments, 2);
+                const bool inBranch = read.branch(payments, 4);
                 if (bill >= 1) {
                     linked[bill] += amount;
                     if (inBranch && customer == owner.value(bill))
@@ -209,52 +211,23 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
                     sums[customer].received += amount;
                 // In the period when it names no bill, an internal bill's
                 // negative id or an active bill.
-                if (tests.inPeriod(payments, 4)) {
-                    if (bill < 1)
-                        sums[customer].periodA += amount;
-                    else
-                        pending.push_back({customer, bill, amount});
-                }
+                if ((bill < 1 || active.value(bill) != 0) && read.inPeriod(payments, 3))
+                    sums[customer].periodA += amount;
             }
 
-            // Bills: money a bill shows as received beyond its receipts counts
-            // as received, in the balance beyond the customer's own receipts of
-            // the branch, in the period beyond every receipt naming it, on its
-            // payment date (else its bill date).
-            Statement bills(txn, QStringLiteral("SELECT id, %1, %2, MAX(%3, %4), %5, branch, bill_date, payment_date "
-                                                "FROM bills")
-                                     .arg(customerId, ReportSql::number(QStringLiteral("grand_total")),
-                                          ReportSql::number(QStringLiteral("advance_paid")),
-                                          ReportSql::number(QStringLiteral("received_amount")),
-                                          ReportSql::active(QStringLiteral("bill_status"))));
-            IdTable<char> active(largestBill);
-            while (bills.next()) {
-                if (bills.integer(4).value_or(0) == 0)
-                    continue;
-                const qint64 id = bills.integer(0).value_or(0);
-                active[id] = 1;
-                const qint64 customer = bills.integer(1).value_or(0);
-                if (customer < 1 || !tests.branch(bills, 5))
-                    continue;
-                Sums &sum = sums[customer];
-                const double grand = ColumnReader::number(bills, 2);
-                const double received = ColumnReader::number(bills, 3);
-                sum.ownGrand += grand;
-                const std::optional<QDate> billDay = tests.day(bills, 6);
-                if (tests.inPeriod(billDay))
-                    sum.periodSales += grand;
-                const double ownReceipts = own.value(id);
-                sum.received += ownReceipts + (received > ownReceipts ? received - ownReceipts : 0.0);
-                const double beyond = received - linked.value(id);
-                if (beyond > 0.01) {
-                    const std::optional<QDate> paidDay = tests.day(bills, 7);
-                    if (tests.inPeriod(paidDay ? paidDay : billDay))
-                        sum.periodB += beyond;
-                }
-            }
-            for (const Pending &payment : pending) {
-                if (active.value(payment.bill) != 0)
-                    sums[payment.customer].periodA += payment.amount;
+            // Money a bill shows as received beyond its receipts counts as
+            // received, in the balance beyond the customer's own receipts of
+            // the branch, in the period beyond every receipt naming it.
+            for (const Bill &bill : activeBills) {
+                Sums &sum = sums[bill.customer];
+                sum.ownGrand += bill.grand;
+                if (bill.billInPeriod)
+                    sum.periodSales += bill.grand;
+                const double ownReceipts = own.value(bill.id);
+                sum.received += ownReceipts + (bill.received > ownReceipts ? bill.received - ownReceipts : 0.0);
+                const double beyond = bill.received - linked.value(bill.id);
+                if (beyond > 0.01 && bill.paidInPeriod)
+                    sum.periodB += beyond;
             }
         },
         Database::TransactionMode::Deferred);
@@ -275,39 +248,60 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
     // Customers by name; ids without a record still have a balance, which
     // the profit tab shows.
     const bool allBranches = AllBranches::is(filter.branch);
-    QList<PartyFigures> result;
-    const auto add = [&result, &sums](qint64 id, const QString &name, const QString &mobile, double opening) {
+    const auto figuresOf = [&sums](qint64 id, QString name, QString mobile, double opening) {
         const Sums sum = sums.take(id);
         PartyFigures figures;
         figures.id = id;
-        figures.name = name;
-        figures.mobile = mobile;
+        figures.name = std::move(name);
+        figures.mobile = std::move(mobile);
         figures.periodAmount = sum.periodSales - sum.periodReturned;
         figures.periodMoney = sum.periodA + sum.periodB;
         figures.balance = opening + sum.ownGrand - sum.returned - sum.received;
-        result.append(figures);
+        return figures;
     };
-    Statement customers(m_database, QStringLiteral("SELECT %1 FROM customers WHERE id >= 1 ORDER BY LOWER(name), id")
-                                        .arg(ColumnReader::columnsOrNull(
-                                            m_database, QStringLiteral("customers"),
-                                            {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"),
-                                             QStringLiteral("opening_balance"), QStringLiteral("opening_balance_type"),
-                                             QStringLiteral("balance_type")})));
-    while (customers.next()) {
-        double opening = 0.0;
-        if (allBranches) {
-            const Row record = {{QStringLiteral("opening_balance"), ColumnReader::value(customers, 3)},
-                                {QStringLiteral("opening_balance_type"), ColumnReader::value(customers, 4)},
-                                {QStringLiteral("balance_type"), ColumnReader::value(customers, 5)}};
-            opening = PartyReportRules::customerOpening(record, true);
+    // Whether an opening is payable, judged once per pair of stored type
+    // texts (a few kinds among fifty thousand customers).
+    RecentTexts<bool> payable;
+    QByteArray types;
+    const auto opening = [&](const Statement &customer) {
+        const double amount = ReportRowReader::number(customer, 4);
+        const Statement::Cell openingType = customer.cell(5);
+        const Statement::Cell balanceType = customer.cell(6);
+        const auto plain = [](const Statement::Cell &cell) {
+            return cell.type == Statement::ColumnType::Text || cell.type == Statement::ColumnType::Null;
+        };
+        if (!plain(openingType) || !plain(balanceType))
+            return PartyReportRules::customerOpening(ColumnReader::value(customer, 4), ColumnReader::value(customer, 5),
+                                                     ColumnReader::value(customer, 6));
+        types.clear();
+        for (const Statement::Cell &cell : {openingType, balanceType}) {
+            // Tagged and sized, so that no two pairs share a key.
+            const bool null = cell.type == Statement::ColumnType::Null;
+            const qint32 size = null ? 0 : qint32(cell.utf8.size());
+            types.append(null ? 'N' : 'T');
+            types.append(reinterpret_cast<const char *>(&size), sizeof size);
+            types.append(cell.utf8);
         }
-        add(ReportRowRules::id(ColumnReader::value(customers, 0)), Lenient::toText(ColumnReader::value(customers, 1)),
-            Lenient::toText(ColumnReader::value(customers, 2)), opening);
-    }
+        const bool negated = payable.at(types, [&] {
+            return PartyReportRules::customerOpening(1.0, ColumnReader::value(customer, 5),
+                                                     ColumnReader::value(customer, 6)) < 0.0;
+        });
+        return negated ? -amount : amount;
+    };
+    QList<PartyFigures> result = byName(
+        m_database, QStringLiteral("customers"),
+        {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"), QStringLiteral("opening_balance"),
+         QStringLiteral("opening_balance_type"), QStringLiteral("balance_type")},
+        [&](const Statement &customer) -> std::optional<PartyFigures> {
+            const qint64 id = ReportRowReader::id(customer, 1);
+            if (id < 1)
+                return std::nullopt;
+            return figuresOf(id, textOf(customer, 2), textOf(customer, 3), allBranches ? opening(customer) : 0.0);
+        });
     if (withoutRecord) {
         for (const qint64 id : sums.ids()) {
             if (id >= 1)
-                add(id, {}, {}, 0.0);
+                result.append(figuresOf(id, {}, {}, 0.0));
         }
     }
     return result;
@@ -324,56 +318,126 @@ CustomerReport ReportPartyStore::customers(const ReportFilter &filter) const
 
 QList<PartyFigures> ReportPartyStore::supplierFigures(const ReportFilter &filter) const
 {
-    const auto branch = [&filter](const char *column) { return ReportSql::branch(filter, QLatin1String(column)); };
-    const auto date = [&filter](const char *column) { return ReportSql::date(filter, QLatin1String(column)); };
+    // Summed here in one pass over each table read by column, as for the
+    // customers: grouping in SQL sorted every payment and purchase.
+    struct Sums {
+        double periodPurchase = 0.0;
+        double periodReturned = 0.0;
+        double periodA = 0.0;
+        double periodB = 0.0;
+        double ownNet = 0.0;
+        double paid = 0.0;
+        double ownExcess = 0.0;
+    };
+    const qint64 largestPurchase =
+        ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM purchase_bills")));
+    IdTable<Sums> sums(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM suppliers"))));
 
-    Sql sql;
-    sql << QStringLiteral("WITH sp AS MATERIALIZED (SELECT %1 AS sid, %2 AS pid, %3 AS amount, payment_date, branch "
-                          "FROM supplier_payments%4), ")
-               .arg(ReportSql::id(QStringLiteral("supplier_id")), ReportSql::id(QStringLiteral("purchase_bill_id")),
-                    ReportSql::number(QStringLiteral("amount")),
-                    refunds(QStringLiteral("purchase"), QStringLiteral("0")));
-    // Per purchase of the branch: every payment naming it and its returns,
-    // which lower what is owed on it.
-    sql << QStringLiteral("pp AS (SELECT MAX(sid) AS sid, TOTAL(grand) AS grand, TOTAL(paid) AS paid, "
-                          "MAX(in_period) AS in_period, TOTAL(linked) AS linked, TOTAL(returned) AS returned FROM ("
-                          "SELECT p.id AS pid, %1 AS sid, 1 AS is_bill, %2 AS grand, %3 AS paid, ")
-               .arg(ReportSql::id(QStringLiteral("p.supplier_id")), ReportSql::number(QStringLiteral("p.grand_total")),
-                    ReportSql::number(QStringLiteral("p.paid_amount")))
-        << date("p.purchase_date")
-        << QStringLiteral(" AS in_period, 0.0 AS linked, 0 AS returned FROM purchase_bills p WHERE %1 AND ")
-               .arg(ReportSql::active(QStringLiteral("p.bill_status")))
-        << branch("p.branch")
-        << QStringLiteral(" UNION ALL SELECT pid, NULL, 0, 0.0, 0.0, 0, amount, 0 FROM sp WHERE pid >= 1 "
-                          "UNION ALL SELECT source, NULL, 0, 0.0, 0.0, 0, 0.0, paise FROM (%1)) "
-                          "GROUP BY pid HAVING MAX(is_bill) = 1), ")
-               .arg(returnLines(QStringLiteral("purchase")));
-    // Per supplier: paid amounts beyond the linked payments count as paid;
-    // every payment of the branch lowers the due whichever bill it names,
-    // those that count (no bill or an active one) fall in the period by date.
-    sql << QStringLiteral("k AS (SELECT sid, TOTAL(period_purchase) - TOTAL(period_returned) AS period_amount, "
-                          "TOTAL(period_a) + TOTAL(period_b) AS period_money, TOTAL(own_net) - TOTAL(paid) - "
-                          "TOTAL(own_excess) AS owed FROM (SELECT sid, CASE WHEN in_period THEN grand ELSE 0.0 END "
-                          "AS period_purchase, grand - returned / 100.0 AS own_net, CASE WHEN paid - linked > 0 "
-                          "THEN paid - linked ELSE 0.0 END AS own_excess, CASE WHEN in_period AND paid - linked > 0.01 "
-                          "THEN paid - linked ELSE 0.0 END AS period_b, 0.0 AS period_a, 0.0 AS paid, "
-                          "0.0 AS period_returned FROM pp UNION ALL SELECT sid, 0.0, 0.0, 0.0, 0.0, CASE WHEN ")
-        << branch("sp.branch") << QStringLiteral(" AND ") << date("sp.payment_date")
-        << QStringLiteral(" AND (sp.pid < 1 OR EXISTS (SELECT 1 FROM purchase_bills x WHERE x.id = sp.pid AND %1)) "
-                          "THEN amount ELSE 0.0 END, CASE WHEN ")
-               .arg(ReportSql::active(QStringLiteral("x.bill_status")))
-        << branch("sp.branch")
-        << QStringLiteral(" THEN amount ELSE 0.0 END, 0.0 FROM sp WHERE sid >= 1 "
-                          "UNION ALL SELECT party, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, paise / 100.0 FROM (%1) WHERE ")
-               .arg(returnLines(QStringLiteral("purchase")))
-        << branch("branch") << QStringLiteral(" AND ") << date("return_date")
-        << QStringLiteral(" UNION ALL SELECT id, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 FROM suppliers WHERE id >= 1) "
-                          "GROUP BY sid) SELECT s.*, k.sid AS party, k.period_amount, k.period_money, k.owed FROM k "
-                          "JOIN suppliers s ON s.id = k.sid ORDER BY LOWER(s.name), s.id");
+    m_database.transaction(
+        [&](Transaction &txn) {
+            ReportRowReader read(filter);
+            // The branch's active purchases, and which purchase of any branch
+            // is active.
+            struct Purchase {
+                qint64 id = 0;
+                qint64 supplier = 0;
+                double grand = 0.0;
+                double paid = 0.0;
+                bool inPeriod = false;
+            };
+            IdTable<char> active(largestPurchase);
+            std::vector<Purchase> purchases;
+            Statement bills(txn, QStringLiteral("SELECT id, %1, %2, %3, %4, branch, purchase_date FROM purchase_bills")
+                                     .arg(ReportSql::id(QStringLiteral("supplier_id")),
+                                          ReportSql::number(QStringLiteral("grand_total")),
+                                          ReportSql::number(QStringLiteral("paid_amount")),
+                                          ReportSql::active(QStringLiteral("bill_status"))));
+            while (bills.next()) {
+                if (bills.integer(4).value_or(0) == 0)
+                    continue;
+                const qint64 id = bills.integer(0).value_or(0);
+                active[id] = 1;
+                if (read.branch(bills, 5))
+                    purchases.push_back({id, bills.integer(1).value_or(0), ColumnReader::number(bills, 2),
+                                         ColumnReader::number(bills, 3), read.inPeriod(bills, 6)});
+            }
+
+            // Payments and return refunds: every one naming a purchase is
+            // linked to it; those of the branch lower the due whichever
+            // purchase they name, those that count (no purchase or an active
+            // one) fall in the period by date.
+            Statement payments(txn, QStringLiteral("SELECT %1, %2, %3, payment_date, branch FROM supplier_payments%4")
+                                        .arg(ReportSql::id(QStringLiteral("supplier_id")),
+                                             ReportSql::id(QStringLiteral("purchase_bill_id")),
+                                             ReportSql::number(QStringLiteral("amount")),
+                                             refunds(QStringLiteral("purchase"), QStringLiteral("0"))));
+            IdTable<double> linked(largestPurchase);
+            while (payments.next()) {
+                const qint64 supplier = payments.integer(0).value_or(0);
+                const qint64 purchase = payments.integer(1).value_or(0);
+                const double amount = ColumnReader::number(payments, 2);
+                if (purchase >= 1)
+                    linked[purchase] += amount;
+                if (supplier < 1 || !read.branch(payments, 4))
+                    continue;
+                sums[supplier].paid += amount;
+                if ((purchase < 1 || active.value(purchase) != 0) && read.inPeriod(payments, 3))
+                    sums[supplier].periodA += amount;
+            }
+
+            // Return lines lower what is owed on their purchase (by a stored
+            // integer id), and the period's purchases of their party.
+            IdTable<double> returned(largestPurchase);
+            Statement lines(txn, QStringLiteral("SELECT party, source, branch, return_date, paise FROM (%1)")
+                                     .arg(returnLines(QStringLiteral("purchase"))));
+            while (lines.next()) {
+                const double paise = ColumnReader::number(lines, 4);
+                const Statement::Cell source = lines.cell(1);
+                if (source.type == Statement::ColumnType::Integer)
+                    returned[source.integer] += paise;
+                else if (source.type == Statement::ColumnType::Real && std::fabs(source.real) < 9.0e15 &&
+                         source.real == std::trunc(source.real))
+                    returned[qint64(source.real)] += paise;
+                if (read.branch(lines, 2) && read.inPeriod(lines, 3))
+                    sums[lines.integer(0).value_or(0)].periodReturned += paise / 100.0;
+            }
+
+            // Paid amounts beyond the linked payments count as paid.
+            for (const Purchase &purchase : purchases) {
+                Sums &sum = sums[purchase.supplier];
+                if (purchase.inPeriod)
+                    sum.periodPurchase += purchase.grand;
+                sum.ownNet += purchase.grand - returned.value(purchase.id) / 100.0;
+                const double excess = purchase.paid - linked.value(purchase.id);
+                if (excess > 0)
+                    sum.ownExcess += excess;
+                if (purchase.inPeriod && excess > 0.01)
+                    sum.periodB += excess;
+            }
+        },
+        Database::TransactionMode::Deferred);
+
+    // Suppliers by name; one stored with an id below 1 only when a figure
+    // names it.
     const bool allBranches = AllBranches::is(filter.branch);
-    return readFigures(m_database, sql, [allBranches](const Row &row) {
-        return allBranches ? ReportRowRules::n(row.value(QStringLiteral("opening_balance"))) : 0.0;
-    });
+    return byName(
+        m_database, QStringLiteral("suppliers"),
+        {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"), QStringLiteral("opening_balance")},
+        [&](const Statement &supplier) -> std::optional<PartyFigures> {
+            const qint64 id = ReportRowReader::id(supplier, 1);
+            if (id < 1 && !sums.touched(id))
+                return std::nullopt;
+            const Sums sum = sums.value(id);
+            PartyFigures figures;
+            figures.id = id;
+            figures.name = textOf(supplier, 2);
+            figures.mobile = textOf(supplier, 3);
+            figures.periodAmount = sum.periodPurchase - sum.periodReturned;
+            figures.periodMoney = sum.periodA + sum.periodB;
+            const double opening = allBranches ? ReportRowReader::number(supplier, 4) : 0.0;
+            figures.balance = opening + sum.ownNet - sum.paid - sum.ownExcess;
+            return figures;
+        });
 }
 
 SupplierReport ReportPartyStore::suppliers(const ReportFilter &filter) const

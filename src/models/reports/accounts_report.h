@@ -25,6 +25,13 @@ struct AccountMovement {
     Row toRow() const;
 };
 
+} // namespace erp
+
+// Moved, not copied, when a year's movements are gathered and sorted.
+Q_DECLARE_TYPEINFO(erp::AccountMovement, Q_RELOCATABLE_TYPE);
+
+namespace erp {
+
 // The money that moved in one branch and period, newest first, with the
 // cash and digital totals of what came in and went out (transfers between
 // the shop and its site funds count in none of them).

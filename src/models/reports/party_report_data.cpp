@@ -4,6 +4,7 @@
 #include "utils/money.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -28,6 +29,32 @@ void sortDescending(Rows &rows, const QString &key)
     rows = std::move(sorted);
 }
 
+// Largest balance first; ties keep their order.
+void sortByBalance(QList<PartyFigures> &parties)
+{
+    std::stable_sort(parties.begin(), parties.end(),
+                     [](const PartyFigures &a, const PartyFigures &b) { return a.balance > b.balance; });
+}
+
+// The parties from `offset` on as rows, their three figures under `keys`.
+Rows partyRows(const QList<PartyFigures> &parties, qsizetype offset, qsizetype limit,
+               const std::array<const char *, 3> &keys)
+{
+    const qsizetype first = std::clamp<qsizetype>(offset, 0, parties.size());
+    const qsizetype last = limit < 0 ? parties.size() : std::min(parties.size(), first + limit);
+    Rows rows;
+    rows.reserve(last - first);
+    for (qsizetype i = first; i < last; ++i) {
+        const PartyFigures &party = parties.at(i);
+        rows.append({{QStringLiteral("name"), party.name},
+                     {QStringLiteral("mobile"), party.mobile},
+                     {QLatin1String(keys[0]), party.periodAmount},
+                     {QLatin1String(keys[1]), party.periodMoney},
+                     {QLatin1String(keys[2]), party.balance}});
+    }
+    return rows;
+}
+
 bool allNearZero(const PartyFigures &figures)
 {
     return PartyReportRules::nearZero(figures.periodAmount) && PartyReportRules::nearZero(figures.periodMoney) &&
@@ -45,14 +72,19 @@ double PartyReportRules::customerOpening(const QVariantMap &customer, bool allBr
 {
     if (!allBranches)
         return 0.0;
-    QString type;
-    for (const char *column : {"opening_balance_type", "balance_type"}) {
-        type = Lenient::toText(customer.value(QLatin1String(column))).trimmed();
-        if (!type.isEmpty())
-            break;
-    }
-    const double opening = ReportRowRules::n(customer.value(QStringLiteral("opening_balance")));
-    return type.toUpper() == QLatin1String("PAYABLE") ? -opening : opening;
+    return customerOpening(customer.value(QStringLiteral("opening_balance")),
+                           customer.value(QStringLiteral("opening_balance_type")),
+                           customer.value(QStringLiteral("balance_type")));
+}
+
+double PartyReportRules::customerOpening(const QVariant &opening, const QVariant &openingType,
+                                         const QVariant &balanceType)
+{
+    QString type = Lenient::toText(openingType).trimmed();
+    if (type.isEmpty())
+        type = Lenient::toText(balanceType).trimmed();
+    const double amount = ReportRowRules::n(opening);
+    return type.toUpper() == QLatin1String("PAYABLE") ? -amount : amount;
 }
 
 double CustomerProfitReport::margin(double profit, double revenue)
@@ -88,11 +120,7 @@ void CustomerReport::add(const PartyFigures &figures)
 {
     if (allNearZero(figures))
         return;
-    rows.append({{QStringLiteral("name"), figures.name},
-                 {QStringLiteral("mobile"), figures.mobile},
-                 {QStringLiteral("period_sales"), figures.periodAmount},
-                 {QStringLiteral("period_receipts"), figures.periodMoney},
-                 {QStringLiteral("balance"), figures.balance}});
+    parties.append(figures);
     periodSales += figures.periodAmount;
     periodReceipts += figures.periodMoney;
     if (figures.balance > 0)
@@ -103,18 +131,19 @@ void CustomerReport::add(const PartyFigures &figures)
 
 void CustomerReport::finish()
 {
-    sortDescending(rows, QStringLiteral("balance"));
+    sortByBalance(parties);
+}
+
+Rows CustomerReport::rows(qsizetype offset, qsizetype limit) const
+{
+    return partyRows(parties, offset, limit, {"period_sales", "period_receipts", "balance"});
 }
 
 void SupplierReport::add(const PartyFigures &figures)
 {
     if (allNearZero(figures))
         return;
-    rows.append({{QStringLiteral("name"), figures.name},
-                 {QStringLiteral("mobile"), figures.mobile},
-                 {QStringLiteral("period_purchase"), figures.periodAmount},
-                 {QStringLiteral("period_paid"), figures.periodMoney},
-                 {QStringLiteral("due"), figures.balance}});
+    parties.append(figures);
     periodPurchases += figures.periodAmount;
     periodPaid += figures.periodMoney;
     if (figures.balance > 0)
@@ -123,7 +152,12 @@ void SupplierReport::add(const PartyFigures &figures)
 
 void SupplierReport::finish()
 {
-    sortDescending(rows, QStringLiteral("due"));
+    sortByBalance(parties);
+}
+
+Rows SupplierReport::rows(qsizetype offset, qsizetype limit) const
+{
+    return partyRows(parties, offset, limit, {"period_purchase", "period_paid", "due"});
 }
 
 } // namespace erp

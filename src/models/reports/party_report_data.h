@@ -21,9 +21,10 @@ struct PartyFigures {
 
 // The CUSTOMERS tab: rows with "name", "mobile", "period_sales",
 // "period_receipts" and "balance" (positive: the customer owes), largest
-// balance first.
+// balance first. The parties are kept as figures; a table makes rows of
+// the page it shows.
 struct CustomerReport {
-    Rows rows;
+    QList<PartyFigures> parties;
     double periodSales = 0.0;
     double periodReceipts = 0.0;
     double currentReceivable = 0.0;
@@ -33,18 +34,21 @@ struct CustomerReport {
     void add(const PartyFigures &figures);
     // Orders the rows; ties keep the order they were added in.
     void finish();
+    // At most `limit` rows from `offset` on; all of them by default.
+    Rows rows(qsizetype offset = 0, qsizetype limit = -1) const;
 };
 
 // The SUPPLIERS tab: rows with "name", "mobile", "period_purchase",
 // "period_paid" and "due" (positive: the business owes), largest due first.
 struct SupplierReport {
-    Rows rows;
+    QList<PartyFigures> parties;
     double periodPurchases = 0.0;
     double periodPaid = 0.0;
     double currentDue = 0.0;
 
     void add(const PartyFigures &figures);
     void finish();
+    Rows rows(qsizetype offset = 0, qsizetype limit = -1) const;
 };
 
 // One customer's or walk-in buyer's period bills and sale return lines.
@@ -92,6 +96,8 @@ public:
     // "All Branches", negated when its type (opening_balance_type, else
     // balance_type, else "RECEIVABLE", any case) is "PAYABLE".
     static double customerOpening(const QVariantMap &customer, bool allBranches);
+    // The same from the three stored values, under "All Branches".
+    static double customerOpening(const QVariant &opening, const QVariant &openingType, const QVariant &balanceType);
 };
 
 } // namespace erp

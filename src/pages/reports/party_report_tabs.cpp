@@ -21,6 +21,14 @@ Column balanceColumn(const QString &title, const QString &key, const QString &ne
             true};
 }
 
+// Fifty thousand customers: rows are made a page at a time as the view
+// reaches them.
+template <typename Report> ReportRowsModel *pagedRows(const QList<Column> &columns, const Report &report)
+{
+    return new ReportRowsModel(columns, static_cast<int>(report.parties.size()),
+                               [report](int offset, int limit) { return report.rows(offset, limit); });
+}
+
 } // namespace
 
 QWidget *PartyReportTabs::customerTab(const CustomerReport &report, QWidget *parent)
@@ -42,8 +50,7 @@ QWidget *PartyReportTabs::customerTab(const CustomerReport &report, QWidget *par
         ReportCells::moneyColumn(QStringLiteral("Period Receipts"), QStringLiteral("period_receipts")),
         balanceColumn(QStringLiteral("Current Balance"), QStringLiteral("balance"), QStringLiteral("CREDIT")),
     };
-    layout->addWidget(
-        ReportCells::namedTable(new ReportRowsModel(columns, report.rows), QStringLiteral("customerTable"), content));
+    layout->addWidget(ReportCells::namedTable(pagedRows(columns, report), QStringLiteral("customerTable"), content));
     layout->addStretch();
     return content;
 }
@@ -110,7 +117,8 @@ QWidget *PartyReportTabs::supplierTab(const SupplierReport &report, QWidget *par
         {ReportCells::metric(QStringLiteral("Period Purchases"), report.periodPurchases, {}, content),
          ReportCells::metric(QStringLiteral("Period Supplier Paid"), report.periodPaid, {}, content),
          ReportCells::metric(QStringLiteral("Current Supplier Due"), report.currentDue, {}, content),
-         ReportCells::metric(QStringLiteral("Suppliers"), static_cast<double>(report.rows.size()), suppliers, content)},
+         ReportCells::metric(QStringLiteral("Suppliers"), static_cast<double>(report.parties.size()), suppliers,
+                             content)},
         content));
     const QList<Column> columns = {
         ReportCells::textColumn(QStringLiteral("Supplier"), QStringLiteral("name")),
@@ -119,8 +127,7 @@ QWidget *PartyReportTabs::supplierTab(const SupplierReport &report, QWidget *par
         ReportCells::moneyColumn(QStringLiteral("Period Paid"), QStringLiteral("period_paid")),
         balanceColumn(QStringLiteral("Current Due"), QStringLiteral("due"), QStringLiteral("ADVANCE")),
     };
-    layout->addWidget(
-        ReportCells::namedTable(new ReportRowsModel(columns, report.rows), QStringLiteral("supplierTable"), content));
+    layout->addWidget(ReportCells::namedTable(pagedRows(columns, report), QStringLiteral("supplierTable"), content));
     layout->addStretch();
     return content;
 }

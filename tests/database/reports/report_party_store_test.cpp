@@ -406,6 +406,22 @@ TEST_F(ReportPartyStoreTest, FiguresFollowTheRulesForEveryBranchAndPeriod)
     pay(gopi, shared, 120.0, t("2025-03-09"), t("Main"));
     pay(farah, shared, 200.0, t("2025-03-10"), t("Main"));
     pay(farah, shared, 50.0, t("2025-03-10"), t("South"));
+    // Dates in forms other than the plain one (zoned, day first, a 24:00, an
+    // impossible day), text where a number belongs, an empty branch.
+    const qint64 hari = customer(QStringLiteral("Hari"));
+    const qint64 irregular = sale(hari, t("11/03/2025"), t("Main"), 450.0, 300.0, t("2025-03-11T10:00:00+05:30"));
+    pay(hari, irregular, 100.0, t("2025-03-11 24:00"), t("Main"));
+    pay(hari, QVariant(), 60.0, t("2025-02-30"), t("Main"));
+    pay(hari, QVariant(), 25.0, t("2025-03-12 08:30:00.250"), t(""));
+    const qint64 text = sale(hari, t("2025-03-12T09:00"), t("Main"), 0.0, 0.0, t("20250312"));
+    execute(*db, QStringLiteral("UPDATE bills SET grand_total = 'about 90', received_amount = 'n/a' WHERE id = ?"),
+            {text});
+    const qint64 ravi = supplier(QStringLiteral("Ravi"));
+    const qint64 dayFirst = purchase(ravi, t("11-03-2025"), t("Main"), 700.0, 200.0);
+    supplierPay(ravi, dayFirst, 150.0, t("2025-03-12T08:00:00Z"), t("Main"));
+    const qint64 millis = purchase(ravi, t("2025-03-11 09:15:00.000"), t(""), 300.0, 0.0);
+    execute(*db, QStringLiteral("UPDATE purchase_bills SET paid_amount = 'none' WHERE id = ?"), {millis});
+    supplierPay(ravi, millis, 80.0, t("not a date"), t(""));
     const QString branches[] = {QStringLiteral("All Branches"), QStringLiteral("Main"), QStringLiteral("South")};
     const ReportPeriod periods[] = {
         {"Today", {}, {}},
@@ -431,7 +447,7 @@ TEST_F(ReportPartyStoreTest, CustomerBalancesAndRows)
     const CustomerReport report = ReportPartyStore(*db).customers(all());
     QMap<QString, Row> byName;
     QStringList order;
-    for (const Row &row : report.rows) {
+    for (const Row &row : report.rows()) {
         byName.insert(row.value(QStringLiteral("name")).toString(), row);
         order << row.value(QStringLiteral("name")).toString();
     }
@@ -459,7 +475,7 @@ TEST_F(ReportPartyStoreTest, CustomerBalancesAndRows)
     // Under one branch no opening counts.
     const CustomerReport south =
         ReportPartyStore(*db).customers(filter(QStringLiteral("South"), QStringLiteral("All")));
-    for (const Row &row : south.rows)
+    for (const Row &row : south.rows())
         EXPECT_NE(row.value(QStringLiteral("name")).toString(), QStringLiteral("Chitra")) << "nothing in South";
 }
 
@@ -493,9 +509,9 @@ TEST_F(ReportPartyStoreTest, NearZeroCustomersAndOpeningsByBranch)
         }
         const CustomerReport report =
             ReportPartyStore(*db).customers(filter(QString::fromUtf8(c.branch), QStringLiteral("Month")));
-        ASSERT_EQ(report.rows.size(), c.row ? 1 : 0) << c.what;
+        ASSERT_EQ(report.rows().size(), c.row ? 1 : 0) << c.what;
         if (c.row) {
-            EXPECT_NEAR(report.rows.first().value(QStringLiteral("balance")).toDouble(), c.balance, 0.005) << c.what;
+            EXPECT_NEAR(report.rows().first().value(QStringLiteral("balance")).toDouble(), c.balance, 0.005) << c.what;
         }
     }
 }
@@ -531,7 +547,7 @@ TEST_F(ReportPartyStoreTest, SupplierDuesAndAdvances)
     const SupplierReport report =
         ReportPartyStore(*db).suppliers(filter(QStringLiteral("All Branches"), QStringLiteral("Month")));
     QMap<QString, Row> byName;
-    for (const Row &row : report.rows)
+    for (const Row &row : report.rows())
         byName.insert(row.value(QStringLiteral("name")).toString(), row);
     ASSERT_EQ(byName.size(), 3);
     const auto value = [&byName](const char *name, const char *key) {
@@ -543,7 +559,7 @@ TEST_F(ReportPartyStoreTest, SupplierDuesAndAdvances)
     EXPECT_NEAR(value("Owed", "due"), 250.0, 0.005);
     EXPECT_NEAR(value("Owed", "period_paid"), 100.0, 0.005) << "the cancelled purchase's payment is not paid";
     EXPECT_NEAR(report.currentDue, 250.0, 0.005) << "an advance is no due";
-    EXPECT_EQ(report.rows.first().value(QStringLiteral("name")).toString(), QStringLiteral("Owed"));
+    EXPECT_EQ(report.rows().first().value(QStringLiteral("name")).toString(), QStringLiteral("Owed"));
 }
 
 TEST_F(ReportPartyStoreTest, ProfitRowsFollowTheRulesForEveryBranchAndPeriod)
