@@ -15,6 +15,7 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -27,24 +28,48 @@ constexpr const char *kSortFunction = "account_sort_key";
 const QString kSortPattern = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 
 // The stored date as a sortable local date-time text, read by the one lenient
-// date rule; none when it is no date. Plain "yyyy-MM-dd" (most rows) is
-// checked in place.
+// date rule; none when it is no date.
 std::optional<QByteArray> sortKeyOf(QByteArrayView utf8)
 {
-    if (utf8.size() == 10 && utf8[4] == '-' && utf8[7] == '-') {
-        bool ok = true;
-        const int year = utf8.first(4).toInt(&ok);
-        bool okMonth = true;
-        const int month = utf8.sliced(5, 2).toInt(&okMonth);
-        bool okDay = true;
-        const int day = utf8.sliced(8, 2).toInt(&okDay);
-        if (ok && okMonth && okDay && QDate(year, month, day).isValid())
-            return QByteArray(utf8.data(), utf8.size()) + "T00:00:00.000";
-    }
     const std::optional<QDateTime> parsed = AppDate::parse(QString::fromUtf8(utf8));
     if (!parsed)
         return std::nullopt;
     return parsed->toLocalTime().toString(kSortPattern).toUtf8();
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int digitsAt(QByteArrayView utf8, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i)
+        value = value * 10 + (utf8[i] - '0');
+    return value;
+}
+
+// sortKeyOf() as the SQL function the gathering calls once per money record:
+// a stored "yyyy-MM-dd" of eight digits naming a real day (most rows) is its
+// local midnight, keyed in the buffer without building any text; anything
+// else goes to the rule itself.
+std::optional<QByteArrayView> sortKeyInto(QByteArrayView utf8, char *buffer, QByteArray &storage)
+{
+    static constexpr QByteArrayView kMidnight = "T00:00:00.000";
+    if (utf8.size() == 10 && utf8[4] == '-' && utf8[7] == '-' && isDigit(utf8[0]) && isDigit(utf8[1]) &&
+        isDigit(utf8[2]) && isDigit(utf8[3]) && isDigit(utf8[5]) && isDigit(utf8[6]) && isDigit(utf8[8]) &&
+        isDigit(utf8[9]) && QDate::isValid(digitsAt(utf8, 0, 4), digitsAt(utf8, 5, 2), digitsAt(utf8, 8, 2))) {
+        static_assert(10 + kMidnight.size() <= SqlTextFunction::kBufferSize);
+        std::memcpy(buffer, utf8.data(), 10);
+        std::memcpy(buffer + 10, kMidnight.data(), kMidnight.size());
+        return QByteArrayView(buffer, 10 + kMidnight.size());
+    }
+    std::optional<QByteArray> key = sortKeyOf(utf8);
+    if (!key)
+        return std::nullopt;
+    storage = std::move(*key);
+    return QByteArrayView(storage);
 }
 
 QString paise(const QString &column)
@@ -579,7 +604,15 @@ void AccountMovementStore::prepare()
         // A connection that only reads: tables without counting triggers are
         // read afresh on every refresh.
     }
-    SqlTextFunction::install(m_database, kSortFunction, sortKeyOf);
+    SqlTextFunction::installBuffered(m_database, kSortFunction, sortKeyInto);
+    // A busy file's rows fill a hundred megabytes of temporary pages: in
+    // memory they are written and indexed without a temporary file under
+    // them. Switching drops what the connection keeps there, so only a
+    // connection with nothing there yet switches.
+    if (m_database.scalar(QStringLiteral("PRAGMA temp_store")).toInt() != 2 && !m_database.inTransaction() &&
+        m_database.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master")).toLongLong() == 0)
+        m_database.writeOutsideTransaction(
+            [](AutoCommitWrites &writes) { writes.execute(QStringLiteral("PRAGMA temp_store = MEMORY")); });
 }
 
 void AccountMovementStore::refresh(const QString &developerBranch)
@@ -625,6 +658,11 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                 const Remover remove = [&](const QString &where, const QVariantList &args) {
                     if (!kept)
                         return;
+                    // Finding a kind's rows needs this index; only a later
+                    // refresh that takes rows out does, so a first
+                    // gathering leaves it out.
+                    txn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.account_movements_unit ON "
+                                               "account_movements(unit, src)"));
                     if (m_sums)
                         addSums(*m_sums, txn, where, args, -1);
                     txn.execute(QStringLiteral("DELETE FROM temp.account_movements WHERE ") + where, args);
@@ -686,11 +724,9 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                     addSums(*m_sums, txn, QStringLiteral("id > ?"), {lastId}, 1);
                 if (!kept) {
                     // Keys start with the day, so one index serves periods and
-                    // order; the other finds a kind's rows.
+                    // order.
                     txn.execute(QStringLiteral(
                         "CREATE INDEX temp.account_movements_sort ON account_movements(sort, unit, src)"));
-                    txn.execute(
-                        QStringLiteral("CREATE INDEX temp.account_movements_unit ON account_movements(unit, src)"));
                 }
                 gathered = Gathered{now, developerBranch};
             },
@@ -713,14 +749,31 @@ void AccountMovementStore::addSums(BranchSums &sums, const SqlReader &reader, co
              args)) {
         const qint64 cash = sign * RowValue::integer(row, QStringLiteral("cash"));
         const qint64 digital = sign * RowValue::integer(row, QStringLiteral("digital"));
-        sums.all.cash += cash;
-        sums.all.digital += digital;
-        if (RowValue::integer(row, QStringLiteral("named")) == 1) {
-            Balances &branch = sums.byBranch[row.value(QStringLiteral("branch")).toString()];
-            branch.cash += cash;
-            branch.digital += digital;
+        if (sums.all) {
+            sums.all->cash += cash;
+            sums.all->digital += digital;
+        }
+        if (RowValue::integer(row, QStringLiteral("named")) != 1)
+            continue;
+        const auto branch = sums.byBranch.find(row.value(QStringLiteral("branch")).toString());
+        if (branch != sums.byBranch.end()) {
+            branch->cash += cash;
+            branch->digital += digital;
         }
     }
+}
+
+AccountMovementStore::Balances AccountMovementStore::sumOf(const SqlReader &reader, const QString &where,
+                                                           const QVariantList &args)
+{
+    const Row row = reader
+                        .rawQuery(QStringLiteral("SELECT TOTAL(CASE WHEN cash THEN in_paise - out_paise END) AS cash, "
+                                                 "TOTAL(CASE WHEN cash THEN 0 ELSE in_paise - out_paise END) AS "
+                                                 "digital FROM temp.account_movements WHERE %1")
+                                      .arg(where),
+                                  args)
+                        .value(0);
+    return {RowValue::integer(row, QStringLiteral("cash")), RowValue::integer(row, QStringLiteral("digital"))};
 }
 
 AccountMovementStore::Balances AccountMovementStore::balances(const QString &branch) const
@@ -728,14 +781,20 @@ AccountMovementStore::Balances AccountMovementStore::balances(const QString &bra
     const QVariantMap opening = AccountCashFlowStore(m_database).getAccountOpeningBalances(branch);
     Balances result{Money::toPaise(RowValue::real(opening, QStringLiteral("cash"))),
                     Money::toPaise(RowValue::real(opening, QStringLiteral("digital")))};
-    if (!m_sums) {
-        // Every branch summed in one pass, kept and brought up to date with
-        // the rows.
-        BranchSums sums;
-        addSums(sums, m_database, QStringLiteral("1"), {}, 1);
-        m_sums = std::move(sums);
+    if (!m_sums)
+        m_sums.emplace();
+    Balances moved;
+    if (AllBranches::is(branch)) {
+        if (!m_sums->all)
+            m_sums->all = sumOf(m_database, QStringLiteral("1"), {});
+        moved = *m_sums->all;
+    } else {
+        auto found = m_sums->byBranch.find(branch);
+        if (found == m_sums->byBranch.end())
+            found = m_sums->byBranch.insert(
+                branch, sumOf(m_database, QStringLiteral("typeof(branch) = 'text' AND branch = ?"), {branch}));
+        moved = *found;
     }
-    const Balances moved = AllBranches::is(branch) ? m_sums->all : m_sums->byBranch.value(branch);
     result.cash += moved.cash;
     result.digital += moved.digital;
     return result;

@@ -77,16 +77,20 @@ private:
         QString developerBranch;
     };
 
-    // Money moved per branch, over every date.
+    // Money moved over every date, in all branches and per branch, each
+    // summed when first asked for (one pass over the rows, no grouping of
+    // them all) and then kept up to date with the rows.
     struct BranchSums {
-        Balances all;
+        std::optional<Balances> all;
         QHash<QString, Balances> byBranch;
     };
 
     // Adds (sign 1) or takes off (sign -1) the money of the gathered rows
-    // matching `where`.
+    // matching `where` to the sums already made.
     static void addSums(BranchSums &sums, const SqlReader &reader, const QString &where, const QVariantList &args,
                         int sign);
+    // The money of the gathered rows matching `where`.
+    static Balances sumOf(const SqlReader &reader, const QString &where, const QVariantList &args);
 
     Database &m_database;
     std::optional<Gathered> m_gathered;
