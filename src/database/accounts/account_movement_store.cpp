@@ -605,14 +605,6 @@ void AccountMovementStore::prepare()
         // read afresh on every refresh.
     }
     SqlTextFunction::installBuffered(m_database, kSortFunction, sortKeyInto);
-    // A busy file's rows fill a hundred megabytes of temporary pages: in
-    // memory they are written and indexed without a temporary file under
-    // them. Switching drops what the connection keeps there, so only a
-    // connection with nothing there yet switches.
-    if (m_database.scalar(QStringLiteral("PRAGMA temp_store")).toInt() != 2 && !m_database.inTransaction() &&
-        m_database.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master")).toLongLong() == 0)
-        m_database.writeOutsideTransaction(
-            [](AutoCommitWrites &writes) { writes.execute(QStringLiteral("PRAGMA temp_store = MEMORY")); });
 }
 
 void AccountMovementStore::refresh(const QString &developerBranch)
