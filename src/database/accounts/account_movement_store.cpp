@@ -6,6 +6,7 @@
 #include "database/accounts/expense_store.h"
 #include "database/esavai/internal_module_store.h"
 #include "database/returns/return_store.h"
+#include "database/sqlite/sql_keyed_totals.h"
 #include "database/sqlite/sql_text_function.h"
 #include "models/customers/customer_receipt_view.h"
 #include "utils/all_branches.h"
@@ -15,6 +16,7 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -650,11 +652,6 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                 const Remover remove = [&](const QString &where, const QVariantList &args) {
                     if (!kept)
                         return;
-                    // Finding a kind's rows needs this index; only a later
-                    // refresh that takes rows out does, so a first
-                    // gathering leaves it out.
-                    txn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.account_movements_unit ON "
-                                               "account_movements(unit, src)"));
                     if (m_sums)
                         addSums(*m_sums, txn, where, args, -1);
                     txn.execute(QStringLiteral("DELETE FROM temp.account_movements WHERE ") + where, args);
@@ -716,9 +713,11 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                     addSums(*m_sums, txn, QStringLiteral("id > ?"), {lastId}, 1);
                 if (!kept) {
                     // Keys start with the day, so one index serves periods and
-                    // order.
+                    // order; the other finds a kind's rows.
                     txn.execute(QStringLiteral(
                         "CREATE INDEX temp.account_movements_sort ON account_movements(sort, unit, src)"));
+                    txn.execute(
+                        QStringLiteral("CREATE INDEX temp.account_movements_unit ON account_movements(unit, src)"));
                 }
                 gathered = Gathered{now, developerBranch};
             },
@@ -733,39 +732,22 @@ void AccountMovementStore::refresh(const QString &developerBranch)
 void AccountMovementStore::addSums(BranchSums &sums, const SqlReader &reader, const QString &where,
                                    const QVariantList &args, int sign)
 {
-    for (const Row &row : reader.rawQuery(
-             QStringLiteral("SELECT typeof(branch) = 'text' AS named, branch, TOTAL(CASE WHEN cash THEN in_paise - "
-                            "out_paise END) AS cash, TOTAL(CASE WHEN cash THEN 0 ELSE in_paise - out_paise END) AS "
-                            "digital FROM temp.account_movements WHERE %1 GROUP BY branch")
-                 .arg(where),
-             args)) {
-        const qint64 cash = sign * RowValue::integer(row, QStringLiteral("cash"));
-        const qint64 digital = sign * RowValue::integer(row, QStringLiteral("digital"));
-        if (sums.all) {
-            sums.all->cash += cash;
-            sums.all->digital += digital;
-        }
-        if (RowValue::integer(row, QStringLiteral("named")) != 1)
-            continue;
-        const auto branch = sums.byBranch.find(row.value(QStringLiteral("branch")).toString());
-        if (branch != sums.byBranch.end()) {
-            branch->cash += cash;
-            branch->digital += digital;
-        }
-    }
-}
-
-AccountMovementStore::Balances AccountMovementStore::sumOf(const SqlReader &reader, const QString &where,
-                                                           const QVariantList &args)
-{
-    const Row row = reader
-                        .rawQuery(QStringLiteral("SELECT TOTAL(CASE WHEN cash THEN in_paise - out_paise END) AS cash, "
-                                                 "TOTAL(CASE WHEN cash THEN 0 ELSE in_paise - out_paise END) AS "
-                                                 "digital FROM temp.account_movements WHERE %1")
-                                      .arg(where),
-                                  args)
-                        .value(0);
-    return {RowValue::integer(row, QStringLiteral("cash")), RowValue::integer(row, QStringLiteral("digital"))};
+    // Every branch in one pass over the rows, not grouped by sorting them all.
+    const SqlKeyedTotals::Result totals = SqlKeyedTotals::sum(
+        reader,
+        QStringLiteral("SELECT branch, CASE WHEN cash THEN in_paise - out_paise END, CASE WHEN cash THEN NULL ELSE "
+                       "in_paise - out_paise END FROM temp.account_movements WHERE %1")
+            .arg(where),
+        args);
+    // Whole paise summed as reals, read back as whole numbers as before.
+    const auto paiseOf = [](double total) { return std::isfinite(total) ? static_cast<qint64>(total) : 0; };
+    const auto add = [&](Balances &balances, const SqlKeyedTotals::Totals &moved) {
+        balances.cash += sign * paiseOf(moved.first);
+        balances.digital += sign * paiseOf(moved.second);
+    };
+    add(sums.all, totals.all);
+    for (auto branch = totals.byKey.cbegin(); branch != totals.byKey.cend(); ++branch)
+        add(sums.byBranch[branch.key()], branch.value());
 }
 
 AccountMovementStore::Balances AccountMovementStore::balances(const QString &branch) const
@@ -773,20 +755,14 @@ AccountMovementStore::Balances AccountMovementStore::balances(const QString &bra
     const QVariantMap opening = AccountCashFlowStore(m_database).getAccountOpeningBalances(branch);
     Balances result{Money::toPaise(RowValue::real(opening, QStringLiteral("cash"))),
                     Money::toPaise(RowValue::real(opening, QStringLiteral("digital")))};
-    if (!m_sums)
-        m_sums.emplace();
-    Balances moved;
-    if (AllBranches::is(branch)) {
-        if (!m_sums->all)
-            m_sums->all = sumOf(m_database, QStringLiteral("1"), {});
-        moved = *m_sums->all;
-    } else {
-        auto found = m_sums->byBranch.find(branch);
-        if (found == m_sums->byBranch.end())
-            found = m_sums->byBranch.insert(
-                branch, sumOf(m_database, QStringLiteral("typeof(branch) = 'text' AND branch = ?"), {branch}));
-        moved = *found;
+    if (!m_sums) {
+        // Every branch summed in one pass, kept and brought up to date with
+        // the rows.
+        BranchSums sums;
+        addSums(sums, m_database, QStringLiteral("1"), {}, 1);
+        m_sums = std::move(sums);
     }
+    const Balances moved = AllBranches::is(branch) ? m_sums->all : m_sums->byBranch.value(branch);
     result.cash += moved.cash;
     result.digital += moved.digital;
     return result;

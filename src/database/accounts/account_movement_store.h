@@ -77,20 +77,16 @@ private:
         QString developerBranch;
     };
 
-    // Money moved over every date, in all branches and per branch, each
-    // summed when first asked for (one pass over the rows, no grouping of
-    // them all) and then kept up to date with the rows.
+    // Money moved per branch, over every date.
     struct BranchSums {
-        std::optional<Balances> all;
+        Balances all;
         QHash<QString, Balances> byBranch;
     };
 
     // Adds (sign 1) or takes off (sign -1) the money of the gathered rows
-    // matching `where` to the sums already made.
+    // matching `where`.
     static void addSums(BranchSums &sums, const SqlReader &reader, const QString &where, const QVariantList &args,
                         int sign);
-    // The money of the gathered rows matching `where`.
-    static Balances sumOf(const SqlReader &reader, const QString &where, const QVariantList &args);
 
     Database &m_database;
     std::optional<Gathered> m_gathered;
