@@ -3,11 +3,11 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/account_money_changes.h"
+#include "database/accounts/account_sort_key.h"
 #include "database/accounts/expense_store.h"
 #include "database/esavai/internal_module_store.h"
 #include "database/returns/return_store.h"
 #include "database/sqlite/sql_keyed_totals.h"
-#include "database/sqlite/sql_text_function.h"
 #include "models/customers/customer_receipt_view.h"
 #include "utils/all_branches.h"
 #include "utils/app_date.h"
@@ -17,7 +17,6 @@
 #include "utils/row_value.h"
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -27,53 +26,6 @@ namespace erp {
 namespace {
 
 constexpr const char *kSortFunction = "account_sort_key";
-const QString kSortPattern = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
-
-// The stored date as a sortable local date-time text, read by the one lenient
-// date rule; none when it is no date.
-std::optional<QByteArray> sortKeyOf(QByteArrayView utf8)
-{
-    const std::optional<QDateTime> parsed = AppDate::parse(QString::fromUtf8(utf8));
-    if (!parsed)
-        return std::nullopt;
-    return parsed->toLocalTime().toString(kSortPattern).toUtf8();
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-int digitsAt(QByteArrayView utf8, qsizetype from, qsizetype count)
-{
-    int value = 0;
-    for (qsizetype i = from; i < from + count; ++i)
-        value = value * 10 + (utf8[i] - '0');
-    return value;
-}
-
-// sortKeyOf() as the SQL function the gathering calls once per money record:
-// a stored "yyyy-MM-dd" of eight digits naming a real day (most rows) is its
-// local midnight, keyed in the buffer without building any text; anything
-// else goes to the rule itself.
-std::optional<QByteArrayView> sortKeyInto(QByteArrayView utf8, char *buffer, QByteArray &storage)
-{
-    static constexpr QByteArrayView kMidnight = "T00:00:00.000";
-    if (utf8.size() == 10 && utf8[4] == '-' && utf8[7] == '-' && isDigit(utf8[0]) && isDigit(utf8[1]) &&
-        isDigit(utf8[2]) && isDigit(utf8[3]) && isDigit(utf8[5]) && isDigit(utf8[6]) && isDigit(utf8[8]) &&
-        isDigit(utf8[9]) && QDate::isValid(digitsAt(utf8, 0, 4), digitsAt(utf8, 5, 2), digitsAt(utf8, 8, 2))) {
-        static_assert(10 + kMidnight.size() <= SqlTextFunction::kBufferSize);
-        std::memcpy(buffer, utf8.data(), 10);
-        std::memcpy(buffer + 10, kMidnight.data(), kMidnight.size());
-        return QByteArrayView(buffer, 10 + kMidnight.size());
-    }
-    std::optional<QByteArray> key = sortKeyOf(utf8);
-    if (!key)
-        return std::nullopt;
-    storage = std::move(*key);
-    return QByteArrayView(storage);
-}
-
 QString paise(const QString &column)
 {
     return QStringLiteral("CAST(ROUND(COALESCE(%1, 0) * 100) AS INTEGER)").arg(column);
@@ -606,7 +558,7 @@ void AccountMovementStore::prepare()
         // A connection that only reads: tables without counting triggers are
         // read afresh on every refresh.
     }
-    SqlTextFunction::installBuffered(m_database, kSortFunction, sortKeyInto);
+    AccountSortKey::install(m_database, kSortFunction);
 }
 
 void AccountMovementStore::refresh(const QString &developerBranch)
