@@ -261,6 +261,10 @@ bool AccountMovementCache::deferWhileWarming(QObject *context, std::function<voi
     if (!slot.warming)
         return false;
     slot.waiters.append({QPointer<QObject>(context), std::move(retry)});
+    // A page now waits for it: on a busy machine spare time alone may never
+    // come, so the warm-up gathers as fast as the page itself would.
+    if (slot.warmThread)
+        slot.warmThread->setPriority(QThread::NormalPriority);
     return true;
 }
 

@@ -48,7 +48,8 @@ public:
     static bool isWarming();
     // While a warm-up runs: `retry` runs on the application's thread once it
     // has ended (not when `context`, of that thread, is gone first) and the
-    // answer is true. Otherwise false, and nothing runs.
+    // answer is true; the warm-up goes on at normal priority. Otherwise
+    // false, and nothing runs.
     static bool deferWhileWarming(QObject *context, std::function<void()> retry);
     // Interrupts a running warm-up and waits for its thread; nothing it
     // gathered is kept. forget() does this first.

@@ -3,10 +3,11 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/account_money_changes.h"
+#include "database/accounts/account_sort_key.h"
 #include "database/accounts/expense_store.h"
 #include "database/esavai/internal_module_store.h"
 #include "database/returns/return_store.h"
-#include "database/sqlite/sql_text_function.h"
+#include "database/sqlite/sql_keyed_totals.h"
 #include "models/customers/customer_receipt_view.h"
 #include "utils/all_branches.h"
 #include "utils/app_date.h"
@@ -15,6 +16,7 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -24,29 +26,6 @@ namespace erp {
 namespace {
 
 constexpr const char *kSortFunction = "account_sort_key";
-const QString kSortPattern = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
-
-// The stored date as a sortable local date-time text, read by the one lenient
-// date rule; none when it is no date. Plain "yyyy-MM-dd" (most rows) is
-// checked in place.
-std::optional<QByteArray> sortKeyOf(QByteArrayView utf8)
-{
-    if (utf8.size() == 10 && utf8[4] == '-' && utf8[7] == '-') {
-        bool ok = true;
-        const int year = utf8.first(4).toInt(&ok);
-        bool okMonth = true;
-        const int month = utf8.sliced(5, 2).toInt(&okMonth);
-        bool okDay = true;
-        const int day = utf8.sliced(8, 2).toInt(&okDay);
-        if (ok && okMonth && okDay && QDate(year, month, day).isValid())
-            return QByteArray(utf8.data(), utf8.size()) + "T00:00:00.000";
-    }
-    const std::optional<QDateTime> parsed = AppDate::parse(QString::fromUtf8(utf8));
-    if (!parsed)
-        return std::nullopt;
-    return parsed->toLocalTime().toString(kSortPattern).toUtf8();
-}
-
 QString paise(const QString &column)
 {
     return QStringLiteral("CAST(ROUND(COALESCE(%1, 0) * 100) AS INTEGER)").arg(column);
@@ -579,7 +558,7 @@ void AccountMovementStore::prepare()
         // A connection that only reads: tables without counting triggers are
         // read afresh on every refresh.
     }
-    SqlTextFunction::install(m_database, kSortFunction, sortKeyOf);
+    AccountSortKey::install(m_database, kSortFunction);
 }
 
 void AccountMovementStore::refresh(const QString &developerBranch)
@@ -705,22 +684,22 @@ void AccountMovementStore::refresh(const QString &developerBranch)
 void AccountMovementStore::addSums(BranchSums &sums, const SqlReader &reader, const QString &where,
                                    const QVariantList &args, int sign)
 {
-    for (const Row &row : reader.rawQuery(
-             QStringLiteral("SELECT typeof(branch) = 'text' AS named, branch, TOTAL(CASE WHEN cash THEN in_paise - "
-                            "out_paise END) AS cash, TOTAL(CASE WHEN cash THEN 0 ELSE in_paise - out_paise END) AS "
-                            "digital FROM temp.account_movements WHERE %1 GROUP BY branch")
-                 .arg(where),
-             args)) {
-        const qint64 cash = sign * RowValue::integer(row, QStringLiteral("cash"));
-        const qint64 digital = sign * RowValue::integer(row, QStringLiteral("digital"));
-        sums.all.cash += cash;
-        sums.all.digital += digital;
-        if (RowValue::integer(row, QStringLiteral("named")) == 1) {
-            Balances &branch = sums.byBranch[row.value(QStringLiteral("branch")).toString()];
-            branch.cash += cash;
-            branch.digital += digital;
-        }
-    }
+    // Every branch in one pass over the rows, not grouped by sorting them all.
+    const SqlKeyedTotals::Result totals = SqlKeyedTotals::sum(
+        reader,
+        QStringLiteral("SELECT branch, CASE WHEN cash THEN in_paise - out_paise END, CASE WHEN cash THEN NULL ELSE "
+                       "in_paise - out_paise END FROM temp.account_movements WHERE %1")
+            .arg(where),
+        args);
+    // Whole paise summed as reals, read back as whole numbers as before.
+    const auto paiseOf = [](double total) { return std::isfinite(total) ? static_cast<qint64>(total) : 0; };
+    const auto add = [&](Balances &balances, const SqlKeyedTotals::Totals &moved) {
+        balances.cash += sign * paiseOf(moved.first);
+        balances.digital += sign * paiseOf(moved.second);
+    };
+    add(sums.all, totals.all);
+    for (auto branch = totals.byKey.cbegin(); branch != totals.byKey.cend(); ++branch)
+        add(sums.byBranch[branch.key()], branch.value());
 }
 
 AccountMovementStore::Balances AccountMovementStore::balances(const QString &branch) const

@@ -201,6 +201,23 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
     }
 }
 
+namespace {
+
+// Steps `statement` to its end, calling `row` at each row it gives.
+template <typename OnRow> void stepThrough(Connection &connection, sqlite3_stmt *statement, OnRow &&row)
+{
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            raise(connection.db, rc);
+        row();
+    }
+}
+
+} // namespace
+
 Rows runQuery(Connection &connection, const QString &sql, const QVariantList &args, Access access)
 {
     StatementLease statement(connection, sql);
@@ -212,12 +229,7 @@ Rows runQuery(Connection &connection, const QString &sql, const QVariantList &ar
     // Read after the first step: a cached statement is prepared again there
     // when the schema changed, and "SELECT *" may then name other columns.
     std::vector<std::pair<QString, int>> order;
-    for (;;) {
-        const int rc = sqlite3_step(statement.get());
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            raise(connection.db, rc);
+    stepThrough(connection, statement.get(), [&] {
         if (rows.isEmpty()) {
             const int columns = sqlite3_column_count(statement.get());
             order.reserve(static_cast<std::size_t>(columns));
@@ -235,8 +247,17 @@ Rows runQuery(Connection &connection, const QString &sql, const QVariantList &ar
                 row.insert(row.cend(), name, columnValue(statement.get(), c));
         }
         rows.append(std::move(row));
-    }
+    });
     return rows;
+}
+
+void forEachRow(Connection &connection, const QString &sql, const QVariantList &args,
+                const std::function<void(sqlite3_stmt *)> &row)
+{
+    StatementLease statement(connection, sql);
+    statement.requireAccess(Access::ReadOnly);
+    statement.bind(args);
+    stepThrough(connection, statement.get(), [&] { row(statement.get()); });
 }
 
 QVariant runScalar(Connection &connection, const QString &sql, const QVariantList &args, Access access)
@@ -256,13 +277,7 @@ void runStatement(Connection &connection, const QString &sql, const QVariantList
 {
     StatementLease statement(connection, sql);
     statement.bind(args);
-    for (;;) {
-        const int rc = sqlite3_step(statement.get());
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            raise(connection.db, rc);
-    }
+    stepThrough(connection, statement.get(), [] {});
     if (isSchemaChange(sql))
         connection.forgetSchema();
 }

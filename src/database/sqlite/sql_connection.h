@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -58,6 +59,10 @@ QVariant columnValue(sqlite3_stmt *statement, int column);
 enum class Access { ReadOnly, ReadWrite };
 
 Rows runQuery(Connection &connection, const QString &sql, const QVariantList &args, Access access);
+// Runs a statement that only reads and hands each row to `row` as it comes,
+// for a caller that reads a few columns of very many rows.
+void forEachRow(Connection &connection, const QString &sql, const QVariantList &args,
+                const std::function<void(sqlite3_stmt *)> &row);
 QVariant runScalar(Connection &connection, const QString &sql, const QVariantList &args, Access access);
 void runStatement(Connection &connection, const QString &sql, const QVariantList &args);
 

@@ -83,6 +83,7 @@ private:
     friend class Statement;
     friend class FullScanCounter;
     friend class SqlTextFunction;
+    friend class SqlKeyedTotals;
 };
 
 } // namespace erp

@@ -13,7 +13,9 @@ namespace erp {
 
 namespace {
 
-void call(sqlite3_context *context, int, sqlite3_value **arguments)
+// Hands SQLite what `produce` makes of the argument's text (a view into its
+// buffer or storage, or none for NULL); NULL in gives NULL out.
+template <typename Produce> void answer(sqlite3_context *context, sqlite3_value **arguments, Produce produce)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
@@ -21,17 +23,39 @@ void call(sqlite3_context *context, int, sqlite3_value **arguments)
     }
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
     const int size = sqlite3_value_bytes(arguments[0]);
-    auto body = reinterpret_cast<SqlTextFunction::Body>(sqlite3_user_data(context));
     try {
-        const std::optional<QByteArray> result = body(QByteArrayView(bytes, size));
-        if (!result)
+        char buffer[SqlTextFunction::kBufferSize];
+        QByteArray storage;
+        const std::optional<QByteArrayView> result = produce(QByteArrayView(bytes, size), buffer, storage);
+        if (!result) {
             sqlite3_result_null(context);
-        else
-            sqlite3_result_text(context, result->constData(), static_cast<int>(result->size()), SQLITE_TRANSIENT);
+        } else {
+            // A view of a null array has no data, yet it is empty text, not NULL.
+            sqlite3_result_text(context, result->data() ? result->data() : "", static_cast<int>(result->size()),
+                                SQLITE_TRANSIENT);
+        }
     } catch (...) {
         // Never let an exception cross SQLite's C frames.
         sqlite3_result_error(context, "text function failed", -1);
     }
+}
+
+void call(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    auto body = reinterpret_cast<SqlTextFunction::Body>(sqlite3_user_data(context));
+    answer(context, arguments,
+           [body](QByteArrayView utf8, char *, QByteArray &storage) -> std::optional<QByteArrayView> {
+               std::optional<QByteArray> result = body(utf8);
+               if (!result)
+                   return std::nullopt;
+               storage = std::move(*result);
+               return QByteArrayView(storage);
+           });
+}
+
+void callBuffered(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    answer(context, arguments, reinterpret_cast<SqlTextFunction::BufferBody>(sqlite3_user_data(context)));
 }
 
 void test(sqlite3_context *context, int count, sqlite3_value **arguments)
@@ -73,6 +97,12 @@ void SqlTextFunction::install(const SqlReader &reader, const char *name, Body bo
 {
     detail::Connection &connection = reader.connection();
     installOnce(connection.db, connection.id, name, 1, reinterpret_cast<void *>(body), call);
+}
+
+void SqlTextFunction::installBuffered(const SqlReader &reader, const char *name, BufferBody body)
+{
+    detail::Connection &connection = reader.connection();
+    installOnce(connection.db, connection.id, name, 1, reinterpret_cast<void *>(body), callBuffered);
 }
 
 void SqlTextFunction::installPredicate(const SqlReader &reader, const char *name, int argumentCount,

@@ -22,6 +22,14 @@ public:
     // and name, later calls do nothing.
     static void install(const SqlReader &reader, const char *name, Body body);
 
+    // A body for functions run over hundreds of thousands of rows: it writes
+    // a result of up to kBufferSize bytes into `buffer` (a longer one into
+    // `storage`) and answers a view of it, or none for NULL, so the common
+    // short result costs no allocation of its own.
+    static constexpr int kBufferSize = 64;
+    using BufferBody = std::optional<QByteArrayView> (*)(QByteArrayView utf8, char *buffer, QByteArray &storage);
+    static void installBuffered(const SqlReader &reader, const char *name, BufferBody body);
+
     // A deterministic test over `argumentCount` texts (NULL reads as empty),
     // answering 1 or 0.
     using Predicate = bool (*)(const QByteArrayView *utf8, int count);

@@ -6,6 +6,7 @@
 #include "database/accounts/expense_store.h"
 #include "database/esavai/internal_module_store.h"
 #include "models/accounts/account_money_balance.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 
 #include "support/customer_money_fixture.h"
@@ -357,6 +358,63 @@ TEST_F(AccountMovementStoreTest, PeriodsCountCalendarDaysAndUnreadableDatesOnlyU
     const Rows next = movements.movementPage(kAll, QStringLiteral("All"), kToday, 3, 3);
     EXPECT_EQ(first + next, all.mid(0, 6));
     EXPECT_TRUE(movements.movementPage(kAll, QStringLiteral("Week"), kToday, 3, 10).isEmpty());
+}
+
+// The order key of every stored date is the lenient rule's reading of it,
+// also where the gathering takes its short way for plain days: impossible,
+// zero-year and half-typed days, other forms, zones, blanks and numbers.
+TEST_F(AccountMovementStoreTest, EveryStoredDateIsKeyedAsTheLenientRuleReadsIt)
+{
+    const QList<QVariant> dates = {QStringLiteral("2026-12-15"),
+                                   QStringLiteral("2024-02-29"),
+                                   QStringLiteral("2023-02-29"),
+                                   QStringLiteral("2026-02-30"),
+                                   QStringLiteral("2026-13-01"),
+                                   QStringLiteral("2026-00-10"),
+                                   QStringLiteral("2026-12-00"),
+                                   QStringLiteral("0000-01-01"),
+                                   QStringLiteral("0001-01-01"),
+                                   QStringLiteral("9999-12-31"),
+                                   QStringLiteral("2026-1-05"),
+                                   QStringLiteral("+026-12-15"),
+                                   QStringLiteral(" 026-12-15"),
+                                   QStringLiteral("2026-12-1 "),
+                                   QStringLiteral("2026/12/15"),
+                                   QStringLiteral("2026-12-15T10:20:30.000"),
+                                   QStringLiteral("2026-12-15T23:30:00Z"),
+                                   QStringLiteral("15-12-2026"),
+                                   QStringLiteral("5/1/2026"),
+                                   QStringLiteral(" 2026-12-15 "),
+                                   QStringLiteral("abcd-ef-gh"),
+                                   QStringLiteral("-"),
+                                   QStringLiteral("null"),
+                                   QString(QStringLiteral("")),
+                                   QVariant(20261215),
+                                   QVariant(2026.5)};
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        insert(*db, QStringLiteral("customer_payments"),
+               map({{"receipt_number", QStringLiteral("D-%1").arg(i)},
+                    {"customer_id", customer},
+                    {"payment_date", dates.at(i)},
+                    {"branch", kHead},
+                    {"amount", 1 + i},
+                    {"payment_mode", QStringLiteral("Cash")}}));
+    }
+    AccountMovementStore movements(*db);
+    movements.refresh(kHead);
+    QHash<QString, QVariant> keys;
+    for (const Row &row : movements.movementPage(kAll, QStringLiteral("All"), kToday, 0, 1000))
+        keys.insert(row.value(QStringLiteral("description")).toString(), row.value(QStringLiteral("sort")));
+    ASSERT_EQ(keys.size(), dates.size());
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        SCOPED_TRACE(dates.at(i).toString().toStdString());
+        const std::optional<QDateTime> read = AppDate::parse(dates.at(i));
+        const QVariant key = keys.value(QStringLiteral("D-%1").arg(i));
+        if (read)
+            EXPECT_EQ(key.toString(), read->toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        else
+            EXPECT_TRUE(key.isNull()) << key.toString().toStdString();
+    }
 }
 
 TEST_F(AccountMovementStoreTest, ExpenseRowsCarryTheirListIdAndCancelledOnesLeave)
