@@ -1,0 +1,31 @@
+#pragma once
+
+#include "database/reports/report_store.h"
+#include "database/sqlite/database.h"
+#include "models/reports/report_filter.h"
+
+namespace erp {
+
+// The period's bill rows with the figures of `ReportStore::billRows`, read as
+// a few flat queries: the bills by their stored dates, then the movements,
+// lines and job card parts of runs of neighbouring ids, summed per bill in
+// memory. One query that joins every line to its product costs most of a
+// second on a year of a busy branch; these stream the same rows in a fraction.
+class ReportBillRead {
+public:
+    explicit ReportBillRead(Database &database);
+
+    // Newest id first.
+    ReportBillRows read(const ReportFilter &filter) const;
+
+private:
+    // Parts cost of each service invoice's job card.
+    void addPartsCost(ReportBillRows &bills) const;
+    // Product cost of each sales bill: its sale movements, else its lines at
+    // today's purchase price.
+    void addSalesCost(ReportBillRows &bills) const;
+
+    Database &m_database;
+};
+
+} // namespace erp
