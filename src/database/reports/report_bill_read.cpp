@@ -68,45 +68,6 @@ double looseNumber(const Statement &read, int column)
     return ReportRowRules::n(read.value(column));
 }
 
-bool digit(char c, char last = '9')
-{
-    return c >= '0' && c <= last;
-}
-
-// A stored date text of the plain "yyyy-MM-dd" form, alone or followed by a
-// local time "THH:mm", ":ss", ".zzz" or ".zzzzzz" (or a blank for the T),
-// with a real calendar day and an hour below 24: `DashboardDateSql`'s
-// regular date, decided here without its dozen SQL calls per row.
-bool regularDate(QByteArrayView text)
-{
-    const qsizetype size = text.size();
-    if (size != 10 && size != 16 && size != 19 && size != 23 && size != 26)
-        return false;
-    const char *c = text.data();
-    if (!(c[0] >= '1' && c[0] <= '9') || !digit(c[1]) || !digit(c[2]) || !digit(c[3]) || c[4] != '-' ||
-        !digit(c[5], '1') || !digit(c[6]) || c[7] != '-' || !digit(c[8], '3') || !digit(c[9]))
-        return false;
-    if (size > 10 && ((c[10] != 'T' && c[10] != ' ') || !digit(c[11], '2') || !digit(c[12]) || c[13] != ':' ||
-                      !digit(c[14], '5') || !digit(c[15])))
-        return false;
-    if (size > 16 && (c[16] != ':' || !digit(c[17], '5') || !digit(c[18])))
-        return false;
-    if (size > 19) {
-        if (c[19] != '.')
-            return false;
-        for (qsizetype i = 20; i < size; ++i) {
-            if (!digit(c[i]))
-                return false;
-        }
-    }
-    const int month = (c[5] - '0') * 10 + (c[6] - '0');
-    const int day = (c[8] - '0') * 10 + (c[9] - '0');
-    const int year = (c[0] - '0') * 1000 + (c[1] - '0') * 100 + (c[2] - '0') * 10 + (c[3] - '0');
-    if (month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth())
-        return false;
-    return size == 10 || (c[11] - '0') * 10 + (c[12] - '0') <= 23;
-}
-
 // The period's bills as stored (id, card id, the newest card invoiced by
 // the bill's number, GST of a GST bill, grand total, subtotal, customer id,
 // name and mobile, date, branch, whether the date is irregular): plain
@@ -185,7 +146,7 @@ ReportBillRows ReportBillRead::read(const ReportFilter &filter) const
             bill.day = read.text(9);
         } else {
             const QByteArrayView stored = read.utf8(9);
-            if (regularDate(stored)) {
+            if (ReportSql::plainDate(stored)) {
                 bill.day = QString::fromLatin1(stored.first(10));
             } else if (irregular) {
                 // Read by the second part.
