@@ -152,9 +152,9 @@ QString ReportSql::id(const QString &column)
 
 QString ReportSql::day(const QString &column)
 {
-    // Plain stored dates answer without the call.
-    return QStringLiteral("(CASE WHEN %1 THEN SUBSTR(%2, 1, 10) ELSE %3(%2) END)")
-        .arg(DashboardDateSql::regularDate(column), column, QLatin1String(kDay));
+    // Plain stored dates answer without the lenient reader.
+    return QStringLiteral("(CASE WHEN %1(%2) THEN SUBSTR(%2, 1, 10) ELSE %3(%2) END)")
+        .arg(QLatin1String(kPlainDate), column, QLatin1String(kDay));
 }
 
 QString ReportSql::monthDay(const QString &column)

@@ -135,10 +135,18 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
         ownBills = ReportStore(m_database).readPeriodBills(filter);
         bills = &ownBills;
     }
+    // A year's bills fall on a few hundred days and branches: each pair's row
+    // is looked up once.
+    QHash<QString, TrendRow *> rowOf;
     for (const ReportBillRow &bill : *bills) {
         if (bill.day.isEmpty())
             continue;
-        if (TrendRow *row = builder.at(QDate::fromString(bill.day, Qt::ISODate), bill.branch)) {
+        const QString key =
+            bill.day + QChar(0x1f) + (bill.branch.isNull() ? QString(QChar(1)) : bill.branch.toString());
+        auto found = rowOf.constFind(key);
+        if (found == rowOf.cend())
+            found = rowOf.insert(key, builder.at(QDate::fromString(bill.day, Qt::ISODate), bill.branch));
+        if (TrendRow *row = *found) {
             row->revenue += bill.revenue;
             row->gst += bill.gst;
             row->cost += bill.cost;
