@@ -18,25 +18,6 @@ namespace {
 // id between its ends, so a wide gap would read rows nobody asked for.
 constexpr qint64 kRunGap = 64;
 
-// Runs `sql` (two parameters: the first and last id of a run) over the
-// ascending runs of `ids`, handing each row to `row`.
-template <typename Row> void forEachRun(Database &database, const QString &sql, QList<qint64> ids, Row &&row)
-{
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (qsizetype from = 0; from < ids.size();) {
-        qsizetype to = from;
-        while (to + 1 < ids.size() && ids.at(to + 1) - ids.at(to) <= kRunGap)
-            ++to;
-        Statement read(database, sql);
-        read.bind(1, ids.at(from));
-        read.bind(2, ids.at(to));
-        while (read.next())
-            row(read);
-        from = to + 1;
-    }
-}
-
 // The stored integer of a column; only such a value equals a bill's or a
 // card's id.
 std::optional<qint64> storedId(const Statement &read, int column)
@@ -114,6 +95,24 @@ ReportClause periodBillRows(const ReportFilter &filter)
 ReportBillRead::ReportBillRead(Database &database) : m_database(database)
 {
     ReportSql::install(m_database);
+}
+
+void ReportBillRead::forEachRun(Database &database, const QString &sql, QList<qint64> ids,
+                                const std::function<void(const Statement &)> &row)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (qsizetype from = 0; from < ids.size();) {
+        qsizetype to = from;
+        while (to + 1 < ids.size() && ids.at(to + 1) - ids.at(to) <= kRunGap)
+            ++to;
+        Statement read(database, sql);
+        read.bind(1, ids.at(from));
+        read.bind(2, ids.at(to));
+        while (read.next())
+            row(read);
+        from = to + 1;
+    }
 }
 
 ReportBillRows ReportBillRead::read(const ReportFilter &filter) const

@@ -4,7 +4,11 @@
 #include "database/sqlite/database.h"
 #include "models/reports/report_filter.h"
 
+#include <functional>
+
 namespace erp {
+
+class Statement;
 
 // The period's bill rows with the figures of `ReportStore::billRows`, read as
 // a few flat queries: the bills by their stored dates, then the movements,
@@ -17,6 +21,12 @@ public:
 
     // Newest id first.
     ReportBillRows read(const ReportFilter &filter) const;
+
+    // Runs `sql` (two parameters: the first and last id of a run) over the
+    // ascending runs of neighbouring `ids`, handing each row to `row`; the
+    // rows of ids between a run's ends come too.
+    static void forEachRun(Database &database, const QString &sql, QList<qint64> ids,
+                           const std::function<void(const Statement &)> &row);
 
 private:
     // Parts cost of each service invoice's job card.
