@@ -50,25 +50,48 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     IdTable<qsizetype> place(largest);
     for (qsizetype i = 0; i < figures.size(); ++i)
         place[figures.at(i).id] = i + 1;
-    const QStringList stored = {
-        QStringLiteral("id"),          QStringLiteral("bill_number"),   QStringLiteral("bill_date"),
-        QStringLiteral("customer_id"), QStringLiteral("customer_name"), QStringLiteral("customer_mobile"),
-        QStringLiteral("grand_total"), QStringLiteral("advance_paid"),  QStringLiteral("received_amount")};
+    // Columns in the rows' key order, so that each row is built by appending.
+    const QStringList stored = {QStringLiteral("advance_paid"),    QStringLiteral("bill_date"),
+                                QStringLiteral("bill_number"),     QStringLiteral("customer_id"),
+                                QStringLiteral("customer_mobile"), QStringLiteral("customer_name"),
+                                QStringLiteral("grand_total"),     QStringLiteral("id"),
+                                QStringLiteral("received_amount")};
+    const QString cost = QStringLiteral("cost");
+    const QString gst = QStringLiteral("gst");
+    const QString jid = QStringLiteral("jid");
+    const QString receiptedKey = QStringLiteral("receipted");
+    const QString revenue = QStringLiteral("revenue");
     Rows read(figures.size());
     ReportBillRead::forEachRun(
         m_database,
-        QStringLiteral("SELECT %1, COALESCE((SELECT TOTAL(%2) FROM customer_payments p WHERE p.bill_id = b.id), 0.0) "
-                       "FROM bills b WHERE b.id BETWEEN ? AND ?")
+        QStringLiteral("SELECT b.id, %1, COALESCE((SELECT TOTAL(%2) FROM customer_payments p WHERE p.bill_id = b.id), "
+                       "0.0) FROM bills b WHERE b.id BETWEEN ? AND ?")
             .arg(stored.join(QStringLiteral(", ")), ReportSql::number(QStringLiteral("p.amount"))),
         ids, [&](const Statement &row) {
             const std::optional<qint64> id = row.integer(0);
             const qsizetype at = id ? place.value(*id) : 0;
             if (at == 0)
                 return;
+            const ReportBillRow &figure = figures.at(at - 1);
             Row &bill = read[at - 1];
-            for (int column = 0; column < stored.size(); ++column)
-                bill.insert(stored.at(column), row.value(column));
-            bill.insert(QStringLiteral("receipted"), row.value(int(stored.size())));
+            const auto append = [&bill](const QString &key, const QVariant &value) {
+                bill.insert(bill.cend(), key, value);
+            };
+            const auto column = [&](int index) { append(stored.at(index), row.value(index + 1)); };
+            column(0);
+            column(1);
+            column(2);
+            append(cost, figure.cost);
+            column(3);
+            column(4);
+            column(5);
+            column(6);
+            append(gst, figure.gst);
+            column(7);
+            append(jid, figure.jid);
+            append(receiptedKey, row.value(int(stored.size()) + 1));
+            column(8);
+            append(revenue, figure.revenue);
         });
     QHash<qint64, Row> cards;
     ReportBillRead::forEachRun(m_database,
@@ -85,10 +108,6 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     for (qsizetype i = 0; i < figures.size(); ++i) {
         const ReportBillRow &figure = figures.at(i);
         Row &bill = read[i];
-        bill.insert(QStringLiteral("jid"), figure.jid);
-        bill.insert(QStringLiteral("gst"), figure.gst);
-        bill.insert(QStringLiteral("revenue"), figure.revenue);
-        bill.insert(QStringLiteral("cost"), figure.cost);
         if (figure.jid > 0) {
             const auto card = cards.constFind(figure.jid);
             if (card != cards.cend())
