@@ -54,16 +54,26 @@ double looseNumber(const Statement &read, int column)
 // name and mobile, date, branch, whether the date is irregular): plain
 // stored dates by the date index's range, the others through the partial
 // index of irregular dates with their day read by the lenient reader.
-ReportClause periodBillRows(const ReportFilter &filter)
+// With `cardIndex` (the report index on cards' trimmed invoice numbers) each
+// bill looks its card up there; without it the newest card of every number
+// is gathered once, not scanned for per bill.
+ReportClause periodBillRows(const ReportFilter &filter, bool cardIndex)
 {
     const QString number = ReportSql::trimmedText(QStringLiteral("bills.bill_number"));
+    const QString invoice = ReportSql::trimmedText(QStringLiteral("invoice_number"));
+    const QString lookup =
+        cardIndex ? QStringLiteral("SELECT MAX(id) FROM service_job_cards WHERE %1 = %2").arg(invoice, number)
+                  : QStringLiteral("SELECT jid FROM jm WHERE inv = %1").arg(number);
+    const QString with = cardIndex ? QString()
+                                   : QStringLiteral("WITH jm AS MATERIALIZED (SELECT %1 AS inv, MAX(id) AS jid FROM "
+                                                    "service_job_cards WHERE %1 <> '' GROUP BY 1) ")
+                                         .arg(invoice);
     // Only asked for where the card id is not a plain positive one; the
     // caller still reads the card id by the rules first.
     const QString newestCard =
         QStringLiteral("CASE WHEN typeof(service_job_card_id) = 'integer' AND service_job_card_id > 0 THEN NULL "
-                       "WHEN %1 <> '' THEN COALESCE((SELECT MAX(id) FROM service_job_cards WHERE %2 = %1), 0) "
-                       "ELSE 0 END")
-            .arg(number, ReportSql::trimmedText(QStringLiteral("invoice_number")));
+                       "WHEN %1 <> '' THEN COALESCE((%2), 0) ELSE 0 END")
+            .arg(number, lookup);
     // The two stored forms nearly every bill has answer without the calls.
     const QString gst = QStringLiteral("CASE WHEN bill_type = 'GST' THEN gst_total WHEN bill_type = 'NON-GST' THEN 0.0 "
                                        "WHEN UPPER(%1) = 'GST' THEN gst_total ELSE 0.0 END")
@@ -77,14 +87,14 @@ ReportClause periodBillRows(const ReportFilter &filter)
     const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
     const QString date = QStringLiteral("bill_date");
     if (!range)
-        return {head.arg(date, QStringLiteral("NULL"), active, QStringLiteral("1")), branch.args};
+        return {with + head.arg(date, QStringLiteral("NULL"), active, QStringLiteral("1")), branch.args};
     // Stored texts within the period's text range; those of the plain form
     // are the period's plain dates, the others are read below.
     const QString plain =
         head.arg(date, QStringLiteral("0"), active, QStringLiteral("bill_date >= ? AND bill_date < ?"));
     const ReportClause irregular = ReportSql::irregularDate(filter, date);
-    return {QStringLiteral("%1 UNION ALL %2")
-                .arg(plain, head.arg(ReportSql::day(date), QStringLiteral("1"), active, irregular.sql)),
+    return {with + QStringLiteral("%1 UNION ALL %2")
+                       .arg(plain, head.arg(ReportSql::day(date), QStringLiteral("1"), active, irregular.sql)),
             branch.args +
                 QVariantList{range->first.toString(Qt::ISODate), range->last.addDays(1).toString(Qt::ISODate)} +
                 branch.args + irregular.args};
@@ -117,7 +127,10 @@ void ReportBillRead::forEachRun(Database &database, const QString &sql, QList<qi
 
 ReportBillRows ReportBillRead::read(const ReportFilter &filter) const
 {
-    const ReportClause rows = periodBillRows(filter);
+    // The index `ReportStore::ensureIndexes` builds; a file read before it
+    // (a read-only copy) still gives the same rows.
+    const ReportClause rows =
+        periodBillRows(filter, m_database.indexExists(QStringLiteral("idx_service_job_cards_report_invoice")));
     Statement read(m_database, rows.sql);
     int index = 0;
     for (const QVariant &arg : rows.args)

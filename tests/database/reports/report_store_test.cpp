@@ -333,30 +333,36 @@ TEST_F(ReportStoreTest, PeriodBillRowsAreThoseOfThePlainQuery)
     // Installs the rules the plain query calls.
     const ReportStore store(*db);
     const ReportClause plain = ReportStore::billRows(all());
-    for (const ReportFilter &f : everyFilter()) {
-        const std::string label = (f.branch + QLatin1Char('/') + f.period).toStdString();
-        const ReportClause rows = ReportStore::billRows(f);
-        const Rows expected = db->rawQuery(
-            QStringLiteral("SELECT id, jid, revenue, gst, cost, customer_id, customer_name, customer_mobile, "
-                           "%1 AS day, CAST(branch AS TEXT) AS branch FROM (%2) ORDER BY id DESC")
-                .arg(ReportSql::day(QStringLiteral("bill_date")), rows.sql),
-            rows.args);
-        const ReportBillRows read = store.readPeriodBills(f);
-        ASSERT_EQ(read.size(), expected.size()) << label;
-        for (qsizetype i = 0; i < read.size(); ++i) {
-            const ReportBillRow &bill = read.at(i);
-            const Row &row = expected.at(i);
-            const std::string at = label + " bill " + std::to_string(bill.id);
-            EXPECT_EQ(bill.id, ReportRowRules::id(row.value(QStringLiteral("id")))) << at;
-            EXPECT_EQ(bill.jid, ReportRowRules::id(row.value(QStringLiteral("jid")))) << at;
-            EXPECT_DOUBLE_EQ(bill.revenue, ReportRowRules::n(row.value(QStringLiteral("revenue")))) << at;
-            EXPECT_DOUBLE_EQ(bill.gst, ReportRowRules::n(row.value(QStringLiteral("gst")))) << at;
-            EXPECT_DOUBLE_EQ(bill.cost, ReportRowRules::n(row.value(QStringLiteral("cost")))) << at;
-            EXPECT_EQ(bill.customerId, ReportRowRules::id(row.value(QStringLiteral("customer_id")))) << at;
-            EXPECT_EQ(bill.customerName, row.value(QStringLiteral("customer_name"))) << at;
-            EXPECT_EQ(bill.customerMobile, row.value(QStringLiteral("customer_mobile"))) << at;
-            EXPECT_EQ(bill.day, Lenient::toText(row.value(QStringLiteral("day")))) << at;
-            EXPECT_EQ(bill.branch, row.value(QStringLiteral("branch"))) << at;
+    // Read before the report indexes exist, then with them.
+    for (const bool indexed : {false, true}) {
+        if (indexed)
+            ReportStore::ensureIndexes(*db);
+        ASSERT_EQ(ReportStore::indexesMissing(*db), !indexed);
+        for (const ReportFilter &f : everyFilter()) {
+            const std::string label = (f.branch + QLatin1Char('/') + f.period).toStdString();
+            const ReportClause rows = ReportStore::billRows(f);
+            const Rows expected = db->rawQuery(
+                QStringLiteral("SELECT id, jid, revenue, gst, cost, customer_id, customer_name, customer_mobile, "
+                               "%1 AS day, CAST(branch AS TEXT) AS branch FROM (%2) ORDER BY id DESC")
+                    .arg(ReportSql::day(QStringLiteral("bill_date")), rows.sql),
+                rows.args);
+            const ReportBillRows read = store.readPeriodBills(f);
+            ASSERT_EQ(read.size(), expected.size()) << label;
+            for (qsizetype i = 0; i < read.size(); ++i) {
+                const ReportBillRow &bill = read.at(i);
+                const Row &row = expected.at(i);
+                const std::string at = label + " bill " + std::to_string(bill.id);
+                EXPECT_EQ(bill.id, ReportRowRules::id(row.value(QStringLiteral("id")))) << at;
+                EXPECT_EQ(bill.jid, ReportRowRules::id(row.value(QStringLiteral("jid")))) << at;
+                EXPECT_DOUBLE_EQ(bill.revenue, ReportRowRules::n(row.value(QStringLiteral("revenue")))) << at;
+                EXPECT_DOUBLE_EQ(bill.gst, ReportRowRules::n(row.value(QStringLiteral("gst")))) << at;
+                EXPECT_DOUBLE_EQ(bill.cost, ReportRowRules::n(row.value(QStringLiteral("cost")))) << at;
+                EXPECT_EQ(bill.customerId, ReportRowRules::id(row.value(QStringLiteral("customer_id")))) << at;
+                EXPECT_EQ(bill.customerName, row.value(QStringLiteral("customer_name"))) << at;
+                EXPECT_EQ(bill.customerMobile, row.value(QStringLiteral("customer_mobile"))) << at;
+                EXPECT_EQ(bill.day, Lenient::toText(row.value(QStringLiteral("day")))) << at;
+                EXPECT_EQ(bill.branch, row.value(QStringLiteral("branch"))) << at;
+            }
         }
     }
     // The fixture lists bills at all.
