@@ -4,7 +4,7 @@
 // the report indexes are those `bench_reports` builds on its copy, so point
 // it at a folder where they exist for figures the page sees.
 //
-// Usage: bench_report_tabs [folder] [--runs N] [--tab NAME]
+// Usage: bench_report_tabs [folder] [--runs N] [--tab NAME] [--period Year|All]
 #include "bench_report_tab_times.h"
 
 using namespace erp;
@@ -15,16 +15,19 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int runs = benchRuns(argc, argv, 5);
     QString only;
+    QStringList periods = {QStringLiteral("Year"), QStringLiteral("All")};
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--tab")
             only = QString::fromLocal8Bit(argv[i + 1]);
+        if (QByteArray(argv[i]) == "--period")
+            periods = {QString::fromLocal8Bit(argv[i + 1])};
     }
     const std::unique_ptr<Database> db = openBenchDataSetReadOnly(argc, argv);
     if (!db)
         return 1;
     const QDate today = QDate::fromString(
         db->scalar(QStringLiteral("SELECT MAX(bill_date) FROM bills")).toString().left(10), Qt::ISODate);
-    for (const QString &period : {QStringLiteral("Year"), QStringLiteral("All")}) {
+    for (const QString &period : periods) {
         const ReportFilter filter = bench::benchReportFilter(QStringLiteral("All Branches"), period, today);
         bench::timeReportTabs(*db, filter, runs, only);
     }

@@ -18,6 +18,7 @@ constexpr const char *kActive = "report_active";
 constexpr const char *kDay = "report_day";
 constexpr const char *kMonth = "report_month";
 constexpr const char *kFolded = "report_folded";
+constexpr const char *kPlainDate = "report_plain_date";
 
 QString textOf(QByteArrayView utf8)
 {
@@ -37,6 +38,16 @@ std::optional<QByteArray> idBody(QByteArrayView utf8)
 bool activeTest(const QByteArrayView *utf8, int)
 {
     return ReportRowRules::active(textOf(utf8[0]));
+}
+
+bool plainDateTest(const QByteArrayView *utf8, int)
+{
+    return ReportSql::plainDate(utf8[0]);
+}
+
+bool digit(char c, char last = '9')
+{
+    return c >= '0' && c <= last;
 }
 
 std::optional<QByteArray> readDay(QByteArrayView utf8)
@@ -90,6 +101,39 @@ void ReportSql::install(const SqlReader &reader)
     SqlTextFunction::install(reader, kDay, dayBody);
     SqlTextFunction::install(reader, kMonth, monthBody);
     SqlTextFunction::install(reader, kFolded, foldedBody);
+    SqlTextFunction::installPredicate(reader, kPlainDate, 1, plainDateTest);
+}
+
+bool ReportSql::plainDate(QByteArrayView text)
+{
+    // "yyyy-MM-dd", alone or with "THH:mm", ":ss", ".zzz" or ".zzzzzz" (or a
+    // blank for the T), a real calendar day and an hour below 24.
+    const qsizetype size = text.size();
+    if (size != 10 && size != 16 && size != 19 && size != 23 && size != 26)
+        return false;
+    const char *c = text.data();
+    if (!(c[0] >= '1' && c[0] <= '9') || !digit(c[1]) || !digit(c[2]) || !digit(c[3]) || c[4] != '-' ||
+        !digit(c[5], '1') || !digit(c[6]) || c[7] != '-' || !digit(c[8], '3') || !digit(c[9]))
+        return false;
+    if (size > 10 && ((c[10] != 'T' && c[10] != ' ') || !digit(c[11], '2') || !digit(c[12]) || c[13] != ':' ||
+                      !digit(c[14], '5') || !digit(c[15])))
+        return false;
+    if (size > 16 && (c[16] != ':' || !digit(c[17], '5') || !digit(c[18])))
+        return false;
+    if (size > 19) {
+        if (c[19] != '.')
+            return false;
+        for (qsizetype i = 20; i < size; ++i) {
+            if (!digit(c[i]))
+                return false;
+        }
+    }
+    const int month = (c[5] - '0') * 10 + (c[6] - '0');
+    const int day = (c[8] - '0') * 10 + (c[9] - '0');
+    const int year = (c[0] - '0') * 1000 + (c[1] - '0') * 100 + (c[2] - '0') * 10 + (c[3] - '0');
+    if (month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth())
+        return false;
+    return size == 10 || (c[11] - '0') * 10 + (c[12] - '0') <= 23;
 }
 
 QString ReportSql::number(const QString &column)
@@ -108,9 +152,9 @@ QString ReportSql::id(const QString &column)
 
 QString ReportSql::day(const QString &column)
 {
-    // Plain stored dates answer without the call.
-    return QStringLiteral("(CASE WHEN %1 THEN SUBSTR(%2, 1, 10) ELSE %3(%2) END)")
-        .arg(DashboardDateSql::regularDate(column), column, QLatin1String(kDay));
+    // Plain stored dates answer without the lenient reader.
+    return QStringLiteral("(CASE WHEN %1(%2) THEN SUBSTR(%2, 1, 10) ELSE %3(%2) END)")
+        .arg(QLatin1String(kPlainDate), column, QLatin1String(kDay));
 }
 
 QString ReportSql::monthDay(const QString &column)
@@ -162,11 +206,14 @@ ReportClause ReportSql::irregularDate(const ReportFilter &filter, const QString 
 
 ReportClause ReportSql::date(const ReportFilter &filter, const QString &column)
 {
-    if (!ReportFilterRules::dayRange(filter))
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    if (!range)
         return {QStringLiteral("1"), {}};
-    const ReportClause regular = regularDate(filter, column);
-    const ReportClause irregular = irregularDate(filter, column);
-    return {QStringLiteral("((%1) OR (%2))").arg(regular.sql, irregular.sql), regular.args + irregular.args};
+    // A scan: one call tells the plain dates, cheaper than the pattern tests
+    // of `regularDate`, which give the same answer.
+    return {QStringLiteral("((%1 >= ? AND %1 < ? AND %2(%1)) OR (NOT %2(%1) AND %3(%1) BETWEEN ? AND ?))")
+                .arg(column, QLatin1String(kPlainDate), QLatin1String(kDay)),
+            {iso(range->first), iso(range->last.addDays(1)), iso(range->first), iso(range->last)}};
 }
 
 ReportClause ReportSql::month(const ReportFilter &filter, const QString &column)

@@ -3,6 +3,7 @@
 #include "database/sqlite/sql_reader.h"
 #include "models/reports/report_filter.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
 
@@ -48,6 +49,9 @@ public:
     static ReportClause regularDate(const ReportFilter &filter, const QString &column);
     // Every other stored date, read by the lenient date reader.
     static ReportClause irregularDate(const ReportFilter &filter, const QString &column);
+    // The stored text is of the plain form `regularDate` takes (decided
+    // without its dozen SQL calls, for scans that no index narrows).
+    static bool plainDate(QByteArrayView text);
 };
 
 } // namespace erp

@@ -3,6 +3,7 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/esavai/internal_module_store.h"
+#include "database/reports/report_bill_read.h"
 #include "database/reports/report_sql.h"
 #include "database/returns/return_store.h"
 #include "database/sqlite/statement.h"
@@ -201,42 +202,7 @@ ReportBillSums ReportStore::billSums(const ReportBillRows &rows)
 
 ReportBillRows ReportStore::readPeriodBills(const ReportFilter &filter) const
 {
-    const ReportClause rows = billRows(filter);
-    Statement read(m_database, QStringLiteral("SELECT id, jid, revenue, gst, cost, customer_id, customer_name, "
-                                              "customer_mobile, %1 AS day, CAST(branch AS TEXT) AS branch "
-                                              "FROM (%2)")
-                                   .arg(ReportSql::day(QStringLiteral("bill_date")), rows.sql));
-    int index = 0;
-    for (const QVariant &arg : rows.args)
-        read.bind(++index, arg);
-    ReportBillRows bills;
-    // The computed columns are stored numbers; only the others go through
-    // the lenient rules.
-    const auto id = [&read](int column) {
-        const std::optional<qint64> stored = read.integer(column);
-        return stored ? *stored : ReportRowRules::id(read.value(column));
-    };
-    const auto number = [&read](int column) {
-        const std::optional<double> stored = read.real(column);
-        return stored ? *stored : ReportRowRules::n(read.value(column));
-    };
-    while (read.next()) {
-        ReportBillRow bill;
-        bill.id = id(0);
-        bill.jid = id(1);
-        bill.revenue = number(2);
-        bill.gst = number(3);
-        bill.cost = number(4);
-        bill.customerId = id(5);
-        bill.customerName = read.value(6);
-        bill.customerMobile = read.value(7);
-        bill.day = read.text(8);
-        bill.branch = read.value(9);
-        bills.append(std::move(bill));
-    }
-    // Sorted here: the database would sort the whole wide rows.
-    std::sort(bills.begin(), bills.end(), [](const ReportBillRow &a, const ReportBillRow &b) { return a.id > b.id; });
-    return bills;
+    return ReportBillRead(m_database).read(filter);
 }
 
 ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter, const ReportBillRows *bills) const

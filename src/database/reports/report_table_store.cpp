@@ -1,9 +1,12 @@
 #include "database/reports/report_table_store.h"
 
 #include "database/purchases/purchase_bill_store.h"
+#include "database/reports/report_bill_read.h"
+#include "database/reports/report_id_table.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
+#include "database/sqlite/statement.h"
 #include "models/customers/customer_due_rules.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/money.h"
@@ -30,22 +33,89 @@ Rows ReportTableStore::periodReturnLines(const ReportFilter &filter) const
 
 BillReport ReportTableStore::bills(const ReportFilter &filter) const
 {
-    const ReportClause rows = ReportStore::billRows(filter);
-    // The receipts against each bill; the job card a service invoice names.
-    // The rows read are released once projected, so each bill below is
-    // completed in place instead of copied.
-    Rows projected;
-    {
-        const Rows read = m_database.rawQuery(
-            QStringLiteral(
-                "SELECT r.*, COALESCE((SELECT TOTAL(%1) FROM customer_payments p WHERE p.bill_id = r.id), 0.0) "
-                "AS receipted, jc.id AS card_id, jc.job_card_number, jc.service_category, jc.job_status "
-                "FROM (%2) r LEFT JOIN service_job_cards jc ON r.jid > 0 AND jc.id = r.jid "
-                "ORDER BY r.id DESC")
-                .arg(ReportSql::number(QStringLiteral("p.amount")), rows.sql),
-            rows.args);
-        projected = ReturnStore(m_database).projectBills(ReturnKind::sale, read);
+    // The figures of the shared bill read; per bill the stored columns its
+    // table and the due rules read, with its receipts, and for a service
+    // invoice its job card, each read over runs of neighbouring ids.
+    const ReportBillRows figures = ReportStore(m_database).readPeriodBills(filter);
+    qint64 largest = 0;
+    QList<qint64> ids;
+    QList<qint64> cardIds;
+    ids.reserve(figures.size());
+    for (const ReportBillRow &bill : figures) {
+        ids.append(bill.id);
+        largest = std::max(largest, bill.id);
+        if (bill.jid > 0)
+            cardIds.append(bill.jid);
     }
+    IdTable<qsizetype> place(largest);
+    for (qsizetype i = 0; i < figures.size(); ++i)
+        place[figures.at(i).id] = i + 1;
+    // Columns in the rows' key order, so that each row is built by appending.
+    const QStringList stored = {QStringLiteral("advance_paid"),    QStringLiteral("bill_date"),
+                                QStringLiteral("bill_number"),     QStringLiteral("customer_id"),
+                                QStringLiteral("customer_mobile"), QStringLiteral("customer_name"),
+                                QStringLiteral("grand_total"),     QStringLiteral("id"),
+                                QStringLiteral("received_amount")};
+    const QString cost = QStringLiteral("cost");
+    const QString gst = QStringLiteral("gst");
+    const QString jid = QStringLiteral("jid");
+    const QString receiptedKey = QStringLiteral("receipted");
+    const QString revenue = QStringLiteral("revenue");
+    Rows read(figures.size());
+    ReportBillRead::forEachRun(
+        m_database,
+        QStringLiteral("SELECT b.id, %1, COALESCE((SELECT TOTAL(%2) FROM customer_payments p WHERE p.bill_id = b.id), "
+                       "0.0) FROM bills b WHERE b.id BETWEEN ? AND ?")
+            .arg(stored.join(QStringLiteral(", ")), ReportSql::number(QStringLiteral("p.amount"))),
+        ids, [&](const Statement &row) {
+            const std::optional<qint64> id = row.integer(0);
+            const qsizetype at = id ? place.value(*id) : 0;
+            if (at == 0)
+                return;
+            const ReportBillRow &figure = figures.at(at - 1);
+            Row &bill = read[at - 1];
+            const auto append = [&bill](const QString &key, const QVariant &value) {
+                bill.insert(bill.cend(), key, value);
+            };
+            const auto column = [&](int index) { append(stored.at(index), row.value(index + 1)); };
+            column(0);
+            column(1);
+            column(2);
+            append(cost, figure.cost);
+            column(3);
+            column(4);
+            column(5);
+            column(6);
+            append(gst, figure.gst);
+            column(7);
+            append(jid, figure.jid);
+            append(receiptedKey, row.value(int(stored.size()) + 1));
+            column(8);
+            append(revenue, figure.revenue);
+        });
+    QHash<qint64, Row> cards;
+    ReportBillRead::forEachRun(m_database,
+                               QStringLiteral("SELECT id, job_card_number, service_category, job_status "
+                                              "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
+                               cardIds, [&cards](const Statement &row) {
+                                   const std::optional<qint64> id = row.integer(0);
+                                   if (id)
+                                       cards.insert(*id, {{QStringLiteral("card_id"), *id},
+                                                          {QStringLiteral("job_card_number"), row.value(1)},
+                                                          {QStringLiteral("service_category"), row.value(2)},
+                                                          {QStringLiteral("job_status"), row.value(3)}});
+                               });
+    for (qsizetype i = 0; i < figures.size(); ++i) {
+        const ReportBillRow &figure = figures.at(i);
+        Row &bill = read[i];
+        if (figure.jid > 0) {
+            const auto card = cards.constFind(figure.jid);
+            if (card != cards.cend())
+                bill.insert(*card);
+        }
+    }
+    Rows projected = ReturnStore(m_database).projectBills(ReturnKind::sale, read);
+    read.clear();
 
     BillReport report;
     const Rows lines = periodReturnLines(filter);
@@ -54,25 +124,25 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
         if (line.value(QStringLiteral("kind")).toString() == QLatin1String("sale"))
             report.saleReturnLines.append(line);
     }
-    for (Row &bill : projected) {
+    for (qsizetype i = 0; i < projected.size(); ++i) {
+        Row &bill = projected[i];
+        const ReportBillRow &figure = figures.at(i);
         const double receipted = ReportRowRules::n(bill.value(QStringLiteral("receipted")));
         const double paid = CustomerDueRules::receivedAmount(bill, receipted);
         const double due = CustomerDueRules::dueAmount(bill, receipted);
-        const double grand = ReportRowRules::n(bill.value(QStringLiteral("grand")));
-        const double revenue = ReportRowRules::n(bill.value(QStringLiteral("revenue")));
-        const double cost = ReportRowRules::n(bill.value(QStringLiteral("cost")));
+        const double grand = ReportRowRules::n(bill.value(QStringLiteral("grand_total")));
         bill.insert(QStringLiteral("paid"), paid);
         bill.insert(QStringLiteral("due"), due);
-        report.sums.gst += ReportRowRules::n(bill.value(QStringLiteral("gst")));
-        if (ReportRowRules::id(bill.value(QStringLiteral("jid"))) > 0) {
-            report.sums.serviceRevenue += revenue;
-            report.sums.servicePartsCost += cost;
+        report.sums.gst += figure.gst;
+        if (figure.jid > 0) {
+            report.sums.serviceRevenue += figure.revenue;
+            report.sums.servicePartsCost += figure.cost;
             report.serviceInvoiceTotal += grand;
             report.serviceInvoiceDue += due;
             report.serviceBills.append(std::move(bill));
         } else {
-            report.sums.salesRevenue += revenue;
-            report.sums.salesCost += cost;
+            report.sums.salesRevenue += figure.revenue;
+            report.sums.salesCost += figure.cost;
             report.salesInvoiceTotal += grand;
             report.salesInvoiceReceived += paid;
             report.salesInvoiceDue += due;
@@ -135,10 +205,18 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
         ownBills = ReportStore(m_database).readPeriodBills(filter);
         bills = &ownBills;
     }
+    // A year's bills fall on a few hundred days and branches: each pair's row
+    // is looked up once.
+    QHash<QString, TrendRow *> rowOf;
     for (const ReportBillRow &bill : *bills) {
         if (bill.day.isEmpty())
             continue;
-        if (TrendRow *row = builder.at(QDate::fromString(bill.day, Qt::ISODate), bill.branch)) {
+        const QString key =
+            bill.day + QChar(0x1f) + (bill.branch.isNull() ? QString(QChar(1)) : bill.branch.toString());
+        auto found = rowOf.constFind(key);
+        if (found == rowOf.cend())
+            found = rowOf.insert(key, builder.at(QDate::fromString(bill.day, Qt::ISODate), bill.branch));
+        if (TrendRow *row = *found) {
             row->revenue += bill.revenue;
             row->gst += bill.gst;
             row->cost += bill.cost;

@@ -3,6 +3,7 @@
 // branch and period.
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/expense_store.h"
+#include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_store_fixture.h"
 #include "database/returns/return_store.h"
@@ -165,6 +166,30 @@ protected:
         }
     }
 
+    // Every branch (also unknown ones and one differing in case) and period
+    // the odd rows are read for.
+    QList<ReportFilter> everyFilter()
+    {
+        const QString branches[] = {QStringLiteral("All Branches"), QStringLiteral("Main"),  QStringLiteral("main"),
+                                    QStringLiteral("Head Office"),  QStringLiteral("South"), QString()};
+        const ReportPeriod periods[] = {
+            {"Today", {}, {}},
+            {"Week", {}, {}},
+            {"Month", {}, {}},
+            {"Year", {}, {}},
+            {"All", {}, {}},
+            {"Custom", QDate(2025, 3, 5), QDate(2025, 3, 5)},
+            {"Custom", QDate(2024, 12, 1), QDate(2025, 3, 11)},
+            {"Custom", QDate(2024, 2, 1), QDate(2025, 3, 12)},
+        };
+        QList<ReportFilter> filters;
+        for (const QString &branch : branches) {
+            for (const ReportPeriod &period : periods)
+                filters.append(filter(branch, QString::fromUtf8(period.name), period.from, period.to));
+        }
+        return filters;
+    }
+
     // Rows with every oddity the stored data holds.
     void writeOddRows()
     {
@@ -257,28 +282,91 @@ protected:
 TEST_F(ReportStoreTest, OddRowsGiveTheRulesFiguresForEveryBranchAndPeriod)
 {
     writeOddRows();
-    const QString branches[] = {QStringLiteral("All Branches"), QStringLiteral("Main"),  QStringLiteral("main"),
-                                QStringLiteral("Head Office"),  QStringLiteral("South"), QString()};
-    const ReportPeriod periods[] = {
-        {"Today", {}, {}},
-        {"Week", {}, {}},
-        {"Month", {}, {}},
-        {"Year", {}, {}},
-        {"All", {}, {}},
-        {"Custom", QDate(2025, 3, 5), QDate(2025, 3, 5)},
-        {"Custom", QDate(2024, 12, 1), QDate(2025, 3, 11)},
-    };
-    for (const QString &branch : branches) {
-        for (const ReportPeriod &period : periods) {
-            const ReportFilter f = filter(branch, QString::fromUtf8(period.name), period.from, period.to);
-            expectSame(figures(f), byRules(f), (branch + QLatin1Char('/') + f.period).toStdString());
-        }
-    }
+    for (const ReportFilter &f : everyFilter())
+        expectSame(figures(f), byRules(f), (f.branch + QLatin1Char('/') + f.period).toStdString());
     ReportFilter lastYear = all();
     lastYear.period = QStringLiteral("Year");
     lastYear.today = QDate(2024, 7, 1);
     expectSame(figures(lastYear), byRules(lastYear), "2024");
     EXPECT_NEAR(figures(lastYear).salesRevenue, 400.0, 0.005) << "31/12/2024 and 2024-12-31";
+}
+
+// The period's bill rows as the page's loads read them (a few flat reads
+// summed per bill in memory) against the one plain query of `billRows`.
+TEST_F(ReportStoreTest, PeriodBillRowsAreThoseOfThePlainQuery)
+{
+    writeOddRows();
+    const qint64 product = insert(*db, QStringLiteral("products"),
+                                  map({{"name", QStringLiteral("Lamp")}, {"purchase_price", t(" 12.5 ")}}));
+    // Dates close to the plain form, bill types and card ids as loosely stored.
+    const char *dates[] = {"2025-03-12 10:00",
+                           "2025-03-12T24:00",
+                           "2024-02-29",
+                           "2023-02-29",
+                           "2025-13-01",
+                           "2025-03-12T10:00:00.123456",
+                           "2025-03-12T10:00:00.12",
+                           "0999-03-12",
+                           "2025-03-12 ",
+                           "2025-03-31T23:59:59",
+                           "2025-04-31",
+                           "2025-03-12t10:00",
+                           "2025-03-01T00:00:00.000"};
+    int number = 100;
+    for (const char *date : dates) {
+        const qint64 b = bill(QString::number(++number), t(date), t("Main"), t("ACTIVE"), t("GST"), 590.0, 90.0, 500.0);
+        line(b, product, t(" 2 "));
+        line(b, t("x"), 1);
+        line(b, product, 1.5);
+    }
+    bill(20250312, 20250312, t("Main"), t("ACTIVE"), 5, 100.0, 10.0, 90.0);
+    const qint64 card = jobCard(QStringLiteral("JC-9"), QVariant(QStringLiteral("\u00a0INV-9\t")));
+    part(card, t("2"), 75.0);
+    bill(t("INV-9\u00a0"), t("2025-03-12"), t("Main"), t("ACTIVE"), QVariant(QStringLiteral("\u00a0gst\t")), 236.0,
+         36.0, 200.0, t("x"));
+    bill(t("C-3"), t("2025-03-12"), t("Main"), t("ACTIVE"), t("Gst"), 118.0, t("18"), 100.0, t(" 3 "));
+    bill(t("C-4"), t("2025-03-12"), t(""), t("ACTIVE"), t("NON-GST"), 50.0, 9.0, 50.0, -1);
+    execute(*db, QStringLiteral("UPDATE bills SET customer_id = ? WHERE bill_number = 'C-3'"), {t("7")});
+    execute(*db, QStringLiteral("UPDATE bills SET customer_id = ?, customer_name = ? WHERE bill_number = 'C-4'"),
+            {7.5, t(" Walk In ")});
+
+    // Installs the rules the plain query calls.
+    const ReportStore store(*db);
+    const ReportClause plain = ReportStore::billRows(all());
+    // Read before the report indexes exist, then with them.
+    for (const bool indexed : {false, true}) {
+        if (indexed)
+            ReportStore::ensureIndexes(*db);
+        ASSERT_EQ(ReportStore::indexesMissing(*db), !indexed);
+        for (const ReportFilter &f : everyFilter()) {
+            const std::string label = (f.branch + QLatin1Char('/') + f.period).toStdString();
+            const ReportClause rows = ReportStore::billRows(f);
+            const Rows expected = db->rawQuery(
+                QStringLiteral("SELECT id, jid, revenue, gst, cost, customer_id, customer_name, customer_mobile, "
+                               "%1 AS day, CAST(branch AS TEXT) AS branch FROM (%2) ORDER BY id DESC")
+                    .arg(ReportSql::day(QStringLiteral("bill_date")), rows.sql),
+                rows.args);
+            const ReportBillRows read = store.readPeriodBills(f);
+            ASSERT_EQ(read.size(), expected.size()) << label;
+            for (qsizetype i = 0; i < read.size(); ++i) {
+                const ReportBillRow &bill = read.at(i);
+                const Row &row = expected.at(i);
+                const std::string at = label + " bill " + std::to_string(bill.id);
+                EXPECT_EQ(bill.id, ReportRowRules::id(row.value(QStringLiteral("id")))) << at;
+                EXPECT_EQ(bill.jid, ReportRowRules::id(row.value(QStringLiteral("jid")))) << at;
+                EXPECT_DOUBLE_EQ(bill.revenue, ReportRowRules::n(row.value(QStringLiteral("revenue")))) << at;
+                EXPECT_DOUBLE_EQ(bill.gst, ReportRowRules::n(row.value(QStringLiteral("gst")))) << at;
+                EXPECT_DOUBLE_EQ(bill.cost, ReportRowRules::n(row.value(QStringLiteral("cost")))) << at;
+                EXPECT_EQ(bill.customerId, ReportRowRules::id(row.value(QStringLiteral("customer_id")))) << at;
+                EXPECT_EQ(bill.customerName, row.value(QStringLiteral("customer_name"))) << at;
+                EXPECT_EQ(bill.customerMobile, row.value(QStringLiteral("customer_mobile"))) << at;
+                EXPECT_EQ(bill.day, Lenient::toText(row.value(QStringLiteral("day")))) << at;
+                EXPECT_EQ(bill.branch, row.value(QStringLiteral("branch"))) << at;
+            }
+        }
+    }
+    // The fixture lists bills at all.
+    EXPECT_FALSE(db->rawQuery(plain.sql, plain.args).isEmpty());
 }
 
 TEST_F(ReportStoreTest, SalesCostComesFromMovementsElseFromLines)

@@ -2,6 +2,7 @@
 // inventory) against the rules applied to the stored rows one at a time.
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/purchases/purchase_bill_store.h"
+#include "database/reports/report_sql.h"
 #include "database/reports/report_store_fixture.h"
 #include "database/reports/report_table_store.h"
 #include "models/customers/customer_due_rules.h"
@@ -65,6 +66,76 @@ protected:
                     {"amount", amount}}));
     }
 };
+
+// The SALES and SERVICE rows as the tabs read them (the shared bill read, then
+// stored columns, receipts and job cards by runs of ids) against the plain
+// one query over every bill with its receipts and card joined.
+TEST_F(ReportTableStoreTest, BillRowsAreThoseOfThePlainQuery)
+{
+    const qint64 card = jobCard(QStringLiteral("JC-1"), t("INV-1"));
+    const qint64 gone = jobCard(QStringLiteral("JC-2"), t(""));
+    const qint64 a = bill(t("INV-1 "), t("2025-03-12"), t("Main"), t("ACTIVE"), t("GST"), 1180.0, 180.0, 1000.0);
+    const qint64 b = bill(t("B-2"), t("12/03/2025"), t("Main"), t("Active"), t("GST"), 590.0, 90.0, 500.0, gone);
+    const qint64 c =
+        bill(t("C-3"), t("2025-03-11T10:00:00.000"), t("South"), t("ACTIVE"), t("NON-GST"), t("400"), 0.0, 400.0, 999);
+    const qint64 d = bill(t("D-4"), t("garbage"), t("Main"), t("ACTIVE"), t("GST"), 100.0, 18.0, 82.0);
+    bill(t("E-5"), t("2025-03-10"), t("Main"), t("CANCELLED"), t("GST"), 100.0, 18.0, 82.0);
+    execute(*db, QStringLiteral("DELETE FROM service_job_cards WHERE id = ?"), {gone});
+    setBill(a, "advance_paid", t("50"));
+    setBill(b, "received_amount", 100.0);
+    receipt(a, 200.0);
+    receipt(QString::number(a), 300.0);
+    receipt(c, 20.0);
+    receipt(d, 5.0);
+    returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-12"), 23600, 3600, {12000}, a);
+    part(card, 1, 40.0);
+
+    const ReportStore store(*db);
+    const QString keys[] = {QStringLiteral("bill_number"),      QStringLiteral("bill_date"),
+                            QStringLiteral("customer_name"),    QStringLiteral("grand_total"),
+                            QStringLiteral("card_id"),          QStringLiteral("job_card_number"),
+                            QStringLiteral("service_category"), QStringLiteral("job_status"),
+                            QStringLiteral("net_total"),        QStringLiteral("returned_amount")};
+    const char *figures[] = {"revenue", "gst", "cost", "paid", "due"};
+    for (const char *period : {"Month", "All", "Today"}) {
+        for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Main")}) {
+            const ReportFilter f = filter(branch, QString::fromUtf8(period));
+            const ReportClause rows = ReportStore::billRows(f);
+            Rows plain = db->rawQuery(
+                QStringLiteral(
+                    "SELECT r.*, COALESCE((SELECT TOTAL(%1) FROM customer_payments p WHERE p.bill_id = r.id), 0.0) "
+                    "AS receipted, jc.id AS card_id, jc.job_card_number, jc.service_category, jc.job_status "
+                    "FROM (%2) r LEFT JOIN service_job_cards jc ON r.jid > 0 AND jc.id = r.jid ORDER BY r.id DESC")
+                    .arg(ReportSql::number(QStringLiteral("p.amount")), rows.sql),
+                rows.args);
+            plain = ReturnStore(*db).projectBills(ReturnKind::sale, plain);
+            const BillReport report = bills(f);
+            Rows shown = report.salesBills + report.serviceBills;
+            std::sort(shown.begin(), shown.end(), [](const Row &x, const Row &y) {
+                return RowValue::integer(x, QStringLiteral("id")) > RowValue::integer(y, QStringLiteral("id"));
+            });
+            ASSERT_EQ(shown.size(), plain.size()) << period;
+            for (qsizetype i = 0; i < plain.size(); ++i) {
+                Row &expected = plain[i];
+                const double receipted = n(expected, "receipted");
+                expected.insert(QStringLiteral("paid"), CustomerDueRules::receivedAmount(expected, receipted));
+                expected.insert(QStringLiteral("due"), CustomerDueRules::dueAmount(expected, receipted));
+                const std::string at =
+                    std::string(period) + " " + expected.value(QStringLiteral("bill_number")).toString().toStdString();
+                EXPECT_EQ(RowValue::integer(shown.at(i), QStringLiteral("id")),
+                          RowValue::integer(expected, QStringLiteral("id")))
+                    << at;
+                for (const QString &key : keys)
+                    EXPECT_EQ(shown.at(i).value(key), expected.value(key)) << at << " " << key.toStdString();
+                for (const char *key : figures)
+                    EXPECT_DOUBLE_EQ(n(shown.at(i), key), n(expected, key)) << at << " " << key;
+                EXPECT_EQ(ReportRowRules::id(shown.at(i).value(QStringLiteral("jid"))) > 0,
+                          report.serviceBills.contains(shown.at(i)))
+                    << at;
+            }
+        }
+    }
+}
 
 TEST_F(ReportTableStoreTest, BillsSplitIntoSalesAndServiceWithTheirJobCards)
 {

@@ -1,0 +1,276 @@
+#include "database/reports/report_bill_read.h"
+
+#include "database/reports/report_id_table.h"
+#include "database/reports/report_sql.h"
+#include "database/sqlite/statement.h"
+#include "models/reports/report_row_rules.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace erp {
+
+namespace {
+
+// Ids further apart than this start a new run: a run reads the rows of every
+// id between its ends, so a wide gap would read rows nobody asked for.
+constexpr qint64 kRunGap = 64;
+
+// The stored integer of a column; only such a value equals a bill's or a
+// card's id.
+std::optional<qint64> storedId(const Statement &read, int column)
+{
+    const Statement::Cell cell = read.cell(column);
+    if (cell.type != Statement::ColumnType::Integer)
+        return std::nullopt;
+    return cell.integer;
+}
+
+double storedNumber(const Statement &read, int column)
+{
+    return read.cell(column).real;
+}
+
+// The lenient id and number of a stored value; plain stored numbers answer
+// without the rules.
+qint64 looseId(const Statement &read, int column)
+{
+    const Statement::Cell cell = read.cell(column);
+    return cell.type == Statement::ColumnType::Integer ? cell.integer : ReportRowRules::id(read.value(column));
+}
+
+double looseNumber(const Statement &read, int column)
+{
+    const Statement::Cell cell = read.cell(column);
+    if (cell.type == Statement::ColumnType::Integer || cell.type == Statement::ColumnType::Real)
+        return cell.real;
+    return ReportRowRules::n(read.value(column));
+}
+
+// The period's bills as stored (id, card id, the newest card invoiced by
+// the bill's number, GST of a GST bill, grand total, subtotal, customer id,
+// name and mobile, date, branch, whether the date is irregular): plain
+// stored dates by the date index's range, the others through the partial
+// index of irregular dates with their day read by the lenient reader.
+// With `cardIndex` (the report index on cards' trimmed invoice numbers) each
+// bill looks its card up there; without it the newest card of every number
+// is gathered once, not scanned for per bill.
+ReportClause periodBillRows(const ReportFilter &filter, bool cardIndex)
+{
+    const QString number = ReportSql::trimmedText(QStringLiteral("bills.bill_number"));
+    const QString invoice = ReportSql::trimmedText(QStringLiteral("invoice_number"));
+    const QString lookup =
+        cardIndex ? QStringLiteral("SELECT MAX(id) FROM service_job_cards WHERE %1 = %2").arg(invoice, number)
+                  : QStringLiteral("SELECT jid FROM jm WHERE inv = %1").arg(number);
+    const QString with = cardIndex ? QString()
+                                   : QStringLiteral("WITH jm AS MATERIALIZED (SELECT %1 AS inv, MAX(id) AS jid FROM "
+                                                    "service_job_cards WHERE %1 <> '' GROUP BY 1) ")
+                                         .arg(invoice);
+    // Only asked for where the card id is not a plain positive one; the
+    // caller still reads the card id by the rules first.
+    const QString newestCard =
+        QStringLiteral("CASE WHEN typeof(service_job_card_id) = 'integer' AND service_job_card_id > 0 THEN NULL "
+                       "WHEN %1 <> '' THEN COALESCE((%2), 0) ELSE 0 END")
+            .arg(number, lookup);
+    // The two stored forms nearly every bill has answer without the calls.
+    const QString gst = QStringLiteral("CASE WHEN bill_type = 'GST' THEN gst_total WHEN bill_type = 'NON-GST' THEN 0.0 "
+                                       "WHEN UPPER(%1) = 'GST' THEN gst_total ELSE 0.0 END")
+                            .arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
+    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
+    const QString head = QStringLiteral("SELECT id, service_job_card_id, %1, %2, grand_total, subtotal, customer_id, "
+                                        "customer_name, customer_mobile, %3, CAST(branch AS TEXT), %4 FROM bills "
+                                        "WHERE %5 AND %6")
+                             .arg(newestCard, gst);
+    const QString active = ReportSql::active(QStringLiteral("bill_status")) + QStringLiteral(" AND ") + branch.sql;
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    const QString date = QStringLiteral("bill_date");
+    if (!range)
+        return {with + head.arg(date, QStringLiteral("NULL"), active, QStringLiteral("1")), branch.args};
+    // Stored texts within the period's text range; those of the plain form
+    // are the period's plain dates, the others are read below.
+    const QString plain =
+        head.arg(date, QStringLiteral("0"), active, QStringLiteral("bill_date >= ? AND bill_date < ?"));
+    const ReportClause irregular = ReportSql::irregularDate(filter, date);
+    return {with + QStringLiteral("%1 UNION ALL %2")
+                       .arg(plain, head.arg(ReportSql::day(date), QStringLiteral("1"), active, irregular.sql)),
+            branch.args +
+                QVariantList{range->first.toString(Qt::ISODate), range->last.addDays(1).toString(Qt::ISODate)} +
+                branch.args + irregular.args};
+}
+
+} // namespace
+
+ReportBillRead::ReportBillRead(Database &database) : m_database(database)
+{
+    ReportSql::install(m_database);
+}
+
+void ReportBillRead::forEachRun(Database &database, const QString &sql, QList<qint64> ids,
+                                const std::function<void(const Statement &)> &row)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (qsizetype from = 0; from < ids.size();) {
+        qsizetype to = from;
+        while (to + 1 < ids.size() && ids.at(to + 1) - ids.at(to) <= kRunGap)
+            ++to;
+        Statement read(database, sql);
+        read.bind(1, ids.at(from));
+        read.bind(2, ids.at(to));
+        while (read.next())
+            row(read);
+        from = to + 1;
+    }
+}
+
+ReportBillRows ReportBillRead::read(const ReportFilter &filter) const
+{
+    // The index `ReportStore::ensureIndexes` builds; a file read before it
+    // (a read-only copy) still gives the same rows.
+    const ReportClause rows =
+        periodBillRows(filter, m_database.indexExists(QStringLiteral("idx_service_job_cards_report_invoice")));
+    Statement read(m_database, rows.sql);
+    int index = 0;
+    for (const QVariant &arg : rows.args)
+        read.bind(++index, arg);
+    ReportBillRows bills;
+    bills.reserve(1024);
+    // A table holds few distinct irregular dates but may hold many rows of
+    // each, and the lenient reader is slow.
+    QHash<QString, QString> days;
+    while (read.next()) {
+        ReportBillRow bill;
+        bill.id = storedId(read, 0).value_or(0);
+        const qint64 card = looseId(read, 1);
+        bill.jid = card > 0 ? card : storedId(read, 2).value_or(0);
+        bill.gst = looseNumber(read, 3);
+        const double grand = looseNumber(read, 4);
+        // Revenue without GST; the subtotal where GST exceeds the total.
+        bill.revenue = grand - bill.gst >= 0 ? grand - bill.gst : looseNumber(read, 5);
+        bill.customerId = looseId(read, 6);
+        bill.customerName = read.value(7);
+        bill.customerMobile = read.value(8);
+        bill.branch = read.value(10);
+        const std::optional<qint64> irregular = storedId(read, 11);
+        if (irregular == 1) {
+            bill.day = read.text(9);
+        } else {
+            const QByteArrayView stored = read.utf8(9);
+            if (ReportSql::plainDate(stored)) {
+                bill.day = QString::fromLatin1(stored.first(10));
+            } else if (irregular) {
+                // Read by the second part.
+                continue;
+            } else if (!read.isNull(9)) {
+                const QString text = read.text(9);
+                auto found = days.constFind(text);
+                if (found == days.cend()) {
+                    const std::optional<QDate> day = ReportRowRules::day(text);
+                    found = days.insert(text, day ? day->toString(Qt::ISODate) : QString());
+                }
+                bill.day = *found;
+            }
+        }
+        bills.append(std::move(bill));
+    }
+    addPartsCost(bills);
+    addSalesCost(bills);
+    std::sort(bills.begin(), bills.end(), [](const ReportBillRow &a, const ReportBillRow &b) { return a.id > b.id; });
+    return bills;
+}
+
+void ReportBillRead::addPartsCost(ReportBillRows &bills) const
+{
+    QList<qint64> cards;
+    for (const ReportBillRow &bill : bills) {
+        if (bill.jid > 0)
+            cards.append(bill.jid);
+    }
+    QHash<qint64, double> cost;
+    forEachRun(m_database,
+               QStringLiteral("SELECT job_card_id, TOTAL(%1 * %2) FROM service_job_card_parts "
+                              "WHERE job_card_id BETWEEN ? AND ? GROUP BY job_card_id")
+                   .arg(ReportSql::number(QStringLiteral("quantity")), ReportSql::number(QStringLiteral("cost_price"))),
+               cards, [&cost](const Statement &row) {
+                   if (const std::optional<qint64> card = storedId(row, 0))
+                       cost.insert(*card, storedNumber(row, 1));
+               });
+    for (ReportBillRow &bill : bills) {
+        if (bill.jid > 0)
+            bill.cost = cost.value(bill.jid);
+    }
+}
+
+void ReportBillRead::addSalesCost(ReportBillRows &bills) const
+{
+    qint64 largest = 0;
+    QList<qint64> sales;
+    for (const ReportBillRow &bill : bills) {
+        if (bill.jid <= 0) {
+            sales.append(bill.id);
+            largest = std::max(largest, bill.id);
+        }
+    }
+    if (sales.isEmpty())
+        return;
+    // Each sales bill's place in `bills`, plus one.
+    IdTable<qsizetype> place(largest);
+    for (qsizetype i = 0; i < bills.size(); ++i) {
+        if (bills.at(i).jid <= 0)
+            place[bills.at(i).id] = i + 1;
+    }
+    const auto billAt = [&](qint64 id) -> ReportBillRow * {
+        const qsizetype at = place.value(id);
+        return at > 0 ? &bills[at - 1] : nullptr;
+    };
+
+    // Stock that left for a sales bill, at the cost it left at.
+    QList<qint64> withoutMovements;
+    QSet<qint64> moved;
+    forEachRun(
+        m_database,
+        QStringLiteral("SELECT reference_id, TOTAL(-%1 * %2) FROM stock_history WHERE reference_id BETWEEN ? "
+                       "AND ? AND UPPER(CAST(entry_type AS TEXT)) = 'SALE' AND "
+                       "UPPER(COALESCE(CAST(reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', "
+                       "'OFFLINE_SALE') GROUP BY reference_id")
+            .arg(ReportSql::number(QStringLiteral("quantity_change")), ReportSql::number(QStringLiteral("unit_cost"))),
+        sales, [&](const Statement &row) {
+            const std::optional<qint64> id = storedId(row, 0);
+            if (ReportBillRow *bill = id ? billAt(*id) : nullptr) {
+                bill->cost = std::max(0.0, storedNumber(row, 1));
+                moved.insert(*id);
+            }
+        });
+    for (const qint64 id : sales) {
+        if (!moved.contains(id))
+            withoutMovements.append(id);
+    }
+
+    // The other bills' lines at today's purchase price; a line whose product
+    // is gone costs nothing.
+    IdTable<double> prices(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM products"))));
+    {
+        Statement products(
+            m_database,
+            QStringLiteral("SELECT id, %1 FROM products").arg(ReportSql::number(QStringLiteral("purchase_price"))));
+        while (products.next()) {
+            if (const std::optional<qint64> id = storedId(products, 0))
+                prices[*id] = storedNumber(products, 1);
+        }
+    }
+    forEachRun(m_database,
+               QStringLiteral("SELECT bill_id, product_id, quantity FROM bill_items WHERE bill_id BETWEEN ? AND ?"),
+               withoutMovements, [&](const Statement &row) {
+                   const std::optional<qint64> id = storedId(row, 0);
+                   ReportBillRow *bill = id ? billAt(*id) : nullptr;
+                   if (!bill || moved.contains(*id))
+                       return;
+                   const qint64 productId = looseId(row, 1);
+                   if (productId >= 1)
+                       bill->cost += looseNumber(row, 2) * (prices.touched(productId) ? prices.value(productId) : 0.0);
+               });
+}
+
+} // namespace erp

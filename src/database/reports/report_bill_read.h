@@ -1,0 +1,41 @@
+#pragma once
+
+#include "database/reports/report_store.h"
+#include "database/sqlite/database.h"
+#include "models/reports/report_filter.h"
+
+#include <functional>
+
+namespace erp {
+
+class Statement;
+
+// The period's bill rows with the figures of `ReportStore::billRows`, read as
+// a few flat queries: the bills by their stored dates, then the movements,
+// lines and job card parts of runs of neighbouring ids, summed per bill in
+// memory. One query that joins every line to its product costs most of a
+// second on a year of a busy branch; these stream the same rows in a fraction.
+class ReportBillRead {
+public:
+    explicit ReportBillRead(Database &database);
+
+    // Newest id first.
+    ReportBillRows read(const ReportFilter &filter) const;
+
+    // Runs `sql` (two parameters: the first and last id of a run) over the
+    // ascending runs of neighbouring `ids`, handing each row to `row`; the
+    // rows of ids between a run's ends come too.
+    static void forEachRun(Database &database, const QString &sql, QList<qint64> ids,
+                           const std::function<void(const Statement &)> &row);
+
+private:
+    // Parts cost of each service invoice's job card.
+    void addPartsCost(ReportBillRows &bills) const;
+    // Product cost of each sales bill: its sale movements, else its lines at
+    // today's purchase price.
+    void addSalesCost(ReportBillRows &bills) const;
+
+    Database &m_database;
+};
+
+} // namespace erp
