@@ -2,6 +2,7 @@
 
 #include "database/dashboard/dashboard_date_sql.h"
 #include "database/sqlite/sql_text_function.h"
+#include "models/reports/report_day_text.h"
 #include "models/reports/report_filter.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/all_branches.h"
@@ -43,11 +44,6 @@ bool activeTest(const QByteArrayView *utf8, int)
 bool plainDateTest(const QByteArrayView *utf8, int)
 {
     return ReportSql::plainDate(utf8[0]);
-}
-
-bool digit(char c, char last = '9')
-{
-    return c >= '0' && c <= last;
 }
 
 std::optional<QByteArray> readDay(QByteArrayView utf8)
@@ -106,34 +102,7 @@ void ReportSql::install(const SqlReader &reader)
 
 bool ReportSql::plainDate(QByteArrayView text)
 {
-    // "yyyy-MM-dd", alone or with "THH:mm", ":ss", ".zzz" or ".zzzzzz" (or a
-    // blank for the T), a real calendar day and an hour below 24.
-    const qsizetype size = text.size();
-    if (size != 10 && size != 16 && size != 19 && size != 23 && size != 26)
-        return false;
-    const char *c = text.data();
-    if (!(c[0] >= '1' && c[0] <= '9') || !digit(c[1]) || !digit(c[2]) || !digit(c[3]) || c[4] != '-' ||
-        !digit(c[5], '1') || !digit(c[6]) || c[7] != '-' || !digit(c[8], '3') || !digit(c[9]))
-        return false;
-    if (size > 10 && ((c[10] != 'T' && c[10] != ' ') || !digit(c[11], '2') || !digit(c[12]) || c[13] != ':' ||
-                      !digit(c[14], '5') || !digit(c[15])))
-        return false;
-    if (size > 16 && (c[16] != ':' || !digit(c[17], '5') || !digit(c[18])))
-        return false;
-    if (size > 19) {
-        if (c[19] != '.')
-            return false;
-        for (qsizetype i = 20; i < size; ++i) {
-            if (!digit(c[i]))
-                return false;
-        }
-    }
-    const int month = (c[5] - '0') * 10 + (c[6] - '0');
-    const int day = (c[8] - '0') * 10 + (c[9] - '0');
-    const int year = (c[0] - '0') * 1000 + (c[1] - '0') * 100 + (c[2] - '0') * 10 + (c[3] - '0');
-    if (month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth())
-        return false;
-    return size == 10 || (c[11] - '0') * 10 + (c[12] - '0') <= 23;
+    return ReportDayText::isPlain(text);
 }
 
 QString ReportSql::number(const QString &column)
