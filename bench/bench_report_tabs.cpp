@@ -2,9 +2,12 @@
 // five-year data set, as the page's worker reads them on a read-only
 // connection, for "Year" and "All" under every branch. Reads the file only;
 // the report indexes are those `bench_reports` builds on its copy, so point
-// it at a folder where they exist for figures the page sees.
+// it at a folder where they exist for figures the page sees, or pass
+// "--ensure-indexes yes" to build them in that folder first (this writes to it:
+// point it at a copy).
 //
 // Usage: bench_report_tabs [folder] [--runs N] [--tab NAME] [--period Year|All]
+//        [--ensure-indexes yes]
 #include "bench_report_tab_times.h"
 
 using namespace erp;
@@ -16,11 +19,22 @@ int main(int argc, char **argv)
     const int runs = benchRuns(argc, argv, 5);
     QString only;
     QStringList periods = {QStringLiteral("Year"), QStringLiteral("All")};
+    bool ensureIndexes = false;
     for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--ensure-indexes")
+            ensureIndexes = QByteArray(argv[i + 1]) == "yes";
         if (QByteArray(argv[i]) == "--tab")
             only = QString::fromLocal8Bit(argv[i + 1]);
         if (QByteArray(argv[i]) == "--period")
             periods = {QString::fromLocal8Bit(argv[i + 1])};
+    }
+    if (ensureIndexes) {
+        useBenchFolder(argc, argv);
+        const QString path = benchDataSet();
+        if (path.isEmpty())
+            return 1;
+        const std::unique_ptr<Database> writable = Database::open(path);
+        std::printf("report indexes built in %.1f ms\n", benchMillis([&] { ReportStore::ensureIndexes(*writable); }));
     }
     const std::unique_ptr<Database> db = openBenchDataSetReadOnly(argc, argv);
     if (!db)
