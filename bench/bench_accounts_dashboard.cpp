@@ -109,7 +109,7 @@ int main(int argc, char **argv)
                                       {QStringLiteral("amount"), 42.0},
                                       {QStringLiteral("payment_mode"), QStringLiteral("UPI")}});
     };
-    const auto open = [&](AccountMovementStore &store, const QString &branch, const QString &period) {
+    const auto open = [&](auto &store, const QString &branch, const QString &period) {
         store.refresh(kHead);
         store.balances(branch);
         store.periodTotals(branch, period, today);
@@ -125,15 +125,15 @@ int main(int argc, char **argv)
         cache->store().refresh(kHead);
         cache->store().balances(QStringLiteral("All Branches"));
         const double after = benchResidentMiB();
-        Database &kept = cache->database();
-        const qint64 rows = kept.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.account_movements")).toLongLong();
-        const double tempMiB = kept.scalar(QStringLiteral("PRAGMA temp.page_count")).toDouble() *
-                               kept.scalar(QStringLiteral("PRAGMA temp.page_size")).toDouble() / (1024.0 * 1024.0);
+        const qint64 rows = cache->store().gatheredRows();
+        const double tempMiB = double(cache->store().temporaryBytes()) / (1024.0 * 1024.0);
         cache.reset();
         AccountMovementCache::forget();
-        std::printf("kept rows: %lld, temporary store %.1f MiB; resident memory %.1f MiB before the gathering, %.1f "
+        std::printf("kept rows: %lld in %d shares, temporary store %.1f MiB; resident memory %.1f MiB before the "
+                    "gathering, %.1f "
                     "MiB after (+%.1f), %.1f MiB once its connection closed\n",
-                    rows, tempMiB, before, after, after - before, benchResidentMiB());
+                    rows, AccountMovementShards::defaultCount(), tempMiB, before, after, after - before,
+                    benchResidentMiB());
     }
 
     {
@@ -211,13 +211,28 @@ int main(int argc, char **argv)
     }
 
     {
-        // The first opening after the program starts reads every record.
+        // The first opening after the program starts reads every record: as
+        // the dashboard does it, shared out among the kept connections, and
+        // on one connection.
+        for (const char *period : {"Month", "Year"}) {
+            std::vector<double> first;
+            for (int run = 0; run < std::min(runs, 5); ++run) {
+                AccountMovementShards fresh(db.path(), AccountMovementShards::defaultCount());
+                first.push_back(
+                    benchMillis([&] { open(fresh, QStringLiteral("All Branches"), QString::fromLatin1(period)); }));
+            }
+            benchReport(qPrintable(QStringLiteral("first opening after start (All Branches, %1; every record read, "
+                                                  "%2 connections)")
+                                       .arg(QLatin1String(period))
+                                       .arg(AccountMovementShards::defaultCount())),
+                        first);
+        }
         std::vector<double> first;
         for (int run = 0; run < std::min(runs, 3); ++run) {
             AccountMovementStore fresh(db);
             first.push_back(benchMillis([&] { open(fresh, QStringLiteral("All Branches"), QStringLiteral("Month")); }));
         }
-        benchReport("first opening after start (All Branches, Month; every record read)", first);
+        benchReport("first opening after start (All Branches, Month; every record read, one connection)", first);
     }
 
     AccountMovementStore store(db);

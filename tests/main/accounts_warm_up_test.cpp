@@ -86,12 +86,7 @@ protected:
     static qint64 keptRows()
     {
         std::unique_ptr<AccountMovementCache> cache = AccountMovementCache::take(db().path());
-        Database &kept = cache->database();
-        const bool gathered =
-            kept.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'account_movements'"))
-                .toLongLong() == 1;
-        const qint64 rows =
-            gathered ? kept.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.account_movements")).toLongLong() : -1;
+        const qint64 rows = cache->store().gatheredRows();
         AccountMovementCache::keep(std::move(cache));
         return rows;
     }

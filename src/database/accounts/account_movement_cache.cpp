@@ -47,8 +47,8 @@ struct Kept {
         }
         while (!thread->wait(kInterruptEveryMs)) {
             const QMutexLocker lock(&mutex);
-            if (warmDatabase)
-                warmDatabase->interrupt();
+            if (warmStore)
+                warmStore->interrupt();
         }
     }
 
@@ -64,7 +64,7 @@ struct Kept {
     std::unique_ptr<QThread> warmThread;
     bool warming = false;
     bool stopAsked = false;
-    Database *warmDatabase = nullptr;
+    AccountMovementShards *warmStore = nullptr;
     QList<Waiter> waiters;
     std::function<void()> hook;
 };
@@ -77,8 +77,9 @@ Kept &kept()
 
 } // namespace
 
-AccountMovementCache::AccountMovementCache(QString path, std::unique_ptr<Database> database, quint64 generation)
-    : m_path(std::move(path)), m_database(std::move(database)), m_store(*m_database), m_generation(generation)
+AccountMovementCache::AccountMovementCache(QString path, quint64 generation)
+    : m_path(path), m_store(std::make_unique<AccountMovementShards>(path, AccountMovementShards::defaultCount())),
+      m_generation(generation)
 {}
 
 AccountMovementCache::~AccountMovementCache()
@@ -115,8 +116,7 @@ std::unique_ptr<AccountMovementCache> AccountMovementCache::take(const QString &
     }
     // A kept one of another file closes outside the lock.
     other.reset();
-    std::unique_ptr<AccountMovementCache> cache(
-        new AccountMovementCache(path, Database::open(path, Database::OpenMode::ReadOnly), generation));
+    std::unique_ptr<AccountMovementCache> cache(new AccountMovementCache(path, generation));
     const QMutexLocker lock(&slot.mutex);
     if (generation == slot.generation) {
         ++slot.lent;
@@ -186,14 +186,14 @@ void AccountMovementCache::warm(const QString &path, const QString &developerBra
     std::unique_ptr<AccountMovementCache> cache;
     bool gathered = false;
     try {
-        cache.reset(new AccountMovementCache(path, Database::open(path, Database::OpenMode::ReadOnly), generation));
+        cache.reset(new AccountMovementCache(path, generation));
         std::function<void()> hook;
         bool stopped = false;
         {
             const QMutexLocker lock(&slot.mutex);
             stopped = slot.stopAsked;
             if (!stopped) {
-                slot.warmDatabase = &cache->database();
+                slot.warmStore = &cache->store();
                 hook = slot.hook;
             }
         }
@@ -211,7 +211,7 @@ void AccountMovementCache::warm(const QString &path, const QString &developerBra
     std::unique_ptr<AccountMovementCache> dropped;
     {
         const QMutexLocker lock(&slot.mutex);
-        slot.warmDatabase = nullptr;
+        slot.warmStore = nullptr;
         slot.warming = false;
         if (gathered && !slot.stopAsked && generation == slot.generation) {
             dropped = std::move(slot.cache);
@@ -265,6 +265,8 @@ bool AccountMovementCache::deferWhileWarming(QObject *context, std::function<voi
     // come, so the warm-up gathers as fast as the page itself would.
     if (slot.warmThread)
         slot.warmThread->setPriority(QThread::NormalPriority);
+    if (slot.warmStore)
+        slot.warmStore->raisePriority();
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/accounts/account_movement_store.h"
+#include "database/accounts/account_movement_shards.h"
 
 #include <QString>
 
@@ -13,8 +13,9 @@ namespace erp {
 
 class Database;
 
-// A read-only connection of its own to the live file with an
-// AccountMovementStore on it, kept between uses for the program's life: the
+// Read-only connections of its own to the live file with the money rows
+// gathered on them (AccountMovementShards), kept between uses for the
+// program's life: the
 // accounts dashboard and the monthly requirement then bring its gathered money
 // rows up to date instead of reading every record again. One user at a time
 // holds it; a second one meanwhile gets a connection of its own. After sign-in
@@ -65,11 +66,10 @@ public:
     // False once forget() was called after this one was taken.
     bool isCurrent() const;
     const QString &path() const { return m_path; }
-    Database &database() { return *m_database; }
-    AccountMovementStore &store() { return m_store; }
+    AccountMovementShards &store() { return *m_store; }
 
 private:
-    AccountMovementCache(QString path, std::unique_ptr<Database> database, quint64 generation);
+    AccountMovementCache(QString path, quint64 generation);
     // The warm-up's thread: gathers, then keeps what it gathered unless stopped.
     static void warm(const QString &path, const QString &developerBranch, quint64 generation);
     // Back on the application's thread after a warm-up: joins its thread and
@@ -77,8 +77,7 @@ private:
     static void warmUpEnded();
 
     QString m_path;
-    std::unique_ptr<Database> m_database;
-    AccountMovementStore m_store;
+    std::unique_ptr<AccountMovementShards> m_store;
     quint64 m_generation;
     // Handed out by take() or the warm-up and not yet kept again.
     bool m_lent = false;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace erp {
 
@@ -76,14 +77,16 @@ QString paymentRows(const QString &source, bool customer)
 
 // The list's expense rows: ordinary, E-Sevai counter and site-fund entries.
 // Site-fund entries are listed but counted nowhere: their fund counts.
+// Counted entries come from a source with src, the row's own rowid.
 QString expenseRows(const QString &source, const QString &idExpression, bool counted)
 {
     return QStringLiteral("SELECT expense_date, 'Expense • ' || COALESCE(category, 'Other'), 'OUT', "
                           "COALESCE(description, ''), %1, branch, COALESCE(branch, ''), "
-                          "COALESCE(amount, 0) + 0.0, 1, %2, 0, %3, %4 FROM %5")
+                          "COALESCE(amount, 0) + 0.0, 1, %2, 0, %3, %4%6 FROM %5")
         .arg(counted ? QStringLiteral("COALESCE(payment_mode, '')") : QStringLiteral("'Site Fund'"),
              counted ? isCash(QStringLiteral("payment_mode")) : QStringLiteral("0"),
-             counted ? paise(QStringLiteral("amount")) : QStringLiteral("0"), idExpression, source);
+             counted ? paise(QStringLiteral("amount")) : QStringLiteral("0"), idExpression, source,
+             counted ? QStringLiteral(", src") : QString());
 }
 
 std::optional<CalendarPeriod> periodRange(const QString &period, const QDate &today)
@@ -188,11 +191,41 @@ void dropUnit(const Remover &remove, Unit unit)
     remove(QStringLiteral("unit = ?"), {static_cast<int>(unit)});
 }
 
-// The rows of `table` with a rowid above `since`, or the whole table.
-QString rowsOf(const char *table, std::optional<qint64> since)
+// The tables whose rows are shared out by runs of ids.
+const QStringList &sharedTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("customer_payments"), QStringLiteral("supplier_payments"), QStringLiteral("bills"),
+        QStringLiteral("expenses"),          QStringLiteral("esavai_expenses"),   QStringLiteral("esavai_bills"),
+        QStringLiteral("staff_advances"),    QStringLiteral("staff_payrolls"),    QStringLiteral("account_journal")};
+    return tables;
+}
+
+// " AND ..." keeping the rows of `table` in `share` by their integer `id`;
+// nothing when one store gathers every row. Runs are read in id order, so a
+// store reads only its part of the table.
+QString shareCondition(const AccountMovementStore::Share &share, const QString &table, const QString &id)
+{
+    if (share.count <= 1)
+        return {};
+    const qint64 last = std::max<qint64>(0, share.lastIds.value(table));
+    const auto start = [&](int index) { return index * last / share.count + 1; };
+    QString condition;
+    if (share.index > 0)
+        condition += QStringLiteral(" AND (%1) >= %2").arg(id).arg(start(share.index));
+    if (share.index < share.count - 1)
+        condition += QStringLiteral(" AND (%1) < %2").arg(id).arg(start(share.index + 1));
+    return condition;
+}
+
+// The rows of `table` in `share` with a rowid above `since`, or all of them,
+// with the rowid as src.
+QString rowsOf(const char *table, std::optional<qint64> since, const AccountMovementStore::Share &share)
 {
     const QString name = QString::fromLatin1(table);
-    return since ? QStringLiteral("(SELECT * FROM %1 WHERE rowid > ?)").arg(name) : name;
+    return QStringLiteral("(SELECT rowid AS src, * FROM %1 WHERE %2%3)")
+        .arg(name, since ? QStringLiteral("rowid > ?") : QStringLiteral("1"),
+             shareCondition(share, name, QStringLiteral("rowid")));
 }
 
 QVariantList sinceArgs(std::optional<qint64> since)
@@ -232,17 +265,22 @@ const QString kHistoryBills =
 
 // Bills whose recorded receipt exceeds their receipt rows, with that part;
 // `only` limits them to the bills in temp.account_changed_bills.
-QString uncoveredBills(const QString &columns, bool only)
+QString uncoveredBills(const QString &columns, bool only, const AccountMovementStore::Share &share)
 {
-    const QString limit = only ? QStringLiteral(" AND b.id IN (SELECT id FROM temp.account_changed_bills)") : QString();
+    const QString limit =
+        (only ? QStringLiteral(" AND b.id IN (SELECT id FROM temp.account_changed_bills)") : QString()) +
+        shareCondition(share, QStringLiteral("bills"), QStringLiteral("b.id"));
     // For every bill, the receipts are read in table order and grouped
     // (faster than through the bill index); for a few, through the index.
     return QStringLiteral(
                "WITH r AS (SELECT bill_id, TOTAL(amount) AS s FROM customer_payments%6 WHERE bill_id IS "
                "NOT NULL%1 GROUP BY bill_id) SELECT %2 FROM bills b LEFT JOIN r ON r.bill_id = b.id WHERE NOT "
                "%3 AND %4 - COALESCE(r.s, 0) > 0.000001%5")
-        .arg(only ? QStringLiteral(" AND bill_id IN (SELECT id FROM temp.account_changed_bills)") : QString(), columns,
-             statusIs(QStringLiteral("b.bill_status"), "CANCELLED"), kReceived, limit,
+        .arg((only ? QStringLiteral(" AND bill_id IN (SELECT id FROM temp.account_changed_bills)") : QString()) +
+                 // A receipt joins a bill only when its bill id equals that
+                 // integer, so it falls to the bill's share.
+                 shareCondition(share, QStringLiteral("bills"), QStringLiteral("CAST(bill_id AS INTEGER)")),
+             columns, statusIs(QStringLiteral("b.bill_status"), "CANCELLED"), kReceived, limit,
              only ? QString() : QStringLiteral(" NOT INDEXED"));
 }
 
@@ -251,7 +289,8 @@ QString uncoveredBills(const QString &columns, bool only)
 // one row for what its receipts leave unexplained, dated by its payment date
 // when that reads as a date, else by its bill date: a busy file holds a
 // hundred thousand of them, so they are written in SQL, by bill (src).
-void gatherBillMoney(Transaction &txn, const Remover &remove, bool onlyChanged)
+void gatherBillMoney(Transaction &txn, const Remover &remove, bool onlyChanged,
+                     const AccountMovementStore::Share &share)
 {
     if (onlyChanged) {
         remove(QStringLiteral("unit = ? AND src IN (SELECT id FROM temp.account_changed_bills)"),
@@ -265,7 +304,7 @@ void gatherBillMoney(Transaction &txn, const Remover &remove, bool onlyChanged)
                        "b.branch AS branch, %2 - COALESCE(r.s, 0) AS amount, CASE WHEN b.payment_mode IS NULL THEN "
                        "'Cash' ELSE b.payment_mode END AS payment_mode")
             .arg(QLatin1String(kSortFunction), kReceived);
-    QString source = uncoveredBills(columns, onlyChanged);
+    QString source = uncoveredBills(columns, onlyChanged, share);
     if (txn.tableExists(QStringLiteral("payment_history")))
         source += QStringLiteral(" AND NOT") + kHistoryBills;
     insertRows(txn, BillMoney, paymentRows(QStringLiteral("(") + source + QStringLiteral(")"), true), {}, true);
@@ -283,7 +322,8 @@ void gatherBillHistory(Transaction &txn, const Remover &remove)
                                            "b.financial_year, b.bill_number, b.payment_date, b.payment_mode, "
                                            "b.bill_date, COALESCE(r.s, 0) AS receipted")
                                 .arg(kReceived);
-    const Rows bills = txn.rawQuery(uncoveredBills(columns, false) + QStringLiteral(" AND") + kHistoryBills);
+    const Rows bills = txn.rawQuery(uncoveredBills(columns, false, AccountMovementStore::Share{}) +
+                                    QStringLiteral(" AND") + kHistoryBills);
     if (bills.isEmpty())
         return;
     std::vector<CustomerReceiptView::Bill> read;
@@ -319,15 +359,19 @@ void gatherBillHistory(Transaction &txn, const Remover &remove)
 }
 
 // Stored payments of one party kind with a rowid above `since`.
-void gatherPayments(Transaction &txn, Unit unit, const Remover &remove, std::optional<qint64> since)
+void gatherPayments(Transaction &txn, Unit unit, const Remover &remove, std::optional<qint64> since,
+                    const AccountMovementStore::Share &share)
 {
     if (!since)
         dropUnit(remove, unit);
     const bool customer = unit == CustomerReceipts;
     const QString source =
-        QStringLiteral("(SELECT 0 AS src, receipt_number, reference_number, payment_date, branch, "
-                       "amount, payment_mode FROM %1 WHERE rowid > ?)")
-            .arg(customer ? QStringLiteral("customer_payments") : QStringLiteral("supplier_payments"));
+        QStringLiteral("(SELECT rowid AS src, receipt_number, reference_number, payment_date, branch, "
+                       "amount, payment_mode FROM %1 WHERE rowid > ?%2)")
+            .arg(customer ? QStringLiteral("customer_payments") : QStringLiteral("supplier_payments"),
+                 shareCondition(share,
+                                customer ? QStringLiteral("customer_payments") : QStringLiteral("supplier_payments"),
+                                QStringLiteral("rowid")));
     insertRows(txn, unit, paymentRows(source, customer), {since.value_or(std::numeric_limits<qint64>::min())}, true);
 }
 
@@ -335,8 +379,9 @@ void gatherPayments(Transaction &txn, Unit unit, const Remover &remove, std::opt
 // columns kNames; with `since`, only the rows added above that rowid (kinds
 // read from one table of their own, see appendable()).
 void gatherOther(Transaction &txn, Unit unit, const Remover &remove, const QString &developerBranch,
-                 std::optional<qint64> since)
+                 std::optional<qint64> since, const AccountMovementStore::Share &share)
 {
+    const auto rowsOf = [&](const char *table) { return erp::rowsOf(table, since, share); };
     if (!since)
         dropUnit(remove, unit);
     const QVariantList args = sinceArgs(since);
@@ -344,16 +389,15 @@ void gatherOther(Transaction &txn, Unit unit, const Remover &remove, const QStri
     const QString billLive = QStringLiteral("NOT ") + statusIs(QStringLiteral("bill_status"), "CANCELLED");
     switch (unit) {
     case Expenses:
-        insertRows(
-            txn, unit,
-            expenseRows(rowsOf("expenses", since) + QStringLiteral(" ") + notCancelled, QStringLiteral("id"), true),
-            args);
+        insertRows(txn, unit,
+                   expenseRows(rowsOf("expenses") + QStringLiteral(" ") + notCancelled, QStringLiteral("id"), true),
+                   args, true);
         return;
     case CounterExpenses:
         insertRows(txn, unit,
-                   expenseRows(rowsOf("esavai_expenses", since) + QStringLiteral(" ") + notCancelled,
+                   expenseRows(rowsOf("esavai_expenses") + QStringLiteral(" ") + notCancelled,
                                QStringLiteral("-(id + 1000000000)"), true),
-                   args);
+                   args, true);
         return;
     case SiteFundExpenses:
         insertRows(txn, unit,
@@ -368,10 +412,10 @@ void gatherOther(Transaction &txn, Unit unit, const Remover &remove, const QStri
                    QStringLiteral("SELECT bill_date, 'E-Sevai / Xerox Receipt', 'IN', COALESCE(bill_number, ''), "
                                   "COALESCE(payment_mode, ''), branch, COALESCE(branch, 'Kelvanur'), "
                                   "COALESCE(received_amount, 0) + 0.0, COALESCE(received_amount, 0) > 0.01, %1, "
-                                  "%2, 0, NULL FROM %4 WHERE %3 AND COALESCE(customer_id, 0) <= 0")
+                                  "%2, 0, NULL, src FROM %4 WHERE %3 AND COALESCE(customer_id, 0) <= 0")
                        .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("received_amount")), billLive,
-                            rowsOf("esavai_bills", since)),
-                   args);
+                            rowsOf("esavai_bills")),
+                   args, true);
         return;
     case CounterCashUse:
         // Bank cash handed out at the counter leaves the bank, whatever
@@ -380,9 +424,9 @@ void gatherOther(Transaction &txn, Unit unit, const Remover &remove, const QStri
                    QStringLiteral("SELECT bill_date, 'E-Sevai Bank Cash Use', 'OUT', "
                                   "COALESCE(bill_number, ''), 'Bank', branch, COALESCE(branch, "
                                   "'Kelvanur'), COALESCE(cash_use, 0) + 0.0, COALESCE(cash_use, 0) > "
-                                  "0.01, 0, 0, %1, NULL FROM %3 WHERE %2 AND %1 <> 0")
-                       .arg(paise(QStringLiteral("cash_use")), billLive, rowsOf("esavai_bills", since)),
-                   args);
+                                  "0.01, 0, 0, %1, NULL, src FROM %3 WHERE %2 AND %1 <> 0")
+                       .arg(paise(QStringLiteral("cash_use")), billLive, rowsOf("esavai_bills")),
+                   args, true);
         return;
     case DeveloperSales:
         // A developer sale adds what was received at the sale itself:
@@ -405,20 +449,20 @@ void gatherOther(Transaction &txn, Unit unit, const Remover &remove, const QStri
                    QStringLiteral("SELECT advance_date, 'Staff Salary Advance', 'OUT', "
                                   "COALESCE(staff_name, '') || ' • Advance', COALESCE(payment_mode, "
                                   "''), branch, COALESCE(branch, ''), COALESCE(amount, 0) + 0.0, 1, "
-                                  "%1, 0, %2, NULL FROM %4 WHERE NOT %3")
+                                  "%1, 0, %2, NULL, src FROM %4 WHERE NOT %3")
                        .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("amount")),
-                            statusIs(QStringLiteral("advance_status"), "CANCELLED"), rowsOf("staff_advances", since)),
-                   args);
+                            statusIs(QStringLiteral("advance_status"), "CANCELLED"), rowsOf("staff_advances")),
+                   args, true);
         return;
     case Payrolls:
         insertRows(txn, unit,
                    QStringLiteral("SELECT paid_date, 'Staff Salary', 'OUT', COALESCE(staff_name, '') "
                                   "|| ' • ' || COALESCE(salary_month, ''), COALESCE(payment_mode, ''), "
                                   "branch, COALESCE(branch, ''), COALESCE(net_salary, 0) + 0.0, 1, %1, "
-                                  "0, %2, NULL FROM %4 WHERE %3")
+                                  "0, %2, NULL, src FROM %4 WHERE %3")
                        .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("net_salary")),
-                            statusIs(QStringLiteral("payroll_status"), "PAID"), rowsOf("staff_payrolls", since)),
-                   args);
+                            statusIs(QStringLiteral("payroll_status"), "PAID"), rowsOf("staff_payrolls")),
+                   args, true);
         return;
     case FundsIssued:
         insertRows(txn, unit,
@@ -462,13 +506,13 @@ void gatherOther(Transaction &txn, Unit unit, const Remover &remove, const QStri
                    QStringLiteral("SELECT entry_date, kind, CASE WHEN c > 0 THEN 'IN' ELSE 'OUT' "
                                   "END, 'J' || id || ' • ' || COALESCE(reason, '') || ' • ' || "
                                   "COALESCE(entered_by, ''), '%2', branch, COALESCE(branch, ''), "
-                                  "ABS(c) / 100.0, 1, %3, MAX(c, 0), MAX(-c, 0), NULL FROM (SELECT "
+                                  "ABS(c) / 100.0, 1, %3, MAX(c, 0), MAX(-c, 0), NULL, src FROM (SELECT "
                                   "*, CAST(COALESCE(%1, 0) AS INTEGER) AS c FROM %4) "
                                   "WHERE c <> 0")
                        .arg(cash ? QStringLiteral("cash_cents") : QStringLiteral("bank_cents"),
                             cash ? QStringLiteral("Cash") : QStringLiteral("Bank"),
-                            cash ? QStringLiteral("1") : QStringLiteral("0"), rowsOf("account_journal", since)),
-                   args);
+                            cash ? QStringLiteral("1") : QStringLiteral("0"), rowsOf("account_journal")),
+                   args, true);
         return;
     }
     default:
@@ -497,6 +541,14 @@ bool appendable(Unit unit)
     }
 }
 
+// Kinds whose rows are each one source row's own: their rows are shared
+// out among stores by the source row's id; every other kind is gathered
+// whole by one of them.
+bool splitByRow(Unit unit)
+{
+    return appendable(unit) || unit == BillMoney;
+}
+
 bool sameTables(int unit, const AccountMoneyChanges::Snapshot &before, const AccountMoneyChanges::Snapshot &now)
 {
     for (const QString &table : unitTables(unit)) {
@@ -523,6 +575,20 @@ bool unchangedOrAppended(const SqlReader &reader, const QString &table, const Ac
 }
 
 } // namespace
+
+AccountMovementStore::AccountMovementStore(Database &database) : m_database(database) {}
+
+AccountMovementStore::AccountMovementStore(Database &database, Share share) : m_database(database), m_share(share) {}
+
+QHash<QString, qint64> AccountMovementStore::shareLastIds(const SqlReader &reader)
+{
+    QHash<QString, qint64> lastIds;
+    for (const QString &table : sharedTables()) {
+        if (reader.tableExists(table))
+            lastIds.insert(table, reader.scalar(QStringLiteral("SELECT MAX(rowid) FROM ") + table).toLongLong());
+    }
+    return lastIds;
+}
 
 const QStringList &AccountMovementStore::periods()
 {
@@ -601,15 +667,24 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                 // off, those of rows added (ids above the last) added at the end.
                 const qint64 lastId =
                     txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM temp.account_movements")).toLongLong();
+                bool unitIndexed = false;
                 const Remover remove = [&](const QString &where, const QVariantList &args) {
                     if (!kept)
                         return;
+                    if (!std::exchange(unitIndexed, true)) {
+                        // Made when rows are first taken out, not with the
+                        // rows: it only finds a kind's rows.
+                        txn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.account_movements_unit ON "
+                                                   "account_movements(unit, src)"));
+                    }
                     if (m_sums)
                         addSums(*m_sums, txn, where, args, -1);
                     txn.execute(QStringLiteral("DELETE FROM temp.account_movements WHERE ") + where, args);
                 };
                 bool gatheredAny = false;
                 for (int unit = 0; unit < UnitCount; ++unit) {
+                    if (!splitByRow(static_cast<Unit>(unit)) && unit % m_share.count != m_share.index)
+                        continue;
                     if (kept && sameTables(unit, before, now))
                         continue;
                     gatheredAny = true;
@@ -624,7 +699,7 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                     switch (kind) {
                     case CustomerReceipts:
                     case SupplierPayments:
-                        gatherPayments(txn, kind, remove, since);
+                        gatherPayments(txn, kind, remove, since, m_share);
                         break;
                     case CustomerRefunds:
                     case SupplierRefunds:
@@ -650,14 +725,14 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                                                        "typeof(bill_id) = 'integer'"),
                                         {before.tables.value(receipts).maxId});
                         }
-                        gatherBillMoney(txn, remove, onlyNewRows);
+                        gatherBillMoney(txn, remove, onlyNewRows, m_share);
                         break;
                     }
                     case BillHistory:
                         gatherBillHistory(txn, remove);
                         break;
                     default:
-                        gatherOther(txn, kind, remove, developerBranch, since);
+                        gatherOther(txn, kind, remove, developerBranch, since, m_share);
                         break;
                     }
                 }
@@ -665,11 +740,9 @@ void AccountMovementStore::refresh(const QString &developerBranch)
                     addSums(*m_sums, txn, QStringLiteral("id > ?"), {lastId}, 1);
                 if (!kept) {
                     // Keys start with the day, so one index serves periods and
-                    // order; the other finds a kind's rows.
+                    // order.
                     txn.execute(QStringLiteral(
                         "CREATE INDEX temp.account_movements_sort ON account_movements(sort, unit, src)"));
-                    txn.execute(
-                        QStringLiteral("CREATE INDEX temp.account_movements_unit ON account_movements(unit, src)"));
                 }
                 gathered = Gathered{now, developerBranch};
             },
@@ -704,9 +777,22 @@ void AccountMovementStore::addSums(BranchSums &sums, const SqlReader &reader, co
 
 AccountMovementStore::Balances AccountMovementStore::balances(const QString &branch) const
 {
+    Balances result = openingBalances(branch);
+    const Balances moved = movedBalances(branch);
+    result.cash += moved.cash;
+    result.digital += moved.digital;
+    return result;
+}
+
+AccountMovementStore::Balances AccountMovementStore::openingBalances(const QString &branch) const
+{
     const QVariantMap opening = AccountCashFlowStore(m_database).getAccountOpeningBalances(branch);
-    Balances result{Money::toPaise(RowValue::real(opening, QStringLiteral("cash"))),
-                    Money::toPaise(RowValue::real(opening, QStringLiteral("digital")))};
+    return {Money::toPaise(RowValue::real(opening, QStringLiteral("cash"))),
+            Money::toPaise(RowValue::real(opening, QStringLiteral("digital")))};
+}
+
+AccountMovementStore::Balances AccountMovementStore::movedBalances(const QString &branch) const
+{
     if (!m_sums) {
         // Every branch summed in one pass, kept and brought up to date with
         // the rows.
@@ -714,10 +800,7 @@ AccountMovementStore::Balances AccountMovementStore::balances(const QString &bra
         addSums(sums, m_database, QStringLiteral("1"), {}, 1);
         m_sums = std::move(sums);
     }
-    const Balances moved = AllBranches::is(branch) ? m_sums->all : m_sums->byBranch.value(branch);
-    result.cash += moved.cash;
-    result.digital += moved.digital;
-    return result;
+    return AllBranches::is(branch) ? m_sums->all : m_sums->byBranch.value(branch);
 }
 
 AccountMovementStore::Balances AccountMovementStore::currentBalances(const QString &branch,
@@ -753,9 +836,22 @@ Rows AccountMovementStore::movementPage(const QString &branch, const QString &pe
     args << limit << offset;
     return m_database.rawQuery(
         QStringLiteral("SELECT date, sort, type, direction, description, mode, shown_branch AS branch, amount, "
-                       "expense_id FROM temp.account_movements ") +
+                       "expense_id, unit, src FROM temp.account_movements ") +
             where + QStringLiteral(" AND listed = 1 ORDER BY sort DESC, unit DESC, src DESC, id DESC LIMIT ? OFFSET ?"),
         args);
+}
+
+qint64 AccountMovementStore::gatheredRows() const
+{
+    if (!m_gathered)
+        return -1;
+    return m_database.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.account_movements")).toLongLong();
+}
+
+qint64 AccountMovementStore::temporaryBytes() const
+{
+    return m_database.scalar(QStringLiteral("PRAGMA temp.page_count")).toLongLong() *
+           m_database.scalar(QStringLiteral("PRAGMA temp.page_size")).toLongLong();
 }
 
 } // namespace erp

@@ -35,10 +35,26 @@ public:
         qint64 digital = 0;
     };
 
+    // Which rows a store gathers, so that several, each on a connection of
+    // its own, can gather one file's rows at once (AccountMovementShards):
+    // of the kinds made a row per source row, the rows whose source id lies
+    // in the store's run of ids (`index` of `count` equal runs up to the
+    // table's highest id in `lastIds`; below the first and above the last
+    // run too), and the kinds read whole whose number leaves `index` when
+    // divided by `count`. One store of one share gathers everything.
+    struct Share {
+        int count = 1;
+        int index = 0;
+        QHash<QString, qint64> lastIds;
+    };
+    // The highest ids now of the tables shared out by runs of ids.
+    static QHash<QString, qint64> shareLastIds(const SqlReader &reader);
+
     // The periods the dashboard offers, in its order.
     static const QStringList &periods();
 
-    explicit AccountMovementStore(Database &database) : m_database(database) {}
+    explicit AccountMovementStore(Database &database);
+    AccountMovementStore(Database &database, Share share);
 
     // Makes the tables of the sources a new file may lack and the triggers
     // that count their changes, so that refresh() can run on a connection
@@ -51,9 +67,22 @@ public:
     // payment tables by themselves). Developer sales belong to
     // `developerBranch` (the first active branch).
     void refresh(const QString &developerBranch);
+    // What the file held when the rows were last gathered; null before.
+    const AccountMoneyChanges::Snapshot *gatheredSnapshot() const
+    {
+        return m_gathered ? &m_gathered->snapshot : nullptr;
+    }
+    // The rows gathered, or -1 before a gathering.
+    qint64 gatheredRows() const;
+    // The size of the connection's temporary store, in bytes.
+    qint64 temporaryBytes() const;
 
     // Opening plus every movement of every date, for `branch` or "All Branches".
     Balances balances(const QString &branch) const;
+    // The two parts of balances(): the stored opening balances and what the
+    // gathered rows moved.
+    Balances openingBalances(const QString &branch) const;
+    Balances movedBalances(const QString &branch) const;
     // refresh() then balances(), for a screen that shows the balances only.
     Balances currentBalances(const QString &branch, const QString &developerBranch);
     // The money of `period` ("Today", "Week", "Month", "Year" or "All") as of
@@ -62,7 +91,8 @@ public:
     // Listed rows of the period, newest first; rows whose date is unreadable
     // come last and only under "All". Keys: date, sort, type, direction,
     // description, mode, branch, amount (rupees, never negative) and, on rows
-    // from the expense list, expense_id (the list id of ExpenseStore).
+    // from the expense list, expense_id (the list id of ExpenseStore); unit
+    // and src order rows of one moment.
     Rows movementPage(const QString &branch, const QString &period, const QDate &today, qint64 offset,
                       qint64 limit) const;
 
@@ -89,6 +119,7 @@ private:
                         int sign);
 
     Database &m_database;
+    Share m_share;
     std::optional<Gathered> m_gathered;
     mutable std::optional<BranchSums> m_sums;
 };

@@ -25,7 +25,8 @@ public:
     // to (the first active branch).
     MonthlyRequirementLoad(Database &database, QStringList branches, QString developerBranch);
 
-    // Every loader in turn, for `month` (any day of it) and `branch`.
+    // Every loader, for `month` (any day of it) and `branch`; the money in
+    // hand on a thread of its own meanwhile when the file has a path.
     MonthlyRequirementFigures load(const QString &branch, const QDate &month);
 
     // Each branch's plan of the month, else its latest earlier plan (carried).
@@ -40,6 +41,13 @@ public:
     SupplierDueRequirement _loadSupplierDues(const QString &branch, const QDate &month);
 
 private:
+    // The counting triggers the kept money rows rely on, where this
+    // connection may write them.
+    void ensureMoneyChanges();
+    // The money in hand from the kept money rows (AccountMovementCache),
+    // brought up to date; touches no other connection.
+    std::pair<double, double> keptMoney(const QString &branch) const;
+
     Database &m_database;
     QStringList m_branches;
     QString m_developerBranch;

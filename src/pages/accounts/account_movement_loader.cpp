@@ -8,14 +8,14 @@
 namespace erp {
 
 AccountMovementLoader::AccountMovementLoader(Database &live, QObject *parent)
-    : QObject(parent), m_live(live), m_store(std::make_unique<AccountMovementStore>(live))
+    : QObject(parent), m_live(live), m_store(std::make_unique<AccountMovementShards>(live))
 {}
 
 AccountMovementLoader::~AccountMovementLoader()
 {
     if (m_thread) {
         if (m_cache)
-            m_cache->database().interrupt();
+            m_cache->store().interrupt();
         m_thread->wait();
         delete m_thread;
     }
@@ -23,7 +23,7 @@ AccountMovementLoader::~AccountMovementLoader()
     AccountMovementCache::keep(std::move(m_cache));
 }
 
-AccountMovementLoader::Figures AccountMovementLoader::gather(AccountMovementStore &store, const Request &request)
+AccountMovementLoader::Figures AccountMovementLoader::gather(AccountMovementShards &store, const Request &request)
 {
     store.refresh(request.developerBranch);
     return {store.balances(request.branch), store.periodTotals(request.branch, request.period, request.today)};
@@ -82,7 +82,7 @@ void AccountMovementLoader::start(Request request)
     }
 
     auto result = std::make_shared<std::pair<Figures, std::exception_ptr>>();
-    AccountMovementStore *store = &m_cache->store();
+    AccountMovementShards *store = &m_cache->store();
     m_thread = QThread::create([store, request, result] {
         try {
             result->first = gather(*store, request);

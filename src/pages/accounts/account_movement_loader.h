@@ -48,7 +48,7 @@ public:
     // While it gathers, or waits for the warm-up after sign-in to end.
     bool isRunning() const { return m_thread != nullptr || m_waiting; }
     // The rows of the last gathering; not to be used while one runs.
-    const AccountMovementStore &store() const { return m_cache ? m_cache->store() : *m_store; }
+    const AccountMovementShards &store() const { return m_cache ? m_cache->store() : *m_store; }
 
 private:
     struct Request {
@@ -60,11 +60,11 @@ private:
     };
     void start(Request request);
     void startPending();
-    static Figures gather(AccountMovementStore &store, const Request &request);
+    static Figures gather(AccountMovementShards &store, const Request &request);
 
     Database &m_live;
     std::unique_ptr<AccountMovementCache> m_cache;
-    std::unique_ptr<AccountMovementStore> m_store;
+    std::unique_ptr<AccountMovementShards> m_store;
     QThread *m_thread = nullptr;
     bool m_waiting = false;
     std::unique_ptr<Request> m_pending;

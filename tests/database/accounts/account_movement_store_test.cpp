@@ -2,6 +2,7 @@
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/account_money_changes.h"
 #include "database/accounts/account_movement_cache.h"
+#include "database/accounts/account_movement_shards.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/esavai/internal_module_store.h"
@@ -451,7 +452,8 @@ struct Answers {
     Rows rows;
 };
 
-Answers answersOf(const AccountMovementStore &store)
+// Of one store, or of stores sharing the rows out.
+template <typename Store> Answers answersOf(const Store &store)
 {
     Answers answers;
     for (const QString &branch : {kAll, kHead, kOther, QString()}) {
@@ -461,6 +463,8 @@ Answers answersOf(const AccountMovementStore &store)
             const AccountMovementStore::Totals totals = store.periodTotals(branch, period, kToday);
             answers.figures << totals.cashIn << totals.cashOut << totals.digitalIn << totals.digitalOut;
             answers.rows += store.movementPage(branch, period, kToday, 0, 1000);
+            // A page within the list, as the next page reads it.
+            answers.rows += store.movementPage(branch, period, kToday, 2, 3);
         }
     }
     return answers;
@@ -472,7 +476,9 @@ Answers answersOf(const AccountMovementStore &store)
 // reading again only what changed, answers exactly what a store that reads
 // every record answers, and its balances are the rule's, over odd rows:
 // refunds, cancelled and site-fund records, dates the lenient rule reads or
-// not, rows of no branch, receipts added with ids out of order.
+// not, rows of no branch, receipts added with ids out of order. So do stores
+// sharing the rows out among connections, some shares empty, rows added
+// later beyond the last share's first id.
 TEST_F(AccountMovementCases, AStoreBroughtUpToDateAnswersAsOneThatReadsEverything)
 {
     for (const Case &c : cases())
@@ -487,6 +493,11 @@ TEST_F(AccountMovementCases, AStoreBroughtUpToDateAnswersAsOneThatReadsEverythin
     const std::unique_ptr<Database> own = Database::open(db->path(), Database::OpenMode::ReadOnly);
     AccountMovementStore kept(*own);
     kept.refresh(kHead);
+    std::vector<std::unique_ptr<AccountMovementShards>> shared;
+    for (const int count : {2, 3, 7}) {
+        shared.push_back(std::make_unique<AccountMovementShards>(db->path(), count));
+        shared.back()->refresh(kHead);
+    }
     ExpenseStore expenses(*db);
     qint64 expense = 0;
     const QList<std::pair<const char *, std::function<void()>>> changes = {
@@ -558,6 +569,13 @@ TEST_F(AccountMovementCases, AStoreBroughtUpToDateAnswersAsOneThatReadsEverythin
         const Answers read = answersOf(plain);
         EXPECT_EQ(fast.figures, read.figures);
         EXPECT_EQ(fast.rows, read.rows);
+        for (const std::unique_ptr<AccountMovementShards> &shares : shared) {
+            SCOPED_TRACE(shares->count());
+            shares->refresh(kHead);
+            const Answers split = answersOf(*shares);
+            EXPECT_EQ(split.figures, read.figures);
+            EXPECT_EQ(split.rows, read.rows);
+        }
         for (const QString &branch : {kAll, kHead, kOther}) {
             const AccountMoneyBalance::Result rule = ruleBalances(branch);
             EXPECT_EQ(Money::toPaise(rule.cash), kept.balances(branch).cash) << branch.toStdString();
@@ -618,8 +636,5 @@ TEST_F(AccountMovementStoreTest, TheKeptRowsPassFromUserToUserUntilTheFileCloses
     const std::unique_ptr<AccountMovementCache> after = AccountMovementCache::take(db->path());
     EXPECT_TRUE(after->isCurrent());
     // A new connection: nothing gathered on it yet.
-    EXPECT_EQ(after->database()
-                  .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'account_movements'"))
-                  .toLongLong(),
-              0);
+    EXPECT_EQ(after->store().gatheredRows(), -1);
 }

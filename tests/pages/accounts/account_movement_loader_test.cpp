@@ -121,10 +121,7 @@ TEST_F(AccountMovementLoaderTest, ADashboardOpenedDuringTheWarmUpWaitsForItsRows
         EXPECT_FALSE(AccountMovementCache::isWarming());
     }
     const std::unique_ptr<AccountMovementCache> after = AccountMovementCache::take(db->path());
-    EXPECT_EQ(after->database()
-                  .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'account_movements'"))
-                  .toLongLong(),
-              0);
+    EXPECT_EQ(after->store().gatheredRows(), -1);
 }
 
 TEST_F(AccountMovementLoaderTest, GoingAwayWhileItRunsNeverCallsBack)

@@ -1,4 +1,5 @@
 #include "database/accounts/account_cash_flow_store.h"
+#include "database/accounts/account_movement_shards.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "pages/accounts/monthly_bills_dialog.h"
 #include "pages/accounts/monthly_requirement_page.h"
@@ -355,7 +356,8 @@ TEST_F(MonthlyRequirementPageTest, APageOpenedDuringTheWarmUpWaitsAndGathersNoth
     warmUp.release();
     settle(page);
     EXPECT_EQ(textOf(page, "mr-money-cash"), QStringLiteral("₹460.00"));
-    EXPECT_EQ(reads("CREATE TEMP TABLE account_movements"), 1);
+    // One gathering: each of its shares makes its table once.
+    EXPECT_EQ(reads("CREATE TEMP TABLE account_movements"), AccountMovementShards::defaultCount());
 }
 
 TEST_F(MonthlyRequirementPageTest, AFailedLoadShowsTheErrorAboveThePreviousFigures)
