@@ -630,6 +630,7 @@ void AccountMovementStore::prepare()
 void AccountMovementStore::refresh(const QString &developerBranch)
 {
     prepare();
+    AccountSortKey::forgetSteadyDays();
     std::optional<Gathered> gathered;
     // Only the connection's own temporary tables are written: the shared file
     // is read at one point in time and never locked for writing. A failure

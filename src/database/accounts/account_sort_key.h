@@ -12,6 +12,10 @@ class AccountSortKey {
 public:
     // Makes `name` callable on the reader's connection (once per connection).
     static void install(const SqlReader &reader, const char *name);
+    // Forgets, for the calling thread, which days were seen free of clock
+    // changes: called as a gathering starts, so that one run sees the local
+    // zone as it is then.
+    static void forgetSteadyDays();
 };
 
 } // namespace erp

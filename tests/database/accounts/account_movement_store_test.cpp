@@ -12,12 +12,44 @@
 
 #include "support/customer_money_fixture.h"
 
+#include <ctime>
 #include <functional>
 
 using namespace erp;
 using namespace erp::test;
 
 namespace {
+
+// Runs the scope in the local time of a named zone; an empty name leaves the
+// zone as it is.
+class LocalZone {
+public:
+    explicit LocalZone(const char *zone)
+        : m_set(*zone != 0), m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        if (!m_set)
+            return;
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (!m_set)
+            return;
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone &) = delete;
+    LocalZone &operator=(const LocalZone &) = delete;
+
+private:
+    bool m_set;
+    bool m_had;
+    QByteArray m_old;
+};
 
 // A Sunday: its week runs from Monday 14 December.
 const QDate kToday(2026, 12, 20);
@@ -382,6 +414,18 @@ TEST_F(AccountMovementStoreTest, EveryStoredDateIsKeyedAsTheLenientRuleReadsIt)
                                    QStringLiteral("2026-12-1 "),
                                    QStringLiteral("2026/12/15"),
                                    QStringLiteral("2026-12-15T10:20:30.000"),
+                                   QStringLiteral("2026-12-15T10:20:30.5"),
+                                   QStringLiteral("2026-12-15T10:20:30.542"),
+                                   QStringLiteral("2026-12-15 10:20:30,542"),
+                                   QStringLiteral("2026-12-15 23:59:59"),
+                                   QStringLiteral("2026-12-15T24:00:00"),
+                                   QStringLiteral("2026-12-15T12:60:00"),
+                                   QStringLiteral("2026-12-15T12:00:61"),
+                                   QStringLiteral("2026-12-15X12:00:00"),
+                                   QStringLiteral("2026-12-15T1a:00:00"),
+                                   QStringLiteral("2026-02-30T10:00:00"),
+                                   QStringLiteral("2026-03-29T01:30:00"),
+                                   QStringLiteral("2026-10-25T01:30:00.250"),
                                    QStringLiteral("2026-12-15T23:30:00Z"),
                                    QStringLiteral("15-12-2026"),
                                    QStringLiteral("5/1/2026"),
@@ -401,20 +445,26 @@ TEST_F(AccountMovementStoreTest, EveryStoredDateIsKeyedAsTheLenientRuleReadsIt)
                     {"amount", 1 + i},
                     {"payment_mode", QStringLiteral("Cash")}}));
     }
-    AccountMovementStore movements(*db);
-    movements.refresh(kHead);
-    QHash<QString, QVariant> keys;
-    for (const Row &row : movements.movementPage(kAll, QStringLiteral("All"), kToday, 0, 1000))
-        keys.insert(row.value(QStringLiteral("description")).toString(), row.value(QStringLiteral("sort")));
-    ASSERT_EQ(keys.size(), dates.size());
-    for (qsizetype i = 0; i < dates.size(); ++i) {
-        SCOPED_TRACE(dates.at(i).toString().toStdString());
-        const std::optional<QDateTime> read = AppDate::parse(dates.at(i));
-        const QVariant key = keys.value(QStringLiteral("D-%1").arg(i));
-        if (read)
-            EXPECT_EQ(key.toString(), read->toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
-        else
-            EXPECT_TRUE(key.isNull()) << key.toString().toStdString();
+    // Here and in a zone whose clocks change (a spring gap at 01:00 on 29
+    // March 2026 and an autumn overlap at 02:00 on 25 October).
+    for (const char *zone : {"", "Europe/London"}) {
+        SCOPED_TRACE(zone);
+        const LocalZone local(zone);
+        AccountMovementStore movements(*db);
+        movements.refresh(kHead);
+        QHash<QString, QVariant> keys;
+        for (const Row &row : movements.movementPage(kAll, QStringLiteral("All"), kToday, 0, 1000))
+            keys.insert(row.value(QStringLiteral("description")).toString(), row.value(QStringLiteral("sort")));
+        ASSERT_EQ(keys.size(), dates.size());
+        for (qsizetype i = 0; i < dates.size(); ++i) {
+            SCOPED_TRACE(dates.at(i).toString().toStdString());
+            const std::optional<QDateTime> read = AppDate::parse(dates.at(i));
+            const QVariant key = keys.value(QStringLiteral("D-%1").arg(i));
+            if (read)
+                EXPECT_EQ(key.toString(), read->toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+            else
+                EXPECT_TRUE(key.isNull()) << key.toString().toStdString();
+        }
     }
 }
 
