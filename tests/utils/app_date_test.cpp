@@ -1,8 +1,9 @@
 #include "utils/app_date.h"
 
+#include "support/local_zone.h"
+
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <ostream>
 
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -14,27 +15,9 @@ namespace erp {
 namespace {
 
 // Runs the test in the local time of India (UTC+05:30, no daylight saving).
-class IndiaTime {
+class IndiaTime : public test::LocalZone {
 public:
-    IndiaTime() : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", "Asia/Kolkata");
-        tzset();
-    }
-    ~IndiaTime()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    IndiaTime(const IndiaTime &) = delete;
-    IndiaTime &operator=(const IndiaTime &) = delete;
-
-private:
-    bool m_had;
-    QByteArray m_old;
+    IndiaTime() : LocalZone("Asia/Kolkata") {}
 };
 
 TEST(AppDateTest, ParsesIsoAndDayFirstTextsAndRefusesTheRest)

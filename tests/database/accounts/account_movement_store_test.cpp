@@ -11,45 +11,14 @@
 #include "utils/money.h"
 
 #include "support/customer_money_fixture.h"
+#include "support/local_zone.h"
 
-#include <ctime>
 #include <functional>
 
 using namespace erp;
 using namespace erp::test;
 
 namespace {
-
-// Runs the scope in the local time of a named zone; an empty name leaves the
-// zone as it is.
-class LocalZone {
-public:
-    explicit LocalZone(const char *zone)
-        : m_set(*zone != 0), m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        if (!m_set)
-            return;
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (!m_set)
-            return;
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    LocalZone(const LocalZone &) = delete;
-    LocalZone &operator=(const LocalZone &) = delete;
-
-private:
-    bool m_set;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // A Sunday: its week runs from Monday 14 December.
 const QDate kToday(2026, 12, 20);
