@@ -1,5 +1,6 @@
 #include "database/reports/report_party_store.h"
 
+#include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
@@ -122,115 +123,8 @@ QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter
 
 QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter, bool withoutRecord) const
 {
-    // The sums by bill and by customer are kept here, in one pass over each
-    // table read by column (grouping half a million rows in SQL sorts them
-    // several times).
     const auto clause = [](const ReportClause &c) { return QStringLiteral("(%1)").arg(c.sql); };
-    struct Sums {
-        double periodSales = 0.0;
-        double periodReturned = 0.0;
-        double periodA = 0.0;
-        double periodB = 0.0;
-        double ownGrand = 0.0;
-        double returned = 0.0;
-        double received = 0.0;
-    };
-    const auto largest = [this](const char *table) {
-        return ReportRowRules::id(
-            m_database.scalar(QStringLiteral("SELECT MAX(id) FROM %1").arg(QLatin1String(table))));
-    };
-    const qint64 largestBill = largest("bills");
-    IdTable<Sums> sums(largest("customers"));
-
-    // One read of the file's state: bills, then receipts and refunds.
-    m_database.transaction(
-        [&](Transaction &txn) {
-            ReportRowReader read(filter);
-            // Each bill's own customer, so that its customer's receipts of
-            // the branch are summed per bill as they are read, and what the
-            // active ones show as received.
-            struct Bill {
-                qint64 id = 0;
-                qint64 customer = 0;
-                double grand = 0.0;
-                double received = 0.0;
-                bool billInPeriod = false;
-                // On its payment date, else its bill date.
-                bool paidInPeriod = false;
-            };
-            IdTable<qint64> owner(largestBill);
-            IdTable<char> active(largestBill);
-            std::vector<Bill> activeBills;
-            // Raw columns, read by the rules here: a rule called in the
-            // select list runs for every row, whatever the row holds.
-            Statement bills(txn, QStringLiteral("SELECT id, customer_id, grand_total, advance_paid, received_amount, "
-                                                "bill_status, branch, bill_date, payment_date FROM bills"));
-            while (bills.next()) {
-                Bill bill;
-                bill.id = ReportRowReader::id(bills, 0);
-                bill.customer = ReportRowReader::id(bills, 1);
-                owner[bill.id] = bill.customer;
-                if (!read.active(bills, 5))
-                    continue;
-                active[bill.id] = 1;
-                if (bill.customer < 1 || !read.branch(bills, 6))
-                    continue;
-                bill.grand = ReportRowReader::number(bills, 2);
-                bill.received = std::max(ReportRowReader::number(bills, 3), ReportRowReader::number(bills, 4));
-                // Under "All" every date is in the period, read or not.
-                bill.billInPeriod = bill.paidInPeriod = true;
-                if (!read.everyDay()) {
-                    const ReportRowReader::Day billDay = read.day(bills, 7);
-                    const ReportRowReader::Day paidDay = read.day(bills, 8);
-                    bill.billInPeriod = billDay.inPeriod;
-                    bill.paidInPeriod = paidDay.reads ? paidDay.inPeriod : billDay.inPeriod;
-                }
-                activeBills.push_back(bill);
-            }
-
-            // Receipts and return refunds.
-            Statement payments(txn, QStringLiteral("SELECT customer_id, bill_id, amount, payment_date, branch FROM "
-                                                   "customer_payments%1")
-                                        .arg(refunds(QStringLiteral("sale"), QStringLiteral("NULL"))));
-            IdTable<double> linked(largestBill);
-            IdTable<double> own(largestBill);
-            while (payments.next()) {
-                const qint64 customer = ReportRowReader::id(payments, 0);
-                const bool unbilled = payments.isNull(1);
-                const qint64 bill = ReportRowReader::id(payments, 1);
-                const double amount = ReportRowReader::number(payments, 2);
-                const bool inBranch = read.branch(payments, 4);
-                if (bill >= 1) {
-                    linked[bill] += amount;
-                    if (inBranch && customer == owner.value(bill))
-                        own[bill] += amount;
-                }
-                if (customer < 1 || !inBranch)
-                    continue;
-                if (unbilled)
-                    sums[customer].received += amount;
-                // In the period when it names no bill, an internal bill's
-                // negative id or an active bill.
-                if ((bill < 1 || active.value(bill) != 0) && read.inPeriod(payments, 3))
-                    sums[customer].periodA += amount;
-            }
-
-            // Money a bill shows as received beyond its receipts counts as
-            // received, in the balance beyond the customer's own receipts of
-            // the branch, in the period beyond every receipt naming it.
-            for (const Bill &bill : activeBills) {
-                Sums &sum = sums[bill.customer];
-                sum.ownGrand += bill.grand;
-                if (bill.billInPeriod)
-                    sum.periodSales += bill.grand;
-                const double ownReceipts = own.value(bill.id);
-                sum.received += ownReceipts + (bill.received > ownReceipts ? bill.received - ownReceipts : 0.0);
-                const double beyond = bill.received - linked.value(bill.id);
-                if (beyond > 0.01 && bill.paidInPeriod)
-                    sum.periodB += beyond;
-            }
-        },
-        Database::TransactionMode::Deferred);
+    IdTable<ReportCustomerSums> sums = ReportCustomerSumsRead(m_database).read(filter);
 
     // Sale return lines of the branch: all of them lower the balance.
     const ReportClause returnBranch = ReportSql::branch(filter, QStringLiteral("branch"));
@@ -240,7 +134,7 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
                             "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
                  .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch)),
              returnDate.args + returnBranch.args)) {
-        Sums &sum = sums[ReportRowRules::id(row.value(QStringLiteral("party")))];
+        ReportCustomerSums &sum = sums[ReportRowRules::id(row.value(QStringLiteral("party")))];
         sum.returned += n(row, "returned");
         sum.periodReturned += n(row, "period_returned");
     }
@@ -249,13 +143,13 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
     // the profit tab shows.
     const bool allBranches = AllBranches::is(filter.branch);
     const auto figuresOf = [&sums](qint64 id, QString name, QString mobile, double opening) {
-        const Sums sum = sums.take(id);
+        const ReportCustomerSums sum = sums.take(id);
         PartyFigures figures;
         figures.id = id;
         figures.name = std::move(name);
         figures.mobile = std::move(mobile);
         figures.periodAmount = sum.periodSales - sum.periodReturned;
-        figures.periodMoney = sum.periodA + sum.periodB;
+        figures.periodMoney = sum.periodReceipts + sum.periodBeyondReceipts;
         figures.balance = opening + sum.ownGrand - sum.returned - sum.received;
         return figures;
     };
