@@ -88,6 +88,62 @@ QList<PartyFigures> byName(const Database &database, const QString &table, const
     return result;
 }
 
+// The customer columns the tabs read after a first column (LOWER(name) or
+// NULL): id, name, mobile and the opening with its two type columns.
+QStringList customerColumns()
+{
+    return {QStringLiteral("id"),
+            QStringLiteral("name"),
+            QStringLiteral("mobile"),
+            QStringLiteral("opening_balance"),
+            QStringLiteral("opening_balance_type"),
+            QStringLiteral("balance_type")};
+}
+
+// A customer's opening under "All Branches" from a row of `customerColumns`,
+// payable or not judged once per pair of stored type texts (a few kinds
+// among fifty thousand customers).
+class CustomerOpenings {
+public:
+    double of(const Statement &customer)
+    {
+        const double amount = ReportRowReader::number(customer, 4);
+        const Statement::Cell openingType = customer.cell(5);
+        const Statement::Cell balanceType = customer.cell(6);
+        const auto plain = [](const Statement::Cell &cell) {
+            return cell.type == Statement::ColumnType::Text || cell.type == Statement::ColumnType::Null;
+        };
+        if (!plain(openingType) || !plain(balanceType))
+            return PartyReportRules::customerOpening(ColumnReader::value(customer, 4), ColumnReader::value(customer, 5),
+                                                     ColumnReader::value(customer, 6));
+        m_types.clear();
+        for (const Statement::Cell &cell : {openingType, balanceType}) {
+            // Tagged and sized, so that no two pairs share a key.
+            const bool null = cell.type == Statement::ColumnType::Null;
+            const qint32 size = null ? 0 : qint32(cell.utf8.size());
+            m_types.append(null ? 'N' : 'T');
+            m_types.append(reinterpret_cast<const char *>(&size), sizeof size);
+            m_types.append(cell.utf8);
+        }
+        const bool negated = m_payable.at(m_types, [&] {
+            return PartyReportRules::customerOpening(1.0, ColumnReader::value(customer, 5),
+                                                     ColumnReader::value(customer, 6)) < 0.0;
+        });
+        return negated ? -amount : amount;
+    }
+
+private:
+    RecentTexts<bool> m_payable;
+    QByteArray m_types;
+};
+
+// Opening + own bills - returned - received; a customer without a record
+// has no opening.
+double customerBalance(double opening, const ReportCustomerSums &sum)
+{
+    return opening + sum.ownGrand - sum.returned - sum.received;
+}
+
 } // namespace
 
 ReportPartyStore::ReportPartyStore(Database &database) : m_database(database)
@@ -116,12 +172,7 @@ QString ReportPartyStore::refunds(const QString &kind, const QString &billColumn
         .arg(ReportSql::id(QStringLiteral("party_id")), billColumns, kind);
 }
 
-QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter) const
-{
-    return customerParties(filter, false);
-}
-
-QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter, bool withoutRecord) const
+IdTable<ReportCustomerSums> ReportPartyStore::customerSums(const ReportFilter &filter) const
 {
     const auto clause = [](const ReportClause &c) { return QStringLiteral("(%1)").arg(c.sql); };
     IdTable<ReportCustomerSums> sums = ReportCustomerSumsRead(m_database).read(filter);
@@ -138,67 +189,30 @@ QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter
         sum.returned += n(row, "returned");
         sum.periodReturned += n(row, "period_returned");
     }
+    return sums;
+}
 
-    // Customers by name; ids without a record still have a balance, which
-    // the profit tab shows.
+QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter) const
+{
+    IdTable<ReportCustomerSums> sums = customerSums(filter);
+    // Customers by name.
     const bool allBranches = AllBranches::is(filter.branch);
-    const auto figuresOf = [&sums](qint64 id, QString name, QString mobile, double opening) {
-        const ReportCustomerSums sum = sums.take(id);
-        PartyFigures figures;
-        figures.id = id;
-        figures.name = std::move(name);
-        figures.mobile = std::move(mobile);
-        figures.periodAmount = sum.periodSales - sum.periodReturned;
-        figures.periodMoney = sum.periodReceipts + sum.periodBeyondReceipts;
-        figures.balance = opening + sum.ownGrand - sum.returned - sum.received;
-        return figures;
-    };
-    // Whether an opening is payable, judged once per pair of stored type
-    // texts (a few kinds among fifty thousand customers).
-    RecentTexts<bool> payable;
-    QByteArray types;
-    const auto opening = [&](const Statement &customer) {
-        const double amount = ReportRowReader::number(customer, 4);
-        const Statement::Cell openingType = customer.cell(5);
-        const Statement::Cell balanceType = customer.cell(6);
-        const auto plain = [](const Statement::Cell &cell) {
-            return cell.type == Statement::ColumnType::Text || cell.type == Statement::ColumnType::Null;
-        };
-        if (!plain(openingType) || !plain(balanceType))
-            return PartyReportRules::customerOpening(ColumnReader::value(customer, 4), ColumnReader::value(customer, 5),
-                                                     ColumnReader::value(customer, 6));
-        types.clear();
-        for (const Statement::Cell &cell : {openingType, balanceType}) {
-            // Tagged and sized, so that no two pairs share a key.
-            const bool null = cell.type == Statement::ColumnType::Null;
-            const qint32 size = null ? 0 : qint32(cell.utf8.size());
-            types.append(null ? 'N' : 'T');
-            types.append(reinterpret_cast<const char *>(&size), sizeof size);
-            types.append(cell.utf8);
-        }
-        const bool negated = payable.at(types, [&] {
-            return PartyReportRules::customerOpening(1.0, ColumnReader::value(customer, 5),
-                                                     ColumnReader::value(customer, 6)) < 0.0;
-        });
-        return negated ? -amount : amount;
-    };
-    QList<PartyFigures> result = byName(
-        m_database, QStringLiteral("customers"),
-        {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"), QStringLiteral("opening_balance"),
-         QStringLiteral("opening_balance_type"), QStringLiteral("balance_type")},
-        [&](const Statement &customer) -> std::optional<PartyFigures> {
-            const qint64 id = ReportRowReader::id(customer, 1);
-            if (id < 1)
-                return std::nullopt;
-            return figuresOf(id, textOf(customer, 2), textOf(customer, 3), allBranches ? opening(customer) : 0.0);
-        });
-    if (withoutRecord) {
-        for (const qint64 id : sums.ids()) {
-            if (id >= 1)
-                result.append(figuresOf(id, {}, {}, 0.0));
-        }
-    }
-    return result;
+    CustomerOpenings openings;
+    return byName(m_database, QStringLiteral("customers"), customerColumns(),
+                  [&](const Statement &customer) -> std::optional<PartyFigures> {
+                      const qint64 id = ReportRowReader::id(customer, 1);
+                      if (id < 1)
+                          return std::nullopt;
+                      const ReportCustomerSums sum = sums.take(id);
+                      PartyFigures figures;
+                      figures.id = id;
+                      figures.name = textOf(customer, 2);
+                      figures.mobile = textOf(customer, 3);
+                      figures.periodAmount = sum.periodSales - sum.periodReturned;
+                      figures.periodMoney = sum.periodReceipts + sum.periodBeyondReceipts;
+                      figures.balance = customerBalance(allBranches ? openings.of(customer) : 0.0, sum);
+                      return figures;
+                  });
 }
 
 CustomerReport ReportPartyStore::customers(const ReportFilter &filter) const
@@ -346,7 +360,6 @@ SupplierReport ReportPartyStore::suppliers(const ReportFilter &filter) const
 CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter, const ReportBillRows *bills) const
 {
     QList<CustomerProfitGroup> groups;
-    QHash<QString, qsizetype> byKey;
 
     // The period's bills by group, the group's first appearance (newest
     // bill) naming it.
@@ -355,31 +368,42 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         ownBills = ReportStore(m_database).readPeriodBills(filter);
         bills = &ownBills;
     }
-    // Customer records by id, read once: a year's bills form tens of
-    // thousands of groups.
+    // Customer records by id with their openings, read once: a year's bills
+    // form tens of thousands of groups.
     struct Record {
         bool found = false;
         QString name;
         QString mobile;
+        double opening = 0.0;
     };
+    const bool allBranches = AllBranches::is(filter.branch);
     IdTable<Record> records(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers"))));
     {
-        Statement read(m_database, QStringLiteral("SELECT id, name, mobile FROM customers"));
+        CustomerOpenings openings;
+        Statement read(m_database, QStringLiteral("SELECT NULL, %1 FROM customers")
+                                       .arg(ColumnReader::columnsOrNull(m_database, QStringLiteral("customers"),
+                                                                        customerColumns())));
         while (read.next()) {
-            const std::optional<qint64> id = read.integer(0);
-            records[id ? *id : ReportRowRules::id(read.value(0))] = {true, Lenient::toText(read.value(1)),
-                                                                     Lenient::toText(read.value(2))};
+            records[ReportRowReader::id(read, 1)] = {true, textOf(read, 2), textOf(read, 3),
+                                                     allBranches ? openings.of(read) : 0.0};
         }
     }
+    // Groups of a customer id by id, walk-in groups by folded name and mobile.
+    QHash<qint64, qsizetype> byId;
+    QHash<QString, qsizetype> byWalkIn;
     for (const ReportBillRow &bill : *bills) {
         const qint64 customerId = bill.customerId;
         const QVariant &customerName = bill.customerName;
         const QVariant &customerMobile = bill.customerMobile;
-        const QString key = customerId > 0 ? QStringLiteral("ID:") + QString::number(customerId)
-                                           : QStringLiteral("WALKIN:") + ReportRowRules::folded(customerName) +
-                                                 QLatin1Char('|') + ReportRowRules::folded(customerMobile);
-        auto found = byKey.constFind(key);
-        if (found == byKey.cend()) {
+        QString walkIn;
+        qsizetype index = -1;
+        if (customerId > 0) {
+            index = byId.value(customerId, -1);
+        } else {
+            walkIn = ReportRowRules::folded(customerName) + QLatin1Char('|') + ReportRowRules::folded(customerMobile);
+            index = byWalkIn.value(walkIn, -1);
+        }
+        if (index < 0) {
             CustomerProfitGroup group;
             group.customerId = customerId;
             const Record customer = customerId > 0 ? records.value(customerId) : Record();
@@ -387,10 +411,14 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             group.name =
                 customer.found ? customer.name : (billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName);
             group.mobile = customer.found ? customer.mobile : Lenient::toText(customerMobile);
-            found = byKey.insert(key, groups.size());
+            index = groups.size();
+            if (customerId > 0)
+                byId.insert(customerId, index);
+            else
+                byWalkIn.insert(walkIn, index);
             groups.append(group);
         }
-        CustomerProfitGroup &group = groups[*found];
+        CustomerProfitGroup &group = groups[index];
         const double revenue = bill.revenue;
         const double cost = bill.cost;
         if (bill.jid > 0)
@@ -411,18 +439,14 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             continue;
         const qint64 party = ReportRowRules::id(line.value(QStringLiteral("party_id")));
         // By id, also a line without a party (id 0).
-        const QString key = QStringLiteral("ID:") + QString::number(party);
-        auto found = byKey.constFind(key);
-        if (found == byKey.cend()) {
+        auto found = byId.constFind(party);
+        if (found == byId.cend()) {
             CustomerProfitGroup group;
             group.customerId = party;
-            const Row customer =
-                m_database.rawQuery(QStringLiteral("SELECT name, mobile FROM customers WHERE id = ?"), {party})
-                    .value(0);
-            group.name =
-                customer.isEmpty() ? QStringLiteral("Customer ") + QString::number(party) : text(customer, "name");
-            group.mobile = text(customer, "mobile");
-            found = byKey.insert(key, groups.size());
+            const Record customer = records.value(party);
+            group.name = customer.found ? customer.name : QStringLiteral("Customer ") + QString::number(party);
+            group.mobile = customer.mobile;
+            found = byId.insert(party, groups.size());
             groups.append(group);
         }
         const ReturnReportSummary one =
@@ -436,13 +460,13 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         group.grossProfit += cost - revenue;
     }
 
-    QHash<qint64, double> balances;
-    for (const PartyFigures &figures : customerParties(filter, true))
-        balances.insert(figures.id, figures.balance);
+    // A customer's balance covers all dates, with or without a record.
+    const IdTable<ReportCustomerSums> sums = customerSums(filter);
     const QList<double> walkIn = walkInBalances(filter, groups);
     for (qsizetype i = 0; i < groups.size(); ++i) {
         const CustomerProfitGroup &group = groups.at(i);
-        report.add(group, group.customerId >= 1 ? balances.value(group.customerId) : walkIn.at(i));
+        const qint64 id = group.customerId;
+        report.add(group, id >= 1 ? customerBalance(records.value(id).opening, sums.value(id)) : walkIn.at(i));
     }
     report.finish();
     return report;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_store.h"
 #include "database/sqlite/database.h"
 #include "models/reports/party_report_data.h"
@@ -38,7 +39,9 @@ public:
     CustomerProfitReport customerProfit(const ReportFilter &filter, const ReportBillRows *bills = nullptr) const;
 
 private:
-    QList<PartyFigures> customerParties(const ReportFilter &filter, bool withoutRecord) const;
+    // What the branch's bills, receipts, refunds and sale return lines add
+    // to each customer's figures.
+    IdTable<ReportCustomerSums> customerSums(const ReportFilter &filter) const;
     // The dues of the branch's active walk-in bills, of any date, for each
     // walk-in group (by its folded mobile and name).
     QList<double> walkInBalances(const ReportFilter &filter, const QList<CustomerProfitGroup> &groups) const;
