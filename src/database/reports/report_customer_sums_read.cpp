@@ -7,8 +7,10 @@
 #include "models/reports/report_row_rules.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace erp {
@@ -212,8 +214,20 @@ ReportCustomerSumsRead::ReportCustomerSumsRead(Database &database) : m_database(
     ReportSql::install(m_database);
 }
 
-IdTable<ReportCustomerSums> ReportCustomerSumsRead::read(const ReportFilter &filter, Mode mode) const
+IdTable<ReportCustomerSums> ReportCustomerSumsRead::read(const ReportFilter &filter,
+                                                         const std::function<void()> &meanwhile, Mode mode) const
 {
+    std::exception_ptr meanwhileFailure;
+    bool ran = false;
+    const auto runMeanwhile = [&] {
+        if (std::exchange(ran, true) || !meanwhile)
+            return;
+        try {
+            meanwhile();
+        } catch (...) {
+            meanwhileFailure = std::current_exception();
+        }
+    };
     const qint64 largestBill = largestId(m_database, "bills", "id");
     const qint64 largestCustomer = largestId(m_database, "customers", "id");
     if (mode == Mode::InParts && ParallelSnapshotRead::possible(m_database)) {
@@ -224,9 +238,8 @@ IdTable<ReportCustomerSums> ReportCustomerSumsRead::read(const ReportFilter &fil
         // The refunds follow the receipts.
         std::vector<std::vector<Payment>> paymentParts(receiptSpans.size() + 1);
         std::vector<ParallelSnapshotRead::Work> works;
-        for (std::size_t i = 0; i < billSpans.size(); ++i) {
+        for (std::size_t i = 0; i < billSpans.size(); ++i)
             works.push_back([&, i](Transaction &txn) { readBills(txn, filter, billSpans[i], billParts[i]); });
-        }
         for (std::size_t i = 0; i < receiptSpans.size(); ++i) {
             works.push_back([&, i](Transaction &txn) {
                 ReportSql::install(txn);
@@ -236,12 +249,20 @@ IdTable<ReportCustomerSums> ReportCustomerSumsRead::read(const ReportFilter &fil
             });
         }
         try {
-            if (ParallelSnapshotRead::run(m_database, works))
+            const bool unchanged = ParallelSnapshotRead::run(m_database, works, runMeanwhile);
+            if (meanwhileFailure)
+                std::rethrow_exception(meanwhileFailure);
+            if (unchanged)
                 return sumsOf(billParts, paymentParts, largestBill, largestCustomer);
         } catch (const std::exception &) {
+            if (meanwhileFailure)
+                throw;
             // Read again on this connection alone.
         }
     }
+    runMeanwhile();
+    if (meanwhileFailure)
+        std::rethrow_exception(meanwhileFailure);
     return m_database.transaction(
         [&](Transaction &txn) {
             std::vector<std::vector<Bill>> billParts(1);

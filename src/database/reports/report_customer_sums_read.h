@@ -4,6 +4,8 @@
 #include "database/sqlite/database.h"
 #include "models/reports/report_filter.h"
 
+#include <functional>
+
 namespace erp {
 
 // What one branch's bills, receipts and sale return refunds add to a
@@ -32,7 +34,10 @@ public:
 
     explicit ReportCustomerSumsRead(Database &database);
 
-    IdTable<ReportCustomerSums> read(const ReportFilter &filter, Mode mode = Mode::InParts) const;
+    // `meanwhile` (if any) runs once on this thread while the parts read;
+    // its failure is thrown.
+    IdTable<ReportCustomerSums> read(const ReportFilter &filter, const std::function<void()> &meanwhile = {},
+                                     Mode mode = Mode::InParts) const;
 
 private:
     Database &m_database;

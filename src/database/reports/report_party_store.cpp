@@ -172,19 +172,24 @@ QString ReportPartyStore::refunds(const QString &kind, const QString &billColumn
         .arg(ReportSql::id(QStringLiteral("party_id")), billColumns, kind);
 }
 
-IdTable<ReportCustomerSums> ReportPartyStore::customerSums(const ReportFilter &filter) const
+IdTable<ReportCustomerSums> ReportPartyStore::customerSums(const ReportFilter &filter,
+                                                           const std::function<void()> &meanwhile) const
 {
-    const auto clause = [](const ReportClause &c) { return QStringLiteral("(%1)").arg(c.sql); };
-    IdTable<ReportCustomerSums> sums = ReportCustomerSumsRead(m_database).read(filter);
-
     // Sale return lines of the branch: all of them lower the balance.
-    const ReportClause returnBranch = ReportSql::branch(filter, QStringLiteral("branch"));
-    const ReportClause returnDate = ReportSql::date(filter, QStringLiteral("return_date"));
-    for (const Row &row : m_database.rawQuery(
-             QStringLiteral("SELECT party, TOTAL(paise) / 100.0 AS returned, TOTAL(CASE WHEN %1 THEN paise ELSE 0 END) "
-                            "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
-                 .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch)),
-             returnDate.args + returnBranch.args)) {
+    Rows returned;
+    IdTable<ReportCustomerSums> sums = ReportCustomerSumsRead(m_database).read(filter, [&] {
+        const auto clause = [](const ReportClause &c) { return QStringLiteral("(%1)").arg(c.sql); };
+        const ReportClause returnBranch = ReportSql::branch(filter, QStringLiteral("branch"));
+        const ReportClause returnDate = ReportSql::date(filter, QStringLiteral("return_date"));
+        returned = m_database.rawQuery(
+            QStringLiteral("SELECT party, TOTAL(paise) / 100.0 AS returned, TOTAL(CASE WHEN %1 THEN paise ELSE 0 END) "
+                           "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
+                .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch)),
+            returnDate.args + returnBranch.args);
+        if (meanwhile)
+            meanwhile();
+    });
+    for (const Row &row : returned) {
         ReportCustomerSums &sum = sums[ReportRowRules::id(row.value(QStringLiteral("party")))];
         sum.returned += n(row, "returned");
         sum.periodReturned += n(row, "period_returned");
@@ -359,114 +364,111 @@ SupplierReport ReportPartyStore::suppliers(const ReportFilter &filter) const
 
 CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter, const ReportBillRows *bills) const
 {
+    CustomerProfitReport report;
     QList<CustomerProfitGroup> groups;
-
-    // The period's bills by group, the group's first appearance (newest
-    // bill) naming it.
-    ReportBillRows ownBills;
-    if (!bills) {
-        ownBills = ReportStore(m_database).readPeriodBills(filter);
-        bills = &ownBills;
-    }
-    // Customer records by id with their openings, read once: a year's bills
-    // form tens of thousands of groups.
-    struct Record {
-        bool found = false;
-        QString name;
-        QString mobile;
-        double opening = 0.0;
-    };
-    const bool allBranches = AllBranches::is(filter.branch);
-    IdTable<Record> records(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers"))));
-    {
-        CustomerOpenings openings;
-        Statement read(m_database, QStringLiteral("SELECT NULL, %1 FROM customers")
-                                       .arg(ColumnReader::columnsOrNull(m_database, QStringLiteral("customers"),
-                                                                        customerColumns())));
-        while (read.next()) {
-            records[ReportRowReader::id(read, 1)] = {true, textOf(read, 2), textOf(read, 3),
-                                                     allBranches ? openings.of(read) : 0.0};
-        }
-    }
     // Groups of a customer id by id, walk-in groups by folded name and mobile.
     QHash<qint64, qsizetype> byId;
     QHash<QString, qsizetype> byWalkIn;
-    for (const ReportBillRow &bill : *bills) {
-        const qint64 customerId = bill.customerId;
-        const QVariant &customerName = bill.customerName;
-        const QVariant &customerMobile = bill.customerMobile;
-        QString walkIn;
-        qsizetype index = -1;
-        if (customerId > 0) {
-            index = byId.value(customerId, -1);
-        } else {
-            walkIn = ReportRowRules::folded(customerName) + QLatin1Char('|') + ReportRowRules::folded(customerMobile);
-            index = byWalkIn.value(walkIn, -1);
-        }
-        if (index < 0) {
-            CustomerProfitGroup group;
-            group.customerId = customerId;
-            const Record customer = customerId > 0 ? records.value(customerId) : Record();
-            const QString billName = Lenient::toText(customerName);
-            group.name =
-                customer.found ? customer.name : (billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName);
-            group.mobile = customer.found ? customer.mobile : Lenient::toText(customerMobile);
-            index = groups.size();
-            if (customerId > 0)
-                byId.insert(customerId, index);
-            else
-                byWalkIn.insert(walkIn, index);
-            groups.append(group);
-        }
-        CustomerProfitGroup &group = groups[index];
-        const double revenue = bill.revenue;
-        const double cost = bill.cost;
-        if (bill.jid > 0)
-            group.serviceRevenue += revenue;
-        else
-            group.salesRevenue += revenue;
-        group.cost += cost;
-        group.grossProfit += revenue - cost;
-        ++group.invoiceCount;
-    }
+    // The opening of each group's customer record, by group.
+    QList<double> openings;
+    QList<double> walkIn;
 
-    // Each sale return line lowers its customer's sales revenue and cost.
-    CustomerProfitReport report;
-    for (const Row &line : ReportStore(m_database).periodReturnLines(filter)) {
-        if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
-            !ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) ||
-            !ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
-            continue;
-        const qint64 party = ReportRowRules::id(line.value(QStringLiteral("party_id")));
-        // By id, also a line without a party (id 0).
-        auto found = byId.constFind(party);
-        if (found == byId.cend()) {
-            CustomerProfitGroup group;
-            group.customerId = party;
-            const Record customer = records.value(party);
-            group.name = customer.found ? customer.name : QStringLiteral("Customer ") + QString::number(party);
-            group.mobile = customer.mobile;
-            found = byId.insert(party, groups.size());
-            groups.append(group);
+    // The groups are made while the balances' sums are read.
+    const auto makeGroups = [&] {
+        // The period's bills by group, the group's first appearance (newest
+        // bill) naming it until its customer record does.
+        ReportBillRows ownBills;
+        if (!bills) {
+            ownBills = ReportStore(m_database).readPeriodBills(filter);
+            bills = &ownBills;
         }
-        const ReturnReportSummary one =
-            ReturnReportSummary::calculate({line}, filter.branch, [](const QVariant &) { return true; });
-        report.returnLinesWithoutCost += one.saleLinesWithoutCost;
-        const double revenue = Money::fromPaise(one.saleTotalPaise - one.saleTaxPaise);
-        const double cost = Money::fromPaise(one.saleCostPaise);
-        CustomerProfitGroup &group = groups[*found];
-        group.salesRevenue -= revenue;
-        group.cost -= cost;
-        group.grossProfit += cost - revenue;
-    }
+        for (const ReportBillRow &bill : *bills) {
+            const qint64 customerId = bill.customerId;
+            QString walkInKey;
+            qsizetype index = -1;
+            if (customerId > 0) {
+                index = byId.value(customerId, -1);
+            } else {
+                walkInKey = ReportRowRules::folded(bill.customerName) + QLatin1Char('|') +
+                            ReportRowRules::folded(bill.customerMobile);
+                index = byWalkIn.value(walkInKey, -1);
+            }
+            if (index < 0) {
+                CustomerProfitGroup group;
+                group.customerId = customerId;
+                const QString billName = Lenient::toText(bill.customerName);
+                group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
+                group.mobile = Lenient::toText(bill.customerMobile);
+                index = groups.size();
+                if (customerId > 0)
+                    byId.insert(customerId, index);
+                else
+                    byWalkIn.insert(walkInKey, index);
+                groups.append(group);
+            }
+            CustomerProfitGroup &group = groups[index];
+            if (bill.jid > 0)
+                group.serviceRevenue += bill.revenue;
+            else
+                group.salesRevenue += bill.revenue;
+            group.cost += bill.cost;
+            group.grossProfit += bill.revenue - bill.cost;
+            ++group.invoiceCount;
+        }
+
+        // Each sale return line lowers its customer's sales revenue and cost.
+        for (const Row &line : ReportStore(m_database).periodReturnLines(filter)) {
+            if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
+                !ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) ||
+                !ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
+                continue;
+            const qint64 party = ReportRowRules::id(line.value(QStringLiteral("party_id")));
+            // By id, also a line without a party (id 0).
+            auto found = byId.constFind(party);
+            if (found == byId.cend()) {
+                CustomerProfitGroup group;
+                group.customerId = party;
+                group.name = QStringLiteral("Customer ") + QString::number(party);
+                found = byId.insert(party, groups.size());
+                groups.append(group);
+            }
+            const ReturnReportSummary one =
+                ReturnReportSummary::calculate({line}, filter.branch, [](const QVariant &) { return true; });
+            report.returnLinesWithoutCost += one.saleLinesWithoutCost;
+            const double revenue = Money::fromPaise(one.saleTotalPaise - one.saleTaxPaise);
+            const double cost = Money::fromPaise(one.saleCostPaise);
+            CustomerProfitGroup &group = groups[*found];
+            group.salesRevenue -= revenue;
+            group.cost -= cost;
+            group.grossProfit += cost - revenue;
+        }
+
+        // A group's customer record names it and gives its opening.
+        const bool allBranches = AllBranches::is(filter.branch);
+        openings = QList<double>(groups.size(), 0.0);
+        CustomerOpenings opening;
+        Statement customers(m_database, QStringLiteral("SELECT NULL, %1 FROM customers")
+                                            .arg(ColumnReader::columnsOrNull(m_database, QStringLiteral("customers"),
+                                                                             customerColumns())));
+        while (customers.next()) {
+            const qsizetype index = byId.value(ReportRowReader::id(customers, 1), -1);
+            if (index < 0)
+                continue;
+            CustomerProfitGroup &group = groups[index];
+            group.name = textOf(customers, 2);
+            group.mobile = textOf(customers, 3);
+            if (allBranches)
+                openings[index] = opening.of(customers);
+        }
+        walkIn = walkInBalances(filter, groups);
+    };
 
     // A customer's balance covers all dates, with or without a record.
-    const IdTable<ReportCustomerSums> sums = customerSums(filter);
-    const QList<double> walkIn = walkInBalances(filter, groups);
+    const IdTable<ReportCustomerSums> sums = customerSums(filter, makeGroups);
     for (qsizetype i = 0; i < groups.size(); ++i) {
         const CustomerProfitGroup &group = groups.at(i);
         const qint64 id = group.customerId;
-        report.add(group, id >= 1 ? customerBalance(records.value(id).opening, sums.value(id)) : walkIn.at(i));
+        report.add(group, id >= 1 ? customerBalance(openings.at(i), sums.value(id)) : walkIn.at(i));
     }
     report.finish();
     return report;

@@ -6,6 +6,8 @@
 #include "models/reports/party_report_data.h"
 #include "models/reports/report_filter.h"
 
+#include <functional>
+
 namespace erp {
 
 // The per-customer and per-supplier figures of the party report tabs for
@@ -40,8 +42,10 @@ public:
 
 private:
     // What the branch's bills, receipts, refunds and sale return lines add
-    // to each customer's figures.
-    IdTable<ReportCustomerSums> customerSums(const ReportFilter &filter) const;
+    // to each customer's figures; `meanwhile` (if any) runs once while they
+    // are read.
+    IdTable<ReportCustomerSums> customerSums(const ReportFilter &filter,
+                                             const std::function<void()> &meanwhile = {}) const;
     // The dues of the branch's active walk-in bills, of any date, for each
     // walk-in group (by its folded mobile and name).
     QList<double> walkInBalances(const ReportFilter &filter, const QList<CustomerProfitGroup> &groups) const;

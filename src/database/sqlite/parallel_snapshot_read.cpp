@@ -42,10 +42,9 @@ bool ParallelSnapshotRead::possible(const Database &database)
     return !path.isEmpty() && path != QLatin1String(":memory:") && QFileInfo::exists(path) && !database.inTransaction();
 }
 
-bool ParallelSnapshotRead::run(const Database &database, const std::vector<Work> &works)
+bool ParallelSnapshotRead::run(const Database &database, const std::vector<Work> &works,
+                               const std::function<void()> &meanwhile)
 {
-    if (works.empty())
-        return true;
     const QString path = database.path();
     // Every commit by another connection changes the data version: when it
     // reads the same before the works begin and after all have fixed their
@@ -56,22 +55,21 @@ bool ParallelSnapshotRead::run(const Database &database, const std::vector<Work>
     std::latch pinned(parts);
     std::vector<std::future<void>> others;
     try {
-        for (auto work = works.begin() + 1; work != works.end(); ++work)
-            others.push_back(std::async(std::launch::async,
-                                        [&pinned, path, &work = *work] { onOwnConnection(path, pinned, work); }));
+        for (const Work &work : works)
+            others.push_back(
+                std::async(std::launch::async, [&pinned, path, &work] { onOwnConnection(path, pinned, work); }));
     } catch (...) {
         // A work that never started never counts itself down.
-        pinned.count_down(parts - 1 - std::ptrdiff_t(others.size()));
+        pinned.count_down(parts - std::ptrdiff_t(others.size()));
         throw;
     }
-    bool unchanged = false;
     std::exception_ptr failure;
+    bool unchanged = false;
     try {
-        onOwnConnection(path, pinned, [&](Transaction &txn) {
-            pinned.wait();
-            unchanged = database.scalar(dataVersion) == before;
-            works.front()(txn);
-        });
+        pinned.wait();
+        unchanged = database.scalar(dataVersion) == before;
+        if (meanwhile)
+            meanwhile();
     } catch (...) {
         failure = std::current_exception();
     }

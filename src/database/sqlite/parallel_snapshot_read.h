@@ -17,11 +17,13 @@ public:
     // The file has a path of its own and is read outside a transaction, so
     // other connections see what `database` sees.
     static bool possible(const Database &database);
-    // Runs every work at once, the first on this thread. False when the file
-    // changed while they fixed their point in time: then they may not have
-    // read the same rows and what they gathered must not be used. A work's
-    // failure is thrown once every work has ended.
-    static bool run(const Database &database, const std::vector<Work> &works);
+    // Runs every work at once, each on a thread of its own, and `meanwhile`
+    // (if any) on this thread once they have fixed their point in time. False
+    // when the file changed while they did so: then they may not have read
+    // the same rows and what they gathered must not be used. A failure is
+    // thrown once every work has ended, `meanwhile`'s first.
+    static bool run(const Database &database, const std::vector<Work> &works,
+                    const std::function<void()> &meanwhile = {});
 };
 
 } // namespace erp
