@@ -214,8 +214,9 @@ ReportCustomerSumsRead::ReportCustomerSumsRead(Database &database) : m_database(
     ReportSql::install(m_database);
 }
 
-IdTable<ReportCustomerSums> ReportCustomerSumsRead::read(const ReportFilter &filter,
-                                                         const std::function<void()> &meanwhile, Mode mode) const
+IdTable<ReportCustomerSums>
+ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<void()> &meanwhile, Mode mode,
+                             const std::vector<std::function<void(Transaction &)>> &alongside) const
 {
     std::exception_ptr meanwhileFailure;
     bool ran = false;
@@ -237,7 +238,7 @@ IdTable<ReportCustomerSums> ReportCustomerSumsRead::read(const ReportFilter &fil
         std::vector<std::vector<Bill>> billParts(billSpans.size());
         // The refunds follow the receipts.
         std::vector<std::vector<Payment>> paymentParts(receiptSpans.size() + 1);
-        std::vector<ParallelSnapshotRead::Work> works;
+        std::vector<ParallelSnapshotRead::Work> works = alongside;
         for (std::size_t i = 0; i < billSpans.size(); ++i)
             works.push_back([&, i](Transaction &txn) { readBills(txn, filter, billSpans[i], billParts[i]); });
         for (std::size_t i = 0; i < receiptSpans.size(); ++i) {
@@ -270,6 +271,8 @@ IdTable<ReportCustomerSums> ReportCustomerSumsRead::read(const ReportFilter &fil
             readBills(txn, filter, Span(), billParts.front());
             readReceipts(txn, filter, Span(), paymentParts.front());
             readRefunds(txn, filter, paymentParts.front());
+            for (const std::function<void(Transaction &)> &work : alongside)
+                work(txn);
             return sumsOf(billParts, paymentParts, largestBill, largestCustomer);
         },
         Database::TransactionMode::Deferred);

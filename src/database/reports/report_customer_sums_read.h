@@ -5,6 +5,7 @@
 #include "models/reports/report_filter.h"
 
 #include <functional>
+#include <vector>
 
 namespace erp {
 
@@ -35,9 +36,12 @@ public:
     explicit ReportCustomerSumsRead(Database &database);
 
     // `meanwhile` (if any) runs once on this thread while the parts read;
-    // its failure is thrown.
+    // its failure is thrown. `alongside` are further reads of the same point
+    // in time, each a part of its own (in the one connection's transaction
+    // when read there).
     IdTable<ReportCustomerSums> read(const ReportFilter &filter, const std::function<void()> &meanwhile = {},
-                                     Mode mode = Mode::InParts) const;
+                                     Mode mode = Mode::InParts,
+                                     const std::vector<std::function<void(Transaction &)>> &alongside = {}) const;
 
 private:
     Database &m_database;

@@ -172,23 +172,30 @@ QString ReportPartyStore::refunds(const QString &kind, const QString &billColumn
         .arg(ReportSql::id(QStringLiteral("party_id")), billColumns, kind);
 }
 
-IdTable<ReportCustomerSums> ReportPartyStore::customerSums(const ReportFilter &filter,
-                                                           const std::function<void()> &meanwhile) const
+IdTable<ReportCustomerSums>
+ReportPartyStore::customerSums(const ReportFilter &filter, const std::function<void()> &meanwhile,
+                               const std::vector<std::function<void(Transaction &)>> &alongside) const
 {
     // Sale return lines of the branch: all of them lower the balance.
     Rows returned;
-    IdTable<ReportCustomerSums> sums = ReportCustomerSumsRead(m_database).read(filter, [&] {
-        const auto clause = [](const ReportClause &c) { return QStringLiteral("(%1)").arg(c.sql); };
-        const ReportClause returnBranch = ReportSql::branch(filter, QStringLiteral("branch"));
-        const ReportClause returnDate = ReportSql::date(filter, QStringLiteral("return_date"));
-        returned = m_database.rawQuery(
-            QStringLiteral("SELECT party, TOTAL(paise) / 100.0 AS returned, TOTAL(CASE WHEN %1 THEN paise ELSE 0 END) "
-                           "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
-                .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch)),
-            returnDate.args + returnBranch.args);
-        if (meanwhile)
-            meanwhile();
-    });
+    IdTable<ReportCustomerSums> sums =
+        ReportCustomerSumsRead(m_database)
+            .read(
+                filter,
+                [&] {
+                    const auto clause = [](const ReportClause &c) { return QStringLiteral("(%1)").arg(c.sql); };
+                    const ReportClause returnBranch = ReportSql::branch(filter, QStringLiteral("branch"));
+                    const ReportClause returnDate = ReportSql::date(filter, QStringLiteral("return_date"));
+                    returned = m_database.rawQuery(
+                        QStringLiteral(
+                            "SELECT party, TOTAL(paise) / 100.0 AS returned, TOTAL(CASE WHEN %1 THEN paise ELSE 0 END) "
+                            "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
+                            .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch)),
+                        returnDate.args + returnBranch.args);
+                    if (meanwhile)
+                        meanwhile();
+                },
+                ReportCustomerSumsRead::Mode::InParts, alongside);
     for (const Row &row : returned) {
         ReportCustomerSums &sum = sums[ReportRowRules::id(row.value(QStringLiteral("party")))];
         sum.returned += n(row, "returned");
@@ -369,9 +376,6 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     // Groups of a customer id by id, walk-in groups by folded name and mobile.
     QHash<qint64, qsizetype> byId;
     QHash<QString, qsizetype> byWalkIn;
-    // The opening of each group's customer record, by group.
-    QList<double> openings;
-    QList<double> walkIn;
 
     // The groups are made while the balances' sums are read.
     const auto makeGroups = [&] {
@@ -442,29 +446,45 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             group.cost -= cost;
             group.grossProfit += cost - revenue;
         }
+    };
 
-        // A group's customer record names it and gives its opening.
-        const bool allBranches = AllBranches::is(filter.branch);
-        openings = QList<double>(groups.size(), 0.0);
+    // Customer records by id with their openings, read alongside.
+    struct Record {
+        QString name;
+        QString mobile;
+        double opening = 0.0;
+    };
+    const bool allBranches = AllBranches::is(filter.branch);
+    const qint64 largestCustomer =
+        ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers")));
+    IdTable<Record> records(largestCustomer);
+    const auto readRecords = [&](Transaction &txn) {
+        // Read again from the start when the parallel read falls back.
+        records = IdTable<Record>(largestCustomer);
         CustomerOpenings opening;
-        Statement customers(m_database, QStringLiteral("SELECT NULL, %1 FROM customers")
-                                            .arg(ColumnReader::columnsOrNull(m_database, QStringLiteral("customers"),
-                                                                             customerColumns())));
-        while (customers.next()) {
-            const qsizetype index = byId.value(ReportRowReader::id(customers, 1), -1);
-            if (index < 0)
-                continue;
-            CustomerProfitGroup &group = groups[index];
-            group.name = textOf(customers, 2);
-            group.mobile = textOf(customers, 3);
-            if (allBranches)
-                openings[index] = opening.of(customers);
-        }
-        walkIn = walkInBalances(filter, groups);
+        Statement customers(txn,
+                            QStringLiteral("SELECT NULL, %1 FROM customers")
+                                .arg(ColumnReader::columnsOrNull(txn, QStringLiteral("customers"), customerColumns())));
+        while (customers.next())
+            records[ReportRowReader::id(customers, 1)] = {textOf(customers, 2), textOf(customers, 3),
+                                                          allBranches ? opening.of(customers) : 0.0};
     };
 
     // A customer's balance covers all dates, with or without a record.
-    const IdTable<ReportCustomerSums> sums = customerSums(filter, makeGroups);
+    const IdTable<ReportCustomerSums> sums = customerSums(filter, makeGroups, {readRecords});
+    // A group's customer record names it and gives its opening.
+    QList<double> openings(groups.size(), 0.0);
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        CustomerProfitGroup &group = groups[i];
+        // Walk-in groups have none.
+        if (byId.value(group.customerId, -1) != i || !records.touched(group.customerId))
+            continue;
+        const Record &record = records.value(group.customerId);
+        group.name = record.name;
+        group.mobile = record.mobile;
+        openings[i] = record.opening;
+    }
+    const QList<double> walkIn = walkInBalances(filter, groups);
     for (qsizetype i = 0; i < groups.size(); ++i) {
         const CustomerProfitGroup &group = groups.at(i);
         const qint64 id = group.customerId;

@@ -43,9 +43,10 @@ public:
 private:
     // What the branch's bills, receipts, refunds and sale return lines add
     // to each customer's figures; `meanwhile` (if any) runs once while they
-    // are read.
-    IdTable<ReportCustomerSums> customerSums(const ReportFilter &filter,
-                                             const std::function<void()> &meanwhile = {}) const;
+    // are read, `alongside` as reads of the same point in time.
+    IdTable<ReportCustomerSums>
+    customerSums(const ReportFilter &filter, const std::function<void()> &meanwhile = {},
+                 const std::vector<std::function<void(Transaction &)>> &alongside = {}) const;
     // The dues of the branch's active walk-in bills, of any date, for each
     // walk-in group (by its folded mobile and name).
     QList<double> walkInBalances(const ReportFilter &filter, const QList<CustomerProfitGroup> &groups) const;
