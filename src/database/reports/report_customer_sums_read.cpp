@@ -7,6 +7,7 @@
 #include "models/reports/report_row_rules.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -238,23 +239,36 @@ ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<voi
         std::vector<std::vector<Bill>> billParts(billSpans.size());
         // The refunds follow the receipts.
         std::vector<std::vector<Payment>> paymentParts(receiptSpans.size() + 1);
+        // The part that ends last sums what all have read, while this thread
+        // may still be busy with `meanwhile`.
+        std::atomic<int> reading = int(billSpans.size() + receiptSpans.size());
+        std::optional<IdTable<ReportCustomerSums>> sums;
+        const auto ended = [&] {
+            if (--reading == 0)
+                sums = sumsOf(billParts, paymentParts, largestBill, largestCustomer);
+        };
         std::vector<ParallelSnapshotRead::Work> works = alongside;
-        for (std::size_t i = 0; i < billSpans.size(); ++i)
-            works.push_back([&, i](Transaction &txn) { readBills(txn, filter, billSpans[i], billParts[i]); });
+        for (std::size_t i = 0; i < billSpans.size(); ++i) {
+            works.push_back([&, i](Transaction &txn) {
+                readBills(txn, filter, billSpans[i], billParts[i]);
+                ended();
+            });
+        }
         for (std::size_t i = 0; i < receiptSpans.size(); ++i) {
             works.push_back([&, i](Transaction &txn) {
                 ReportSql::install(txn);
                 readReceipts(txn, filter, receiptSpans[i], paymentParts[i]);
                 if (i + 1 == receiptSpans.size())
                     readRefunds(txn, filter, paymentParts.back());
+                ended();
             });
         }
         try {
             const bool unchanged = ParallelSnapshotRead::run(m_database, works, runMeanwhile);
             if (meanwhileFailure)
                 std::rethrow_exception(meanwhileFailure);
-            if (unchanged)
-                return sumsOf(billParts, paymentParts, largestBill, largestCustomer);
+            if (unchanged && sums)
+                return std::move(*sums);
         } catch (const std::exception &) {
             if (meanwhileFailure)
                 throw;
