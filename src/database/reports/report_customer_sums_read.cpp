@@ -19,8 +19,8 @@ namespace erp {
 namespace {
 
 // Each part of the parallel read takes one span of a table's rowids.
-constexpr int kBillParts = 3;
-constexpr int kReceiptParts = 3;
+constexpr int kBillParts = 4;
+constexpr int kReceiptParts = 4;
 
 struct Span {
     qint64 after = std::numeric_limits<qint64>::min();
