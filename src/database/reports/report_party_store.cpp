@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 namespace erp {
@@ -485,7 +486,15 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         openings[i] = record.opening;
     }
     const QList<double> walkIn = walkInBalances(filter, groups);
-    for (qsizetype i = 0; i < groups.size(); ++i) {
+    // Rows made in the order `finish` gives them (largest gross profit
+    // first, ties as they appeared): freeing tens of thousands of rows out of
+    // the order they were made in costs several times as much.
+    std::vector<qsizetype> order(std::size_t(groups.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&groups](qsizetype a, qsizetype b) {
+        return groups.at(a).grossProfit > groups.at(b).grossProfit;
+    });
+    for (const qsizetype i : order) {
         const CustomerProfitGroup &group = groups.at(i);
         const qint64 id = group.customerId;
         report.add(group, id >= 1 ? customerBalance(openings.at(i), sums.value(id)) : walkIn.at(i));
