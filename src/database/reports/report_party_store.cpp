@@ -177,26 +177,23 @@ IdTable<ReportCustomerSums>
 ReportPartyStore::customerSums(const ReportFilter &filter, const std::function<void()> &meanwhile,
                                const std::vector<std::function<void(Transaction &)>> &alongside) const
 {
-    // Sale return lines of the branch: all of them lower the balance.
+    // Sale return lines of the branch: all of them lower the balance. Their
+    // totals are read alongside.
+    const auto clause = [](const ReportClause &c) { return QStringLiteral("(%1)").arg(c.sql); };
+    const ReportClause returnBranch = ReportSql::branch(filter, QStringLiteral("branch"));
+    const ReportClause returnDate = ReportSql::date(filter, QStringLiteral("return_date"));
+    const QString returnSql =
+        QStringLiteral("SELECT party, TOTAL(paise) / 100.0 AS returned, TOTAL(CASE WHEN %1 THEN paise ELSE 0 END) "
+                       "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
+            .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch));
     Rows returned;
+    std::vector<std::function<void(Transaction &)>> reads = alongside;
+    reads.push_back([&](Transaction &txn) {
+        ReportSql::install(txn);
+        returned = txn.rawQuery(returnSql, returnDate.args + returnBranch.args);
+    });
     IdTable<ReportCustomerSums> sums =
-        ReportCustomerSumsRead(m_database)
-            .read(
-                filter,
-                [&] {
-                    const auto clause = [](const ReportClause &c) { return QStringLiteral("(%1)").arg(c.sql); };
-                    const ReportClause returnBranch = ReportSql::branch(filter, QStringLiteral("branch"));
-                    const ReportClause returnDate = ReportSql::date(filter, QStringLiteral("return_date"));
-                    returned = m_database.rawQuery(
-                        QStringLiteral(
-                            "SELECT party, TOTAL(paise) / 100.0 AS returned, TOTAL(CASE WHEN %1 THEN paise ELSE 0 END) "
-                            "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
-                            .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch)),
-                        returnDate.args + returnBranch.args);
-                    if (meanwhile)
-                        meanwhile();
-                },
-                ReportCustomerSumsRead::Mode::InParts, alongside);
+        ReportCustomerSumsRead(m_database).read(filter, meanwhile, ReportCustomerSumsRead::Mode::InParts, reads);
     for (const Row &row : returned) {
         ReportCustomerSums &sum = sums[ReportRowRules::id(row.value(QStringLiteral("party")))];
         sum.returned += n(row, "returned");
