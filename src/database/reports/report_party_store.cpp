@@ -1,5 +1,6 @@
 #include "database/reports/report_party_store.h"
 
+#include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 namespace erp {
@@ -87,6 +89,62 @@ QList<PartyFigures> byName(const Database &database, const QString &table, const
     return result;
 }
 
+// The customer columns the tabs read after a first column (LOWER(name) or
+// NULL): id, name, mobile and the opening with its two type columns.
+QStringList customerColumns()
+{
+    return {QStringLiteral("id"),
+            QStringLiteral("name"),
+            QStringLiteral("mobile"),
+            QStringLiteral("opening_balance"),
+            QStringLiteral("opening_balance_type"),
+            QStringLiteral("balance_type")};
+}
+
+// A customer's opening under "All Branches" from a row of `customerColumns`,
+// payable or not judged once per pair of stored type texts (a few kinds
+// among fifty thousand customers).
+class CustomerOpenings {
+public:
+    double of(const Statement &customer)
+    {
+        const double amount = ReportRowReader::number(customer, 4);
+        const Statement::Cell openingType = customer.cell(5);
+        const Statement::Cell balanceType = customer.cell(6);
+        const auto plain = [](const Statement::Cell &cell) {
+            return cell.type == Statement::ColumnType::Text || cell.type == Statement::ColumnType::Null;
+        };
+        if (!plain(openingType) || !plain(balanceType))
+            return PartyReportRules::customerOpening(ColumnReader::value(customer, 4), ColumnReader::value(customer, 5),
+                                                     ColumnReader::value(customer, 6));
+        m_types.clear();
+        for (const Statement::Cell &cell : {openingType, balanceType}) {
+            // Tagged and sized, so that no two pairs share a key.
+            const bool null = cell.type == Statement::ColumnType::Null;
+            const qint32 size = null ? 0 : qint32(cell.utf8.size());
+            m_types.append(null ? 'N' : 'T');
+            m_types.append(reinterpret_cast<const char *>(&size), sizeof size);
+            m_types.append(cell.utf8);
+        }
+        const bool negated = m_payable.at(m_types, [&] {
+            return PartyReportRules::customerOpening(1.0, ColumnReader::value(customer, 5),
+                                                     ColumnReader::value(customer, 6)) < 0.0;
+        });
+        return negated ? -amount : amount;
+    }
+
+private:
+    RecentTexts<bool> m_payable;
+    QByteArray m_types;
+};
+
+// Opening + own bills - returned - received; a customer without a record
+// has no opening.
+double customerBalance(double opening, const ReportCustomerSums &sum)
+{
+    return opening + sum.ownGrand - sum.returned - sum.received;
+}
+
 } // namespace
 
 ReportPartyStore::ReportPartyStore(Database &database) : m_database(database)
@@ -115,196 +173,56 @@ QString ReportPartyStore::refunds(const QString &kind, const QString &billColumn
         .arg(ReportSql::id(QStringLiteral("party_id")), billColumns, kind);
 }
 
-QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter) const
+IdTable<ReportCustomerSums>
+ReportPartyStore::customerSums(const ReportFilter &filter, const std::function<void()> &meanwhile,
+                               const std::vector<std::function<void(Transaction &)>> &alongside) const
 {
-    return customerParties(filter, false);
-}
-
-QList<PartyFigures> ReportPartyStore::customerParties(const ReportFilter &filter, bool withoutRecord) const
-{
-    // The sums by bill and by customer are kept here, in one pass over each
-    // table read by column (grouping half a million rows in SQL sorts them
-    // several times).
+    // Sale return lines of the branch: all of them lower the balance. Their
+    // totals are read alongside.
     const auto clause = [](const ReportClause &c) { return QStringLiteral("(%1)").arg(c.sql); };
-    struct Sums {
-        double periodSales = 0.0;
-        double periodReturned = 0.0;
-        double periodA = 0.0;
-        double periodB = 0.0;
-        double ownGrand = 0.0;
-        double returned = 0.0;
-        double received = 0.0;
-    };
-    const auto largest = [this](const char *table) {
-        return ReportRowRules::id(
-            m_database.scalar(QStringLiteral("SELECT MAX(id) FROM %1").arg(QLatin1String(table))));
-    };
-    const qint64 largestBill = largest("bills");
-    IdTable<Sums> sums(largest("customers"));
-
-    // One read of the file's state: bills, then receipts and refunds.
-    m_database.transaction(
-        [&](Transaction &txn) {
-            ReportRowReader read(filter);
-            // Each bill's own customer, so that its customer's receipts of
-            // the branch are summed per bill as they are read, and what the
-            // active ones show as received.
-            struct Bill {
-                qint64 id = 0;
-                qint64 customer = 0;
-                double grand = 0.0;
-                double received = 0.0;
-                bool billInPeriod = false;
-                // On its payment date, else its bill date.
-                bool paidInPeriod = false;
-            };
-            IdTable<qint64> owner(largestBill);
-            IdTable<char> active(largestBill);
-            std::vector<Bill> activeBills;
-            // Raw columns, read by the rules here: a rule called in the
-            // select list runs for every row, whatever the row holds.
-            Statement bills(txn, QStringLiteral("SELECT id, customer_id, grand_total, advance_paid, received_amount, "
-                                                "bill_status, branch, bill_date, payment_date FROM bills"));
-            while (bills.next()) {
-                Bill bill;
-                bill.id = ReportRowReader::id(bills, 0);
-                bill.customer = ReportRowReader::id(bills, 1);
-                owner[bill.id] = bill.customer;
-                if (!read.active(bills, 5))
-                    continue;
-                active[bill.id] = 1;
-                if (bill.customer < 1 || !read.branch(bills, 6))
-                    continue;
-                bill.grand = ReportRowReader::number(bills, 2);
-                bill.received = std::max(ReportRowReader::number(bills, 3), ReportRowReader::number(bills, 4));
-                // Under "All" every date is in the period, read or not.
-                bill.billInPeriod = bill.paidInPeriod = true;
-                if (!read.everyDay()) {
-                    const ReportRowReader::Day billDay = read.day(bills, 7);
-                    const ReportRowReader::Day paidDay = read.day(bills, 8);
-                    bill.billInPeriod = billDay.inPeriod;
-                    bill.paidInPeriod = paidDay.reads ? paidDay.inPeriod : billDay.inPeriod;
-                }
-                activeBills.push_back(bill);
-            }
-
-            // Receipts and return refunds.
-            Statement payments(txn, QStringLiteral("SELECT customer_id, bill_id, amount, payment_date, branch FROM "
-                                                   "customer_payments%1")
-                                        .arg(refunds(QStringLiteral("sale"), QStringLiteral("NULL"))));
-            IdTable<double> linked(largestBill);
-            IdTable<double> own(largestBill);
-            while (payments.next()) {
-                const qint64 customer = ReportRowReader::id(payments, 0);
-                const bool unbilled = payments.isNull(1);
-                const qint64 bill = ReportRowReader::id(payments, 1);
-                const double amount = ReportRowReader::number(payments, 2);
-                const bool inBranch = read.branch(payments, 4);
-                if (bill >= 1) {
-                    linked[bill] += amount;
-                    if (inBranch && customer == owner.value(bill))
-                        own[bill] += amount;
-                }
-                if (customer < 1 || !inBranch)
-                    continue;
-                if (unbilled)
-                    sums[customer].received += amount;
-                // In the period when it names no bill, an internal bill's
-                // negative id or an active bill.
-                if ((bill < 1 || active.value(bill) != 0) && read.inPeriod(payments, 3))
-                    sums[customer].periodA += amount;
-            }
-
-            // Money a bill shows as received beyond its receipts counts as
-            // received, in the balance beyond the customer's own receipts of
-            // the branch, in the period beyond every receipt naming it.
-            for (const Bill &bill : activeBills) {
-                Sums &sum = sums[bill.customer];
-                sum.ownGrand += bill.grand;
-                if (bill.billInPeriod)
-                    sum.periodSales += bill.grand;
-                const double ownReceipts = own.value(bill.id);
-                sum.received += ownReceipts + (bill.received > ownReceipts ? bill.received - ownReceipts : 0.0);
-                const double beyond = bill.received - linked.value(bill.id);
-                if (beyond > 0.01 && bill.paidInPeriod)
-                    sum.periodB += beyond;
-            }
-        },
-        Database::TransactionMode::Deferred);
-
-    // Sale return lines of the branch: all of them lower the balance.
     const ReportClause returnBranch = ReportSql::branch(filter, QStringLiteral("branch"));
     const ReportClause returnDate = ReportSql::date(filter, QStringLiteral("return_date"));
-    for (const Row &row : m_database.rawQuery(
-             QStringLiteral("SELECT party, TOTAL(paise) / 100.0 AS returned, TOTAL(CASE WHEN %1 THEN paise ELSE 0 END) "
-                            "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
-                 .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch)),
-             returnDate.args + returnBranch.args)) {
-        Sums &sum = sums[ReportRowRules::id(row.value(QStringLiteral("party")))];
+    const QString returnSql =
+        QStringLiteral("SELECT party, TOTAL(paise) / 100.0 AS returned, TOTAL(CASE WHEN %1 THEN paise ELSE 0 END) "
+                       "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
+            .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch));
+    Rows returned;
+    std::vector<std::function<void(Transaction &)>> reads = alongside;
+    reads.push_back([&](Transaction &txn) {
+        ReportSql::install(txn);
+        returned = txn.rawQuery(returnSql, returnDate.args + returnBranch.args);
+    });
+    IdTable<ReportCustomerSums> sums =
+        ReportCustomerSumsRead(m_database).read(filter, meanwhile, ReportCustomerSumsRead::Mode::InParts, reads);
+    for (const Row &row : returned) {
+        ReportCustomerSums &sum = sums[ReportRowRules::id(row.value(QStringLiteral("party")))];
         sum.returned += n(row, "returned");
         sum.periodReturned += n(row, "period_returned");
     }
+    return sums;
+}
 
-    // Customers by name; ids without a record still have a balance, which
-    // the profit tab shows.
+QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter) const
+{
+    IdTable<ReportCustomerSums> sums = customerSums(filter);
+    // Customers by name.
     const bool allBranches = AllBranches::is(filter.branch);
-    const auto figuresOf = [&sums](qint64 id, QString name, QString mobile, double opening) {
-        const Sums sum = sums.take(id);
-        PartyFigures figures;
-        figures.id = id;
-        figures.name = std::move(name);
-        figures.mobile = std::move(mobile);
-        figures.periodAmount = sum.periodSales - sum.periodReturned;
-        figures.periodMoney = sum.periodA + sum.periodB;
-        figures.balance = opening + sum.ownGrand - sum.returned - sum.received;
-        return figures;
-    };
-    // Whether an opening is payable, judged once per pair of stored type
-    // texts (a few kinds among fifty thousand customers).
-    RecentTexts<bool> payable;
-    QByteArray types;
-    const auto opening = [&](const Statement &customer) {
-        const double amount = ReportRowReader::number(customer, 4);
-        const Statement::Cell openingType = customer.cell(5);
-        const Statement::Cell balanceType = customer.cell(6);
-        const auto plain = [](const Statement::Cell &cell) {
-            return cell.type == Statement::ColumnType::Text || cell.type == Statement::ColumnType::Null;
-        };
-        if (!plain(openingType) || !plain(balanceType))
-            return PartyReportRules::customerOpening(ColumnReader::value(customer, 4), ColumnReader::value(customer, 5),
-                                                     ColumnReader::value(customer, 6));
-        types.clear();
-        for (const Statement::Cell &cell : {openingType, balanceType}) {
-            // Tagged and sized, so that no two pairs share a key.
-            const bool null = cell.type == Statement::ColumnType::Null;
-            const qint32 size = null ? 0 : qint32(cell.utf8.size());
-            types.append(null ? 'N' : 'T');
-            types.append(reinterpret_cast<const char *>(&size), sizeof size);
-            types.append(cell.utf8);
-        }
-        const bool negated = payable.at(types, [&] {
-            return PartyReportRules::customerOpening(1.0, ColumnReader::value(customer, 5),
-                                                     ColumnReader::value(customer, 6)) < 0.0;
-        });
-        return negated ? -amount : amount;
-    };
-    QList<PartyFigures> result = byName(
-        m_database, QStringLiteral("customers"),
-        {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("mobile"), QStringLiteral("opening_balance"),
-         QStringLiteral("opening_balance_type"), QStringLiteral("balance_type")},
-        [&](const Statement &customer) -> std::optional<PartyFigures> {
-            const qint64 id = ReportRowReader::id(customer, 1);
-            if (id < 1)
-                return std::nullopt;
-            return figuresOf(id, textOf(customer, 2), textOf(customer, 3), allBranches ? opening(customer) : 0.0);
-        });
-    if (withoutRecord) {
-        for (const qint64 id : sums.ids()) {
-            if (id >= 1)
-                result.append(figuresOf(id, {}, {}, 0.0));
-        }
-    }
-    return result;
+    CustomerOpenings openings;
+    return byName(m_database, QStringLiteral("customers"), customerColumns(),
+                  [&](const Statement &customer) -> std::optional<PartyFigures> {
+                      const qint64 id = ReportRowReader::id(customer, 1);
+                      if (id < 1)
+                          return std::nullopt;
+                      const ReportCustomerSums sum = sums.take(id);
+                      PartyFigures figures;
+                      figures.id = id;
+                      figures.name = textOf(customer, 2);
+                      figures.mobile = textOf(customer, 3);
+                      figures.periodAmount = sum.periodSales - sum.periodReturned;
+                      figures.periodMoney = sum.periodReceipts + sum.periodBeyondReceipts;
+                      figures.balance = customerBalance(allBranches ? openings.of(customer) : 0.0, sum);
+                      return figures;
+                  });
 }
 
 CustomerReport ReportPartyStore::customers(const ReportFilter &filter) const
@@ -451,104 +369,132 @@ SupplierReport ReportPartyStore::suppliers(const ReportFilter &filter) const
 
 CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter, const ReportBillRows *bills) const
 {
+    CustomerProfitReport report;
     QList<CustomerProfitGroup> groups;
-    QHash<QString, qsizetype> byKey;
+    // Groups of a customer id by id, walk-in groups by folded name and mobile.
+    QHash<qint64, qsizetype> byId;
+    QHash<QString, qsizetype> byWalkIn;
 
-    // The period's bills by group, the group's first appearance (newest
-    // bill) naming it.
-    ReportBillRows ownBills;
-    if (!bills) {
-        ownBills = ReportStore(m_database).readPeriodBills(filter);
-        bills = &ownBills;
-    }
-    // Customer records by id, read once: a year's bills form tens of
-    // thousands of groups.
+    // The groups are made while the balances' sums are read.
+    const auto makeGroups = [&] {
+        // The period's bills by group, the group's first appearance (newest
+        // bill) naming it until its customer record does.
+        ReportBillRows ownBills;
+        if (!bills) {
+            ownBills = ReportStore(m_database).readPeriodBills(filter);
+            bills = &ownBills;
+        }
+        for (const ReportBillRow &bill : *bills) {
+            const qint64 customerId = bill.customerId;
+            QString walkInKey;
+            qsizetype index = -1;
+            if (customerId > 0) {
+                index = byId.value(customerId, -1);
+            } else {
+                walkInKey = ReportRowRules::folded(bill.customerName) + QLatin1Char('|') +
+                            ReportRowRules::folded(bill.customerMobile);
+                index = byWalkIn.value(walkInKey, -1);
+            }
+            if (index < 0) {
+                CustomerProfitGroup group;
+                group.customerId = customerId;
+                const QString billName = Lenient::toText(bill.customerName);
+                group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
+                group.mobile = Lenient::toText(bill.customerMobile);
+                index = groups.size();
+                if (customerId > 0)
+                    byId.insert(customerId, index);
+                else
+                    byWalkIn.insert(walkInKey, index);
+                groups.append(group);
+            }
+            CustomerProfitGroup &group = groups[index];
+            if (bill.jid > 0)
+                group.serviceRevenue += bill.revenue;
+            else
+                group.salesRevenue += bill.revenue;
+            group.cost += bill.cost;
+            group.grossProfit += bill.revenue - bill.cost;
+            ++group.invoiceCount;
+        }
+
+        // Each sale return line lowers its customer's sales revenue and cost.
+        for (const Row &line : ReportStore(m_database).periodReturnLines(filter)) {
+            if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
+                !ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) ||
+                !ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
+                continue;
+            const qint64 party = ReportRowRules::id(line.value(QStringLiteral("party_id")));
+            // By id, also a line without a party (id 0).
+            auto found = byId.constFind(party);
+            if (found == byId.cend()) {
+                CustomerProfitGroup group;
+                group.customerId = party;
+                group.name = QStringLiteral("Customer ") + QString::number(party);
+                found = byId.insert(party, groups.size());
+                groups.append(group);
+            }
+            const ReturnReportSummary one =
+                ReturnReportSummary::calculate({line}, filter.branch, [](const QVariant &) { return true; });
+            report.returnLinesWithoutCost += one.saleLinesWithoutCost;
+            const double revenue = Money::fromPaise(one.saleTotalPaise - one.saleTaxPaise);
+            const double cost = Money::fromPaise(one.saleCostPaise);
+            CustomerProfitGroup &group = groups[*found];
+            group.salesRevenue -= revenue;
+            group.cost -= cost;
+            group.grossProfit += cost - revenue;
+        }
+    };
+
+    // Customer records by id with their openings, read alongside.
     struct Record {
-        bool found = false;
         QString name;
         QString mobile;
+        double opening = 0.0;
     };
-    IdTable<Record> records(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers"))));
-    {
-        Statement read(m_database, QStringLiteral("SELECT id, name, mobile FROM customers"));
-        while (read.next()) {
-            const std::optional<qint64> id = read.integer(0);
-            records[id ? *id : ReportRowRules::id(read.value(0))] = {true, Lenient::toText(read.value(1)),
-                                                                     Lenient::toText(read.value(2))};
-        }
-    }
-    for (const ReportBillRow &bill : *bills) {
-        const qint64 customerId = bill.customerId;
-        const QVariant &customerName = bill.customerName;
-        const QVariant &customerMobile = bill.customerMobile;
-        const QString key = customerId > 0 ? QStringLiteral("ID:") + QString::number(customerId)
-                                           : QStringLiteral("WALKIN:") + ReportRowRules::folded(customerName) +
-                                                 QLatin1Char('|') + ReportRowRules::folded(customerMobile);
-        auto found = byKey.constFind(key);
-        if (found == byKey.cend()) {
-            CustomerProfitGroup group;
-            group.customerId = customerId;
-            const Record customer = customerId > 0 ? records.value(customerId) : Record();
-            const QString billName = Lenient::toText(customerName);
-            group.name =
-                customer.found ? customer.name : (billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName);
-            group.mobile = customer.found ? customer.mobile : Lenient::toText(customerMobile);
-            found = byKey.insert(key, groups.size());
-            groups.append(group);
-        }
-        CustomerProfitGroup &group = groups[*found];
-        const double revenue = bill.revenue;
-        const double cost = bill.cost;
-        if (bill.jid > 0)
-            group.serviceRevenue += revenue;
-        else
-            group.salesRevenue += revenue;
-        group.cost += cost;
-        group.grossProfit += revenue - cost;
-        ++group.invoiceCount;
-    }
+    const bool allBranches = AllBranches::is(filter.branch);
+    const qint64 largestCustomer =
+        ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers")));
+    IdTable<Record> records(largestCustomer);
+    const auto readRecords = [&](Transaction &txn) {
+        // Read again from the start when the parallel read falls back.
+        records = IdTable<Record>(largestCustomer);
+        CustomerOpenings opening;
+        Statement customers(txn,
+                            QStringLiteral("SELECT NULL, %1 FROM customers")
+                                .arg(ColumnReader::columnsOrNull(txn, QStringLiteral("customers"), customerColumns())));
+        while (customers.next())
+            records[ReportRowReader::id(customers, 1)] = {textOf(customers, 2), textOf(customers, 3),
+                                                          allBranches ? opening.of(customers) : 0.0};
+    };
 
-    // Each sale return line lowers its customer's sales revenue and cost.
-    CustomerProfitReport report;
-    for (const Row &line : ReportStore(m_database).periodReturnLines(filter)) {
-        if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
-            !ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) ||
-            !ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
-            continue;
-        const qint64 party = ReportRowRules::id(line.value(QStringLiteral("party_id")));
-        // By id, also a line without a party (id 0).
-        const QString key = QStringLiteral("ID:") + QString::number(party);
-        auto found = byKey.constFind(key);
-        if (found == byKey.cend()) {
-            CustomerProfitGroup group;
-            group.customerId = party;
-            const Row customer =
-                m_database.rawQuery(QStringLiteral("SELECT name, mobile FROM customers WHERE id = ?"), {party})
-                    .value(0);
-            group.name =
-                customer.isEmpty() ? QStringLiteral("Customer ") + QString::number(party) : text(customer, "name");
-            group.mobile = text(customer, "mobile");
-            found = byKey.insert(key, groups.size());
-            groups.append(group);
-        }
-        const ReturnReportSummary one =
-            ReturnReportSummary::calculate({line}, filter.branch, [](const QVariant &) { return true; });
-        report.returnLinesWithoutCost += one.saleLinesWithoutCost;
-        const double revenue = Money::fromPaise(one.saleTotalPaise - one.saleTaxPaise);
-        const double cost = Money::fromPaise(one.saleCostPaise);
-        CustomerProfitGroup &group = groups[*found];
-        group.salesRevenue -= revenue;
-        group.cost -= cost;
-        group.grossProfit += cost - revenue;
-    }
-
-    QHash<qint64, double> balances;
-    for (const PartyFigures &figures : customerParties(filter, true))
-        balances.insert(figures.id, figures.balance);
-    const QList<double> walkIn = walkInBalances(filter, groups);
+    // A customer's balance covers all dates, with or without a record.
+    const IdTable<ReportCustomerSums> sums = customerSums(filter, makeGroups, {readRecords});
+    // A group's customer record names it and gives its opening.
+    QList<double> openings(groups.size(), 0.0);
     for (qsizetype i = 0; i < groups.size(); ++i) {
+        CustomerProfitGroup &group = groups[i];
+        // Walk-in groups have none.
+        if (byId.value(group.customerId, -1) != i || !records.touched(group.customerId))
+            continue;
+        const Record &record = records.value(group.customerId);
+        group.name = record.name;
+        group.mobile = record.mobile;
+        openings[i] = record.opening;
+    }
+    const QList<double> walkIn = walkInBalances(filter, groups);
+    // Rows made in the order `finish` gives them (largest gross profit
+    // first, ties as they appeared): freeing tens of thousands of rows out of
+    // the order they were made in costs several times as much.
+    std::vector<qsizetype> order(std::size_t(groups.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&groups](qsizetype a, qsizetype b) {
+        return groups.at(a).grossProfit > groups.at(b).grossProfit;
+    });
+    for (const qsizetype i : order) {
         const CustomerProfitGroup &group = groups.at(i);
-        report.add(group, group.customerId >= 1 ? balances.value(group.customerId) : walkIn.at(i));
+        const qint64 id = group.customerId;
+        report.add(group, id >= 1 ? customerBalance(openings.at(i), sums.value(id)) : walkIn.at(i));
     }
     report.finish();
     return report;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_store.h"
 #include "database/sqlite/database.h"
 #include "models/reports/party_report_data.h"
 #include "models/reports/report_filter.h"
+
+#include <functional>
 
 namespace erp {
 
@@ -38,7 +41,12 @@ public:
     CustomerProfitReport customerProfit(const ReportFilter &filter, const ReportBillRows *bills = nullptr) const;
 
 private:
-    QList<PartyFigures> customerParties(const ReportFilter &filter, bool withoutRecord) const;
+    // What the branch's bills, receipts, refunds and sale return lines add
+    // to each customer's figures; `meanwhile` (if any) runs once while they
+    // are read, `alongside` as reads of the same point in time.
+    IdTable<ReportCustomerSums>
+    customerSums(const ReportFilter &filter, const std::function<void()> &meanwhile = {},
+                 const std::vector<std::function<void(Transaction &)>> &alongside = {}) const;
     // The dues of the branch's active walk-in bills, of any date, for each
     // walk-in group (by its folded mobile and name).
     QList<double> walkInBalances(const ReportFilter &filter, const QList<CustomerProfitGroup> &groups) const;

@@ -1,9 +1,11 @@
 // The customer and supplier figures of the party tabs against the rules
 // applied to the stored rows one party at a time.
+#include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_store_fixture.h"
 #include "database/reports/report_table_store.h"
 #include "database/returns/return_store.h"
+#include "database/sqlite/parallel_snapshot_read.h"
 #include "models/customers/customer_due_rules.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/money.h"
@@ -393,29 +395,34 @@ protected:
         returnNote(QStringLiteral("purchase"), t("Main"), t("2025-03-12"), 10000, 0, {std::nullopt}, p4, nila, 10000);
         supplier(QStringLiteral("Omni"));
     }
+    // Customers whose rows the plain reading gets wrong: a receipt of one
+    // customer naming another's bill, a bill received in part by its own
+    // customer's receipts in two branches; dates in forms other than the plain
+    // one (zoned, day first, a 24:00, an impossible day), text where a number
+    // belongs, an empty branch.
+    void writeIrregularCustomers()
+    {
+        const qint64 farah = customer(QStringLiteral("Farah"));
+        const qint64 gopi = customer(QStringLiteral("Gopi"));
+        const qint64 shared = sale(farah, t("2025-03-09"), t("Main"), 600.0, 100.0, t("2025-03-11"));
+        pay(gopi, shared, 120.0, t("2025-03-09"), t("Main"));
+        pay(farah, shared, 200.0, t("2025-03-10"), t("Main"));
+        pay(farah, shared, 50.0, t("2025-03-10"), t("South"));
+        const qint64 hari = customer(QStringLiteral("Hari"));
+        const qint64 irregular = sale(hari, t("11/03/2025"), t("Main"), 450.0, 300.0, t("2025-03-11T10:00:00+05:30"));
+        pay(hari, irregular, 100.0, t("2025-03-11 24:00"), t("Main"));
+        pay(hari, QVariant(), 60.0, t("2025-02-30"), t("Main"));
+        pay(hari, QVariant(), 25.0, t("2025-03-12 08:30:00.250"), t(""));
+        const qint64 text = sale(hari, t("2025-03-12T09:00"), t("Main"), 0.0, 0.0, t("20250312"));
+        execute(*db, QStringLiteral("UPDATE bills SET grand_total = 'about 90', received_amount = 'n/a' WHERE id = ?"),
+                {text});
+    }
 };
 
 TEST_F(ReportPartyStoreTest, FiguresFollowTheRulesForEveryBranchAndPeriod)
 {
     writeParties();
-    // A receipt of one customer naming another's bill, and a bill received in
-    // part by its own customer's receipts in two branches.
-    const qint64 farah = customer(QStringLiteral("Farah"));
-    const qint64 gopi = customer(QStringLiteral("Gopi"));
-    const qint64 shared = sale(farah, t("2025-03-09"), t("Main"), 600.0, 100.0, t("2025-03-11"));
-    pay(gopi, shared, 120.0, t("2025-03-09"), t("Main"));
-    pay(farah, shared, 200.0, t("2025-03-10"), t("Main"));
-    pay(farah, shared, 50.0, t("2025-03-10"), t("South"));
-    // Dates in forms other than the plain one (zoned, day first, a 24:00, an
-    // impossible day), text where a number belongs, an empty branch.
-    const qint64 hari = customer(QStringLiteral("Hari"));
-    const qint64 irregular = sale(hari, t("11/03/2025"), t("Main"), 450.0, 300.0, t("2025-03-11T10:00:00+05:30"));
-    pay(hari, irregular, 100.0, t("2025-03-11 24:00"), t("Main"));
-    pay(hari, QVariant(), 60.0, t("2025-02-30"), t("Main"));
-    pay(hari, QVariant(), 25.0, t("2025-03-12 08:30:00.250"), t(""));
-    const qint64 text = sale(hari, t("2025-03-12T09:00"), t("Main"), 0.0, 0.0, t("20250312"));
-    execute(*db, QStringLiteral("UPDATE bills SET grand_total = 'about 90', received_amount = 'n/a' WHERE id = ?"),
-            {text});
+    writeIrregularCustomers();
     const qint64 ravi = supplier(QStringLiteral("Ravi"));
     const qint64 dayFirst = purchase(ravi, t("11-03-2025"), t("Main"), 700.0, 200.0);
     supplierPay(ravi, dayFirst, 150.0, t("2025-03-12T08:00:00Z"), t("Main"));
@@ -667,6 +674,55 @@ TEST_F(ReportPartyStoreTest, ProfitGroupsOfWalkInsReturnsAndMissingRecords)
     }
     std::sort(walkInIds.begin(), walkInIds.end());
     EXPECT_EQ(walkInIds, (QList<qint64>{0, 99}));
+}
+
+// The sums read in spans at once on connections of their own are those the
+// one connection reads, to the last bit: the same rows added in the same
+// order, for every branch and period, over cancelled bills, refunds, text in
+// numeric columns, unreadable dates, a bill id that is text or missing.
+TEST_F(ReportPartyStoreTest, CustomerSumsReadInPartsEqualThoseReadOnOneConnection)
+{
+    writeParties();
+    writeIrregularCustomers();
+    const qint64 jaya = customer(QStringLiteral("Jaya"));
+    const qint64 posted = sale(jaya, t("2025-03-12"), t(""), 700.0, 700.0);
+    returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-12"), 30000, 0, {std::nullopt}, posted, jaya, 10000);
+    pay(jaya, QVariant(QStringLiteral("%1").arg(posted)), 300.0, t("12-03-2025"), t(" "));
+    pay(jaya, 424242, 40.0, t("someday"), t("Main"));
+    execute(*db, QStringLiteral("UPDATE bills SET customer_id = ' 7' WHERE id = ?"),
+            {sale(jaya, t(""), t("Main"), 5.0)});
+    // Enough rows that every span holds some.
+    for (int i = 0; i < 12; ++i)
+        pay(jaya, sale(jaya, QStringLiteral("2025-03-0%1").arg(i % 9 + 1), t(i % 2 ? "Main" : "South"), 10.0 + i, i), i,
+            t("2025-03-11"), t("Main"));
+    ASSERT_TRUE(ParallelSnapshotRead::possible(*db));
+
+    const QString branches[] = {QStringLiteral("All Branches"), QStringLiteral("Main"), QStringLiteral("South")};
+    const char *periods[] = {"Today", "Month", "Year", "All"};
+    const ReportCustomerSumsRead read(*db);
+    for (const QString &branch : branches) {
+        for (const char *period : periods) {
+            const ReportFilter f = filter(branch, QString::fromUtf8(period));
+            SCOPED_TRACE((branch + QLatin1Char('/') + f.period).toStdString());
+            const IdTable<ReportCustomerSums> parts = read.read(f);
+            const IdTable<ReportCustomerSums> one = read.read(f, {}, ReportCustomerSumsRead::Mode::OneConnection);
+            ASSERT_EQ(parts.ids(), one.ids());
+            ASSERT_FALSE(one.ids().isEmpty());
+            for (const qint64 customerId : one.ids()) {
+                const ReportCustomerSums a = parts.value(customerId);
+                const ReportCustomerSums b = one.value(customerId);
+                const double pairs[][2] = {{a.periodSales, b.periodSales},
+                                           {a.periodReceipts, b.periodReceipts},
+                                           {a.periodBeyondReceipts, b.periodBeyondReceipts},
+                                           {a.ownGrand, b.ownGrand},
+                                           {a.received, b.received},
+                                           {a.returned, b.returned},
+                                           {a.periodReturned, b.periodReturned}};
+                for (const auto &pair : pairs)
+                    EXPECT_EQ(pair[0], pair[1]) << "customer " << customerId;
+            }
+        }
+    }
 }
 
 TEST(CustomerProfitMarginTest, MarginOnlyOnRevenueAboveAPaisa)

@@ -1,0 +1,295 @@
+#include "database/reports/report_customer_sums_read.h"
+
+#include "database/reports/report_row_reader.h"
+#include "database/reports/report_sql.h"
+#include "database/sqlite/parallel_snapshot_read.h"
+#include "database/sqlite/statement.h"
+#include "models/reports/report_row_rules.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace erp {
+
+namespace {
+
+// Each part of the parallel read takes one span of a table's rowids.
+constexpr int kBillParts = 4;
+constexpr int kReceiptParts = 4;
+
+struct Span {
+    qint64 after = std::numeric_limits<qint64>::min();
+    qint64 upTo = std::numeric_limits<qint64>::max();
+};
+
+// `parts` spans one after another that hold every rowid, those up to
+// `largest` shared evenly.
+std::vector<Span> spansOf(qint64 largest, int parts)
+{
+    std::vector<Span> spans;
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (int part = 1; part < parts; ++part) {
+        const qint64 upTo = std::max(after, largest / parts * part);
+        spans.push_back({after, upTo});
+        after = upTo;
+    }
+    spans.push_back({after, std::numeric_limits<qint64>::max()});
+    return spans;
+}
+
+// A bill as the sums need it.
+struct Bill {
+    qint64 id = 0;
+    qint64 customer = 0;
+    bool active = false;
+    // Active, of a customer and of the branch.
+    bool counted = false;
+    double grand = 0.0;
+    double received = 0.0;
+    bool billInPeriod = false;
+    // On its payment date, else its bill date.
+    bool paidInPeriod = false;
+};
+
+// A receipt or refund as the sums need it.
+struct Payment {
+    qint64 customer = 0;
+    qint64 bill = 0;
+    double amount = 0.0;
+    bool unbilled = false;
+    bool inBranch = false;
+    // Judged only for a receipt of a customer and of the branch.
+    bool inPeriod = false;
+};
+
+// Binds the span to a select of one table's rows ending with `kInSpan`.
+void bindSpan(Statement &rows, Span span)
+{
+    rows.bind(1, span.after);
+    rows.bind(2, span.upTo);
+}
+
+const QString kInSpan = QStringLiteral(" WHERE rowid > ?1 AND rowid <= ?2");
+
+// Raw columns, read by the rules here: a rule called in the select list runs
+// for every row, whatever the row holds.
+void readBills(const SqlReader &reader, const ReportFilter &filter, Span span, std::vector<Bill> &bills)
+{
+    ReportRowReader read(filter);
+    Statement rows(reader, QStringLiteral("SELECT id, customer_id, grand_total, advance_paid, received_amount, "
+                                          "bill_status, branch, bill_date, payment_date FROM bills") +
+                               kInSpan);
+    bindSpan(rows, span);
+    while (rows.next()) {
+        Bill bill;
+        bill.id = ReportRowReader::id(rows, 0);
+        bill.customer = ReportRowReader::id(rows, 1);
+        bill.active = read.active(rows, 5);
+        bill.counted = bill.active && bill.customer >= 1 && read.branch(rows, 6);
+        if (bill.counted) {
+            bill.grand = ReportRowReader::number(rows, 2);
+            bill.received = std::max(ReportRowReader::number(rows, 3), ReportRowReader::number(rows, 4));
+            // Under "All" every date is in the period, read or not.
+            bill.billInPeriod = bill.paidInPeriod = true;
+            if (!read.everyDay()) {
+                const ReportRowReader::Day billDay = read.day(rows, 7);
+                const ReportRowReader::Day paidDay = read.day(rows, 8);
+                bill.billInPeriod = billDay.inPeriod;
+                bill.paidInPeriod = paidDay.reads ? paidDay.inPeriod : billDay.inPeriod;
+            }
+        }
+        bills.push_back(bill);
+    }
+}
+
+void readPayments(Statement &rows, const ReportFilter &filter, std::vector<Payment> &payments)
+{
+    ReportRowReader read(filter);
+    while (rows.next()) {
+        Payment payment;
+        payment.customer = ReportRowReader::id(rows, 0);
+        payment.unbilled = rows.isNull(1);
+        payment.bill = ReportRowReader::id(rows, 1);
+        payment.amount = ReportRowReader::number(rows, 2);
+        payment.inBranch = read.branch(rows, 4);
+        payment.inPeriod = payment.customer >= 1 && payment.inBranch && read.inPeriod(rows, 3);
+        payments.push_back(payment);
+    }
+}
+
+void readReceipts(const SqlReader &reader, const ReportFilter &filter, Span span, std::vector<Payment> &payments)
+{
+    Statement rows(reader,
+                   QStringLiteral("SELECT customer_id, bill_id, amount, payment_date, branch FROM customer_payments") +
+                       kInSpan);
+    bindSpan(rows, span);
+    readPayments(rows, filter, payments);
+}
+
+// The refunds of posted sale return notes, as receipts naming no bill.
+void readRefunds(const SqlReader &reader, const ReportFilter &filter, std::vector<Payment> &payments)
+{
+    if (!reader.tableExists(QStringLiteral("document_returns")))
+        return;
+    Statement rows(reader, QStringLiteral("SELECT %1, NULL, -refund_paise / 100.0, return_date, branch FROM "
+                                          "document_returns WHERE state = 'posted' AND kind = 'sale' AND "
+                                          "refund_paise > 0")
+                               .arg(ReportSql::id(QStringLiteral("party_id"))));
+    readPayments(rows, filter, payments);
+}
+
+// The sums of the bills and payments, in their stored order.
+IdTable<ReportCustomerSums> sumsOf(const std::vector<std::vector<Bill>> &billParts,
+                                   const std::vector<std::vector<Payment>> &paymentParts, qint64 largestBill,
+                                   qint64 largestCustomer)
+{
+    IdTable<ReportCustomerSums> sums(largestCustomer);
+    // Each bill's own customer, so that its customer's receipts of the
+    // branch are summed per bill, and which bills are active.
+    IdTable<qint64> owner(largestBill);
+    IdTable<char> active(largestBill);
+    for (const std::vector<Bill> &bills : billParts) {
+        for (const Bill &bill : bills) {
+            owner[bill.id] = bill.customer;
+            if (bill.active)
+                active[bill.id] = 1;
+        }
+    }
+    IdTable<double> linked(largestBill);
+    IdTable<double> own(largestBill);
+    for (const std::vector<Payment> &payments : paymentParts) {
+        for (const Payment &payment : payments) {
+            const qint64 bill = payment.bill;
+            if (bill >= 1) {
+                linked[bill] += payment.amount;
+                if (payment.inBranch && payment.customer == owner.value(bill))
+                    own[bill] += payment.amount;
+            }
+            if (payment.customer < 1 || !payment.inBranch)
+                continue;
+            ReportCustomerSums &sum = sums[payment.customer];
+            if (payment.unbilled)
+                sum.received += payment.amount;
+            // In the period when it names no bill, an internal bill's
+            // negative id or an active bill.
+            if ((bill < 1 || active.value(bill) != 0) && payment.inPeriod)
+                sum.periodReceipts += payment.amount;
+        }
+    }
+    // Money a bill shows as received beyond its receipts counts as received,
+    // in the balance beyond the customer's own receipts of the branch, in the
+    // period beyond every receipt naming it.
+    for (const std::vector<Bill> &bills : billParts) {
+        for (const Bill &bill : bills) {
+            if (!bill.counted)
+                continue;
+            ReportCustomerSums &sum = sums[bill.customer];
+            sum.ownGrand += bill.grand;
+            if (bill.billInPeriod)
+                sum.periodSales += bill.grand;
+            const double ownReceipts = own.value(bill.id);
+            sum.received += ownReceipts + (bill.received > ownReceipts ? bill.received - ownReceipts : 0.0);
+            const double beyond = bill.received - linked.value(bill.id);
+            if (beyond > 0.01 && bill.paidInPeriod)
+                sum.periodBeyondReceipts += beyond;
+        }
+    }
+    return sums;
+}
+
+qint64 largestId(const SqlReader &reader, const char *table, const char *column)
+{
+    return ReportRowRules::id(
+        reader.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(QLatin1String(column), QLatin1String(table))));
+}
+
+} // namespace
+
+ReportCustomerSumsRead::ReportCustomerSumsRead(Database &database) : m_database(database)
+{
+    ReportSql::install(m_database);
+}
+
+IdTable<ReportCustomerSums>
+ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<void()> &meanwhile, Mode mode,
+                             const std::vector<std::function<void(Transaction &)>> &alongside) const
+{
+    std::exception_ptr meanwhileFailure;
+    bool ran = false;
+    const auto runMeanwhile = [&] {
+        if (std::exchange(ran, true) || !meanwhile)
+            return;
+        try {
+            meanwhile();
+        } catch (...) {
+            meanwhileFailure = std::current_exception();
+        }
+    };
+    const qint64 largestBill = largestId(m_database, "bills", "id");
+    const qint64 largestCustomer = largestId(m_database, "customers", "id");
+    if (mode == Mode::InParts && ParallelSnapshotRead::possible(m_database)) {
+        const std::vector<Span> billSpans = spansOf(largestId(m_database, "bills", "rowid"), kBillParts);
+        const std::vector<Span> receiptSpans =
+            spansOf(largestId(m_database, "customer_payments", "rowid"), kReceiptParts);
+        std::vector<std::vector<Bill>> billParts(billSpans.size());
+        // The refunds follow the receipts.
+        std::vector<std::vector<Payment>> paymentParts(receiptSpans.size() + 1);
+        // The part that ends last sums what all have read, while this thread
+        // may still be busy with `meanwhile`.
+        std::atomic<int> reading = int(billSpans.size() + receiptSpans.size());
+        std::optional<IdTable<ReportCustomerSums>> sums;
+        const auto ended = [&] {
+            if (--reading == 0)
+                sums = sumsOf(billParts, paymentParts, largestBill, largestCustomer);
+        };
+        std::vector<ParallelSnapshotRead::Work> works = alongside;
+        for (std::size_t i = 0; i < billSpans.size(); ++i) {
+            works.push_back([&, i](Transaction &txn) {
+                readBills(txn, filter, billSpans[i], billParts[i]);
+                ended();
+            });
+        }
+        for (std::size_t i = 0; i < receiptSpans.size(); ++i) {
+            works.push_back([&, i](Transaction &txn) {
+                ReportSql::install(txn);
+                readReceipts(txn, filter, receiptSpans[i], paymentParts[i]);
+                if (i + 1 == receiptSpans.size())
+                    readRefunds(txn, filter, paymentParts.back());
+                ended();
+            });
+        }
+        try {
+            const bool unchanged = ParallelSnapshotRead::run(m_database, works, runMeanwhile);
+            if (meanwhileFailure)
+                std::rethrow_exception(meanwhileFailure);
+            if (unchanged && sums)
+                return std::move(*sums);
+        } catch (const std::exception &) {
+            if (meanwhileFailure)
+                throw;
+            // Read again on this connection alone.
+        }
+    }
+    runMeanwhile();
+    if (meanwhileFailure)
+        std::rethrow_exception(meanwhileFailure);
+    return m_database.transaction(
+        [&](Transaction &txn) {
+            std::vector<std::vector<Bill>> billParts(1);
+            std::vector<std::vector<Payment>> paymentParts(1);
+            readBills(txn, filter, Span(), billParts.front());
+            readReceipts(txn, filter, Span(), paymentParts.front());
+            readRefunds(txn, filter, paymentParts.front());
+            for (const std::function<void(Transaction &)> &work : alongside)
+                work(txn);
+            return sumsOf(billParts, paymentParts, largestBill, largestCustomer);
+        },
+        Database::TransactionMode::Deferred);
+}
+
+} // namespace erp

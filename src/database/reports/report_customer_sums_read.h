@@ -1,0 +1,50 @@
+#pragma once
+
+#include "database/reports/report_id_table.h"
+#include "database/sqlite/database.h"
+#include "models/reports/report_filter.h"
+
+#include <functional>
+#include <vector>
+
+namespace erp {
+
+// What one branch's bills, receipts and sale return refunds add to a
+// customer's figures: period sales, period receipts (by their own dates,
+// and what bills show as received beyond the receipts naming them) and the
+// all-dates balance's own bills and money received. The return lines are
+// the caller's.
+struct ReportCustomerSums {
+    double periodSales = 0.0;
+    double periodReturned = 0.0;
+    double periodReceipts = 0.0;
+    double periodBeyondReceipts = 0.0;
+    double ownGrand = 0.0;
+    double returned = 0.0;
+    double received = 0.0;
+};
+
+// Reads those sums by customer id at one point in time: the bills and the
+// receipts in spans of neighbouring rows at once, on connections of their
+// own, where the file allows it; else (or when the file changed meanwhile)
+// on the given connection alone. Both give the same sums, added up in the
+// same order.
+class ReportCustomerSumsRead {
+public:
+    enum class Mode { InParts, OneConnection };
+
+    explicit ReportCustomerSumsRead(Database &database);
+
+    // `meanwhile` (if any) runs once on this thread while the parts read;
+    // its failure is thrown. `alongside` are further reads of the same point
+    // in time, each a part of its own (in the one connection's transaction
+    // when read there).
+    IdTable<ReportCustomerSums> read(const ReportFilter &filter, const std::function<void()> &meanwhile = {},
+                                     Mode mode = Mode::InParts,
+                                     const std::vector<std::function<void(Transaction &)>> &alongside = {}) const;
+
+private:
+    Database &m_database;
+};
+
+} // namespace erp
