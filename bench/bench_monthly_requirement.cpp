@@ -73,9 +73,14 @@ int main(int argc, char **argv)
     const QDate december(2026, 12, 1);
     const QDate november(2026, 11, 1);
     // The first load after start gathers every money record for the money in
-    // hand; later ones bring those rows up to date.
-    std::printf("first full load after start (Head Office, December 2026) %8.2f ms\n",
-                benchMillis([&] { load.load(kHead, december); }));
+    // hand; later ones bring those rows up to date. Each start forgets the
+    // rows gathered before.
+    std::vector<double> firstLoads;
+    for (int run = 0; run < std::min(runs, 5); ++run) {
+        AccountMovementCache::forget();
+        firstLoads.push_back(benchMillis([&] { load.load(kHead, december); }));
+    }
+    benchReport("first full load after start (Head Office, December 2026)", firstLoads);
     // After sign-in the warm-up gathers those rows on its worker first.
     AccountMovementCache::forget();
     const double warm = benchMillis([&] {
