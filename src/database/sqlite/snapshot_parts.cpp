@@ -101,6 +101,12 @@ bool SnapshotParts::run(const std::vector<Part> &parts) const
 
 void SnapshotParts::runOn(Database &database, const std::vector<Part> &parts)
 {
+    // Inside the caller's transaction its point in time holds already.
+    if (database.inTransaction()) {
+        for (const Part &part : parts)
+            part(database);
+        return;
+    }
     database.transaction(
         [&](Transaction &) {
             for (const Part &part : parts)

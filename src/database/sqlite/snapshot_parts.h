@@ -29,7 +29,8 @@ public:
     // file as it stood at construction; a part's failure passes on once all
     // have ended.
     bool run(const std::vector<Part> &parts) const;
-    // Every part on `database` in one read transaction: the one-connection read.
+    // Every part on `database` in one read transaction (the caller's when one
+    // is open): the one-connection read.
     static void runOn(Database &database, const std::vector<Part> &parts);
 
 private:

@@ -246,7 +246,7 @@ protected:
     QMap<QString, Row> profitByRules(const ReportFilter &f)
     {
         const BillReport period = ReportTableStore(*db).bills(f);
-        Rows bills = period.salesBills + period.serviceBills;
+        Rows bills = BillReport::rows(period.salesBills) + BillReport::rows(period.serviceBills);
         std::sort(bills.begin(), bills.end(), [](const Row &a, const Row &b) { return id(a, "id") > id(b, "id"); });
         QHash<qint64, Row> customers;
         for (const Row &c : rows("SELECT * FROM customers"))
