@@ -16,9 +16,9 @@
 #include "pages/reports/profit_loss_tab.h"
 #include "pages/reports/reports_page.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 
 #include <cstdio>
 #include <functional>
@@ -120,7 +120,7 @@ int main(int argc, char **argv)
                 QApplication::processEvents();
             }));
             shownRows = 0;
-            for (const QAbstractItemView *view : page.findChildren<QAbstractItemView *>()) {
+            for (const QTableView *view : page.findChildren<QTableView *>()) {
                 if (view->isVisible() && view->model())
                     shownRows += view->model()->rowCount();
             }
