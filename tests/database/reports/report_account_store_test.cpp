@@ -512,7 +512,7 @@ TEST_F(ReportAccountStoreTest, SourcesReadAtOnceGiveWhatOneConnectionReads)
     const qint64 early = bill(t("O-1"), t("2025-03-11"), t("Main"), t("ACTIVE"), t("GST"), 1000.0, 0.0, 1000.0);
     execute(*db, QStringLiteral("UPDATE bills SET received_amount = 999.99 WHERE id = ?"), {early});
     for (const double amount : {0.1, 0.2, 0.3, 1e-9, 333.33})
-        receipt(early, amount, t("2025-03-11"));
+        receipt(early, amount, t("2025-03-12"));
     const qint64 odd = bill(t("O-2"), t("garbage"), t(""), t("ACTIVE"), t("GST"), 700.0, 0.0, 700.0);
     execute(*db, QStringLiteral("UPDATE bills SET advance_paid = '700', payment_date = '10/03/2025' WHERE id = ?"),
             {odd});
@@ -538,6 +538,10 @@ TEST_F(ReportAccountStoreTest, SourcesReadAtOnceGiveWhatOneConnectionReads)
             const AccountsReport atOnce = store.accounts(chosen, ReportAccountStore::Read::AtOnce);
             const AccountsReport plain = store.accounts(chosen, ReportAccountStore::Read::OneConnection);
             EXPECT_EQ(movements(atOnce), movements(plain));
+            // And both what the plain rule lists, in its order.
+            QList<Movement> listed = movements(atOnce);
+            listed.removeIf([](const Movement &m) { return !paymentMovement(m); });
+            EXPECT_EQ(listed, plainPaymentMovements(*db, chosen));
             ASSERT_EQ(atOnce.movements.size(), plain.movements.size());
             for (qsizetype i = 0; i < plain.movements.size(); ++i)
                 EXPECT_EQ(atOnce.movements.at(i).date, plain.movements.at(i).date) << i;
