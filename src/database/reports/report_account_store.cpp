@@ -537,7 +537,7 @@ void listLoansAndJournal(Database &db, AccountSources &sources)
 std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 receiptRowids, qint64 billIds,
                                              AccountSources &sources)
 {
-    constexpr int kSpans = 2;
+    constexpr int kSpans = 3;
     CustomerSources &customers = sources.customers;
     customers.receipts.resize(kSpans);
     customers.bills.resize(kSpans);
