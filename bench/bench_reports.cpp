@@ -2,7 +2,8 @@
 // loss figures of each period for every branch and for one, summed in SQL on
 // a read-only connection as the page's worker reads them; then on the page
 // itself, the window-thread time of a reload (its start and the redraw of
-// the answer) and a tab switch back that the memo answers.
+// the answer), a tab switch back that the memo answers, and for each table
+// tab the memo hit of showing it again with its cards and first rows.
 //
 // Usage: bench_reports [folder] [--runs N]   (run generate_dataset first; it
 // works on a copy, and adds the report rows of bench_report_data.h to a
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 
 #include <cstdio>
 #include <functional>
@@ -101,6 +103,33 @@ int main(int argc, char **argv)
         }));
         settle();
     }
+    // A memo hit on each table tab: shown again for the same filter once its
+    // figures are kept, as the page shows it (its cards, its table and the
+    // rows of the table's first page, laid out).
+    std::vector<std::pair<QString, std::vector<double>>> memoHits;
+    for (int tabIndex = 1; tabIndex < ReportsPage::tabTitles().size(); ++tabIndex) {
+        page.chooseTab(tabIndex);
+        settle();
+        std::vector<double> times;
+        int shownRows = 0;
+        for (int i = 0; i < runs; ++i) {
+            page.chooseTab(0);
+            settle();
+            times.push_back(benchMillis([&] {
+                page.chooseTab(tabIndex);
+                QApplication::processEvents();
+            }));
+            shownRows = 0;
+            for (const QTableView *view : page.findChildren<QTableView *>()) {
+                if (view->isVisible() && view->model())
+                    shownRows += view->model()->rowCount();
+            }
+            settle();
+        }
+        std::printf("Memo hit %s: %d rows on screen\n", qPrintable(ReportsPage::tabTitles().at(tabIndex)), shownRows);
+        memoHits.emplace_back(ReportsPage::tabTitles().at(tabIndex), std::move(times));
+    }
+
     ProfitLossTab tab;
     tab.resize(1280, 600);
     std::vector<double> redraws;
@@ -164,5 +193,7 @@ int main(int argc, char **argv)
     benchReport("Reload: window-thread redraw of the answer", redraws);
     benchReport("Reload: until the figures show (worker)", wholes);
     benchReport("Tab switch away and back (memo)", switches);
+    for (const auto &[title, times] : memoHits)
+        benchReport((QStringLiteral("Memo hit: ") + title).toUtf8().constData(), times);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "database/reports/report_account_store.h"
 
+#include "database/reports/account_movement_list.h"
+
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/expense_store.h"
@@ -10,6 +12,7 @@
 #include "database/returns/return_store.h"
 #include "database/sqlite/column_reader.h"
 #include "database/sqlite/recent_texts.h"
+#include "database/sqlite/snapshot_parts.h"
 #include "database/sqlite/statement.h"
 #include "models/customers/customer_receipt_view.h"
 #include "models/reports/report_row_rules.h"
@@ -38,109 +41,13 @@ const QString kDirection = QStringLiteral("direction");
 const QString kDescription = QStringLiteral("description");
 const QString kMode = QStringLiteral("mode");
 const QString kAmount = QStringLiteral("amount");
-const QString kIn = QStringLiteral("IN");
-const QString kOut = QStringLiteral("OUT");
+const QString &kIn = AccountMovementList::kIn;
+const QString &kOut = AccountMovementList::kOut;
 
 QString text(const QVariant &value)
 {
     return value.isNull() ? QString() : value.toString();
 }
-
-class MovementList {
-public:
-    explicit MovementList(const ReportFilter &filter) : m_filter(filter), m_period(filter) {}
-
-    ReportRowReader &period() { return m_period; }
-
-    bool passes(const QVariant &branch, const QVariant &date)
-    {
-        return ReportFilterRules::branchMatches(m_filter, branch) && m_period.inPeriod(date);
-    }
-
-    void append(const QVariant &date, const QString &type, const QString &direction, const QVariant &description,
-                const QVariant &mode, double amount)
-    {
-        m_rows.append(AccountMovement{date, type, direction, text(description), text(mode), amount});
-    }
-
-    // One source row: the period and branch tests, then a receipt or a
-    // supplier payment with a negative amount turns into the refund it is.
-    void add(const QVariant &branch, const QVariant &date, QString type, QString direction, double value,
-             const QVariant &description, const QVariant &mode)
-    {
-        if (!passes(branch, date))
-            return;
-        if (value < 0.0 && type == QLatin1String("Customer Receipt")) {
-            type = QStringLiteral("Customer Refund");
-            direction = kOut;
-        } else if (value < 0.0 && type == QLatin1String("Supplier Payment")) {
-            type = QStringLiteral("Supplier Refund Received");
-            direction = kIn;
-        }
-        append(date, type, direction, description, mode, std::abs(value));
-    }
-    void add(const QVariant &branch, const QVariant &date, const QString &type, const QString &direction,
-             const QVariant &amount, const QVariant &description, const QVariant &mode)
-    {
-        add(branch, date, type, direction, ReportRowRules::n(amount), description, mode);
-    }
-
-    // Newest first; a date that does not read sorts as the oldest.
-    AccountsReport finish()
-    {
-        static const qint64 oldest = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
-        std::vector<std::pair<qint64, qsizetype>> order;
-        order.reserve(static_cast<size_t>(m_rows.size()));
-        QHash<QString, qint64> parsed;
-        QString lastDate;
-        qint64 lastKey = 0;
-        for (qsizetype i = 0; i < m_rows.size(); ++i) {
-            const QVariant &value = m_rows[i].date;
-            const QString date = text(value);
-            // Each source lists runs of one date: most rows repeat the last.
-            if (i == 0 || date != lastDate) {
-                auto found = parsed.constFind(date);
-                if (found == parsed.constEnd()) {
-                    const std::optional<QDateTime> read = AppDate::parse(value);
-                    found = parsed.insert(date, read ? read->toMSecsSinceEpoch() : oldest);
-                }
-                lastDate = date;
-                lastKey = *found;
-            }
-            order.emplace_back(lastKey, i);
-        }
-        std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-
-        AccountsReport report;
-        report.movements.reserve(m_rows.size());
-        // Modes alternate from row to row but are few: each judged once.
-        QHash<QString, bool> cashModes;
-        QString lastMode;
-        bool lastCash = ReportRowRules::cash(lastMode);
-        for (const auto &[key, index] : order) {
-            AccountMovement &row = m_rows[index];
-            if (row.mode != lastMode) {
-                lastMode = row.mode;
-                auto found = cashModes.constFind(lastMode);
-                if (found == cashModes.cend())
-                    found = cashModes.insert(lastMode, ReportRowRules::cash(lastMode));
-                lastCash = *found;
-            }
-            if (row.direction == kIn)
-                (lastCash ? report.cashIn : report.digitalIn) += row.amount;
-            else if (row.direction == kOut)
-                (lastCash ? report.cashOut : report.digitalOut) += row.amount;
-            report.movements.append(std::move(row));
-        }
-        m_rows.clear();
-        return report;
-    }
-
-private:
-    const ReportFilter &m_filter;
-    ReportRowReader m_period;
-    QList<AccountMovement> m_rows;
-};
 
 QString upper(const QVariant &value)
 {
@@ -207,7 +114,7 @@ struct HeldDocument {
 // payment row of any date adds up to per document, document statuses, and
 // the period's documents that may hold money beyond their payment rows.
 struct PartyMoney {
-    explicit PartyMoney(qint64 largestDocument) : statuses(largestDocument), paid(largestDocument) {}
+    explicit PartyMoney(qint64 largestDocument = 0) : statuses(largestDocument), paid(largestDocument) {}
     std::vector<Payment> payments;
     Statuses statuses;
     CustomerReceiptView::ReceiptSums paid;
@@ -219,72 +126,176 @@ qint64 largestId(const SqlReader &reader, const QString &table)
     return Lenient::toInt(reader.scalar(QStringLiteral("SELECT MAX(id) FROM %1").arg(table)));
 }
 
-// Customer money as the cash-flow view lists it (every receipt, then the
-// money older bills show as received without one, then return refunds),
-// read by column with the period tested on each row as it is read: the
-// derived rows of a bill are made only when one of its dates or its
-// payment history may fall in the period.
-PartyMoney customerMoney(Transaction &txn, ReportRowReader &period)
+// The rows of a table whose key lies in one of a few spans that follow each
+// other: the spans together hold every row, in the key's order.
+struct KeySpan {
+    std::optional<qint64> after;
+    std::optional<qint64> upTo;
+
+    // `key` is a rowid or a table's integer primary key; a null sorts first,
+    // and texts after every number.
+    QString where(const QString &key) const
+    {
+        if (after && upTo)
+            return QStringLiteral(" WHERE %1 > ? AND %1 <= ?").arg(key);
+        if (after)
+            return QStringLiteral(" WHERE %1 > ?").arg(key);
+        if (upTo)
+            return QStringLiteral(" WHERE %1 IS NULL OR %1 <= ?").arg(key);
+        return {};
+    }
+    void bindTo(Statement &statement) const
+    {
+        int index = 0;
+        if (after)
+            statement.bind(++index, *after);
+        if (upTo)
+            statement.bind(++index, *upTo);
+    }
+    // `parts` spans of the keys up to `largest`, shared evenly.
+    static std::vector<KeySpan> of(qint64 largest, int parts)
+    {
+        std::vector<KeySpan> spans;
+        std::optional<qint64> after;
+        for (int part = 1; part < parts && largest >= parts; ++part) {
+            const qint64 upTo = largest / parts * part;
+            spans.push_back({after, upTo});
+            after = upTo;
+        }
+        spans.push_back({after, std::nullopt});
+        return spans;
+    }
+};
+
+// One customer receipt's bill, by the view's id rule and by the report's.
+struct ReceiptAmount {
+    qint64 viewBill = 0;
+    qint64 reportBill = 0;
+    double amount = 0.0;
+};
+
+// The customer receipts of a span in stored order, and the period's ones.
+struct CustomerReceipts {
+    std::vector<ReceiptAmount> amounts;
+    std::vector<Payment> payments;
+};
+
+CustomerReceipts customerReceipts(const SqlReader &reader, ReportRowReader &period, const KeySpan &span)
 {
-    const qint64 largestBill = largestId(txn, QStringLiteral("bills"));
-    PartyMoney money(largestBill);
-    CustomerReceiptView::ReceiptSums receipted(largestBill);
+    CustomerReceipts money;
     std::array<ColumnReader::SharedTexts, 3> shared;
-    Statement receipts(
-        txn, QStringLiteral("SELECT %1 FROM customer_payments")
-                 .arg(ColumnReader::columnsOrNull(
-                     txn, QStringLiteral("customer_payments"),
-                     {QStringLiteral("bill_id"), QStringLiteral("amount"), QStringLiteral("payment_date"),
-                      QStringLiteral("branch"), QStringLiteral("payment_mode"), QStringLiteral("reference_number")})));
+    Statement receipts(reader, QStringLiteral("SELECT %1 FROM customer_payments%2 ORDER BY rowid")
+                                   .arg(ColumnReader::columnsOrNull(
+                                            reader, QStringLiteral("customer_payments"),
+                                            {QStringLiteral("bill_id"), QStringLiteral("amount"),
+                                             QStringLiteral("payment_date"), QStringLiteral("branch"),
+                                             QStringLiteral("payment_mode"), QStringLiteral("reference_number")}),
+                                        span.where(QStringLiteral("rowid"))));
+    span.bindTo(receipts);
     while (receipts.next()) {
         const double amount = ColumnReader::number(receipts, 1);
         const Statement::Cell stored = receipts.cell(0);
-        qint64 bill = 0;
+        ReceiptAmount receipt{0, 0, amount};
         if (stored.type == Statement::ColumnType::Integer) {
-            bill = stored.integer;
-            receipted.add(bill, amount);
+            receipt.viewBill = receipt.reportBill = stored.integer;
         } else {
             const QVariant value = ColumnReader::value(receipts, 0);
-            bill = ReportRowRules::id(value);
-            receipted.add(Lenient::toInt(value), amount);
+            receipt.viewBill = Lenient::toInt(value);
+            receipt.reportBill = ReportRowRules::id(value);
         }
-        money.paid.add(bill, amount);
+        money.amounts.push_back(receipt);
         if (period.inPeriod(receipts, 2))
             // Receipt times make most dates distinct: not worth sharing.
-            money.payments.push_back({bill, shared[1].at(receipts, 3), ColumnReader::value(receipts, 2), amount,
-                                      ColumnReader::value(receipts, 5), shared[2].at(receipts, 4)});
+            money.payments.push_back({receipt.reportBill, shared[1].at(receipts, 3), ColumnReader::value(receipts, 2),
+                                      amount, ColumnReader::value(receipts, 5), shared[2].at(receipts, 4)});
     }
+    return money;
+}
 
-    const CustomerReceiptView::HistoryByBill history = AccountCashFlowStore::receiptViewHistory(txn);
+// The statuses of a span of bills, and the bills whose money may show
+// beyond their receipts: those of the period that hold some, and any bill
+// with a payment history, with what it shows as received (its receipts
+// decide later).
+struct CustomerBills {
+    std::vector<std::pair<qint64, bool>> statuses;
+    std::vector<HeldDocument> held;
+    std::vector<CustomerReceiptView::Bill> received;
+};
 
-    std::vector<CustomerReceiptView::Bill> unexplained;
+CustomerBills customerBills(const SqlReader &reader, ReportRowReader &period,
+                            const CustomerReceiptView::HistoryByBill &history, const KeySpan &span)
+{
+    CustomerBills money;
     std::array<ColumnReader::SharedTexts, 11> billTexts;
-    Statement bills(txn, AccountCashFlowStore::receiptViewBillsSql(txn) + QStringLiteral(" ORDER BY id"));
+    Statement bills(reader, AccountCashFlowStore::receiptViewBillsSql(reader) + span.where(QStringLiteral("id")) +
+                                QStringLiteral(" ORDER BY id"));
+    span.bindTo(bills);
     while (bills.next()) {
         const std::optional<qint64> storedId = bills.integer(0);
         const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(bills, 0));
         const qint64 reportId = storedId ? *storedId : ReportRowRules::id(ColumnReader::value(bills, 0));
         const bool active = period.active(bills, 3);
-        money.statuses.set(reportId, active);
+        money.statuses.emplace_back(reportId, active);
         // A derived receipt and a held amount fall on the payment date or the
         // bill date, or on a payment history date.
         if (id >= 1 && !period.inPeriod(bills, 8) && !period.inPeriod(bills, 10) && !history.contains(id))
             continue;
         const double received = std::max(ColumnReader::number(bills, 1), ColumnReader::number(bills, 2));
-        if (received - receipted.value(id) > CustomerReceiptView::kEpsilon)
-            unexplained.push_back(AccountCashFlowStore::receiptViewBill(bills, id, received, billTexts));
+        money.received.push_back(AccountCashFlowStore::receiptViewBill(bills, id, received, billTexts));
         if (active)
             money.held.push_back({reportId, billTexts[5].at(bills, 5),
                                   std::max(ReportRowReader::number(bills, 1), ReportRowReader::number(bills, 2)),
                                   billTexts[8].at(bills, 8), billTexts[10].at(bills, 10), ColumnReader::value(bills, 7),
                                   billTexts[9].at(bills, 9)});
     }
-    CustomerReceiptView::derive(receipted, unexplained, history, [&money](CustomerCashFlowRow &&row) {
+    return money;
+}
+
+// The customer side as read in spans: receipts and bills in stored order,
+// the payment history and the sale return refunds.
+struct CustomerSources {
+    qint64 largestBill = 0;
+    std::vector<CustomerReceipts> receipts;
+    std::vector<CustomerBills> bills;
+    CustomerReceiptView::HistoryByBill history;
+    Rows refunds;
+};
+
+// Customer money as the cash-flow view lists it (every receipt, then the
+// money older bills show as received without one, then return refunds),
+// read by column with the period tested on each row as it is read: the
+// derived rows of a bill are made only when one of its dates or its
+// payment history may fall in the period.
+PartyMoney customerMoney(CustomerSources &&sources, ReportRowReader &period)
+{
+    PartyMoney money(sources.largestBill);
+    // Summed in stored order, as one scan of the receipts sums them.
+    CustomerReceiptView::ReceiptSums receipted(sources.largestBill);
+    for (CustomerReceipts &part : sources.receipts) {
+        for (const ReceiptAmount &receipt : part.amounts) {
+            receipted.add(receipt.viewBill, receipt.amount);
+            money.paid.add(receipt.reportBill, receipt.amount);
+        }
+        money.payments.insert(money.payments.end(), std::make_move_iterator(part.payments.begin()),
+                              std::make_move_iterator(part.payments.end()));
+    }
+    std::vector<CustomerReceiptView::Bill> unexplained;
+    for (CustomerBills &part : sources.bills) {
+        for (const auto &[id, active] : part.statuses)
+            money.statuses.set(id, active);
+        money.held.insert(money.held.end(), std::make_move_iterator(part.held.begin()),
+                          std::make_move_iterator(part.held.end()));
+        for (CustomerReceiptView::Bill &bill : part.received) {
+            if (bill.received - receipted.value(bill.id) > CustomerReceiptView::kEpsilon)
+                unexplained.push_back(std::move(bill));
+        }
+    }
+    CustomerReceiptView::derive(receipted, unexplained, sources.history, [&money](CustomerCashFlowRow &&row) {
         const qint64 bill = ReportRowRules::id(row.billId);
         money.paid.add(bill, row.amount);
         money.payments.push_back({bill, row.branch, row.paymentDate, row.amount, row.referenceNumber, row.paymentMode});
     });
-    for (const Row &refund : ReturnStore(txn).refundPayments(ReturnKind::sale)) {
+    for (const Row &refund : sources.refunds) {
         const CustomerCashFlowRow row = CustomerCashFlowRow::fromMap(refund);
         const qint64 bill = ReportRowRules::id(row.billId);
         money.paid.add(bill, row.amount);
@@ -297,16 +308,16 @@ PartyMoney customerMoney(Transaction &txn, ReportRowReader &period)
 
 // Supplier payments newest first, then refunds of purchase returns, and the
 // purchases of the period.
-PartyMoney supplierMoney(Transaction &txn, ReportRowReader &period)
+PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
 {
-    PartyMoney money(largestId(txn, QStringLiteral("purchase_bills")));
+    PartyMoney money(largestId(reader, QStringLiteral("purchase_bills")));
     std::array<ColumnReader::SharedTexts, 3> shared;
-    Statement payments(
-        txn, QStringLiteral("SELECT %1 FROM supplier_payments ORDER BY payment_date DESC, id DESC")
-                 .arg(ColumnReader::columnsOrNull(
-                     txn, QStringLiteral("supplier_payments"),
-                     {QStringLiteral("purchase_bill_id"), QStringLiteral("amount"), QStringLiteral("payment_date"),
-                      QStringLiteral("branch"), QStringLiteral("payment_mode"), QStringLiteral("reference_number")})));
+    Statement payments(reader, QStringLiteral("SELECT %1 FROM supplier_payments ORDER BY payment_date DESC, id DESC")
+                                   .arg(ColumnReader::columnsOrNull(
+                                       reader, QStringLiteral("supplier_payments"),
+                                       {QStringLiteral("purchase_bill_id"), QStringLiteral("amount"),
+                                        QStringLiteral("payment_date"), QStringLiteral("branch"),
+                                        QStringLiteral("payment_mode"), QStringLiteral("reference_number")})));
     while (payments.next()) {
         const qint64 purchase = ReportRowReader::id(payments, 0);
         const double amount = ReportRowReader::number(payments, 1);
@@ -315,7 +326,7 @@ PartyMoney supplierMoney(Transaction &txn, ReportRowReader &period)
             money.payments.push_back({purchase, shared[1].at(payments, 3), shared[0].at(payments, 2), amount,
                                       ColumnReader::value(payments, 5), shared[2].at(payments, 4)});
     }
-    for (const Row &refund : ReturnStore(txn).refundPayments(ReturnKind::purchase)) {
+    for (const Row &refund : ReturnStore(reader).refundPayments(ReturnKind::purchase)) {
         const qint64 purchase = ReportRowRules::id(refund.value(QStringLiteral("purchase_bill_id")));
         const double amount = ReportRowRules::n(refund.value(QStringLiteral("amount")));
         money.paid.add(purchase, amount);
@@ -327,8 +338,8 @@ PartyMoney supplierMoney(Transaction &txn, ReportRowReader &period)
     }
 
     std::array<ColumnReader::SharedTexts, 3> texts;
-    Statement purchases(txn, QStringLiteral("SELECT id, bill_status, branch, paid_amount, purchase_date, "
-                                            "purchase_number, payment_mode FROM purchase_bills ORDER BY id"));
+    Statement purchases(reader, QStringLiteral("SELECT id, bill_status, branch, paid_amount, purchase_date, "
+                                               "purchase_number, payment_mode FROM purchase_bills ORDER BY id"));
     while (purchases.next()) {
         const qint64 id = ReportRowReader::id(purchases, 0);
         const bool active = period.active(purchases, 1);
@@ -345,113 +356,107 @@ PartyMoney supplierMoney(Transaction &txn, ReportRowReader &period)
     return money;
 }
 
-} // namespace
+// What the movements are made of: the customer side as read, to be joined
+// here, and the lists of movements of the other sources, each made in order
+// by the part that read it.
+struct AccountSources {
+    explicit AccountSources(const ReportFilter &filter)
+        : suppliers(filter), supplierLegacy(filter), expenses(filter), loans(filter), counterReceipts(filter),
+          counterAndStaff(filter), journal(filter)
+    {}
 
-ReportAccountStore::ReportAccountStore(Database &database) : m_database(database)
+    CustomerSources customers;
+    AccountMovementList suppliers;
+    AccountMovementList supplierLegacy;
+    AccountMovementList expenses;
+    AccountMovementList loans;
+    AccountMovementList counterReceipts;
+    AccountMovementList counterAndStaff;
+    AccountMovementList journal;
+    // Developer sales name customer receipts: listed once those are summed.
+    Rows developerSales;
+};
+
+// Supplier payments of active (or no) purchases, and the money the period's
+// purchase bills hold without payment rows.
+void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSources &sources)
 {
-    ReportSql::install(m_database);
-}
-
-AccountsReport ReportAccountStore::accounts(const ReportFilter &filter) const
-{
-    MovementList list(filter);
-    const AccountCashFlowStore flows(m_database);
-
-    // Both sides read at one point in time, so payments, bills and returns agree.
-    auto [customers, suppliers] = m_database.transaction(
-        [&list](Transaction &txn) {
-            PartyMoney customer = customerMoney(txn, list.period());
-            PartyMoney supplier = supplierMoney(txn, list.period());
-            return std::make_pair(std::move(customer), std::move(supplier));
-        },
-        Database::TransactionMode::Deferred);
-    const CustomerReceiptView::ReceiptSums &receivedByBill = customers.paid;
-
-    for (const Payment &receipt : customers.payments) {
-        if (customers.statuses.counts(receipt.bill))
-            list.add(receipt.branch, receipt.date, QStringLiteral("Customer Receipt"), kIn, receipt.amount,
-                     receipt.reference, receipt.mode);
-    }
+    AccountMovementList &list = sources.suppliers;
+    const PartyMoney suppliers = supplierMoney(db, list.period());
     for (const Payment &payment : suppliers.payments) {
         if (suppliers.statuses.counts(payment.bill))
             list.add(payment.branch, payment.date, QStringLiteral("Supplier Payment"), kOut, payment.amount,
                      payment.reference, payment.mode);
     }
-
-    // Ordinary, E-Sevai counter and site-fund expenses of the period.
-    const Rows expenses =
-        ExpenseStore(m_database)
-            .getExpensesPage(-1, 0, [&filter](const ExpenseStore::Columns &columns, QVariantList &arguments) {
-                const ReportClause where =
-                    ReportStore::periodRows(filter, columns.status, columns.branch, columns.date);
-                arguments += where.args;
-                return where.sql;
-            });
-    for (const Row &expense : expenses)
-        list.add(expense.value(QStringLiteral("branch")), expense.value(QStringLiteral("expense_date")),
-                 QStringLiteral("Expense"), kOut, expense.value(QStringLiteral("amount")),
-                 expense.value(QStringLiteral("description")), expense.value(QStringLiteral("payment_mode")));
-
-    const Rows loans = flows.getLoanPaymentsForAccounts();
-    for (const bool received : {false, true}) {
-        for (const Row &loan : loans) {
-            if ((upper(loan.value(QStringLiteral("entry_kind"))) == QLatin1String("DISBURSEMENT")) != received)
-                continue;
-            list.add(loan.value(QStringLiteral("branch")), loan.value(QStringLiteral("payment_date")),
-                     received ? QStringLiteral("Loan Received") : QStringLiteral("Loan Payment"), received ? kIn : kOut,
-                     loan.value(QStringLiteral("total_amount")), loan.value(QStringLiteral("loan_name")),
-                     loan.value(QStringLiteral("payment_mode")));
-        }
+    list.key();
+    for (const HeldDocument &purchase : suppliers.held) {
+        if (!ReportFilterRules::branchMatches(filter, purchase.branch))
+            continue;
+        const double left = purchase.held - suppliers.paid.value(purchase.id);
+        if (left <= 0.01)
+            continue;
+        sources.supplierLegacy.append(purchase.date, QStringLiteral("Supplier Payment (Legacy)"), kOut, purchase.number,
+                                      purchase.mode.isNull() ? QStringLiteral("Cash") : text(purchase.mode), left);
     }
+    sources.supplierLegacy.key();
+}
+
+// Ordinary, E-Sevai counter and site-fund expenses; the counter's walk-in
+// receipts and bank cash use; staff advances, salaries and site funds.
+void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSources &sources)
+{
+    const Rows expenses = ExpenseStore(db).getExpensesPage(
+        -1, 0, [&filter](const ExpenseStore::Columns &columns, QVariantList &arguments) {
+            const ReportClause where = ReportStore::periodRows(filter, columns.status, columns.branch, columns.date);
+            arguments += where.args;
+            return where.sql;
+        });
+    for (const Row &expense : expenses)
+        sources.expenses.add(expense.value(QStringLiteral("branch")), expense.value(QStringLiteral("expense_date")),
+                             QStringLiteral("Expense"), kOut, expense.value(QStringLiteral("amount")),
+                             expense.value(QStringLiteral("description")),
+                             expense.value(QStringLiteral("payment_mode")));
+    sources.expenses.key();
 
     Rows counter;
-    if (m_database.tableExists(QStringLiteral("esavai_bills"))) {
+    if (db.tableExists(QStringLiteral("esavai_bills"))) {
         const ReportClause where = ReportStore::periodRows(filter, QStringLiteral("bill_status"),
                                                            QStringLiteral("branch"), QStringLiteral("bill_date"));
-        counter = m_database.rawQuery(QStringLiteral("SELECT customer_id, bill_date, received_amount, bill_number, "
-                                                     "payment_mode, cash_use, branch FROM esavai_bills WHERE %1")
-                                          .arg(where.sql),
-                                      where.args);
+        counter = db.rawQuery(QStringLiteral("SELECT customer_id, bill_date, received_amount, bill_number, "
+                                             "payment_mode, cash_use, branch FROM esavai_bills WHERE %1")
+                                  .arg(where.sql),
+                              where.args);
     }
     for (const Row &bill : counter) {
         if (ReportRowRules::id(bill.value(QStringLiteral("customer_id"))) < 1 &&
             ReportRowRules::n(bill.value(QStringLiteral("received_amount"))) > 0.01)
-            list.add(bill.value(QStringLiteral("branch")), bill.value(QStringLiteral("bill_date")),
-                     QStringLiteral("E-Sevai Walk-in Receipt"), kIn, bill.value(QStringLiteral("received_amount")),
-                     bill.value(QStringLiteral("bill_number")), bill.value(QStringLiteral("payment_mode")));
+            sources.counterReceipts.add(
+                bill.value(QStringLiteral("branch")), bill.value(QStringLiteral("bill_date")),
+                QStringLiteral("E-Sevai Walk-in Receipt"), kIn, bill.value(QStringLiteral("received_amount")),
+                bill.value(QStringLiteral("bill_number")), bill.value(QStringLiteral("payment_mode")));
     }
+    sources.counterReceipts.key();
 
-    // What a developer sale received beyond the receipts that name it.
-    if (m_database.tableExists(QStringLiteral("developer_sales")) &&
+    if (db.tableExists(QStringLiteral("developer_sales")) &&
         ReportFilterRules::branchMatches(filter, filter.firstActiveBranch)) {
         const ReportClause date = ReportSql::date(filter, QStringLiteral("sale_date"));
-        const Rows sales = m_database.rawQuery(
+        sources.developerSales = db.rawQuery(
             QStringLiteral("SELECT id, sale_date, received_amount, sale_number, payment_mode FROM developer_sales "
                            "WHERE %1 AND %2")
                 .arg(ReportSql::active(QStringLiteral("sale_status")), date.sql),
             date.args);
-        for (const Row &sale : sales) {
-            const qint64 pseudoBill = -(ReportRowRules::id(sale.value(QStringLiteral("id"))) + kDeveloperSaleOffset);
-            const double left = std::max(0.0, ReportRowRules::n(sale.value(QStringLiteral("received_amount"))) -
-                                                  receivedByBill.value(pseudoBill));
-            if (left > 0.01)
-                list.add(filter.firstActiveBranch, sale.value(QStringLiteral("sale_date")),
-                         QStringLiteral("Developer Sale Receipt"), kIn, left, sale.value(QStringLiteral("sale_number")),
-                         sale.value(QStringLiteral("payment_mode")));
-        }
     }
 
+    AccountMovementList &list = sources.counterAndStaff;
     for (const Row &bill : counter) {
         const double cashUse = ReportRowRules::n(bill.value(QStringLiteral("cash_use")));
         if (cashUse > 0.01)
             list.append(bill.value(QStringLiteral("bill_date")), QStringLiteral("E-Sevai Bank Cash Use"), kOut,
                         bill.value(QStringLiteral("bill_number")), QStringLiteral("Bank"), cashUse);
     }
-
-    if (m_database.tableExists(QStringLiteral("staff_advances"))) {
-        for (const Row &advance :
-             m_database.rawQuery(QStringLiteral("SELECT advance_status, advance_date, amount, staff_name, "
-                                                "payment_mode, branch FROM staff_advances"))) {
+    if (db.tableExists(QStringLiteral("staff_advances"))) {
+        for (const Row &advance : db.rawQuery(QStringLiteral("SELECT advance_status, advance_date, amount, staff_name, "
+                                                             "payment_mode, branch FROM staff_advances"))) {
             if (upper(advance.value(QStringLiteral("advance_status"))) != QLatin1String("CANCELLED"))
                 list.add(advance.value(QStringLiteral("branch")), advance.value(QStringLiteral("advance_date")),
                          QStringLiteral("Salary Advance"), kOut, advance.value(QStringLiteral("amount")),
@@ -459,18 +464,18 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter) const
         }
     }
     // A salary without a status has not been paid.
-    if (m_database.tableExists(QStringLiteral("staff_payrolls"))) {
+    if (db.tableExists(QStringLiteral("staff_payrolls"))) {
         for (const Row &payroll :
-             m_database.rawQuery(QStringLiteral("SELECT payroll_status, paid_date, net_salary, staff_name, "
-                                                "payment_mode, branch FROM staff_payrolls"))) {
+             db.rawQuery(QStringLiteral("SELECT payroll_status, paid_date, net_salary, staff_name, "
+                                        "payment_mode, branch FROM staff_payrolls"))) {
             if (upper(payroll.value(QStringLiteral("payroll_status"))) == QLatin1String("PAID"))
                 list.add(payroll.value(QStringLiteral("branch")), payroll.value(QStringLiteral("paid_date")),
                          QStringLiteral("Staff Salary"), kOut, payroll.value(QStringLiteral("net_salary")),
                          payroll.value(QStringLiteral("staff_name")), payroll.value(QStringLiteral("payment_mode")));
         }
     }
-    if (m_database.tableExists(QStringLiteral("staff_site_funds"))) {
-        const Rows funds = m_database.rawQuery(
+    if (db.tableExists(QStringLiteral("staff_site_funds"))) {
+        const Rows funds = db.rawQuery(
             QStringLiteral("SELECT fund_status, issue_date, amount, payment_mode, returned_amount, return_date, "
                            "return_payment_mode, staff_name, branch FROM staff_site_funds"));
         for (const Row &fund : funds) {
@@ -489,8 +494,140 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter) const
                          fund.value(QStringLiteral("return_payment_mode")));
         }
     }
+    list.key();
+}
 
-    // Money older bills and purchase bills hold without payment rows.
+// Loan payments, then loans received; the cash and bank journal.
+void listLoansAndJournal(Database &db, AccountSources &sources)
+{
+    const Rows loans = AccountCashFlowStore(db).getLoanPaymentsForAccounts();
+    for (const bool received : {false, true}) {
+        for (const Row &loan : loans) {
+            if ((upper(loan.value(QStringLiteral("entry_kind"))) == QLatin1String("DISBURSEMENT")) != received)
+                continue;
+            sources.loans.add(loan.value(QStringLiteral("branch")), loan.value(QStringLiteral("payment_date")),
+                              received ? QStringLiteral("Loan Received") : QStringLiteral("Loan Payment"),
+                              received ? kIn : kOut, loan.value(QStringLiteral("total_amount")),
+                              loan.value(QStringLiteral("loan_name")), loan.value(QStringLiteral("payment_mode")));
+        }
+    }
+    sources.loans.key();
+    if (!db.tableExists(QStringLiteral("account_journal")))
+        return;
+    // A movement keeps its entry's date and branch: only the entries that
+    // pass are made movements (each reads its time).
+    AccountMovementList &list = sources.journal;
+    Rows entries;
+    for (const Row &entry : db.rawQuery(QStringLiteral("SELECT * FROM account_journal"))) {
+        if (list.passes(entry.value(QStringLiteral("branch")), entry.value(QStringLiteral("entry_date"))))
+            entries.append(entry);
+    }
+    for (const Row &movement : AccountJournalStore::movements(entries)) {
+        if (list.passes(movement.value(QStringLiteral("branch")), movement.value(kDate)))
+            list.append(movement.value(kDate), text(movement.value(kType)), text(movement.value(kDirection)),
+                        movement.value(kDescription), movement.value(kMode),
+                        ReportRowRules::n(movement.value(kAmount)));
+    }
+    list.key();
+}
+
+// The reads of `sources`, independent of each other, each testing the period
+// with a reader of its own; the customer receipts and bills, the largest, in
+// spans split at `receiptRowids` and `billIds`.
+std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 receiptRowids, qint64 billIds,
+                                             AccountSources &sources)
+{
+    constexpr int kSpans = 3;
+    CustomerSources &customers = sources.customers;
+    customers.receipts.resize(kSpans);
+    customers.bills.resize(kSpans);
+    std::vector<SnapshotParts::Part> parts;
+    const std::vector<KeySpan> receiptSpans = KeySpan::of(receiptRowids, kSpans);
+    const std::vector<KeySpan> billSpans = KeySpan::of(billIds, kSpans);
+    for (std::size_t i = 0; i < receiptSpans.size(); ++i) {
+        parts.push_back([&filter, &customers, i, span = receiptSpans[i]](Database &db) {
+            ReportRowReader period(filter);
+            customers.receipts[i] = customerReceipts(db, period, span);
+        });
+    }
+    for (std::size_t i = 0; i < billSpans.size(); ++i) {
+        parts.push_back([&filter, &customers, i, span = billSpans[i]](Database &db) {
+            // Each span looks into the whole payment history; the first keeps it.
+            CustomerReceiptView::HistoryByBill history = AccountCashFlowStore::receiptViewHistory(db);
+            ReportRowReader period(filter);
+            customers.bills[i] = customerBills(db, period, history, span);
+            if (i == 0) {
+                customers.largestBill = largestId(db, QStringLiteral("bills"));
+                customers.history = std::move(history);
+                customers.refunds = ReturnStore(db).refundPayments(ReturnKind::sale);
+            }
+        });
+    }
+    parts.push_back([&filter, &sources](Database &db) { listSuppliers(db, filter, sources); });
+    parts.push_back([&filter, &sources](Database &db) { listExpensesAndStaff(db, filter, sources); });
+    parts.push_back([&sources](Database &db) { listLoansAndJournal(db, sources); });
+    return parts;
+}
+
+// Every source read at one point in time, so payments, bills and returns
+// agree: at once on connections of their own when the file stayed the same
+// meanwhile, else one after another on `database`.
+std::unique_ptr<AccountSources> readSources(Database &database, const ReportFilter &filter, bool atOnce)
+{
+    // Where the spans part; any bounds give the same rows.
+    const qint64 receiptRowids =
+        Lenient::toInt(database.scalar(QStringLiteral("SELECT MAX(rowid) FROM customer_payments")));
+    const qint64 billIds = largestId(database, QStringLiteral("bills"));
+    const SnapshotParts parts(database, [](Database &own) { ReportSql::install(own); });
+    if (atOnce && parts.available()) {
+        try {
+            auto sources = std::make_unique<AccountSources>(filter);
+            if (parts.run(sourceParts(filter, receiptRowids, billIds, *sources)))
+                return sources;
+        } catch (const std::exception &) {
+        }
+    }
+    auto sources = std::make_unique<AccountSources>(filter);
+    SnapshotParts::runOn(database, sourceParts(filter, receiptRowids, billIds, *sources));
+    return sources;
+}
+
+} // namespace
+
+ReportAccountStore::ReportAccountStore(Database &database) : m_database(database)
+{
+    ReportSql::install(m_database);
+}
+
+AccountsReport ReportAccountStore::accounts(const ReportFilter &filter, Read how) const
+{
+    const std::unique_ptr<AccountSources> sources = readSources(m_database, filter, how == Read::AtOnce);
+    AccountMovementList list(filter);
+    const PartyMoney customers = customerMoney(std::move(sources->customers), list.period());
+    const CustomerReceiptView::ReceiptSums &receivedByBill = customers.paid;
+
+    for (const Payment &receipt : customers.payments) {
+        if (customers.statuses.counts(receipt.bill))
+            list.add(receipt.branch, receipt.date, QStringLiteral("Customer Receipt"), kIn, receipt.amount,
+                     receipt.reference, receipt.mode);
+    }
+    list.take(std::move(sources->suppliers));
+    list.take(std::move(sources->expenses));
+    list.take(std::move(sources->loans));
+    list.take(std::move(sources->counterReceipts));
+    // What a developer sale received beyond the receipts that name it.
+    for (const Row &sale : sources->developerSales) {
+        const qint64 pseudoBill = -(ReportRowRules::id(sale.value(QStringLiteral("id"))) + kDeveloperSaleOffset);
+        const double left = std::max(0.0, ReportRowRules::n(sale.value(QStringLiteral("received_amount"))) -
+                                              receivedByBill.value(pseudoBill));
+        if (left > 0.01)
+            list.add(filter.firstActiveBranch, sale.value(QStringLiteral("sale_date")),
+                     QStringLiteral("Developer Sale Receipt"), kIn, left, sale.value(QStringLiteral("sale_number")),
+                     sale.value(QStringLiteral("payment_mode")));
+    }
+    list.take(std::move(sources->counterAndStaff));
+
+    // Money older bills hold without payment rows.
     for (const HeldDocument &bill : customers.held) {
         if (!ReportFilterRules::branchMatches(filter, bill.branch))
             continue;
@@ -503,31 +640,8 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter) const
         list.append(date, QStringLiteral("Customer Receipt (Legacy)"), kIn, bill.number,
                     bill.mode.isNull() ? QStringLiteral("Cash") : text(bill.mode), left);
     }
-    for (const HeldDocument &purchase : suppliers.held) {
-        if (!ReportFilterRules::branchMatches(filter, purchase.branch))
-            continue;
-        const double left = purchase.held - suppliers.paid.value(purchase.id);
-        if (left <= 0.01)
-            continue;
-        list.append(purchase.date, QStringLiteral("Supplier Payment (Legacy)"), kOut, purchase.number,
-                    purchase.mode.isNull() ? QStringLiteral("Cash") : text(purchase.mode), left);
-    }
-
-    if (m_database.tableExists(QStringLiteral("account_journal"))) {
-        // A movement keeps its entry's date and branch: only the entries
-        // that pass are made movements (each reads its time).
-        Rows entries;
-        for (const Row &entry : m_database.rawQuery(QStringLiteral("SELECT * FROM account_journal"))) {
-            if (list.passes(entry.value(QStringLiteral("branch")), entry.value(QStringLiteral("entry_date"))))
-                entries.append(entry);
-        }
-        for (const Row &movement : AccountJournalStore::movements(entries)) {
-            if (list.passes(movement.value(QStringLiteral("branch")), movement.value(kDate)))
-                list.append(movement.value(kDate), text(movement.value(kType)), text(movement.value(kDirection)),
-                            movement.value(kDescription), movement.value(kMode),
-                            ReportRowRules::n(movement.value(kAmount)));
-        }
-    }
+    list.take(std::move(sources->supplierLegacy));
+    list.take(std::move(sources->journal));
     return list.finish();
 }
 

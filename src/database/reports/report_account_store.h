@@ -14,7 +14,12 @@ class ReportAccountStore {
 public:
     explicit ReportAccountStore(Database &database);
 
-    AccountsReport accounts(const ReportFilter &filter) const;
+    // How the sources are read: at once on read-only connections of their
+    // own (falling back to this one when the file changed meanwhile or a
+    // part failed), or one after another on this connection.
+    enum class Read { AtOnce, OneConnection };
+
+    AccountsReport accounts(const ReportFilter &filter, Read read = Read::AtOnce) const;
 
 private:
     Database &m_database;

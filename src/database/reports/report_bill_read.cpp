@@ -2,6 +2,7 @@
 
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_sql.h"
+#include "database/sqlite/snapshot_parts.h"
 #include "database/sqlite/statement.h"
 #include "models/reports/report_row_rules.h"
 
@@ -56,8 +57,11 @@ double looseNumber(const Statement &read, int column)
 // index of irregular dates with their day read by the lenient reader.
 // With `cardIndex` (the report index on cards' trimmed invoice numbers) each
 // bill looks its card up there; without it the newest card of every number
-// is gathered once, not scanned for per bill.
-ReportClause periodBillRows(const ReportFilter &filter, bool cardIndex)
+// is gathered once, not scanned for per bill. In two slices that together
+// hold each bill once: the two halves of the period's days (the irregular
+// dates with the second), or under "All" the two halves of the ids up to
+// `largestId`.
+std::vector<ReportClause> periodBillRows(const ReportFilter &filter, bool cardIndex, qint64 largestId)
 {
     const QString number = ReportSql::trimmedText(QStringLiteral("bills.bill_number"));
     const QString invoice = ReportSql::trimmedText(QStringLiteral("invoice_number"));
@@ -86,18 +90,32 @@ ReportClause periodBillRows(const ReportFilter &filter, bool cardIndex)
     const QString active = ReportSql::active(QStringLiteral("bill_status")) + QStringLiteral(" AND ") + branch.sql;
     const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
     const QString date = QStringLiteral("bill_date");
-    if (!range)
-        return {with + head.arg(date, QStringLiteral("NULL"), active, QStringLiteral("1")), branch.args};
+    if (!range) {
+        const QString every = with + head.arg(date, QStringLiteral("NULL"), active, QStringLiteral("%1"));
+        if (largestId < 2)
+            return {{every.arg(QStringLiteral("1")), branch.args}};
+        // A null id sorts below every number, a text above.
+        const qint64 half = largestId / 2;
+        return {{every.arg(QStringLiteral("(id IS NULL OR id <= ?)")), branch.args + QVariantList{half}},
+                {every.arg(QStringLiteral("id > ?")), branch.args + QVariantList{half}}};
+    }
     // Stored texts within the period's text range; those of the plain form
-    // are the period's plain dates, the others are read below.
+    // are the period's plain dates, the others are read with the last slice.
     const QString plain =
-        head.arg(date, QStringLiteral("0"), active, QStringLiteral("bill_date >= ? AND bill_date < ?"));
+        with + head.arg(date, QStringLiteral("0"), active, QStringLiteral("bill_date >= ? AND bill_date < ?"));
     const ReportClause irregular = ReportSql::irregularDate(filter, date);
-    return {with + QStringLiteral("%1 UNION ALL %2")
-                       .arg(plain, head.arg(ReportSql::day(date), QStringLiteral("1"), active, irregular.sql)),
-            branch.args +
-                QVariantList{range->first.toString(Qt::ISODate), range->last.addDays(1).toString(Qt::ISODate)} +
-                branch.args + irregular.args};
+    const QString end = range->last.addDays(1).toString(Qt::ISODate);
+    const QString irregularPart = head.arg(ReportSql::day(date), QStringLiteral("1"), active, irregular.sql);
+    const QVariantList irregularArgs = branch.args + irregular.args;
+    const auto last = [&](const QString &from) {
+        return ReportClause{QStringLiteral("%1 UNION ALL %2").arg(plain, irregularPart),
+                            branch.args + QVariantList{from, end} + irregularArgs};
+    };
+    const qint64 days = range->first.daysTo(range->last) + 1;
+    if (days < 2)
+        return {last(range->first.toString(Qt::ISODate))};
+    const QString middle = range->first.addDays(days / 2).toString(Qt::ISODate);
+    return {{plain, branch.args + QVariantList{range->first.toString(Qt::ISODate), middle}}, last(middle)};
 }
 
 } // namespace
@@ -129,8 +147,34 @@ ReportBillRows ReportBillRead::read(const ReportFilter &filter) const
 {
     // The index `ReportStore::ensureIndexes` builds; a file read before it
     // (a read-only copy) still gives the same rows.
-    const ReportClause rows =
-        periodBillRows(filter, m_database.indexExists(QStringLiteral("idx_service_job_cards_report_invoice")));
+    const SnapshotParts parts(m_database, [](Database &own) { ReportSql::install(own); });
+    const std::vector<ReportClause> slices =
+        periodBillRows(filter, m_database.indexExists(QStringLiteral("idx_service_job_cards_report_invoice")),
+                       ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM bills"))));
+    // Each slice's bills with their costs, at once on connections of their
+    // own when the file stays the same meanwhile.
+    std::vector<ReportBillRows> read(slices.size());
+    std::vector<SnapshotParts::Part> reads;
+    for (std::size_t i = 0; i < slices.size(); ++i)
+        reads.push_back([&read, &slices, i](Database &db) { read[i] = ReportBillRead(db).readSlice(slices[i]); });
+    bool atOnce = false;
+    if (slices.size() > 1 && parts.available()) {
+        try {
+            atOnce = parts.run(reads);
+        } catch (const std::exception &) {
+        }
+    }
+    if (!atOnce)
+        SnapshotParts::runOn(m_database, reads);
+    ReportBillRows bills = std::move(read.front());
+    for (std::size_t i = 1; i < read.size(); ++i)
+        bills.append(std::move(read[i]));
+    std::sort(bills.begin(), bills.end(), [](const ReportBillRow &a, const ReportBillRow &b) { return a.id > b.id; });
+    return bills;
+}
+
+ReportBillRows ReportBillRead::readSlice(const ReportClause &rows) const
+{
     Statement read(m_database, rows.sql);
     int index = 0;
     for (const QVariant &arg : rows.args)
@@ -177,7 +221,6 @@ ReportBillRows ReportBillRead::read(const ReportFilter &filter) const
     }
     addPartsCost(bills);
     addSalesCost(bills);
-    std::sort(bills.begin(), bills.end(), [](const ReportBillRow &a, const ReportBillRow &b) { return a.id > b.id; });
     return bills;
 }
 

@@ -29,6 +29,8 @@ public:
                            const std::function<void(const Statement &)> &row);
 
 private:
+    // The bills of one slice of the period's query with their costs.
+    ReportBillRows readSlice(const ReportClause &rows) const;
     // Parts cost of each service invoice's job card.
     void addPartsCost(ReportBillRows &bills) const;
     // Product cost of each sales bill: its sale movements, else its lines at

@@ -2,7 +2,7 @@
 
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
-#include "database/sqlite/parallel_snapshot_read.h"
+#include "database/sqlite/snapshot_parts.h"
 #include "database/sqlite/statement.h"
 #include "models/reports/report_row_rules.h"
 
@@ -217,7 +217,7 @@ ReportCustomerSumsRead::ReportCustomerSumsRead(Database &database) : m_database(
 
 IdTable<ReportCustomerSums>
 ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<void()> &meanwhile, Mode mode,
-                             const std::vector<std::function<void(Transaction &)>> &alongside) const
+                             const std::vector<std::function<void(const SqlReader &)>> &alongside) const
 {
     std::exception_ptr meanwhileFailure;
     bool ran = false;
@@ -232,7 +232,8 @@ ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<voi
     };
     const qint64 largestBill = largestId(m_database, "bills", "id");
     const qint64 largestCustomer = largestId(m_database, "customers", "id");
-    if (mode == Mode::InParts && ParallelSnapshotRead::possible(m_database)) {
+    const SnapshotParts snapshot(m_database);
+    if (mode == Mode::InParts && snapshot.available()) {
         const std::vector<Span> billSpans = spansOf(largestId(m_database, "bills", "rowid"), kBillParts);
         const std::vector<Span> receiptSpans =
             spansOf(largestId(m_database, "customer_payments", "rowid"), kReceiptParts);
@@ -247,15 +248,19 @@ ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<voi
             if (--reading == 0)
                 sums = sumsOf(billParts, paymentParts, largestBill, largestCustomer);
         };
-        std::vector<ParallelSnapshotRead::Work> works = alongside;
+        // This thread runs `meanwhile` once every part has fixed its point
+        // in time.
+        std::vector<SnapshotParts::Part> works = {[&](Database &) { runMeanwhile(); }};
+        for (const std::function<void(const SqlReader &)> &work : alongside)
+            works.push_back([&work](Database &own) { work(own); });
         for (std::size_t i = 0; i < billSpans.size(); ++i) {
-            works.push_back([&, i](Transaction &txn) {
+            works.push_back([&, i](Database &txn) {
                 readBills(txn, filter, billSpans[i], billParts[i]);
                 ended();
             });
         }
         for (std::size_t i = 0; i < receiptSpans.size(); ++i) {
-            works.push_back([&, i](Transaction &txn) {
+            works.push_back([&, i](Database &txn) {
                 ReportSql::install(txn);
                 readReceipts(txn, filter, receiptSpans[i], paymentParts[i]);
                 if (i + 1 == receiptSpans.size())
@@ -264,7 +269,7 @@ ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<voi
             });
         }
         try {
-            const bool unchanged = ParallelSnapshotRead::run(m_database, works, runMeanwhile);
+            const bool unchanged = snapshot.run(works);
             if (meanwhileFailure)
                 std::rethrow_exception(meanwhileFailure);
             if (unchanged && sums)
@@ -285,7 +290,7 @@ ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<voi
             readBills(txn, filter, Span(), billParts.front());
             readReceipts(txn, filter, Span(), paymentParts.front());
             readRefunds(txn, filter, paymentParts.front());
-            for (const std::function<void(Transaction &)> &work : alongside)
+            for (const std::function<void(const SqlReader &)> &work : alongside)
                 work(txn);
             return sumsOf(billParts, paymentParts, largestBill, largestCustomer);
         },

@@ -41,7 +41,7 @@ public:
     // when read there).
     IdTable<ReportCustomerSums> read(const ReportFilter &filter, const std::function<void()> &meanwhile = {},
                                      Mode mode = Mode::InParts,
-                                     const std::vector<std::function<void(Transaction &)>> &alongside = {}) const;
+                                     const std::vector<std::function<void(const SqlReader &)>> &alongside = {}) const;
 
 private:
     Database &m_database;

@@ -175,7 +175,7 @@ QString ReportPartyStore::refunds(const QString &kind, const QString &billColumn
 
 IdTable<ReportCustomerSums>
 ReportPartyStore::customerSums(const ReportFilter &filter, const std::function<void()> &meanwhile,
-                               const std::vector<std::function<void(Transaction &)>> &alongside) const
+                               const std::vector<std::function<void(const SqlReader &)>> &alongside) const
 {
     // Sale return lines of the branch: all of them lower the balance. Their
     // totals are read alongside.
@@ -187,8 +187,8 @@ ReportPartyStore::customerSums(const ReportFilter &filter, const std::function<v
                        "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
             .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch));
     Rows returned;
-    std::vector<std::function<void(Transaction &)>> reads = alongside;
-    reads.push_back([&](Transaction &txn) {
+    std::vector<std::function<void(const SqlReader &)>> reads = alongside;
+    reads.push_back([&](const SqlReader &txn) {
         ReportSql::install(txn);
         returned = txn.rawQuery(returnSql, returnDate.args + returnBranch.args);
     });
@@ -456,7 +456,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     const qint64 largestCustomer =
         ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers")));
     IdTable<Record> records(largestCustomer);
-    const auto readRecords = [&](Transaction &txn) {
+    const auto readRecords = [&](const SqlReader &txn) {
         // Read again from the start when the parallel read falls back.
         records = IdTable<Record>(largestCustomer);
         CustomerOpenings opening;

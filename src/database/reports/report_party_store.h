@@ -46,7 +46,7 @@ private:
     // are read, `alongside` as reads of the same point in time.
     IdTable<ReportCustomerSums>
     customerSums(const ReportFilter &filter, const std::function<void()> &meanwhile = {},
-                 const std::vector<std::function<void(Transaction &)>> &alongside = {}) const;
+                 const std::vector<std::function<void(const SqlReader &)>> &alongside = {}) const;
     // The dues of the branch's active walk-in bills, of any date, for each
     // walk-in group (by its folded mobile and name).
     QList<double> walkInBalances(const ReportFilter &filter, const QList<CustomerProfitGroup> &groups) const;

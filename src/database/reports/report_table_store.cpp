@@ -6,6 +6,7 @@
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
+#include "database/sqlite/snapshot_parts.h"
 #include "database/sqlite/statement.h"
 #include "models/customers/customer_due_rules.h"
 #include "models/reports/report_row_rules.h"
@@ -31,11 +32,51 @@ Rows ReportTableStore::periodReturnLines(const ReportFilter &filter) const
     return lines;
 }
 
+namespace {
+
+// A job card's cells on a service invoice's row.
+struct CardCells {
+    QVariant number;
+    QVariant category;
+    QVariant status;
+};
+
+// The stored columns each bill's row shows and its receipts' sum, for the
+// bills of `ids` (ascending) read over runs of neighbouring ids; `place`
+// gives each bill's place in `lines`, plus one.
+void readStoredColumns(Database &db, const QList<qint64> &ids, const IdTable<qsizetype> &place, ReportBillLine *lines)
+{
+    ReportBillRead::forEachRun(
+        db,
+        QStringLiteral("SELECT b.id, advance_paid, bill_date, bill_number, customer_id, grand_total, received_amount, "
+                       "COALESCE((SELECT TOTAL(%1) FROM customer_payments p WHERE p.bill_id = b.id), 0.0) "
+                       "FROM bills b WHERE b.id BETWEEN ? AND ?")
+            .arg(ReportSql::number(QStringLiteral("p.amount"))),
+        ids, [&](const Statement &row) {
+            const std::optional<qint64> id = row.integer(0);
+            const qsizetype at = id ? place.value(*id) : 0;
+            if (at == 0)
+                return;
+            ReportBillLine &line = lines[at - 1];
+            line.advancePaid = row.value(1);
+            line.billDate = row.value(2);
+            line.billNumber = row.value(3);
+            line.customerId = row.value(4);
+            line.grandTotal = row.value(5);
+            line.receivedAmount = row.value(6);
+            line.receipted = row.cell(7).real;
+        });
+}
+
+} // namespace
+
 BillReport ReportTableStore::bills(const ReportFilter &filter) const
 {
     // The figures of the shared bill read; per bill the stored columns its
-    // table and the due rules read, with its receipts, and for a service
-    // invoice its job card, each read over runs of neighbouring ids.
+    // table and the due rules read, with its receipts, for a service invoice
+    // its job card, and the bills' returns: those read at once on read-only
+    // connections of their own when the file stays the same from here on.
+    const SnapshotParts parts(m_database, [](Database &own) { ReportSql::install(own); });
     const ReportBillRows figures = ReportStore(m_database).readPeriodBills(filter);
     qint64 largest = 0;
     QList<qint64> ids;
@@ -50,102 +91,97 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     IdTable<qsizetype> place(largest);
     for (qsizetype i = 0; i < figures.size(); ++i)
         place[figures.at(i).id] = i + 1;
-    // Columns in the rows' key order, so that each row is built by appending.
-    const QStringList stored = {QStringLiteral("advance_paid"),    QStringLiteral("bill_date"),
-                                QStringLiteral("bill_number"),     QStringLiteral("customer_id"),
-                                QStringLiteral("customer_mobile"), QStringLiteral("customer_name"),
-                                QStringLiteral("grand_total"),     QStringLiteral("id"),
-                                QStringLiteral("received_amount")};
-    const QString cost = QStringLiteral("cost");
-    const QString gst = QStringLiteral("gst");
-    const QString jid = QStringLiteral("jid");
-    const QString receiptedKey = QStringLiteral("receipted");
-    const QString revenue = QStringLiteral("revenue");
-    Rows read(figures.size());
-    ReportBillRead::forEachRun(
-        m_database,
-        QStringLiteral("SELECT b.id, %1, COALESCE((SELECT TOTAL(%2) FROM customer_payments p WHERE p.bill_id = b.id), "
-                       "0.0) FROM bills b WHERE b.id BETWEEN ? AND ?")
-            .arg(stored.join(QStringLiteral(", ")), ReportSql::number(QStringLiteral("p.amount"))),
-        ids, [&](const Statement &row) {
-            const std::optional<qint64> id = row.integer(0);
-            const qsizetype at = id ? place.value(*id) : 0;
-            if (at == 0)
-                return;
-            const ReportBillRow &figure = figures.at(at - 1);
-            Row &bill = read[at - 1];
-            const auto append = [&bill](const QString &key, const QVariant &value) {
-                bill.insert(bill.cend(), key, value);
-            };
-            const auto column = [&](int index) { append(stored.at(index), row.value(index + 1)); };
-            column(0);
-            column(1);
-            column(2);
-            append(cost, figure.cost);
-            column(3);
-            column(4);
-            column(5);
-            column(6);
-            append(gst, figure.gst);
-            column(7);
-            append(jid, figure.jid);
-            append(receiptedKey, row.value(int(stored.size()) + 1));
-            column(8);
-            append(revenue, figure.revenue);
-        });
-    QHash<qint64, Row> cards;
-    ReportBillRead::forEachRun(m_database,
-                               QStringLiteral("SELECT id, job_card_number, service_category, job_status "
-                                              "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
-                               cardIds, [&cards](const Statement &row) {
-                                   const std::optional<qint64> id = row.integer(0);
-                                   if (id)
-                                       cards.insert(*id, {{QStringLiteral("card_id"), *id},
-                                                          {QStringLiteral("job_card_number"), row.value(1)},
-                                                          {QStringLiteral("service_category"), row.value(2)},
-                                                          {QStringLiteral("job_status"), row.value(3)}});
-                               });
-    for (qsizetype i = 0; i < figures.size(); ++i) {
-        const ReportBillRow &figure = figures.at(i);
-        Row &bill = read[i];
-        if (figure.jid > 0) {
-            const auto card = cards.constFind(figure.jid);
-            if (card != cards.cend())
-                bill.insert(*card);
+    QList<qint64> ascending = ids;
+    std::sort(ascending.begin(), ascending.end());
+    const QList<qint64> firstHalf = ascending.first(ascending.size() / 2);
+    const QList<qint64> secondHalf = ascending.sliced(ascending.size() / 2);
+
+    QList<ReportBillLine> lines(figures.size());
+    ReportBillLine *const line = lines.data();
+    QHash<qint64, CardCells> cards;
+    ReturnStore::BillReturns returns;
+    Rows returnLines;
+    const std::vector<SnapshotParts::Part> reads = {
+        [&](Database &db) { readStoredColumns(db, firstHalf, place, line); },
+        [&](Database &db) { readStoredColumns(db, secondHalf, place, line); },
+        [&](Database &db) {
+            ReportBillRead::forEachRun(db,
+                                       QStringLiteral("SELECT id, job_card_number, service_category, job_status "
+                                                      "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
+                                       cardIds, [&cards](const Statement &row) {
+                                           if (const std::optional<qint64> id = row.integer(0))
+                                               cards.insert(*id, {row.value(1), row.value(2), row.value(3)});
+                                       });
+            returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false);
+        },
+        [&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); },
+    };
+    bool read = false;
+    if (parts.available()) {
+        try {
+            read = parts.run(reads);
+        } catch (const std::exception &) {
         }
     }
-    Rows projected = ReturnStore(m_database).projectBills(ReturnKind::sale, read);
-    read.clear();
+    if (!read) {
+        // The pointer the parts write through stays this list's.
+        std::fill(lines.begin(), lines.end(), ReportBillLine());
+        cards.clear();
+        SnapshotParts::runOn(m_database, reads);
+    }
 
     BillReport report;
-    const Rows lines = periodReturnLines(filter);
-    report.returns = ReturnReportSummary::calculate(lines, filter.branch, [](const QVariant &) { return true; });
-    for (const Row &line : lines) {
-        if (line.value(QStringLiteral("kind")).toString() == QLatin1String("sale"))
-            report.saleReturnLines.append(line);
+    report.returns = ReturnReportSummary::calculate(returnLines, filter.branch, [](const QVariant &) { return true; });
+    for (const Row &returned : returnLines) {
+        if (returned.value(QStringLiteral("kind")).toString() == QLatin1String("sale"))
+            report.saleReturnLines.append(returned);
     }
-    for (qsizetype i = 0; i < projected.size(); ++i) {
-        Row &bill = projected[i];
+    for (qsizetype i = 0; i < figures.size(); ++i) {
+        ReportBillLine &bill = lines[i];
         const ReportBillRow &figure = figures.at(i);
-        const double receipted = ReportRowRules::n(bill.value(QStringLiteral("receipted")));
-        const double paid = CustomerDueRules::receivedAmount(bill, receipted);
-        const double due = CustomerDueRules::dueAmount(bill, receipted);
-        const double grand = ReportRowRules::n(bill.value(QStringLiteral("grand_total")));
-        bill.insert(QStringLiteral("paid"), paid);
-        bill.insert(QStringLiteral("due"), due);
+        bill.id = figure.id;
+        bill.jid = figure.jid;
+        bill.customerName = figure.customerName;
+        bill.customerMobile = figure.customerMobile;
+        bill.revenue = figure.revenue;
+        bill.gst = figure.gst;
+        bill.cost = figure.cost;
+        if (figure.jid > 0) {
+            const auto card = cards.constFind(figure.jid);
+            if (card != cards.cend()) {
+                bill.hasCard = true;
+                bill.jobCardNumber = card->number;
+                bill.serviceCategory = card->category;
+                bill.jobStatus = card->status;
+            }
+        }
+        // A bill with returns or credit owes its net total less that credit.
+        const qint64 returned = returns.returned.value(figure.id);
+        const qint64 credited = returns.credited.value(figure.id);
+        if (returned != 0 || credited != 0) {
+            bill.returnsApplied = true;
+            bill.returnedAmount = Money::fromPaise(returned);
+            bill.netTotal = Money::fromPaise(Money::toPaise(Lenient::toDouble(bill.grandTotal)) - returned);
+            bill.returnCreditApplied = Money::fromPaise(credited);
+        }
+        bill.paid = CustomerDueRules::receivedAmount(true, Lenient::toDouble(bill.advancePaid),
+                                                     Lenient::toDouble(bill.receivedAmount), bill.receipted);
+        bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : Lenient::toDouble(bill.grandTotal),
+                                               bill.paid, bill.returnCreditApplied);
+        const double grand = ReportRowRules::n(bill.grandTotal);
         report.sums.gst += figure.gst;
         if (figure.jid > 0) {
             report.sums.serviceRevenue += figure.revenue;
             report.sums.servicePartsCost += figure.cost;
             report.serviceInvoiceTotal += grand;
-            report.serviceInvoiceDue += due;
+            report.serviceInvoiceDue += bill.due;
             report.serviceBills.append(std::move(bill));
         } else {
             report.sums.salesRevenue += figure.revenue;
             report.sums.salesCost += figure.cost;
             report.salesInvoiceTotal += grand;
-            report.salesInvoiceReceived += paid;
-            report.salesInvoiceDue += due;
+            report.salesInvoiceReceived += bill.paid;
+            report.salesInvoiceDue += bill.due;
             report.salesBills.append(std::move(bill));
         }
     }

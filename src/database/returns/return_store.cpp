@@ -46,20 +46,30 @@ QVariantMap derivedRefund(ReturnKind kind, const Row &note)
 
 } // namespace
 
-Rows ReturnStore::postedNotesOf(ReturnKind kind, const std::optional<QVariantList> &sourceIds) const
+Rows ReturnStore::postedNotesOf(ReturnKind kind, const std::optional<QVariantList> &sourceIds,
+                                const QString &columns) const
 {
-    if (!sourceIds)
-        return notes(kind);
+    if (!sourceIds) {
+        if (columns == QLatin1String("*"))
+            return notes(kind);
+        if (!m_db.tableExists(kReturns))
+            return {};
+        return m_db.rawQuery(QStringLiteral("SELECT %1 FROM document_returns WHERE state = 'posted' AND kind = ? "
+                                            "ORDER BY return_date, id")
+                                 .arg(columns),
+                             {returnKindName(kind)});
+    }
     if (sourceIds->isEmpty() || !m_db.tableExists(kReturns))
         return {};
     QVariantList args{returnKindName(kind)};
     args << *sourceIds;
     // "+state": the notes are found by their bill (kind, source_id), not by
     // walking every posted note of the kind in date order.
-    return m_db.rawQuery(QStringLiteral("SELECT * FROM document_returns WHERE +state = 'posted' AND kind = ? AND "
-                                        "source_id IN (%1) ORDER BY return_date, id")
-                             .arg(QStringList(sourceIds->size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                         args);
+    return m_db.rawQuery(
+        QStringLiteral("SELECT %1 FROM document_returns WHERE +state = 'posted' AND kind = ? AND "
+                       "source_id IN (%2) ORDER BY return_date, id")
+            .arg(columns, QStringList(sourceIds->size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+        args);
 }
 
 Rows ReturnStore::allocationsOf(ReturnKind kind, const std::optional<QVariantList> &targetIds) const
@@ -134,36 +144,49 @@ void ReturnStore::assertSourceEditable(Transaction &txn, ReturnKind kind, qint64
     }
 }
 
-Rows ReturnStore::projectBills(ReturnKind kind, const Rows &bills) const
+ReturnStore::BillReturns ReturnStore::returnsOf(ReturnKind kind, const QList<qint64> &ids, bool withNotes) const
 {
     // A list of up to some thousands of bills (one customer's, one bill)
     // reads only its own notes and allocations, kFilteredBills ids a query;
     // a longer one reads all of the kind once. A bill's notes all come from
     // the one query that names it, in its order.
     QList<std::optional<QVariantList>> idChunks;
-    if (bills.size() <= kFilteredBills * kFilteredChunks) {
-        for (qsizetype from = 0; from < bills.size() || from == 0; from += kFilteredBills) {
-            QVariantList ids;
-            for (qsizetype i = from; i < std::min(bills.size(), from + kFilteredBills); ++i)
-                ids.append(RowValue::integer(bills.at(i), QStringLiteral("id")));
-            idChunks.append(ids);
+    if (ids.size() <= kFilteredBills * kFilteredChunks) {
+        for (qsizetype from = 0; from < ids.size() || from == 0; from += kFilteredBills) {
+            QVariantList chunk;
+            for (qsizetype i = from; i < std::min(ids.size(), from + kFilteredBills); ++i)
+                chunk.append(ids.at(i));
+            idChunks.append(chunk);
         }
     } else {
         idChunks.append(std::nullopt);
     }
-    QHash<qint64, qint64> returned;
-    QHash<qint64, QVariantList> notesOf;
-    QHash<qint64, qint64> credited;
-    for (const std::optional<QVariantList> &ids : idChunks) {
-        for (const Row &note : postedNotesOf(kind, ids)) {
+    BillReturns returns;
+    for (const std::optional<QVariantList> &chunk : idChunks) {
+        for (const Row &note :
+             postedNotesOf(kind, chunk, withNotes ? QStringLiteral("*") : QStringLiteral("source_id, total_paise"))) {
             const qint64 source = RowValue::integer(note, QStringLiteral("source_id"));
-            returned[source] += RowValue::integer(note, QStringLiteral("total_paise"));
-            notesOf[source].append(note);
+            returns.returned[source] += RowValue::integer(note, QStringLiteral("total_paise"));
+            if (withNotes)
+                returns.notes[source].append(note);
         }
-        for (const Row &allocation : allocationsOf(kind, ids))
-            credited[RowValue::integer(allocation, QStringLiteral("target_id"))] +=
+        for (const Row &allocation : allocationsOf(kind, chunk))
+            returns.credited[RowValue::integer(allocation, QStringLiteral("target_id"))] +=
                 RowValue::integer(allocation, QStringLiteral("amount_paise"));
     }
+    return returns;
+}
+
+Rows ReturnStore::projectBills(ReturnKind kind, const Rows &bills) const
+{
+    QList<qint64> ids;
+    ids.reserve(bills.size());
+    for (const Row &bill : bills)
+        ids.append(RowValue::integer(bill, QStringLiteral("id")));
+    const BillReturns returns = returnsOf(kind, ids, true);
+    const QHash<qint64, qint64> &returned = returns.returned;
+    const QHash<qint64, QVariantList> &notesOf = returns.notes;
+    const QHash<qint64, qint64> &credited = returns.credited;
     if (returned.isEmpty() && credited.isEmpty())
         return bills;
 

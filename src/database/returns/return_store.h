@@ -4,6 +4,8 @@
 #include "database/sqlite/database.h"
 #include "models/returns/return_kind.h"
 
+#include <QHash>
+
 #include <optional>
 
 namespace erp {
@@ -48,6 +50,16 @@ public:
     // balance_amount net of them (purchases also linked_paid_amount and
     // linked_balance_amount).
     Rows projectBills(ReturnKind kind, const Rows &bills) const;
+    // Per bill id, the paise its posted notes returned (with the notes when
+    // asked) and the return credit applied to it; bills with neither are
+    // absent. Read for the listed ids, or for every bill of the kind when
+    // they are many.
+    struct BillReturns {
+        QHash<qint64, qint64> returned;
+        QHash<qint64, QVariantList> notes;
+        QHash<qint64, qint64> credited;
+    };
+    BillReturns returnsOf(ReturnKind kind, const QList<qint64> &ids, bool withNotes) const;
     // Refunds of posted notes as derived payment rows (never stored).
     Rows refundPayments(ReturnKind kind) const;
     // Posted return lines with their note's fields, a server-confirmed cost
@@ -57,7 +69,8 @@ public:
 
 private:
     // Posted notes (allocations) of the given bills, or of every bill of the kind.
-    Rows postedNotesOf(ReturnKind kind, const std::optional<QVariantList> &sourceIds) const;
+    Rows postedNotesOf(ReturnKind kind, const std::optional<QVariantList> &sourceIds,
+                       const QString &columns = QStringLiteral("*")) const;
     Rows allocationsOf(ReturnKind kind, const std::optional<QVariantList> &targetIds) const;
 
     const SqlReader &m_db;

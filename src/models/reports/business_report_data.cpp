@@ -12,6 +12,49 @@
 
 namespace erp {
 
+Row ReportBillLine::toRow() const
+{
+    Row row{{QStringLiteral("advance_paid"), advancePaid},
+            {QStringLiteral("bill_date"), billDate},
+            {QStringLiteral("bill_number"), billNumber},
+            {QStringLiteral("cost"), cost},
+            {QStringLiteral("customer_id"), customerId},
+            {QStringLiteral("customer_mobile"), customerMobile},
+            {QStringLiteral("customer_name"), customerName},
+            {QStringLiteral("due"), due},
+            {QStringLiteral("grand_total"), grandTotal},
+            {QStringLiteral("gst"), gst},
+            {QStringLiteral("id"), id},
+            {QStringLiteral("jid"), jid},
+            {QStringLiteral("paid"), paid},
+            {QStringLiteral("receipted"), receipted},
+            {QStringLiteral("received_amount"), receivedAmount},
+            {QStringLiteral("revenue"), revenue}};
+    if (returnsApplied) {
+        row.insert(QStringLiteral("returned_amount"), returnedAmount);
+        row.insert(QStringLiteral("net_total"), netTotal);
+        row.insert(QStringLiteral("return_credit_applied"), returnCreditApplied);
+    }
+    if (hasCard) {
+        row.insert(QStringLiteral("card_id"), jid);
+        row.insert(QStringLiteral("job_card_number"), jobCardNumber);
+        row.insert(QStringLiteral("service_category"), serviceCategory);
+        row.insert(QStringLiteral("job_status"), jobStatus);
+    }
+    return row;
+}
+
+Rows BillReport::rows(const QList<ReportBillLine> &bills, qsizetype offset, qsizetype limit)
+{
+    Rows page;
+    const qsizetype first = std::clamp<qsizetype>(offset, 0, bills.size());
+    const qsizetype last = limit < 0 ? bills.size() : std::min(bills.size(), first + limit);
+    page.reserve(last - first);
+    for (qsizetype i = first; i < last; ++i)
+        page.append(bills.at(i).toRow());
+    return page;
+}
+
 double BillReport::serviceInvoiceReceived() const
 {
     return std::max(0.0, serviceInvoiceTotal - serviceInvoiceDue);

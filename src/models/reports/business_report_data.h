@@ -10,14 +10,58 @@
 
 namespace erp {
 
-// The period's bills split into sales bills and service invoices, each row
-// carrying what its table shows (`revenue`, `gst`, `cost`, `paid`, `due` and
-// for a service invoice its job card's `job_card_number`,
-// `service_category` and `job_status`), with the totals of both lists and
-// the period's posted return lines.
+// One bill of the SALES or SERVICE table: its stored columns as read, the
+// figures of the shared bill read, what it received and still owes, its
+// returns and return credit, and a service invoice's job card.
+struct ReportBillLine {
+    qint64 id = 0;
+    // The job card it invoices; 0 for a sales bill.
+    qint64 jid = 0;
+    QVariant billDate;
+    QVariant billNumber;
+    QVariant customerId;
+    QVariant customerName;
+    QVariant customerMobile;
+    QVariant grandTotal;
+    QVariant advancePaid;
+    QVariant receivedAmount;
+    // Its receipts' amounts added up.
+    double receipted = 0.0;
+    double revenue = 0.0;
+    double gst = 0.0;
+    double cost = 0.0;
+    double paid = 0.0;
+    double due = 0.0;
+    // Set when it has a posted return or received return credit.
+    bool returnsApplied = false;
+    double returnedAmount = 0.0;
+    double netTotal = 0.0;
+    double returnCreditApplied = 0.0;
+    // Set when its job card exists.
+    bool hasCard = false;
+    QVariant jobCardNumber;
+    QVariant serviceCategory;
+    QVariant jobStatus;
+
+    // Keyed as the bill tables read rows: the stored column names, `revenue`,
+    // `gst`, `cost`, `jid`, `receipted`, `paid`, `due`; `returned_amount`,
+    // `net_total` and `return_credit_applied` with returns; `card_id`,
+    // `job_card_number`, `service_category` and `job_status` with a card.
+    Row toRow() const;
+};
+
+} // namespace erp
+
+// Moved, not copied, when a year's bills are gathered.
+Q_DECLARE_TYPEINFO(erp::ReportBillLine, Q_RELOCATABLE_TYPE);
+
+namespace erp {
+
+// The period's bills split into sales bills and service invoices, newest id
+// first, with the totals of both lists and the period's posted return lines.
 struct BillReport {
-    Rows salesBills;
-    Rows serviceBills;
+    QList<ReportBillLine> salesBills;
+    QList<ReportBillLine> serviceBills;
     ReportBillSums sums;
     ReturnReportSummary returns;
     Rows saleReturnLines;
@@ -33,6 +77,9 @@ struct BillReport {
     double serviceInvoiceReceived() const;
     // Revenue and cost net of the period's sale returns, as the P&L has them.
     ProfitLossFigures figures() const;
+    // At most `limit` bills of `bills` from `offset` on, as rows; a table
+    // shows a page at a time.
+    static Rows rows(const QList<ReportBillLine> &bills, qsizetype offset = 0, qsizetype limit = -1);
 };
 
 // The period's active purchase bills (newest purchase date first) with

@@ -59,6 +59,16 @@ QWidget *rowsTable(const QList<Column> &columns, const Rows &rows, const QString
     return ReportCells::namedTable(new ReportRowsModel(columns, rows), name, parent);
 }
 
+// A year's bills are made rows only a page at a time, as the view reaches them.
+QWidget *billsTable(const QList<Column> &columns, const QList<ReportBillLine> &bills, const QString &name,
+                    QWidget *parent)
+{
+    auto *model = new ReportRowsModel(columns, static_cast<int>(bills.size()), [bills](int offset, int limit) {
+        return BillReport::rows(bills, offset, limit);
+    });
+    return ReportCells::namedTable(model, name, parent);
+}
+
 Options count()
 {
     Options options;
@@ -97,7 +107,7 @@ QWidget *DocumentReportTabs::salesTab(const BillReport &report, QWidget *parent)
         marginColumn(QStringLiteral("Gross Margin")),
         moneyColumn(QStringLiteral("Invoice Due"), QStringLiteral("due")),
     };
-    layout->addWidget(rowsTable(columns, report.salesBills, QStringLiteral("salesTable"), content));
+    layout->addWidget(billsTable(columns, report.salesBills, QStringLiteral("salesTable"), content));
     if (QFrame *warning = ReportCells::returnCostWarning(report.returns.saleLinesWithoutCost, content))
         layout->addWidget(warning);
     if (QWidget *returns = returnTable(report.saleReturnLines, QStringLiteral("sale"), content))
@@ -142,7 +152,7 @@ QWidget *DocumentReportTabs::serviceTab(const BillReport &report, QWidget *paren
         marginColumn(QStringLiteral("Gross Margin")),
         card(QStringLiteral("Job Status"), QStringLiteral("job_status")),
     };
-    layout->addWidget(rowsTable(columns, report.serviceBills, QStringLiteral("serviceTable"), content));
+    layout->addWidget(billsTable(columns, report.serviceBills, QStringLiteral("serviceTable"), content));
     layout->addStretch();
     return content;
 }

@@ -4,6 +4,7 @@
 #include "database/accounts/account_journal_store.h"
 #include "database/reports/report_account_store.h"
 #include "database/reports/report_store_fixture.h"
+#include "database/sqlite/snapshot_parts.h"
 
 #include "models/reports/report_row_rules.h"
 #include "utils/app_date.h"
@@ -496,6 +497,66 @@ TEST_F(ReportAccountStoreTest, PaymentMovementsMatchThePlainRuleOverOddRows)
     for (const Movement &m : movements(read(all())))
         types << m.type;
     for (const char *type : {"Customer Refund", "Supplier Refund Received", "Supplier Payment (Legacy)"})
+        EXPECT_TRUE(types.contains(QString::fromUtf8(type))) << type;
+}
+
+// The sources read at once on connections of their own, the customer
+// receipts and bills in spans, give what one connection reads one source
+// after another, to the last bit of each total: receipts of one bill on both
+// sides of a span's end in amounts whose sum depends on the order of adding,
+// bill ids stored as text and as a real, cancelled bills and purchases, a
+// return refund, unreadable and day-first dates, rows without a branch.
+TEST_F(ReportAccountStoreTest, SourcesReadAtOnceGiveWhatOneConnectionReads)
+{
+    fill();
+    const qint64 early = bill(t("O-1"), t("2025-03-11"), t("Main"), t("ACTIVE"), t("GST"), 1000.0, 0.0, 1000.0);
+    execute(*db, QStringLiteral("UPDATE bills SET received_amount = 999.99 WHERE id = ?"), {early});
+    for (const double amount : {0.1, 0.2, 0.3, 1e-9, 333.33})
+        receipt(early, amount, t("2025-03-12"));
+    const qint64 odd = bill(t("O-2"), t("garbage"), t(""), t("ACTIVE"), t("GST"), 700.0, 0.0, 700.0);
+    execute(*db, QStringLiteral("UPDATE bills SET advance_paid = '700', payment_date = '10/03/2025' WHERE id = ?"),
+            {odd});
+    receipt(QVariant(QString::number(odd)), 0.7, t("soon"), t(""));
+    receipt(QVariant(double(odd)), -0.1, t("12-03-2025"));
+    const qint64 voided = bill(t("O-3"), t("2025-03-12"), t("Main"), t("cancelled "), t("GST"), 50.0, 0.0, 50.0);
+    receipt(voided, 50.0, t("2025-03-12"));
+    // Later receipts of the first bill, past the middle of the rowids.
+    for (int i = 0; i < 12; ++i)
+        receipt(early, 0.1 * (i + 1), t("2025-03-12"), i % 2 ? t("Main") : t(""));
+    returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-12"), 11800, 1800, {std::nullopt}, early, 1, 5000);
+    const qint64 purchase = purchaseBill(QStringLiteral("O-P"), 1, t("12/03/2025"), t(""), t("ACTIVE"), 90.0, 80.0);
+    supplierPay(QVariant(QString::number(purchase)), 0.3, t("2025-03-12"), t("UPI"), t("OSP-1"));
+    supplierPay(purchase, -0.1, t("garbage"), t("Cash"), t("OSP-2"));
+    ASSERT_TRUE(SnapshotParts(*db).available()) << "the fixture must be a file of its own";
+
+    const ReportAccountStore store(*db);
+    for (const char *branch : {"All Branches", "Main", "North"}) {
+        for (const char *period : {"Today", "Month", "Year", "Custom", "All"}) {
+            SCOPED_TRACE(std::string(branch) + " / " + period);
+            const ReportFilter chosen =
+                filter(QString::fromUtf8(branch), QString::fromUtf8(period), QDate(2024, 6, 1), QDate(2025, 3, 12));
+            const AccountsReport atOnce = store.accounts(chosen, ReportAccountStore::Read::AtOnce);
+            const AccountsReport plain = store.accounts(chosen, ReportAccountStore::Read::OneConnection);
+            EXPECT_EQ(movements(atOnce), movements(plain));
+            // And both what the plain rule lists, in its order.
+            QList<Movement> listed = movements(atOnce);
+            listed.removeIf([](const Movement &m) { return !paymentMovement(m); });
+            EXPECT_EQ(listed, plainPaymentMovements(*db, chosen));
+            ASSERT_EQ(atOnce.movements.size(), plain.movements.size());
+            for (qsizetype i = 0; i < plain.movements.size(); ++i)
+                EXPECT_EQ(atOnce.movements.at(i).date, plain.movements.at(i).date) << i;
+            EXPECT_EQ(atOnce.cashIn, plain.cashIn);
+            EXPECT_EQ(atOnce.cashOut, plain.cashOut);
+            EXPECT_EQ(atOnce.digitalIn, plain.digitalIn);
+            EXPECT_EQ(atOnce.digitalOut, plain.digitalOut);
+        }
+    }
+    // The fixture reaches the rows it is about.
+    QStringList types;
+    for (const Movement &m : movements(read(all())))
+        types << m.type;
+    for (const char *type : {"Customer Refund", "Supplier Refund Received", "Supplier Payment (Legacy)", "Expense",
+                             "Loan Payment", "Staff Salary", "Developer Sale Receipt"})
         EXPECT_TRUE(types.contains(QString::fromUtf8(type))) << type;
 }
 

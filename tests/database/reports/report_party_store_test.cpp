@@ -5,7 +5,7 @@
 #include "database/reports/report_store_fixture.h"
 #include "database/reports/report_table_store.h"
 #include "database/returns/return_store.h"
-#include "database/sqlite/parallel_snapshot_read.h"
+#include "database/sqlite/snapshot_parts.h"
 #include "models/customers/customer_due_rules.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/money.h"
@@ -248,7 +248,7 @@ protected:
     QMap<QString, Row> profitByRules(const ReportFilter &f)
     {
         const BillReport period = ReportTableStore(*db).bills(f);
-        Rows bills = period.salesBills + period.serviceBills;
+        Rows bills = BillReport::rows(period.salesBills) + BillReport::rows(period.serviceBills);
         std::sort(bills.begin(), bills.end(), [](const Row &a, const Row &b) { return id(a, "id") > id(b, "id"); });
         QHash<qint64, Row> customers;
         for (const Row &c : rows("SELECT * FROM customers"))
@@ -695,7 +695,7 @@ TEST_F(ReportPartyStoreTest, CustomerSumsReadInPartsEqualThoseReadOnOneConnectio
     for (int i = 0; i < 12; ++i)
         pay(jaya, sale(jaya, QStringLiteral("2025-03-0%1").arg(i % 9 + 1), t(i % 2 ? "Main" : "South"), 10.0 + i, i), i,
             t("2025-03-11"), t("Main"));
-    ASSERT_TRUE(ParallelSnapshotRead::possible(*db));
+    ASSERT_TRUE(SnapshotParts(*db).available());
 
     const QString branches[] = {QStringLiteral("All Branches"), QStringLiteral("Main"), QStringLiteral("South")};
     const char *periods[] = {"Today", "Month", "Year", "All"};

@@ -299,19 +299,11 @@ TEST_F(ReportStoreTest, PeriodBillRowsAreThoseOfThePlainQuery)
     const qint64 product = insert(*db, QStringLiteral("products"),
                                   map({{"name", QStringLiteral("Lamp")}, {"purchase_price", t(" 12.5 ")}}));
     // Dates close to the plain form, bill types and card ids as loosely stored.
-    const char *dates[] = {"2025-03-12 10:00",
-                           "2025-03-12T24:00",
-                           "2024-02-29",
-                           "2023-02-29",
-                           "2025-13-01",
-                           "2025-03-12T10:00:00.123456",
-                           "2025-03-12T10:00:00.12",
-                           "0999-03-12",
-                           "2025-03-12 ",
-                           "2025-03-31T23:59:59",
-                           "2025-04-31",
-                           "2025-03-12t10:00",
-                           "2025-03-01T00:00:00.000"};
+    const char *dates[] = {"2025-03-12 10:00", "2025-03-12T24:00", "2024-02-29", "2023-02-29", "2025-13-01",
+                           "2025-03-12T10:00:00.123456", "2025-03-12T10:00:00.12", "0999-03-12", "2025-03-12 ",
+                           "2025-03-31T23:59:59", "2025-04-31", "2025-03-12t10:00", "2025-03-01T00:00:00.000",
+                           // Early in the year and the month: the first half of the period's days.
+                           "2024-06-15", "2025-03-02T08:00:00"};
     int number = 100;
     for (const char *date : dates) {
         const qint64 b = bill(QString::number(++number), t(date), t("Main"), t("ACTIVE"), t("GST"), 590.0, 90.0, 500.0);

@@ -19,6 +19,12 @@ protected:
     BillReport bills(const ReportFilter &f) { return ReportTableStore(*db).bills(f); }
     PurchaseReport purchases(const ReportFilter &f) { return ReportTableStore(*db).purchases(f); }
 
+    static Rows asRows(const QList<ReportBillLine> &bills) { return BillReport::rows(bills); }
+    static QStringList numbers(const QList<ReportBillLine> &bills) { return numbers(asRows(bills)); }
+    static Row byNumber(const QList<ReportBillLine> &bills, const QString &number)
+    {
+        return byNumber(asRows(bills), number);
+    }
     static QStringList numbers(const Rows &rows, const char *key = "bill_number")
     {
         QStringList result;
@@ -110,7 +116,7 @@ TEST_F(ReportTableStoreTest, BillRowsAreThoseOfThePlainQuery)
                 rows.args);
             plain = ReturnStore(*db).projectBills(ReturnKind::sale, plain);
             const BillReport report = bills(f);
-            Rows shown = report.salesBills + report.serviceBills;
+            Rows shown = asRows(report.salesBills) + asRows(report.serviceBills);
             std::sort(shown.begin(), shown.end(), [](const Row &x, const Row &y) {
                 return RowValue::integer(x, QStringLiteral("id")) > RowValue::integer(y, QStringLiteral("id"));
             });
@@ -130,7 +136,7 @@ TEST_F(ReportTableStoreTest, BillRowsAreThoseOfThePlainQuery)
                 for (const char *key : figures)
                     EXPECT_DOUBLE_EQ(n(shown.at(i), key), n(expected, key)) << at << " " << key;
                 EXPECT_EQ(ReportRowRules::id(shown.at(i).value(QStringLiteral("jid"))) > 0,
-                          report.serviceBills.contains(shown.at(i)))
+                          asRows(report.serviceBills).contains(shown.at(i)))
                     << at;
             }
         }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "database/reports/report_row_reader.h"
+#include "models/reports/accounts_report.h"
+#include "models/reports/report_filter.h"
+
+#include <vector>
+
+namespace erp {
+
+// The ACCOUNTS tab's movements of one branch and period as their sources
+// list them; lists made apart (one per source, on a reader each) are joined
+// in the sources' order before the newest-first sort.
+class AccountMovementList {
+public:
+    static inline const QString kIn = QStringLiteral("IN");
+    static inline const QString kOut = QStringLiteral("OUT");
+
+    explicit AccountMovementList(const ReportFilter &filter);
+    AccountMovementList(AccountMovementList &&) = default;
+
+    ReportRowReader &period() { return m_period; }
+    // The row's branch is the filter's and its date in the period.
+    bool passes(const QVariant &branch, const QVariant &date);
+
+    void append(const QVariant &date, const QString &type, const QString &direction, const QVariant &description,
+                const QVariant &mode, double amount);
+    // One source row: the period and branch tests, then a receipt or a
+    // supplier payment with a negative amount turns into the refund it is.
+    void add(const QVariant &branch, const QVariant &date, QString type, QString direction, double value,
+             const QVariant &description, const QVariant &mode);
+    void add(const QVariant &branch, const QVariant &date, const QString &type, const QString &direction,
+             const QVariant &amount, const QVariant &description, const QVariant &mode);
+
+    // Works out each row's sort key and whether its mode is cash, so that a
+    // list made on another thread arrives ready to sort.
+    void key();
+    // `other`'s rows after these.
+    void take(AccountMovementList &&other);
+
+    // Newest first (a date that does not read sorts as the oldest, rows of
+    // one time in list order), with the cash and digital totals.
+    AccountsReport finish();
+
+private:
+    const ReportFilter &m_filter;
+    ReportRowReader m_period;
+    QList<AccountMovement> m_rows;
+    std::vector<qint64> m_keys;
+    std::vector<char> m_cash;
+};
+
+} // namespace erp
