@@ -14,6 +14,8 @@ namespace {
 
 // Room kept below the rows inside the frame.
 constexpr int kBottomGap = 14;
+// Rows whose cells the column widths are fitted to.
+constexpr int kFitRows = 50;
 
 } // namespace
 
@@ -33,6 +35,10 @@ ReportDataTable::ReportDataTable(QAbstractItemModel *model, QWidget *parent) : Q
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setFixedHeight(kHeadingHeight);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns fit the rows in view and the next ones up to kFitRows, not the
+    // whole first page: measuring every cell of 200 rows made showing a
+    // kept report take twice as long. A longer text further down wraps.
+    m_view->horizontalHeader()->setResizeContentsPrecision(kFitRows);
     m_view->verticalHeader()->setMinimumSectionSize(kRowMinHeight);
     m_view->verticalHeader()->setMaximumSectionSize(kRowMaxHeight);
     m_view->verticalHeader()->setDefaultSectionSize(kRowMinHeight);
