@@ -8,11 +8,14 @@
 
 #include "database/reports/report_account_store.h"
 #include "database/reports/report_party_store.h"
+#include "database/reports/report_read_ahead.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace erp::bench {
 
@@ -45,13 +48,26 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
         {"ACCOUNTS", [&] { return accounts.accounts(filter).movements.size(); }},
         {"DAILY / MONTHLY", [&] { return tables.trend(filter).rows.size(); }},
         // The P&L tab with its reconciliation card, as the page reads them:
-        // the period's bills once for the three reads.
+        // the period's bills once for the three reads, the card's two started
+        // ahead on connections of their own while the P&L figures are summed.
         {"P&L WITH CARD",
          [&] {
-             const ReportBillRows bills = ReportStore(db).readPeriodBills(filter);
-             const ProfitLossFigures figures = ReportStore(db).profitLoss(filter, &bills);
-             return parties.customerProfit(filter, &bills).rows.size() + tables.trend(filter, &bills).rows.size() +
-                    qsizetype(figures.totalRevenue() != 0.0);
+             const auto bills = std::make_shared<const ReportBillRows>(ReportStore(db).readPeriodBills(filter));
+             ReportReadAhead ahead;
+             const QVariantList inputs = {filter.period, filter.branch};
+             ahead.start(inputs, 0, db.path(), [&, bills](Database &own) {
+                 return std::any(ReportPartyStore(own).customerProfit(filter, bills.get()));
+             });
+             ahead.start(inputs, 1, db.path(), [&, bills](Database &own) {
+                 return std::any(ReportTableStore(own).trend(filter, bills.get()));
+             });
+             const ProfitLossFigures figures = ReportStore(db).profitLoss(filter, bills.get());
+             const std::optional<std::any> profit = ahead.take(inputs, 0);
+             const std::optional<std::any> trend = ahead.take(inputs, 1);
+             if (!profit || !trend)
+                 return qsizetype(-1);
+             return std::any_cast<const CustomerProfitReport &>(*profit).rows.size() +
+                    std::any_cast<const TrendReport &>(*trend).rows.size() + qsizetype(figures.totalRevenue() != 0.0);
          }},
     };
     for (const auto &[title, read] : tabs) {

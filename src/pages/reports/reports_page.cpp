@@ -2,6 +2,7 @@
 
 #include "database/reports/report_account_store.h"
 #include "database/reports/report_party_store.h"
+#include "database/reports/report_read_ahead.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
 #include "pages/dashboard/navigation_registry.h"
@@ -83,17 +84,40 @@ QList<int> sourcesOf(int tab)
 }
 
 // `bills` keeps the period's bill rows of `inputs` that the P&L, CUSTOMER
-// PROFIT and DAILY / MONTHLY reads share.
+// PROFIT and DAILY / MONTHLY reads share; `ahead` the card's reads the P&L
+// read starts before its turn.
 ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter, const std::shared_ptr<ReportBillMemo> &bills,
-                                     const QVariantList &inputs)
+                                     const std::shared_ptr<ReportReadAhead> &ahead, const QVariantList &inputs)
 {
     const auto billRows = [filter, bills, inputs](Database &db) {
         return bills->rows(inputs, [&] { return ReportStore(db).readPeriodBills(filter); });
     };
+    const auto customerProfit = [filter](Database &db, const ReportBillRows *rows) {
+        return std::any(ReportPartyStore(db).customerProfit(filter, rows));
+    };
+    const auto trend = [filter](Database &db, const ReportBillRows *rows) {
+        return std::any(ReportTableStore(db).trend(filter, rows));
+    };
+    // The answer the P&L read started ahead, else read now.
+    const auto takenOr = [ahead, inputs, billRows](int part, auto read) {
+        return [ahead, inputs, billRows, part, read](Database &db) {
+            if (std::optional<std::any> taken = ahead->take(inputs, part))
+                return std::move(*taken);
+            return read(db, billRows(db).get());
+        };
+    };
     switch (tab) {
     case ProfitLoss:
-        return [filter, billRows](Database &db) {
-            return std::any(ReportStore(db).profitLoss(filter, billRows(db).get()));
+        return [filter, billRows, ahead, inputs, customerProfit, trend](Database &db) {
+            const std::shared_ptr<const ReportBillRows> rows = billRows(db);
+            if (BackgroundRead::hasOwnFile(db)) {
+                // The card's two reads run beside this one on connections of
+                // their own; the figures still show first.
+                ahead->start(inputs, CustomerProfit, db.path(),
+                             [rows, customerProfit](Database &own) { return customerProfit(own, rows.get()); });
+                ahead->start(inputs, Trend, db.path(), [rows, trend](Database &own) { return trend(own, rows.get()); });
+            }
+            return std::any(ReportStore(db).profitLoss(filter, rows.get()));
         };
     case Sales:
     case Service:
@@ -103,17 +127,13 @@ ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter, const 
     case Inventory:
         return [](Database &db) { return std::any(ReportTableStore(db).inventory()); };
     case Trend:
-        return [filter, billRows](Database &db) {
-            return std::any(ReportTableStore(db).trend(filter, billRows(db).get()));
-        };
+        return takenOr(Trend, trend);
     case Customers:
         return [filter](Database &db) { return std::any(ReportPartyStore(db).customers(filter)); };
     case Suppliers:
         return [filter](Database &db) { return std::any(ReportPartyStore(db).suppliers(filter)); };
     case CustomerProfit:
-        return [filter, billRows](Database &db) {
-            return std::any(ReportPartyStore(db).customerProfit(filter, billRows(db).get()));
-        };
+        return takenOr(CustomerProfit, customerProfit);
     case Accounts:
         return [filter](Database &db) { return std::any(ReportAccountStore(db).accounts(filter)); };
     default:
@@ -226,6 +246,7 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
 
     m_read = new ReportFigureRead(m_database, this);
     m_billMemo = std::make_shared<ReportBillMemo>();
+    m_readAhead = std::make_shared<ReportReadAhead>();
     m_ledgerTimer = new QTimer(this);
     m_ledgerTimer->setSingleShot(true);
     m_ledgerTimer->setInterval(kLedgerRefreshMs);
@@ -372,7 +393,7 @@ bool ReportsPage::readMissing(int tab, const QVariantList &inputs)
     const QString key = memoKey(source);
     m_reading = true;
     ++m_reads;
-    m_read->start(computeFor(source, filter, m_billMemo, inputs),
+    m_read->start(computeFor(source, filter, m_billMemo, m_readAhead, inputs),
                   [this, generation, inputs, tab, key](const std::any &result, const QString &error) {
                       finishRead(generation, inputs, tab, key, result, error);
                   });

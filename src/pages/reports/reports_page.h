@@ -30,6 +30,7 @@ class ProfitLossTab;
 class ReportBillMemo;
 class ReportFigureRead;
 class ReportFilterBar;
+class ReportReadAhead;
 class SessionContext;
 struct NavigationContext;
 enum class NavigationTarget;
@@ -115,6 +116,7 @@ private:
     ReportFigureRead *m_read = nullptr;
     // Shared with the reads, which may outlive the page's last look at them.
     std::shared_ptr<ReportBillMemo> m_billMemo;
+    std::shared_ptr<ReportReadAhead> m_readAhead;
     GstReportCache m_cache;
     ReportFilter m_filter;
     std::function<QWidget *()> m_gstFactory;
