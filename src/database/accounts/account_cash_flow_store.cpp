@@ -3,6 +3,7 @@
 #include "database/returns/return_store.h"
 #include "database/sqlite/column_reader.h"
 #include "database/sqlite/recent_texts.h"
+#include "database/sqlite/rowid_span.h"
 #include "models/customers/customer_receipt_view.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
@@ -51,29 +52,9 @@ const QStringList kReceiptColumns = {QStringLiteral("id"),
 // the same order, so equal receipts give bit-equal sums.
 QString receiptsSql(const SqlReader &reader, const QStringList &columns)
 {
-    return QStringLiteral("SELECT %1 FROM customer_payments NOT INDEXED WHERE rowid > ? AND rowid <= ? ORDER BY rowid")
-        .arg(ColumnReader::columnsOrNull(reader, QStringLiteral("customer_payments"), columns));
+    return QStringLiteral("SELECT %1 FROM customer_payments NOT INDEXED%2 ORDER BY rowid")
+        .arg(ColumnReader::columnsOrNull(reader, QStringLiteral("customer_payments"), columns), RowidSpan::kWhere);
 }
-
-// Rows whose rowid is above `after` and at most `upTo`; the whole table by
-// default. Spans one after another read the rows in the table's order.
-struct RowidSpan {
-    qint64 after = std::numeric_limits<qint64>::min();
-    qint64 upTo = std::numeric_limits<qint64>::max();
-
-    void bindTo(Statement &statement) const
-    {
-        statement.bind(1, after);
-        statement.bind(2, upTo);
-    }
-    // How many rows of a table whose largest rowid is `largest` it can hold,
-    // bounded for a list's reservation.
-    std::size_t capacityBelow(qint64 largest) const
-    {
-        const qint64 from = std::max<qint64>(after, 0), to = std::min(upTo, largest);
-        return std::size_t(std::clamp<qint64>(to - from, 0, 1 << 22));
-    }
-};
 
 qint64 largestId(const SqlReader &reader, const QString &table)
 {
@@ -185,8 +166,7 @@ std::vector<CustomerCashFlowRow> deriveFromBills(const SqlReader &reader,
     const auto derived = [&rows](CustomerCashFlowRow &&row) { rows.push_back(std::move(row)); };
     std::array<ColumnReader::SharedTexts, 11> billTexts;
     CancelledStatus cancelled;
-    Statement billRows(reader, AccountCashFlowStore::receiptViewBillsSql(reader) +
-                                   QStringLiteral(" WHERE rowid > ? AND rowid <= ?"));
+    Statement billRows(reader, AccountCashFlowStore::receiptViewBillsSql(reader) + RowidSpan::kWhere);
     span.bindTo(billRows);
     while (billRows.next()) {
         const std::optional<qint64> storedId = billRows.integer(0);
@@ -247,21 +227,6 @@ template <typename Work> Part onOwnConnection(const QString &path, std::latch &p
     }
 }
 
-// `parts` spans one after another that hold every rowid, the ids up to
-// `largest` shared evenly.
-std::vector<RowidSpan> spansOf(qint64 largest, int parts)
-{
-    std::vector<RowidSpan> spans;
-    qint64 after = std::numeric_limits<qint64>::min();
-    for (int part = 1; part < parts; ++part) {
-        const qint64 upTo = std::max(after, largest / parts * part);
-        spans.push_back({after, upTo});
-        after = upTo;
-    }
-    spans.push_back({after, std::numeric_limits<qint64>::max()});
-    return spans;
-}
-
 // The cash flow read in parts at once on connections of their own: spans
 // of the receipts, and the rows derived from spans of the bills (each
 // against every receipt). This thread reads the first receipts and gathers
@@ -272,7 +237,7 @@ std::optional<std::vector<CustomerCashFlowRow>> readInParallel(const Database &d
     constexpr int kReceiptParts = 3, kBillParts = 3;
     const qint64 largestReceipt = largestRowid(database, QStringLiteral("customer_payments"));
     const qint64 largestBill = largestRowid(database, QStringLiteral("bills"));
-    const std::vector<RowidSpan> receipts = spansOf(largestReceipt, kReceiptParts);
+    const std::vector<RowidSpan> receipts = RowidSpan::of(largestReceipt, kReceiptParts);
 
     // Every commit by another connection changes the data version: when it
     // reads the same before the parts begin and after all have fixed their
@@ -295,7 +260,7 @@ std::optional<std::vector<CustomerCashFlowRow>> readInParallel(const Database &d
                 return part;
             });
         }
-        for (const RowidSpan &bills : spansOf(largestBill, kBillParts))
+        for (const RowidSpan &bills : RowidSpan::of(largestBill, kBillParts))
             launch([bills](Transaction &txn) { return Part{deriveFromBills(txn, receiptSums(txn), bills), {}}; });
     } catch (...) {
         // A part that never started never counts itself down.

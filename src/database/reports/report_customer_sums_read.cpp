@@ -2,6 +2,7 @@
 
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
+#include "database/sqlite/rowid_span.h"
 #include "database/sqlite/snapshot_parts.h"
 #include "database/sqlite/statement.h"
 #include "models/reports/report_row_rules.h"
@@ -21,26 +22,6 @@ namespace {
 // Each part of the parallel read takes one span of a table's rowids.
 constexpr int kBillParts = 4;
 constexpr int kReceiptParts = 4;
-
-struct Span {
-    qint64 after = std::numeric_limits<qint64>::min();
-    qint64 upTo = std::numeric_limits<qint64>::max();
-};
-
-// `parts` spans one after another that hold every rowid, those up to
-// `largest` shared evenly.
-std::vector<Span> spansOf(qint64 largest, int parts)
-{
-    std::vector<Span> spans;
-    qint64 after = std::numeric_limits<qint64>::min();
-    for (int part = 1; part < parts; ++part) {
-        const qint64 upTo = std::max(after, largest / parts * part);
-        spans.push_back({after, upTo});
-        after = upTo;
-    }
-    spans.push_back({after, std::numeric_limits<qint64>::max()});
-    return spans;
-}
 
 // A bill as the sums need it.
 struct Bill {
@@ -67,24 +48,15 @@ struct Payment {
     bool inPeriod = false;
 };
 
-// Binds the span to a select of one table's rows ending with `kInSpan`.
-void bindSpan(Statement &rows, Span span)
-{
-    rows.bind(1, span.after);
-    rows.bind(2, span.upTo);
-}
-
-const QString kInSpan = QStringLiteral(" WHERE rowid > ?1 AND rowid <= ?2");
-
 // Raw columns, read by the rules here: a rule called in the select list runs
 // for every row, whatever the row holds.
-void readBills(const SqlReader &reader, const ReportFilter &filter, Span span, std::vector<Bill> &bills)
+void readBills(const SqlReader &reader, const ReportFilter &filter, RowidSpan span, std::vector<Bill> &bills)
 {
     ReportRowReader read(filter);
     Statement rows(reader, QStringLiteral("SELECT id, customer_id, grand_total, advance_paid, received_amount, "
                                           "bill_status, branch, bill_date, payment_date FROM bills") +
-                               kInSpan);
-    bindSpan(rows, span);
+                               RowidSpan::kWhere);
+    span.bindTo(rows);
     while (rows.next()) {
         Bill bill;
         bill.id = ReportRowReader::id(rows, 0);
@@ -122,12 +94,12 @@ void readPayments(Statement &rows, const ReportFilter &filter, std::vector<Payme
     }
 }
 
-void readReceipts(const SqlReader &reader, const ReportFilter &filter, Span span, std::vector<Payment> &payments)
+void readReceipts(const SqlReader &reader, const ReportFilter &filter, RowidSpan span, std::vector<Payment> &payments)
 {
     Statement rows(reader,
                    QStringLiteral("SELECT customer_id, bill_id, amount, payment_date, branch FROM customer_payments") +
-                       kInSpan);
-    bindSpan(rows, span);
+                       RowidSpan::kWhere);
+    span.bindTo(rows);
     readPayments(rows, filter, payments);
 }
 
@@ -234,9 +206,9 @@ ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<voi
     const qint64 largestCustomer = largestId(m_database, "customers", "id");
     const SnapshotParts snapshot(m_database);
     if (mode == Mode::InParts && snapshot.available()) {
-        const std::vector<Span> billSpans = spansOf(largestId(m_database, "bills", "rowid"), kBillParts);
-        const std::vector<Span> receiptSpans =
-            spansOf(largestId(m_database, "customer_payments", "rowid"), kReceiptParts);
+        const std::vector<RowidSpan> billSpans = RowidSpan::of(largestId(m_database, "bills", "rowid"), kBillParts);
+        const std::vector<RowidSpan> receiptSpans =
+            RowidSpan::of(largestId(m_database, "customer_payments", "rowid"), kReceiptParts);
         std::vector<std::vector<Bill>> billParts(billSpans.size());
         // The refunds follow the receipts.
         std::vector<std::vector<Payment>> paymentParts(receiptSpans.size() + 1);
@@ -287,8 +259,8 @@ ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<voi
         [&](Transaction &txn) {
             std::vector<std::vector<Bill>> billParts(1);
             std::vector<std::vector<Payment>> paymentParts(1);
-            readBills(txn, filter, Span(), billParts.front());
-            readReceipts(txn, filter, Span(), paymentParts.front());
+            readBills(txn, filter, RowidSpan(), billParts.front());
+            readReceipts(txn, filter, RowidSpan(), paymentParts.front());
             readRefunds(txn, filter, paymentParts.front());
             for (const std::function<void(const SqlReader &)> &work : alongside)
                 work(txn);
