@@ -235,7 +235,8 @@ int main(int argc, char **argv)
         benchReport("first opening after start (All Branches, Month; every record read, one connection)", first);
     }
 
-    AccountMovementStore store(db);
+    // Kept rows as the dashboard keeps them: shared out over its connections.
+    AccountMovementShards store(db.path(), AccountMovementShards::defaultCount());
     open(store, QStringLiteral("All Branches"), QStringLiteral("Month"));
     for (const char *branch : {"All Branches", "Head Office"}) {
         const QString name = QString::fromLatin1(branch);
