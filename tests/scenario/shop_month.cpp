@@ -1,0 +1,187 @@
+// The month's own steps: the moving clock, a purchase, the month's bills
+// and expenses and the first bill of the new year.
+#include "scenario/shop_month.h"
+
+#include "pages/accounts/accounts_dashboard_page.h"
+#include "pages/billing/bill_history_page.h"
+#include "pages/billing/billing_page.h"
+#include "pages/purchase/purchase_bill_dashboard_page.h"
+#include "pages/purchase/purchase_bill_page.h"
+#include "pages/purchase/purchase_dashboard_page.h"
+#include "pages/purchase/purchase_serial_dialog.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace erp::test {
+
+namespace {
+
+QString clockFile()
+{
+    return qEnvironmentVariable("FAKETIME_TIMESTAMP_FILE");
+}
+
+void chooseIn(QComboBox *combo, const QString &item)
+{
+    ASSERT_NE(combo, nullptr);
+    const int index = combo->findText(item);
+    ASSERT_GE(index, 0) << item.toStdString();
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+} // namespace
+
+void ShopMonth::SetUp()
+{
+    ShopDay::SetUp();
+    // Without the fake clock the month would run on today's date.
+    if (clockFile().isEmpty() || !qEnvironmentVariable("LD_PRELOAD").contains(QLatin1String("faketime"))) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            FAIL() << "the month needs the fake clock: run it through ctest";
+        GTEST_SKIP() << "the month needs the fake clock: run it through ctest (it sets LD_PRELOAD)";
+    }
+    moveClockTo(QDateTime(QDate(2027, 3, 2), QTime(9, 30)));
+}
+
+void ShopMonth::moveClockTo(const QDateTime &when)
+{
+    QFile file(clockFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << clockFile().toStdString();
+    // "@" starts the clock at this time and lets it run on.
+    file.write("@" + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + "\n");
+    file.close();
+    ASSERT_TRUE(waitUntil([when] { return QDate::currentDate() == when.date(); }, 5000))
+        << "the clock did not move to " << when.toString(Qt::ISODate).toStdString() << "; it reads "
+        << QDateTime::currentDateTime().toString(Qt::ISODate).toStdString();
+    ASSERT_LE(qAbs(QDateTime::currentDateTime().secsTo(when)), 60);
+}
+
+void ShopMonth::aPurchaseWithASerialProduct()
+{
+    SHOP_STEP(openWorkspace(QStringLiteral("purchase")));
+    PurchaseDashboardPage *purchase = nullptr;
+    ASSERT_TRUE(waitUntil([this, &purchase] {
+        purchase = qobject_cast<PurchaseDashboardPage *>(current());
+        return purchase && purchase->history() && !purchase->history()->isLoading();
+    }));
+    const qint64 cameras = count(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {cameraId});
+    QTest::mouseClick(child<QPushButton>(purchase, QStringLiteral("addPurchaseBill")), Qt::LeftButton);
+    PurchaseBillPage *editor = nullptr;
+    ASSERT_TRUE(waitUntil([this, &editor] {
+        editor = qobject_cast<PurchaseBillPage *>(current());
+        return editor != nullptr;
+    })) << "the purchase editor did not open";
+    settle();
+    auto *supplier = child<QLineEdit>(editor, QStringLiteral("supplierSearch"));
+    typeInto(supplier, QStringLiteral("Metro"));
+    QTest::keyClick(supplier, Qt::Key_Return);
+    typeInto(child<QLineEdit>(editor, QStringLiteral("supplierInvoiceNumber")), QStringLiteral("MT-0315"));
+    auto *row = editor->findChild<QWidget *>(QStringLiteral("purchaseRow-1"));
+    ASSERT_NE(row, nullptr);
+    auto *name = child<QLineEdit>(row, QStringLiteral("productName"));
+    typeInto(name, QStringLiteral("Dome"));
+    QTest::keyClick(name, Qt::Key_Down);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_EQ(name->text(), QStringLiteral("Dome Camera"));
+    typeInto(child<QLineEdit>(row, QStringLiteral("quantity")), QStringLiteral("2"));
+    typeInto(child<QLineEdit>(row, QStringLiteral("purchasePrice")), QStringLiteral("944"));
+    onDialog(QStringLiteral("erp::PurchaseSerialDialog"), [](QDialog *dialog) {
+        const QStringList serials = {QStringLiteral("DC-2001"), QStringLiteral("DC-2002")};
+        for (int i = 0; i < serials.size(); ++i) {
+            auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("serialBox-%1").arg(i + 1));
+            ASSERT_NE(box, nullptr);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, serials.at(i));
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("saveTracking")), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QToolButton>(row, QStringLiteral("serialTracking")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([row] {
+        return row->findChild<QToolButton *>(QStringLiteral("serialTracking"))->text() == QStringLiteral("2/2");
+    }));
+    typeInto(child<QLineEdit>(editor, QStringLiteral("givenPayment")), QStringLiteral("1000"));
+    QTest::mouseClick(child<QPushButton>(editor, QStringLiteral("savePurchase")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<PurchaseBillPage *>(current()) == nullptr; }))
+        << lastSnack().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {cameraId}), cameras + 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM product_serials WHERE product_id = ? AND serial_number IN "
+                                   "('DC-2001', 'DC-2002') AND status = 'AVAILABLE'"),
+                    {cameraId}),
+              2);
+}
+
+void ShopMonth::theMonthsExpenses()
+{
+    // One expense of each bucket the month's requirement tracks by hand.
+    struct Spend {
+        const char *category;
+        const char *description;
+        const char *amount;
+    };
+    const Spend spends[] = {
+        {"Rent", "March rent", "15000"},
+        {"EB / Electricity", "EB bill February-March", "4350"},
+        {"Mobile Bill", "Shop mobile", "499"},
+        {"Internet", "Broadband", "1180"},
+    };
+    SHOP_STEP(openWorkspace(QStringLiteral("accounts")));
+    for (const Spend &spend : spends) {
+        ASSERT_TRUE(waitUntil([this] {
+            auto *accounts = qobject_cast<AccountsDashboardPage *>(current());
+            return accounts && !accounts->isLoading() && button(accounts, QStringLiteral("NEW EXPENSE"));
+        })) << "on "
+            << (current() ? current()->objectName().toStdString() : "nothing");
+        click(current(), QStringLiteral("NEW EXPENSE"));
+        ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("expenseEntryPage")); }));
+        QWidget *form = current();
+        chooseIn(child<QComboBox>(form, QStringLiteral("expense-category")), QString::fromUtf8(spend.category));
+        EXPECT_TRUE(child<QLabel>(form, QStringLiteral("expense-hint"))
+                        ->text()
+                        .startsWith(QStringLiteral("This payment automatically updates Monthly Requirement")))
+            << spend.category;
+        typeInto(child<QLineEdit>(form, QStringLiteral("expense-description")), QString::fromUtf8(spend.description));
+        typeInto(child<QLineEdit>(form, QStringLiteral("expense-amount")), QString::fromUtf8(spend.amount));
+        click(form, QStringLiteral("SAVE EXPENSE"));
+        ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("accountsDashboardPage")); }))
+            << lastSnack().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM expenses WHERE category IN ('Rent', 'EB / Electricity', "
+                                   "'Mobile Bill', 'Internet')")),
+              4);
+}
+
+void ShopMonth::aBillInTheNewYear()
+{
+    // The regular customer buys a cable on the first day of the new year and
+    // pays half.
+    SHOP_STEP(openWorkspace(QStringLiteral("invoice")));
+    auto *history = qobject_cast<BillHistoryPage *>(workspaceTop());
+    ASSERT_NE(history, nullptr);
+    click(history, QStringLiteral("ADD INVOICE"));
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<BillingPage *>(workspaceTop()) != nullptr; }));
+    auto *page = qobject_cast<BillingPage *>(workspaceTop());
+    settle();
+    SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1; })) << lastSnack().toStdString();
+    SHOP_STEP(
+        pickSuggestion(child<QLineEdit>(page, QStringLiteral("customerName")), QStringLiteral("Asha"), kCustomer));
+    typeInto(child<QLineEdit>(page, QStringLiteral("receivedPayment")), QStringLiteral("100"));
+    const qint64 bills = count(QStringLiteral("SELECT COUNT(*) FROM bills"));
+    click(page, QStringLiteral("SAVE BILL"));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), bills + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills WHERE customer_id = ? AND bill_date LIKE '2027-04-01%'"),
+                    {customerId}),
+              1);
+    SHOP_STEP(backFromThePreview());
+}
+
+} // namespace erp::test
