@@ -22,6 +22,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <cmath>
+
 namespace erp::test {
 namespace {
 
@@ -67,6 +69,14 @@ protected:
                 return frame->findChild<QLabel *>(QStringLiteral("metricValue"))->text();
         }
         return QStringLiteral("<no card %1>").arg(title);
+    }
+
+    // "₹7043.33" as rupees; a card that is not there reads as NaN.
+    static double moneyShown(const QString &shown)
+    {
+        bool ok = false;
+        const double value = QString(shown).remove(QStringLiteral("₹")).toDouble(&ok);
+        return ok ? value : std::nan("");
     }
 
     static QString labelText(QWidget *page, const QString &name)
@@ -821,11 +831,19 @@ TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsR
     EXPECT_EQ(page->figureReadCount(), reads);
     EXPECT_EQ(tableRows(page, QStringLiteral("trendTable")).value(1).value(0), QStringLiteral("2025-03-11"));
 
-    // A reload reads the bills again, and sees a new one.
+    // A reload reads the bills again, and sees a new one: on the trend rows
+    // and on the P&L's own revenue. (How many reads that takes depends on
+    // whether the live refresh noticed the commit first.)
+    page->chooseTab(0);
+    settle(page);
+    const double revenueBefore = moneyShown(card(page, QStringLiteral("Total Revenue")));
     bill(asha, QStringLiteral("2025-03-12"), 400.0, QStringLiteral("North"));
     page->load();
     settle(page);
-    EXPECT_EQ(page->billReadCount(), billReads + 2);
+    EXPECT_GT(page->billReadCount(), billReads + 1);
+    EXPECT_NEAR(moneyShown(card(page, QStringLiteral("Total Revenue"))), revenueBefore + 400.0, 0.005);
+    page->chooseTab(9);
+    settle(page);
     EXPECT_EQ(tableRows(page, QStringLiteral("trendTable")).value(1).value(0), QStringLiteral("2025-03-12"));
 }
 
