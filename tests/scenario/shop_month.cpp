@@ -158,6 +158,33 @@ void ShopMonth::theMonthsExpenses()
               4);
 }
 
+void ShopMonth::expectTheShopsTown(QWidget *page, bool named)
+{
+    // No label names a town the user never typed; where the page names the
+    // shop's place it is the one of company set-up.
+    bool townShown = false;
+    for (const QLabel *label : page->findChildren<QLabel *>()) {
+        EXPECT_FALSE(label->text().contains(QLatin1String("Kelvanur")))
+            << label->objectName().toStdString() << ": " << label->text().toStdString();
+        townShown = townShown || label->text().contains(QLatin1String("Madurai"));
+    }
+    if (named)
+        EXPECT_TRUE(townShown) << page->objectName().toStdString() << " does not name the shop's town";
+}
+
+void ShopMonth::theShopsTownOnTheCounter()
+{
+    SHOP_STEP(openWorkspace(QStringLiteral("e_sevai")));
+    QLabel *subtitle = nullptr;
+    EXPECT_TRUE(waitUntil([this, &subtitle] {
+        subtitle = current() ? current()->findChild<QLabel *>(QStringLiteral("esavaiSubtitle")) : nullptr;
+        return subtitle && subtitle->isVisible();
+    })) << "no subtitle under the E-Sevai title";
+    if (subtitle)
+        EXPECT_EQ(subtitle->text(), QStringLiteral("Madurai • Non-GST • Separate Billing"));
+    expectTheShopsTown(current(), true);
+}
+
 void ShopMonth::aBillInTheNewYear()
 {
     // The regular customer buys a cable on the first day of the new year and

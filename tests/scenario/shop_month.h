@@ -30,6 +30,10 @@ protected:
     void theMonthsExpenses();
     void theLoanEmiPaid();
     void aBillInTheNewYear();
+    // The counter names the town typed at company set-up.
+    void theShopsTownOnTheCounter();
+    // No label under the page names another town; `named`: one names this.
+    static void expectTheShopsTown(QWidget *page, bool named);
 
     // --- the closes ----------------------------------------------------------
     // The customer's figures on the ledger (for this financial year), the

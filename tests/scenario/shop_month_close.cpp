@@ -291,9 +291,15 @@ void ShopMonth::salesAgreeAcrossTheReports()
     const QAbstractItemModel *rows = trend->model();
     const int revenueColumn = columnOf(rows, QStringLiteral("Revenue ex GST"));
     ASSERT_GE(revenueColumn, 0);
+    const int branchColumn = columnOf(rows, QStringLiteral("Branch"));
+    ASSERT_GE(branchColumn, 0);
     double revenue = 0.0;
-    for (int r = 0; r < rows->rowCount(); ++r)
+    for (int r = 0; r < rows->rowCount(); ++r) {
         revenue += rupees(rows->index(r, revenueColumn).data().toString());
+        // The head office's rows go under the town of company set-up.
+        EXPECT_EQ(rows->index(r, branchColumn).data().toString(), QStringLiteral("Madurai"))
+            << rows->index(r, 0).data().toString().toStdString();
+    }
     // The rows count the counter's income as revenue too.
     EXPECT_NEAR(revenue, figures.salesRevenue + figures.serviceRevenue + figures.esavaiRevenue, 0.005)
         << "the Daily / Monthly rows do not add up to the P&L's revenue";

@@ -34,6 +34,7 @@ TEST_F(ShopMonthTest, AMonthEndAndAYearEndAgreeOnEveryScreen)
     SHOP_STEP(backOfficeOfTheDay());
     SHOP_STEP(aPurchaseWithASerialProduct());
     SHOP_STEP(xeroxBillAtTheCounter());
+    SHOP_STEP(theShopsTownOnTheCounter());
 
     // 25 March: the month's bills are paid.
     SHOP_STEP(moveClockTo(QDateTime(QDate(2027, 3, 25), QTime(16, 40))));
