@@ -5,6 +5,7 @@
 #include "pages/accounts/accounts_dashboard_page.h"
 #include "pages/billing/bill_history_page.h"
 #include "pages/billing/billing_page.h"
+#include "pages/loan/loan_management_page.h"
 #include "pages/purchase/purchase_bill_dashboard_page.h"
 #include "pages/purchase/purchase_bill_page.h"
 #include "pages/purchase/purchase_dashboard_page.h"
@@ -12,6 +13,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,6 +158,40 @@ void ShopMonth::theMonthsExpenses()
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM expenses WHERE category IN ('Rent', 'EB / Electricity', "
                                    "'Mobile Bill', 'Internet')")),
               4);
+}
+
+void ShopMonth::theLoanEmiPaid()
+{
+    SHOP_STEP(openWorkspace(QStringLiteral("loan")));
+    LoanManagementPage *loans = nullptr;
+    ASSERT_TRUE(waitUntil([this, &loans] {
+        loans = qobject_cast<LoanManagementPage *>(current());
+        return loans && !loans->isLoading() && !loans->loans().isEmpty();
+    }));
+    const qint64 loan = loans->loans().first().value(QStringLiteral("id")).toLongLong();
+    QAbstractButton *pay = nullptr;
+    ASSERT_TRUE(waitUntil([loans, loan, &pay] {
+        auto *card = loans->findChild<QFrame *>(QStringLiteral("loan-card-%1").arg(loan));
+        pay = card ? card->findChild<QAbstractButton *>(QStringLiteral("loan-pay")) : nullptr;
+        return pay && pay->isVisible();
+    })) << "the loan's card shows no pay action";
+    bool paid = false;
+    onDialog(QStringLiteral("erp::LoanPaymentDialog"), [&paid](QDialog *dialog) {
+        // The planned EMI is offered as it is; the shop pays it from the bank.
+        auto *mode = dialog->findChild<QComboBox *>(QStringLiteral("loan-payment-mode"));
+        chooseIn(mode, QStringLiteral("Bank"));
+        auto *save = dialog->findChild<QAbstractButton *>(QStringLiteral("loan-payment-save"));
+        ASSERT_NE(save, nullptr);
+        paid = true;
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    QTest::mouseClick(pay, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&paid] { return paid; }));
+    ASSERT_TRUE(waitUntil([this, loan] {
+        return count(QStringLiteral("SELECT COUNT(*) FROM loan_payments WHERE loan_id = ?"), {loan}) == 1;
+    })) << lastSnack().toStdString();
+    EXPECT_NEAR(scalar(QStringLiteral("SELECT total_amount FROM loan_payments WHERE loan_id = ?"), {loan}).toDouble(),
+                5565.12, 0.005);
 }
 
 void ShopMonth::expectTheShopsTown(QWidget *page, bool named)

@@ -39,6 +39,7 @@ TEST_F(ShopMonthTest, AMonthEndAndAYearEndAgreeOnEveryScreen)
     // 25 March: the month's bills are paid.
     SHOP_STEP(moveClockTo(QDateTime(QDate(2027, 3, 25), QTime(16, 40))));
     SHOP_STEP(theMonthsExpenses());
+    SHOP_STEP(theLoanEmiPaid());
 
     // 31 March, evening: the month and the year close.
     SHOP_STEP(moveClockTo(QDateTime(QDate(2027, 3, 31), QTime(19, 0))));
