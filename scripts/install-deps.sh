@@ -15,7 +15,7 @@ libxlsxwriter-dev libzip-dev
 libqrencode-dev
 fonts-noto-core fonts-material-design-icons-iconfont
 googletest libgtest-dev libgmock-dev libbenchmark-dev
-poppler-utils
+poppler-utils python3-openpyxl
 clang-format clang-tidy
 "
 
