@@ -15,7 +15,7 @@ libxlsxwriter-dev libzip-dev
 libqrencode-dev
 fonts-noto-core fonts-material-design-icons-iconfont
 googletest libgtest-dev libgmock-dev libbenchmark-dev
-poppler-utils libfaketime
+poppler-utils python3-openpyxl libfaketime
 clang-format clang-tidy
 "
 

@@ -2,6 +2,9 @@
 
 #include "models/gst/gst_filing_view.h"
 #include "utils/app_date.h"
+#include "utils/money.h"
+
+#include <algorithm>
 
 namespace erp {
 
@@ -33,6 +36,18 @@ XlsxWorkbookWriter::SheetRow textRow(const QStringList &texts)
     return row;
 }
 
+// A sheet under a bold frozen header row, columns fitted: `plain` columns
+// first, then `amounts` money columns, then plain ones again.
+XlsxWorkbookWriter::Sheet registerSheet(const QString &name, const QStringList &header, int plain = 0, int amounts = 0)
+{
+    using Column = XlsxWorkbookWriter::Column;
+    XlsxWorkbookWriter::Sheet sheet{name, {textRow(header)}};
+    sheet.header = true;
+    sheet.fitColumns = true;
+    sheet.columns = QList<Column>(plain, Column::General) + QList<Column>(amounts, Column::Money);
+    return sheet;
+}
+
 const QStringList kSalesHeader = {
     QStringLiteral("Date"),  QStringLiteral("Invoice"),   QStringLiteral("Class"),        QStringLiteral("Customer"),
     QStringLiteral("GSTIN"), QStringLiteral("Taxable"),   QStringLiteral("CGST"),         QStringLiteral("SGST"),
@@ -58,6 +73,21 @@ QString GstDateTexts::operator()(const QVariant &value)
     return it.value();
 }
 
+QVariant GstDateTexts::cell(const QVariant &value)
+{
+    const auto day = [](const QVariant &stored) {
+        const std::optional<QDateTime> parsed = AppDate::parse(stored);
+        return parsed ? QVariant(parsed->date()) : QVariant(QStringLiteral("-"));
+    };
+    if (value.typeId() != QMetaType::QString)
+        return day(value);
+    const QString stored = value.toString();
+    auto it = m_days.constFind(stored);
+    if (it == m_days.cend())
+        it = m_days.insert(stored, day(stored));
+    return it.value();
+}
+
 GstFilingPapers GstFilingPapers::from(GstFilingView &view, const QString &businessName, const QString &filterLabel)
 {
     GstFilingPapers papers;
@@ -75,14 +105,25 @@ GstFilingPapers GstFilingPapers::from(GstFilingView &view, const QString &busine
     return papers;
 }
 
-QString GstFilingPapers::csvEscape(const QVariant &value)
+QString GstFilingPapers::csvQuote(const QString &text)
 {
-    const QString text = GstFilingRules::text(value);
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+    static const QString kSpecial = QStringLiteral(",\"\n\r");
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return kSpecial.contains(c); }))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString GstFilingPapers::csvEscape(const QVariant &value)
+{
+    // A spreadsheet opening the file takes a text that starts with one of
+    // these as a formula (a customer named "=HYPERLINK(...)" would become a
+    // live link); the usual leading apostrophe keeps it text.
+    static const QString kFormulaStart = QStringLiteral("=+-@\t\r");
+    const QString text = GstFilingRules::text(value);
+    const bool formula = !Lenient::isNumber(value) && !text.isEmpty() && kFormulaStart.contains(text.front());
+    return csvQuote(formula ? QLatin1Char('\'') + text : text);
 }
 
 QString GstFilingPapers::salesCsv() const
@@ -92,7 +133,8 @@ QString GstFilingPapers::salesCsv() const
     lines.append(kSalesHeader.join(QLatin1Char(',')));
     GstDateTexts dateOf;
     for (const GstSaleEntry &row : salesRegister) {
-        QStringList cells = {csvEscape(dateOf(row.bill.billDate)), csvEscape(row.bill.billNumber),
+        // The date is this program's own text ("-" when unreadable), never a formula.
+        QStringList cells = {csvQuote(dateOf(row.bill.billDate)), csvEscape(row.bill.billNumber),
                              csvEscape(row.supplyClass), csvEscape(row.bill.customerName),
                              csvEscape(row.bill.customerGst)};
         for (const double amount : salesAmounts(row))
@@ -120,38 +162,42 @@ QString GstFilingPapers::resultInvoice(const GstReconciliation &result)
 QList<XlsxWorkbookWriter::Sheet> GstFilingPapers::workbookSheets() const
 {
     using Row = XlsxWorkbookWriter::SheetRow;
+    using Column = XlsxWorkbookWriter::Column;
     QList<XlsxWorkbookWriter::Sheet> sheets;
     GstDateTexts dateOf;
 
-    sheets.append({QStringLiteral("GSTR Summary"),
-                   {Row{businessName + QStringLiteral(" - GST Filing Assistant"), filterLabel},
-                    Row{QStringLiteral("Taxable Sales"), salesTaxTotals.taxable},
-                    Row{QStringLiteral("Output CGST"), salesTaxTotals.cgst},
-                    Row{QStringLiteral("Output SGST"), salesTaxTotals.sgst},
-                    Row{QStringLiteral("Output IGST"), salesTaxTotals.igst},
-                    Row{QStringLiteral("Potential ITC"), potentialItc}}});
+    XlsxWorkbookWriter::Sheet summary{QStringLiteral("GSTR Summary"),
+                                      {Row{businessName + QStringLiteral(" - GST Filing Assistant"), filterLabel},
+                                       Row{QStringLiteral("Taxable Sales"), salesTaxTotals.taxable},
+                                       Row{QStringLiteral("Output CGST"), salesTaxTotals.cgst},
+                                       Row{QStringLiteral("Output SGST"), salesTaxTotals.sgst},
+                                       Row{QStringLiteral("Output IGST"), salesTaxTotals.igst},
+                                       Row{QStringLiteral("Potential ITC"), potentialItc}}};
+    summary.fitColumns = true;
+    summary.columns = {Column::General, Column::Money};
+    sheets.append(summary);
 
-    XlsxWorkbookWriter::Sheet sales{QStringLiteral("Sales Register"), {textRow(kSalesHeader)}};
+    XlsxWorkbookWriter::Sheet sales = registerSheet(QStringLiteral("Sales Register"), kSalesHeader, 5, 6);
     for (const GstSaleEntry &row : salesRegister) {
-        Row cells = textRow({dateOf(row.bill.billDate), GstFilingRules::text(row.bill.billNumber), row.supplyClass,
-                             GstFilingRules::text(row.bill.customerName), GstFilingRules::text(row.bill.customerGst)});
+        Row cells{dateOf.cell(row.bill.billDate), GstFilingRules::text(row.bill.billNumber), row.supplyClass,
+                  GstFilingRules::text(row.bill.customerName), GstFilingRules::text(row.bill.customerGst)};
         for (const double amount : salesAmounts(row))
             cells.append(amount);
         sales.rows.append(cells);
     }
     sheets.append(sales);
 
-    XlsxWorkbookWriter::Sheet purchases{
+    XlsxWorkbookWriter::Sheet purchases = registerSheet(
         QStringLiteral("Purchase ITC"),
-        {textRow({QStringLiteral("Date"), QStringLiteral("Purchase"), QStringLiteral("Supplier"),
-                  QStringLiteral("GSTIN"), QStringLiteral("Supplier Invoice"), QStringLiteral("Taxable"),
-                  QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST"), QStringLiteral("GST"),
-                  QStringLiteral("Potential ITC"), QStringLiteral("Status")})}};
+        {QStringLiteral("Date"), QStringLiteral("Purchase"), QStringLiteral("Supplier"), QStringLiteral("GSTIN"),
+         QStringLiteral("Supplier Invoice"), QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
+         QStringLiteral("IGST"), QStringLiteral("GST"), QStringLiteral("Potential ITC"), QStringLiteral("Status")},
+        5, 6);
     for (const GstPurchaseEntry &row : purchaseRegister) {
         const GstPurchase &purchase = row.purchase;
-        Row cells = textRow({dateOf(purchase.purchaseDate), GstFilingRules::text(purchase.purchaseNumber),
-                             GstFilingRules::text(purchase.supplierName), GstFilingRules::text(purchase.supplierGstin),
-                             GstFilingRules::text(purchase.supplierInvoiceNumber)});
+        Row cells{dateOf.cell(purchase.purchaseDate), GstFilingRules::text(purchase.purchaseNumber),
+                  GstFilingRules::text(purchase.supplierName), GstFilingRules::text(purchase.supplierGstin),
+                  GstFilingRules::text(purchase.supplierInvoiceNumber)};
         for (const double amount :
              {row.totals.taxable, row.totals.cgst, row.totals.sgst, row.totals.igst, row.totals.gst, row.potentialItc})
             cells.append(amount);
@@ -160,26 +206,27 @@ QList<XlsxWorkbookWriter::Sheet> GstFilingPapers::workbookSheets() const
     }
     sheets.append(purchases);
 
-    XlsxWorkbookWriter::Sheet hsn{
-        QStringLiteral("HSN Summary"),
-        {textRow({QStringLiteral("HSN/SAC"), QStringLiteral("GST %"), QStringLiteral("Qty"), QStringLiteral("Taxable"),
-                  QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST"), QStringLiteral("GST Total"),
-                  QStringLiteral("Line Total")})}};
+    XlsxWorkbookWriter::Sheet hsn =
+        registerSheet(QStringLiteral("HSN Summary"),
+                      {QStringLiteral("HSN/SAC"), QStringLiteral("GST %"), QStringLiteral("Qty"),
+                       QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
+                       QStringLiteral("IGST"), QStringLiteral("GST Total"), QStringLiteral("Line Total")},
+                      3, 6);
     for (const GstHsnRow &row : hsnRows)
         hsn.rows.append(Row{row.hsnCode, row.gstPercentage, row.quantity, row.taxableAmount, row.cgst, row.sgst,
                             row.igst, row.gstTotal, row.total});
     sheets.append(hsn);
 
-    XlsxWorkbookWriter::Sheet twoB{QStringLiteral("GSTR-2B Reconciliation"),
-                                   {textRow({QStringLiteral("Status"), QStringLiteral("GSTIN"),
-                                             QStringLiteral("Invoice"), QStringLiteral("Message")})}};
+    XlsxWorkbookWriter::Sheet twoB =
+        registerSheet(QStringLiteral("GSTR-2B Reconciliation"), {QStringLiteral("Status"), QStringLiteral("GSTIN"),
+                                                                 QStringLiteral("Invoice"), QStringLiteral("Message")});
     for (const GstReconciliation &result : twoBResults)
         twoB.rows.append(textRow({result.status, resultGstin(result), resultInvoice(result), result.message}));
     sheets.append(twoB);
 
-    XlsxWorkbookWriter::Sheet validation{QStringLiteral("Validation"),
-                                         {textRow({QStringLiteral("Severity"), QStringLiteral("Type"),
-                                                   QStringLiteral("Reference"), QStringLiteral("Message")})}};
+    XlsxWorkbookWriter::Sheet validation =
+        registerSheet(QStringLiteral("Validation"), {QStringLiteral("Severity"), QStringLiteral("Type"),
+                                                     QStringLiteral("Reference"), QStringLiteral("Message")});
     for (const GstIssue &issue : validationIssues)
         validation.rows.append(textRow({issue.severity, issue.type, issue.reference, issue.message}));
     sheets.append(validation);

@@ -16,9 +16,13 @@ class GstFilingView;
 class GstDateTexts {
 public:
     QString operator()(const QVariant &value);
+    // The same date for a workbook cell: the day itself, so a spreadsheet
+    // sorts and filters it as a date; the text "-" when unreadable.
+    QVariant cell(const QVariant &value);
 
 private:
     QHash<QString, QString> m_known;
+    QHash<QString, QVariant> m_days;
 };
 
 // The filing assistant's working papers for one branch and period, as the
@@ -44,13 +48,20 @@ struct GstFilingPapers {
     static inline const QString kWorkbookName = QStringLiteral("BRIVANE_ZURI_GST_Filing_Assistant.xlsx");
     static inline const QString kPdfName = QStringLiteral("BRIVANE_ZURI_GST_Filing_Assistant.pdf");
 
-    // One cell: a missing value is empty; a text holding a comma, a double
-    // quote or an LF is quoted with its quotes doubled; anything else as is.
+    // One cell: a missing value is empty; a text starting with "=", "+",
+    // "-", "@", a tab or a CR gets a leading apostrophe so that no
+    // spreadsheet reads it as a formula (a number stays as it is); then
+    // csvQuote.
     static QString csvEscape(const QVariant &value);
+    // A text holding a comma, a double quote, an LF or a CR is quoted with
+    // its quotes doubled; anything else as is.
+    static QString csvQuote(const QString &text);
     // The sales register: header, then one row per bill, rows joined by CR LF
     // with no line end after the last.
     QString salesCsv() const;
-    // The six sheets in order, numbers unrounded.
+    // The six sheets in order: amounts rounded to paise with two decimals
+    // shown, dates as dates, each register under a bold frozen header row,
+    // columns as wide as their cells.
     QList<XlsxWorkbookWriter::Sheet> workbookSheets() const;
     QByteArray workbook() const;
 

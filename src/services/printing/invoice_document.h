@@ -32,6 +32,8 @@ struct InvoiceDocument {
     // Bill information.
     QString customerName;
     QString customerMobile;
+    // The recipient's address as stored; empty prints nothing.
+    QString customerAddress;
     QString customerGstin;
     QList<Row> billInfo;
 

@@ -218,6 +218,8 @@ qreal InvoiceLayout::billInformation(QPainter *painter, qreal top) const
 
     QList<PdfTextBlock> customer{PdfTextBlock(QStringLiteral("BILL TO"), font(10, true)),
                                  PdfTextBlock(doc.customerName, font(9, true))};
+    if (!doc.customerAddress.isEmpty())
+        customer << PdfTextBlock(doc.customerAddress, font(8));
     if (!doc.customerMobile.isEmpty())
         customer << PdfTextBlock(QStringLiteral("Mobile: ") + doc.customerMobile, font(8));
     if (!doc.customerGstin.isEmpty())

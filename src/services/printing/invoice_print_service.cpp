@@ -5,6 +5,7 @@
 #include "database/sqlite/sql_executor.h"
 #include "models/products/product_unit.h"
 #include "models/reports/business_report_rules.h"
+#include "models/sales/gst_tax_rows.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/invoice_layout.h"
 #include "services/printing/pdf_fonts.h"
@@ -120,6 +121,19 @@ InvoiceDocument::Line line(int position, const QVariantMap &item, bool gst)
     return line;
 }
 
+// The bill's IGST: its own figure when it has one, else what its lines carry
+// (a bill row may keep the inter-state tax on its lines only).
+double billIgst(const QVariantMap &bill, const QList<QVariantMap> &items)
+{
+    const double own = number(bill, {"igst"});
+    if (GstTaxRows::shows(own))
+        return own;
+    double lines = 0;
+    for (const QVariantMap &item : items)
+        lines += number(item, {"igst"});
+    return Money::roundPaise(lines);
+}
+
 QByteArray writePdf(const InvoiceLayout &layout)
 {
     return A4PdfWriter::write(InvoicePrintService::kPrintJobName,
@@ -144,6 +158,7 @@ InvoiceDocument InvoicePrintService::document(const QVariantMap &bill, const QSt
 
     doc.customerName = text(bill, {"customer_name", "customer", "customerName"});
     doc.customerMobile = text(bill, {"customer_mobile", "mobile", "customer_phone"});
+    doc.customerAddress = text(bill, {"customer_address"}).trimmed();
     doc.customerGstin = text(bill, {"customer_gst"});
     doc.billInfo = {
         {QStringLiteral("Bill No."), text(bill, {"bill_number", "invoice_number"})},
@@ -151,26 +166,28 @@ InvoiceDocument InvoicePrintService::document(const QVariantMap &bill, const QSt
         {QStringLiteral("Type"), doc.gst ? QStringLiteral("GST") : QStringLiteral("BILL")},
     };
 
-    doc.columns = doc.gst ? QStringList{QStringLiteral("S.No"), QStringLiteral("Product"), QStringLiteral("HSN"),
-                                        QStringLiteral("Qty"),  QStringLiteral("Rate"),    QStringLiteral("Taxable"),
-                                        QStringLiteral("GST"),  QStringLiteral("Amount")}
-                          : QStringList{QStringLiteral("S.No"), QStringLiteral("Product"), QStringLiteral("Qty"),
-                                        QStringLiteral("Rate"), QStringLiteral("Amount")};
+    const double igst = billIgst(bill, items);
+    doc.columns = doc.gst
+                      ? QStringList{QStringLiteral("S.No"),        QStringLiteral("Product"), QStringLiteral("HSN"),
+                                    QStringLiteral("Qty"),         QStringLiteral("Rate"),    QStringLiteral("Taxable"),
+                                    GstTaxRows::rateHeading(igst), QStringLiteral("Amount")}
+                      : QStringList{QStringLiteral("S.No"), QStringLiteral("Product"), QStringLiteral("Qty"),
+                                    QStringLiteral("Rate"), QStringLiteral("Amount")};
     for (qsizetype i = 0; i < items.size(); ++i)
         doc.lines << line(static_cast<int>(i + 1), items[i], doc.gst);
 
     const double cgst = number(bill, {"cgst"});
     const double sgst = number(bill, {"sgst"});
-    const double gstTotal = number(bill, {"gst_total"}, cgst + sgst);
+    const double gstTotal = number(bill, {"gst_total"}, cgst + sgst + igst);
     const double grandTotal = number(bill, {"grand_total"});
     const double received = number(bill, {"advance_paid"});
     const double balance = std::max(0.0, grandTotal - received);
 
     doc.totals << InvoiceDocument::Row{QStringLiteral("Subtotal"), MoneyText::money(number(bill, {"subtotal"}))};
     if (doc.gst) {
-        doc.totals << InvoiceDocument::Row{QStringLiteral("CGST"), MoneyText::money(cgst)}
-                   << InvoiceDocument::Row{QStringLiteral("SGST"), MoneyText::money(sgst)}
-                   << InvoiceDocument::Row{QStringLiteral("GST Total"), MoneyText::money(gstTotal)};
+        for (const GstTaxRows::Row &tax : GstTaxRows::rows(cgst, sgst, igst))
+            doc.totals << InvoiceDocument::Row{tax.label, MoneyText::money(tax.amount)};
+        doc.totals << InvoiceDocument::Row{QStringLiteral("GST Total"), MoneyText::money(gstTotal)};
     }
     doc.grandTotal = {QStringLiteral("GRAND TOTAL"), MoneyText::money(grandTotal)};
 

@@ -3,6 +3,7 @@
 #include "database/company/company_store.h"
 #include "models/company/company_identity.h"
 #include "models/products/product_unit.h"
+#include "models/sales/gst_tax_rows.h"
 #include "models/sales/quotation_conversion_rules.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/print_dialog_service.h"
@@ -69,9 +70,11 @@ QuotationLayout::Document QuotationPrintService::document(const QVariantMap &quo
     doc.totals.append({QStringLiteral("Discount"), money("discount")});
     if (!plain) {
         doc.totals.append({QStringLiteral("Taxable Amount"), money("taxable_amount")});
-        doc.totals.append({QStringLiteral("CGST"), money("cgst")});
-        doc.totals.append({QStringLiteral("SGST"), money("sgst")});
-        doc.totals.append({QStringLiteral("IGST"), money("igst")});
+        const auto amount = [&quotation](const char *key) {
+            return Lenient::toDouble(quotation.value(QString::fromLatin1(key)));
+        };
+        for (const GstTaxRows::Row &tax : GstTaxRows::rows(amount("cgst"), amount("sgst"), amount("igst")))
+            doc.totals.append({tax.label, Rules::money(tax.amount)});
     }
     doc.totals.append({QStringLiteral("Grand Total"), money("grand_total")});
     doc.notes = text(quotation, "notes");

@@ -1,6 +1,9 @@
 #include "billing_fixture.h"
+#include "support/test_environment.h"
 
 #include <QDir>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -113,6 +116,34 @@ TEST_F(BillPreviewPageTest, ServiceInvoicePrintsEachJobCardSerialOnce)
     QTest::mouseClick(shown->printButton(), Qt::LeftButton);
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+}
+
+TEST_F(BillPreviewPageTest, PreviewShowsTheStoredAddressAndIgstAsPrinted)
+{
+    QVariantMap shownBill = bill(QStringLiteral("GST-00009"));
+    shownBill.insert(QStringLiteral("customer_address"), QStringLiteral("22 Mint Street, Chennai 600001"));
+    shownBill.insert(QStringLiteral("cgst"), 0.0);
+    shownBill.insert(QStringLiteral("sgst"), 0.0);
+    QVariantMap interState = line(1, QStringLiteral("Camera"));
+    interState.insert(QStringLiteral("cgst"), 0.0);
+    interState.insert(QStringLiteral("sgst"), 0.0);
+    interState.insert(QStringLiteral("igst"), 18.0);
+    BillPreviewPage *shown = show(shownBill, {interState});
+
+    // What the preview widget draws, caught on a PDF printer of the test's own.
+    auto *drawn = shown->findChild<QPrintPreviewWidget *>(QStringLiteral("billPreview"));
+    ASSERT_NE(drawn, nullptr);
+    const QString path = QDir(testHome()).filePath(QStringLiteral("preview.pdf"));
+    QPrinter sheet(QPrinter::HighResolution);
+    sheet.setOutputFormat(QPrinter::PdfFormat);
+    sheet.setOutputFileName(path);
+    sheet.setPageSize(QPageSize(QPageSize::A4));
+    sheet.setFullPage(true);
+    Q_EMIT drawn->paintRequested(&sheet);
+    const QString text = pdfText(path).simplified();
+    for (const char *expected : {"BILL TO", "Asha Devi", "22 Mint Street, Chennai 600001", "IGST Rs. 18.00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("CGST"))) << text.toStdString();
 }
 
 TEST_F(BillPreviewPageTest, TwoQuickPressesOpenOneDialog)

@@ -48,7 +48,7 @@ TEST_F(QuotationPreviewPageTest, DatesFileNamesColumnsAndTotalsFollowTheQuotatio
          7,
          {QStringLiteral("Subtotal=₹236.00"), QStringLiteral("Discount=₹0.00"),
           QStringLiteral("Taxable Amount=₹200.00"), QStringLiteral("CGST=₹18.00"), QStringLiteral("SGST=₹18.00"),
-          QStringLiteral("IGST=₹0.00"), QStringLiteral("Grand Total=₹236.00")}},
+          QStringLiteral("Grand Total=₹236.00")}},
         {map({{"quotation_date", QStringLiteral("05/04/2026")},
               {"quotation_number", QStringLiteral("")},
               {"gst_type", QStringLiteral("WITHOUT TAX")}}),
@@ -65,8 +65,8 @@ TEST_F(QuotationPreviewPageTest, DatesFileNamesColumnsAndTotalsFollowTheQuotatio
          "QUO-00013.pdf",
          7,
          {QStringLiteral("Subtotal=₹236.00"), QStringLiteral("Discount=₹0.00"),
-          QStringLiteral("Taxable Amount=₹200.00"), QStringLiteral("CGST=₹0.00"), QStringLiteral("SGST=₹0.00"),
-          QStringLiteral("IGST=₹36.00"), QStringLiteral("Grand Total=₹236.00")}},
+          QStringLiteral("Taxable Amount=₹200.00"), QStringLiteral("IGST=₹36.00"),
+          QStringLiteral("Grand Total=₹236.00")}},
         // Only "WITHOUT TAX" as written is a quotation without tax.
         {map({{"gst_type", QStringLiteral("without tax")}, {"quotation_number", QStringLiteral("QUO-00014")}}),
          "05-04-2026",
@@ -74,7 +74,7 @@ TEST_F(QuotationPreviewPageTest, DatesFileNamesColumnsAndTotalsFollowTheQuotatio
          7,
          {QStringLiteral("Subtotal=₹236.00"), QStringLiteral("Discount=₹0.00"),
           QStringLiteral("Taxable Amount=₹200.00"), QStringLiteral("CGST=₹18.00"), QStringLiteral("SGST=₹18.00"),
-          QStringLiteral("IGST=₹0.00"), QStringLiteral("Grand Total=₹236.00")}},
+          QStringLiteral("Grand Total=₹236.00")}},
     };
     int sequence = 0;
     for (const Case &c : cases) {

@@ -3,6 +3,7 @@
 #include "services/printing/gst_filing_pdf.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
 
+#include <QDate>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -86,7 +87,7 @@ TEST(GstFilingPapers, SalesCsvIsTheRegisterWithTwoDecimalsAndQuotedCellsOnly)
         "03-04-2026,GST-1,B2B,\"Kumar, Madurai\",33AAAAA0000A1Z5,1250.00,112.50,112.50,0.00,225.00,1475.00\r\n"
         "-,GST-2,B2C,\"The \"\"Best\"\" Shop\",,100.13,9.01,9.01,0.00,18.02,118.15\r\n"
         "05-04-2026,GST-3,B2C,முருகன் ஸ்டோர்ஸ்,,10.00,0.90,0.90,0.00,1.80,11.80\r\n"
-        "06-04-2026,GST-4,B2C,Line\rbreak,,1.00,0.00,0.00,0.00,0.00,1.00";
+        "06-04-2026,GST-4,B2C,\"Line\rbreak\",,1.00,0.00,0.00,0.00,0.00,1.00";
     EXPECT_EQ(bytes, expected);
 
     GstFilingPapers none = papers();
@@ -94,7 +95,7 @@ TEST(GstFilingPapers, SalesCsvIsTheRegisterWithTwoDecimalsAndQuotedCellsOnly)
     EXPECT_EQ(none.salesCsv(), u("Date,Invoice,Class,Customer,GSTIN,Taxable,CGST,SGST,IGST,GST Total,Invoice Total"));
 }
 
-TEST(GstFilingPapers, CsvEscapeQuotesOnlyCommasQuotesAndLineFeeds)
+TEST(GstFilingPapers, CsvEscapeQuotesLineBreaksAndKeepsFormulasText)
 {
     const std::pair<QVariant, const char *> cases[] = {{QVariant(), ""},
                                                        {u(""), ""},
@@ -102,40 +103,52 @@ TEST(GstFilingPapers, CsvEscapeQuotesOnlyCommasQuotesAndLineFeeds)
                                                        {u("a,b"), "\"a,b\""},
                                                        {u("say \"hi\""), "\"say \"\"hi\"\"\""},
                                                        {u("two\nlines"), "\"two\nlines\""},
-                                                       {u("cr\ronly"), "cr\ronly"},
-                                                       {u("=1+1"), "=1+1"},
+                                                       {u("cr\ronly"), "\"cr\ronly\""},
+                                                       {u("=1+1"), "'=1+1"},
+                                                       {u("+1"), "'+1"},
+                                                       {u("-1"), "'-1"},
+                                                       {u("@A1"), "'@A1"},
+                                                       {u("\tA1"), "'\tA1"},
+                                                       {u("\rA1"), "\"'\rA1\""},
+                                                       {u("=SUM(A1,B1)"), "\"'=SUM(A1,B1)\""},
+                                                       {u("a=b-c"), "a=b-c"},
                                                        {u("'apostrophe"), "'apostrophe"},
-                                                       {1250, "1250"}};
+                                                       {1250, "1250"},
+                                                       {-5, "-5"},
+                                                       {-12.5, "-12.5"}};
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(GstFilingPapers::csvEscape(value), u(expected)) << value.toString().toStdString();
 }
 
-TEST(GstFilingPapers, WorkbookHoldsTheSixSheetsWithUnroundedNumbers)
+TEST(GstFilingPapers, WorkbookHoldsTheSixSheetsWithAmountsInPaiseAndDatesAsDays)
 {
     XlsxWorkbookReader workbook(papers().workbook());
     EXPECT_EQ(workbook.sheetNames(), QStringList({u("GSTR Summary"), u("Sales Register"), u("Purchase ITC"),
                                                   u("HSN Summary"), u("GSTR-2B Reconciliation"), u("Validation")}));
     using Table = XlsxWorkbookReader::Table;
     EXPECT_EQ(workbook.sheet(0), Table({{u("Zuri Mobiles - GST Filing Assistant"), u("April 2026 • North")},
-                                        {u("Taxable Sales"), u("1361.125")},
-                                        {u("Output CGST"), u("122.41125")},
-                                        {u("Output SGST"), u("122.41125")},
+                                        {u("Taxable Sales"), u("1361.13")},
+                                        {u("Output CGST"), u("122.41")},
+                                        {u("Output SGST"), u("122.41")},
                                         {u("Output IGST"), u("0")},
                                         {u("Potential ITC"), u("180")}}));
     const Table sales = workbook.sheet(1);
     ASSERT_EQ(sales.size(), 5);
     EXPECT_EQ(sales.at(0).join(u("|")),
               u("Date|Invoice|Class|Customer|GSTIN|Taxable|CGST|SGST|IGST|GST Total|Invoice Total"));
-    EXPECT_EQ(sales.at(2), QStringList({u("-"), u("GST-2"), u("B2C"), u("The \"Best\" Shop"), u(""), u("100.125"),
-                                        u("9.01125"), u("9.01125"), u("0"), u("18.0225"), u("118.1475")}));
+    // An unreadable date stays the text "-"; a readable one is a day.
+    EXPECT_EQ(sales.at(2), QStringList({u("-"), u("GST-2"), u("B2C"), u("The \"Best\" Shop"), u(""), u("100.13"),
+                                        u("9.01"), u("9.01"), u("0"), u("18.02"), u("118.15")}));
+    const QString aprilThird = QString::number(QDate(1899, 12, 30).daysTo(QDate(2026, 4, 3)));
+    EXPECT_EQ(sales.at(1).first(), aprilThird);
     const Table purchases = workbook.sheet(2);
     ASSERT_EQ(purchases.size(), 2);
     EXPECT_EQ(purchases.at(0).last(), u("Status"));
-    EXPECT_EQ(purchases.at(1),
-              QStringList({u("02-04-2026"), u("PUR-1"), u("Acme, Madurai"), u("33ABCDE1234F1Z5"), u(""), u("1000"),
-                           u("90"), u("90"), u("0"), u("180"), u("180"), u("Eligible")}));
-    EXPECT_EQ(workbook.sheet(3).at(1), QStringList({u("8517"), u("18"), u("2"), u("1250.125"), u("112.5"), u("112.5"),
-                                                    u("0"), u("225"), u("1475.125")}));
+    EXPECT_EQ(purchases.at(1), QStringList({QString::number(QDate(1899, 12, 30).daysTo(QDate(2026, 4, 2))), u("PUR-1"),
+                                            u("Acme, Madurai"), u("33ABCDE1234F1Z5"), u(""), u("1000"), u("90"),
+                                            u("90"), u("0"), u("180"), u("180"), u("Eligible")}));
+    EXPECT_EQ(workbook.sheet(3).at(1), QStringList({u("8517"), u("18"), u("2"), u("1250.13"), u("112.5"), u("112.5"),
+                                                    u("0"), u("225"), u("1475.13")}));
     EXPECT_EQ(workbook.sheet(4),
               Table({{u("Status"), u("GSTIN"), u("Invoice"), u("Message")},
                      {u("Matched"), u("33ABCDE1234F1Z5"), u("INV-1"), u("GSTIN, invoice number and values match.")},

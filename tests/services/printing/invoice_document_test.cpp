@@ -197,6 +197,13 @@ TEST(InvoiceDocument, GstTotalFallsBackOnlyWhenItIsNoNumber)
     missing.remove(s("gst_total"));
     EXPECT_EQ(rowValue(documentOf(missing).totals, "GST Total"), s("Rs. 0.00"));
     EXPECT_EQ(rowValue(documentOf(gstBill({{s("gst_total"), s(" 17.5 ")}})).totals, "GST Total"), s("Rs. 17.50"));
+    // An inter-state bill's tax is its IGST, kept on its lines.
+    const QList<QVariantMap> interState{{{s("product_name"), s("Survey")}, {s("igst"), 36.0}}};
+    EXPECT_EQ(
+        rowValue(documentOf(gstBill({{s("cgst"), 0.0}, {s("sgst"), 0.0}, {s("gst_total"), s("pending")}}), interState)
+                     .totals,
+                 "GST Total"),
+        s("Rs. 36.00"));
     // Other figures that are no number read as 0.
     const InvoiceDocument doc = documentOf(gstBill({{s("grand_total"), s("abc")}, {s("advance_paid"), s("x")}}));
     EXPECT_EQ(doc.grandTotal.value, s("Rs. 0.00"));
