@@ -31,6 +31,7 @@ namespace erp {
 class Database;
 class PageStack;
 class ServiceJobCardDetailsSheet;
+class ServiceJobCardPage;
 } // namespace erp
 
 namespace erp::test {
@@ -118,6 +119,18 @@ protected:
     void addPaymentOnTheFirstBill();
     void editTheAdvanceOfTheSecondBill();
     void quotationConvertedToABill();
+    // What the counter types for a new job card.
+    struct NewJobCard {
+        QString customer;
+        QString mobile;
+        QString device;
+        QString check;
+        QString estimate;
+    };
+    // The job card form from the service workspace, typed in; none when it did not open.
+    ServiceJobCardPage *newJobCard(const NewJobCard &card);
+    // Saves the form; its card becomes the one the sheet steps open.
+    void saveTheJobCard(ServiceJobCardPage *form);
     void jobCardForANewCustomer(bool deviceLoginKept);
     ServiceJobCardDetailsSheet *openJobCardSheet();
     void partsAndLabourOnTheSheet();

@@ -43,22 +43,46 @@ ServiceJobCardManagementPage *jobCardList(QWidget *page)
 
 } // namespace
 
+ServiceJobCardPage *ShopDay::newJobCard(const NewJobCard &card)
+{
+    openWorkspace(QStringLiteral("service"));
+    ServiceJobCardManagementPage *list = jobCardList(workspaceTop());
+    EXPECT_NE(list, nullptr);
+    if (!list)
+        return nullptr;
+    QTest::mouseClick(child<QAbstractButton>(list, QStringLiteral("newJobCardButton")), Qt::LeftButton);
+    const bool opened = waitUntil([this] { return qobject_cast<ServiceJobCardPage *>(workspaceTop()) != nullptr; });
+    EXPECT_TRUE(opened) << "the job card form did not open";
+    auto *form = opened ? qobject_cast<ServiceJobCardPage *>(workspaceTop()) : nullptr;
+    if (!form || !waitUntil([form] { return !form->isLoading(); }))
+        return nullptr;
+    typeInto(child<QLineEdit>(form, QStringLiteral("customerName")), card.customer);
+    typeInto(child<QLineEdit>(form, QStringLiteral("customerMobile")), card.mobile);
+    typeInto(child<QLineEdit>(form, QStringLiteral("productOrProject")), card.device);
+    typeInto(child<QLineEdit>(form, QStringLiteral("checklistEntry")), card.check);
+    QTest::mouseClick(child<QAbstractButton>(form, QStringLiteral("addChecklistItem")), Qt::LeftButton);
+    typeInto(child<QLineEdit>(form, QStringLiteral("estimateAmount")), card.estimate);
+    return form;
+}
+
+void ShopDay::saveTheJobCard(ServiceJobCardPage *form)
+{
+    click(form, QStringLiteral("SAVE JOB CARD"));
+    ASSERT_TRUE(waitUntil([form] { return !form->isSaving() && form->heldJobCard().has_value(); }))
+        << lastSnack().toStdString();
+    // The sheet steps find the card by its number, as the counter staff do.
+    jobCardId = form->heldJobCard()->value(QStringLiteral("id")).toLongLong();
+    jobCardNumber = form->heldJobCard()->value(QStringLiteral("job_card_number")).toString();
+    ASSERT_FALSE(jobCardNumber.isEmpty());
+}
+
 void ShopDay::jobCardForANewCustomer(bool deviceLoginKept)
 {
-    SHOP_STEP(openWorkspace(QStringLiteral("service")));
-    ServiceJobCardManagementPage *list = jobCardList(workspaceTop());
-    ASSERT_NE(list, nullptr);
-    QTest::mouseClick(child<QAbstractButton>(list, QStringLiteral("newJobCardButton")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return qobject_cast<ServiceJobCardPage *>(workspaceTop()) != nullptr; }));
-    auto *form = qobject_cast<ServiceJobCardPage *>(workspaceTop());
-    ASSERT_TRUE(waitUntil([form] { return !form->isLoading(); }));
-
-    typeInto(child<QLineEdit>(form, QStringLiteral("customerName")), QStringLiteral("Chitra Raman"));
-    typeInto(child<QLineEdit>(form, QStringLiteral("customerMobile")), QStringLiteral("9790011223"));
-    typeInto(child<QLineEdit>(form, QStringLiteral("productOrProject")), QStringLiteral("Hikvision DVR 8 channel"));
-    typeInto(child<QLineEdit>(form, QStringLiteral("checklistEntry")), QStringLiteral("No video on channel 3"));
-    QTest::mouseClick(child<QAbstractButton>(form, QStringLiteral("addChecklistItem")), Qt::LeftButton);
-    typeInto(child<QLineEdit>(form, QStringLiteral("estimateAmount")), QStringLiteral("1500"));
+    ServiceJobCardPage *form = nullptr;
+    SHOP_STEP(form = newJobCard({QStringLiteral("Chitra Raman"), QStringLiteral("9790011223"),
+                                 QStringLiteral("Hikvision DVR 8 channel"), QStringLiteral("No video on channel 3"),
+                                 QStringLiteral("1500")}));
+    ASSERT_NE(form, nullptr);
     typeInto(child<QLineEdit>(form, QStringLiteral("advanceAmount")), QStringLiteral("300"));
     // The DVR's own login, which the technician needs at the bench.
     typeInto(child<QLineEdit>(form, QStringLiteral("credentialField0")), QStringLiteral("admin"));
@@ -72,12 +96,7 @@ void ShopDay::jobCardForANewCustomer(bool deviceLoginKept)
     EXPECT_EQ(deliveryTime->time().toString(QStringLiteral("HH:mm")), promised)
         << "the wheel changed the delivery time";
 
-    click(form, QStringLiteral("SAVE JOB CARD"));
-    ASSERT_TRUE(waitUntil([form] { return !form->isSaving() && form->heldJobCard().has_value(); }))
-        << lastSnack().toStdString();
-    jobCardId = form->heldJobCard()->value(QStringLiteral("id")).toLongLong();
-    jobCardNumber = form->heldJobCard()->value(QStringLiteral("job_card_number")).toString();
-    ASSERT_FALSE(jobCardNumber.isEmpty());
+    SHOP_STEP(saveTheJobCard(form));
 
     const Row card =
         db().rawQuery(QStringLiteral("SELECT * FROM service_job_cards WHERE id = ?"), {jobCardId}).value(0);

@@ -29,7 +29,9 @@ QString clockFile()
     return qEnvironmentVariable("FAKETIME_TIMESTAMP_FILE");
 }
 
-void chooseIn(QComboBox *combo, const QString &item)
+} // namespace
+
+void ShopMonth::chooseIn(QComboBox *combo, const QString &item)
 {
     ASSERT_NE(combo, nullptr);
     const int index = combo->findText(item);
@@ -37,8 +39,6 @@ void chooseIn(QComboBox *combo, const QString &item)
     combo->setCurrentIndex(index);
     Q_EMIT combo->activated(index);
 }
-
-} // namespace
 
 void ShopMonth::SetUp()
 {
@@ -204,8 +204,9 @@ void ShopMonth::expectTheShopsTown(QWidget *page, bool named)
             << label->objectName().toStdString() << ": " << label->text().toStdString();
         townShown = townShown || label->text().contains(QLatin1String("Madurai"));
     }
-    if (named)
+    if (named) {
         EXPECT_TRUE(townShown) << page->objectName().toStdString() << " does not name the shop's town";
+    }
 }
 
 void ShopMonth::theShopsTownOnTheCounter()
@@ -216,15 +217,14 @@ void ShopMonth::theShopsTownOnTheCounter()
         subtitle = current() ? current()->findChild<QLabel *>(QStringLiteral("esavaiSubtitle")) : nullptr;
         return subtitle && subtitle->isVisible();
     })) << "no subtitle under the E-Sevai title";
-    if (subtitle)
+    if (subtitle) {
         EXPECT_EQ(subtitle->text(), QStringLiteral("Madurai • Non-GST • Separate Billing"));
+    }
     expectTheShopsTown(current(), true);
 }
 
-void ShopMonth::aBillInTheNewYear()
+void ShopMonth::aCableBillForTheRegular(int cables, const QString &received)
 {
-    // The regular customer buys a cable on the first day of the new year and
-    // pays half.
     SHOP_STEP(openWorkspace(QStringLiteral("invoice")));
     auto *history = qobject_cast<BillHistoryPage *>(workspaceTop());
     ASSERT_NE(history, nullptr);
@@ -232,19 +232,41 @@ void ShopMonth::aBillInTheNewYear()
     ASSERT_TRUE(waitUntil([this] { return qobject_cast<BillingPage *>(workspaceTop()) != nullptr; }));
     auto *page = qobject_cast<BillingPage *>(workspaceTop());
     settle();
-    SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
-    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1; })) << lastSnack().toStdString();
+    for (int cable = 1; cable <= cables; ++cable) {
+        SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
+        // A second choice of the same product grows its line.
+        ASSERT_TRUE(waitUntil([page, cable] {
+            return page->items().size() == 1 && page->items().at(0).quantity == cable;
+        })) << lastSnack().toStdString();
+    }
     SHOP_STEP(
         pickSuggestion(child<QLineEdit>(page, QStringLiteral("customerName")), QStringLiteral("Asha"), kCustomer));
-    typeInto(child<QLineEdit>(page, QStringLiteral("receivedPayment")), QStringLiteral("100"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("receivedPayment")), received);
     const qint64 bills = count(QStringLiteral("SELECT COUNT(*) FROM bills"));
     click(page, QStringLiteral("SAVE BILL"));
     ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), bills + 1);
+    SHOP_STEP(backFromThePreview());
+}
+
+void ShopMonth::aBillOnCreditForTheRegular()
+{
+    // Two cables, nothing paid at the counter.
+    SHOP_STEP(aCableBillForTheRegular(2, QStringLiteral("0")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills WHERE customer_id = ? AND bill_date LIKE '2027-03-25%' "
+                                   "AND advance_paid = 0"),
+                    {customerId}),
+              1);
+}
+
+void ShopMonth::aBillInTheNewYear()
+{
+    // The regular customer buys a cable on the first day of the new year and
+    // pays half.
+    SHOP_STEP(aCableBillForTheRegular(1, QStringLiteral("100")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills WHERE customer_id = ? AND bill_date LIKE '2027-04-01%'"),
                     {customerId}),
               1);
-    SHOP_STEP(backFromThePreview());
 }
 
 } // namespace erp::test

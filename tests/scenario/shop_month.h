@@ -2,11 +2,13 @@
 
 #include "scenario/shop_day.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QString>
 
 namespace erp {
 class CustomerLedgerPage;
+class GstFilingPage;
 class ReportsPage;
 } // namespace erp
 
@@ -29,7 +31,19 @@ protected:
     void aPurchaseWithASerialProduct();
     void theMonthsExpenses();
     void theLoanEmiPaid();
+    // The regular customer's bill of this many cables, with this received.
+    void aCableBillForTheRegular(int cables, const QString &received);
+    void aBillOnCreditForTheRegular();
     void aBillInTheNewYear();
+    // The regular customer pays on account; the money is her due's, not an advance.
+    void moneyOnAccountFromTheCustomer();
+    // The technician's absent day and salary advance, then the month's salary.
+    void theTechniciansAttendanceAndAdvance();
+    void theMonthsSalaryPaid();
+    // The enquiry's quotation, made from the lead and left through the sidebar.
+    void aQuotationFromTheLead();
+    // A job card for a customer of another state, invoiced with IGST.
+    void anInterStateServiceInvoice();
     // The counter names the town typed at company set-up.
     void theShopsTownOnTheCounter();
     // No label under the page names another town; `named`: one names this.
@@ -42,14 +56,32 @@ protected:
     void stockAgreesEverywhere();
     void cashAndBankAgreeWithTheirList();
     void salesAgreeAcrossTheReports();
+    // The filing assistant's March holds the P&L's GST and the invoice's IGST.
+    void gstAgreesWithTheReports();
     void monthEnd();
     void yearEnd(double closingOfTheOldYear);
 
     // Opens the customer's ledger from the customer list, on this year.
     CustomerLedgerPage *openLedgerOf(const QString &customer, const QString &financialYear);
     ReportsPage *openReports();
+    GstFilingPage *openGstFiling();
     // A report tab's metric card value as shown ("₹1234.00").
     static QString metricShown(QWidget *tabView, const QString &title);
+    // "₹1,234.50", "+ ₹12.00", "- ₹3.00" as a number of rupees, and back.
+    static double rupees(const QString &shown);
+    static QString shownRupees(double amount);
+    // Picks this item of the combo box as a click on it does.
+    static void chooseIn(QComboBox *combo, const QString &item);
+
+    // What the customer's money screens show for the regular customer.
+    struct CustomerMoneyShown {
+        double due = 0.0;
+        double advance = 0.0;
+    };
+    CustomerMoneyShown customerMoneyShown();
+
+    // The IGST the inter-state invoice showed when it was saved.
+    double igstInvoiced = 0.0;
 };
 
 } // namespace erp::test

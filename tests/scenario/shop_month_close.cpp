@@ -29,24 +29,6 @@ namespace erp::test {
 
 namespace {
 
-// "₹1,234.50", "+ ₹12.00", "- ₹3.00" as a number of rupees.
-double rupees(const QString &shown)
-{
-    QString digits = shown;
-    digits.remove(QRegularExpression(QStringLiteral("[^0-9.\\-]")));
-    const bool negative = digits.startsWith(QLatin1Char('-'));
-    digits.remove(QLatin1Char('-'));
-    bool ok = false;
-    const double value = digits.toDouble(&ok);
-    EXPECT_TRUE(ok) << "not an amount: " << shown.toStdString();
-    return negative ? -value : value;
-}
-
-QString shownRupees(double amount)
-{
-    return QStringLiteral("₹") + QString::number(amount, 'f', 2);
-}
-
 int columnOf(const QAbstractItemModel *model, const QString &header)
 {
     for (int c = 0; c < model->columnCount(); ++c) {
@@ -71,6 +53,23 @@ QString cellShown(const QAbstractItemModel *model, const QString &keyHeader, con
 }
 
 } // namespace
+
+double ShopMonth::rupees(const QString &shown)
+{
+    QString digits = shown;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9.\\-]")));
+    const bool negative = digits.startsWith(QLatin1Char('-'));
+    digits.remove(QLatin1Char('-'));
+    bool ok = false;
+    const double value = digits.toDouble(&ok);
+    EXPECT_TRUE(ok) << "not an amount: " << shown.toStdString();
+    return negative ? -value : value;
+}
+
+QString ShopMonth::shownRupees(double amount)
+{
+    return QStringLiteral("₹") + QString::number(amount, 'f', 2);
+}
 
 QString ShopMonth::metricShown(QWidget *tabView, const QString &title)
 {
@@ -312,6 +311,7 @@ void ShopMonth::monthEnd()
     SHOP_STEP(stockAgreesEverywhere());
     SHOP_STEP(cashAndBankAgreeWithTheirList());
     SHOP_STEP(salesAgreeAcrossTheReports());
+    SHOP_STEP(gstAgreesWithTheReports());
 
     // Monthly Requirement's "Already Paid" holds the month's expenses of each bucket.
     SHOP_STEP(openWorkspace(QStringLiteral("monthly_requirement")));

@@ -27,11 +27,13 @@ TEST_F(ShopMonthTest, AMonthEndAndAYearEndAgreeOnEveryScreen)
     SHOP_STEP(partsAndLabourOnTheSheet());
     SHOP_STEP(completeTheJobCard());
     SHOP_STEP(serviceInvoiceSaved());
+    SHOP_STEP(anInterStateServiceInvoice());
 
     // 16 March: a return at the counter, the back office, a purchase.
     SHOP_STEP(moveClockTo(QDateTime(QDate(2027, 3, 16), QTime(10, 15))));
     SHOP_STEP(salesReturnAtTheCounter());
     SHOP_STEP(backOfficeOfTheDay());
+    SHOP_STEP(aQuotationFromTheLead());
     SHOP_STEP(aPurchaseWithASerialProduct());
     SHOP_STEP(xeroxBillAtTheCounter());
     SHOP_STEP(theShopsTownOnTheCounter());
@@ -40,9 +42,13 @@ TEST_F(ShopMonthTest, AMonthEndAndAYearEndAgreeOnEveryScreen)
     SHOP_STEP(moveClockTo(QDateTime(QDate(2027, 3, 25), QTime(16, 40))));
     SHOP_STEP(theMonthsExpenses());
     SHOP_STEP(theLoanEmiPaid());
+    SHOP_STEP(aBillOnCreditForTheRegular());
+    SHOP_STEP(moneyOnAccountFromTheCustomer());
+    SHOP_STEP(theTechniciansAttendanceAndAdvance());
 
     // 31 March, evening: the month and the year close.
     SHOP_STEP(moveClockTo(QDateTime(QDate(2027, 3, 31), QTime(19, 0))));
+    SHOP_STEP(theMonthsSalaryPaid());
     SHOP_STEP(monthEnd());
     double closing = 0.0;
     SHOP_STEP(closing = customerFiguresAgree(QStringLiteral("2026-27")));

@@ -1,0 +1,168 @@
+// GST over the month: a service invoice for a customer of another state,
+// taxed as IGST, and the filing assistant's March held against the P&L.
+#include "scenario/shop_month.h"
+
+#include "database/sqlite/database.h"
+#include "pages/gst/gst_filing_page.h"
+#include "pages/reports/reports_page.h"
+#include "pages/services/service_job_card_details_sheet.h"
+#include "pages/services/service_job_card_page.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace erp::test {
+
+namespace {
+
+// The figure of the summary line with this label, as shown.
+QString summaryShown(QWidget *overview, const QString &label)
+{
+    for (const QLabel *figure : overview->findChildren<QLabel *>(QStringLiteral("summaryValue"))) {
+        if (figure->property("summaryLabel").toString() == label)
+            return figure->text();
+    }
+    ADD_FAILURE() << "no summary line " << label.toStdString();
+    return {};
+}
+
+} // namespace
+
+void ShopMonth::anInterStateServiceInvoice()
+{
+    // A shop in Bengaluru has its NVR installed; it is billed with its GSTIN.
+    ServiceJobCardPage *form = nullptr;
+    SHOP_STEP(form = newJobCard({QStringLiteral("Karthik Rao"), QStringLiteral("9880123456"),
+                                 QStringLiteral("NVR 16 channel"), QStringLiteral("Install and configure NVR"),
+                                 QStringLiteral("1180")}));
+    ASSERT_NE(form, nullptr);
+    SHOP_STEP(saveTheJobCard(form));
+    SHOP_STEP(leaveThePage());
+
+    ServiceJobCardDetailsSheet *sheet = openJobCardSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto *labour = sheet->findChild<QWidget *>(QStringLiteral("labour-entry-%1").arg(jobCardId));
+    ASSERT_NE(labour, nullptr);
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourDescription")), QStringLiteral("NVR installation"));
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourHsn")), QStringLiteral("9987"));
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourRate")), QStringLiteral("1000"));
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourGst")), QStringLiteral("18"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] {
+        return count(QStringLiteral("SELECT COUNT(*) FROM service_job_card_labour WHERE job_card_id = ?"),
+                     {jobCardId}) == 1;
+    })) << lastSnack().toStdString();
+    sheet->close();
+    settle();
+    SHOP_STEP(completeTheJobCard());
+
+    sheet = openJobCardSheet();
+    ASSERT_NE(sheet, nullptr);
+    onDialog(QStringLiteral("billingTypeQuestion"),
+             [](QDialog *question) { click(question, QStringLiteral("GST Invoice")); });
+    click(sheet, QStringLiteral("CONVERT TO INVOICE"));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("serviceInvoicePage")); }))
+        << lastSnack().toStdString();
+    QWidget *invoice = workspaceTop();
+    settle();
+    typeInto(child<QLineEdit>(invoice, QStringLiteral("address")),
+             QStringLiteral("14 MG Road, Bengaluru, Karnataka 560001"));
+    typeInto(child<QLineEdit>(invoice, QStringLiteral("gstin")), QStringLiteral("29ABCDE1234F1Z5"));
+    chooseIn(child<QComboBox>(invoice, QStringLiteral("gstType")), QStringLiteral("IGST"));
+    settle();
+    auto *igstRow = child<QWidget>(invoice, QStringLiteral("totalRow:IGST"));
+    ASSERT_NE(igstRow, nullptr);
+    EXPECT_TRUE(igstRow->isVisible()) << "the invoice shows no IGST";
+    EXPECT_FALSE(child<QWidget>(invoice, QStringLiteral("totalRow:CGST"))->isVisible());
+    igstInvoiced = rupees(child<QLabel>(invoice, QStringLiteral("IGST"))->text());
+    EXPECT_GT(igstInvoiced, 0.0);
+
+    onDialog(QStringLiteral("serviceInvoiceSaved"),
+             [](QDialog *saved) { click(saved, QStringLiteral("VIEW INVOICE")); });
+    QTest::mouseClick(child<QAbstractButton>(invoice, QStringLiteral("saveInvoice")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
+    const QString number =
+        scalar(QStringLiteral("SELECT invoice_number FROM service_job_cards WHERE id = ?"), {jobCardId}).toString();
+    ASSERT_FALSE(number.isEmpty());
+    const Row bill = db().rawQuery(QStringLiteral("SELECT * FROM bills WHERE bill_number = ?"), {number}).value(0);
+    EXPECT_NEAR(bill.value(QStringLiteral("cgst")).toDouble() + bill.value(QStringLiteral("sgst")).toDouble(), 0.0,
+                0.005)
+        << number.toStdString() << " was taxed within the state";
+    EXPECT_NEAR(scalar(QStringLiteral("SELECT TOTAL(i.igst) FROM bill_items i JOIN bills b ON b.id = i.bill_id WHERE "
+                                      "b.bill_number = ?"),
+                       {number})
+                    .toDouble(),
+                igstInvoiced, 0.005);
+    SHOP_STEP(leaveThePage());
+}
+
+GstFilingPage *ShopMonth::openGstFiling()
+{
+    openWorkspace(QStringLiteral("reports"));
+    ReportsPage *reports = nullptr;
+    EXPECT_TRUE(waitUntil([this, &reports] {
+        reports = qobject_cast<ReportsPage *>(current());
+        return reports && !reports->isBusy();
+    }));
+    if (!reports)
+        return nullptr;
+    QTest::mouseClick(child<QToolButton>(reports, QStringLiteral("gstFilingButton")), Qt::LeftButton);
+    GstFilingPage *gst = nullptr;
+    EXPECT_TRUE(waitUntil([this, &gst] {
+        gst = qobject_cast<GstFilingPage *>(current());
+        return gst && !gst->isLoading();
+    }));
+    return gst;
+}
+
+void ShopMonth::gstAgreesWithTheReports()
+{
+    // The P&L's March.
+    ReportsPage *reports = openReports();
+    ASSERT_NE(reports, nullptr);
+    reports->choosePeriod(QStringLiteral("Month"));
+    ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy() && reports->shownFigures().has_value(); }));
+    reports->chooseTab(0);
+    ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy(); }));
+    auto *views = child<QStackedWidget>(reports, QStringLiteral("reportTabViews"));
+    ASSERT_NE(views, nullptr);
+    const double collected = rupees(metricShown(views->currentWidget(), QStringLiteral("GST Collected")));
+    EXPECT_NEAR(collected, reports->shownFigures()->gstCollected, 0.005);
+
+    // The filing assistant on March of the head office's year.
+    GstFilingPage *gst = openGstFiling();
+    ASSERT_NE(gst, nullptr);
+    // A narrow window folds the filters under their toggle.
+    if (gst->isCompact() && !gst->filtersShown())
+        QTest::mouseClick(child<QToolButton>(gst, QStringLiteral("gstFilterToggle")), Qt::LeftButton);
+    chooseIn(child<QComboBox>(gst, QStringLiteral("gstPeriod")), QStringLiteral("Month"));
+    ASSERT_TRUE(waitUntil([gst] { return !gst->isLoading(); }));
+    chooseIn(child<QComboBox>(gst, QStringLiteral("gstYear")), QStringLiteral("2027"));
+    ASSERT_TRUE(waitUntil([gst] { return !gst->isLoading(); }));
+    chooseIn(child<QComboBox>(gst, QStringLiteral("gstMonth")), QStringLiteral("Mar"));
+    ASSERT_TRUE(waitUntil([gst] { return !gst->isLoading(); }));
+    EXPECT_TRUE(gst->errorText().isEmpty()) << gst->errorText().toStdString();
+    EXPECT_EQ(gst->filter().month, 3);
+    EXPECT_EQ(gst->filter().year, 2027);
+    auto *tabs = child<QTabBar>(gst, QStringLiteral("gstTabs"));
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QWidget *overview = nullptr;
+    ASSERT_TRUE(waitUntil([gst, &overview] {
+        overview = gst->findChild<QWidget *>(QStringLiteral("gstOverview"));
+        return overview && overview->isVisible();
+    }));
+    // The month had a sale return: both lower the output tax by its tax.
+    EXPECT_NEAR(rupees(metricShown(overview, QStringLiteral("Output GST"))), collected, 0.005)
+        << "the filing assistant's output GST is not the P&L's GST collected";
+    EXPECT_NEAR(rupees(summaryShown(overview, QStringLiteral("Output IGST"))), igstInvoiced, 0.005)
+        << "the IGST head does not hold the inter-state invoice's IGST";
+    EXPECT_NEAR(rupees(summaryShown(overview, QStringLiteral("IGST"))), igstInvoiced, 0.005);
+}
+
+} // namespace erp::test
