@@ -173,17 +173,12 @@ void ShopMonth::moneyOnAccountFromTheCustomer()
         payment = qobject_cast<CustomerPaymentPage *>(current());
         return payment && !payment->isLoading();
     }));
-    const QList<QVariantMap> owing = payment->offeredBills();
-    ASSERT_FALSE(owing.isEmpty()) << "no owing bill offered";
-    const QString number = owing.first().value(QStringLiteral("bill_number")).toString();
+    // The first owing bill under "No bill (on account)".
     auto *bills = child<QComboBox>(payment, QStringLiteral("billSelector"));
-    int index = -1;
-    for (int i = 0; i < bills->count() && index < 0; ++i) {
-        if (bills->itemText(i).startsWith(number + QStringLiteral(" |")))
-            index = i;
-    }
-    ASSERT_GE(index, 0) << number.toStdString();
-    chooseIn(bills, bills->itemText(index));
+    ASSERT_NE(bills, nullptr);
+    ASSERT_GT(bills->count(), 1) << "no owing bill offered";
+    const QString number = bills->itemText(1).section(QStringLiteral(" |"), 0, 0);
+    chooseIn(bills, bills->itemText(1));
     auto *use = child<QPushButton>(payment, QStringLiteral("useCustomerAdvance"));
     ASSERT_NE(use, nullptr);
     if (use->isVisible()) {
@@ -205,7 +200,7 @@ void ShopMonth::moneyOnAccountFromTheCustomer()
         << "applying the advance moved the customer's position: due " << paid.due << " -> " << applied.due
         << ", advance " << paid.advance << " -> " << applied.advance;
     EXPECT_NEAR(applied.due, before.due - 500.0 - (paid.advance - applied.advance), 0.005)
-        << "the due dropped by more than the money paid";
+        << "the due and the advance count the same rupees twice";
 }
 
 void ShopMonth::theTechniciansAttendanceAndAdvance()
