@@ -129,7 +129,7 @@ TEST_F(CustomerAdvanceTest, OnlyMoneyBeyondTheOpeningDueIsAdvanceAndApplyingItKe
         SCOPED_TRACE(c.name);
         execute(*db, QStringLiteral("DELETE FROM customer_payments"));
         execute(*db, QStringLiteral("DELETE FROM bills"));
-        execute(*db, QStringLiteral("UPDATE customers SET opening_balance = ?, opening_balance_type = ? WHERE id = ?"),
+        execute(*db, QStringLiteral("UPDATE customers SET opening_balance = ?, balance_type = ? WHERE id = ?"),
                 {c.opening, QString::fromUtf8(c.type), customer});
         for (const double amount : c.onAccount)
             addReceipt(QVariant(), customer, amount);

@@ -4,6 +4,7 @@
 #include "models/customers/customer_account_summary.h"
 #include "models/customers/customer_ledger.h"
 #include "support/customer_money_fixture.h"
+#include "utils/money.h"
 
 using namespace erp;
 using namespace erp::test;
@@ -25,7 +26,7 @@ protected:
         CustomerMoneyTest::SetUp();
         execute(*db,
                 QStringLiteral("UPDATE customers SET opening_balance = 15000, "
-                               "opening_balance_type = 'RECEIVABLE' WHERE id = ?"),
+                               "balance_type = 'RECEIVABLE' WHERE id = ?"),
                 {customer});
     }
 
@@ -66,11 +67,8 @@ protected:
         bill(QStringLiteral("GST-X"), 7000, QStringLiteral("2025-07-01"), kHead, 0, QStringLiteral("CANCELLED"));
         bill(QStringLiteral("GST-C"), 10000, QStringLiteral("2025-12-01"), kHead, 4000);
         receipt(QVariant(), 5000, QStringLiteral("2026-01-05T09:30:00"));
-        const qint64 note = postReturn(QStringLiteral("sale"), a, customer, 800000, 200000);
-        execute(*db,
-                QStringLiteral("UPDATE document_returns SET return_date = '2026-02-10T10:00:00.000', "
-                               "financial_year = '2025-26' WHERE id = ?"),
-                {note});
+        postReturn(QStringLiteral("sale"), a, customer, 800000, 200000, QStringLiteral("2026-02-10T10:00:00.000"),
+                   QStringLiteral("2025-26"));
         const qint64 b = bill(QStringLiteral("GST-B"), 20000, QStringLiteral("2026-03-31T23:30:00"), kNorth);
         // 2026-27
         receipt(b, 20000, QStringLiteral("2026-04-01T00:05:00"), kNorth);

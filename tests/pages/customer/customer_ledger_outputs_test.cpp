@@ -5,6 +5,7 @@
 #include "pages/customer/customer_page.h"
 #include "services/printing/customer_ledger_pdf.h"
 #include "support/recording_url_launcher.h"
+#include "utils/money.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -141,7 +142,7 @@ TEST_F(CustomerLedgerOutputsTest, ALaterYearOpensWithTheBalanceBroughtForwardAnd
 
     openLedger(customer());
     EXPECT_EQ(ledger->selectedYear(), QStringLiteral("2026-27"));
-    EXPECT_EQ(textOf(ledger, "dueSummaryLine"), QStringLiteral("2 bills • %1 outstanding").arg(listed));
+    EXPECT_EQ(textOf(ledger, "dueSummaryLine"), QStringLiteral("1 bill • %1 outstanding").arg(listed));
     EXPECT_EQ(textOf(ledger, "openingCardAmount"), QStringLiteral("₹110000.00"));
     EXPECT_EQ(textOf(ledger, "closingBalanceCardAmount"), listed);
     const QVariantMap opening = ledger->ledgerRows().first();
@@ -149,9 +150,9 @@ TEST_F(CustomerLedgerOutputsTest, ALaterYearOpensWithTheBalanceBroughtForwardAnd
     EXPECT_DOUBLE_EQ(opening.value(QStringLiteral("balance")).toDouble(), 110000.0);
 
     const QString text = pdfText(printedPdf());
-    EXPECT_TRUE(text.contains(QStringLiteral("Outstanding Due: Rs. 113500.00 (2 bills)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Outstanding Due: Rs. 113500.00 (1 bill)"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Rs. 110000.00"))) << text.toStdString();
-    EXPECT_TRUE(whatsAppLines().contains(QStringLiteral("Outstanding Due: ₹113500.00 (2 bills)")));
+    EXPECT_TRUE(whatsAppLines().contains(QStringLiteral("Outstanding Due: ₹113500.00 (1 bill)")));
 
     // The year before opens at the master figure and closes at what this one opens with.
     auto *years = child<QComboBox>(ledger, "ledgerYear");

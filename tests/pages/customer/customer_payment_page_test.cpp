@@ -90,13 +90,13 @@ TEST_F(CustomerPaymentPageTest, AmountsAreTakenUpToAPaisaOverTheCurrentDue)
 TEST_F(CustomerPaymentPageTest, TheDueOfAYearIncludesWhatEarlierYearsLeftUnpaid)
 {
     addBill(QStringLiteral("GST-OLD"), 10000, 0, QStringLiteral("2025-06-10"));
-    openPayment();
+    openPayment(QStringLiteral("Head Office"));
     EXPECT_EQ(payment->financialYear(), QStringLiteral("2026-27"));
     EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹10000.00"));
     typeAmount(QStringLiteral("4000"));
     save();
     ASSERT_EQ(results, 1);
-    openPayment();
+    openPayment(QStringLiteral("Head Office"));
     EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹6000.00"));
 }
 
