@@ -8,9 +8,13 @@
 #include "models/customers/customer_account_summary_financial_year.h"
 #include "models/customers/customer_ledger.h"
 #include "utils/all_branches.h"
+#include "utils/iso_date.h"
 #include "utils/money.h"
 
 #include <QStringList>
+
+#include <initializer_list>
+#include <optional>
 
 namespace erp {
 
@@ -28,6 +32,45 @@ QString yearText(int start)
     return QStringLiteral("%1-%2").arg(start).arg((start + 1) % 100, 2, 10, QLatin1Char('0'));
 }
 
+bool digitsAt(QByteArrayView text, std::initializer_list<qsizetype> places)
+{
+    for (qsizetype i : places) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+int twoDigits(QByteArrayView text, qsizetype at)
+{
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+// The April start year of the financial year a date falls in, as
+// CustomerAccountSummaryFinancialYear names it; none when it is no date.
+// The forms the stores write (a day, or a local day and time) are read
+// directly: this runs for every row of a customer.
+std::optional<int> startYearOf(QByteArrayView text)
+{
+    const qsizetype size = text.size();
+    if (size >= 10 && IsoDate::isPlainDay(text.first(10))) {
+        bool local = size == 10;
+        if ((size == 16 || size == 19 || size == 23) && (text[10] == 'T' || text[10] == ' ') && text[13] == ':' &&
+            digitsAt(text, {11, 12, 14, 15}) && twoDigits(text, 11) < 24 && twoDigits(text, 14) < 60) {
+            local = size == 16 || (text[16] == ':' && digitsAt(text, {17, 18}) && twoDigits(text, 17) < 60 &&
+                                   (size == 19 || (text[19] == '.' && digitsAt(text, {20, 21, 22}))));
+        }
+        if (local) {
+            const int year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + twoDigits(text, 2);
+            return twoDigits(text, 5) < 4 ? year - 1 : year;
+        }
+    }
+    const QString named = CustomerAccountSummaryFinancialYear::fromDate(QVariant(QString::fromUtf8(text)));
+    if (named.isEmpty())
+        return std::nullopt;
+    return named.section(QLatin1Char('-'), 0, 0).toInt();
+}
+
 // (year, stored financial year, date, preferred date): 1 when the row's
 // financial year, as the account summary names it, is a proper year that
 // starts before `year` starts. The preferred date, when it reads as a date,
@@ -38,17 +81,19 @@ bool beforeYear(const QByteArrayView *utf8, int count)
 {
     if (count < 4)
         return false;
-    const QString preferred = QString::fromUtf8(utf8[3]);
-    QString rowYear = CustomerAccountSummaryFinancialYear::fromDate(QVariant(preferred));
-    if (rowYear.isEmpty())
-        rowYear = CustomerAccountSummary::financialYear(QVariant(QString::fromUtf8(utf8[1])),
-                                                        QVariant(QString::fromUtf8(utf8[2])));
-    bool ok = false;
-    const int rowStart = rowYear.section(QLatin1Char('-'), 0, 0).toInt(&ok);
-    if (!ok || rowYear != yearText(rowStart))
-        return false;
+    std::optional<int> rowStart = startYearOf(utf8[3]);
+    if (!rowStart)
+        rowStart = startYearOf(utf8[2]);
+    if (!rowStart) {
+        const QString stored = QString::fromUtf8(utf8[1]).trimmed();
+        bool ok = false;
+        const int start = stored.section(QLatin1Char('-'), 0, 0).toInt(&ok);
+        if (!ok || stored != yearText(start))
+            return false;
+        rowStart = start;
+    }
     const int start = CustomerLedger::financialYearStartDate(QString::fromUtf8(utf8[0])).left(4).toInt();
-    return rowStart < start;
+    return *rowStart < start;
 }
 
 // The column when the table has it, else NULL.
@@ -120,9 +165,10 @@ double CustomerLedgerStore::getCarriedForward(qint64 customerId, const QString &
     const QString sql =
         QStringLiteral(
             "WITH docs AS (%1), "
-            "active AS (SELECT * FROM docs WHERE CAST(total AS REAL) > 0 "
+            "active AS MATERIALIZED (SELECT * FROM docs WHERE CAST(total AS REAL) > 0 "
             "AND UPPER(TRIM(COALESCE(status, ''))) <> 'CANCELLED'), "
-            "counted AS (SELECT bill_id, CAST(amount AS REAL) AS amount, COALESCE(branch, 'Head Office') AS branch, "
+            "counted AS MATERIALIZED (SELECT bill_id, CAST(amount AS REAL) AS amount, COALESCE(branch, 'Head Office') "
+            "AS branch, "
             "financial_year AS fy, payment_date AS day FROM customer_payments WHERE customer_id = ?1 "
             "AND ABS(CAST(amount AS REAL)) > %2 AND (bill_id IS NULL OR bill_id IN (SELECT ref FROM active))), "
             "receipted AS (SELECT bill_id AS ref, SUM(amount) AS stored FROM counted "
