@@ -12,6 +12,7 @@
 
 #include "database/accounts/payment_settlement_store.h"
 #include "database/customers/customer_advance_store.h"
+#include "database/customers/customer_ledger_store.h"
 #include "database/customers/customer_store.h"
 #include "database/database_helper.h"
 #include "models/customers/customer.h"
@@ -74,7 +75,7 @@ int main(int argc, char **argv)
             .toLongLong());
 
     // The database's and the rules' shares of a ledger load.
-    std::vector<double> billsRead, paymentsRead, auditRead, advanceRead, build;
+    std::vector<double> billsRead, paymentsRead, auditRead, advanceRead, carriedRead, build;
     for (int run = 0; run < runs; ++run) {
         Rows bills, receipts;
         billsRead.push_back(benchMillis([&] { bills = CustomerStore(db).getCustomerBills(customerId); }));
@@ -82,6 +83,10 @@ int main(int argc, char **argv)
         auditRead.push_back(benchMillis(
             [&] { PaymentSettlementStore(db).getPaymentSettlementAudit(customerId, QStringLiteral("CUSTOMER")); }));
         advanceRead.push_back(benchMillis([&] { CustomerAdvanceStore(db).getCustomerAdvanceBalance(customerId); }));
+        carriedRead.push_back(benchMillis([&] {
+            CustomerLedgerStore(db).getCarriedForward(customerId, QStringLiteral("All Branches"),
+                                                      QStringLiteral("2026-27"));
+        }));
         build.push_back(benchMillis([&] {
             const CustomerAccountSummary account = CustomerAccountSummary::calculate(
                 bills, customer, receipts, QStringLiteral("All Branches"), QStringLiteral("2026-27"));
@@ -92,6 +97,7 @@ int main(int argc, char **argv)
     benchReport("read: the customer's receipts", paymentsRead);
     benchReport("read: the settlement audit", auditRead);
     benchReport("read: the advance balance", advanceRead);
+    benchReport("read: the balance earlier years carried", carriedRead);
     benchReport("summary and ledger rows of a year", build);
 
     QWidget window;

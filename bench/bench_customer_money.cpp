@@ -11,11 +11,13 @@
 
 #include "database/customers/customer_advance_store.h"
 #include "database/customers/customer_payment_store.h"
+#include "database/customers/customer_store.h"
 #include "database/database_helper.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sales/sales_bill_cancellation_store.h"
 #include "database/schema/sales_lookup_indexes.h"
 #include "models/customers/customer.h"
+#include "models/customers/customer_account_summary.h"
 #include "services/session/customer_ledger_sync.h"
 
 #include <cstdio>
@@ -152,7 +154,13 @@ int main(int argc, char **argv)
         CustomerAdvanceStore::Voucher advance;
         advance.branch = QStringLiteral("Head Office");
         advance.customerId = customerId;
-        advance.amount = 200.0;
+        // Money on account first pays the customer's opening due; 200 is
+        // left beyond it as advance.
+        const std::optional<Customer> stored = CustomerStore(db).getCustomer(customerId);
+        const double openingDue = stored ? std::max(0.0, CustomerAccountSummary::signedOpeningBalance(
+                                                             stored->openingBalance, stored->openingBalanceType))
+                                         : 0.0;
+        advance.amount = openingDue + 200.0;
         advance.paymentDate = QStringLiteral("2026-12-02");
         advance.purpose = QStringLiteral("Bench");
         voucher.push_back(benchMillis([&] { advances.createCustomerAdvanceVoucher(advance); }));

@@ -70,7 +70,9 @@ protected:
 
     // A posted return note written as stored, refunding `refundPaise` of
     // its `totalPaise` in cash; the rest lowered the source's due.
-    qint64 postReturn(const QString &kind, qint64 sourceId, qint64 partyId, qint64 totalPaise, qint64 refundPaise)
+    qint64 postReturn(const QString &kind, qint64 sourceId, qint64 partyId, qint64 totalPaise, qint64 refundPaise,
+                      const QString &returnDate = QStringLiteral("2026-05-10T10:00:00.000"),
+                      const QString &financialYear = QStringLiteral("2026-27"))
     {
         db->transaction([&](Transaction &txn) { ReturnStore::ensureSchema(txn); });
         const qint64 next =
@@ -83,8 +85,8 @@ protected:
                            {"source_number", QStringLiteral("DOC-%1").arg(sourceId)},
                            {"party_id", partyId},
                            {"branch", QStringLiteral("Head Office")},
-                           {"return_date", QStringLiteral("2026-05-10T10:00:00.000")},
-                           {"financial_year", QStringLiteral("2026-27")},
+                           {"return_date", returnDate},
+                           {"financial_year", financialYear},
                            {"reason", QStringLiteral("Damaged")},
                            {"actor_id", 1},
                            {"settlement", QStringLiteral("immediateRefund")},

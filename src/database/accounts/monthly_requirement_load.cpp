@@ -125,7 +125,7 @@ MonthlyRequirementLoad::Calculation::BillAmounts
 MonthlyRequirementLoad::_loadPaidManualBills(const QString &branch, const QDate &month,
                                              const Calculation::BillAmounts &plans)
 {
-    return Calculation::capToPlan(MonthlyRequirementStore(m_database).paidMonthlyBills(branch, month), plans);
+    return Calculation::paidAgainstPlan(MonthlyRequirementStore(m_database).paidMonthlyBills(branch, month), plans);
 }
 
 std::pair<double, double> MonthlyRequirementLoad::_loadAvailableMoney(const QString &branch)

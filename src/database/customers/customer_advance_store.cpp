@@ -3,7 +3,9 @@
 #include "database/accounts/payment_settlement_store.h"
 #include "database/customers/customer_payment_store.h"
 #include "database/sales/sale_bill_return_projection.h"
+#include "models/customers/customer.h"
 #include "models/customers/customer_account_announcer.h"
+#include "models/customers/customer_account_summary.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
 #include "utils/input_bounds.h"
@@ -23,13 +25,24 @@ namespace {
 const QString kCustomerPayments = QStringLiteral("customer_payments");
 const QString kHeadOffice = QStringLiteral("Head Office");
 
+// Money taken on account first pays what the customer owes without a bill,
+// its receivable opening balance: that money already lowered the due, and
+// offering it again as credit for a bill would count the same rupee twice.
+// Only what is left beyond the opening due is advance.
 double onAccountBalance(const SqlReader &db, qint64 customerId)
 {
     const double total = Lenient::toDouble(db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) AS total "
                                                                     "FROM customer_payments "
                                                                     "WHERE customer_id = ? AND bill_id IS NULL"),
                                                      {customerId}));
-    return std::max(0.0, total);
+    double openingDue = 0.0;
+    if (const std::optional<Row> row = RowValue::first(
+            db.rawQuery(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"), {customerId}))) {
+        const Customer customer = Customer::fromMap(*row);
+        openingDue = std::max(
+            0.0, CustomerAccountSummary::signedOpeningBalance(customer.openingBalance, customer.openingBalanceType));
+    }
+    return std::max(0.0, Money::roundPaise(total - openingDue));
 }
 
 // Money recorded on the bill without a receipt row.

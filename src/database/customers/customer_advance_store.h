@@ -9,10 +9,10 @@ namespace erp {
 class CustomerAccountAnnouncer;
 
 // Customer advances: money a customer holds with the business without a bill,
-// the customer_payments rows with no bill_id. Vouchers add to it, cancelled
-// bills may leave money in it, and applying it to an invoice moves or splits
-// those rows oldest first. Each write is one transaction with its audit row,
-// announced after the commit.
+// the customer_payments rows with no bill_id, beyond what pays its opening
+// due. Vouchers add to it, cancelled bills may leave money in it, and
+// applying it to an invoice moves or splits those rows oldest first. Each
+// write is one transaction with its audit row, announced after the commit.
 class CustomerAdvanceStore {
 public:
     struct Voucher {
@@ -35,7 +35,8 @@ public:
         : m_database(database), m_announcer(announcer)
     {}
 
-    // The sum of the customer's on-account rows, never below 0.
+    // The sum of the customer's on-account rows less its receivable opening
+    // balance, which that money pays first; never below 0.
     double getCustomerAdvanceBalance(qint64 customerId);
 
     // Records money received in advance as an "ADV-" on-account row with its

@@ -257,11 +257,14 @@ MonthlyRequirementCalculation::paidBillSums(const QString &branch, const QDate &
     return sums;
 }
 
-MonthlyRequirementCalculation::BillAmounts MonthlyRequirementCalculation::capToPlan(const BillAmounts &paid,
-                                                                                    const BillAmounts &plan)
+MonthlyRequirementCalculation::BillAmounts MonthlyRequirementCalculation::paidAgainstPlan(const BillAmounts &paid,
+                                                                                          const BillAmounts &plan)
 {
-    return {std::min(paid.rent, plan.rent), std::min(paid.ebBill, plan.ebBill),
-            std::min(paid.mobileBill, plan.mobileBill), std::min(paid.internetBill, plan.internetBill)};
+    const auto counted = [](double paidAmount, double planned) {
+        return planned > 0.0 ? std::min(paidAmount, planned) : paidAmount;
+    };
+    return {counted(paid.rent, plan.rent), counted(paid.ebBill, plan.ebBill), counted(paid.mobileBill, plan.mobileBill),
+            counted(paid.internetBill, plan.internetBill)};
 }
 
 } // namespace erp

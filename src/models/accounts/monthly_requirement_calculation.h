@@ -86,8 +86,9 @@ public:
     // The month's expenses of the branch that are not cancelled, summed per
     // fixed bill (expense dates read leniently); other categories are left out.
     static BillAmounts paidBillSums(const QString &branch, const QDate &month, const QList<QVariantMap> &expenses);
-    // What a bill may count as paid: at most its plan.
-    static BillAmounts capToPlan(const BillAmounts &paid, const BillAmounts &plan);
+    // What a bill counts as paid: at most its plan; a bill without a plan
+    // (0) counts what was paid, as the expense form promises.
+    static BillAmounts paidAgainstPlan(const BillAmounts &paid, const BillAmounts &plan);
 };
 
 } // namespace erp

@@ -24,9 +24,17 @@ MonthlyRequirementFigures MonthlyRequirementFigures::apply(const MonthlyRequirem
     return figures;
 }
 
+MonthlyRequirementFigures::BillAmounts MonthlyRequirementFigures::billsNeed() const
+{
+    return {std::max(plan.rent, billsPaid.rent), std::max(plan.ebBill, billsPaid.ebBill),
+            std::max(plan.mobileBill, billsPaid.mobileBill), std::max(plan.internetBill, billsPaid.internetBill)};
+}
+
 double MonthlyRequirementFigures::totalNeed() const
 {
-    return payroll.total + loanEmi.total + planTotal() + supplierDues.total;
+    const BillAmounts bills = billsNeed();
+    return payroll.total + loanEmi.total + bills.rent + bills.ebBill + bills.mobileBill + bills.internetBill +
+           supplierDues.total;
 }
 
 double MonthlyRequirementFigures::alreadyPaidMoney() const

@@ -11,7 +11,8 @@ namespace erp {
 // The figures of one month's money requirement as a load applies them, and
 // what is derived from them. Every paid part is at most its own need (payroll
 // and loan EMI by the load, the bills by their plan, supplier dues because
-// their total includes what was paid), so the need left is never negative; a
+// their total includes what was paid; a bill paid without a plan needs what
+// was paid), so the need left is never negative; a
 // negative balance in hand (an overdrawn account) raises the money required.
 struct MonthlyRequirementFigures {
     using Requirement = MonthlyRequirementCalculation::Requirement;
@@ -38,6 +39,9 @@ struct MonthlyRequirementFigures {
                                            const Requirement &supplierDues, const QList<QVariantMap> &supplierDueRows);
 
     double planTotal() const { return plan.rent + plan.ebBill + plan.mobileBill + plan.internetBill; }
+    // What each bill needs this month: its plan, or what was paid when it
+    // has none.
+    BillAmounts billsNeed() const;
     double totalNeed() const;
     double alreadyPaidMoney() const;
     double having() const { return cash + digital; }

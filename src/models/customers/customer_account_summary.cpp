@@ -234,7 +234,7 @@ void CustomerAccountSummary::computeTotals()
 
 double CustomerAccountSummary::closingBalance() const
 {
-    return m_openingBalance + totalSales() - totalReturned() - totalReceived();
+    return yearOpeningBalance() + totalSales() - totalReturned() - totalReceived();
 }
 
 double CustomerAccountSummary::billDue(const QVariantMap &bill) const

@@ -38,6 +38,13 @@ public:
     // Every counted receipt, whatever its branch and year.
     const QList<QVariantMap> &allPayments() const { return m_allPayments; }
     double openingBalance() const { return m_openingBalance; }
+    // What the years before the chosen one left on the account (summed by
+    // the caller, see CustomerLedgerStore); 0 when no year is chosen.
+    void setCarriedForward(double carried) { m_carriedForward = carried; }
+    double carriedForward() const { return m_carriedForward; }
+    // The balance the chosen year opens with: the opening balance and what
+    // the earlier years carried forward.
+    double yearOpeningBalance() const { return m_openingBalance + m_carriedForward; }
     // Return notes within the branch and year.
     const QList<QVariantMap> &returns() const { return m_returns; }
 
@@ -70,6 +77,7 @@ private:
     // The counted receipts summed per bill id (as text).
     QHash<QString, double> m_receiptedByBill;
     double m_openingBalance = 0.0;
+    double m_carriedForward = 0.0;
     QList<QVariantMap> m_returns;
     // The bills of m_bills with a due above the tolerance, in their order.
     QList<QVariantMap> m_unpaid;

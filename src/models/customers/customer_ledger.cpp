@@ -105,14 +105,17 @@ bool contains(const QVariantMap &row, const QString &key, const QString &query)
 CustomerLedger CustomerLedger::build(const CustomerAccountSummary &account, const QString &year, const QDateTime &today)
 {
     CustomerLedger ledger;
-    ledger.m_opening = account.openingBalance();
+    ledger.m_opening = account.yearOpeningBalance();
+    ledger.m_carried = account.carriedForward();
     ledger.m_totalSales = account.totalSales();
     ledger.m_totalReceived = account.totalReceived();
     ledger.m_totalReturned = account.totalReturned();
     ledger.m_closing = account.closingBalance();
     ledger.m_dueBillCount = account.dueBillCount();
 
-    const double opening = account.openingBalance();
+    // A later year opens with what the earlier ones left, not the master
+    // opening balance again.
+    const double opening = account.yearOpeningBalance();
     QVariantMap openingRow;
     openingRow.insert(kType, kOpening);
     openingRow.insert(kParticulars, QStringLiteral("Opening Balance"));

@@ -34,7 +34,10 @@ public:
     // ledger order; their balances stay those of the whole ledger.
     QList<QVariantMap> visibleRows(const QString &dueFilter, const QString &search) const;
 
+    // The balance of the opening row: the signed master opening balance and
+    // what the earlier years carried forward.
     double openingBalance() const { return m_opening; }
+    double carriedForward() const { return m_carried; }
     double totalSales() const { return m_totalSales; }
     double totalReceived() const { return m_totalReceived; }
     double totalReturned() const { return m_totalReturned; }
@@ -72,6 +75,7 @@ public:
 private:
     QList<QVariantMap> m_rows;
     double m_opening = 0.0;
+    double m_carried = 0.0;
     double m_totalSales = 0.0;
     double m_totalReceived = 0.0;
     double m_totalReturned = 0.0;

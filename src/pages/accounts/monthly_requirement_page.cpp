@@ -646,8 +646,9 @@ void MonthlyRequirementPage::showFigures()
                                    ? QStringLiteral("Total - Paid - Having")
                                    : QStringLiteral("No additional money required"));
 
-    const double need[] = {f.payroll.total,     f.plan.rent,     f.plan.ebBill,       f.plan.mobileBill,
-                           f.plan.internetBill, f.loanEmi.total, f.supplierDues.total};
+    const MonthlyRequirementFigures::BillAmounts bills = f.billsNeed();
+    const double need[] = {f.payroll.total,    bills.rent,      bills.ebBill,        bills.mobileBill,
+                           bills.internetBill, f.loanEmi.total, f.supplierDues.total};
     const double paid[] = {f.payroll.paid,           f.billsPaid.rent, f.billsPaid.ebBill, f.billsPaid.mobileBill,
                            f.billsPaid.internetBill, f.loanEmi.paid,   f.supplierDues.paid};
     for (std::size_t i = 0; i < std::size(kLines); ++i) {

@@ -464,12 +464,14 @@ void CustomerCompleteHistoryPage::renderSections()
             switch (info.section) {
             case Section::Sales:
                 first = orText(text(row, "bill_number"), QStringLiteral("Sales Invoice"));
-                second = text(row, "bill_date") + QStringLiteral("  •  ") + text(row, "bill_type");
+                second = AppDate::format(row.value(QStringLiteral("bill_date"))) + QStringLiteral("  •  ") +
+                         text(row, "bill_type");
                 right = CustomerLedger::money(Rules::total(row));
                 break;
             case Section::Payments:
                 first = orText(text(row, "receipt_number"), QStringLiteral("Payment"));
-                second = text(row, "payment_date") + QStringLiteral("  •  ") + text(row, "payment_mode");
+                second = AppDate::format(row.value(QStringLiteral("payment_date"))) + QStringLiteral("  •  ") +
+                         text(row, "payment_mode");
                 right = money(row, "amount");
                 break;
             case Section::JobCards:
@@ -479,7 +481,8 @@ void CustomerCompleteHistoryPage::renderSections()
                 break;
             case Section::Quotations:
                 first = text(row, "quotation_number");
-                second = text(row, "quotation_date") + QStringLiteral("  •  ") + text(row, "status");
+                second = AppDate::format(row.value(QStringLiteral("quotation_date"))) + QStringLiteral("  •  ") +
+                         text(row, "status");
                 right = CustomerLedger::money(Rules::total(row));
                 break;
             case Section::Leads:
@@ -556,7 +559,7 @@ void CustomerCompleteHistoryPage::showDetails(Section section, int index)
     case Section::Sales:
         title = QStringLiteral("Sales Invoice");
         lines = {line(QStringLiteral("Invoice"), "bill_number"),
-                 line(QStringLiteral("Date"), "bill_date"),
+                 date(QStringLiteral("Date"), "bill_date"),
                  line(QStringLiteral("Type"), "bill_type"),
                  line(QStringLiteral("Branch"), "branch"),
                  {QStringLiteral("Total"), CustomerLedger::money(Rules::total(row))}};
@@ -564,7 +567,7 @@ void CustomerCompleteHistoryPage::showDetails(Section section, int index)
     case Section::Payments:
         title = QStringLiteral("Payment");
         lines = {line(QStringLiteral("Receipt"), "receipt_number"),
-                 line(QStringLiteral("Date"), "payment_date"),
+                 date(QStringLiteral("Date"), "payment_date"),
                  line(QStringLiteral("Mode"), "payment_mode"),
                  line(QStringLiteral("Reference"), "reference_number"),
                  {QStringLiteral("Amount"), money(row, "amount")}};
@@ -572,7 +575,7 @@ void CustomerCompleteHistoryPage::showDetails(Section section, int index)
     case Section::Quotations:
         title = QStringLiteral("Quotation");
         lines = {line(QStringLiteral("Quotation"), "quotation_number"),
-                 line(QStringLiteral("Date"), "quotation_date"),
+                 date(QStringLiteral("Date"), "quotation_date"),
                  line(QStringLiteral("Status"), "status"),
                  line(QStringLiteral("Branch"), "branch"),
                  {QStringLiteral("Total"), CustomerLedger::money(Rules::total(row))}};
@@ -609,7 +612,7 @@ void CustomerCompleteHistoryPage::showDetails(Section section, int index)
         lines = {line(QStringLiteral("Lead"), "linked_lead_number"),
                  line(QStringLiteral("Requirement"), "lead_requirement"),
                  line(QStringLiteral("Lead Status"), "lead_status"),
-                 line(QStringLiteral("Follow-up Date"), "follow_up_date"),
+                 date(QStringLiteral("Follow-up Date"), "follow_up_date"),
                  {QStringLiteral("Status"), Rules::followupState(row)},
                  line(QStringLiteral("Notes"), "note"),
                  line(QStringLiteral("Recorded By"), "created_by"),

@@ -34,7 +34,7 @@ CustomerLedgerPdf::Statement CustomerLedgerOutputs::statement() const
     s.searchQuery = m_page->searchQuery();
     s.ledgerRows = m_page->ledgerRows();
     s.visibleRows = m_page->visibleLedgerRows();
-    s.openingBalance = m_page->openingBalance();
+    s.openingBalance = m_page->yearOpening();
     s.totalSales = m_page->totalSales();
     s.totalReceived = m_page->totalReceived();
     s.closingBalance = m_page->closingBalance();
@@ -53,7 +53,7 @@ QString CustomerLedgerOutputs::whatsAppText() const
     s.year = m_page->selectedYear();
     s.branch = m_page->selectedBranch();
     s.dueFilter = m_page->dueFilter();
-    s.openingBalance = m_page->openingBalance();
+    s.openingBalance = m_page->yearOpening();
     s.totalSales = m_page->totalSales();
     s.totalReceived = m_page->totalReceived();
     s.totalDue = m_page->totalDue();

@@ -1,6 +1,7 @@
 #include "pages/customer/customer_ledger_page.h"
 
 #include "database/accounts/payment_settlement_store.h"
+#include "database/customers/customer_ledger_store.h"
 #include "database/customers/customer_store.h"
 #include "models/customers/customer_due_rules.h"
 #include "pages/customer/customer_advance_voucher_page.h"
@@ -9,6 +10,7 @@
 #include "pages/customer/customer_ledger_row_model.h"
 #include "pages/customer/customer_payment_page.h"
 #include "services/session/session_context.h"
+#include "utils/money.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -105,6 +107,7 @@ void CustomerLedgerPage::runLoad(int load)
         const Rows payments = store.getCustomerPayments(id);
         Rows audit = PaymentSettlementStore(m_database).getPaymentSettlementAudit(id, kCustomerParty);
         CustomerAccountSummary account = CustomerAccountSummary::calculate(bills, m_customer, payments, branch, year);
+        account.setCarriedForward(CustomerLedgerStore(m_database).getCarriedForward(id, branch, year));
         CustomerLedger ledger = CustomerLedger::build(account, year, m_session.now());
         if (!m_live->isLatestLiveLoad(load))
             return;
@@ -124,6 +127,14 @@ void CustomerLedgerPage::runLoad(int load)
         showError(ScreenFailure::text(QStringLiteral("Error loading ledger: "), error));
     }
     Q_EMIT ledgerLoaded();
+}
+
+double CustomerLedgerPage::yearOpening() const
+{
+    // The customer's first year shows the master figure as it was entered.
+    if (Money::toPaise(m_ledger.carriedForward()) == 0)
+        return m_customer.openingBalance;
+    return m_ledger.openingBalance();
 }
 
 void CustomerLedgerPage::queueLedgerReload()

@@ -83,6 +83,10 @@ public:
     const QList<QVariantMap> &visibleLedgerRows() const { return m_visible; }
     const Rows &settlementHistory() const { return m_settlementHistory; }
     double openingBalance() const { return m_customer.openingBalance; }
+    // The "Opening" figure of the chosen year: the master opening balance as
+    // entered in the customer's first year, else the balance brought forward
+    // (signed, negative when held for the customer).
+    double yearOpening() const;
     double totalSales() const { return m_ledger.totalSales(); }
     double totalReceived() const { return m_ledger.totalReceived(); }
     double closingBalance() const { return m_ledger.closingBalance(); }

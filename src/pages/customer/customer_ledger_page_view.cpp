@@ -315,7 +315,7 @@ void CustomerLedgerPage::renderFigures()
         m_dueTitle->setText(QStringLiteral("No Due Amount"));
         m_dueLine->setText(QStringLiteral("All bills are cleared for this financial year"));
     }
-    m_openingAmount->setText(CustomerLedger::money(openingBalance()));
+    m_openingAmount->setText(CustomerLedger::money(yearOpening()));
     m_salesAmount->setText(CustomerLedger::money(totalSales()));
     m_receivedAmount->setText(CustomerLedger::money(totalReceived()));
     const double closing = closingBalance();

@@ -1,6 +1,7 @@
 #include "pages/customer/customer_payment_page.h"
 
 #include "database/customers/customer_advance_store.h"
+#include "database/customers/customer_ledger_store.h"
 #include "database/customers/customer_payment_store.h"
 #include "database/customers/customer_store.h"
 #include "models/customers/customer_ledger.h"
@@ -95,6 +96,8 @@ void CustomerPaymentPage::runLoad(int load)
         const double advance = CustomerAdvanceStore(m_database).getCustomerAdvanceBalance(id);
         CustomerAccountSummary account =
             CustomerAccountSummary::calculate(bills, m_customer, payments, m_branch, m_year);
+        // The due includes what earlier years left, as the ledger's does.
+        account.setCarriedForward(CustomerLedgerStore(m_database).getCarriedForward(id, m_branch, m_year));
         if (load != m_load)
             return;
         m_account = std::move(account);

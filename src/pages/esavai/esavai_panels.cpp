@@ -3,6 +3,7 @@
 #include "database/esavai/esavai_bill_store.h"
 #include "database/esavai/esavai_expense_store.h"
 #include "pages/esavai/esavai_receipt_printer.h"
+#include "utils/app_date.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
 #include "widgets/internal_bill_actions.h"
@@ -42,11 +43,6 @@ constexpr int kHistoryRows = 50;
 QString money(double value)
 {
     return QStringLiteral("₹") + QString::number(value, 'f', 2);
-}
-
-QString datePart(const QVariant &value)
-{
-    return value.toString().section(QLatin1Char('T'), 0, 0);
 }
 
 QLabel *failureLabel(QWidget *parent, const QString &objectName)
@@ -134,8 +130,8 @@ void EsavaiExpensePanel::load()
             m_recent->addItem(row.value(QStringLiteral("category")).toString() + QStringLiteral(" • ") +
                               money(row.value(QStringLiteral("amount")).toDouble()) + QLatin1Char('\n') +
                               row.value(QStringLiteral("description")).toString() + QLatin1Char('\n') +
-                              datePart(row.value(QStringLiteral("expense_date"))) + QStringLiteral(" • ") +
-                              row.value(QStringLiteral("payment_mode")).toString());
+                              AppDate::format(row.value(QStringLiteral("expense_date")), QString()) +
+                              QStringLiteral(" • ") + row.value(QStringLiteral("payment_mode")).toString());
         }
         m_loadFailure->hide();
     } catch (const std::exception &error) {
@@ -321,10 +317,11 @@ void EsavaiHistoryPanel::addCard(int row)
     item->setData(Qt::UserRole, title);
     auto *card = new QWidget(m_list);
     auto *cardLayout = new QHBoxLayout(card);
-    auto *text = new QLabel(title + QLatin1Char('\n') + datePart(bill.value(QStringLiteral("bill_date"))) +
-                                QStringLiteral(" • ") + bill.value(QStringLiteral("payment_status")).toString() +
-                                QStringLiteral(" • ") + bill.value(QStringLiteral("payment_mode")).toString(),
-                            card);
+    auto *text =
+        new QLabel(title + QLatin1Char('\n') + AppDate::format(bill.value(QStringLiteral("bill_date")), QString()) +
+                       QStringLiteral(" • ") + bill.value(QStringLiteral("payment_status")).toString() +
+                       QStringLiteral(" • ") + bill.value(QStringLiteral("payment_mode")).toString(),
+                   card);
     cardLayout->addWidget(text, 1);
     // An edit, later payment, cancellation or deletion lists again, once the
     // menu's action has returned.

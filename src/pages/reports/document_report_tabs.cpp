@@ -243,7 +243,9 @@ QWidget *DocumentReportTabs::trendTab(const TrendReport &report, QWidget *parent
     Rows rows;
     rows.reserve(report.rows.size());
     for (const TrendRow &trend : report.rows)
-        rows.append({{QStringLiteral("period"), trend.period},
+        // A day reads as every date on screen; a month key ("2026-12") is no
+        // date and stays as it is.
+        rows.append({{QStringLiteral("period"), AppDate::format(trend.period, trend.period)},
                      {QStringLiteral("branch"), trend.branch},
                      {QStringLiteral("gst"), trend.gst},
                      {QStringLiteral("esavai"), trend.esavai},

@@ -8,6 +8,7 @@
 #include "pages/returns/return_entry_page.h"
 #include "services/printing/return_note_print_service.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -212,7 +213,7 @@ QWidget *ReturnHistoryPage::noteCard(const QVariantMap &note, QWidget *parent)
                             card);
     ThemePalette::applyFont(head, ThemeFont::CardHeading, true);
     layout->addWidget(head);
-    layout->addWidget(new QLabel(RowValue::text(note, QStringLiteral("return_date")).section(QLatin1Char('T'), 0, 0) +
+    layout->addWidget(new QLabel(AppDate::format(note.value(QStringLiteral("return_date")), QString()) +
                                      QStringLiteral(" • ") + RowValue::text(note, QStringLiteral("branch")),
                                  card));
     layout->addWidget(new QLabel(RowValue::text(note, QStringLiteral("reason")), card));

@@ -1,6 +1,7 @@
 // The ATTENDANCE, ADVANCE and PAYROLL tabs of the staff workspace.
 #include "database/staff/staff_payroll_store.h"
 #include "database/staff/staff_store.h"
+#include "models/staff/staff_payroll_result.h"
 #include "pages/loan/loan_form_parts.h"
 #include "pages/staff/staff_entry_dialog.h"
 #include "pages/staff/staff_management_page.h"
@@ -46,6 +47,20 @@ double real(const QVariantMap &row, const char *key)
 QString shownDate(const QVariantMap &row, const char *key)
 {
     return LoanFormParts::dateText(row.value(QString::fromLatin1(key)));
+}
+
+// A paid month shows what was paid: the figures stored with its payroll, not
+// a fresh preview over the advances that the payment itself has used up.
+QVariantMap shownFigures(const QVariantMap &preview, const std::optional<QVariantMap> &paid)
+{
+    if (!paid)
+        return preview;
+    QVariantMap shown = preview;
+    QStringList keys = StaffPayrollResult{}.toMap().keys();
+    keys << QStringLiteral("monthly_salary");
+    for (const QString &key : std::as_const(keys))
+        shown.insert(key, paid->value(key));
+    return shown;
 }
 
 QLabel *statusLabel(const QString &name, const QString &status, QWidget *parent)
@@ -302,7 +317,7 @@ QWidget *StaffManagementPage::payrollCard(const QVariantMap &preview, const std:
     card->setProperty("payrollCard", true);
     auto *layout = new QHBoxLayout(card);
     auto *lines = new QVBoxLayout;
-    const QStringList breakdown = payrollBreakdown(preview);
+    const QStringList breakdown = payrollBreakdown(shownFigures(preview, paid));
     for (int i = 0; i < breakdown.size(); ++i) {
         auto *line = new QLabel(breakdown.at(i), card);
         line->setObjectName(QStringLiteral("payroll-line-%1").arg(i + 1));

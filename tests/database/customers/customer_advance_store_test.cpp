@@ -1,5 +1,7 @@
 #include "database/customers/customer_advance_store.h"
+#include "database/customers/customer_due_tally.h"
 #include "support/customer_money_fixture.h"
+#include "utils/money.h"
 
 using namespace erp;
 using namespace erp::test;
@@ -99,6 +101,54 @@ TEST_F(CustomerAdvanceTest, HowMuchIsApplied)
                                .value(0);
         EXPECT_EQ(onBill.value(QStringLiteral("n")).toLongLong(), c.rowsOnBill);
         EXPECT_DOUBLE_EQ(onBill.value(QStringLiteral("total")).toDouble(), c.onBill);
+    }
+}
+
+// Money on account pays a receivable opening balance before it is advance,
+// so the due and the advance never count the same rupee; applying the
+// advance moves money onto a bill and leaves the customer's due as it was.
+TEST_F(CustomerAdvanceTest, OnlyMoneyBeyondTheOpeningDueIsAdvanceAndApplyingItKeepsTheDue)
+{
+    struct Case {
+        const char *name;
+        double opening;
+        const char *type;
+        QList<double> onAccount;
+        double advance;
+        // Applied to a bill of 20,000; 0: refused as no advance.
+        double applied;
+        double due;
+    };
+    const QList<Case> cases = {
+        {"all of it pays the opening due", 100000, "RECEIVABLE", {25000}, 0, 0, 95000},
+        {"the part beyond the opening due", 10000, "RECEIVABLE", {20000, 5000}, 15000, 15000, 5000},
+        {"an opening owed to the customer takes nothing", 500, "PAYABLE", {300}, 300, 300, 19200},
+        {"no opening balance", 0, "RECEIVABLE", {300, 500}, 800, 800, 19200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        execute(*db, QStringLiteral("DELETE FROM customer_payments"));
+        execute(*db, QStringLiteral("DELETE FROM bills"));
+        execute(*db, QStringLiteral("UPDATE customers SET opening_balance = ?, balance_type = ? WHERE id = ?"),
+                {c.opening, QString::fromUtf8(c.type), customer});
+        for (const double amount : c.onAccount)
+            addReceipt(QVariant(), customer, amount);
+        const qint64 bill = addBill(QStringLiteral("GST-00001"), customer, 20000);
+        const auto due = [this] {
+            CustomerDueTally tally;
+            tally.update(*db);
+            return Money::fromPaise(tally.balances().value(customer));
+        };
+        EXPECT_DOUBLE_EQ(due(), c.due);
+        EXPECT_DOUBLE_EQ(store().getCustomerAdvanceBalance(customer), c.advance);
+        if (c.applied > 0)
+            EXPECT_DOUBLE_EQ(store().applyCustomerAdvanceToBill(bill, customer, 20000), c.applied);
+        else
+            EXPECT_EQ(failureOf([&] { store().applyCustomerAdvanceToBill(bill, customer, 20000); }),
+                      QStringLiteral("No Customer Advance is available."));
+        EXPECT_DOUBLE_EQ(due(), c.due);
+        EXPECT_DOUBLE_EQ(store().getCustomerAdvanceBalance(customer), 0.0);
+        EXPECT_DOUBLE_EQ(real("bills", bill, "balance_amount"), 20000 - c.applied);
     }
 }
 

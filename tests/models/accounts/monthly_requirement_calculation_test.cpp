@@ -192,7 +192,7 @@ TEST(MonthlyRequirementCalculationTest, PaidBillsCountTrackedExpensesOfTheMonthU
         {"House Rent counts as rent", expense("House Rent", 4000), 4000, 0, 0},
         {"Rent - Shop is not tracked", expense("Rent - Shop", 4000), 0, 0, 0},
         {"rent above the plan counts the plan", expense("Rent", 6000), 5000, 0, 0},
-        {"a bill whose plan is 0 counts 0", expense("Mobile Bill", 299), 0, 0, 0},
+        {"a bill without a plan counts what was paid", expense("Mobile Bill", 299), 0, 0, 299},
         {"a cancelled expense counts nothing", expense("Rent", 4000, "2025-03-05", "cancelled"), 0, 0, 0},
         {"another month counts nothing", expense("EB Bill", 400, "2025-04-01"), 0, 0, 0},
         {"a day-first date is read", expense("e.b. bill", 400, "31-03-2025"), 0, 400, 0},
@@ -200,7 +200,7 @@ TEST(MonthlyRequirementCalculationTest, PaidBillsCountTrackedExpensesOfTheMonthU
          0, 0},
     };
     for (const Case &c : cases) {
-        const Calc::BillAmounts paid = Calc::capToPlan(Calc::paidBillSums(kHead, kMarch, {c.expense}), plan);
+        const Calc::BillAmounts paid = Calc::paidAgainstPlan(Calc::paidBillSums(kHead, kMarch, {c.expense}), plan);
         EXPECT_DOUBLE_EQ(paid.rent, c.rent) << c.name;
         EXPECT_DOUBLE_EQ(paid.ebBill, c.eb) << c.name;
         EXPECT_DOUBLE_EQ(paid.mobileBill, c.mobile) << c.name;
@@ -332,6 +332,16 @@ TEST(MonthlyRequirementCalculationTest, RequiredMoneyAndSurplusWeighTheNeedAgain
     EXPECT_DOUBLE_EQ(capped.payroll.paid, 10000);
     EXPECT_DOUBLE_EQ(capped.loanEmi.paid, 2500);
     EXPECT_DOUBLE_EQ(capped.remainingPlanBeforeHaving(), 0);
+    // A bill paid without a plan needed what was paid: the payroll still
+    // left to pay is not taken as settled by it.
+    Calc::BillAmounts unplanned;
+    unplanned.mobileBill = 299;
+    const MonthlyRequirementFigures billed =
+        MonthlyRequirementFigures::apply({}, {0, 10000}, {}, unplanned, 0, 0, {}, {});
+    EXPECT_DOUBLE_EQ(billed.billsNeed().mobileBill, 299);
+    EXPECT_DOUBLE_EQ(billed.totalNeed(), 10299);
+    EXPECT_DOUBLE_EQ(billed.alreadyPaidMoney(), 299);
+    EXPECT_DOUBLE_EQ(billed.remainingPlanBeforeHaving(), 10000);
 }
 
 } // namespace

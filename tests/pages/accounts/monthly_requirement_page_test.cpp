@@ -1,6 +1,7 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_movement_shards.h"
 #include "database/accounts/monthly_requirement_store.h"
+#include "pages/accounts/expense_entry_page.h"
 #include "pages/accounts/monthly_bills_dialog.h"
 #include "pages/accounts/monthly_requirement_page.h"
 #include "widgets/live_data_refresh_state.h"
@@ -260,6 +261,65 @@ TEST_F(MonthlyRequirementPageTest, SavingACarriedMonthGivesItItsOwnPlanAndNotes)
                   .value(0)
                   .value(QStringLiteral("notes")),
               QStringLiteral("Rent up from December"));
+}
+
+TEST_F(MonthlyRequirementPageTest, AnExpenseOfATrackedCategoryShowsAsPaidInItsBillWithoutAPlan)
+{
+    struct Case {
+        const char *category;
+        const char *promised; // the bill the expense form names
+        const char *line;     // that bill's line on this page
+    };
+    const Case cases[] = {
+        {"Rent", "Rent", "rent"},
+        {"EB / Electricity", "EB Bill", "eb"},
+        {"Mobile Bill", "Mobile Bill", "mobile"},
+        {"Internet", "Internet Bill", "internet"},
+    };
+    // Every category the form offers that updates a bill is in the table.
+    QStringList tracked;
+    for (const QString &category : ExpenseEntryPage::expenseCategories())
+        if (MonthlyRequirementExpenseRules::isTrackedCategory(category))
+            tracked << category;
+    QStringList listed;
+    for (const Case &c : cases)
+        listed << QString::fromUtf8(c.category);
+    EXPECT_EQ(tracked, listed);
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.category);
+        execute(*db, QStringLiteral("DELETE FROM expenses"));
+        // Entered as the user enters it, on the default branch, today.
+        auto *entry = new ExpenseEntryPage(*session, *db, std::nullopt);
+        stack->push(entry);
+        stack->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+        child<QComboBox>(entry, "expense-category")->setCurrentText(QString::fromUtf8(c.category));
+        EXPECT_EQ(entry->monthlyRequirementHint(),
+                  QStringLiteral("This payment automatically updates Monthly Requirement > Already Paid > ") +
+                      QString::fromUtf8(c.promised) + QStringLiteral(" for this payment month."));
+        typeInto(child<QLineEdit>(entry, "expense-description"), QStringLiteral("December bill"));
+        typeInto(child<QLineEdit>(entry, "expense-amount"), QStringLiteral("4350"));
+        const QPointer<ExpenseEntryPage> saving(entry);
+        click(entry, "expense-save");
+        ASSERT_TRUE(QTest::qWaitFor([&saving] { return !saving; }, 5000)) << "the expense form stayed open";
+
+        MonthlyRequirementPage *page = openPage();
+        choose(page, "mr-branch", session->defaultBranch());
+        for (const char *line : {"rent", "eb", "mobile", "internet"}) {
+            const QString expected = qstrcmp(line, c.line) == 0 ? QStringLiteral("₹4350.00") : QStringLiteral("₹0.00");
+            const QString paid = QStringLiteral("mr-paid-") + QLatin1String(line);
+            const QString need = QStringLiteral("mr-need-") + QLatin1String(line);
+            EXPECT_EQ(textOf(page, paid.toLatin1().constData()), expected) << line;
+            // Paid without a plan, the bill needed what was paid: nothing
+            // else's need is taken as settled by it.
+            EXPECT_EQ(textOf(page, need.toLatin1().constData()), expected) << line;
+        }
+        EXPECT_EQ(textOf(page, "mr-paid-total"), QStringLiteral("₹4350.00"));
+        EXPECT_EQ(textOf(page, "mr-card-paid-amount"), QStringLiteral("₹4350.00"));
+        EXPECT_EQ(textOf(page, "mr-need-total"), QStringLiteral("₹4350.00"));
+        stack->back();
+    }
 }
 
 TEST_F(MonthlyRequirementPageTest, TheRequiredCaptionAndTheSurplusLineStopAtOnePaisa)

@@ -8,6 +8,8 @@
 #include <QListView>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace erp::test {
 namespace {
 
@@ -193,6 +195,59 @@ TEST_F(CustomerCompleteHistoryPageTest, ListsTheCustomersRowsAndFiguresWithLeads
     for (QLabel *label : history->findChildren<QLabel *>(QStringLiteral("sectionEmpty")))
         empties.append(label->text());
     EXPECT_TRUE(empties.contains(QStringLiteral("No linked leads match your search")));
+}
+
+TEST_F(CustomerCompleteHistoryPageTest, StoredTimestampsReadAsDates)
+{
+    const qint64 bill = addBill(QStringLiteral("GST-9"), 1000, 0, QStringLiteral("2026-12-19T12:52:11.938"));
+    addReceipt(bill, 300, {}, QStringLiteral("2026-12-19T13:05:40.120"));
+    insert(*db, QStringLiteral("quotations"),
+           map({{"quotation_number", QStringLiteral("QUO-3")},
+                {"customer_id", customerId},
+                {"customer_name", QStringLiteral("Ravi Kumar")},
+                {"quotation_date", QStringLiteral("2026-12-18T09:30:00.000")},
+                {"status", QStringLiteral("Draft")},
+                {"grand_total", 400}}));
+    const qint64 lead = insert(*db, QStringLiteral("crm_leads"),
+                               map({{"lead_number", QStringLiteral("LEAD-8")},
+                                    {"name", QStringLiteral("Ravi Kumar")},
+                                    {"customer_id", customerId}}));
+    insert(*db, QStringLiteral("crm_lead_followups"),
+           map({{"lead_id", lead},
+                {"follow_up_date", QStringLiteral("2026-12-17T16:45:00.000")},
+                {"note", QStringLiteral("Called")},
+                {"status", QStringLiteral("Completed")}}));
+    openHistory();
+
+    struct Case {
+        Section section;
+        const char *title; // what the row starts with
+        const char *line;  // its second line
+        const char *label; // the date's line on the details sheet
+        const char *date;
+    };
+    const Case cases[] = {
+        {Section::Sales, "GST-9", "19-12-2026  •  GST", "Date", "19-12-2026"},
+        {Section::Payments, "REC-00001", "19-12-2026  •  UPI", "Date", "19-12-2026"},
+        {Section::Quotations, "QUO-3", "18-12-2026  •  Draft", "Date", "18-12-2026"},
+        {Section::Followups, "LEAD-8 • 17-12-2026 • Completed", "Called", "Follow-up Date", "17-12-2026"},
+    };
+    const QStringList shown = shownTexts();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto row = std::find_if(shown.cbegin(), shown.cend(), [&c](const QString &text) {
+            return text.startsWith(QString::fromUtf8(c.title));
+        });
+        ASSERT_NE(row, shown.cend()) << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(row->section(QLatin1Char('\n'), 1, 1), QString::fromUtf8(c.line));
+        QString date;
+        onDialog<CustomerHistorySheet>([&](CustomerHistorySheet *sheet) {
+            date = valueOf(sheet, QString::fromUtf8(c.label));
+            sheet->reject();
+        });
+        history->showDetails(c.section, 0);
+        EXPECT_EQ(date, QString::fromUtf8(c.date));
+    }
 }
 
 TEST_F(CustomerCompleteHistoryPageTest, LoginsStayMaskedUntilRevealedAndPasswordsAreNotSearched)

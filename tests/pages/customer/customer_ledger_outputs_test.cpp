@@ -1,8 +1,11 @@
 #include "customer_pages_fixture.h"
 
+#include "models/customers/customer_ledger.h"
 #include "pages/customer/customer_ledger_outputs.h"
+#include "pages/customer/customer_page.h"
 #include "services/printing/customer_ledger_pdf.h"
 #include "support/recording_url_launcher.h"
+#include "utils/money.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -118,6 +121,48 @@ TEST_F(CustomerLedgerOutputsTest, AnAdvancePrintsNegativeAndTheTextNamesItWithou
                          QStringLiteral("Received: ₹300.00"), QStringLiteral("Outstanding Due: ₹0.00 (0 bills)"),
                          QStringLiteral("Customer Advance: ₹300.00"), QString(),
                          QStringLiteral("Thank you for your business."), business}));
+}
+
+// A customer who owed 1,10,000 at 31 March (15,000 from the master, bills
+// and receipts of the year before) and bought and paid a little since.
+TEST_F(CustomerLedgerOutputsTest, ALaterYearOpensWithTheBalanceBroughtForwardAndOwesWhatTheListShows)
+{
+    execute(*db, QStringLiteral("UPDATE customers SET opening_balance = 15000 WHERE id = ?"), {customerId});
+    const qint64 old = addBill(QStringLiteral("GST-301"), 100000, 0, QStringLiteral("2025-06-10"));
+    addBill(QStringLiteral("GST-302"), 20000, 0, QStringLiteral("2026-03-31T18:00:00"));
+    addReceipt(old, 25000, QString(), QStringLiteral("2025-09-01T10:00:00"));
+    const qint64 recent = addBill(QStringLiteral("GST-303"), 5000, 0, QStringLiteral("2026-06-02"));
+    addReceipt(recent, 1500, QString(), QStringLiteral("2026-06-03T10:00:00"));
+
+    auto *list = new CustomerPage(*session, *db, stack);
+    stack->push(list);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isLoading(); }, 10000));
+    const QString listed = CustomerLedger::money(Money::fromPaise(list->duePaise(customerId)));
+    EXPECT_EQ(listed, QStringLiteral("₹113500.00"));
+
+    openLedger(customer());
+    EXPECT_EQ(ledger->selectedYear(), QStringLiteral("2026-27"));
+    EXPECT_EQ(textOf(ledger, "dueSummaryLine"), QStringLiteral("1 bill • %1 outstanding").arg(listed));
+    EXPECT_EQ(textOf(ledger, "openingCardAmount"), QStringLiteral("₹110000.00"));
+    EXPECT_EQ(textOf(ledger, "closingBalanceCardAmount"), listed);
+    const QVariantMap opening = ledger->ledgerRows().first();
+    EXPECT_EQ(opening.value(QStringLiteral("particulars")).toString(), QStringLiteral("Opening Balance"));
+    EXPECT_DOUBLE_EQ(opening.value(QStringLiteral("balance")).toDouble(), 110000.0);
+
+    const QString text = pdfText(printedPdf());
+    EXPECT_TRUE(text.contains(QStringLiteral("Outstanding Due: Rs. 113500.00 (1 bill)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Rs. 110000.00"))) << text.toStdString();
+    EXPECT_TRUE(whatsAppLines().contains(QStringLiteral("Outstanding Due: ₹113500.00 (1 bill)")));
+
+    // The year before opens at the master figure and closes at what this one opens with.
+    auto *years = child<QComboBox>(ledger, "ledgerYear");
+    QSignalSpy loaded(ledger, &CustomerLedgerPage::ledgerLoaded);
+    years->setFocus();
+    while (years->currentText() != QStringLiteral("2025-26") && years->currentIndex() > 0)
+        QTest::keyClick(years, Qt::Key_Up);
+    ASSERT_TRUE(loaded.wait(2000));
+    EXPECT_EQ(textOf(ledger, "openingCardAmount"), QStringLiteral("₹15000.00"));
+    EXPECT_EQ(textOf(ledger, "closingBalanceCardAmount"), QStringLiteral("₹110000.00"));
 }
 
 TEST_F(CustomerLedgerOutputsTest, AFilteredStatementKeepsTheOpeningRowAndTheFullFigures)

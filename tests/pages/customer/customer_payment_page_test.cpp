@@ -1,5 +1,6 @@
 #include "customer_pages_fixture.h"
 
+#include "database/customers/customer_advance_store.h"
 #include "pages/customer/customer_payment_saved_dialog.h"
 
 #include <QCalendarWidget>
@@ -84,6 +85,19 @@ TEST_F(CustomerPaymentPageTest, AmountsAreTakenUpToAPaisaOverTheCurrentDue)
     EXPECT_EQ(savedLines.mid(1),
               QStringList({QStringLiteral("Received: ₹1000.01"), QStringLiteral("Payment Mode: Cash"),
                            QStringLiteral("Remaining Due: ₹0.00")}));
+}
+
+TEST_F(CustomerPaymentPageTest, TheDueOfAYearIncludesWhatEarlierYearsLeftUnpaid)
+{
+    addBill(QStringLiteral("GST-OLD"), 10000, 0, QStringLiteral("2025-06-10"));
+    openPayment(QStringLiteral("Head Office"));
+    EXPECT_EQ(payment->financialYear(), QStringLiteral("2026-27"));
+    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹10000.00"));
+    typeAmount(QStringLiteral("4000"));
+    save();
+    ASSERT_EQ(results, 1);
+    openPayment(QStringLiteral("Head Office"));
+    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹6000.00"));
 }
 
 TEST_F(CustomerPaymentPageTest, ACustomerWithoutDueIsRefusedEveryAmount)
@@ -247,6 +261,53 @@ TEST_F(CustomerPaymentPageTest, TheAdvanceButtonOffersTheSmallerOfAdvanceAndDueA
     EXPECT_FALSE(payment->selectedBill().has_value());
     EXPECT_FALSE(child<QWidget>(payment, "advanceCard")->isVisible());
     EXPECT_EQ(results, 0);
+}
+
+// Money paid on account while the customer owes an opening balance pays that
+// balance: it lowers the due once and is no credit for a bill. Only what is
+// paid beyond the opening due is advance, and applying it leaves the due.
+TEST_F(CustomerPaymentPageTest, MoneyOnAccountAgainstAnOpeningDueIsNoAdvanceAndApplyingTheRestKeepsTheDue)
+{
+    execute(*db, QStringLiteral("UPDATE customers SET opening_balance = 100000 WHERE id = ?"), {customerId});
+    const qint64 bill = addBill(QStringLiteral("GST-7"), 20000);
+    openPayment();
+    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹120000.00"));
+    typeAmount(QStringLiteral("25000"));
+    save();
+    ASSERT_EQ(results, 1);
+
+    openPayment();
+    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹95000.00"));
+    EXPECT_FALSE(child<QWidget>(payment, "advanceCard")->isVisible());
+    chooseBill(QStringLiteral("GST-7"));
+    EXPECT_FALSE(child<QPushButton>(payment, "useCustomerAdvance")->isVisible());
+    EXPECT_EQ(failureOf([&] { CustomerAdvanceStore(*db).applyCustomerAdvanceToBill(bill, customerId, 20000); }),
+              QStringLiteral("No Customer Advance is available."));
+    stack->pop();
+    openVoucher();
+    EXPECT_EQ(textOf(voucher, "availableAdvance"), QStringLiteral("Available Advance: ₹0.00"));
+    stack->pop();
+
+    // 90,000 more in advance: 15,000 of all that was paid is beyond the opening due.
+    CustomerAdvanceStore::Voucher more;
+    more.branch = QStringLiteral("Head Office");
+    more.customerId = customerId;
+    more.amount = 90000;
+    more.paymentDate = QStringLiteral("2026-09-30T10:00:00.000");
+    CustomerAdvanceStore(*db).createCustomerAdvanceVoucher(more);
+    openPayment();
+    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹5000.00"));
+    EXPECT_EQ(textOf(payment, "advanceAmount"), QStringLiteral("₹15000.00"));
+    chooseBill(QStringLiteral("GST-7"));
+    auto *use = child<QPushButton>(payment, "useCustomerAdvance");
+    ASSERT_TRUE(use->isVisible());
+    EXPECT_EQ(use->text(), QStringLiteral("USE CUSTOMER ADVANCE ₹15000.00"));
+    answerMessage(QStringLiteral("USE ADVANCE"));
+    QTest::mouseClick(use, Qt::LeftButton);
+    EXPECT_EQ(snack(), QStringLiteral("₹15000.00 Customer Advance applied."));
+    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹5000.00"));
+    EXPECT_FALSE(child<QWidget>(payment, "advanceCard")->isVisible());
+    EXPECT_DOUBLE_EQ(billRow(bill).value(QStringLiteral("balance_amount")).toDouble(), 5000);
 }
 
 TEST_F(CustomerPaymentPageTest, SettlementAndRefundReceiptsCannotBeDeletedButOrdinaryOnesCan)

@@ -272,6 +272,42 @@ TEST_F(EsavaiDashboardPageTest, ExpensesAreSavedAfterTheDoubleEntryWarning)
     EXPECT_EQ(fresh.recentTitles().size(), 30);
 }
 
+TEST_F(EsavaiDashboardPageTest, StoredTimestampsReadAsDatesInTheExpenseAndBillLists)
+{
+    insert(*db, QStringLiteral("esavai_expenses"),
+           {{QStringLiteral("expense_date"), QStringLiteral("2026-12-19T12:52:11.938")},
+            {QStringLiteral("category"), QStringLiteral("Paper Purchase")},
+            {QStringLiteral("description"), QStringLiteral("A4 ream")},
+            {QStringLiteral("payment_mode"), QStringLiteral("Cash")},
+            {QStringLiteral("amount"), 250.0}});
+    EsavaiExpensePanel expenses(*db);
+    expenses.show();
+    auto *recent = child<QListWidget>(&expenses, "esavaiRecentExpenses");
+    ASSERT_EQ(recent->count(), 1);
+    EXPECT_EQ(recent->item(0)->text(), QStringLiteral("Paper Purchase • ₹250.00\nA4 ream\n19-12-2026 • Cash"));
+
+    EsavaiBillStore counter(*db);
+    EsavaiBillStore::NewBill bill;
+    bill.billDate = QStringLiteral("2026-12-19T12:52:11.938");
+    bill.billType = QStringLiteral("XEROX");
+    bill.billNumber = counter.nextEsavaiBillNumber(bill.billType);
+    bill.items = {{{QStringLiteral("item_name"), QStringLiteral("Copy")},
+                   {QStringLiteral("quantity"), 1},
+                   {QStringLiteral("unit_price"), 40.0}}};
+    bill.cashIn = 40.0;
+    bill.receivedAmount = 40.0;
+    const QString number = counter.saveEsavaiBill(bill).billNumber;
+    auto *history = child<EsavaiHistoryPanel>(page.get(), "esavaiHistoryPanel");
+    history->reload();
+    QStringList cards;
+    for (QLabel *label : history->findChildren<QLabel *>())
+        if (label->text().startsWith(number))
+            cards << label->text();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards.first().section(QLatin1Char('\n'), 1, 1).section(QStringLiteral(" • "), 0, 0),
+              QStringLiteral("19-12-2026"));
+}
+
 TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
 {
     EsavaiBillStore counter(*db);

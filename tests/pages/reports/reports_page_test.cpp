@@ -518,10 +518,10 @@ TEST_F(ReportsPageTest, TrendTabShowsDaysWithTheirResultInColour)
     EXPECT_EQ(rows.at(0).first(), QStringLiteral("Period"));
     EXPECT_EQ(rows.at(0).last(), QStringLiteral("Net Profit / Loss"));
     EXPECT_EQ(rows.at(1),
-              (QStringList{QStringLiteral("2025-03-11"), QStringLiteral("Kelvanur"), QStringLiteral("₹0.00"),
+              (QStringList{QStringLiteral("11-03-2025"), QStringLiteral("Kelvanur"), QStringLiteral("₹0.00"),
                            QStringLiteral("₹0.00"), QStringLiteral("₹0.00"), QStringLiteral("₹1000.00"),
                            QStringLiteral("₹0.00"), QStringLiteral("₹0.00"), QStringLiteral("₹1000.00")}));
-    EXPECT_EQ(rows.at(2).at(0) + rows.at(2).at(1), QStringLiteral("2025-03-10North"));
+    EXPECT_EQ(rows.at(2).at(0) + rows.at(2).at(1), QStringLiteral("10-03-2025North"));
     EXPECT_EQ(rows.at(2).last(), QStringLiteral("₹-4000.00"));
 
     auto *view = shownTab(page)->findChild<QTableView *>(QStringLiteral("reportDataView"));
@@ -532,6 +532,14 @@ TEST_F(ReportsPageTest, TrendTabShowsDaysWithTheirResultInColour)
               ThemePalette::color(ThemeColor::Success));
     EXPECT_EQ(model->data(model->index(1, result), Qt::ForegroundRole).value<QBrush>().color(),
               ThemePalette::color(ThemeColor::Danger));
+
+    // Grouped by month, a row names its month as the month key.
+    chooseByKey(page, "reportPeriod", QStringLiteral("All"));
+    settle(page);
+    QStringList months;
+    for (const QStringList &row : tableRows(page, QStringLiteral("trendTable")).mid(1))
+        months << row.value(0);
+    EXPECT_EQ(months, QStringList({QStringLiteral("2025-03"), QStringLiteral("2025-03")}));
 }
 
 TEST_F(ReportsPageTest, AccountsTabListsMovementsAndSplitsCashFromDigital)
@@ -829,7 +837,7 @@ TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsR
     EXPECT_EQ(tableRows(page, QStringLiteral("customerProfitTable")).value(1).value(0), QStringLiteral("Asha"));
     page->chooseTab(9);
     EXPECT_EQ(page->figureReadCount(), reads);
-    EXPECT_EQ(tableRows(page, QStringLiteral("trendTable")).value(1).value(0), QStringLiteral("2025-03-11"));
+    EXPECT_EQ(tableRows(page, QStringLiteral("trendTable")).value(1).value(0), QStringLiteral("11-03-2025"));
 
     // A reload reads the bills again, and sees a new one: on the trend rows
     // and on the P&L's own revenue. (How many reads that takes depends on
@@ -844,7 +852,7 @@ TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsR
     EXPECT_NEAR(moneyShown(card(page, QStringLiteral("Total Revenue"))), revenueBefore + 400.0, 0.005);
     page->chooseTab(9);
     settle(page);
-    EXPECT_EQ(tableRows(page, QStringLiteral("trendTable")).value(1).value(0), QStringLiteral("2025-03-12"));
+    EXPECT_EQ(tableRows(page, QStringLiteral("trendTable")).value(1).value(0), QStringLiteral("12-03-2025"));
 }
 
 TEST_F(ReportsPageTest, ReconciliationCardFlagsABillWhoseDateDoesNotReadUnderAll)

@@ -98,6 +98,16 @@ TEST_F(ReturnHistoryPageTest, ANewReturnIsPostedFromTheChosenBillAndListed)
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
 }
 
+TEST_F(ReturnHistoryPageTest, ANotesStoredTimestampReadsAsItsDate)
+{
+    insertReturnNote(*db, QStringLiteral("note-dated"), 0,
+                     map({{"party_id", customer}, {"return_date", QStringLiteral("2026-12-19T12:52:11.938")}}));
+    openReturns();
+    ASSERT_EQ(returns->notes().size(), 1);
+    EXPECT_TRUE(returns->texts().contains(QStringLiteral("19-12-2026 • Head Office")))
+        << returns->texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(ReturnHistoryPageTest, NotesArriveAPageAtATimeAsTheListScrolls)
 {
     const int total = ReturnHistoryPage::kPageSize + 5;

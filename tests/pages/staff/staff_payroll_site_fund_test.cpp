@@ -135,6 +135,33 @@ TEST_F(StaffPayrollSiteFundTest, PayingDeductsAdvancesAndCancellingRestoresThem)
     EXPECT_TRUE(has(card(page, id), "payroll-pay"));
 }
 
+TEST_F(StaffPayrollSiteFundTest, APaidMonthShowsWhatWasPaid)
+{
+    const qint64 id = addMember(QStringLiteral("Arun"), QStringLiteral("2026-01-01"), 6967.74);
+    StaffPayrollStore(*db).createStaffAdvance(id, QStringLiteral("2026-12-05"), 3000, QStringLiteral("Cash"), {}, {});
+    StaffManagementPage *page = openPage();
+    openTab(page, StaffManagementPage::PayrollTab);
+    const QStringList promised = cardLines(page, id);
+    EXPECT_EQ(promised.value(3), QStringLiteral("Advance Deduction ₹3000.00  \u2192  NET ₹3967.74"));
+    EXPECT_EQ(pay(page, id), QStringLiteral("PAY ₹3967.74"));
+    EXPECT_DOUBLE_EQ(payrollsOf(id).value(0).value(QStringLiteral("net_salary")).toDouble(), 3967.74);
+    // The advance is used up, yet the card keeps the figures that were paid.
+    EXPECT_EQ(cardLines(page, id), promised);
+
+    // An absence entered afterwards changes the preview, not the paid month.
+    StaffStore(*db).saveStaffAttendance(id, QStringLiteral("2026-12-03"), QStringLiteral("ABSENT"), {});
+    pressAction(page, QStringLiteral("REFRESH PAYROLL"));
+    EXPECT_EQ(cardLines(page, id), promised);
+
+    // Cancelled, the month is unpaid again and shows a fresh preview.
+    passwordNext(kPassword);
+    pressIn(card(page, id), "payroll-cancel");
+    EXPECT_TRUE(has(card(page, id), "payroll-pay"));
+    EXPECT_EQ(cardLines(page, id).mid(2),
+              QStringList({QStringLiteral("Base ₹6967.74  \u2212  Absence ₹224.77 (1.0 day)"),
+                           QStringLiteral("Advance Deduction ₹3000.00  \u2192  NET ₹3742.97")}));
+}
+
 TEST_F(StaffPayrollSiteFundTest, StaffWhoLeftMidMonthAndFutureMonthsCanBePaid)
 {
     const qint64 left = addMember(QStringLiteral("Arun"), QStringLiteral("2026-01-01"), 31000);
