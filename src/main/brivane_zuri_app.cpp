@@ -78,6 +78,10 @@ BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync
     m_staffAccess = ManagedStaffAccess::forSession(*m_session);
     m_session->setStaffAccess(m_staffAccess.get());
 
+    // The program's own colours before any page exists: the desktop's
+    // palette (a dark one) would otherwise show through the light cards.
+    ThemePalette::applyToApplication();
+
     // From the outside in: staff access gate, sync status strip, PageUp /
     // PageDown, then the stack itself, so every page and route sits inside.
     auto *stack = new PageStack;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 class QWidget;
@@ -40,6 +41,8 @@ enum class ThemeColor {
     SidebarTitle,
     SidebarMuted,
     PrimaryDark, // drawn lock patterns and their selected points
+    Background,  // the window behind pages and cards
+    TextPrimary, // body text and labels
 };
 
 // Type sizes of the program (the palette's table follows this order). Some
@@ -93,6 +96,13 @@ public:
     // again for each).
     static QString cardRule(const QString &selector, ThemeColor background = ThemeColor::Surface,
                             ThemeColor border = ThemeColor::Border);
+
+    // The widget palette of the whole program, built from the colours above,
+    // so a dark desktop palette never mixes with the program's light cards.
+    static QPalette applicationPalette();
+    // Gives the running application that palette on the Fusion style (which
+    // draws with the application palette on every desktop).
+    static void applyToApplication();
 
     // `base` at the size of `role`.
     static QFont font(const QFont &base, ThemeFont role);

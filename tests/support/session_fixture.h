@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/company/company_store.h"
 #include "database/database_helper.h"
 #include "database/users/user_store.h"
 #include "support/database_fixtures.h"
@@ -46,6 +47,21 @@ protected:
 
     static DatabaseHelper &helper() { return DatabaseHelper::instance(); }
     static UserStore users() { return UserStore(helper().database()); }
+
+    // The company profile saved as the set-up page saves it, in `city`, and
+    // loaded into the session as after that save.
+    void saveCompanyIn(const QString &city)
+    {
+        CompanyStore(helper().database())
+            .saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Brivane Traders")},
+                                 {QStringLiteral("address_line1"), QStringLiteral("12 Main Road")},
+                                 {QStringLiteral("city"), city},
+                                 {QStringLiteral("state"), QStringLiteral("Tamil Nadu")},
+                                 {QStringLiteral("pin_code"), QStringLiteral("613001")},
+                                 {QStringLiteral("phone"), QStringLiteral("9876543210")}},
+                                {});
+        session->reloadCompanyConfiguration(helper());
+    }
 
     // The seeded administrator, given a password and signed in.
     qint64 signInAdmin(const QString &password = QStringLiteral("admin-pass"))

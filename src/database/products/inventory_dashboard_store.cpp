@@ -28,18 +28,17 @@ InventoryDashboardFigures InventoryDashboardStore::load() const
     using F = InventoryFigureSql;
     const QString visible = QStringLiteral(" FROM products WHERE ") + ProductIdentityStore::visibleProducts(m_database);
     const QString stock = F::stock();
-    const QString minimum = F::minimum();
 
     InventoryDashboardFigures figures;
     const Row sums = m_database
                          .rawQuery(QStringLiteral("SELECT COUNT(*) AS products, "
                                                   "COALESCE(SUM(%1 > 0), 0) AS in_stock, "
-                                                  "COALESCE(SUM(%1 >= 1 AND %1 <= %2), 0) AS low, "
+                                                  "COALESCE(SUM(%2), 0) AS low, "
                                                   "COALESCE(SUM(%1 = 0), 0) AS out_of_stock, "
                                                   "COUNT(DISTINCT NULLIF(%3, '')) AS categories, "
                                                   "COALESCE(SUM(%1), 0) AS units, "
                                                   "%4 AS purchase_paise, %5 AS sale_paise")
-                                       .arg(stock, minimum, ProductListStore::trimmedCategorySql(),
+                                       .arg(stock, F::lowStock(), ProductListStore::trimmedCategorySql(),
                                             F::valuePaise(F::purchase()), F::valuePaise(F::sale())) +
                                    visible)
                          .value(0);
@@ -55,9 +54,8 @@ InventoryDashboardFigures InventoryDashboardStore::load() const
     const QString name = QStringLiteral("COALESCE(name, '') AS name");
     figures.topProfitable = entries(QStringLiteral("SELECT %1, %2 AS value").arg(name, F::unitMargin()) + visible +
                                     QStringLiteral(" ORDER BY value DESC, id DESC LIMIT 5"));
-    figures.lowStockProducts =
-        entries(QStringLiteral("SELECT %1, %2 AS value").arg(name, stock) + visible +
-                QStringLiteral(" AND %1 >= 1 AND %1 <= %2 ORDER BY id DESC LIMIT 5").arg(stock, minimum));
+    figures.lowStockProducts = entries(QStringLiteral("SELECT %1, %2 AS value").arg(name, stock) + visible +
+                                       QStringLiteral(" AND %1 ORDER BY id DESC LIMIT 5").arg(F::lowStock()));
     // Equal totals keep the order in which the newest-first list first meets
     // each category.
     figures.categorySummary =

@@ -14,6 +14,10 @@ public:
     static QString minimum() { return QStringLiteral("CAST(COALESCE(minimum_stock, 0) AS INTEGER)"); }
     static QString purchase() { return QStringLiteral("CAST(COALESCE(purchase_price, 0) AS REAL)"); }
     static QString sale() { return QStringLiteral("CAST(COALESCE(sale_price, 0) AS REAL)"); }
+    // A low-stock product (InventoryStockRules::lowStock): from 1 up to its
+    // minimum. Every "Low Stock" figure counts with it, so the dashboard and
+    // the stock report give one number for the same products.
+    static QString lowStock() { return QStringLiteral("(%1 >= 1 AND %1 <= %2)").arg(stock(), minimum()); }
     // A sum of stock × price in whole paise (each product's value rounded
     // first), so no unrounded doubles are carried across products.
     static QString valuePaise(const QString &price)

@@ -68,9 +68,9 @@ InventoryReportTotals InventoryReportStore::sum(const QString &where, const QVar
         m_database
             .rawQuery(QStringLiteral("SELECT COUNT(*) AS products, COALESCE(SUM(%1), 0) AS units, "
                                      "%3 AS purchase_paise, %4 AS sale_paise, "
-                                     "COALESCE(SUM(%1 <= %2), 0) AS low, "
+                                     "COALESCE(SUM(%2), 0) AS low, "
                                      "COALESCE(SUM(%1 = 0), 0) AS out_of_stock FROM products WHERE ")
-                              .arg(F::stock(), F::minimum(), F::valuePaise(F::purchase()), F::valuePaise(F::sale())) +
+                              .arg(F::stock(), F::lowStock(), F::valuePaise(F::purchase()), F::valuePaise(F::sale())) +
                           where,
                       args)
             .value(0);

@@ -22,7 +22,8 @@ struct InventoryReportTotals {
     qint64 units = 0;
     double purchaseValue = 0;
     double saleValue = 0;
-    // Stock at or below the minimum (the report's "low"), and exactly 0.
+    // Low-stock products (1 up to the minimum, as the dashboard counts them),
+    // and those at exactly 0.
     qint64 lowCount = 0;
     qint64 outOfStockCount = 0;
 

@@ -2,6 +2,7 @@
 
 #include "database/dashboard/dashboard_date_sql.h"
 #include "database/sqlite/sql_text_function.h"
+#include "models/company/head_office_place.h"
 #include "models/reports/report_day_text.h"
 #include "models/reports/report_filter.h"
 #include "models/reports/report_row_rules.h"
@@ -151,7 +152,15 @@ ReportClause ReportSql::branch(const ReportFilter &filter, const QString &column
 {
     if (AllBranches::is(filter.branch))
         return {QStringLiteral("1"), {}};
-    return {QStringLiteral("CAST(COALESCE(%1, ?) AS TEXT) = ?").arg(column), {filter.defaultBranch, filter.branch}};
+    const QStringList also = HeadOfficePlace::alsoMatched(filter.branch, filter.headOfficeTown);
+    if (also.isEmpty())
+        return {QStringLiteral("CAST(COALESCE(%1, ?) AS TEXT) = ?").arg(column), {filter.defaultBranch, filter.branch}};
+    QVariantList args{filter.defaultBranch, filter.branch};
+    for (const QString &name : also)
+        args.append(name);
+    QStringList marks(args.size() - 1, QStringLiteral("?"));
+    return {QStringLiteral("CAST(COALESCE(%1, ?) AS TEXT) IN (%2)").arg(column, marks.join(QStringLiteral(", "))),
+            args};
 }
 
 ReportClause ReportSql::regularDate(const ReportFilter &filter, const QString &column)

@@ -231,7 +231,8 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
 TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBillRows *bills) const
 {
     const QString period = filter.period;
-    TrendReport::Builder builder(period == QLatin1String("Year") || period == QLatin1String("All"));
+    TrendReport::Builder builder(period == QLatin1String("Year") || period == QLatin1String("All"),
+                                 filter.headOfficeTown);
     const QString columns = QStringLiteral(" AS day, CAST(branch AS TEXT) AS branch, ");
 
     // The period's bills by their day and branch; a bill without a readable

@@ -1,5 +1,7 @@
 #include "models/company/company_identity.h"
 
+#include "models/company/head_office_place.h"
+
 namespace erp {
 
 namespace {
@@ -56,6 +58,11 @@ QString CompanyIdentity::phone() const
 QString CompanyIdentity::companyAddress() const
 {
     return joinedAddress(m_profile);
+}
+
+QString CompanyIdentity::headOfficeTown() const
+{
+    return HeadOfficePlace::town(trimmedValue(m_profile, QStringLiteral("city")));
 }
 
 QStringList CompanyIdentity::activeBranchNames() const

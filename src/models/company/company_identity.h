@@ -33,6 +33,9 @@ public:
     // Line 1, line 2, city, district, state and PIN code, trimmed, empty
     // parts left out, joined with ", ".
     QString companyAddress() const;
+    // The town the head office is shown under: the profile's city,
+    // "Kelvanur" while it is blank.
+    QString headOfficeTown() const;
 
     // Trimmed names of the loaded branches in their order, empty ones left
     // out; ["Head Office"] when none remains.

@@ -17,7 +17,8 @@ public:
     static bool lowStock(qint64 stock, qint64 minimumStock) { return stock >= 1 && stock <= minimumStock; }
     static bool outOfStock(qint64 stock) { return stock == 0; }
 
-    // The stock report's "low": at or below the minimum, 0 and negatives too.
+    // The red "LOW" mark and the stock report's LOW filter: at or below the
+    // minimum, 0 and negatives too. Counts of low-stock products use lowStock.
     static bool lowMark(qint64 stock, qint64 minimumStock) { return stock <= minimumStock; }
     // "OUT OF STOCK", "LOW STOCK" or "OK".
     static QString stockStatus(qint64 stock, qint64 minimumStock);

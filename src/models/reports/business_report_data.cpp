@@ -103,7 +103,7 @@ TrendRow *TrendReport::Builder::at(const QDate &day, const QVariant &branch)
         return nullptr;
     TrendRow row;
     row.period = m_monthly ? day.toString(QStringLiteral("yyyy-MM")) : day.toString(Qt::ISODate);
-    row.branch = BusinessReportRules::branchName(branch);
+    row.branch = BusinessReportRules::branchName(branch, m_headOfficeTown);
     const QString key = row.period + QLatin1Char('|') + row.branch;
     auto found = m_groups.find(key);
     if (found == m_groups.end())

@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QVariant>
 
+#include <utility>
+
 namespace erp {
 
 // One bill of the SALES or SERVICE table: its stored columns as read, the
@@ -135,7 +137,10 @@ struct TrendReport {
     // Builds the rows from contributions added one at a time.
     class Builder {
     public:
-        explicit Builder(bool monthly) : m_monthly(monthly) {}
+        // The head office's rows group under `headOfficeTown` (the profile's
+        // town; blank: "Kelvanur").
+        Builder(bool monthly, QString headOfficeTown) : m_monthly(monthly), m_headOfficeTown(std::move(headOfficeTown))
+        {}
         // The row of the day's period and the branch's display name; none
         // (the contribution is dropped) for a day that is not valid.
         TrendRow *at(const QDate &day, const QVariant &branch);
@@ -143,6 +148,7 @@ struct TrendReport {
 
     private:
         bool m_monthly;
+        QString m_headOfficeTown;
         QMap<QString, TrendRow> m_groups;
     };
 };

@@ -1,15 +1,13 @@
 #include "models/reports/business_report_rules.h"
 
+#include "models/company/head_office_place.h"
 #include "utils/money.h"
 
 namespace erp {
 
-QString BusinessReportRules::branchName(const QVariant &value)
+QString BusinessReportRules::branchName(const QVariant &value, const QString &headOfficeTown)
 {
-    const QString text = Lenient::toText(value).trimmed();
-    if (text.isEmpty() || text.toLower() == QLatin1String("head office"))
-        return QStringLiteral("Kelvanur");
-    return text;
+    return HeadOfficePlace::shownName(value, headOfficeTown);
 }
 
 double BusinessReportRules::salesGst(const QVariantMap &bill)

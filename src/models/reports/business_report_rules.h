@@ -10,9 +10,10 @@ namespace erp {
 // so every column and header shows the same figure and the same branch name.
 class BusinessReportRules {
 public:
-    // The head office (an empty branch or "head office" in any case) is shown
-    // under the main branch's town name "Kelvanur"; others as their trimmed name.
-    static QString branchName(const QVariant &value);
+    // The head office (an empty branch, "head office" or "Kelvanur" in any
+    // case) is shown under the town of the company profile (`headOfficeTown`,
+    // "Kelvanur" when blank); others as their trimmed name.
+    static QString branchName(const QVariant &value, const QString &headOfficeTown);
     // A sales bill's GST: its gst_total on GST bills, 0 otherwise.
     static double salesGst(const QVariantMap &bill);
     // A sales bill's total without GST; its subtotal when GST exceeds the total.

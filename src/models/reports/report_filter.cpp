@@ -1,5 +1,6 @@
 #include "models/reports/report_filter.h"
 
+#include "models/company/head_office_place.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/all_branches.h"
 #include "utils/money.h"
@@ -72,7 +73,7 @@ bool ReportFilterRules::branchMatches(const ReportFilter &filter, const QVariant
     if (AllBranches::is(filter.branch))
         return true;
     const QString text = Lenient::isPresent(rowBranch) ? rowBranch.toString() : filter.defaultBranch;
-    return text == filter.branch;
+    return text == filter.branch || HeadOfficePlace::alsoMatched(filter.branch, filter.headOfficeTown).contains(text);
 }
 
 bool ReportFilterRules::payrollByPaidDate(const ReportFilter &filter)

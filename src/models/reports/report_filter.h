@@ -13,7 +13,8 @@ namespace erp {
 // read on: every figure of the reports page depends on these and nothing else
 // but the stored rows.
 struct ReportFilter {
-    // "All Branches" or one branch name, compared exactly.
+    // "All Branches" or one branch name, compared exactly; the head office
+    // also takes rows stored under "Kelvanur" or under `headOfficeTown`.
     QString branch;
     // "Today", "Week", "Month", "Year", "Custom" or "All".
     QString period = QStringLiteral("Month");
@@ -25,6 +26,8 @@ struct ReportFilter {
     // The company's first active branch: the developer desk's sales belong
     // to it, having no branch of their own.
     QString firstActiveBranch;
+    // The company profile's town, the head office's shown name.
+    QString headOfficeTown;
 
     bool operator==(const ReportFilter &) const = default;
 };
@@ -54,7 +57,8 @@ public:
     // fewer and for what does not then read as an ISO date.
     static std::optional<QDate> monthStart(const QVariant &value);
     // A row's branch value (missing or NULL: the default branch) equals the
-    // filter exactly; every row under "All Branches".
+    // filter exactly, or is a stored name of the head office under a filter
+    // for it (HeadOfficePlace::alsoMatched); every row under "All Branches".
     static bool branchMatches(const ReportFilter &filter, const QVariant &rowBranch);
     // A paid payroll counts by its paid date for "Today", "Week" and
     // "Custom", by its salary month otherwise.

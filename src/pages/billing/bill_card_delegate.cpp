@@ -5,6 +5,7 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/card_painter.h"
+#include "widgets/icon_tool_tip.h"
 #include "widgets/material_icons.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/theme_palette.h"
@@ -217,6 +218,17 @@ bool BillCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool BillCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    const QVariantMap bill = rowOf(index);
+    if (IconToolTip::show(event, view,
+                          {{actionRect(option.rect, bill, Action::Cancel), QStringLiteral("Cancel sale / service")},
+                           {actionRect(option.rect, bill, Action::Delete), QStringLiteral("Delete Service Invoice")}}))
+        return true;
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace erp

@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace erp {
 
@@ -127,8 +128,13 @@ EsavaiBillForm::EsavaiBillForm(SessionContext &session, Database &database, QWid
     m_xeroxChip->setChecked(true);
     chips->addWidget(m_xeroxChip);
     chips->addWidget(m_esavaiChip);
-    for (const QString &fixed : {QStringLiteral("NON-GST"), QStringLiteral("Kelvanur")}) {
+    // The counter's fixed kind and place.
+    const QList<std::pair<QString, QString>> fixedChips = {
+        {QStringLiteral("esavaiGstChip"), QStringLiteral("NON-GST")},
+        {QStringLiteral("esavaiBranchChip"), session.company().headOfficeTown()}};
+    for (const auto &[name, fixed] : fixedChips) {
         auto *chip = new QLabel(fixed, content);
+        chip->setObjectName(name);
         chip->setStyleSheet(QStringLiteral("border: 1px solid #9ca3af; border-radius: 10px; padding: 2px 8px;"));
         chips->addWidget(chip);
     }
@@ -687,7 +693,7 @@ void EsavaiBillForm::showSavedDialog(const QVariantMap &bill, const QList<QVaria
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     if (PageDialogRunner::run(&dialog, this, false) == QDialog::Accepted)
-        m_printer->print(bill, items);
+        m_printer->print(bill, items, m_session.company().headOfficeTown());
 }
 
 } // namespace erp

@@ -74,7 +74,9 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
     big.setPointSizeF(big.pointSizeF() * 1.6);
     title->setFont(big);
     titles->addWidget(title);
-    auto *subtitle = new QLabel(QStringLiteral("Kelvanur • Non-GST • Separate Billing"), m_header);
+    auto *subtitle =
+        new QLabel(session.company().headOfficeTown() + QStringLiteral(" • Non-GST • Separate Billing"), m_header);
+    subtitle->setObjectName(QStringLiteral("esavaiSubtitle"));
     subtitle->setStyleSheet(QStringLiteral("color: #6b7280;"));
     titles->addWidget(subtitle);
     header->addLayout(titles);

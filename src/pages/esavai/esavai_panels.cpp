@@ -3,6 +3,7 @@
 #include "database/esavai/esavai_bill_store.h"
 #include "database/esavai/esavai_expense_store.h"
 #include "pages/esavai/esavai_receipt_printer.h"
+#include "services/session/session_context.h"
 #include "utils/app_date.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
@@ -214,7 +215,7 @@ void EsavaiHistoryPanel::printRow(int row)
     try {
         const QList<QVariantMap> items =
             EsavaiBillStore(m_database).esavaiBillItems(bill.value(QStringLiteral("id")).toLongLong());
-        m_printer->print(bill, items);
+        m_printer->print(bill, items, m_session.company().headOfficeTown());
     } catch (const std::exception &error) {
         ScreenFailure::show(this, QStringLiteral("Could not print receipt: "), error);
     }

@@ -11,7 +11,8 @@ EsavaiReceiptPrinter::EsavaiReceiptPrinter(QWidget *anchor) : m_anchor(anchor) {
 
 EsavaiReceiptPrinter::~EsavaiReceiptPrinter() = default;
 
-void EsavaiReceiptPrinter::print(const QVariantMap &bill, const QList<QVariantMap> &items)
+void EsavaiReceiptPrinter::print(const QVariantMap &bill, const QList<QVariantMap> &items,
+                                 const QString &headOfficeTown)
 {
     try {
         PrintDialogService *dialog = m_printDialog;
@@ -20,9 +21,11 @@ void EsavaiReceiptPrinter::print(const QVariantMap &bill, const QList<QVariantMa
                 m_system = std::make_unique<SystemPrintDialogService>(m_anchor.data());
             dialog = m_system.get();
         }
-        const QByteArray pdf = EsavaiReceipt::pdf(bill, items);
+        const QByteArray pdf = EsavaiReceipt::pdf(bill, items, headOfficeTown);
         dialog->printDocument(EsavaiReceipt::jobName(bill), pdf,
-                              [bill, items](QPagedPaintDevice &device) { EsavaiReceipt::render(device, bill, items); });
+                              [bill, items, headOfficeTown](QPagedPaintDevice &device) {
+                                  EsavaiReceipt::render(device, bill, items, headOfficeTown);
+                              });
     } catch (const std::exception &error) {
         if (m_anchor)
             ScreenFailure::show(m_anchor, QStringLiteral("Could not print receipt: "), error);

@@ -21,7 +21,8 @@ public:
 
     void setPrintDialog(PrintDialogService *printDialog) { m_printDialog = printDialog; }
     // Failures are shown on the anchor's window ("Could not print receipt: ").
-    void print(const QVariantMap &bill, const QList<QVariantMap> &items);
+    // The receipt is headed with `headOfficeTown`, the counter's place.
+    void print(const QVariantMap &bill, const QList<QVariantMap> &items, const QString &headOfficeTown);
 
 private:
     QPointer<QWidget> m_anchor;

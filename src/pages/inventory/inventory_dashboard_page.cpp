@@ -16,6 +16,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/background_read.h"
 #include "widgets/filled_button.h"
+#include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -35,6 +36,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace erp {
 
@@ -140,10 +143,16 @@ InventoryDashboardPage::InventoryDashboardPage(SessionContext &session, Database
     layout->setSpacing(0);
     layout->addWidget(appBar);
     layout->addWidget(m_body, 1);
+    // Sync notices refresh the figures in place: the detail page stays open.
+    m_live = new LiveDataRefreshState(this, sync, [this] { return readFigures(); });
     loadDashboard();
 }
 
-InventoryDashboardPage::~InventoryDashboardPage() = default;
+InventoryDashboardPage::~InventoryDashboardPage()
+{
+    for (const auto &waiting : m_waiting)
+        waiting->finish();
+}
 
 QWidget *InventoryDashboardPage::create(NavigationTarget target, const NavigationContext &context)
 {
@@ -275,20 +284,32 @@ void InventoryDashboardPage::loadDashboard()
     // The detail area starts again at the analytics view after every load.
     while (m_detail->depth() > 1)
         m_detail->pop();
+    readFigures();
+}
+
+QFuture<void> InventoryDashboardPage::readFigures()
+{
+    auto shown = std::make_shared<QPromise<void>>();
+    shown->start();
+    m_waiting.push_back(shown);
     // The figures are summed off the window's thread; the page answers
-    // meanwhile and fills in when they arrive.
+    // meanwhile and fills in when they arrive. Only the newest read answers,
+    // so it ends the wait of every read before it.
     m_read->start([](Database &connection) { return std::any(InventoryDashboardStore(connection).load()); },
                   [this](const std::any &result, const QString &error) {
-                      m_loading = false;
+                      const bool loading = std::exchange(m_loading, false);
                       m_refresh->setEnabled(true);
                       m_body->setCurrentIndex(1);
-                      if (!error.isEmpty()) {
+                      if (error.isEmpty()) {
+                          m_figures = std::any_cast<InventoryDashboardFigures>(result);
+                          showFigures();
+                      } else if (loading) {
                           SnackBar::showError(this, QStringLiteral("Error loading Product / Item dashboard: ") + error);
-                          return;
                       }
-                      m_figures = std::any_cast<InventoryDashboardFigures>(result);
-                      showFigures();
+                      for (const auto &waiting : std::exchange(m_waiting, {}))
+                          waiting->finish();
                   });
+    return shown->future();
 }
 
 void InventoryDashboardPage::showFigures()

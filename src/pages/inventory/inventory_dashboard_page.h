@@ -3,10 +3,14 @@
 #include "database/products/inventory_dashboard_store.h"
 #include "widgets/stacked_page.h"
 
+#include <QFuture>
 #include <QHash>
+#include <QPromise>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QStackedWidget;
 class QToolButton;
@@ -18,6 +22,7 @@ class BackgroundRead;
 
 class Database;
 class InventoryKpiCard;
+class LiveDataRefreshState;
 class OfflineSyncController;
 class PageStack;
 class SessionContext;
@@ -28,7 +33,9 @@ enum class NavigationTarget;
 // product in a fixed header, and below it a detail area with a page stack of
 // its own: the analytics panels first, in whose place the Product / Item page
 // and the three inventory reports open one at a time, so the header figures
-// stay in view. The figures change only when the dashboard loads.
+// stay in view. The figures change when the dashboard loads and, while it is
+// on screen, after every change notice of the sync controller (a stock
+// adjustment in its detail area asks for one), keeping the open detail page.
 class InventoryDashboardPage : public QWidget, public StackedPage {
     Q_OBJECT
 
@@ -64,12 +71,17 @@ private:
     QWidget *buildAnalytics();
     void showFigures();
     void fillPanel(const QString &title, QWidget *content);
+    // Reads the figures off the window's thread; the future ends once they
+    // are shown (or the read failed), whichever read answers last.
+    QFuture<void> readFigures();
 
     SessionContext &m_session;
     Database &m_database;
     OfflineSyncController *m_sync;
     InventoryDashboardStore m_store;
     BackgroundRead *m_read = nullptr;
+    LiveDataRefreshState *m_live = nullptr;
+    std::vector<std::shared_ptr<QPromise<void>>> m_waiting;
     InventoryDashboardFigures m_figures;
     bool m_loading = true;
 

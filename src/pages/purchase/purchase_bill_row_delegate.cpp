@@ -5,6 +5,7 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/card_painter.h"
+#include "widgets/icon_tool_tip.h"
 #include "widgets/material_icons.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/theme_palette.h"
@@ -216,6 +217,18 @@ bool PurchaseBillRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *mod
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool PurchaseBillRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index)
+{
+    const QVariantMap bill = rowOf(index);
+    if (IconToolTip::show(
+            event, view,
+            {{actionRect(option.rect, bill, m_compact, Action::Cancel), QStringLiteral("Cancel purchase bill")},
+             {actionRect(option.rect, bill, m_compact, Action::Edit), QStringLiteral("Edit purchase bill")}}))
+        return true;
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace erp

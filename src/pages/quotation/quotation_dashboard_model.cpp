@@ -54,6 +54,10 @@ QVariant QuotationDashboardModel::data(const QModelIndex &index, int role) const
                                                                  : QStringLiteral("edit_note");
         return MaterialIcons::icon(icon, colour);
     }
+    if (role == Qt::ToolTipRole && index.column() == kStatusColumn) {
+        const QString tip = badgeToolTip(rowAt(index.row()));
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     if (role == Qt::FontRole && (index.column() == 1 || index.column() == 5)) {
         QFont bold;
         bold.setBold(true);
@@ -69,6 +73,16 @@ QVariant QuotationDashboardModel::data(const QModelIndex &index, int role) const
                  Rules::money(row.value(QStringLiteral("grand_total"))));
     }
     return PagedTableModel::data(index, role);
+}
+
+QString QuotationDashboardModel::badgeToolTip(const QVariantMap &quotation)
+{
+    const QString badge = Rules::badge(quotation);
+    if (badge == QLatin1String("Invoice"))
+        return QStringLiteral("Invoice done - click to preview");
+    if (badge == QLatin1String("Service"))
+        return QStringLiteral("Job Card created - click to open Service management");
+    return {};
 }
 
 void QuotationDashboardModel::setCardText(bool cardText)

@@ -18,6 +18,9 @@ public:
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // What tapping the status badge does, as its tool tip; empty for a draft.
+    static QString badgeToolTip(const QVariantMap &quotation);
+
     // The compact layout's list shows the card text in the first column.
     void setCardText(bool cardText);
 

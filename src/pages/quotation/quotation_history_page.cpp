@@ -9,6 +9,7 @@
 #include "pages/quotation/quotation_preview_page.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "widgets/icon_tool_tip_delegate.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
@@ -40,6 +41,8 @@ namespace {
 using Rules = QuotationConversionRules;
 
 constexpr int kCardGap = 14;
+// A compact card's status badge: its icon at the left end.
+constexpr int kCardBadgeWidth = 48;
 
 QString share(qint64 part, qint64 whole)
 {
@@ -179,11 +182,19 @@ void QuotationHistoryPage::buildUi()
     m_cards->setWordWrap(true);
     m_cards->setStyleSheet(
         QStringLiteral("QListView::item { border: 1px solid #D1C4E9; border-radius: 8px; padding: 8px; }"));
+    // The badge's tip shows over the badge alone: the rest of the card opens the quotation.
+    m_cards->setItemDelegate(new IconToolTipDelegate(
+        [this](const QStyleOptionViewItem &option, const QModelIndex &index) -> QList<IconToolTip::Spot> {
+            return {{QRect(option.rect.left(), option.rect.top(), kCardBadgeWidth, option.rect.height()),
+                     QuotationDashboardModel::badgeToolTip(m_model->rowAt(index.row()))}};
+        },
+        m_cards));
     connect(m_cards, &QListView::clicked, this, [this](const QModelIndex &index) {
         // The badge is the card's icon at its left end.
         const QRect rect = m_cards->visualRect(index);
         const QPoint at = m_cards->viewport()->mapFromGlobal(QCursor::pos());
-        if (at.x() < rect.left() + 48 && Rules::badge(m_model->rowAt(index.row())) != QLatin1String("Draft"))
+        if (at.x() < rect.left() + kCardBadgeWidth &&
+            Rules::badge(m_model->rowAt(index.row())) != QLatin1String("Draft"))
             openConversion(index.row());
         else
             openQuotation(index.row());

@@ -32,14 +32,16 @@ QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
 
 } // namespace
 
-ReportFilterBar::ReportFilterBar(const QStringList &branches, QWidget *parent) : QWidget(parent)
+ReportFilterBar::ReportFilterBar(const QStringList &branches, const QString &headOfficeTown, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("reportFilters"));
     m_branch = new QComboBox(this);
     m_branch->setObjectName(QStringLiteral("reportBranch"));
     for (const QString &branch : branches)
-        m_branch->addItem(branch == QLatin1String("All Branches") ? branch : BusinessReportRules::branchName(branch),
-                          branch);
+        m_branch->addItem(
+            branch == QLatin1String("All Branches") ? branch : BusinessReportRules::branchName(branch, headOfficeTown),
+            branch);
     m_period = new QComboBox(this);
     m_period->setObjectName(QStringLiteral("reportPeriod"));
     m_period->addItems(ReportFilterRules::periods());

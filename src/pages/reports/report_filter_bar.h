@@ -22,7 +22,8 @@ public:
 
     // `branches` are the stored branch values offered; each shows as its
     // branch name.
-    ReportFilterBar(const QStringList &branches, QWidget *parent = nullptr);
+    // The head office shows under `headOfficeTown`, its value stays the branch text.
+    ReportFilterBar(const QStringList &branches, const QString &headOfficeTown, QWidget *parent = nullptr);
 
     // Shows the filter's choices and dates.
     void showFilter(const ReportFilter &filter);

@@ -165,6 +165,7 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
     m_filter.customTo = m_filter.customFrom.addMonths(1).addDays(-1);
     m_filter.defaultBranch = m_session.defaultBranch();
     m_filter.firstActiveBranch = m_session.company().activeBranchNames().value(0);
+    m_filter.headOfficeTown = m_session.company().headOfficeTown();
 
     auto *bar = new AppBar(QStringLiteral("Business Reports"), this);
     m_gstButton = new QToolButton(bar);
@@ -192,7 +193,7 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
             chooseTab(index);
     });
 
-    m_filters = new ReportFilterBar(m_session.allowedBranches(true), this);
+    m_filters = new ReportFilterBar(m_session.allowedBranches(true), m_session.company().headOfficeTown(), this);
     connect(m_filters, &ReportFilterBar::branchChosen, this, &ReportsPage::chooseBranch);
     connect(m_filters, &ReportFilterBar::periodChosen, this, &ReportsPage::choosePeriod);
     connect(m_filters, &ReportFilterBar::refreshClicked, this, &ReportsPage::load);

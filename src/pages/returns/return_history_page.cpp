@@ -401,7 +401,8 @@ QByteArray ReturnHistoryPage::notePdf(const QVariantMap &note)
     QByteArray pdf;
     withNoteDocument(note, [&](const QString &address, const QString &business, const QString &gstin, const Rows &lines,
                                const std::optional<QString> &number, const Row &source, const Row &party) {
-        pdf = ReturnNotePrintService::build(address, business, gstin, lines, note, number, source, party);
+        pdf = ReturnNotePrintService::build(address, business, gstin, lines, note, number, source, party,
+                                            m_session.company().headOfficeTown());
     });
     return pdf;
 }
@@ -413,11 +414,12 @@ void ReturnHistoryPage::printNote(const QVariantMap &note)
             m_systemPrint = std::make_unique<SystemPrintDialogService>();
             m_printDialog = m_systemPrint.get();
         }
-        withNoteDocument(note, [&](const QString &address, const QString &business, const QString &gstin,
-                                   const Rows &lines, const std::optional<QString> &number, const Row &source,
-                                   const Row &party) {
-            ReturnNotePrintService::print(address, business, gstin, lines, note, number, source, party, *m_printDialog);
-        });
+        withNoteDocument(note,
+                         [&](const QString &address, const QString &business, const QString &gstin, const Rows &lines,
+                             const std::optional<QString> &number, const Row &source, const Row &party) {
+                             ReturnNotePrintService::print(address, business, gstin, lines, note, number, source, party,
+                                                           *m_printDialog, m_session.company().headOfficeTown());
+                         });
     } catch (const std::exception &error) {
         showError(error);
     }

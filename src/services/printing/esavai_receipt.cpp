@@ -1,5 +1,7 @@
 #include "services/printing/esavai_receipt.h"
 
+#include "models/company/head_office_place.h"
+
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/pdf_line_page.h"
@@ -36,10 +38,10 @@ QString rupees(const QVariant &value)
 
 } // namespace
 
-QByteArray EsavaiReceipt::pdf(const QVariantMap &bill, const QList<QVariantMap> &items)
+QByteArray EsavaiReceipt::pdf(const QVariantMap &bill, const QList<QVariantMap> &items, const QString &headOfficeTown)
 {
     return A4PdfWriter::write(jobName(bill), QPageSize(QPageSize::A5),
-                              [&](QPagedPaintDevice &device) { render(device, bill, items); });
+                              [&](QPagedPaintDevice &device) { render(device, bill, items, headOfficeTown); });
 }
 
 QString EsavaiReceipt::jobName(const QVariantMap &bill)
@@ -48,7 +50,8 @@ QString EsavaiReceipt::jobName(const QVariantMap &bill)
     return number.isEmpty() ? QStringLiteral("E-Sevai.pdf") : number + QStringLiteral(".pdf");
 }
 
-void EsavaiReceipt::render(QPagedPaintDevice &device, const QVariantMap &bill, const QList<QVariantMap> &items)
+void EsavaiReceipt::render(QPagedPaintDevice &device, const QVariantMap &bill, const QList<QVariantMap> &items,
+                           const QString &headOfficeTown)
 {
     QPainter painter;
     if (!painter.begin(&device))
@@ -58,7 +61,7 @@ void EsavaiReceipt::render(QPagedPaintDevice &device, const QVariantMap &bill, c
     PdfLinePage page(device, painter, QSizeF(kPageWidth, kPageHeight), kMargin);
     const QList<qreal> shares = {0.46, 0.12, 0.21, 0.21};
     page.line(QStringLiteral("BRIVANE ZURI - E-SEVAI"), PdfFonts::font(18, true));
-    page.line(QStringLiteral("Kelvanur | NON-GST RECEIPT"), text);
+    page.line(HeadOfficePlace::town(headOfficeTown) + QStringLiteral(" | NON-GST RECEIPT"), text);
     page.gap(10);
     page.line(QStringLiteral("Bill No: ") + bill.value(QStringLiteral("bill_number")).toString(), text);
     page.line(QStringLiteral("Date: ") +

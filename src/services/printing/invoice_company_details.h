@@ -27,6 +27,8 @@ struct InvoiceCompanyDetails {
     QString email;
     InvoiceBranchDetails branch;
     InvoicePaymentDetails payment;
+    // The town the head office's bills print under; blank: "Kelvanur".
+    QString headOfficeTown;
 
     // The seller as the identity knows it for one branch: the business name
     // and e-mail of the company, the branch's address, phone and GSTIN (each

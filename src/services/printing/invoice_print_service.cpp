@@ -150,7 +150,7 @@ InvoiceDocument InvoicePrintService::document(const QVariantMap &bill, const QSt
     doc.title = doc.gst ? QStringLiteral("TAX INVOICE") : QStringLiteral("INVOICE");
 
     doc.businessName = company.displayBusinessName();
-    doc.branchName = BusinessReportRules::branchName(branch);
+    doc.branchName = BusinessReportRules::branchName(branch, company.headOfficeTown);
     doc.address = company.letterheadAddress();
     doc.phone = company.letterheadPhone();
     doc.email = company.letterheadEmail();

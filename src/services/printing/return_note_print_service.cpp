@@ -65,7 +65,7 @@ namespace {
 // The note's pages; `title` receives the document title.
 ReturnNoteLayout noteLayout(const QString &branchAddress, const QString &businessName, const QString &branchGstin,
                             const Rows &lines, const Row &returnRow, const std::optional<QString> &noteNumber,
-                            const Row &source, const Row &party, QString &documentTitle)
+                            const Row &source, const Row &party, const QString &headOfficeTown, QString &documentTitle)
 {
     const bool sale = RowValue::text(returnRow, QStringLiteral("kind")) == QLatin1String("sale");
     const QString title = sale ? (noteNumber ? QStringLiteral("Credit note") : QStringLiteral("Sales return statement"))
@@ -97,7 +97,7 @@ ReturnNoteLayout noteLayout(const QString &branchAddress, const QString &busines
                                     RowValue::text(returnRow, QStringLiteral("request_key")),
                    base);
     layout.addLine(QStringLiteral("Date: ") + returnDate + QStringLiteral("    Branch: ") +
-                       BusinessReportRules::branchName(returnRow.value(QStringLiteral("branch"))),
+                       BusinessReportRules::branchName(returnRow.value(QStringLiteral("branch")), headOfficeTown),
                    base);
     layout.addLine(QStringLiteral("Original bill: ") + RowValue::text(returnRow, QStringLiteral("source_number")) +
                        QStringLiteral(" / ") + sourceDate,
@@ -129,22 +129,23 @@ ReturnNoteLayout noteLayout(const QString &branchAddress, const QString &busines
 
 QByteArray ReturnNotePrintService::build(const QString &branchAddress, const QString &businessName,
                                          const QString &branchGstin, const Rows &lines, const Row &returnRow,
-                                         const std::optional<QString> &noteNumber, const Row &source, const Row &party)
+                                         const std::optional<QString> &noteNumber, const Row &source, const Row &party,
+                                         const QString &headOfficeTown)
 {
     QString title;
-    const ReturnNoteLayout layout =
-        noteLayout(branchAddress, businessName, branchGstin, lines, returnRow, noteNumber, source, party, title);
+    const ReturnNoteLayout layout = noteLayout(branchAddress, businessName, branchGstin, lines, returnRow, noteNumber,
+                                               source, party, headOfficeTown, title);
     return A4PdfWriter::write(title, [&](QPagedPaintDevice &device) { layout.render(device); });
 }
 
 void ReturnNotePrintService::print(const QString &branchAddress, const QString &businessName,
                                    const QString &branchGstin, const Rows &lines, const Row &returnRow,
                                    const std::optional<QString> &noteNumber, const Row &source, const Row &party,
-                                   PrintDialogService &printDialog)
+                                   PrintDialogService &printDialog, const QString &headOfficeTown)
 {
     QString title;
-    const ReturnNoteLayout layout =
-        noteLayout(branchAddress, businessName, branchGstin, lines, returnRow, noteNumber, source, party, title);
+    const ReturnNoteLayout layout = noteLayout(branchAddress, businessName, branchGstin, lines, returnRow, noteNumber,
+                                               source, party, headOfficeTown, title);
     const QByteArray pdf = A4PdfWriter::write(title, [&](QPagedPaintDevice &device) { layout.render(device); });
     printDialog.printDocument(QStringLiteral("Document"), pdf,
                               [layout](QPagedPaintDevice &device) { layout.render(device); });

@@ -18,15 +18,17 @@ public:
     // `returnRow` is the document_returns row, `lines` its document_return_lines
     // rows in id order, `noteNumber` the server's credit or debit note number
     // once synced, `source` the bills or purchase_bills row and `party` the
-    // customers or suppliers row (empty when not found). Throws on a snapshot
+    // customers or suppliers row (empty when not found); the head office's
+    // branch prints as `headOfficeTown` ("Kelvanur" when blank). Throws on a snapshot
     // that is not a JSON object and on a failure of the PDF writer.
     static QByteArray build(const QString &branchAddress, const QString &businessName, const QString &branchGstin,
                             const Rows &lines, const Row &returnRow, const std::optional<QString> &noteNumber,
-                            const Row &source, const Row &party);
+                            const Row &source, const Row &party, const QString &headOfficeTown = QString());
     // The same note handed to the print dialog as the A4 job "Document".
     static void print(const QString &branchAddress, const QString &businessName, const QString &branchGstin,
                       const Rows &lines, const Row &returnRow, const std::optional<QString> &noteNumber,
-                      const Row &source, const Row &party, PrintDialogService &printDialog);
+                      const Row &source, const Row &party, PrintDialogService &printDialog,
+                      const QString &headOfficeTown = QString());
 };
 
 } // namespace erp

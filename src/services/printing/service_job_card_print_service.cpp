@@ -79,7 +79,7 @@ ServiceJobCardPrintService::Letterhead::forJobCard(const CompanyIdentity &identi
     if (branch.isEmpty())
         branch = identity.activeBranchNames().value(0);
     return {identity.businessName(),
-            BusinessReportRules::branchName(branch),
+            BusinessReportRules::branchName(branch, identity.headOfficeTown()),
             identity.branchAddress(branch),
             identity.branchPhone(branch),
             identity.email(),

@@ -211,7 +211,7 @@ TEST_F(InventoryFiguresTest, ReportFiltersSearchesAndTotalsMatchTheRulesOnTheSam
         for (const Row &row : rows) {
             const Product p = Product::fromMap(row);
             units += p.stock;
-            low += InventoryStockRules::lowMark(p.stock, p.minimumStock);
+            low += InventoryStockRules::lowStock(p.stock, p.minimumStock);
             out += InventoryStockRules::outOfStock(p.stock);
             purchase += p.purchasePrice * static_cast<double>(p.stock);
             sale += static_cast<double>(p.stock) * p.salePrice;

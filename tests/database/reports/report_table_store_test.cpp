@@ -5,6 +5,7 @@
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store_fixture.h"
 #include "database/reports/report_table_store.h"
+#include "models/company/head_office_place.h"
 #include "models/customers/customer_due_rules.h"
 #include "models/reports/business_report_rules.h"
 #include "models/reports/report_row_rules.h"
@@ -421,6 +422,51 @@ protected:
         return {};
     }
 };
+
+TEST_F(ReportTrendTest, TheHeadOfficeIsShownAndFilteredUnderTheProfilesTown)
+{
+    // The head office's bills as they may be stored: its name, the fallback
+    // town written by older counters, the profile's own town.
+    bill(t("H-1"), t("2025-03-10"), t("Head Office"), t("ACTIVE"), t("NON-GST"), 100.0, 0.0, 100.0);
+    bill(t("H-2"), t("2025-03-10"), t("Kelvanur"), t("ACTIVE"), t("NON-GST"), 200.0, 0.0, 200.0);
+    bill(t("H-3"), t("2025-03-10"), t("Thanjavur"), t("ACTIVE"), t("NON-GST"), 400.0, 0.0, 400.0);
+    bill(t("S-1"), t("2025-03-10"), t("South"), t("ACTIVE"), t("NON-GST"), 800.0, 0.0, 800.0);
+    struct Case {
+        const char *branch;
+        const char *town;
+        QStringList keys;
+        double headOffice;
+    };
+    const Case cases[] = {
+        {"All Branches",
+         "Thanjavur",
+         {QStringLiteral("2025-03-10|Thanjavur"), QStringLiteral("2025-03-10|South")},
+         700},
+        {"Head Office", "Thanjavur", {QStringLiteral("2025-03-10|Thanjavur")}, 700},
+        {"Kelvanur", "Thanjavur", {QStringLiteral("2025-03-10|Thanjavur")}, 700},
+        // No town in the profile: the fallback town, and the profile-town
+        // bill is one of another branch.
+        {"All Branches",
+         "",
+         {QStringLiteral("2025-03-10|Thanjavur"), QStringLiteral("2025-03-10|South"),
+          QStringLiteral("2025-03-10|Kelvanur")},
+         300},
+        {"Head Office", "", {QStringLiteral("2025-03-10|Kelvanur")}, 300},
+        {"South", "Thanjavur", {QStringLiteral("2025-03-10|South")}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.branch) + " / " + c.town);
+        ReportFilter march =
+            filter(QString::fromUtf8(c.branch), QStringLiteral("Custom"), QDate(2025, 3, 1), QDate(2025, 3, 31));
+        march.headOfficeTown = QString::fromUtf8(c.town);
+        const TrendReport daily = trend(march);
+        EXPECT_EQ(keys(daily), c.keys);
+        if (c.headOffice > 0) {
+            EXPECT_NEAR(row(daily, QStringLiteral("2025-03-10"), HeadOfficePlace::town(march.headOfficeTown)).revenue,
+                        c.headOffice, 0.005);
+        }
+    }
+}
 
 TEST_F(ReportTrendTest, DaysOrMonthsByDisplayBranchNewestFirst)
 {

@@ -9,25 +9,37 @@ namespace {
 using test::row;
 using test::text;
 
-TEST(BusinessReportRulesTest, BranchNameShowsHeadOfficeAsTheMainTown)
+TEST(BusinessReportRulesTest, BranchNameShowsHeadOfficeAsTheProfilesTown)
 {
     struct Case {
         QVariant value;
+        const char *town;
         const char *expected;
     };
     const Case cases[] = {
-        {QVariant(), "Kelvanur"},
-        {text(""), "Kelvanur"},
-        {text("   "), "Kelvanur"},
-        {text("Head Office"), "Kelvanur"},
-        {text("HEAD OFFICE "), "Kelvanur"},
-        {text(" Branch 2 "), "Branch 2"},
-        {text("Head  Office"), "Head  Office"},
-        {text("Head Office 2"), "Head Office 2"},
+        // No town in the profile: the fallback town.
+        {QVariant(), "", "Kelvanur"},
+        {text(""), "", "Kelvanur"},
+        {text("   "), "  ", "Kelvanur"},
+        {text("Head Office"), "", "Kelvanur"},
+        {text("HEAD OFFICE "), "", "Kelvanur"},
+        {text(" Branch 2 "), "", "Branch 2"},
+        {text("Head  Office"), "", "Head  Office"},
+        {text("Head Office 2"), "", "Head Office 2"},
+        // The profile's town, trimmed, for the head office and for rows
+        // stored under the fallback town; other branches keep their names.
+        {QVariant(), " Thanjavur ", "Thanjavur"},
+        {text("Head Office"), "Thanjavur", "Thanjavur"},
+        {text("head office"), "Thanjavur", "Thanjavur"},
+        {text("Kelvanur"), "Thanjavur", "Thanjavur"},
+        {text(" KELVANUR "), "Thanjavur", "Thanjavur"},
+        {text("Thanjavur"), "Thanjavur", "Thanjavur"},
+        {text(" Branch 2 "), "Thanjavur", "Branch 2"},
+        {text("Kelvanur East"), "Thanjavur", "Kelvanur East"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(BusinessReportRules::branchName(c.value), QString::fromUtf8(c.expected))
-            << c.value.toString().toStdString();
+        EXPECT_EQ(BusinessReportRules::branchName(c.value, QString::fromUtf8(c.town)), QString::fromUtf8(c.expected))
+            << c.value.toString().toStdString() << " / " << c.town;
 }
 
 TEST(BusinessReportRulesTest, GstCountsOnlyOnGstBills)

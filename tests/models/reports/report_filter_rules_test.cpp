@@ -119,6 +119,37 @@ TEST(ReportFilterRulesTest, BranchComparesExactlyWithTheDefaultForMissing)
     EXPECT_TRUE(ReportFilterRules::branchMatches(filterFor("All"), text("anything")));
 }
 
+TEST(ReportFilterRulesTest, AHeadOfficeFilterAlsoTakesItsTownsStoredNames)
+{
+    struct Case {
+        const char *filter;
+        const char *town;
+        QVariant branch;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Head Office", "Thanjavur", text("Head Office"), true},
+        {"Head Office", "Thanjavur", text("Kelvanur"), true},
+        {"Head Office", "Thanjavur", text("Thanjavur"), true},
+        {"Head Office", "Thanjavur", text("South"), false},
+        {"Head Office", "Thanjavur", text("thanjavur"), false},
+        {"Head Office", "", text("Kelvanur"), true},
+        {"Head Office", "", text("Thanjavur"), false},
+        {"Kelvanur", "Thanjavur", text("Head Office"), true},
+        // Another branch takes only its own rows, whatever the town.
+        {"South", "Thanjavur", text("Kelvanur"), false},
+        {"South", "Thanjavur", text("Head Office"), false},
+        {"Thanjavur", "Thanjavur", text("Head Office"), false},
+    };
+    for (const Case &c : cases) {
+        ReportFilter filter = filterFor("All");
+        filter.branch = QString::fromUtf8(c.filter);
+        filter.headOfficeTown = QString::fromUtf8(c.town);
+        EXPECT_EQ(ReportFilterRules::branchMatches(filter, c.branch), c.matches)
+            << c.filter << " / " << c.town << " / " << c.branch.toString().toStdString();
+    }
+}
+
 TEST(ReportFilterRulesTest, SalaryMonthStandsForItsFirstDay)
 {
     ReportFilter march = filterFor("Month");

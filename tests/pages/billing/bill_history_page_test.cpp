@@ -2,6 +2,7 @@
 
 #include "pages/billing/bill_card_delegate.h"
 #include "pages/dashboard/navigation_registry.h"
+#include "support/tool_tip_probe.h"
 #include "support/widget_pixels.h"
 #include "widgets/entry/customer_entry_fields.h"
 #include "widgets/entry/fast_labour_entry_row.h"
@@ -180,6 +181,39 @@ TEST_F(BillHistoryPageTest, CancellingABillWithNothingReceivedSkipsTheSettlement
             .isEmpty());
     history->cancelBillFromHistory(history->model()->rowAt(0));
     EXPECT_EQ(snack(), QStringLiteral("This bill is already cancelled."));
+}
+
+TEST_F(BillHistoryPageTest, ResolvingOverACardsIconsNamesTheirActions)
+{
+    addBill({.number = "GST-00001"});
+    addBill({.number = "GST-00002", .jobCard = 7});
+    addBill({.number = "GST-00003", .status = "CANCELLED", .jobCard = 8});
+    openHistory();
+    waitForList();
+    using Action = BillCardDelegate::Action;
+    const auto at = [&](const char *number) {
+        return static_cast<int>(listedNumbers().indexOf(QString::fromUtf8(number)));
+    };
+    const auto icon = [&](const char *number, Action action) {
+        const int row = at(number);
+        return BillCardDelegate::actionRect(history->cardRect(row), history->model()->rowAt(row), action);
+    };
+    struct Case {
+        const char *where;
+        QPoint point;
+        const char *tip;
+    };
+    const Case cases[] = {
+        {"cancel icon of a sale", icon("GST-00001", Action::Cancel).center(), "Cancel sale / service"},
+        {"cancel icon of a service invoice", icon("GST-00002", Action::Cancel).center(), "Cancel sale / service"},
+        {"delete icon of a service invoice", icon("GST-00002", Action::Delete).center(), "Delete Service Invoice"},
+        {"delete icon of a cancelled one", icon("GST-00003", Action::Delete).center(), "Delete Service Invoice"},
+        {"the card's middle", history->cardRect(at("GST-00001")).center(), ""},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.point.isNull()) << c.where;
+        EXPECT_EQ(toolTipAt(history->list(), c.point), QString::fromUtf8(c.tip)) << c.where;
+    }
 }
 
 TEST_F(BillHistoryPageTest, TheLinkedPaymentSentenceAppearsOnlyAboveOnePaisa)

@@ -146,6 +146,36 @@ TEST_F(BillPreviewPageTest, PreviewShowsTheStoredAddressAndIgstAsPrinted)
     EXPECT_FALSE(text.contains(QStringLiteral("CGST"))) << text.toStdString();
 }
 
+TEST_F(BillPreviewPageTest, AHeadOfficeBillIsLetterheadedWithTheProfilesTown)
+{
+    struct Case {
+        const char *city;
+        const char *town;
+    };
+    const Case cases[] = {{"", "Kelvanur"}, {"Thanjavur", "Thanjavur"}};
+    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                             .filePath(QStringLiteral("bill-letterhead-test.pdf"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.city);
+        saveCompanyIn(QString::fromUtf8(c.city));
+        BillPreviewPage *shown = show(bill(QStringLiteral("GST-00009")), {line(0, QStringLiteral("Wiring"))});
+        files.answer = path;
+        QTest::mouseClick(shown->saveButton(), Qt::LeftButton);
+        ASSERT_EQ(snack(), QStringLiteral("PDF saved successfully."));
+        // The line under the business name names the place.
+        QStringList lines;
+        for (const QString &printed : pdfText(path).split(QLatin1Char('\n'))) {
+            if (!printed.trimmed().isEmpty())
+                lines << printed.trimmed();
+        }
+        const qsizetype business = lines.indexOf(QStringLiteral("Brivane Traders"));
+        ASSERT_GE(business, 0) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(lines.value(business + 1), QString::fromUtf8(c.town));
+        QFile::remove(path);
+        stack->back();
+    }
+}
+
 TEST_F(BillPreviewPageTest, TwoQuickPressesOpenOneDialog)
 {
     BillPreviewPage *shown = show(bill(QStringLiteral("GST-00001")), {line(1, QStringLiteral("Camera"))});

@@ -154,6 +154,26 @@ TEST_F(EsavaiDashboardPageTest, EntriesAreCheckedInOrderAndNothingIsStoredOnARef
     EXPECT_EQ(form->billTotalText(), QStringLiteral("₹25.50"));
 }
 
+TEST_F(EsavaiDashboardPageTest, TheCounterIsHeadedWithTheProfilesTown)
+{
+    struct Case {
+        const char *city;
+        const char *town;
+    };
+    const Case cases[] = {{"", "Kelvanur"}, {" Thanjavur ", "Thanjavur"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.city);
+        saveCompanyIn(QString::fromUtf8(c.city));
+        page = std::make_unique<EsavaiDashboardPage>(*session, *db);
+        page->show();
+        const QString town = QString::fromUtf8(c.town);
+        EXPECT_EQ(child<QLabel>(page.get(), "esavaiSubtitle")->text(),
+                  town + QStringLiteral(" • Non-GST • Separate Billing"));
+        EXPECT_EQ(child<QLabel>(page.get(), "esavaiBranchChip")->text(), town);
+        EXPECT_EQ(child<QLabel>(page.get(), "esavaiGstChip")->text(), QStringLiteral("NON-GST"));
+    }
+}
+
 TEST_F(EsavaiDashboardPageTest, AWalkInBillIsStoredExactlyAndTheFormStartsAgain)
 {
     SavedDialogCloser closer(page.get());

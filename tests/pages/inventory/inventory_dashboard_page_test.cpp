@@ -2,7 +2,10 @@
 #include "pages/inventory/inventory_kpi_card.h"
 #include "pages/inventory/inventory_page.h"
 #include "pages/inventory/inventory_stock_report_page.h"
+#include "pages/inventory/product_card_delegate.h"
+#include "pages/inventory/stock_adjustment_dialog.h"
 #include "support/modal_dialog_driver.h"
+#include "support/scripted_sync_controller.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
 #include "widgets/page_stack.h"
@@ -11,6 +14,8 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -41,9 +46,9 @@ protected:
                                   {QStringLiteral("category"), category}});
     }
 
-    InventoryDashboardPage *open()
+    InventoryDashboardPage *open(OfflineSyncController *sync = nullptr)
     {
-        page = std::make_unique<InventoryDashboardPage>(*session, *db, nullptr);
+        page = std::make_unique<InventoryDashboardPage>(*session, *db, sync);
         page->resize(1280, 720);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -163,6 +168,66 @@ TEST_F(InventoryDashboardPageTest, CardsMatchTheListsTheyOpenAndTheDetailAreaHol
     ASSERT_NE(tools, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return tools->countLine() == QLatin1String("Products: 2"); }, 2000))
         << tools->countLine().toStdString();
+}
+
+TEST_F(InventoryDashboardPageTest, TheDashboardAndTheStockReportCountTheSameLowStockProducts)
+{
+    struct Product {
+        const char *name;
+        qint64 stock;
+        qint64 minimum;
+        bool low;
+    };
+    const Product products[] = {
+        {"Zero of zero", 0, 0, false}, {"Minus two of five", -2, 5, false}, {"Empty of five", 0, 5, false},
+        {"One of one", 1, 1, true},    {"Three of five", 3, 5, true},       {"Five of five", 5, 5, true},
+        {"Six of five", 6, 5, false},  {"One of none", 1, 0, false},
+    };
+    qint64 low = 0;
+    for (const Product &p : products) {
+        add(QString::fromUtf8(p.name), p.stock, p.minimum, 10, 12);
+        low += p.low ? 1 : 0;
+    }
+    open();
+    EXPECT_EQ(card(QStringLiteral("Low Stock"))->value(), QString::number(low));
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("showStockReport")), Qt::LeftButton);
+    auto *report = qobject_cast<InventoryStockReportPage *>(page->detailStack()->top());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->cardValue(QStringLiteral("Low Stock")), QString::number(low));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Out of Stock")), card(QStringLiteral("Out of Stock"))->value());
+}
+
+TEST_F(InventoryDashboardPageTest, TheTilesFollowAStockAdjustmentMadeInTheDetailArea)
+{
+    add(QStringLiteral("Cable"), 6, 5, 10, 12);
+    erp::test::ScriptedSyncController sync;
+    open(&sync);
+    EXPECT_EQ(card(QStringLiteral("Low Stock"))->value(), QStringLiteral("0"));
+    EXPECT_EQ(card(QStringLiteral("Total Units"))->value(), QStringLiteral("6"));
+
+    QTest::mouseClick(card(QStringLiteral("Total Products")), Qt::LeftButton);
+    auto *list = qobject_cast<InventoryPage *>(page->detailStack()->top());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->countLine() == QLatin1String("Products: 1"); }, 2000));
+    const int ticks = sync.ticks;
+    erp::test::onNextModalDialog<StockAdjustmentDialog>(page.get(), [](StockAdjustmentDialog *dialog) {
+        auto *quantity = dialog->findChild<QLineEdit *>(QStringLiteral("adjustQuantity"));
+        quantity->selectAll();
+        QTest::keyClicks(quantity, QStringLiteral("-1"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("saveAdjustment")), Qt::LeftButton);
+    });
+    QTest::mouseClick(list->findChild<QListView *>(QStringLiteral("productList"))->viewport(), Qt::LeftButton, {},
+                      ProductCardDelegate::adjustRect(list->cardRect(0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync.ticks > ticks; }, 2000)) << "the adjustment asked for no sync";
+
+    // The cycle the adjustment asked for announces its end: the tiles read
+    // the stock again and the list stays open in the detail area.
+    sync.announce();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card(QStringLiteral("Low Stock"))->value() == QLatin1String("1"); }, 3000))
+        << card(QStringLiteral("Low Stock"))->value().toStdString();
+    EXPECT_EQ(card(QStringLiteral("Total Units"))->value(), QStringLiteral("5"));
+    EXPECT_EQ(page->detailStack()->top(), list);
+    EXPECT_FALSE(page->isLoading());
 }
 
 TEST_F(InventoryDashboardPageTest, RecentMovementsShowTheEightLatestWithSignedQuantities)

@@ -131,7 +131,9 @@ TEST_F(InventoryReportPagesTest, StockReportFiltersRowsButCardsCountEveryProduct
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
 
     EXPECT_EQ(report->countLine(), QStringLiteral("Showing 4 of 4 products"));
-    EXPECT_EQ(report->cardValue(QStringLiteral("Low Stock")), QStringLiteral("2"));
+    // Low counts as the dashboard does (1 up to the minimum): stock 0 or below
+    // is not, though its row is marked low.
+    EXPECT_EQ(report->cardValue(QStringLiteral("Low Stock")), QStringLiteral("0"));
     EXPECT_EQ(report->cardValue(QStringLiteral("Out of Stock")), QStringLiteral("1"));
     const QList<QStringList> rows = table();
     ASSERT_EQ(rows.size(), 4);

@@ -9,6 +9,7 @@
 #include "pages/purchase/purchase_order_page.h"
 #include "pages/returns/return_history_page.h"
 #include "support/scripted_sync_controller.h"
+#include "support/tool_tip_probe.h"
 #include "utils/app_date.h"
 #include "widgets/cancelled_payment_settlement_dialog.h"
 
@@ -184,6 +185,34 @@ TEST_F(PurchaseDashboardTest, FiguresCountActiveBillsOfThePeriodAndListEveryStat
     EXPECT_EQ(figure("purchase"), QStringLiteral("₹1200.00"));
     EXPECT_TRUE(child<QPushButton>(dashboard, "periodDay")->isChecked());
     EXPECT_FALSE(child<QPushButton>(dashboard, "periodYear")->isChecked());
+}
+
+TEST_F(PurchaseDashboardTest, ResolvingOverARowsIconsNamesTheirActions)
+{
+    addBill(QStringLiteral("PUR-00001"), daysAgo(0));
+    addBill(QStringLiteral("PUR-00002"), daysAgo(0), QStringLiteral("CANCELLED"));
+    openDashboard();
+    ASSERT_EQ(listed(), (QStringList{QStringLiteral("PUR-00002"), QStringLiteral("PUR-00001")}));
+    const QRect active = list()->visualRect(list()->model()->index(1, 0));
+    const QRect cancelled = list()->visualRect(list()->model()->index(0, 0));
+    using Action = PurchaseBillRowDelegate::Action;
+    const auto icon = [&](Action action) {
+        return PurchaseBillRowDelegate::actionRect(active, dashboard->billAt(1), false, action).center();
+    };
+    struct Case {
+        const char *where;
+        QPoint point;
+        const char *tip;
+    };
+    const Case cases[] = {
+        {"cancel icon", icon(Action::Cancel), "Cancel purchase bill"},
+        {"edit icon", icon(Action::Edit), "Edit purchase bill"},
+        {"bill number", QPoint(active.left() + 30, active.center().y()), ""},
+        // A cancelled bill shows its chip where the icons stand.
+        {"cancelled bill's chip", QPoint(icon(Action::Edit).x(), cancelled.center().y()), ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(toolTipAt(list(), c.point), QString::fromUtf8(c.tip)) << c.where;
 }
 
 TEST_F(PurchaseDashboardTest, AnEmptyPeriodSaysSo)

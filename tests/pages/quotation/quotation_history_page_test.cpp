@@ -1,6 +1,7 @@
 #include "quotation_fixture.h"
 
 #include "pages/quotation/quotation_dashboard_model.h"
+#include "support/tool_tip_probe.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
@@ -173,6 +174,45 @@ TEST_F(QuotationHistoryPageTest, BadgesOpenTheDocumentTheQuotationBecame)
     ASSERT_NE(quotationShown, nullptr);
     EXPECT_EQ(quotationShown->title(), QStringLiteral("Quotation QUO-00012"));
     EXPECT_EQ(quotationShown->items().size(), 1);
+}
+
+TEST_F(QuotationHistoryPageTest, ResolvingOverABadgeSaysWhatTappingItOpens)
+{
+    dated(QStringLiteral("QUO-00031"), QStringLiteral("2026-04-06T09:00:00.000"),
+          map({{"status", QStringLiteral("Invoice")}}));
+    dated(QStringLiteral("QUO-00032"), QStringLiteral("2026-04-06T09:00:00.000"),
+          map({{"status", QStringLiteral("Service")}}));
+    dated(QStringLiteral("QUO-00033"), QStringLiteral("2026-04-06T09:00:00.000"));
+    struct Case {
+        const char *number;
+        const char *tip;
+    };
+    const Case cases[] = {
+        {"QUO-00031", "Invoice done - click to preview"},
+        {"QUO-00032", "Job Card created - click to open Service management"},
+        {"QUO-00033", ""},
+    };
+    // The table: the status cell is the badge; the number beside it has no tip.
+    QuotationHistoryPage *wide = openDashboard();
+    for (const Case &c : cases) {
+        const int row = rowOf(wide, QString::fromUtf8(c.number));
+        const QRect badge =
+            wide->table()->visualRect(wide->model()->index(row, QuotationDashboardModel::kStatusColumn));
+        const QRect number = wide->table()->visualRect(wide->model()->index(row, 1));
+        EXPECT_EQ(toolTipAt(wide->table(), badge.center()), QString::fromUtf8(c.tip)) << c.number;
+        EXPECT_EQ(toolTipAt(wide->table(), number.center()), QString()) << c.number;
+    }
+    stack->back();
+    // The compact cards: the badge is the icon at the card's left end.
+    QuotationHistoryPage *compact = openDashboard(600);
+    ASSERT_TRUE(compact->isCompact());
+    for (const Case &c : cases) {
+        const QRect card =
+            compact->cardList()->visualRect(compact->model()->index(rowOf(compact, QString::fromUtf8(c.number)), 0));
+        EXPECT_EQ(toolTipAt(compact->cardList(), QPoint(card.left() + 20, card.center().y())), QString::fromUtf8(c.tip))
+            << c.number;
+        EXPECT_EQ(toolTipAt(compact->cardList(), QPoint(card.right() - 20, card.center().y())), QString()) << c.number;
+    }
 }
 
 TEST_F(QuotationHistoryPageTest, UnderSixHundredFiftyPixelsCardsReplaceTheTable)

@@ -73,6 +73,21 @@ TEST_F(EsavaiReceiptTest, AnEsavaiReceiptCarriesItsCashLinesOnOneA5Page)
     EXPECT_TRUE(details.contains(s("419.53 x 595.28 pts"))) << details.toStdString();
 }
 
+TEST_F(EsavaiReceiptTest, TheReceiptIsHeadedWithTheTownItIsGiven)
+{
+    struct Case {
+        const char *town;
+        const char *heading;
+    };
+    const Case cases[] = {{"", "Kelvanur | NON-GST RECEIPT"}, {" Thanjavur ", "Thanjavur | NON-GST RECEIPT"}};
+    for (const Case &c : cases) {
+        const QString path = PdfProbe::save(EsavaiReceipt::pdf(bill("ESAVAI", ""), items(), s(c.town)));
+        const QString text = PdfProbe::flat(PdfProbe::text(path, 0, true));
+        EXPECT_TRUE(text.contains(s(c.heading))) << c.town << " in " << text.toStdString();
+        EXPECT_EQ(text.contains(s("Kelvanur")), QString::fromUtf8(c.heading).startsWith(s("Kelvanur"))) << c.town;
+    }
+}
+
 TEST_F(EsavaiReceiptTest, AXeroxReceiptHasNoCashLinesNoEmptyMobileAndContinuesOnMorePages)
 {
     const QString path = PdfProbe::save(EsavaiReceipt::pdf(bill("XEROX", " "), items(40)));

@@ -134,6 +134,30 @@ TEST_F(JobCardPdfTest, LetterheadComesFromTheCompanyOfTheCardsBranch)
         EXPECT_FALSE(text.contains(s(absent))) << absent << "\n" << text.toStdString();
 }
 
+TEST_F(JobCardPdfTest, AHeadOfficeCardIsLetterheadedWithTheProfilesTown)
+{
+    struct Case {
+        const char *city;
+        const char *branch;
+        const char *heading;
+    };
+    const Case cases[] = {
+        {"", "Head Office", "Brivane Traders Kelvanur"},
+        {"Thanjavur", "Head Office", "Brivane Traders Thanjavur"},
+        {"Thanjavur", "", "Brivane Traders Thanjavur"},
+        {"Thanjavur", " North ", "Brivane Traders North"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.city) + " / " + c.branch);
+        saveCompanyIn(s(c.city));
+        QVariantMap jobCard = card("Completed", "");
+        jobCard.insert(s("branch"), s(c.branch));
+        const QString text = PdfProbe::flat(
+            PdfProbe::text(PdfProbe::save(ServiceJobCardPrintService::buildJobCardPdf(jobCard, *session, helper()))));
+        EXPECT_TRUE(text.startsWith(s(c.heading) + QLatin1Char(' '))) << text.toStdString();
+    }
+}
+
 TEST_F(JobCardPdfTest, LongComplaintFlowsOntoASecondPage)
 {
     QStringList words;

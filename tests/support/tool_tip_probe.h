@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
+
+namespace erp::test {
+
+// The tool tip a user sees when the pointer rests at `point` of a view's
+// viewport: the tool-tip event the window system sends there, then the shown
+// tip's text (empty when none shows). A tip still on screen from before is
+// gone first, so each probe answers for its own point alone.
+inline QString toolTipAt(QAbstractItemView *view, const QPoint &point)
+{
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
+        return QStringLiteral("(an earlier tip stayed on screen)");
+    QHelpEvent event(QEvent::ToolTip, point, view->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(view->viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+} // namespace erp::test
