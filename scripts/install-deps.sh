@@ -15,7 +15,8 @@ libxlsxwriter-dev libzip-dev
 libqrencode-dev
 fonts-noto-core fonts-material-design-icons-iconfont
 googletest libgtest-dev libgmock-dev libbenchmark-dev
-poppler-utils python3-openpyxl libfaketime
+poppler-utils libfaketime
+python3 python3-openpyxl
 clang-format clang-tidy
 "
 

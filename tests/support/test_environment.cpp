@@ -1,6 +1,7 @@
 #include "support/test_environment.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace erp::test {
 
@@ -28,6 +29,15 @@ void PerTestHome::OnTestEnd(const ::testing::TestInfo &)
 QString testHome()
 {
     return g_home;
+}
+
+QString writeTestFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(g_home).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    EXPECT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+    return path;
 }
 
 } // namespace erp::test

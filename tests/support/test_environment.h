@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,5 +24,8 @@ private:
 
 // The temporary folder of the running test.
 QString testHome();
+
+// Writes a file of that name in the test's folder; its path.
+QString writeTestFile(const QString &name, const QByteArray &bytes);
 
 } // namespace erp::test

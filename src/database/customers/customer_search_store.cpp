@@ -66,7 +66,7 @@ QList<Customer> customersByIds(Database &db, const QList<qint64> &ids)
 
 QList<Customer> CustomerSearchStore::suggestions(const QString &query, int offset, int limit)
 {
-    const QString q = CustomerEntryRules::nameKey(query);
+    const QString q = LikePattern::searchText(CustomerEntryRules::nameKey(query));
     if (q.size() < 2 || limit <= 0)
         return {};
     offset = std::max(0, offset);

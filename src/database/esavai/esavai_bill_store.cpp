@@ -159,7 +159,7 @@ Rows EsavaiBillStore::esavaiBills(const QString &billType, const QString &search
         sql += QStringLiteral(" AND b.bill_type = ?");
         args << billType.trimmed().toUpper();
     }
-    const QString term = search.trimmed();
+    const QString term = LikePattern::searchText(search.trimmed());
     if (!term.isEmpty()) {
         sql += QStringLiteral(" AND (b.bill_number LIKE ? ESCAPE '\\' OR b.customer_name LIKE ? ESCAPE '\\' "
                               "OR b.customer_mobile LIKE ? ESCAPE '\\')");

@@ -103,7 +103,7 @@ Customer InternalCustomerStore::ensureCustomer(const QString &mobile, const QStr
 
 QList<Customer> InternalCustomerStore::customerSuggestions(const QString &query)
 {
-    const QString term = query.trimmed();
+    const QString term = LikePattern::searchText(query.trimmed());
     if (term.size() < 2)
         return {};
     const QString termDigits = digits(term);

@@ -115,7 +115,7 @@ Rows ReturnHistoryStore::eligibleBills(ReturnKind kind, const BillChoice &choice
         where << QStringLiteral("branch = ?");
         args << *choice.branch;
     }
-    const QString search = choice.search.trimmed();
+    const QString search = LikePattern::searchText(choice.search.trimmed());
     if (!search.isEmpty()) {
         const QString pattern = LikePattern::contains(search);
         where << QStringLiteral("(%1 LIKE ? ESCAPE '\\' OR %2 LIKE ? ESCAPE '\\')").arg(number, partyName);

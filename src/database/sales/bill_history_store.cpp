@@ -37,6 +37,12 @@ QString paise(const QString &rupees)
     return QStringLiteral("CAST(ROUND((%1) * 100) AS INTEGER)").arg(rupees);
 }
 
+// The search as every part of the query looks for it.
+QString searchOf(const BillHistoryQuery &query)
+{
+    return LikePattern::searchText(query.search.trimmed().toLower());
+}
+
 // The branch scope over the bills table, with its arguments appended.
 QStringList scopeConditions(const BillHistoryQuery &query, QVariantList &args)
 {
@@ -57,7 +63,7 @@ QStringList textConditions(const BillHistoryQuery &query, QVariantList &args, co
         where << prefix + QStringLiteral("bill_type IS 'GST'");
     else if (query.filter == QLatin1String("NON_GST"))
         where << prefix + QStringLiteral("bill_type IS NOT 'GST'");
-    const QString search = query.search.trimmed().toLower();
+    const QString search = searchOf(query);
     if (!search.isEmpty()) {
         // LIKE ignores the case of ASCII letters and is the fastest scan
         // SQLite has; the text's own wildcards are escaped.
@@ -165,8 +171,7 @@ QString BillHistoryStore::figuresSql(const SqlReader &reader, const QString &whe
 bool BillHistoryStore::searchNarrows(const BillHistoryQuery &query) const
 {
     QVariantList args;
-    return !BillSearchIndex::candidatesOf(m_database, QStringLiteral("b.id"), query.search.trimmed().toLower(), args)
-                .isEmpty();
+    return !BillSearchIndex::candidatesOf(m_database, QStringLiteral("b.id"), searchOf(query), args).isEmpty();
 }
 
 QStringList BillHistoryStore::listedConditions(const SqlReader &reader, const BillHistoryQuery &query,
@@ -175,8 +180,7 @@ QStringList BillHistoryStore::listedConditions(const SqlReader &reader, const Bi
     QStringList where = scopeConditions(query, args);
     where << textConditions(query, args, QStringLiteral("b."));
     // The index only narrows the rows the search above runs on.
-    const QString candidates =
-        BillSearchIndex::candidatesOf(reader, QStringLiteral("b.id"), query.search.trimmed().toLower(), args);
+    const QString candidates = BillSearchIndex::candidatesOf(reader, QStringLiteral("b.id"), searchOf(query), args);
     if (!candidates.isEmpty())
         where << candidates;
     return where;

@@ -1,6 +1,7 @@
 #include "models/gst/gst_two_b_import.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <cmath>
 
@@ -147,17 +148,70 @@ double GstTwoBImport::amount(const QString &text)
     return ok && std::isfinite(value) ? value : 0;
 }
 
-GstRows GstTwoBImport::normalize2BTable(const Table &table)
+namespace {
+
+// Where a table's header lies: the column of each header key, and the row
+// its data begins on.
+struct Header {
+    QHash<QString, int> columns;
+    qsizetype dataRow = 0;
+};
+
+void addKeys(const QStringList &cells, QHash<QString, int> &columns)
 {
+    for (qsizetype c = 0; c < cells.size(); ++c)
+        columns.insert(GstTwoBImport::headerKey(cells.at(c)), static_cast<int>(c));
+}
+
+bool namesAField(const QStringList &cells)
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> all;
+        for (const Field &field : fields()) {
+            for (const QString &alias : field.aliases)
+                all.insert(GstTwoBImport::headerKey(alias));
+        }
+        return all;
+    }();
+    for (const QString &cell : cells) {
+        if (keys.contains(GstTwoBImport::headerKey(cell)))
+            return true;
+    }
+    return false;
+}
+
+// The portal heads its sheets with two rows: group names ("Invoice Details",
+// "Tax Amount") over the column names, a merged cell holding its text in the
+// top row only. The row under the header continues it when it names a
+// column and holds no GSTIN of its own under the GSTIN heading; an invoice
+// row has one there.
+bool continuesHeader(const QHash<QString, int> &columns, const QStringList &below)
+{
+    if (!namesAField(below))
+        return false;
+    const QStringList &gstinAliases = fields().first().aliases;
+    const QString gstin = GstTwoBImport::cellByAliases(columns, below, gstinAliases);
+    if (gstin.isEmpty())
+        return true;
+    for (const QString &alias : gstinAliases) {
+        if (GstTwoBImport::headerKey(alias) == GstTwoBImport::headerKey(gstin))
+            return true;
+    }
+    return false;
+}
+
+Header headerOf(const GstTwoBImport::Table &table)
+{
+    Header header;
     if (table.isEmpty())
-        return {};
+        return header;
     qsizetype headerRow = 0;
     const qsizetype searched = std::min(table.size(), kHeaderSearchRows);
     for (qsizetype r = 0; r < searched; ++r) {
         bool gstin = false;
         bool invoice = false;
         for (const QString &cell : table.at(r)) {
-            const QString key = headerKey(cell);
+            const QString key = GstTwoBImport::headerKey(cell);
             gstin = gstin || key.contains(QLatin1String("gstin"));
             invoice = invoice || key.contains(QLatin1String("invoice"));
         }
@@ -166,22 +220,42 @@ GstRows GstTwoBImport::normalize2BTable(const Table &table)
             break;
         }
     }
-    QHash<QString, int> headers;
-    const QStringList &header = table.at(headerRow);
-    for (qsizetype c = 0; c < header.size(); ++c)
-        headers.insert(headerKey(header.at(c)), static_cast<int>(c));
+    addKeys(table.at(headerRow), header.columns);
+    header.dataRow = headerRow + 1;
+    // A column named in the second row takes its name from there.
+    if (header.dataRow < table.size() && continuesHeader(header.columns, table.at(header.dataRow))) {
+        addKeys(table.at(header.dataRow), header.columns);
+        ++header.dataRow;
+    }
+    return header;
+}
+
+} // namespace
+
+bool GstTwoBImport::namesInvoiceColumns(const Table &table)
+{
+    const Header header = headerOf(table);
+    return !columnsOf(header.columns, fields().at(0).aliases).isEmpty() &&
+           !columnsOf(header.columns, fields().at(1).aliases).isEmpty();
+}
+
+GstRows GstTwoBImport::normalize2BTable(const Table &table)
+{
+    if (table.isEmpty())
+        return {};
+    const Header header = headerOf(table);
 
     // Each field's candidate columns are looked up once; a row then takes
     // the first that lies inside it, as cellByAliases does.
     QList<QList<int>> columns;
     QStringList keys;
     for (const Field &field : fields()) {
-        columns.append(columnsOf(headers, field.aliases));
+        columns.append(columnsOf(header.columns, field.aliases));
         keys.append(QString::fromLatin1(field.key));
     }
     GstRows rows;
-    rows.reserve(table.size() - headerRow - 1);
-    for (qsizetype r = headerRow + 1; r < table.size(); ++r) {
+    rows.reserve(std::max<qsizetype>(0, table.size() - header.dataRow));
+    for (qsizetype r = header.dataRow; r < table.size(); ++r) {
         const QStringList &cells = table.at(r);
         QVariantMap row;
         for (qsizetype f = 0; f < fields().size(); ++f) {

@@ -22,7 +22,13 @@ public:
     // quotes work anywhere in a cell, CR LF, LF and a lone CR end a line,
     // and a row whose cells are all empty is dropped.
     static Table parseCsv(const QString &text);
+    // The header is the first of the first 20 rows that names a GSTIN and an
+    // invoice (the first row when none does), together with the row under it
+    // when that row continues it with column names.
     static GstRows normalize2BTable(const Table &table);
+    // Whether the table's header has a GSTIN column and an invoice number
+    // column: the sheet of a workbook that holds the invoices.
+    static bool namesInvoiceColumns(const Table &table);
     // Lower-cased, every character other than a-z and 0-9 removed.
     static QString headerKey(const QString &text);
     // The trimmed cell under the first alias the header map has a column for

@@ -25,17 +25,38 @@ GstRows GstTwoBFile::read(const QString &path)
     return rowsOf(path, bytes);
 }
 
+namespace {
+
+// The statement's sheet: the first, in workbook order, whose header names a
+// GSTIN and an invoice number column. The portal's workbook opens with a
+// read-me sheet and a summary and has its invoices on the "B2B" sheet.
+GstTwoBImport::Table invoiceSheet(XlsxWorkbookReader &workbook)
+{
+    return workbook.firstSheetWhere(
+        GstTwoBImport::namesInvoiceColumns,
+        QStringLiteral("The workbook has no sheet with GSTIN and invoice number headers in its first 20 rows."));
+}
+
+} // namespace
+
 GstRows GstTwoBFile::rowsOf(const QString &fileName, const QByteArray &bytes)
 {
     if (bytes.size() > kMaxFileBytes)
         throw FormatError(QStringLiteral("The file is larger than 20 MiB."));
+    GstRows rows;
     if (fileName.toLower().endsWith(QLatin1String(".xlsx"))) {
         XlsxWorkbookReader workbook(bytes);
-        return GstTwoBImport::normalize2BTable(workbook.firstNonEmptySheet());
+        rows = GstTwoBImport::normalize2BTable(invoiceSheet(workbook));
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        rows = GstTwoBImport::normalize2BTable(GstTwoBImport::parseCsv(text));
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return GstTwoBImport::normalize2BTable(GstTwoBImport::parseCsv(text));
+    // An import of nothing would show every purchase as missing from the
+    // statement, as if the supplier had filed none of them.
+    if (rows.isEmpty())
+        throw FormatError(QStringLiteral("The file has no invoice rows under GSTIN and invoice number headers."));
+    return rows;
 }
 
 } // namespace erp

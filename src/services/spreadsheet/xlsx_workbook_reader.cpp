@@ -2,9 +2,12 @@
 
 #include "utils/erp_error.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -93,6 +96,79 @@ QString plainNumber(const QString &stored)
     return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
+// Whether a number format shows a date: a day or a year outside quoted
+// text, escaped characters and [..] parts (colours, locales, elapsed time).
+bool showsDate(const QString &code)
+{
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code.at(i).toLower();
+        if (ch == QLatin1Char('"')) {
+            i = code.indexOf(QLatin1Char('"'), i + 1);
+            if (i < 0)
+                return false;
+        } else if (ch == QLatin1Char('[')) {
+            i = code.indexOf(QLatin1Char(']'), i + 1);
+            if (i < 0)
+                return false;
+        } else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
+            ++i;
+        } else if (ch == QLatin1Char('d') || ch == QLatin1Char('y')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The built-in number formats that show a date (ids 14 to 17 and 22, and the
+// East Asian ones).
+bool builtInDate(int id)
+{
+    return (id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
+}
+
+// A date as "dd-mm-yyyy", the form the GST portal writes dates as text, with
+// the time after it when there is one.
+QString dateText(const QDate &day, const QTime &time)
+{
+    QString text = day.toString(QStringLiteral("dd-MM-yyyy"));
+    if (time.isValid() && time != QTime(0, 0))
+        text += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+    return text;
+}
+
+// A stored serial day number as a date; a value no day can have keeps its
+// number form.
+QString serialDate(const QString &stored, bool from1904)
+{
+    bool ok = false;
+    const double value = stored.trimmed().toDouble(&ok);
+    // 2958465 is the last day a workbook can hold, 31-12-9999.
+    if (!ok || !std::isfinite(value) || value < (from1904 ? 0 : 1) || value >= 2958466)
+        return plainNumber(stored);
+    const auto days = static_cast<qint64>(std::floor(value));
+    auto seconds = static_cast<qint64>(std::llround((value - static_cast<double>(days)) * 86400));
+    // The 1900 system counts a 29 February 1900 that never was: from day 61
+    // on, the days are one fewer than counted.
+    const QDate base = from1904 ? QDate(1904, 1, 1) : (days < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
+    QDate day = base.addDays(days);
+    if (seconds >= 86400) {
+        day = day.addDays(1);
+        seconds = 0;
+    }
+    return dateText(day, QTime(0, 0).addSecs(static_cast<int>(seconds)));
+}
+
+// A date cell stored as ISO 8601 text, in the same form.
+QString isoDate(const QString &stored)
+{
+    const QString text = stored.trimmed();
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (moment.isValid())
+        return dateText(moment.date(), moment.time());
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    return day.isValid() ? dateText(day, QTime()) : stored;
+}
+
 QString resolveTarget(const QString &target)
 {
     if (target.startsWith(QLatin1Char('/')))
@@ -135,6 +211,10 @@ XlsxWorkbookReader::XlsxWorkbookReader(const QByteArray &bytes) : m_archive(new 
         }
         QXmlStreamReader workbook(part(QStringLiteral("xl/workbook.xml"), true));
         while (next(workbook)) {
+            if (workbook.isStartElement() && workbook.name() == QLatin1String("workbookPr")) {
+                const QStringView flag = workbook.attributes().value(QStringLiteral("date1904"));
+                m_from1904 = flag == QLatin1String("1") || flag == QLatin1String("true");
+            }
             if (!workbook.isStartElement() || workbook.name() != QLatin1String("sheet"))
                 continue;
             SheetRef sheet;
@@ -216,6 +296,32 @@ void XlsxWorkbookReader::readSharedStrings()
     }
 }
 
+void XlsxWorkbookReader::readStyles()
+{
+    if (m_stylesRead)
+        return;
+    m_stylesRead = true;
+    const QByteArray bytes = part(QStringLiteral("xl/styles.xml"), false);
+    if (bytes.isEmpty())
+        return;
+    QSet<int> customDates;
+    QSet<int> customOthers;
+    QXmlStreamReader xml(bytes);
+    bool inCellFormats = false;
+    while (next(xml)) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("numFmt")) {
+            const int id = xml.attributes().value(QStringLiteral("numFmtId")).toInt();
+            const bool date = showsDate(xml.attributes().value(QStringLiteral("formatCode")).toString());
+            (date ? customDates : customOthers).insert(id);
+        } else if (xml.name() == QLatin1String("cellXfs")) {
+            inCellFormats = xml.isStartElement();
+        } else if (inCellFormats && xml.isStartElement() && xml.name() == QLatin1String("xf")) {
+            const int id = xml.attributes().value(QStringLiteral("numFmtId")).toInt();
+            m_dateStyles.append(customDates.contains(id) || (!customOthers.contains(id) && builtInDate(id)));
+        }
+    }
+}
+
 QStringList XlsxWorkbookReader::sheetNames() const
 {
     QStringList names;
@@ -229,6 +335,7 @@ XlsxWorkbookReader::Table XlsxWorkbookReader::sheet(int index)
     if (index < 0 || index >= m_sheets.size() || m_sheets.at(index).part.isEmpty())
         damaged(QStringLiteral("The workbook has no such sheet."));
     readSharedStrings();
+    readStyles();
     QXmlStreamReader xml(part(m_sheets.at(index).part, true));
     // Rows by their number; a row without a filled cell is left out.
     QMap<int, QMap<int, QString>> rows;
@@ -255,6 +362,9 @@ XlsxWorkbookReader::Table XlsxWorkbookReader::sheet(int index)
             const int stated = columnOf(attributes.value(QStringLiteral("r")));
             column = stated >= 0 ? stated : column + 1;
             const QString type = attributes.value(QStringLiteral("t")).toString();
+            bool styled = false;
+            const int style = attributes.value(QStringLiteral("s")).toInt(&styled);
+            const bool date = styled && style >= 0 && style < m_dateStyles.size() && m_dateStyles.at(style);
             QString value;
             QString inlineText;
             int depth = 1;
@@ -281,7 +391,9 @@ XlsxWorkbookReader::Table XlsxWorkbookReader::sheet(int index)
             } else if (type == QLatin1String("b")) {
                 text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             } else if (type.isEmpty() || type == QLatin1String("n")) {
-                text = plainNumber(value);
+                text = date ? serialDate(value, m_from1904) : plainNumber(value);
+            } else if (type == QLatin1String("d")) {
+                text = isoDate(value);
             } else {
                 text = value;
             }
@@ -302,14 +414,21 @@ XlsxWorkbookReader::Table XlsxWorkbookReader::sheet(int index)
 
 XlsxWorkbookReader::Table XlsxWorkbookReader::firstNonEmptySheet()
 {
+    return firstSheetWhere([](const Table &table) { return !table.isEmpty(); },
+                           QStringLiteral("The workbook has no sheet with data."));
+}
+
+XlsxWorkbookReader::Table XlsxWorkbookReader::firstSheetWhere(const std::function<bool(const Table &)> &wanted,
+                                                              const QString &refusal)
+{
     for (int i = 0; i < m_sheets.size(); ++i) {
         if (m_sheets.at(i).part.isEmpty())
             continue;
         Table table = sheet(i);
-        if (!table.isEmpty())
+        if (wanted(table))
             return table;
     }
-    damaged(QStringLiteral("The workbook has no sheet with data."));
+    damaged(refusal);
 }
 
 } // namespace erp

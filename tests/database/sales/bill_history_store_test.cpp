@@ -173,6 +173,29 @@ TEST_F(BillHistoryStoreTest, SearchIsTrimmedCaseInsensitiveAndCoversNumberNameAn
     }
 }
 
+TEST_F(BillHistoryStoreTest, AHugePastedSearchLooksForItsFirstTwoHundredCharacters)
+{
+    QByteArray longName;
+    while (longName.size() < 260)
+        longName += "Anitha Stores ";
+    addBill({.number = "GST-00012", .customer = longName.constData()});
+    addBill({.number = "BILL-00007", .type = "NON_GST"});
+    // Beyond SQLite's limit on a LIKE pattern, whether plain or escaped.
+    QString paste = QString::fromLatin1(longName);
+    while (paste.size() < 2 * 1024 * 1024)
+        paste += QStringLiteral("Anitha 100% ");
+    const QList<std::pair<QString, std::vector<const char *>>> cases = {
+        {paste, {"GST-00012"}},
+        {QString(60000, QLatin1Char('%')), {}},
+        {QString(60000, QLatin1Char('0')), {}},
+    };
+    for (const auto &[text, expected] : cases) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        EXPECT_EQ(numbers(query(QStringLiteral("ALL"), text)), texts(expected));
+        EXPECT_NO_THROW(BillHistoryStore(*db).searchNarrows(query(QStringLiteral("ALL"), text)));
+    }
+}
+
 TEST_F(BillHistoryStoreTest, BranchScopeShowsOnlyThatBranch)
 {
     addBill({.number = "HO-1"});

@@ -110,6 +110,95 @@ TEST(GstTwoBImport, NormalizeFindsTheHeaderBelowATitleAndSkipsTotals)
     EXPECT_EQ(rows.at(1), twoB("33ABCDE1234F1Z5", "INV-2", "02-04-2026", 0, 0, 0, 0, 0));
 }
 
+struct HeaderCase {
+    const char *name;
+    Table table;
+    GstRows expected;
+};
+
+class TwoRowHeader : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(TwoRowHeader, TakesColumnNamesFromTheRowUnderTheHeaderOnlyWhenItContinuesIt)
+{
+    EXPECT_EQ(GstTwoBImport::normalize2BTable(GetParam().table), GetParam().expected);
+}
+
+const QStringList kPortalGroups = {u("GSTIN of supplier"),
+                                   u("Trade/Legal name"),
+                                   u("Invoice Details"),
+                                   u(""),
+                                   u(""),
+                                   u(""),
+                                   u("Taxable Value (₹)"),
+                                   u("Tax Amount"),
+                                   u(""),
+                                   u(""),
+                                   u("")};
+const QStringList kPortalColumns = {u(""),
+                                    u(""),
+                                    u("Invoice number"),
+                                    u("Invoice type"),
+                                    u("Invoice Date"),
+                                    u("Invoice Value(₹)"),
+                                    u(""),
+                                    u("Integrated Tax(₹)"),
+                                    u("Central Tax(₹)"),
+                                    u("State/UT Tax(₹)"),
+                                    u("Cess(₹)")};
+const QStringList kPortalInvoice = {u("33ABCDE1234F1Z5"),
+                                    u("Sharma Traders"),
+                                    u("INV-1"),
+                                    u("Regular"),
+                                    u("05-04-2026"),
+                                    u("11800"),
+                                    u("10000"),
+                                    u("0"),
+                                    u("900"),
+                                    u("900"),
+                                    u("0")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoRowHeader,
+    testing::Values(HeaderCase{"PortalGroupsOverColumnNames",
+                               {{u("Goods and Services Tax - GSTR-2B")},
+                                kPortalGroups,
+                                kPortalColumns,
+                                kPortalInvoice,
+                                {u(""), u("Total"), u(""), u(""), u(""), u("11800"), u("10000"), u("0"), u("900"),
+                                 u("900")}},
+                               {twoB("33ABCDE1234F1Z5", "INV-1", "05-04-2026", 10000, 900, 900, 0, 11800)}},
+                    // A merged cell written out into each of its cells.
+                    HeaderCase{"MergedNamesRepeatedInTheSecondRow",
+                               {kPortalGroups,
+                                [] {
+                                    QStringList columns = kPortalColumns;
+                                    columns[0] = u("GSTIN of supplier");
+                                    columns[1] = u("Trade/Legal name");
+                                    columns[6] = u("Taxable Value (₹)");
+                                    return columns;
+                                }(),
+                                kPortalInvoice},
+                               {twoB("33ABCDE1234F1Z5", "INV-1", "05-04-2026", 10000, 900, 900, 0, 11800)}},
+                    // An invoice whose number reads like a column name is still an
+                    // invoice: it has a GSTIN.
+                    HeaderCase{"OneRowHeaderKeepsAnInvoiceNamedLikeAColumn",
+                               {{u("GSTIN"), u("Invoice No"), u("CGST")}, {u("33ABCDE1234F1Z5"), u("CGST"), u("5")}},
+                               {twoB("33ABCDE1234F1Z5", "CGST", "", 0, 5, 0, 0, 0)}}),
+    [](const testing::TestParamInfo<HeaderCase> &param) { return std::string(param.param.name); });
+
+TEST(GstTwoBImport, OnlyAHeaderWithGstinAndInvoiceNumberColumnsNamesInvoices)
+{
+    EXPECT_TRUE(GstTwoBImport::namesInvoiceColumns({{u("Title")}, kPortalGroups, kPortalColumns}));
+    EXPECT_TRUE(GstTwoBImport::namesInvoiceColumns({{u("Supplier GSTIN"), u("Document number")}}));
+    // A read-me sheet's help line names the GSTIN column and speaks of
+    // invoices, but has no invoice number column.
+    EXPECT_FALSE(GstTwoBImport::namesInvoiceColumns({{u("GSTIN"), u("33ZZZZZ9999Z1Z9")},
+                                                     {u("GSTIN of supplier"), u("GSTIN of the supplier's invoice")},
+                                                     {u("Invoice number"), u("As the supplier gave it")}}));
+    EXPECT_FALSE(GstTwoBImport::namesInvoiceColumns({{u("GSTIN of supplier"), u("Note number")}}));
+    EXPECT_FALSE(GstTwoBImport::namesInvoiceColumns({}));
+}
+
 TEST(GstTwoBImport, InvoiceNumberColumnWinsOverDocumentNumberEvenWhenEmpty)
 {
     const GstRows rows =

@@ -12,8 +12,10 @@
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -373,6 +375,47 @@ TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
     search->setText(QStringLiteral("nobody"));
     QTest::keyClick(search, Qt::Key_Return);
     EXPECT_EQ(panel->emptyText(), QStringLiteral("No E-Sevai bills found."));
+}
+
+TEST_F(EsavaiDashboardPageTest, AHugePasteInTheHistorySearchLooksForItsFirstTwoHundredCharacters)
+{
+    // A customer name longer than the search keeps: the cut search still
+    // finds this bill, and only this one.
+    QString longName;
+    while (longName.size() < 260)
+        longName += QStringLiteral("சென்னை Stores ");
+    EsavaiBillStore counter(*db);
+    for (const QString &name : {longName, QStringLiteral("Meena")}) {
+        EsavaiBillStore::NewBill newBill;
+        newBill.billDate = QStringLiteral("2026-05-02T10:00:00.000");
+        newBill.billType = QStringLiteral("XEROX");
+        newBill.billNumber = counter.nextEsavaiBillNumber(newBill.billType);
+        newBill.customerName = name;
+        newBill.items = {{{QStringLiteral("item_name"), QStringLiteral("Work")},
+                          {QStringLiteral("quantity"), 1},
+                          {QStringLiteral("unit_price"), 40.0}}};
+        newBill.receivedAmount = 40.0;
+        counter.saveEsavaiBill(newBill);
+    }
+    auto *panel = child<EsavaiHistoryPanel>(page.get(), "esavaiHistoryPanel");
+    panel->reload();
+    ASSERT_EQ(panel->shownTitles().size(), 2);
+
+    // Two megabytes of text, pasted: far beyond what SQLite takes as a
+    // LIKE pattern, even after the field's own limit.
+    QString paste = longName;
+    while (paste.size() < 2 * 1024 * 1024)
+        paste += QStringLiteral("சென்னை 100% ");
+    QGuiApplication::clipboard()->setText(paste);
+    auto *search = child<QLineEdit>(panel, "esavaiHistorySearch");
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_GT(search->text().size(), 30000);
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_TRUE(child<QLabel>(panel, "esavaiHistoryLoadFailure")->isHidden())
+        << child<QLabel>(panel, "esavaiHistoryLoadFailure")->text().left(200).toStdString();
+    ASSERT_EQ(panel->shownTitles().size(), 1);
+    EXPECT_TRUE(panel->shownTitles().first().endsWith(longName.trimmed()));
 }
 
 TEST_F(EsavaiDashboardPageTest, HistoryListsFiftyBillsAtATimeAndLoadsTheRestOnRequest)

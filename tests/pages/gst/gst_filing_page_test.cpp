@@ -3,6 +3,7 @@
 #include "pages/gst/gst_filing_page.h"
 
 #include "services/spreadsheet/xlsx_workbook_reader.h"
+#include "support/portal_two_b_workbook.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/sales_fixture.h"
 #include "support/scripted_file_dialogs.h"
@@ -453,14 +454,7 @@ protected:
                          90, 0);
     }
 
-    static QString file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = QDir(testHome()).filePath(name);
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        return path;
-    }
+    static QString file(const QString &name, const QByteArray &bytes) { return writeTestFile(name, bytes); }
 
     // 12 rows: PUR-1 to PUR-9 as bought, an invoice the shop has no bill
     // for, and another one twice.
@@ -566,11 +560,75 @@ TEST_F(GstFilingFilesTest, AFailedOrCancelledImportKeepsThePreviousOne)
     EXPECT_EQ(SnackBar::current(page), nullptr);
     EXPECT_EQ(page->twoBFileName(), QStringLiteral("2b.csv"));
 
-    // A name that is not .xlsx is read as text: no rows, yet it replaces the
-    // statement, and every purchase is missing again.
+    // A name that is not .xlsx is read as text; no invoice comes out of it,
+    // which is refused rather than shown as every purchase missing.
     importFile(page, file(QStringLiteral("returns.xls"), QByteArray("PK\x03\x04 binary")));
-    EXPECT_EQ(snack(page), QStringLiteral("Imported 0 GSTR-2B rows."));
-    EXPECT_EQ(status(page), QStringLiteral("Imported: returns.xls\n0 rows • 0 matched • 11 need review"));
+    EXPECT_EQ(snack(page), QStringLiteral("Could not import GSTR-2B file: The file has no invoice rows under GSTIN "
+                                          "and invoice number headers."));
+    EXPECT_EQ(page->twoBRows(), imported);
+    EXPECT_EQ(status(page), QStringLiteral("Imported: 2b.csv\n12 rows • 9 matched • 5 need review"));
+}
+
+TEST_F(GstFilingFilesTest, ThePortalsWorkbookIsReconciledFromItsB2BSheet)
+{
+    // The bills' totals as the supplier invoiced them: 1000 + 180 GST.
+    db->transaction(
+        [](Transaction &txn) { txn.execute(QStringLiteral("UPDATE purchase_bills SET grand_total = 1180.0")); });
+    PortalTwoBWorkbook workbook;
+    workbook.realDates = true;
+    workbook.invoices = {
+        {"27AAAAA0000A1Z5", "Acme", "PUR-1", "2026-04-05", 1180, 1000, 0, 90, 90},
+        {"27AAAAA0000A1Z5", "Acme", "pur-2", "2026-04-05", 1180, 1000, 0, 90, 90},
+        {"27AAAAA0000A1Z5", "Acme", "PUR-3", "2026-04-05", 1090, 1000, 0, 45, 45},
+        {"27AAAAA0000A1Z5", "Acme", "PUR-4", "2026-04-05", 1080, 900, 0, 90, 90},
+        {"33ABCDE1234F1Z5", "Sharma Traders", "INV/26-27/0042", "2026-04-18", 11800, 10000, 0, 900, 900},
+    };
+    const QString path = file(QStringLiteral("GSTR2B_33ZZZZZ9999Z1Z9_042026.xlsx"), workbook.bytes());
+    GstFilingPage *page = openWithDialogs();
+    showTab(page, 4);
+    importFile(page, path);
+    EXPECT_EQ(snack(page), QStringLiteral("Imported 5 GSTR-2B rows."));
+    EXPECT_EQ(status(page), QStringLiteral("Imported: GSTR2B_33ZZZZZ9999Z1Z9_042026.xlsx\n5 rows • 2 matched • 10 "
+                                           "need review"));
+    ASSERT_EQ(page->twoBRows().size(), 5);
+    EXPECT_EQ(page->twoBRows().at(4).value(QStringLiteral("invoice_date")).toString(), QStringLiteral("18-04-2026"));
+    auto *cards = page->findChild<GstCardList *>(QStringLiteral("gstCardList"));
+    ASSERT_NE(cards, nullptr);
+    ASSERT_EQ(cards->cardCount(), 12);
+    const QStringList imported = {
+        QStringLiteral("Matched • 27AAAAA0000A1Z5 • PUR-1"),
+        QStringLiteral("Matched • 27AAAAA0000A1Z5 • PUR-2"),
+        QStringLiteral("GST mismatch • 27AAAAA0000A1Z5 • PUR-3"),
+        QStringLiteral("Amount mismatch • 27AAAAA0000A1Z5 • PUR-4"),
+        QStringLiteral("Missing in ERP • 33ABCDE1234F1Z5 • INV/26-27/0042"),
+    };
+    QStringList titles;
+    for (int i = 0; i < cards->cardCount(); ++i)
+        titles.append(cards->card(i).title);
+    EXPECT_EQ(titles.mid(0, 5), imported);
+    EXPECT_EQ(cards->card(2).lines, QStringList{QStringLiteral("GST differs by 90.00.")});
+    // The amended invoice of the B2BA sheet and the credit note are not read.
+    QStringList missing = titles.mid(5);
+    missing.sort();
+    QStringList expectedMissing;
+    for (int i = 10; i <= 11; ++i)
+        expectedMissing.append(QStringLiteral("Missing in 2B • 27AAAAA0000A1Z5 • PUR-%1").arg(i));
+    for (int i = 5; i <= 9; ++i)
+        expectedMissing.append(QStringLiteral("Missing in 2B • 27AAAAA0000A1Z5 • PUR-%1").arg(i));
+    EXPECT_EQ(missing, expectedMissing);
+
+    // A workbook of the portal's other sheets only is refused and leaves the
+    // statement as it was.
+    const GstRows before = page->twoBRows();
+    PortalTwoBWorkbook others;
+    others.invoices = workbook.invoices;
+    others.withInvoiceSheets = false;
+    importFile(page, file(QStringLiteral("others.xlsx"), others.bytes()));
+    EXPECT_EQ(snack(page), QStringLiteral("Could not import GSTR-2B file: The workbook has no sheet with GSTIN and "
+                                          "invoice number headers in its first 20 rows."));
+    EXPECT_EQ(page->twoBRows(), before);
+    EXPECT_EQ(status(page), QStringLiteral("Imported: GSTR2B_33ZZZZZ9999Z1Z9_042026.xlsx\n5 rows • 2 matched • 10 "
+                                           "need review"));
 }
 
 TEST_F(GstFilingFilesTest, ExportsWriteTheChosenFileAndACancelWritesNothing)

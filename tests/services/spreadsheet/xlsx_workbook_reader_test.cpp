@@ -1,5 +1,4 @@
 #include "services/printing/xlsx_workbook_writer.h"
-#include "services/spreadsheet/gst_two_b_file.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
 #include "utils/erp_error.h"
 #include "workbook_package.h"
@@ -56,6 +55,72 @@ TEST(XlsxWorkbookReader, TakesTheFirstSheetWithRowsAndReadsOnlyThatOne)
 
     XlsxWorkbookReader blank(WorkbookPackage::workbook({{u("Empty"), QByteArray()}}));
     EXPECT_THROW(blank.firstNonEmptySheet(), FormatError);
+}
+
+// A workbook with number formats: `styles` is the styles part, `workbookPr`
+// goes into the workbook part.
+QByteArray styledWorkbook(const QByteArray &data, const QByteArray &styles, const QByteArray &workbookPr = {})
+{
+    WorkbookPackage::Parts parts = WorkbookPackage::workbookParts({{u("Dates"), data}});
+    for (auto &part : parts) {
+        if (part.first == u("xl/workbook.xml"))
+            part.second.replace("<sheets>", workbookPr + "<sheets>");
+    }
+    parts.append({u("xl/styles.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet "
+                                      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+                                          styles + "</styleSheet>"});
+    return WorkbookPackage::zipOf(parts);
+}
+
+QByteArray number(const char *reference, int style, const char *value)
+{
+    return QByteArray("<c r=\"") + reference + "\" s=\"" + QByteArray::number(style) + "\"><v>" + value + "</v></c>";
+}
+
+TEST(XlsxWorkbookReader, ReadsNumbersInADateFormatAsDatesAndOthersAsNumbers)
+{
+    // The cell style list counts only the xf entries of cellXfs.
+    const QByteArray styles =
+        "<numFmts count=\"5\"><numFmt numFmtId=\"164\" formatCode=\"dd\\-mm\\-yyyy\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00\\ [$₹-4009]\"/>"
+        "<numFmt numFmtId=\"166\" formatCode=\"&quot;day&quot;\\ 0\"/>"
+        "<numFmt numFmtId=\"167\" formatCode=\"[h]:mm\"/>"
+        "<numFmt numFmtId=\"168\" formatCode=\"d-mmm-yy h:mm\"/></numFmts>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
+        "<cellXfs count=\"8\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+        "<xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"168\"/><xf numFmtId=\"4\"/></cellXfs>";
+    const struct {
+        const char *name;
+        QByteArray cell;
+        const char *text;
+    } cases[] = {
+        {"GeneralFormat", number("A1", 0, "46117"), "46117"},
+        {"BuiltInDate", number("A1", 1, "46117"), "05-04-2026"},
+        {"CustomDate", number("A1", 2, "46117"), "05-04-2026"},
+        {"RupeeAmount", number("A1", 3, "46117.5"), "46117.5"},
+        {"QuotedDayIsText", number("A1", 4, "7"), "7"},
+        {"ElapsedHours", number("A1", 5, "1.5"), "1.5"},
+        {"DateAndTime", number("A1", 6, "46117.75"), "05-04-2026 18:00:00"},
+        {"BuiltInAmount", number("A1", 7, "46117"), "46117"},
+        {"FirstDay", number("A1", 1, "1"), "01-01-1900"},
+        {"AfterTheDayThatNeverWas", number("A1", 1, "61"), "01-03-1900"},
+        {"NoDayBeforeTheFirst", number("A1", 1, "0"), "0"},
+        {"StyleBeyondTheList", number("A1", 40, "46117"), "46117"},
+        {"TextInADateStyle", "<c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>Apr'26</t></is></c>", "Apr'26"},
+        {"IsoDateCell", "<c r=\"A1\" t=\"d\"><v>2026-04-05T00:00:00</v></c>", "05-04-2026"},
+        {"IsoDateAndTimeCell", "<c r=\"A1\" t=\"d\"><v>2026-04-05T09:30:00</v></c>", "05-04-2026 09:30:00"},
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.name);
+        XlsxWorkbookReader reader(styledWorkbook("<row r=\"1\">" + item.cell + "</row>", styles));
+        EXPECT_EQ(reader.sheet(0), Table({{u(item.text)}}));
+    }
+
+    // A workbook that counts from 1904 has day 0 on 1 January 1904.
+    XlsxWorkbookReader from1904(
+        styledWorkbook("<row r=\"1\">" + number("A1", 1, "0") + number("B1", 1, "44655") + "</row>", styles,
+                       "<workbookPr date1904=\"1\"/>"));
+    EXPECT_EQ(from1904.sheet(0), Table({{u("01-01-1904"), u("05-04-2026")}}));
 }
 
 TEST(XlsxWorkbookReader, ReadsBackTheProjectWritersSheetsWithUnroundedNumbers)
@@ -150,59 +215,6 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "beyond the last one"}),
     [](const testing::TestParamInfo<Refusal> &param) { return std::string(param.param.name); });
-
-// The statement file: which reader a name picks, and the size limit.
-class GstTwoBFileTest : public testing::Test {
-protected:
-    static QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = QDir(testHome()).filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    static QByteArray statementWorkbook()
-    {
-        return WorkbookPackage::workbook(
-            {{u("B2B"), "<row r=\"1\">" + WorkbookPackage::text("A1", u("GSTIN of supplier")) +
-                            WorkbookPackage::text("B1", u("Invoice number")) +
-                            WorkbookPackage::text("C1", u("Taxable Value (₹)")) + "</row><row r=\"2\">" +
-                            WorkbookPackage::text("A2", u("33ABCDE1234F1Z5")) +
-                            WorkbookPackage::text("B2", u("INV-7")) + "<c r=\"C2\"><v>1.2E+5</v></c></row>"}});
-    }
-};
-
-TEST_F(GstTwoBFileTest, AnUpperCaseXlsxNameIsReadAsAWorkbookAndNumbersParse)
-{
-    const GstRows rows = GstTwoBFile::read(write(u("RETURNS.XLSX"), statementWorkbook()));
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.first().value(u("gstin")).toString(), u("33ABCDE1234F1Z5"));
-    EXPECT_EQ(rows.first().value(u("invoice_number")).toString(), u("INV-7"));
-    EXPECT_DOUBLE_EQ(rows.first().value(u("taxable_value")).toDouble(), 120000);
-}
-
-TEST_F(GstTwoBFileTest, AnyOtherNameIsReadAsCsvText)
-{
-    // A workbook named .xls is zip bytes read as text: no rows, no failure.
-    EXPECT_TRUE(GstTwoBFile::read(write(u("returns.xls"), statementWorkbook())).isEmpty());
-    // Malformed UTF-8 is replaced, not a failure.
-    const GstRows rows =
-        GstTwoBFile::read(write(u("2b.csv"), QByteArray("GSTIN,Invoice No\r\n33ABCDE1234F1Z5,INV-\xff\x31")));
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.first().value(u("invoice_number")).toString(), u("INV-\uFFFD1"));
-}
-
-TEST_F(GstTwoBFileTest, RefusesFilesAboveTwentyMebibytesAndUnreadableOnes)
-{
-    const QByteArray header = "GSTIN,Invoice No\n";
-    const QString big = write(u("big.csv"), header + QByteArray(GstTwoBFile::kMaxFileBytes, ' '));
-    EXPECT_THROW(GstTwoBFile::read(big), FormatError);
-    QFile::resize(big, GstTwoBFile::kMaxFileBytes);
-    EXPECT_NO_THROW(GstTwoBFile::read(big));
-    EXPECT_THROW(GstTwoBFile::read(QDir(testHome()).filePath(u("missing.csv"))), FormatError);
-}
 
 } // namespace
 } // namespace erp::test
