@@ -111,7 +111,7 @@ inline void addReturnData(Database &db)
         const Rows targets = db.rawQuery(
             QStringLiteral(
                 "SELECT id, bill_date FROM bills WHERE customer_id = ? AND id > ? AND bill_status = 'ACTIVE' "
-                "AND received_amount = 0 ORDER BY id LIMIT 1"),
+                "AND balance_amount > 0 ORDER BY id LIMIT 1"),
             {bill.value(QStringLiteral("customer_id")), billId});
         if (targets.isEmpty())
             continue;

@@ -169,6 +169,7 @@ inline void ShopTrading::writeProducts(int count)
         item.product.salePrice = price;
         item.product.gstPercentage = 18.0;
         item.serial = i % 25 == 0;
+        // Cheap items sell more often than dear ones.
         item.weight = 1.0 / std::sqrt(cost);
         total += item.weight;
         m_cumulative.push_back(total);
