@@ -68,9 +68,11 @@ class ShopTrading {
 public:
     ShopTrading(Database &db, const TradingPlan &plan) : m_db(db), m_plan(plan), m_random(20261217) {}
 
-    // Writes the products with their opening stock; answers nothing, the
-    // rows are the masters the trading sells.
+    // Writes the products the trading sells, each priced above its cost and
+    // stocked to its reorder level plus one order (serial products empty).
     void writeProducts(int count);
+    // Trades day by day from the plan's first day. The trading reads the
+    // plan it was made with, so its job cards may be added after.
     void run();
     // Customers who came with an opening balance pay it on account within
     // their first year with the shop.
@@ -613,10 +615,10 @@ inline void ShopTrading::run()
             sell(day, nextBill++);
         settleDues(day, d);
         // The log of years of commits would grow without end while one
-        // writer never pauses; it starts over each week.
-        if (d % 7 == 6)
-            m_db.writeOutsideTransaction(
-                [](AutoCommitWrites &writes) { writes.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+        // writer never pauses (and every read would search it); it starts
+        // over each day.
+        m_db.writeOutsideTransaction(
+            [](AutoCommitWrites &writes) { writes.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
         if (d % 365 == 364)
             std::printf("  trading to %s: %d bills, %d purchases, %.0f s\n", qPrintable(day.toString(Qt::ISODate)),
                         salesBills, purchaseBills, double(timer.elapsed()) / 1000.0);

@@ -127,6 +127,8 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Progress shows as it happens when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QString folder = useBenchFolder(argc, argv);
     QFile::remove(DatabaseHelper::databaseFilePath());
     Database &db = DatabaseHelper::instance().database();
