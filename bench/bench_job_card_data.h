@@ -1,10 +1,9 @@
 #pragma once
 
-// The work on the five-year data set's job cards: categories and advances,
-// spare parts with their reservation on three cards in five, labour on seven
-// in ten, an advance receipt on every third open card, a service invoice
-// linked to every delivered card and the after-service ladder of each
-// delivered card. Set-based statements, so it adds seconds, not minutes.
+// The work on the five-year data set's job cards beside their parts, labour
+// and invoices (bench_shop_trading.h): advances, an advance receipt on every
+// third open card and the after-service ladder of each delivered card.
+// Set-based statements, so it adds seconds, not minutes.
 
 #include "database/sqlite/database.h"
 
@@ -12,34 +11,27 @@ namespace erp::bench {
 
 inline void addJobCardWorkData(Database &db)
 {
-    if (!db.rawQuery(QStringLiteral("SELECT 1 FROM service_job_card_parts LIMIT 1")).isEmpty())
+    if (!db.rawQuery(QStringLiteral("SELECT 1 FROM after_service_leads LIMIT 1")).isEmpty())
         return;
     db.transaction([](Transaction &txn) {
         txn.execute(
             QStringLiteral("UPDATE service_job_cards SET advance_amount = CASE WHEN id % 3 = 0 THEN 500 ELSE 0 END"));
-        txn.execute(QStringLiteral(
-            "INSERT INTO service_job_card_parts (job_card_id, product_id, product_name, quantity, reserved_quantity, "
-            "rate, amount, cost_price, unit, serial_number, created_at) "
-            "SELECT j.id, (j.id * 37) % 10000 + 1, 'Product ' || ((j.id * 37) % 10000 + 1), 1 + j.id % 3, 1 + j.id % "
-            "3, "
-            "450, 450 * (1 + j.id % 3), 300, 'NOS', '', j.created_at FROM service_job_cards j WHERE j.id % 5 < 3"));
-        txn.execute(QStringLiteral(
-            "INSERT INTO service_job_card_labour (job_card_id, description, quantity, amount, total, created_at) "
-            "SELECT id, 'Service charge', 1, 350, 350, created_at FROM service_job_cards WHERE id % 10 < 7"));
-        txn.execute(QStringLiteral(
-            "INSERT INTO customer_payments (receipt_number, customer_id, bill_id, payment_date, branch, "
-            "financial_year, "
-            "amount, payment_mode, reference_number, notes, created_at) "
-            "SELECT 'REC-' || printf('%05d', 400000 + id), customer_id, NULL, created_at, 'Head Office', '2025-26', "
-            "advance_amount, 'Cash', 'Job Card ' || job_card_number, 'Service Job Card Advance', created_at "
-            "FROM service_job_cards WHERE advance_amount > 0 AND job_status NOT IN ('Delivered', 'Cancelled')"));
-        // Each delivered card owns the even-numbered bill twice its id.
-        txn.execute(QStringLiteral("UPDATE bills SET service_job_card_id = id / 2 WHERE id % 2 = 0 AND id / 2 IN "
-                                   "(SELECT id FROM service_job_cards WHERE job_status = 'Delivered')"));
-        txn.execute(QStringLiteral(
-            "UPDATE service_job_cards SET invoice_status = 'Invoiced', "
-            "invoice_number = (SELECT bill_number FROM bills WHERE bills.id = service_job_cards.id * 2), "
-            "actual_delivery_date = delivery_date WHERE job_status = 'Delivered'"));
+        // Numbered above every "REC-" receipt and receipt id, as the next
+        // receipt number is taken, so a larger set never collides.
+        const qint64 receiptBase =
+            txn.scalar(QStringLiteral("SELECT MAX((SELECT COALESCE(MAX(id), 0) FROM customer_payments), "
+                                      "(SELECT COALESCE(MAX(CAST(SUBSTR(receipt_number, 5) AS INTEGER)), 0) "
+                                      "FROM customer_payments WHERE receipt_number GLOB 'REC-[0-9]*'))"))
+                .toLongLong();
+        txn.execute(
+            QStringLiteral(
+                "INSERT INTO customer_payments (receipt_number, customer_id, bill_id, payment_date, branch, "
+                "financial_year, "
+                "amount, payment_mode, reference_number, notes, created_at) "
+                "SELECT 'REC-' || printf('%05d', ? + id), customer_id, NULL, created_at, 'Head Office', '2025-26', "
+                "advance_amount, 'Cash', 'Job Card ' || job_card_number, 'Service Job Card Advance', created_at "
+                "FROM service_job_cards WHERE advance_amount > 0 AND job_status NOT IN ('Delivered', 'Cancelled')"),
+            {receiptBase});
         txn.execute(QStringLiteral(
             "INSERT INTO after_service_leads (job_card_id, job_card_number, invoice_number, customer_id, "
             "customer_name, "

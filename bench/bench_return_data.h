@@ -1,9 +1,9 @@
 #pragma once
 
-// The returns of the five-year data set: 5,000 sales returns (with the SALE
-// stock history that proves their cost, and sold serials on every tenth bill)
-// and 500 purchase returns, posted through the return store, and return
-// credit applied to later bills of the same customers.
+// The returns of the five-year data set: 5,000 sales returns of one unit
+// (with one of its sold serials for a serial product) and 500 purchase
+// returns, posted through the return store, and return credit applied to
+// later bills of the same customers.
 
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_store.h"
@@ -22,10 +22,11 @@ inline constexpr int kSaleReturnEvery = 49;
 inline constexpr int kSaleReturnOffset = 7;
 inline constexpr int kSaleReturns = 5000;
 
-// The active bills that get a return: every 49th, the first 5,000.
+// The active sales bills that get a return: every 49th, the first 5,000.
 inline QString returnedBills()
 {
-    return QStringLiteral("SELECT id FROM bills WHERE id %% %1 = %2 AND bill_status = 'ACTIVE' ORDER BY id LIMIT %3")
+    return QStringLiteral("SELECT id FROM bills WHERE id %% %1 = %2 AND bill_status = 'ACTIVE' AND "
+                          "COALESCE(service_job_card_id, 0) = 0 ORDER BY id LIMIT %3")
         .arg(kSaleReturnEvery)
         .arg(kSaleReturnOffset)
         .arg(kSaleReturns)
@@ -64,84 +65,17 @@ inline bool hasReturnData(Database &db)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM document_returns")).toLongLong() > 0;
 }
 
-// Gives the chosen bills their SALE history and serials, and the chosen
-// purchase bills line totals that match their grand total.
-inline void prepareReturnSources(Database &db)
-{
-    db.transaction([&](Transaction &txn) {
-        const Rows lines = txn.rawQuery(
-            QStringLiteral(
-                "SELECT i.id, i.bill_id, i.product_id, i.quantity, b.bill_date, b.customer_id, p.purchase_price "
-                "FROM bill_items i JOIN bills b ON b.id = i.bill_id JOIN products p ON p.id = i.product_id "
-                "WHERE b.id IN (") +
-            returnedBills() + QStringLiteral(") ORDER BY i.id"));
-        qint64 previousBill = 0;
-        for (const Row &line : lines) {
-            const qint64 bill = RowValue::integer(line, QStringLiteral("bill_id"));
-            const qint64 quantity = RowValue::integer(line, QStringLiteral("quantity"));
-            const qint64 product = RowValue::integer(line, QStringLiteral("product_id"));
-            txn.insert(
-                QStringLiteral("stock_history"),
-                txn.knownColumnsOnly(QStringLiteral("stock_history"),
-                                     {{QStringLiteral("product_id"), product},
-                                      {QStringLiteral("entry_type"), QStringLiteral("SALE")},
-                                      {QStringLiteral("quantity_change"), -quantity},
-                                      {QStringLiteral("stock_before"), 100},
-                                      {QStringLiteral("stock_after"), 100 - quantity},
-                                      {QStringLiteral("unit_cost"), line.value(QStringLiteral("purchase_price"))},
-                                      {QStringLiteral("reference_type"), QStringLiteral("SALES_BILL")},
-                                      {QStringLiteral("reference_id"), bill},
-                                      {QStringLiteral("entry_date"), line.value(QStringLiteral("bill_date"))}}));
-            const bool firstLine = bill != previousBill;
-            previousBill = bill;
-            if (!firstLine || bill % (kSaleReturnEvery * 10) != kSaleReturnOffset)
-                continue;
-            for (qint64 unit = 0; unit < quantity; ++unit) {
-                txn.insert(QStringLiteral("product_serials"),
-                           {{QStringLiteral("product_id"), product},
-                            {QStringLiteral("serial_number"), QStringLiteral("BENCH-%1-%2").arg(bill).arg(unit)},
-                            {QStringLiteral("status"), QStringLiteral("SOLD")},
-                            {QStringLiteral("sale_bill_id"), bill},
-                            {QStringLiteral("customer_id"), line.value(QStringLiteral("customer_id"))},
-                            {QStringLiteral("branch"), QStringLiteral("Head Office")}});
-            }
-        }
-        const Rows purchases = txn.rawQuery(
-            QStringLiteral("SELECT id FROM purchase_bills WHERE id % ? = 3 ORDER BY id"), {kPurchaseReturnEvery});
-        for (const Row &purchase : purchases) {
-            const qint64 id = RowValue::integer(purchase, QStringLiteral("id"));
-            qint64 grand = 0;
-            for (const Row &item : txn.rawQuery(
-                     QStringLiteral("SELECT id, quantity, product_id FROM purchase_items WHERE purchase_bill_id = ?"),
-                     {id})) {
-                const qint64 quantity = RowValue::integer(item, QStringLiteral("quantity"));
-                const qint64 rate = 10000 + (id % 37) * 100;
-                grand += quantity * rate;
-                txn.rawUpdate(
-                    QStringLiteral("UPDATE purchase_items SET purchase_rate = ?, taxable_amount = ?, total = ? "
-                                   "WHERE id = ?"),
-                    {Money::fromPaise(rate), Money::fromPaise(quantity * rate), Money::fromPaise(quantity * rate),
-                     RowValue::integer(item, QStringLiteral("id"))});
-                txn.rawUpdate(QStringLiteral("UPDATE products SET stock = stock + 1 WHERE id = ?"),
-                              {RowValue::integer(item, QStringLiteral("product_id"))});
-            }
-            txn.rawUpdate(QStringLiteral("UPDATE purchase_bills SET grand_total = ? WHERE id = ?"),
-                          {Money::fromPaise(grand), id});
-        }
-    });
-}
-
 inline qint64 postSaleReturn(Database &db, qint64 billId, const QString &keyPrefix)
 {
     const Rows lines = db.rawQuery(
-        QStringLiteral("SELECT id, quantity FROM bill_items WHERE bill_id = ? ORDER BY id LIMIT 1"), {billId});
+        QStringLiteral("SELECT id, product_id FROM bill_items WHERE bill_id = ? ORDER BY id LIMIT 1"), {billId});
     const QVariant date = db.scalar(QStringLiteral("SELECT bill_date FROM bills WHERE id = ?"), {billId});
     const qint64 lineId = RowValue::integer(lines.first(), QStringLiteral("id"));
+    // A serial product comes back with one of the serials the bill sold.
     QList<qint64> serials;
-    const Rows sold =
-        db.rawQuery(QStringLiteral("SELECT id FROM product_serials WHERE sale_bill_id = ? AND status = 'SOLD' "
-                                   "ORDER BY id LIMIT 1"),
-                    {billId});
+    const Rows sold = db.rawQuery(QStringLiteral("SELECT id FROM product_serials WHERE sale_bill_id = ? AND "
+                                                 "product_id = ? AND status = 'SOLD' ORDER BY id LIMIT 1"),
+                                  {billId, lines.first().value(QStringLiteral("product_id"))});
     if (!sold.isEmpty())
         serials << RowValue::integer(sold.first(), QStringLiteral("id"));
     ReturnPostRequest request;
@@ -162,7 +96,6 @@ inline void addReturnData(Database &db)
     if (hasReturnData(db))
         return;
     ensureBillLookupIndexes(db);
-    prepareReturnSources(db);
     int sales = 0;
     int purchases = 0;
     int credits = 0;
@@ -178,7 +111,7 @@ inline void addReturnData(Database &db)
         const Rows targets = db.rawQuery(
             QStringLiteral(
                 "SELECT id, bill_date FROM bills WHERE customer_id = ? AND id > ? AND bill_status = 'ACTIVE' "
-                "AND received_amount = 0 ORDER BY id LIMIT 1"),
+                "AND balance_amount > 0 ORDER BY id LIMIT 1"),
             {bill.value(QStringLiteral("customer_id")), billId});
         if (targets.isEmpty())
             continue;
@@ -201,8 +134,14 @@ inline void addReturnData(Database &db)
                     {kPurchaseReturnEvery});
     for (const Row &purchase : purchaseBills) {
         const qint64 id = RowValue::integer(purchase, QStringLiteral("id"));
-        const Rows items = db.rawQuery(
-            QStringLiteral("SELECT id FROM purchase_items WHERE purchase_bill_id = ? ORDER BY id LIMIT 1"), {id});
+        // A unit of a line whose product is in stock and has no serials.
+        const Rows items =
+            db.rawQuery(QStringLiteral("SELECT i.id FROM purchase_items i JOIN products p ON p.id = i.product_id "
+                                       "WHERE i.purchase_bill_id = ? AND p.stock > 0 AND NOT EXISTS (SELECT 1 FROM "
+                                       "product_serials s WHERE s.purchase_item_id = i.id) ORDER BY i.id LIMIT 1"),
+                        {id});
+        if (items.isEmpty())
+            continue;
         ReturnPostRequest request;
         request.actor = benchActor();
         request.date = dayAfter(purchase.value(QStringLiteral("purchase_date")), 1, 10);

@@ -2,8 +2,8 @@
 
 // The staff, accounts and loan rows of the five-year data set: 25 staff
 // members with daily attendance, advances and monthly payrolls, 2,000 site
-// funds with 10,000 entries, 20,000 expenses and 200 loans with 10,000
-// payments. Written directly in one transaction; the last month (2026-12)
+// funds with 10,000 entries, 20,000 expenses and 200 loans with their
+// monthly payments. Written directly in one transaction; the last month (2026-12)
 // is left unpaid so the benchmarks can pay it.
 
 #include "database/sqlite/database.h"
@@ -18,21 +18,31 @@ inline constexpr int kSiteFunds = 2000;
 inline constexpr int kSiteFundEntriesEach = 5;
 inline constexpr int kExpenses = 20000;
 inline constexpr int kLoans = 200;
-inline constexpr int kLoanPaymentsEach = 50;
 
 inline bool hasStaffData(const SqlReader &db)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM staff_members")).toLongLong() > 0;
 }
 
-// The loans from `fromLoan` up to kLoans with their payments.
+// The loans from `fromLoan` up to kLoans with their payments: a small
+// business's borrowing (₹25,000 to ₹2,00,000 over one to three years at 12%
+// a year flat), one taken every nine days or so over the five years, paid
+// monthly until repaid or the data set ends.
 inline void addLoans(Transaction &txn, int fromLoan, const QString &stamp)
 {
     const QDate first(2021, 12, 17);
+    const QDate last(2026, 12, 16);
     const auto iso = [](const QDate &date) { return date.toString(Qt::ISODate); };
     for (int l = fromLoan; l <= kLoans; ++l) {
-        // Ten days apart in twenties, a day later for each further twenty.
-        const QDate taken = first.addDays(((l - 1) % 20 + 1) * 10 + (l - 1) / 20);
+        const QDate taken = first.addDays(qint64(l - 1) * 1800 / kLoans + 5);
+        const qint64 principalPaise = (25000 + qint64((l * 7919) % 36) * 5000) * 100;
+        const int tenure = 12 * (1 + l % 3);
+        const qint64 principalPart = principalPaise / tenure;
+        const qint64 interestPart = principalPaise / 100; // 1% a month, flat
+        int months = 0;
+        while (months < tenure && taken.addMonths(months + 1) <= last)
+            ++months;
+        const bool closed = months == tenure;
         txn.insert(
             QStringLiteral("loans"),
             {{QStringLiteral("id"), l},
@@ -40,26 +50,37 @@ inline void addLoans(Transaction &txn, int fromLoan, const QString &stamp)
              {QStringLiteral("lender_name"), QStringLiteral("Bank %1").arg(l % 4)},
              {QStringLiteral("branch"), QStringLiteral("Head Office")},
              {QStringLiteral("loan_date"), iso(taken)},
-             {QStringLiteral("total_principal"), 5000000.0},
-             {QStringLiteral("tenure_months"), 60},
-             {QStringLiteral("emi_amount"), 100000.0},
-             {QStringLiteral("next_emi_date"), iso(taken.addMonths(kLoanPaymentsEach))},
+             {QStringLiteral("total_principal"), Money::fromPaise(principalPaise)},
+             {QStringLiteral("tenure_months"), tenure},
+             {QStringLiteral("emi_amount"), Money::fromPaise(principalPart + interestPart)},
+             {QStringLiteral("next_emi_date"), closed ? QVariant() : QVariant(iso(taken.addMonths(months + 1)))},
              {QStringLiteral("disbursement_type"), l % 2 ? QStringLiteral("NEW_RECEIVED") : QStringLiteral("EXISTING")},
-             {QStringLiteral("disbursement_amount"), l % 2 ? 5000000.0 : 0.0},
+             {QStringLiteral("disbursement_amount"), l % 2 ? Money::fromPaise(principalPaise) : 0.0},
              {QStringLiteral("disbursement_mode"), l % 2 ? QStringLiteral("Bank") : QString()},
-             {QStringLiteral("loan_status"), QStringLiteral("ACTIVE")}});
-        for (int p = 0; p < kLoanPaymentsEach; ++p)
-            txn.insert(QStringLiteral("loan_payments"),
-                       {{QStringLiteral("loan_id"), l},
-                        {QStringLiteral("payment_date"), iso(taken.addMonths(p))},
-                        {QStringLiteral("payment_type"), QStringLiteral("EMI PAYMENT")},
-                        {QStringLiteral("principal_amount"), 80000.0},
-                        {QStringLiteral("interest_amount"), 20000.0},
-                        {QStringLiteral("total_amount"), 100000.0},
-                        {QStringLiteral("payment_mode"), QStringLiteral("Bank")},
-                        {QStringLiteral("payment_status"),
-                         p % 25 == 7 ? QStringLiteral("CANCELLED") : QStringLiteral("ACTIVE")},
-                        {QStringLiteral("created_at"), stamp}});
+             {QStringLiteral("loan_status"), closed ? QStringLiteral("CLOSED") : QStringLiteral("ACTIVE")}});
+        qint64 repaid = 0;
+        const auto pay = [&](int month, qint64 principal, bool cancelled) {
+            txn.insert(
+                QStringLiteral("loan_payments"),
+                {{QStringLiteral("loan_id"), l},
+                 {QStringLiteral("payment_date"), iso(taken.addMonths(month + 1))},
+                 {QStringLiteral("payment_type"), QStringLiteral("EMI PAYMENT")},
+                 {QStringLiteral("principal_amount"), Money::fromPaise(principal)},
+                 {QStringLiteral("interest_amount"), Money::fromPaise(interestPart)},
+                 {QStringLiteral("total_amount"), Money::fromPaise(principal + interestPart)},
+                 {QStringLiteral("payment_mode"), QStringLiteral("Bank")},
+                 {QStringLiteral("payment_status"), cancelled ? QStringLiteral("CANCELLED") : QStringLiteral("ACTIVE")},
+                 {QStringLiteral("created_at"), stamp}});
+        };
+        for (int p = 0; p < months; ++p) {
+            // The last instalment clears what the rounding left.
+            const qint64 principal = p == tenure - 1 ? principalPaise - repaid : principalPart;
+            // Now and then an entry is cancelled and entered again.
+            if (p % 25 == 7)
+                pay(p, principal, true);
+            pay(p, principal, false);
+            repaid += principal;
+        }
     }
 }
 

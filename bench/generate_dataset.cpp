@@ -1,12 +1,14 @@
-// Writes the five-year data set of a busy branch into a new database file:
-// 50,000 customers, 10,000 products, 250,000 sales bills with 1,000,000 lines,
-// 300,000 receipts, 100,000 job cards and 50,000 purchases with 5,000 purchase orders, then 5,000 sales and
-// 500 purchase returns with return credit, and the staff, accounts and loan
-// rows of bench_staff_data.h, the supplier money of bench_purchase_data.h and
-// the quotations of bench_quotation_data.h, the long customer account of
-// bench_ledger_data.h, the second branch, developer sales and journal
-// entries of bench_report_data.h and the GSTINs and purchase tax of
-// bench_gst_data.h.
+// Writes the five-year data set of a busy shop into a new database file:
+// 50,000 customers and 10,000 products, then five years of trading through
+// the program's own posts (bench_shop_trading.h): about 250,000 sales bills
+// with 1,000,000 lines, their receipts, 50,000 purchases and their payments,
+// 100,000 job cards with parts, labour and service invoices; then 5,000 purchase
+// orders, 5,000 sales and 500 purchase returns with return credit, and the
+// staff, accounts and loan rows of bench_staff_data.h, the supplier advances
+// of bench_purchase_data.h, the quotations of bench_quotation_data.h, the long
+// customer account of bench_ledger_data.h, the second branch and developer
+// sales of bench_report_data.h and the GSTINs of bench_gst_data.h; last, the
+// weekly cash banking and drawings that keep the till and bank as a shop's.
 // The generator is deterministic (fixed seed), so every run writes the same
 // rows.
 //
@@ -23,6 +25,7 @@
 #include "bench_quotation_data.h"
 #include "bench_report_data.h"
 #include "bench_return_data.h"
+#include "bench_shop_trading.h"
 #include "bench_staff_data.h"
 #include "bench_user_data.h"
 
@@ -41,36 +44,11 @@ using namespace erp;
 
 namespace {
 
-// splitmix64: small, fast and identical on every platform.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    qint64 between(qint64 low, qint64 high)
-    {
-        return low + static_cast<qint64>(next() % std::uint64_t(high - low + 1));
-    }
-    template <typename T, std::size_t N> const T &pick(const T (&items)[N]) { return items[next() % N]; }
-
-private:
-    std::uint64_t m_state;
-};
-
 const char *const kFirstNames[] = {"Arun",  "Priya",  "Karthik", "Lakshmi", "Suresh", "Divya", "Ravi",  "Meena",
                                    "Vijay", "Anitha", "Senthil", "Kavitha", "Rajesh", "Deepa", "Mohan", "Revathi"};
 const char *const kLastNames[] = {"Kumar",  "Raman",   "Selvam",  "Krishnan", "Traders",     "Enterprises",
                                   "Stores", "Murugan", "Pandian", "Systems",  "Electricals", "Agencies"};
 const char *const kCities[] = {"Chennai", "Madurai", "Coimbatore", "Salem", "Tiruchirappalli", "Tirunelveli", "Erode"};
-const char *const kCategories[] = {"CCTV", "Computer", "Mobile", "Networking", "Accessories", "Appliance", "Printer"};
-const char *const kItems[] = {"Camera",  "DVR",     "Hard Disk", "Router", "Cable", "Adapter", "Keyboard", "Mouse",
-                              "Monitor", "Charger", "Battery",   "Switch", "Toner", "SSD",     "RAM"};
-const char *const kModes[] = {"Cash", "UPI", "Card", "Bank Transfer", "Cash", "UPI"};
 // Job cards older than two months are mostly closed; recent ones are spread
 // over the workflow. Older texts and stray spaces stand as later devices and
 // older versions left them.
@@ -144,17 +122,13 @@ private:
     QVariantMap m_required;
 };
 
-QString financialYear(const QDate &date)
-{
-    const int start = date.month() >= 4 ? date.year() : date.year() - 1;
-    return QStringLiteral("%1-%2").arg(start).arg((start + 1) % 100, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Progress shows as it happens when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QString folder = useBenchFolder(argc, argv);
     QFile::remove(DatabaseHelper::databaseFilePath());
     Database &db = DatabaseHelper::instance().database();
@@ -172,16 +146,35 @@ int main(int argc, char **argv)
     constexpr int kProducts = 10000;
     const int kBills = scaled(250000);
     constexpr int kLinesPerBill = 4;
-    const int kReceipts = scaled(300000);
     const int kJobCards = scaled(100000);
     const int kPurchases = scaled(50000);
     const QDate first(2021, 12, 17);
     const int days = static_cast<int>(first.daysTo(QDate(2026, 12, 16)));
 
-    Random random(20261217);
+    bench::Random random(20261217);
     QElapsedTimer timer;
     timer.start();
 
+    // Written as history: the outbox does not queue five years of rows. Some
+    // of the additions below switch it back on when they end.
+    const auto asHistory = [&db] {
+        db.transaction([](Transaction &txn) {
+            txn.execute(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1 WHERE id = 1"));
+        });
+    };
+    asHistory();
+    // One writer and a throwaway file: no need to wait for the disk.
+    db.writeOutsideTransaction(
+        [](AutoCommitWrites &writes) { writes.execute(QStringLiteral("PRAGMA synchronous = OFF")); });
+    bench::addOpeningBalances(db);
+
+    bench::TradingPlan plan;
+    plan.first = first;
+    plan.days = days;
+    plan.bills = kBills;
+    plan.linesPerBill = kLinesPerBill;
+    plan.purchases = kPurchases;
+    plan.customers = kCustomers;
     db.transaction([&](Transaction &txn) {
         RowWriter customers(txn, QStringLiteral("customers"));
         for (int i = 1; i <= kCustomers; ++i) {
@@ -194,105 +187,16 @@ int main(int argc, char **argv)
                  {QStringLiteral("customer_type"), QStringLiteral("Regular")},
                  {QStringLiteral("opening_balance"), i % 20 == 0 ? double(random.between(100, 5000)) : 0.0}});
         }
-
-        RowWriter products(txn, QStringLiteral("products"));
-        for (int i = 1; i <= kProducts; ++i) {
-            const double cost = double(random.between(50, 40000));
-            products.write({{QStringLiteral("unit"), QStringLiteral("NOS")},
-                            {QStringLiteral("name"), text(random.pick(kItems)) + QStringLiteral(" Model %1").arg(i)},
-                            {QStringLiteral("category"), text(random.pick(kCategories))},
-                            {QStringLiteral("sku"), QStringLiteral("SKU-%1").arg(i, 6, 10, QLatin1Char('0'))},
-                            {QStringLiteral("barcode"), QStringLiteral("890%1").arg(i, 9, 10, QLatin1Char('0'))},
-                            {QStringLiteral("hsn_code"), QStringLiteral("8525")},
-                            {QStringLiteral("purchase_price"), cost},
-                            {QStringLiteral("sale_price"), Money::roundPaise(cost * 1.18)},
-                            {QStringLiteral("gst_percentage"), 18.0},
-                            {QStringLiteral("stock"), random.between(0, 200)},
-                            {QStringLiteral("minimum_stock"), random.between(0, 5)}});
+        RowWriter suppliers(txn, QStringLiteral("suppliers"));
+        for (int i = 1; i <= plan.suppliers; ++i) {
+            suppliers.write({{QStringLiteral("name"), QStringLiteral("Supplier %1").arg(i)},
+                             {QStringLiteral("mobile"), QString::number(9000000000LL + i)}});
         }
+    });
+    bench::ShopTrading trading(db, plan);
+    trading.writeProducts(kProducts);
 
-        RowWriter bills(txn, QStringLiteral("bills"));
-        RowWriter lines(txn, QStringLiteral("bill_items"));
-        qint64 gstNumber = 0;
-        qint64 plainNumber = 0;
-        for (int i = 1; i <= kBills; ++i) {
-            const QDate date = first.addDays(qint64(i) * days / kBills);
-            const bool gst = random.between(0, 2) != 0;
-            const qint64 customer = random.between(1, kCustomers);
-            double subtotal = 0;
-            double tax = 0;
-            QList<QVariantMap> items;
-            for (int l = 0; l < kLinesPerBill; ++l) {
-                const qint64 product = random.between(1, kProducts);
-                const qint64 quantity = random.between(1, 3);
-                const double rate = double(random.between(100, 20000));
-                const double taxable = Money::roundPaise(rate * double(quantity));
-                const double half = gst ? Money::roundPaise(taxable * 0.09) : 0.0;
-                subtotal += taxable;
-                tax += half * 2;
-                items.append({{QStringLiteral("unit"), QStringLiteral("NOS")},
-                              {QStringLiteral("product_id"), product},
-                              {QStringLiteral("product_name"), QStringLiteral("Product %1").arg(product)},
-                              {QStringLiteral("hsn_code"), QStringLiteral("8525")},
-                              {QStringLiteral("quantity"), quantity},
-                              {QStringLiteral("rate"), rate},
-                              {QStringLiteral("taxable_amount"), taxable},
-                              {QStringLiteral("gst_percentage"), gst ? 18.0 : 0.0},
-                              {QStringLiteral("cgst"), half},
-                              {QStringLiteral("sgst"), half},
-                              {QStringLiteral("total"), Money::roundPaise(taxable + half * 2)},
-                              {QStringLiteral("item_type"), QStringLiteral("Product")}});
-            }
-            const double total = Money::roundPaise(subtotal + tax);
-            const bool paid = random.between(0, 9) < 8;
-            const QString number = gst ? QStringLiteral("GST-%1").arg(++gstNumber, 5, 10, QLatin1Char('0'))
-                                       : QStringLiteral("BILL-%1").arg(++plainNumber, 5, 10, QLatin1Char('0'));
-            const qint64 billId = bills.write(
-                {{QStringLiteral("bill_number"), number},
-                 {QStringLiteral("bill_type"), gst ? QStringLiteral("GST") : QStringLiteral("NON-GST")},
-                 {QStringLiteral("branch"), QStringLiteral("Head Office")},
-                 {QStringLiteral("customer_id"), customer},
-                 {QStringLiteral("customer_name"), QStringLiteral("Customer %1").arg(customer)},
-                 {QStringLiteral("customer_mobile"), QString::number(6000000000LL + customer * 79LL)},
-                 {QStringLiteral("bill_date"), date.toString(Qt::ISODate)},
-                 {QStringLiteral("subtotal"), Money::roundPaise(subtotal)},
-                 {QStringLiteral("cgst"), Money::roundPaise(tax / 2)},
-                 {QStringLiteral("sgst"), Money::roundPaise(tax / 2)},
-                 {QStringLiteral("gst_total"), Money::roundPaise(tax)},
-                 {QStringLiteral("grand_total"), total},
-                 {QStringLiteral("taxable_amount"), Money::roundPaise(subtotal)},
-                 {QStringLiteral("advance_paid"), paid ? total : 0.0},
-                 {QStringLiteral("received_amount"), paid ? total : 0.0},
-                 {QStringLiteral("balance_amount"), paid ? 0.0 : total},
-                 {QStringLiteral("payment_status"), paid ? QStringLiteral("PAID") : QStringLiteral("DUE")},
-                 {QStringLiteral("payment_mode"), text(random.pick(kModes))},
-                 {QStringLiteral("bill_status"), i % 97 == 0 ? QStringLiteral("CANCELLED") : QStringLiteral("ACTIVE")},
-                 {QStringLiteral("financial_year"), financialYear(date)}});
-            for (QVariantMap &item : items) {
-                item.insert(QStringLiteral("bill_id"), billId);
-                lines.write(item);
-            }
-        }
-        txn.update(QStringLiteral("bill_counters"),
-                   {{QStringLiteral("gst_number"), gstNumber}, {QStringLiteral("non_gst_number"), plainNumber}},
-                   QStringLiteral("id = 1"));
-
-        RowWriter receipts(txn, QStringLiteral("customer_payments"));
-        for (int i = 1; i <= kReceipts; ++i) {
-            const QDate date = first.addDays(qint64(i) * days / kReceipts);
-            const bool onAccount = i % 6 == 0;
-            receipts.write(
-                {{QStringLiteral("receipt_number"), QStringLiteral("REC-%1").arg(i, 5, 10, QLatin1Char('0'))},
-                 {QStringLiteral("customer_id"), random.between(1, kCustomers)},
-                 {QStringLiteral("bill_id"), onAccount ? QVariant() : QVariant(random.between(1, kBills))},
-                 {QStringLiteral("payment_date"), date.toString(Qt::ISODate)},
-                 {QStringLiteral("branch"), QStringLiteral("Head Office")},
-                 {QStringLiteral("financial_year"), financialYear(date)},
-                 {QStringLiteral("amount"), double(random.between(100, 50000))},
-                 {QStringLiteral("payment_mode"), text(random.pick(kModes))},
-                 {QStringLiteral("created_at"), date.toString(Qt::ISODate) + QStringLiteral("T10:00:00.000")}});
-        }
-
+    db.transaction([&](Transaction &txn) {
         RowWriter jobs(txn, QStringLiteral("service_job_cards"));
         const QDate lastDay = first.addDays(days);
         QHash<QString, int> jobSequence;
@@ -306,8 +210,6 @@ int main(int argc, char **argv)
             const int sequence = ++jobSequence[prefix];
             const QString status =
                 text(date.daysTo(lastDay) > 60 ? random.pick(kClosedJobStatuses) : random.pick(kOpenJobStatuses));
-            const bool invoiced = status == QLatin1String("Invoiced") || status == QLatin1String("Delivered") ||
-                                  status == QLatin1String("Delivery / Done");
             const QTime time(9 + int(random.between(0, 9)), int(random.between(0, 59)), int(random.between(0, 59)),
                              int(random.between(0, 999)));
             // Mostly the stamp the screens write; a few of every older shape.
@@ -333,9 +235,9 @@ int main(int argc, char **argv)
             default:
                 break;
             }
-            jobs.write(
-                {{QStringLiteral("job_card_number"),
-                  QStringLiteral("%1-%2").arg(prefix).arg(sequence, 3, 10, QLatin1Char('0'))},
+            const QString number = QStringLiteral("%1-%2").arg(prefix).arg(sequence, 3, 10, QLatin1Char('0'));
+            const qint64 card = jobs.write(
+                {{QStringLiteral("job_card_number"), number},
                  {QStringLiteral("service_category"), text(category.name)},
                  {QStringLiteral("job_type"),
                   i % 5 == 0 ? QStringLiteral("New Installation") : QStringLiteral("Service / Repair")},
@@ -346,10 +248,9 @@ int main(int argc, char **argv)
                  {QStringLiteral("serial_number"), i % 3 == 0 ? QString() : QStringLiteral("SN%1").arg(i * 7919)},
                  {QStringLiteral("complaint"), text(random.pick(kJobComplaints))},
                  {QStringLiteral("job_status"), status},
-                 {QStringLiteral("invoice_status"),
-                  invoiced ? QStringLiteral("Invoiced") : QStringLiteral("Not Invoiced")},
-                 {QStringLiteral("invoice_number"),
-                  invoiced ? QStringLiteral("GST-J%1").arg(i, 6, 10, QLatin1Char('0')) : QString()},
+                 // Delivered cards are invoiced by the trading, on delivery.
+                 {QStringLiteral("invoice_status"), QStringLiteral("Not Invoiced")},
+                 {QStringLiteral("invoice_number"), QString()},
                  {QStringLiteral("branch"), QStringLiteral("Head Office")},
                  {QStringLiteral("estimate_date"), date.toString(Qt::ISODate)},
                  {QStringLiteral("delivery_date"), date.addDays(3).toString(Qt::ISODate)},
@@ -357,42 +258,17 @@ int main(int argc, char **argv)
                  {QStringLiteral("estimate_amount"), double(random.between(300, 8000))},
                  {QStringLiteral("created_at"), createdAt},
                  {QStringLiteral("updated_at"), createdAt}});
-        }
-
-        RowWriter suppliers(txn, QStringLiteral("suppliers"));
-        for (int i = 1; i <= 500; ++i) {
-            suppliers.write({{QStringLiteral("name"), QStringLiteral("Supplier %1").arg(i)},
-                             {QStringLiteral("mobile"), QString::number(9000000000LL + i)}});
-        }
-        RowWriter purchases(txn, QStringLiteral("purchase_bills"));
-        RowWriter purchaseItems(txn, QStringLiteral("purchase_items"));
-        for (int i = 1; i <= kPurchases; ++i) {
-            const QDate date = first.addDays(qint64(i) * days / kPurchases);
-            const qint64 supplier = random.between(1, 500);
-            const qint64 purchaseId = purchases.write(
-                {{QStringLiteral("purchase_number"), QStringLiteral("PUR-%1").arg(i, 5, 10, QLatin1Char('0'))},
-                 {QStringLiteral("supplier_id"), supplier},
-                 {QStringLiteral("supplier_name"), QStringLiteral("Supplier %1").arg(supplier)},
-                 {QStringLiteral("purchase_date"), date.toString(Qt::ISODate)},
-                 {QStringLiteral("branch"), QStringLiteral("Head Office")},
-                 {QStringLiteral("grand_total"), double(random.between(1000, 200000))},
-                 {QStringLiteral("bill_status"), QStringLiteral("ACTIVE")}});
-            for (int l = 0; l < 3; ++l) {
-                const qint64 product = random.between(1, kProducts);
-                const qint64 quantity = random.between(1, 20);
-                const double rate = double(random.between(50, 30000));
-                purchaseItems.write({{QStringLiteral("purchase_bill_id"), purchaseId},
-                                     {QStringLiteral("product_id"), product},
-                                     {QStringLiteral("product_name"), QStringLiteral("Product %1").arg(product)},
-                                     {QStringLiteral("quantity"), quantity},
-                                     {QStringLiteral("unit"), QStringLiteral("NOS")},
-                                     {QStringLiteral("purchase_rate"), rate},
-                                     {QStringLiteral("gst_percentage"), 18.0},
-                                     {QStringLiteral("total"), rate * double(quantity)},
-                                     {QStringLiteral("sale_price"), rate * 1.25}});
-            }
+            plan.jobCards.push_back({card, number, date, customer, status == QLatin1String("Delivered"),
+                                     status == QLatin1String("Cancelled")});
         }
     });
+    trading.run();
+    trading.settleOpenings();
+    std::printf("Trading: %d sales bills (%d cancelled), %d service invoices, %d purchases, %d receipts, %d supplier "
+                "payments, %d stock-outs, %.0f s\n",
+                trading.salesBills, trading.cancelledBills, trading.serviceInvoices, trading.purchaseBills,
+                trading.customerReceipts, trading.supplierPayments, trading.stockOuts,
+                double(timer.elapsed()) / 1000.0);
     bench::addReturnData(db);
     bench::addStaffData(db);
     bench::addJobCardWorkData(db);
@@ -401,11 +277,18 @@ int main(int argc, char **argv)
     bench::addCrmData(db);
     bench::addEsavaiData(db);
     bench::addDeveloperData(db);
+    asHistory();
     bench::addQuotationData(db);
     bench::addLedgerCustomerData(db);
     bench::addReportData(db);
     bench::addGstData(db);
     bench::addUserHistory(db);
+    asHistory();
+    const int sweeps = bench::addCashSweeps(db, first, first.addDays(days));
+    db.transaction([](Transaction &txn) {
+        txn.execute(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 0 WHERE id = 1"));
+    });
+    std::printf("Cash and bank journal: %d weekly entries\n", sweeps);
     DatabaseHelper::instance().closeDatabase();
     std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()),
                 double(timer.elapsed()) / 1000.0);
