@@ -7,6 +7,10 @@
 #include "database/sqlite/sql_reader.h"
 #include "database/sqlite/statement.h"
 #include "models/reports/report_row_rules.h"
+#include "utils/money.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <numeric>
@@ -220,6 +224,99 @@ GstLines linesOf(const SqlReader &reader, const QString &table, const QString &p
     return sorted;
 }
 
+// `columns` of `table` under `alias`, NULL for those the table lacks.
+QString aliasedColumns(const SqlReader &reader, const QString &table, const QString &alias, const QStringList &columns)
+{
+    const QSet<QString> &present = reader.columnSet(table);
+    QStringList selected;
+    for (const QString &column : columns)
+        selected << (present.contains(column) ? alias + QLatin1Char('.') + SqlReader::quoteIdentifier(column)
+                                              : QStringLiteral("NULL"));
+    return selected.join(QStringLiteral(", "));
+}
+
+// The source line's rate, HSN/SAC and name from the snapshot a return line
+// keeps of it.
+void setSnapshot(GstLine &line, const std::optional<QString> &snapshot)
+{
+    const QJsonObject source = snapshot ? QJsonDocument::fromJson(snapshot->toUtf8()).object() : QJsonObject();
+    line.rate = GstFilingRules::number(source.value(QStringLiteral("gst_percentage")).toVariant());
+    const QVariant name = source.value(QStringLiteral("product_name")).toVariant();
+    line.setTexts(Lenient::isPresent(name) ? std::optional<QString>(GstFilingRules::text(name)) : std::nullopt,
+                  GstFilingRules::text(source.value(QStringLiteral("hsn_code")).toVariant()));
+}
+
+// The posted returns of `kind` of the branch and period whose original bill
+// is a GST invoice (sale) or a GST purchase, newest first, each with its
+// lines in line order; the party's name and GSTIN come from that bill.
+GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filter, bool sale)
+{
+    if (!reader.tableExists(QStringLiteral("document_returns")))
+        return {};
+    const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
+    const ReportClause branch = ReportSql::branch(report, QStringLiteral("r.branch"));
+    const ReportClause date = ReportSql::date(report, QStringLiteral("r.return_date"));
+    const QString table = sale ? QStringLiteral("bills") : QStringLiteral("purchase_bills");
+    const QStringList partyColumns =
+        sale ? QStringList{QStringLiteral("customer_name"), QStringLiteral("customer_gst"), QStringLiteral("bill_type"),
+                           QStringLiteral("supplier_invoice_number"), QStringLiteral("gst_total")}
+             : QStringList{QStringLiteral("supplier_name"), QStringLiteral("supplier_gstin"),
+                           QStringLiteral("bill_type"), QStringLiteral("supplier_invoice_number"),
+                           QStringLiteral("gst_total")};
+    TypedColumns rows(
+        reader,
+        QStringLiteral("SELECT r.id, r.return_date, r.branch, r.source_number, %1, l.taxable_paise, l.cgst_paise, "
+                       "l.sgst_paise, l.igst_paise, l.total_paise, l.quantity, l.snapshot "
+                       "FROM document_returns r JOIN document_return_lines l ON l.return_id = r.id "
+                       "LEFT JOIN %2 s ON s.id = r.source_id "
+                       "WHERE r.state = 'posted' AND r.kind = ? AND %3 AND %4 "
+                       "ORDER BY r.return_date DESC, r.id DESC, l.id")
+            .arg(aliasedColumns(reader, table, QStringLiteral("s"), partyColumns), SqlReader::quoteIdentifier(table),
+                 branch.sql, date.sql),
+        QVariantList{sale ? QStringLiteral("sale") : QStringLiteral("purchase")} + branch.args + date.args);
+    GstReturnNotes notes;
+    qint64 current = 0;
+    bool kept = false;
+    while (rows.next()) {
+        const qint64 id = rows.id();
+        if (id != current) {
+            current = id;
+            GstReturnNote note;
+            note.id = id;
+            note.returnDate = rows.value();
+            note.branch = rows.value();
+            note.sourceNumber = rows.value();
+            note.partyName = rows.value();
+            note.partyGstin = rows.value();
+            const QVariant type = rows.value();
+            const QVariant invoice = rows.value();
+            if (!sale)
+                note.supplierInvoiceNumber = invoice;
+            const QVariant gstTotal = rows.value();
+            kept = sale ? GstFilingRules::isGstBillType(type) : GstFilingRules::isGstPurchaseType(type, gstTotal);
+            if (kept)
+                notes.append(std::move(note));
+        } else {
+            for (int column = 0; column < 8; ++column)
+                rows.value();
+        }
+        if (!kept)
+            continue;
+        // Paise, as the note keeps them, to rupees.
+        GstLine line;
+        line.parentId = id;
+        line.taxable = rows.number() / 100;
+        line.cgst = rows.number() / 100;
+        line.sgst = rows.number() / 100;
+        line.igst = rows.number() / 100;
+        line.total = rows.number() / 100;
+        line.quantity = rows.number();
+        setSnapshot(line, rows.text());
+        notes.last().lines.append(std::move(line));
+    }
+    return notes;
+}
+
 } // namespace
 
 GstFilingStore::GstFilingStore(const SqlReader &reader) : m_reader(reader) {}
@@ -298,6 +395,8 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
     }
     data.purchaseItems = linesOf(m_reader, QStringLiteral("purchase_items"), QStringLiteral("purchase_bill_id"),
                                  activeIds(data.purchaseBills));
+    data.saleReturns = returnNotes(m_reader, filter, true);
+    data.purchaseReturns = returnNotes(m_reader, filter, false);
     return data;
 }
 

@@ -105,6 +105,31 @@ using GstBills = QList<GstBill>;
 using GstPurchases = QList<GstPurchase>;
 using GstLines = QList<GstLine>;
 
+// A posted return note against a GST invoice (a sale return) or a GST
+// purchase (a purchase return): a credit note of the period it is dated in.
+// The party's name and GSTIN and the supplier's invoice number are the
+// original bill's; each line holds the returned share of its source line
+// (amounts as returned, above 0) with the source line's rate and HSN/SAC.
+struct GstReturnNote {
+    qint64 id = 0;
+    QVariant returnDate;
+    QVariant branch;
+    // The original bill's number.
+    QVariant sourceNumber;
+    QVariant partyName;
+    QVariant partyGstin;
+    QVariant supplierInvoiceNumber;
+    GstLines lines;
+};
+
+} // namespace erp
+
+Q_DECLARE_TYPEINFO(erp::GstReturnNote, Q_RELOCATABLE_TYPE);
+
+namespace erp {
+
+using GstReturnNotes = QList<GstReturnNote>;
+
 // Lists of row maps as typed rows, in the same order.
 struct GstTypedRows {
     static GstBills bills(const GstRows &rows);

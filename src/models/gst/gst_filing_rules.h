@@ -34,19 +34,26 @@ struct GstTaxTotals {
 
 // A GST invoice of the sales register: the bill, "B2B" or "B2C", and its
 // lines' sums.
+// A credit note (a posted sale return) is an entry of its own: `returnId`
+// set, the return's number, date and tax as the bill's, its totals below 0,
+// and the class "Credit note".
 struct GstSaleEntry {
     GstBill bill;
     QString supplyClass;
     GstTaxTotals totals;
+    qint64 returnId = 0;
 };
 
 // A purchase of the ITC register: its lines' sums, the credit it may give
 // and "Potential ITC", "Review GSTIN" or "No GST".
+// A purchase return is an entry of its own as well, with `returnId` set,
+// its totals below 0 and the credit it takes back.
 struct GstPurchaseEntry {
     GstPurchase purchase;
     GstTaxTotals totals;
     double potentialItc = 0;
     QString itcStatus;
+    qint64 returnId = 0;
 };
 
 } // namespace erp
@@ -164,6 +171,9 @@ public:
     // tax or a rate without an HSN/SAC code, or tax more than a rupee off
     // its rate. No other line's name is ever shown, so a read may leave it.
     static bool mayNameLine(const GstLine &line);
+    // A line without GST: neither a rate nor tax above 0 (nil rated or
+    // exempt supplies, apart from the taxable value).
+    static bool isNilRated(const GstLine &line) { return line.rate <= 0 && line.tax() <= 0; }
 
     // The value as text ("" when missing), for references and keys.
     static QString text(const QVariant &value);

@@ -1,5 +1,9 @@
 #include "models/gst/gst_filing_view.h"
 
+#include "models/gst/gst_credit_notes.h"
+#include "models/gst/gst_tax_set_off.h"
+#include "utils/money.h"
+
 #include <algorithm>
 
 namespace erp {
@@ -134,6 +138,28 @@ template <typename Row> QList<Row> GstFilingView::periodRows(const QList<Row> &r
     });
 }
 
+GstReturnNotes GstFilingView::periodNotes(const GstReturnNotes &notes) const
+{
+    const ReportFilter branch = GstFilingFilterRules::asReportFilter(m_filter);
+    const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(m_filter);
+    return keptRows(notes, [&](const GstReturnNote &note) {
+        return ReportFilterRules::branchMatches(branch, note.branch) &&
+               GstFilingFilterRules::dayInRange(range, note.returnDate);
+    });
+}
+
+GstReturnNotes GstFilingView::periodSaleReturns()
+{
+    return cached<GstReturnNotes>(QStringLiteral("_periodSaleReturns"),
+                                  [this] { return periodNotes(m_data->saleReturns); });
+}
+
+GstReturnNotes GstFilingView::periodPurchaseReturns()
+{
+    return cached<GstReturnNotes>(QStringLiteral("_periodPurchaseReturns"),
+                                  [this] { return periodNotes(m_data->purchaseReturns); });
+}
+
 GstBills GstFilingView::periodBills()
 {
     return cached<GstBills>(QStringLiteral("_periodBills"), [this] { return periodRows(m_data->bills, false); });
@@ -189,10 +215,13 @@ GstSalesRegister GstFilingView::salesRegister()
     return cached<GstSalesRegister>(QStringLiteral("_salesRegister"), [this] {
         const GstLineGroups lines = itemsByBill();
         const GstBills bills = periodBills();
+        const GstReturnNotes notes = periodSaleReturns();
         GstSalesRegister rows;
-        rows.reserve(bills.size());
+        rows.reserve(bills.size() + notes.size());
         for (const GstBill &bill : bills)
             rows.append({bill, GstFilingRules::salesClass(bill), lines.totals(bill.id)});
+        for (const GstReturnNote &note : notes)
+            rows.append(GstCreditNotes::saleEntry(note));
         return rows;
     });
 }
@@ -218,6 +247,9 @@ GstPurchaseRegister GstFilingView::purchaseRegister()
             }
             rows.append(entry);
         }
+        const GstReturnNotes notes = periodPurchaseReturns();
+        for (const GstReturnNote &note : notes)
+            rows.append(GstCreditNotes::purchaseEntry(note));
         return rows;
     });
 }
@@ -235,14 +267,24 @@ double GstFilingView::potentialItc()
 
 GstTaxTotals GstFilingView::salesTaxTotals()
 {
-    return cached<GstTaxTotals>(QStringLiteral("_salesTaxTotals"),
-                                [this] { return GstFilingRules::taxTotals(periodBillItems()); });
+    return cached<GstTaxTotals>(QStringLiteral("_salesTaxTotals"), [this] {
+        GstTaxTotals totals = GstCreditNotes::less(GstFilingRules::taxTotals(periodBillItems()), periodSaleReturns());
+        totals.taxable -= nilRatedValue();
+        return totals;
+    });
+}
+
+double GstFilingView::nilRatedValue()
+{
+    return cached<double>(QStringLiteral("_nilRatedValue"),
+                          [this] { return GstCreditNotes::nilRatedValue(periodBillItems(), periodSaleReturns()); });
 }
 
 GstTaxTotals GstFilingView::purchaseTaxTotals()
 {
-    return cached<GstTaxTotals>(QStringLiteral("_purchaseTaxTotals"),
-                                [this] { return GstFilingRules::taxTotals(periodPurchaseItems()); });
+    return cached<GstTaxTotals>(QStringLiteral("_purchaseTaxTotals"), [this] {
+        return GstCreditNotes::less(GstFilingRules::taxTotals(periodPurchaseItems()), periodPurchaseReturns());
+    });
 }
 
 QList<GstHsnRow> GstFilingView::hsnRows()
@@ -265,7 +307,7 @@ GstLines GstFilingView::zeroTaxItems()
         GstLines rows;
         const GstLines items = periodBillItems();
         for (const GstLine &item : items) {
-            if (item.rate <= 0 && item.tax() <= 0)
+            if (GstFilingRules::isNilRated(item))
                 rows.append(item);
         }
         return rows;
@@ -295,21 +337,28 @@ GstOverviewFigures GstFilingView::overview()
 {
     GstOverviewFigures figures;
     figures.output = salesTaxTotals();
+    figures.nilRated = nilRatedValue();
     // Each list is held const: a loop over a returned copy would detach it
     // from the memo and copy every row.
     const GstPurchaseRegister purchases = purchaseRegister();
     for (const GstPurchaseEntry &entry : purchases) {
-        if (entry.potentialItc <= 0)
+        // Purchases that give credit, and returns that take it back.
+        if (entry.potentialItc == 0)
             continue;
         figures.itcCgst += entry.totals.cgst;
         figures.itcSgst += entry.totals.sgst;
         figures.itcIgst += entry.totals.igst;
     }
-    // Each head is set off only against its own credit.
-    figures.cgstPayable = std::max(0.0, figures.output.cgst - figures.itcCgst);
-    figures.sgstPayable = std::max(0.0, figures.output.sgst - figures.itcSgst);
-    figures.igstPayable = std::max(0.0, figures.output.igst - figures.itcIgst);
-    figures.netGst = figures.cgstPayable + figures.sgstPayable + figures.igstPayable;
+    const GstSetOff setOff = GstTaxSetOff::settle(
+        {Money::toPaise(figures.output.igst), Money::toPaise(figures.output.cgst), Money::toPaise(figures.output.sgst)},
+        {Money::toPaise(figures.itcIgst), Money::toPaise(figures.itcCgst), Money::toPaise(figures.itcSgst)});
+    figures.cgstPayable = Money::fromPaise(setOff.payable.cgst);
+    figures.sgstPayable = Money::fromPaise(setOff.payable.sgst);
+    figures.igstPayable = Money::fromPaise(setOff.payable.igst);
+    figures.cgstCarried = Money::fromPaise(setOff.carriedForward.cgst);
+    figures.sgstCarried = Money::fromPaise(setOff.carriedForward.sgst);
+    figures.igstCarried = Money::fromPaise(setOff.carriedForward.igst);
+    figures.netGst = Money::fromPaise(setOff.payable.sum());
     const QList<GstIssue> issues = validationIssues();
     for (const GstIssue &issue : issues) {
         if (issue.severity == GstFilingRules::kError)
@@ -330,7 +379,7 @@ GstOverviewFigures GstFilingView::overview()
     for (const GstSaleEntry &entry : sales) {
         if (entry.supplyClass == QLatin1String("B2B"))
             ++figures.b2bCount;
-        else
+        else if (entry.supplyClass == QLatin1String("B2C"))
             ++figures.b2cCount;
     }
     return figures;

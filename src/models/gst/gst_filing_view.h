@@ -14,7 +14,8 @@
 namespace erp {
 
 // The rows one load read: the period's GST bills (cancelled ones too) and
-// GST purchases of the branch, with their lines. Every load makes a new
+// GST purchases of the branch, with their lines, and the posted returns
+// against GST bills and purchases dated in the period. Every load makes a new
 // version, so the memo forgets what was derived from the old rows.
 struct GstFilingData {
     quint64 version = 0;
@@ -22,6 +23,8 @@ struct GstFilingData {
     GstLines billItems;
     GstPurchases purchaseBills;
     GstLines purchaseItems;
+    GstReturnNotes saleReturns;
+    GstReturnNotes purchaseReturns;
 
     // The same rows given as row maps.
     static GstFilingData fromRows(quint64 version, const GstRows &bills, const GstRows &billItems,
@@ -34,15 +37,21 @@ struct GstTwoBData {
     GstRows rows;
 };
 
-// What the overview shows, from the derived values.
+// What the overview shows, from the derived values. The output and the
+// credit are net of the period's credit notes; the payable and the credit
+// carried forward per head are what the set-off of the credit leaves.
 struct GstOverviewFigures {
     GstTaxTotals output;
+    double nilRated = 0;
     double itcCgst = 0;
     double itcSgst = 0;
     double itcIgst = 0;
     double cgstPayable = 0;
     double sgstPayable = 0;
     double igstPayable = 0;
+    double cgstCarried = 0;
+    double sgstCarried = 0;
+    double igstCarried = 0;
     double netGst = 0;
     int errors = 0;
     int warnings = 0;
@@ -72,10 +81,17 @@ public:
     GstIdSet periodPurchaseIds();
     GstLines periodPurchaseItems();
     GstLineGroups itemsByPurchase();
+    GstReturnNotes periodSaleReturns();
+    GstReturnNotes periodPurchaseReturns();
+    // The invoices, then the period's credit notes.
     GstSalesRegister salesRegister();
     GstPurchaseRegister purchaseRegister();
     double potentialItc();
+    // Net of the period's credit notes; `taxable` is the value of the lines
+    // with GST only, the rest is `nilRatedValue`.
     GstTaxTotals salesTaxTotals();
+    double nilRatedValue();
+    // Net of the period's purchase returns.
     GstTaxTotals purchaseTaxTotals();
     QList<GstHsnRow> hsnRows();
     QList<GstIssue> validationIssues();
@@ -90,6 +106,7 @@ public:
 private:
     template <typename T, typename Compute> T cached(const QString &name, Compute &&compute);
     template <typename Row> QList<Row> periodRows(const QList<Row> &rows, bool cancelled) const;
+    GstReturnNotes periodNotes(const GstReturnNotes &notes) const;
 
     GstReportCache &m_cache;
     std::shared_ptr<const GstFilingData> m_data = std::make_shared<GstFilingData>();

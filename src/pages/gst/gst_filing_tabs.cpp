@@ -184,6 +184,7 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
                 QStringLiteral("%1 • %2 taxable").arg(figures.b2bCount).arg(money(view.b2bTaxable())), false);
     summaryLine(body, QStringLiteral("B2C invoices"),
                 QStringLiteral("%1 • %2 taxable").arg(figures.b2cCount).arg(money(view.b2cTaxable())), false);
+    summaryLine(body, QStringLiteral("Nil rated / exempt"), money(figures.nilRated), false);
     summaryLine(body, QStringLiteral("CGST"), money(figures.output.cgst), false);
     summaryLine(body, QStringLiteral("SGST"), money(figures.output.sgst), false);
     summaryLine(body, QStringLiteral("IGST"), money(figures.output.igst), false);
@@ -208,6 +209,9 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
     summaryLine(body, QStringLiteral("Estimated CGST payable"), money(figures.cgstPayable), true);
     summaryLine(body, QStringLiteral("Estimated SGST payable"), money(figures.sgstPayable), true);
     summaryLine(body, QStringLiteral("Estimated IGST payable"), money(figures.igstPayable), true);
+    summaryLine(body, QStringLiteral("CGST credit carried forward"), money(figures.cgstCarried), false);
+    summaryLine(body, QStringLiteral("SGST credit carried forward"), money(figures.sgstCarried), false);
+    summaryLine(body, QStringLiteral("IGST credit carried forward"), money(figures.igstCarried), false);
 
     const QString checklistName = QStringLiteral("gstChecklist");
     QFrame *checklist = card(checklistName, QStringLiteral("GST Filing Checklist"), content, &body);
