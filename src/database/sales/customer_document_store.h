@@ -75,6 +75,8 @@ public:
     // Category prefix and one above the highest sequence among the numbers
     // that are exactly that prefix and digits; at least three digits.
     static QString nextJobCardNumber(Transaction &txn, const QString &serviceCategory);
+    // The number nextJobCardNumber would give now; writes nothing.
+    static QString peekJobCardNumber(const SqlReader &db, const QString &serviceCategory);
 
     // A new quotation with its lines in one transaction; moves no stock.
     // Value keys that `quotations` lacks are dropped; line keys that

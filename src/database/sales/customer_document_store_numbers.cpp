@@ -156,15 +156,20 @@ QString CustomerDocumentStore::peekQuotationNumber(const SqlReader &db)
 
 QString CustomerDocumentStore::nextJobCardNumber(Transaction &txn, const QString &serviceCategory)
 {
+    return peekJobCardNumber(txn, serviceCategory);
+}
+
+QString CustomerDocumentStore::peekJobCardNumber(const SqlReader &db, const QString &serviceCategory)
+{
     // Categories without a prefix of their own share "JC", so the sequence
     // is taken over the numbers of the prefix, not over the category's
     // latest card; "JC-CCTV001" is not "JC" followed by digits.
     const QString prefix = DocumentNumberRules::jobCardPrefix(serviceCategory);
     const qint64 highest =
-        Lenient::toInt(txn.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(job_card_number, ?) AS INTEGER)), 0) "
-                                                 "FROM service_job_cards WHERE job_card_number GLOB ? "
-                                                 "AND SUBSTR(job_card_number, ?) NOT GLOB '*[^0-9]*'"),
-                                  {prefix.size() + 1, prefix + QStringLiteral("[0-9]*"), prefix.size() + 1}));
+        Lenient::toInt(db.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(job_card_number, ?) AS INTEGER)), 0) "
+                                                "FROM service_job_cards WHERE job_card_number GLOB ? "
+                                                "AND SUBSTR(job_card_number, ?) NOT GLOB '*[^0-9]*'"),
+                                 {prefix.size() + 1, prefix + QStringLiteral("[0-9]*"), prefix.size() + 1}));
     const qint64 sequence = following(highest, prefix);
     return prefix + QStringLiteral("%1").arg(sequence, 3, 10, QLatin1Char('0'));
 }

@@ -123,15 +123,17 @@ TEST_F(JobCardFormPageTest, AFailedCustomerReadLeavesTheFormUsableWithoutThePref
     EXPECT_TRUE(form->heldJobCard().has_value()) << notice(form).toStdString();
 }
 
-TEST_F(JobCardFormPageTest, TheNumberIsProvisionalUntilTheStoreIssuesOne)
+TEST_F(JobCardFormPageTest, TheNumberShownIsTheOneTheStoreIssuesAtTheFirstSave)
 {
     newCard(cardValues(QStringLiteral("Computer & Laptop")));
     ServiceJobCardPage *form = openForm();
     EXPECT_EQ(form->deliveryDate(), kNow.addSecs(48 * 3600));
     EXPECT_EQ(form->deliveryTime(), QTime(17, 0));
     EXPECT_EQ(form->jobCardDate(), kNow);
+    // A category without cards starts at one; one with a card goes on from it.
+    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-CCTV001"));
     choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("Computer & Laptop"));
-    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-COM001"));
+    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-COM002"));
     fillMinimal(form);
     save(form);
     ASSERT_TRUE(form->heldJobCard().has_value());
