@@ -179,38 +179,43 @@ bool CrmConversionHistoryStore::recordConversion(qint64 leadId, const QString &t
 bool CrmConversionHistoryStore::recordQuotationConversion(qint64 leadId, const QString &quotationNumber)
 {
     const QString stamp = Timestamp::of(m_clock());
+    return m_database.transaction(
+        [&](Transaction &txn) { return recordQuotationConversion(txn, leadId, quotationNumber, stamp); });
+}
+
+bool CrmConversionHistoryStore::recordQuotationConversion(Transaction &txn, qint64 leadId,
+                                                          const QString &quotationNumber, const QString &stamp)
+{
     const QString number = quotationNumber.trimmed();
-    return m_database.transaction([&](Transaction &txn) {
-        const std::optional<Row> lead =
-            RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM crm_leads WHERE id = ?"), {leadId}));
-        if (!lead)
-            throw StateError(QStringLiteral("Lead not found. Please refresh CRM."));
-        const QString leadNumber = RowValue::text(*lead, QStringLiteral("lead_number"));
-        const QString assignedTo = RowValue::text(*lead, QStringLiteral("assigned_to"));
-        // A row whose quotation was deleted no longer links anything, so it
-        // must not keep the new quotation from being linked.
-        const bool linked = !number.isEmpty() && activeQuotation(txn, leadId).has_value();
-        if (!linked) {
-            insertConversion(txn, leadId, *lead, QStringLiteral("Quotation"), number, stamp,
-                             QStringLiteral("Quotation created from CRM lead."));
-        }
-        const QString oldStatus = RowValue::text(*lead, QStringLiteral("status"), QStringLiteral("New"));
-        if (oldStatus == QLatin1String("Quotation Sent"))
-            return false;
-        txn.rawUpdate(QStringLiteral("UPDATE crm_leads SET status = 'Quotation Sent', lost_reason = '', "
-                                     "updated_at = ? WHERE id = ?"),
-                      {stamp, leadId});
-        txn.insert(QStringLiteral("crm_lead_status_history"),
-                   {{QStringLiteral("lead_id"), leadId},
-                    {QStringLiteral("lead_number"), leadNumber},
-                    {QStringLiteral("old_status"), oldStatus},
-                    {QStringLiteral("new_status"), QStringLiteral("Quotation Sent")},
-                    {QStringLiteral("changed_at"), stamp},
-                    {QStringLiteral("changed_by"), assignedTo},
-                    {QStringLiteral("notes"), CrmLeadActionRules::quotationSentNotes(number)}},
-                   ConflictAlgorithm::Abort);
-        return true;
-    });
+    const std::optional<Row> lead =
+        RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM crm_leads WHERE id = ?"), {leadId}));
+    if (!lead)
+        throw StateError(QStringLiteral("Lead not found. Please refresh CRM."));
+    const QString leadNumber = RowValue::text(*lead, QStringLiteral("lead_number"));
+    const QString assignedTo = RowValue::text(*lead, QStringLiteral("assigned_to"));
+    // A row whose quotation was deleted no longer links anything, so it
+    // must not keep the new quotation from being linked.
+    const bool linked = !number.isEmpty() && activeQuotation(txn, leadId).has_value();
+    if (!linked) {
+        insertConversion(txn, leadId, *lead, QStringLiteral("Quotation"), number, stamp,
+                         QStringLiteral("Quotation created from CRM lead."));
+    }
+    const QString oldStatus = RowValue::text(*lead, QStringLiteral("status"), QStringLiteral("New"));
+    if (oldStatus == QLatin1String("Quotation Sent"))
+        return false;
+    txn.rawUpdate(QStringLiteral("UPDATE crm_leads SET status = 'Quotation Sent', lost_reason = '', "
+                                 "updated_at = ? WHERE id = ?"),
+                  {stamp, leadId});
+    txn.insert(QStringLiteral("crm_lead_status_history"),
+               {{QStringLiteral("lead_id"), leadId},
+                {QStringLiteral("lead_number"), leadNumber},
+                {QStringLiteral("old_status"), oldStatus},
+                {QStringLiteral("new_status"), QStringLiteral("Quotation Sent")},
+                {QStringLiteral("changed_at"), stamp},
+                {QStringLiteral("changed_by"), assignedTo},
+                {QStringLiteral("notes"), CrmLeadActionRules::quotationSentNotes(number)}},
+               ConflictAlgorithm::Abort);
+    return true;
 }
 
 } // namespace erp

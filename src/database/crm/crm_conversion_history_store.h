@@ -46,6 +46,10 @@ public:
     // row unless the lead already is. True when the status moved. StateError
     // "Lead not found. Please refresh CRM." for a lead that is gone.
     bool recordQuotationConversion(qint64 leadId, const QString &quotationNumber);
+    // The same inside the quotation save's own transaction, so a quotation
+    // and its link to the lead are written together or not at all.
+    static bool recordQuotationConversion(Transaction &txn, qint64 leadId, const QString &quotationNumber,
+                                          const QString &stamp);
 
 private:
     Database &m_database;

@@ -1,5 +1,6 @@
 #include "database/sales/customer_document_store.h"
 
+#include "database/crm/crm_conversion_history_store.h"
 #include "database/crm/crm_conversion_store.h"
 #include "database/customers/customer_entry_store.h"
 #include "database/products/product_identity_store.h"
@@ -298,7 +299,8 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
 }
 
 CustomerDocumentResult CustomerDocumentStore::saveQuotation(const Customer &customer, const QList<QVariantMap> &lines,
-                                                            const QVariantMap &quotationValues)
+                                                            const QVariantMap &quotationValues,
+                                                            std::optional<qint64> crmLeadId)
 {
     if (lines.isEmpty())
         throw StateError(QStringLiteral("Add at least one product or labour item."));
@@ -328,6 +330,10 @@ CustomerDocumentResult CustomerDocumentStore::saveQuotation(const Customer &cust
                 txn.insert(kQuotationItems, item, ConflictAlgorithm::Abort);
                 resultLines.append(item);
             }
+            // The lead's link and status are part of the save: a user who
+            // leaves the quotation by any way finds the lead linked.
+            if (crmLeadId)
+                CrmConversionHistoryStore::recordQuotationConversion(txn, *crmLeadId, number, Timestamp::now());
             return CustomerDocumentResult{stored, written, resultLines, {}};
         },
         Database::TransactionMode::Immediate);

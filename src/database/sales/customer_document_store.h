@@ -16,6 +16,7 @@ namespace erp {
 
 class Database;
 class SqlExecutor;
+class SqlReader;
 class Transaction;
 
 // Posts the customer documents. Each post is one write transaction, so a
@@ -74,16 +75,24 @@ public:
     // Category prefix and one above the highest sequence among the numbers
     // that are exactly that prefix and digits; at least three digits.
     static QString nextJobCardNumber(Transaction &txn, const QString &serviceCategory);
+    // The number nextJobCardNumber would give now; writes nothing.
+    static QString peekJobCardNumber(const SqlReader &db, const QString &serviceCategory);
 
     // A new quotation with its lines in one transaction; moves no stock.
     // Value keys that `quotations` lacks are dropped; line keys that
-    // `quotation_items` lacks fail the post.
+    // `quotation_items` lacks fail the post. With a CRM lead, the same
+    // transaction links the quotation to the lead and moves it to
+    // "Quotation Sent"; a lead that is gone fails the post.
     CustomerDocumentResult saveQuotation(const Customer &customer, const QList<QVariantMap> &lines,
-                                         const QVariantMap &quotationValues);
+                                         const QVariantMap &quotationValues,
+                                         std::optional<qint64> crmLeadId = std::nullopt);
 
     // "GST-" for the bill type "GST" exactly, "BILL-" for any other; stores
     // the new sequence in bill_counters.
     static QString nextBillNumber(Transaction &txn, const QString &billType);
+    // The number nextBillNumber would give now, by the same rule; writes
+    // nothing. A screen shows it ahead; the save still takes its own.
+    static QString peekBillNumber(const SqlReader &db, const QString &billType);
     // The indexes that keep number allocation fast on years of documents.
     static void ensureNumberIndexes(SqlExecutor &db);
     // "REC-": one above the larger of the highest receipt id and number.
@@ -91,6 +100,8 @@ public:
     static QString nextPaymentReceiptNumber(Transaction &txn);
     // "QUO-"; stores the new sequence in quotation_counters.
     static QString nextQuotationNumber(Transaction &txn);
+    // The number nextQuotationNumber would give now; writes nothing.
+    static QString peekQuotationNumber(const SqlReader &db);
 
     // Prefix, "-" and the sequence left-padded with zeros to five digits,
     // never cut.

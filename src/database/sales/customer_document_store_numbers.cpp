@@ -58,7 +58,7 @@ void ensureSequenceIndex(SqlExecutor &db, const SequenceIndex &index)
 // The highest sequence in use under the prefix, 0 when none. Without the
 // index (a file not yet opened by this version) the same value is read
 // without it.
-qint64 highestInUse(SqlExecutor &db, const SequenceIndex &index)
+qint64 highestInUse(const SqlReader &db, const SequenceIndex &index)
 {
     const bool indexed = db.indexExists(QString::fromLatin1(index.name));
     const QString from =
@@ -66,6 +66,41 @@ qint64 highestInUse(SqlExecutor &db, const SequenceIndex &index)
                 : QString::fromLatin1(index.table);
     return Lenient::toInt(db.scalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2 WHERE %3")
                                         .arg(sequenceExpression(index), from, sequenceCondition(index))));
+}
+
+QString billPrefix(bool gst)
+{
+    return gst ? QStringLiteral("GST") : QStringLiteral("BILL");
+}
+
+// Both statements of each pair are fixed; no input reaches them.
+QString billCounterColumn(bool gst)
+{
+    return gst ? QStringLiteral("gst_number") : QStringLiteral("non_gst_number");
+}
+
+// The sequence the next bill of the kind takes: one above the larger of the
+// stored counter and the highest number in use (cancelled bills stay in the
+// table and keep their numbers taken).
+qint64 nextBillSequence(const SqlReader &db, bool gst)
+{
+    const qint64 counter = Lenient::toInt(
+        db.scalar(QStringLiteral("SELECT %1 FROM bill_counters WHERE id = 1").arg(billCounterColumn(gst))));
+    const qint64 inUse = highestInUse(db, gst ? kGstBills : kPlainBills);
+    return following(std::max(counter, inUse), billPrefix(gst));
+}
+
+// One above the larger of the stored counter and the highest "QUO-" number
+// in use; only numbers that are "QUO-" and digits to the end count.
+qint64 nextQuotationSequence(const SqlReader &db)
+{
+    const qint64 counter =
+        Lenient::toInt(db.scalar(QStringLiteral("SELECT quotation_number FROM quotation_counters WHERE id = 1")));
+    const qint64 inUse =
+        Lenient::toInt(db.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(quotation_number, 5) AS INTEGER)), 0) "
+                                                "FROM quotations WHERE quotation_number GLOB 'QUO-[0-9]*' "
+                                                "AND SUBSTR(quotation_number, 5) NOT GLOB '*[^0-9]*'")));
+    return following(std::max(counter, inUse), QStringLiteral("QUO"));
 }
 
 } // namespace
@@ -86,19 +121,16 @@ QString CustomerDocumentStore::nextBillNumber(Transaction &txn, const QString &b
     txn.execute(
         QStringLiteral("INSERT OR IGNORE INTO bill_counters (id, gst_number, non_gst_number) VALUES (1, 0, 0)"));
     const bool gst = billType == QLatin1String("GST");
-    const QString prefix = gst ? QStringLiteral("GST") : QStringLiteral("BILL");
-    // Both statements come from this fixed pair; no input reaches them.
-    const QString readCounter = gst ? QStringLiteral("SELECT gst_number FROM bill_counters WHERE id = 1")
-                                    : QStringLiteral("SELECT non_gst_number FROM bill_counters WHERE id = 1");
-    const QString writeCounter = gst ? QStringLiteral("UPDATE bill_counters SET gst_number = ? WHERE id = 1")
-                                     : QStringLiteral("UPDATE bill_counters SET non_gst_number = ? WHERE id = 1");
+    const qint64 sequence = nextBillSequence(txn, gst);
+    txn.rawUpdate(QStringLiteral("UPDATE bill_counters SET %1 = ? WHERE id = 1").arg(billCounterColumn(gst)),
+                  {sequence});
+    return documentNumber(billPrefix(gst), sequence);
+}
 
-    const qint64 counter = Lenient::toInt(txn.scalar(readCounter));
-    // Cancelled bills stay in the table and keep their numbers taken.
-    const qint64 inUse = highestInUse(txn, gst ? kGstBills : kPlainBills);
-    const qint64 sequence = following(std::max(counter, inUse), prefix);
-    txn.rawUpdate(writeCounter, {sequence});
-    return documentNumber(prefix, sequence);
+QString CustomerDocumentStore::peekBillNumber(const SqlReader &db, const QString &billType)
+{
+    const bool gst = billType == QLatin1String("GST");
+    return documentNumber(billPrefix(gst), nextBillSequence(db, gst));
 }
 
 QString CustomerDocumentStore::nextPaymentReceiptNumber(Transaction &txn)
@@ -112,29 +144,32 @@ QString CustomerDocumentStore::nextPaymentReceiptNumber(Transaction &txn)
 QString CustomerDocumentStore::nextQuotationNumber(Transaction &txn)
 {
     txn.execute(QStringLiteral("INSERT OR IGNORE INTO quotation_counters (id, quotation_number) VALUES (1, 0)"));
-    const qint64 counter =
-        Lenient::toInt(txn.scalar(QStringLiteral("SELECT quotation_number FROM quotation_counters WHERE id = 1")));
-    // Only numbers that are "QUO-" and digits to the end count.
-    const qint64 inUse = Lenient::toInt(
-        txn.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(quotation_number, 5) AS INTEGER)), 0) "
-                                  "FROM quotations WHERE quotation_number GLOB 'QUO-[0-9]*' "
-                                  "AND SUBSTR(quotation_number, 5) NOT GLOB '*[^0-9]*'")));
-    const qint64 sequence = following(std::max(counter, inUse), QStringLiteral("QUO"));
+    const qint64 sequence = nextQuotationSequence(txn);
     txn.rawUpdate(QStringLiteral("UPDATE quotation_counters SET quotation_number = ? WHERE id = 1"), {sequence});
     return documentNumber(QStringLiteral("QUO"), sequence);
 }
 
+QString CustomerDocumentStore::peekQuotationNumber(const SqlReader &db)
+{
+    return documentNumber(QStringLiteral("QUO"), nextQuotationSequence(db));
+}
+
 QString CustomerDocumentStore::nextJobCardNumber(Transaction &txn, const QString &serviceCategory)
+{
+    return peekJobCardNumber(txn, serviceCategory);
+}
+
+QString CustomerDocumentStore::peekJobCardNumber(const SqlReader &db, const QString &serviceCategory)
 {
     // Categories without a prefix of their own share "JC", so the sequence
     // is taken over the numbers of the prefix, not over the category's
     // latest card; "JC-CCTV001" is not "JC" followed by digits.
     const QString prefix = DocumentNumberRules::jobCardPrefix(serviceCategory);
     const qint64 highest =
-        Lenient::toInt(txn.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(job_card_number, ?) AS INTEGER)), 0) "
-                                                 "FROM service_job_cards WHERE job_card_number GLOB ? "
-                                                 "AND SUBSTR(job_card_number, ?) NOT GLOB '*[^0-9]*'"),
-                                  {prefix.size() + 1, prefix + QStringLiteral("[0-9]*"), prefix.size() + 1}));
+        Lenient::toInt(db.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(job_card_number, ?) AS INTEGER)), 0) "
+                                                "FROM service_job_cards WHERE job_card_number GLOB ? "
+                                                "AND SUBSTR(job_card_number, ?) NOT GLOB '*[^0-9]*'"),
+                                 {prefix.size() + 1, prefix + QStringLiteral("[0-9]*"), prefix.size() + 1}));
     const qint64 sequence = following(highest, prefix);
     return prefix + QStringLiteral("%1").arg(sequence, 3, 10, QLatin1Char('0'));
 }

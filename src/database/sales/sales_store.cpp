@@ -75,10 +75,7 @@ Rows SalesStore::getQuotationItems(qint64 quotationId)
 
 QString SalesStore::getNextQuotationNumber()
 {
-    const QVariant current =
-        m_database.scalar(QStringLiteral("SELECT quotation_number FROM quotation_counters WHERE id = 1"));
-    return CustomerDocumentStore::documentNumber(QStringLiteral("QUO"),
-                                                 (current.isNull() ? 0 : current.toLongLong()) + 1);
+    return CustomerDocumentStore::peekQuotationNumber(m_database);
 }
 
 } // namespace erp

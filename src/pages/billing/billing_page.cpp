@@ -1,5 +1,7 @@
 #include "pages/billing/billing_page.h"
 
+#include "database/sales/customer_document_store.h"
+#include "database/sqlite/database.h"
 #include "pages/billing/bill_preview_page.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
@@ -117,10 +119,11 @@ QWidget *BillingPage::buildTypeCard()
     auto *layout = new QVBoxLayout(frame);
     layout->addWidget(heading(QStringLiteral("Billing Type"), frame));
     auto *group = new QButtonGroup(frame);
-    const auto choice = [&](const QString &text, const QString &subtitle, const QString &type) {
+    const auto choice = [&](const QString &text, const QString &noteName, const QString &type, QLabel *&note) {
         auto *radio = new QRadioButton(text, frame);
         radio->setObjectName(type);
-        auto *note = new QLabel(subtitle, frame);
+        note = new QLabel(frame);
+        note->setObjectName(noteName);
         note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
         note->setContentsMargins(24, 0, 0, 0);
         group->addButton(radio);
@@ -132,8 +135,8 @@ QWidget *BillingPage::buildTypeCard()
         });
         return radio;
     };
-    m_gstChoice = choice(QStringLiteral("GST Bill"), QStringLiteral("GST-00001"), BillFigures::kGst);
-    m_plainChoice = choice(QStringLiteral("Bill"), QStringLiteral("BILL-00001"), BillFigures::kNonGst);
+    m_gstChoice = choice(QStringLiteral("GST Bill"), QStringLiteral("gstNextNumber"), BillFigures::kGst, m_gstNext);
+    m_plainChoice = choice(QStringLiteral("Bill"), QStringLiteral("billNextNumber"), BillFigures::kNonGst, m_plainNext);
     m_gstChoice->setChecked(true);
     layout->addWidget(divider(frame));
     auto *numberRow = new QHBoxLayout;
@@ -231,6 +234,7 @@ void BillingPage::loadBillingData()
     // only resets the page and applies what the opener handed over once.
     try {
         m_billNumber->setText(kNumberPending);
+        showNextNumbers();
         if (!m_initialApplied) {
             applyInitialInputs();
             m_initialApplied = true;
@@ -309,6 +313,27 @@ void BillingPage::applyInitialInputs()
 std::optional<Product> BillingPage::loadedProduct(qint64 id)
 {
     return m_productLookup.productById(id);
+}
+
+void BillingPage::showNextNumbers()
+{
+    // Read by the rule the save allocates with, so each choice names the
+    // number its next bill takes; the save still takes its own number.
+    try {
+        m_gstNext->setText(CustomerDocumentStore::peekBillNumber(m_database, BillFigures::kGst));
+        m_plainNext->setText(CustomerDocumentStore::peekBillNumber(m_database, BillFigures::kNonGst));
+    } catch (const std::exception &error) {
+        m_gstNext->clear();
+        m_plainNext->clear();
+        showMessage(ScreenFailure::text(QStringLiteral("Could not read the next bill numbers: "), error));
+    }
+}
+
+void BillingPage::becameCurrent()
+{
+    // Bills saved meanwhile (another page, a download) move the numbers on.
+    if (!m_saving)
+        showNextNumbers();
 }
 
 void BillingPage::changeBillType(const QString &type)

@@ -57,6 +57,7 @@ public:
     void setPreviewFactory(PreviewFactory factory) { m_previewFactory = std::move(factory); }
 
     bool canGoBack() const override { return !m_saving; }
+    void becameCurrent() override;
 
     // Operations of the screen (its buttons run these).
     void loadBillingData();
@@ -114,6 +115,8 @@ private:
     void refreshTotals();
     void setSaving(bool saving);
     void showMessage(const QString &text, bool success = false);
+    // The number the next GST and plain bill take, under their choices.
+    void showNextNumbers();
     std::optional<Product> loadedProduct(qint64 id);
 
     SessionContext &m_session;
@@ -142,6 +145,8 @@ private:
     FastLabourEntryRow *m_labourTable = nullptr;
     QRadioButton *m_gstChoice = nullptr;
     QRadioButton *m_plainChoice = nullptr;
+    QLabel *m_gstNext = nullptr;
+    QLabel *m_plainNext = nullptr;
     QLabel *m_billNumber = nullptr;
     QLineEdit *m_dateField = nullptr;
     QComboBox *m_branchChoice = nullptr;

@@ -461,6 +461,7 @@ void BillingPage::saveBill()
 
         m_customer->clear();
         m_billNumber->setText(kNumberPending);
+        showNextNumbers();
         m_items.clear();
         m_labour.clear();
         m_serialSelections.clear();

@@ -164,12 +164,15 @@ void CrmLeadConversions::convertToQuotation(const QVariantMap &lead)
     QuotationPageInputs inputs;
     inputs.customer = customer;
     inputs.returnSavedQuotation = true;
+    inputs.crmLeadId = id;
     auto *quotationPage = new QuotationPage(m_session, m_database, pages, inputs);
     QPointer<CrmLeadPage> guard = m_guard;
     pages->push(quotationPage, [this, guard, id](const std::optional<QVariant> &result) {
         if (!result || !result->canConvert<QVariantMap>() || result->toMap().isEmpty())
             return;
         const QString number = textOf(result->toMap(), "quotation_number").trimmed();
+        // The save has linked the lead in its own transaction; this finds it
+        // done, as the bill and job card saves leave theirs.
         QString failure;
         if (id) {
             try {

@@ -72,16 +72,10 @@ QWidget *serviceJobCards(NavigationTarget target, const NavigationContext &conte
     if (!context.session || !context.database)
         return placeholder(target, context);
     PageStack *stack = context.workspaceStack ? context.workspaceStack : context.appStack;
-    auto *page = new ServiceJobCardManagementPage(
+    return new ServiceJobCardManagementPage(
         *context.session, *context.database, stack,
         context.arguments.value(ServiceJobCardManagementPage::kInitialSearch).toString(),
         context.session->syncController());
-    SessionContext *session = context.session;
-    Database *database = context.database;
-    QPointer<PageStack> guarded = stack;
-    page->setNewJobCardFactory(
-        [session, database, guarded]() -> QWidget * { return new ServiceJobCardPage(*session, *database, guarded); });
-    return page;
 }
 
 QWidget *esavaiCounter(NavigationTarget target, const NavigationContext &context)

@@ -181,11 +181,13 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     connect(m_firstRunStep, &FirstRunPasswordStep::submitted, this, &LoginPage::chooseFirstPassword);
 
     setObscured(true);
-    // The LOGIN button stays off until the restore attempt after the first
-    // frame has ended. Before it, the data file is checked off the UI
-    // thread (seconds on a large file that was not closed cleanly); the
-    // window is drawn and answers meanwhile.
-    setBusy(true);
+    // The form takes no input until the restore attempt after the first
+    // frame has decided which form is used: typing into the sign-in form
+    // would otherwise be lost when the first-run form takes its place.
+    // Before it, the data file is checked off the UI thread (seconds on a
+    // large file that was not closed cleanly); the window is drawn and
+    // answers meanwhile.
+    setInputsReady(false);
     m_title->installEventFilter(this);
     m_fileCheck = new LiveFileCheck(DatabaseHelper::instance(), this);
     connect(m_fileCheck, &LiveFileCheck::fullCheckStarted, m_openingNote, &QWidget::show);
@@ -241,14 +243,25 @@ bool LoginPage::isMounted() const
     return m_stack && m_stack->indexOf(const_cast<LoginPage *>(this)) >= 0;
 }
 
+void LoginPage::setInputsReady(bool ready)
+{
+    m_inputsReady = ready;
+    for (QWidget *input : std::initializer_list<QWidget *>{m_username, m_password, m_eye})
+        input->setEnabled(ready);
+    setBusy(m_busy);
+    if (ready && isVisible() && m_forms->currentWidget() == m_signInForm)
+        m_username->setFocus(Qt::OtherFocusReason);
+}
+
 void LoginPage::setBusy(bool busy)
 {
     m_busy = busy;
-    m_loginButton->setEnabled(!busy);
+    m_loginButton->setEnabled(!busy && m_inputsReady);
+    // The wait for the data shows its bar, not "LOGGING IN...".
+    m_progress->setVisible(busy || !m_inputsReady);
     m_loginButton->setText(busy ? QStringLiteral("LOGGING IN...") : QStringLiteral("LOGIN"));
     m_loginButton->setIcon(
         busy ? QIcon() : MaterialIcons::icon(QStringLiteral("login"), ThemePalette::color(ThemeColor::OnPrimary)));
-    m_progress->setVisible(busy);
     m_firstRunStep->setBusy(busy);
 }
 
@@ -302,10 +315,11 @@ void LoginPage::restoreSignIn()
     }
     if (m_firstRunAccount) {
         showFirstRunStep();
-        setBusy(false);
+        setInputsReady(true);
         return;
     }
 
+    setBusy(true);
     try {
         if (m_session.restoreDefaultAccount(helper)) {
             const qint64 userId = m_session.currentUserId();
@@ -325,8 +339,10 @@ void LoginPage::restoreSignIn()
         } catch (const std::exception &) {
         }
     }
-    if (isMounted())
+    if (isMounted()) {
         setBusy(false);
+        setInputsReady(true);
+    }
 }
 
 void LoginPage::showSignOutNotice()
@@ -338,7 +354,7 @@ void LoginPage::showSignOutNotice()
 
 void LoginPage::login()
 {
-    if (m_busy)
+    if (m_busy || !m_inputsReady)
         return;
     const QString username = m_username->text().trimmed();
     const QString password = m_password->text();

@@ -78,7 +78,10 @@ private:
     void chooseFirstPassword(const QString &password, const QString &confirmation);
     void showSignInForm();
     void showFirstRunStep();
+    // A login runs: LOGIN off and reading "LOGGING IN...".
     void setBusy(bool busy);
+    // The form that will be used is decided: its fields take input.
+    void setInputsReady(bool ready);
     void setObscured(bool obscured);
     // Still in the page stack (not replaced, not closed).
     bool isMounted() const;
@@ -94,6 +97,7 @@ private:
 
     bool m_obscurePassword = true;
     bool m_busy = false;
+    bool m_inputsReady = false;
     bool m_dataChecked = false;
     bool m_drawn = false;
     bool m_restoreStarted = false;

@@ -241,7 +241,7 @@ void QuotationPage::saveQuotation()
         setSaving(true);
         if (!isEditing()) {
             const CustomerDocumentResult result =
-                CustomerDocumentStore(m_database).saveQuotation(m_customer->draft(), items, values);
+                CustomerDocumentStore(m_database).saveQuotation(m_customer->draft(), items, values, m_inputs.crmLeadId);
             saved = result.document;
             quotationId = Lenient::toInt(saved.value(QStringLiteral("id")));
             m_numberText = Lenient::toText(saved.value(QStringLiteral("quotation_number")));
@@ -286,6 +286,7 @@ void QuotationPage::saveQuotation()
         setSaving(false);
         // A further quotation from this page is a draft of its own.
         m_serviceReference.clear();
+        m_inputs.crmLeadId.reset();
         refresh();
 
         QList<QVariantMap> previewItems;

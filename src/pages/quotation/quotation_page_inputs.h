@@ -23,6 +23,8 @@ struct QuotationPageInputs {
     QString serviceReference;
     // After a new quotation, close handing back the saved quotation map.
     bool returnSavedQuotation = false;
+    // The CRM lead the new quotation is written for: its save links it.
+    std::optional<qint64> crmLeadId;
 };
 
 } // namespace erp

@@ -3,12 +3,12 @@
 #include "database/service/service_job_card_labour_store.h"
 #include "database/service/service_job_card_part_store.h"
 #include "database/service/service_job_card_store.h"
-#include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/services/service_invoice_opener.h"
 #include "pages/services/service_job_card_card_delegate.h"
 #include "pages/services/service_job_card_details_sheet.h"
 #include "pages/services/service_job_card_invoice_actions.h"
 #include "pages/services/service_job_card_list_model.h"
+#include "pages/services/service_job_card_page.h"
 #include "pages/services/service_job_card_sheet_actions.h"
 #include "pages/services/service_job_card_stage_card.h"
 #include "pages/services/service_job_card_workflow_actions.h"
@@ -511,17 +511,8 @@ void ServiceJobCardManagementPage::openNewJobCard()
 {
     if (!m_stack)
         return;
-    QWidget *form = m_newJobCard ? m_newJobCard() : nullptr;
-    if (!form) {
-        auto *placeholder = new WorkspacePlaceholderPage(QStringLiteral("New Job Card"));
-        QPointer<PageStack> stack = m_stack;
-        QPointer<QWidget> self = placeholder;
-        placeholder->setBackAction([stack, self] {
-            if (stack && self && stack->top() == self)
-                stack->back();
-        });
-        form = placeholder;
-    }
+    // The same form whichever way the workspace was opened.
+    auto *form = new ServiceJobCardPage(m_session, m_database, m_stack);
     QPointer<ServiceJobCardManagementPage> self(this);
     m_stack->push(form, [self](const std::optional<QVariant> &) {
         if (self)

@@ -57,11 +57,6 @@ public:
                                  QWidget *parent = nullptr);
     ~ServiceJobCardManagementPage() override;
 
-    // The add button opens what this gives (the job card form); none yet
-    // answers a placeholder titled "New Job Card".
-    using NewJobCardFactory = std::function<QWidget *()>;
-    void setNewJobCardFactory(NewJobCardFactory factory) { m_newJobCard = std::move(factory); }
-
     // The filters, as the user sets them.
     QString searchText() const;
     void setSearchText(const QString &text);
@@ -133,7 +128,6 @@ private:
     SessionContext &m_session;
     Database &m_database;
     QPointer<PageStack> m_stack;
-    NewJobCardFactory m_newJobCard;
     LiveDataRefreshState *m_live = nullptr;
     ServiceJobCardWorkflowActions *m_actions = nullptr;
     ServiceJobCardSheetActions *m_sheetActions = nullptr;

@@ -2,6 +2,8 @@
 
 #include "pages/services/service_job_card_checklist_section.h"
 
+#include "database/sales/customer_document_store.h"
+#include "database/sqlite/database.h"
 #include "models/service/job_card_credential_rules.h"
 #include "models/service/service_job_card_form_rules.h"
 #include "services/session/session_context.h"
@@ -18,6 +20,7 @@
 #include "widgets/theme_palette.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -145,7 +148,20 @@ QString ServiceJobCardPage::jobCardNumber() const
         if (!issued.isEmpty())
             return issued;
     }
-    return Rules::provisionalNumber(m_category);
+    return m_nextNumber.isEmpty() ? Rules::provisionalNumber(m_category) : m_nextNumber;
+}
+
+void ServiceJobCardPage::readNextNumber()
+{
+    // The number the first save takes, read by the store's own rule; the
+    // save still issues its own.
+    m_nextNumberCategory = m_category;
+    try {
+        m_nextNumber = CustomerDocumentStore::peekJobCardNumber(m_database, m_category);
+    } catch (const std::exception &error) {
+        m_nextNumber.clear();
+        qWarning() << "Job card number preview failed:" << error.what();
+    }
 }
 
 const QStringList &ServiceJobCardPage::checklistItems() const
@@ -490,6 +506,8 @@ void ServiceJobCardPage::refresh()
             title->setText(wording(place, installation));
     }
     m_headerTitle->setText(wording(QStringLiteral("header"), installation));
+    if (!m_held && m_nextNumberCategory != m_category)
+        readNextNumber();
     m_number->setText(jobCardNumber());
     m_jobCardDateButton->setText(QStringLiteral("Job Card Date: ") + dayText(m_jobCardDate));
     if (m_categoryChoice->currentText() != m_category)

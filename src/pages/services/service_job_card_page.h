@@ -130,6 +130,7 @@ private:
     void loadCustomers();
     void applyInitialData();
     void refresh();
+    void readNextNumber();
     void refreshMoney();
     void setSaving(bool saving);
     bool validateForm();
@@ -153,6 +154,9 @@ private:
     bool m_saving = false;
     bool m_prefillCustomerChosen = false;
     QString m_category;
+    // The number the first save would take, read for m_nextNumberCategory.
+    QString m_nextNumber;
+    QString m_nextNumberCategory;
     QString m_jobType;
     QString m_jobStatus;
     QList<int> m_pattern;

@@ -1,5 +1,8 @@
+#include "database/sales/sales_store.h"
 #include "support/sales_fixture.h"
 #include "support/test_writes.h"
+
+#include <functional>
 
 namespace erp::test {
 namespace {
@@ -144,6 +147,55 @@ TEST_F(DocumentNumbersTest, QuotationNumberCountsOnlyWholeQuoNumbers)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT quotation_number FROM quotation_counters WHERE id = 1")).toLongLong(),
               8);
     EXPECT_EQ(next(), QStringLiteral("QUO-00009"));
+}
+
+TEST_F(DocumentNumbersTest, APreviewNamesTheNumberTheNextAllocationTakesAndWritesNothing)
+{
+    struct Kind {
+        const char *name;
+        std::function<QString()> preview;
+        std::function<QString()> allocate;
+    };
+    const QList<Kind> kinds{
+        {"GST bill", [this] { return CustomerDocumentStore::peekBillNumber(*db, QStringLiteral("GST")); },
+         [this] { return nextBill(QStringLiteral("GST")); }},
+        {"plain bill", [this] { return CustomerDocumentStore::peekBillNumber(*db, QStringLiteral("NON_GST")); },
+         [this] { return nextBill(QStringLiteral("NON_GST")); }},
+        {"quotation", [this] { return SalesStore(*db).getNextQuotationNumber(); },
+         [this] { return allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); }); }},
+    };
+    struct FileState {
+        const char *name;
+        QString setup;
+    };
+    const QList<FileState> states{
+        {"numbers in use above the counters",
+         QStringLiteral("INSERT INTO bills (bill_number, bill_type, bill_date, bill_status) VALUES "
+                        "('GST-166251', 'GST', '2026-04-01', 'CANCELLED'), ('BILL-00420', 'NON_GST', '2026-04-01', "
+                        "'ACTIVE'); INSERT INTO quotations (quotation_number, quotation_date) VALUES "
+                        "('QUO-00075', '2026-04-01')")},
+        {"counters above the numbers in use",
+         QStringLiteral("UPDATE bill_counters SET gst_number = 200000, non_gst_number = 500; "
+                        "UPDATE quotation_counters SET quotation_number = 90")},
+        {"no counter rows", QStringLiteral("DELETE FROM bill_counters; DELETE FROM quotation_counters")},
+    };
+    const auto counters = [this] {
+        return db->rawQuery(QStringLiteral("SELECT 'bill', gst_number, non_gst_number FROM bill_counters "
+                                           "UNION ALL SELECT 'quotation', quotation_number, NULL FROM "
+                                           "quotation_counters"));
+    };
+    for (const FileState &state : states) {
+        for (const QString &statement : state.setup.split(QStringLiteral("; ")))
+            erp::test::execute(*db, statement);
+        for (const Kind &kind : kinds) {
+            SCOPED_TRACE(std::string(state.name) + ", " + kind.name);
+            const Rows before = counters();
+            const QString shown = kind.preview();
+            EXPECT_EQ(counters(), before) << "a preview stores nothing";
+            EXPECT_EQ(kind.preview(), shown) << "and so reads the same again";
+            EXPECT_EQ(kind.allocate(), shown);
+        }
+    }
 }
 
 TEST_F(DocumentNumbersTest, MissingCounterRowsAreCreated)

@@ -7,10 +7,10 @@ namespace {
 class QuotationPostingTest : public SalesDatabaseTest {
 protected:
     CustomerDocumentResult quote(const QList<QVariantMap> &lines, const QVariantMap &values,
-                                 const Customer &customer = walkIn())
+                                 const Customer &customer = walkIn(), std::optional<qint64> crmLeadId = std::nullopt)
     {
         CustomerDocumentStore store(*db);
-        return store.saveQuotation(customer, lines, values);
+        return store.saveQuotation(customer, lines, values, crmLeadId);
     }
     static QVariantMap values()
     {
@@ -98,6 +98,63 @@ TEST_F(QuotationPostingTest, NumberSkipsQuotationsStoredAheadOfTheCounter)
         map({{"quotation_number", QStringLiteral("QUO-00041")}, {"quotation_date", QStringLiteral("2026-04-01")}}));
     const auto result = quote({line(QStringLiteral("Camera"))}, values());
     EXPECT_EQ(result.document.value(QStringLiteral("quotation_number")), QStringLiteral("QUO-00042"));
+}
+
+TEST_F(QuotationPostingTest, AQuotationForACrmLeadLinksItAndMovesItInTheSameTransaction)
+{
+    const qint64 lead = addLead(QStringLiteral("LEAD-00001"), QStringLiteral("Follow-up"), QStringLiteral("Meena"));
+    const auto leadRows = [&](const char *table) {
+        return db->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE lead_id = ? ORDER BY id").arg(QLatin1String(table)),
+                            {lead});
+    };
+    const auto first = quote({line(QStringLiteral("Camera"))}, values(), walkIn(), lead);
+    const Rows links = leadRows("crm_lead_conversion_history");
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0].value(QStringLiteral("conversion_type")).toString(), QStringLiteral("Quotation"));
+    EXPECT_EQ(links[0].value(QStringLiteral("reference_number")),
+              first.document.value(QStringLiteral("quotation_number")));
+    EXPECT_EQ(links[0].value(QStringLiteral("converted_by")).toString(), QStringLiteral("Meena"));
+    EXPECT_EQ(rowOf("crm_leads", lead).value(QStringLiteral("status")).toString(), QStringLiteral("Quotation Sent"));
+    const Rows moves = leadRows("crm_lead_status_history");
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_EQ(moves[0].value(QStringLiteral("old_status")).toString(), QStringLiteral("Follow-up"));
+    EXPECT_EQ(moves[0].value(QStringLiteral("notes")).toString(),
+              QStringLiteral("Quotation QUO-00001 saved from CRM."));
+
+    // A quotation without a lead touches no lead.
+    quote({line(QStringLiteral("Cable"))}, values(), first.customer);
+    EXPECT_EQ(leadRows("crm_lead_conversion_history").size(), 1);
+
+    // When the lead's part fails, nothing of the quotation is written either.
+    struct Refusal {
+        const char *name;
+        qint64 leadId;
+        QString trigger; // empty: none
+        QString failure;
+    };
+    const Refusal refusals[] = {
+        {"a lead that is gone", lead + 50, QString(), QStringLiteral("Lead not found. Please refresh CRM.")},
+        {"the lead's history refused", lead,
+         QStringLiteral("CREATE TRIGGER refuse_link BEFORE INSERT ON crm_lead_conversion_history "
+                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+         QStringLiteral("disk full")},
+    };
+    execute(*db, QStringLiteral("DELETE FROM quotations"));
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        if (!refusal.trigger.isEmpty())
+            execute(*db, refusal.trigger);
+        const qint64 quotations = count("quotations");
+        const qint64 items = count("quotation_items");
+        const QVariant counter = db->scalar(QStringLiteral("SELECT quotation_number FROM quotation_counters"));
+        EXPECT_TRUE(failureOf([&] {
+                        quote({line(QStringLiteral("DVR"))}, values(), first.customer, refusal.leadId);
+                    }).contains(refusal.failure));
+        EXPECT_EQ(count("quotations"), quotations);
+        EXPECT_EQ(count("quotation_items"), items);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT quotation_number FROM quotation_counters")), counter);
+        EXPECT_EQ(leadRows("crm_lead_conversion_history").size(), 1);
+    }
 }
 
 } // namespace

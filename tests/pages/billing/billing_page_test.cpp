@@ -15,11 +15,13 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <algorithm>
@@ -445,6 +447,66 @@ TEST_F(BillingPageTest, BackFromThePreviewByKeyOrArrowLeavesTheFormReadyForTheNe
     }
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT GROUP_CONCAT(bill_number) FROM bills")).toString(),
               QStringLiteral("GST-00001,GST-00002,GST-00003"));
+}
+
+TEST_F(BillingPageTest, EachBillTypeShowsTheNumberItsNextSaveTakes)
+{
+    // Years of bills above a counter that lags, and a counter ahead of the
+    // plain bills in use; a cancelled bill keeps its number taken.
+    const auto bill = [this](const QString &number, const QString &type, const QString &status) {
+        insert(*db, QStringLiteral("bills"),
+               map({{"bill_number", number},
+                    {"bill_type", type},
+                    {"customer_name", QStringLiteral("Old Customer")},
+                    {"bill_date", QStringLiteral("2025-03-01T10:00:00.000")},
+                    {"grand_total", 100.0},
+                    {"bill_status", status}}));
+    };
+    bill(QStringLiteral("GST-166250"), QStringLiteral("GST"), QStringLiteral("ACTIVE"));
+    bill(QStringLiteral("GST-166251"), QStringLiteral("GST"), QStringLiteral("CANCELLED"));
+    bill(QStringLiteral("BILL-00007"), QStringLiteral("NON_GST"), QStringLiteral("ACTIVE"));
+    execute(*db, QStringLiteral("UPDATE bill_counters SET gst_number = 12, non_gst_number = 420 WHERE id = 1"));
+
+    // The number under each choice of the "Billing Type" card, as the user reads it.
+    const auto shown = [this](const QString &prefix) {
+        QStringList numbers;
+        const QRegularExpression pattern(QLatin1Char('^') + prefix + QStringLiteral("-[0-9]+$"));
+        for (QLabel *label : test::child<QFrame>(page, "billingTypeCard")->findChildren<QLabel *>()) {
+            if (pattern.match(label->text()).hasMatch())
+                numbers.append(label->text());
+        }
+        return numbers.join(QLatin1Char(','));
+    };
+    open();
+    struct Case {
+        const char *type;
+        const char *gstShown;
+        const char *plainShown;
+        const char *saved;
+    };
+    const Case cases[] = {
+        {"GST", "GST-166252", "BILL-00421", "GST-166252"},
+        {"NON_GST", "GST-166253", "BILL-00421", "BILL-00421"},
+        {"GST", "GST-166253", "BILL-00422", "GST-166253"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.saved);
+        ASSERT_EQ(stack->top(), page);
+        EXPECT_EQ(shown(QStringLiteral("GST")), QString::fromLatin1(c.gstShown));
+        EXPECT_EQ(shown(QStringLiteral("BILL")), QString::fromLatin1(c.plainShown));
+        QTest::mouseClick(test::child<QRadioButton>(page, c.type), Qt::LeftButton, {}, QPoint(5, 5));
+        typeLabour(QStringLiteral("Service"), QStringLiteral("1"), QStringLiteral("300"), QStringLiteral("9987"),
+                   QStringLiteral("18"));
+        typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+        clickSave();
+        EXPECT_EQ(snack(), QStringLiteral("Bill %1 saved successfully").arg(QString::fromLatin1(c.saved)));
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT bill_number FROM bills ORDER BY id DESC LIMIT 1")).toString(),
+                  QString::fromLatin1(c.saved));
+        ASSERT_EQ(stack->top(), preview);
+        ASSERT_TRUE(stack->back());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        preview = nullptr;
+    }
 }
 
 TEST_F(BillingPageTest, OpenedForACustomerReturnsTheSavedBill)

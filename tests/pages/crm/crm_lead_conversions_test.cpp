@@ -4,6 +4,8 @@
 #include "database/crm/crm_lead_store.h"
 #include "pages/crm/crm_customer_from_lead_dialog.h"
 #include "pages/crm/crm_lead_conversions.h"
+#include "pages/dashboard/dashboard_page.h"
+#include "pages/dashboard/dashboard_sidebar.h"
 #include "pages/quotation/quotation_page.h"
 #include "pages/quotation/quotation_preview_page.h"
 #include "pages/services/service_job_card_page.h"
@@ -52,15 +54,20 @@ protected:
                     {"total", 236.0}}));
         return id;
     }
-    // Saves the quotation page on top and leaves its preview.
-    void saveQuotationOnTop(qint64 productId)
+    // Saves the quotation page on top of the navigator; its preview then shows.
+    void saveQuotationIn(PageStack *navigator, qint64 productId)
     {
-        auto *form = qobject_cast<QuotationPage *>(stack->top());
+        auto *form = qobject_cast<QuotationPage *>(navigator->top());
         ASSERT_NE(form, nullptr);
         test::child<FastItemEntryRow>(form, "itemTable")->select(product(productId));
         QTRY_VERIFY(!test::child<FastItemEntryRow>(form, "itemTable")->isBusy());
         QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<QuotationPreviewPage *>(stack->top()) != nullptr);
+        QTRY_VERIFY(qobject_cast<QuotationPreviewPage *>(navigator->top()) != nullptr);
+    }
+    // Saves the quotation page on top and leaves its preview.
+    void saveQuotationOnTop(qint64 productId)
+    {
+        saveQuotationIn(stack, productId);
         stack->back();
         QTRY_VERIFY(stack->top() == page);
     }
@@ -104,6 +111,83 @@ TEST_F(CrmLeadConversionsTest, AQuotationLinksTheCustomerByMobileAndMovesTheLead
     ASSERT_TRUE(linked.has_value());
     EXPECT_EQ(linked->value(QStringLiteral("quotation_number")).toString(), QStringLiteral("QUO-00002"));
     EXPECT_EQ(historyCount(id), 1);
+}
+
+TEST_F(CrmLeadConversionsTest, AQuotationLeftThroughTheSidebarStaysLinkedToItsLead)
+{
+    addCustomer(QStringLiteral("Ravi"), QStringLiteral("9876543210"));
+    const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 10, 118, 18);
+    const qint64 id = addCrmLead(*db, QStringLiteral("LEAD-00001"),
+                                 {{QStringLiteral("status"), QStringLiteral("Follow-up")},
+                                  {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
+    auto *dashboard = new DashboardPage(stack, *session, [] {});
+    stack->push(dashboard);
+    QApplication::processEvents();
+
+    // The sidebar opens a workspace in a navigator of its own.
+    const auto openFromSidebar = [&](NavigationTarget target) {
+        QTest::mouseClick(test::child<DashboardSidebar>(dashboard, "dashboardSidebar")->entryButton(target),
+                          Qt::LeftButton);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto openCrm = [&] {
+        openFromSidebar(NavigationTarget::Crm);
+        page = nullptr;
+        for (CrmLeadPage *shown : dashboard->findChildren<CrmLeadPage *>()) {
+            if (shown->isVisible())
+                page = shown;
+        }
+        return page != nullptr;
+    };
+    const auto navigator = [&] {
+        QWidget *widget = page->parentWidget();
+        while (widget && !qobject_cast<PageStack *>(widget))
+            widget = widget->parentWidget();
+        return qobject_cast<PageStack *>(widget);
+    };
+    const auto menuItems = [&] { return CrmLeadPage::cardMenuItems(listedRow(QStringLiteral("LEAD-00001"))); };
+    const auto choose = [&](const QString &item) {
+        std::unique_ptr<QMenu> menu(page->cardMenu(listedRow(QStringLiteral("LEAD-00001"))));
+        for (QAction *action : menu->actions()) {
+            if (action->text() == item) {
+                action->trigger();
+                // The item runs once the menu has closed.
+                QApplication::processEvents();
+                return true;
+            }
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(openCrm());
+    ASSERT_TRUE(choose(QStringLiteral("Create Quotation")));
+    PageStack *workspace = navigator();
+    ASSERT_NE(workspace, nullptr);
+    saveQuotationIn(workspace, camera);
+    ASSERT_NE(qobject_cast<QuotationPreviewPage *>(workspace->top()), nullptr);
+
+    // Away through the sidebar while the preview shows.
+    openFromSidebar(NavigationTarget::Customers);
+    EXPECT_EQ(lead(id).value(QStringLiteral("status")).toString(), QStringLiteral("Quotation Sent"));
+    const Rows rows = conversions(id);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(QStringLiteral("reference_number")).toString(), QStringLiteral("QUO-00001"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("conversion_type")).toString(), QStringLiteral("Quotation"));
+    EXPECT_EQ(historyCount(id), 1);
+
+    // Back in CRM the lead offers its quotation, and that opens QUO-00001.
+    ASSERT_TRUE(openCrm());
+    EXPECT_EQ(listedRow(QStringLiteral("LEAD-00001")).value(QStringLiteral("status")).toString(),
+              QStringLiteral("Quotation Sent"));
+    EXPECT_TRUE(menuItems().contains(QStringLiteral("Quotation Preview")));
+    EXPECT_FALSE(menuItems().contains(QStringLiteral("Create Quotation")));
+    choose(QStringLiteral("Quotation Preview"));
+    auto *shown = qobject_cast<QuotationPreviewPage *>(navigator()->top());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->title().contains(QStringLiteral("QUO-00001"))) << shown->title().toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT GROUP_CONCAT(quotation_number) FROM quotations")).toString(),
+              QStringLiteral("QUO-00001"));
 }
 
 TEST_F(CrmLeadConversionsTest, ASalesBillTakesTheQuotationAndASecondPageIsRefusedInItsSave)

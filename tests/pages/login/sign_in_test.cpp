@@ -25,10 +25,12 @@ TEST_F(SignInTest, TheFormIsLockedWhileTheRememberedAccountIsTriedAtStart)
     stack->replaceAll(page);
     auto *button = child<QPushButton>(page, QStringLiteral("loginButton"));
 
-    // Before the first frame: busy, and Enter signs nobody in.
-    EXPECT_TRUE(page->isBusy());
+    // Before the first frame: nothing takes input, Enter signs nobody in, and
+    // no login is said to run.
+    EXPECT_TRUE(page->isOpeningData());
+    EXPECT_FALSE(page->isBusy());
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(button->text(), QStringLiteral("LOGGING IN..."));
+    EXPECT_EQ(button->text(), QStringLiteral("LOGIN"));
     QTest::keyClicks(child<QLineEdit>(page, QStringLiteral("usernameField")), QStringLiteral("admin"));
     QTest::keyClicks(child<QLineEdit>(page, QStringLiteral("passwordField")), QStringLiteral("owner-pass"));
     QTest::keyClick(child<QLineEdit>(page, QStringLiteral("passwordField")), Qt::Key_Return);
@@ -75,7 +77,8 @@ TEST_F(SignInTest, TheDataOpensOffTheUiThreadAfterTheFirstFrame)
         auto *note = child<QLabel>(page, QStringLiteral("openingDataNote"));
         EXPECT_TRUE(page->isOpeningData());
         EXPECT_FALSE(helper().isOpen());
-        EXPECT_EQ(child<QPushButton>(page, QStringLiteral("loginButton"))->text(), QStringLiteral("LOGGING IN..."));
+        EXPECT_EQ(child<QPushButton>(page, QStringLiteral("loginButton"))->text(), QStringLiteral("LOGIN"));
+        EXPECT_FALSE(child<QPushButton>(page, QStringLiteral("loginButton"))->isEnabled());
 
         bool noteShown = false;
         QObject::connect(fileCheck, &LiveFileCheck::fullCheckStarted, page,
@@ -88,6 +91,50 @@ TEST_F(SignInTest, TheDataOpensOffTheUiThreadAfterTheFirstFrame)
         EXPECT_FALSE(note->isVisible());
         EXPECT_TRUE(helper().isOpen());
         EXPECT_TRUE(child<QPushButton>(page, QStringLiteral("loginButton"))->isEnabled());
+    }
+}
+
+TEST_F(SignInTest, WhileTheDataOpensNoFormTakesTypingThatItWouldLose)
+{
+    // A large file not closed cleanly is read whole first; only then is it
+    // known whether the first start asks for the administrator's password.
+    struct Case {
+        const char *name;
+        bool firstStart;
+    };
+    for (const Case &c : {Case{"first start", true}, Case{"an administrator with a password", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.firstStart)
+            prepareAdmin(QStringLiteral("owner-pass"));
+        helper().closeDatabase();
+        QFile::remove(LiveFileStamp::sideFile(DatabaseHelper::databaseFilePath()));
+        auto *page = new LoginPage(stack.get(), *session, routes(), reconnect());
+        stack->replaceAll(page);
+        ASSERT_TRUE(page->isOpeningData());
+
+        auto *username = child<QLineEdit>(page, QStringLiteral("usernameField"));
+        auto *password = child<QLineEdit>(page, QStringLiteral("passwordField"));
+        auto *button = child<QPushButton>(page, QStringLiteral("loginButton"));
+        QTest::keyClicks(username, QStringLiteral("admin"));
+        QTest::keyClicks(password, QStringLiteral("typed-early"));
+        EXPECT_FALSE(username->isEnabled());
+        EXPECT_FALSE(password->isEnabled());
+        EXPECT_TRUE(username->text().isEmpty());
+        EXPECT_TRUE(password->text().isEmpty());
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->text(), QStringLiteral("LOGIN"));
+
+        settle();
+        ASSERT_FALSE(page->isOpeningData());
+        EXPECT_EQ(page->isChoosingFirstPassword(), c.firstStart);
+        EXPECT_EQ(button->text(), QStringLiteral("LOGIN"));
+        // The form in view takes what is typed now.
+        const QString field = c.firstStart ? QStringLiteral("newPasswordField") : QStringLiteral("usernameField");
+        auto *shown = child<QLineEdit>(page, field);
+        EXPECT_TRUE(shown->isVisible());
+        QTest::keyClicks(shown, QStringLiteral("admin"));
+        EXPECT_EQ(shown->text(), QStringLiteral("admin"));
+        EXPECT_TRUE(history().isEmpty());
     }
 }
 

@@ -70,6 +70,41 @@ TEST_F(QuotationPageTest, ANewQuotationFromTheDashboardSavesADraftAndClearsForTh
     EXPECT_EQ(dashboard->cardText(QStringLiteral("All")), QStringLiteral("1 ₹186.00"));
 }
 
+TEST_F(QuotationPageTest, TheNumberShownIsTheNumberTheSaveTakes)
+{
+    const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 10, 118, 18);
+    struct Case {
+        const char *name;
+        const char *inUse; // a quotation already in the file
+        int counter;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"numbers above the counter", "QUO-00041", 3, "QUO-00042"},
+        {"the counter above the numbers", "QUO-00050", 77, "QUO-00078"},
+        {"a number that is not digits only", "QUO-00200A", 78, "QUO-00079"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        addQuotation(QString::fromLatin1(c.inUse));
+        execute(*db, QStringLiteral("UPDATE quotation_counters SET quotation_number = ? WHERE id = 1"), {c.counter});
+        QuotationPage *form = openEntry();
+        EXPECT_EQ(test::child<QLabel>(form, "quotationNumber")->text(), QString::fromLatin1(c.expected));
+        // A new customer each time, so no mobile is taken.
+        typeCustomer(form, QStringLiteral("Meena"),
+                     QStringLiteral("90000000%1").arg(c.counter, 2, 10, QLatin1Char('0')));
+        pick(form, camera);
+        QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
+        ASSERT_EQ(stack->top(), quotationPreview);
+        EXPECT_EQ(
+            db->scalar(QStringLiteral("SELECT quotation_number FROM quotations ORDER BY id DESC LIMIT 1")).toString(),
+            QString::fromLatin1(c.expected));
+        ASSERT_TRUE(stack->back());
+        ASSERT_TRUE(stack->back());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(QuotationPageTest, FromAJobCardTheFirstQuotationIsLinkedAndTheNextIsADraft)
 {
     const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 10, 118, 18);

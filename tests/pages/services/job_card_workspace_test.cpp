@@ -1,7 +1,7 @@
 #include "pages/dashboard/navigation_registry.h"
-#include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/services/job_card_page_fixture.h"
 #include "pages/services/service_job_card_card_delegate.h"
+#include "pages/services/service_job_card_page.h"
 #include "pages/services/service_job_card_stage_card.h"
 #include "widgets/live_data_refresh_state.h"
 
@@ -312,9 +312,9 @@ TEST_F(JobCardWorkspaceTest, TheAddButtonOpensTheNewJobCardScreenAndReloadsAfter
 {
     open();
     QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("newJobCardButton")), Qt::LeftButton);
-    auto *placeholder = qobject_cast<WorkspacePlaceholderPage *>(stack->top());
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_TRUE(labelTexts(placeholder, QString()).contains(QStringLiteral("New Job Card")));
+    auto *form = qobject_cast<ServiceJobCardPage *>(stack->top());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->heldJobCard().has_value());
     jobCard(QStringLiteral("JC-NEW"), QStringLiteral("New / Received"));
     QSignalSpy loaded(page.data(), &ServiceJobCardManagementPage::jobCardsLoaded);
     stack->back();

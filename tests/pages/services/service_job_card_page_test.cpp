@@ -2,6 +2,8 @@
 
 #include "database/service/service_job_card_store.h"
 #include "models/service/service_job_card_form_rules.h"
+#include "pages/crm/crm_lead_conversions.h"
+#include "pages/crm/crm_lead_page.h"
 #include "pages/dashboard/navigation_registry.h"
 #include "utils/row_value.h"
 #include "widgets/job_card_credential_input_fields.h"
@@ -11,6 +13,8 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QToolButton>
+
+#include <functional>
 
 namespace erp::test {
 namespace {
@@ -119,15 +123,17 @@ TEST_F(JobCardFormPageTest, AFailedCustomerReadLeavesTheFormUsableWithoutThePref
     EXPECT_TRUE(form->heldJobCard().has_value()) << notice(form).toStdString();
 }
 
-TEST_F(JobCardFormPageTest, TheNumberIsProvisionalUntilTheStoreIssuesOne)
+TEST_F(JobCardFormPageTest, TheNumberShownIsTheOneTheStoreIssuesAtTheFirstSave)
 {
     newCard(cardValues(QStringLiteral("Computer & Laptop")));
     ServiceJobCardPage *form = openForm();
     EXPECT_EQ(form->deliveryDate(), kNow.addSecs(48 * 3600));
     EXPECT_EQ(form->deliveryTime(), QTime(17, 0));
     EXPECT_EQ(form->jobCardDate(), kNow);
+    // A category without cards starts at one; one with a card goes on from it.
+    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-CCTV001"));
     choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("Computer & Laptop"));
-    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-COM001"));
+    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-COM002"));
     fillMinimal(form);
     save(form);
     ASSERT_TRUE(form->heldJobCard().has_value());
@@ -389,6 +395,66 @@ TEST_F(JobCardFormPageTest, TheRegistryAndTheWorkspaceOpenTheForm)
     QTest::mouseClick(fresh->findChild<QToolButton *>(QStringLiteral("backAction")), Qt::LeftButton);
     EXPECT_EQ(stack->top(), workspace);
     EXPECT_TRUE(loaded.wait(2000));
+}
+
+TEST_F(JobCardFormPageTest, EveryWayIntoTheWorkspaceLetsItsAddButtonOpenTheForm)
+{
+    struct Way {
+        const char *name;
+        std::function<void()> open;
+    };
+    // A form as the workspace or a conversion opens it, with the system's own actions.
+    const auto realForm = [this] {
+        auto *form = new ServiceJobCardPage(*session, *db, stack);
+        stack->push(form);
+        QCoreApplication::processEvents();
+        return form;
+    };
+    const auto savedForm = [this, realForm](const QString &mobile) {
+        ServiceJobCardPage *form = realForm();
+        fillMinimal(form, QStringLiteral("Meena S"), mobile);
+        save(form);
+        EXPECT_TRUE(form->heldJobCard().has_value()) << notice(form).toStdString();
+        return form;
+    };
+    const QList<Way> ways{
+        {"the form's workspace button",
+         [&] { QTest::mouseClick(test::child<QToolButton>(realForm(), "workspaceAction"), Qt::LeftButton); }},
+        {"OPEN THIS JOB CARD",
+         [&] {
+             ServiceJobCardPage *form = savedForm(QStringLiteral("9123400001"));
+             QTest::mouseClick(test::child<QPushButton>(form, "openJobCard"), Qt::LeftButton);
+         }},
+        {"the saved notice",
+         [&] {
+             ServiceJobCardPage *form = savedForm(QStringLiteral("9123400002"));
+             SnackBar *bar = SnackBar::current(form);
+             ASSERT_NE(bar, nullptr);
+             QTest::mouseClick(test::child<QPushButton>(bar, "snackBarAction"), Qt::LeftButton);
+         }},
+        {"a CRM lead's Open Job Card",
+         [&] {
+             auto *crm = new CrmLeadPage(*session, *db);
+             stack->push(crm);
+             crm->conversions().openJobCardWorkspace(QStringLiteral("JC-CCTV001"));
+         }},
+    };
+    const int depth = stack->depth();
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        way.open();
+        QCoreApplication::processEvents();
+        auto *workspace = qobject_cast<ServiceJobCardManagementPage *>(stack->top());
+        ASSERT_NE(workspace, nullptr);
+        QTest::mouseClick(test::child<QToolButton>(workspace, "newJobCardButton"), Qt::LeftButton);
+        auto *fresh = qobject_cast<ServiceJobCardPage *>(stack->top());
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_FALSE(fresh->heldJobCard().has_value());
+        EXPECT_FALSE(fresh->customerController()->isChosen());
+        while (stack->depth() > depth)
+            stack->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
