@@ -274,6 +274,8 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
             .arg(aliasedColumns(reader, table, QStringLiteral("s"), partyColumns), SqlReader::quoteIdentifier(table),
                  branch.sql, date.sql),
         QVariantList{sale ? QStringLiteral("sale") : QStringLiteral("purchase")} + branch.args + date.args);
+    // Date, branch and bill number, then the bill's columns.
+    const qsizetype noteColumns = 3 + partyColumns.size();
     GstReturnNotes notes;
     qint64 current = 0;
     bool kept = false;
@@ -297,7 +299,8 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
             if (kept)
                 notes.append(std::move(note));
         } else {
-            for (int column = 0; column < 8; ++column)
+            // The note's columns again, on each of its further lines.
+            for (qsizetype column = 0; column < noteColumns; ++column)
                 rows.value();
         }
         if (!kept)

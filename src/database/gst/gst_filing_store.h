@@ -10,8 +10,9 @@ class SqlReader;
 // The rows the GST filing assistant works on for one branch and period, read
 // in SQL instead of four whole tables: the GST bills (cancelled ones too, to
 // count them) and the purchases of the branch and period, the lines of the
-// active GST bills and of those purchases. Dates and branches are selected by
-// the same C++ rules the page applies in memory, called from SQL.
+// active GST bills and of those purchases, and the posted returns dated in
+// the period against GST bills and purchases. Dates and branches are
+// selected by the same C++ rules the page applies in memory, called from SQL.
 class GstFilingStore {
 public:
     explicit GstFilingStore(const SqlReader &reader);
