@@ -46,9 +46,9 @@ protected:
                                   {QStringLiteral("category"), category}});
     }
 
-    InventoryDashboardPage *open(OfflineSyncController *sync = nullptr)
+    InventoryDashboardPage *open(OfflineSyncController *controller = nullptr)
     {
-        page = std::make_unique<InventoryDashboardPage>(*session, *db, sync);
+        page = std::make_unique<InventoryDashboardPage>(*session, *db, controller);
         page->resize(1280, 720);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -90,6 +90,8 @@ protected:
         return bar ? bar->text() : QString();
     }
 
+    // Outlives the page, which leaves its listeners when it goes.
+    erp::test::ScriptedSyncController sync;
     std::unique_ptr<InventoryDashboardPage> page;
 };
 
@@ -200,7 +202,6 @@ TEST_F(InventoryDashboardPageTest, TheDashboardAndTheStockReportCountTheSameLowS
 TEST_F(InventoryDashboardPageTest, TheTilesFollowAStockAdjustmentMadeInTheDetailArea)
 {
     add(QStringLiteral("Cable"), 6, 5, 10, 12);
-    erp::test::ScriptedSyncController sync;
     open(&sync);
     EXPECT_EQ(card(QStringLiteral("Low Stock"))->value(), QStringLiteral("0"));
     EXPECT_EQ(card(QStringLiteral("Total Units"))->value(), QStringLiteral("6"));
