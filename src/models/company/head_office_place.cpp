@@ -24,7 +24,9 @@ QString HeadOfficePlace::shownName(const QVariant &branch, const QString &town)
 
 QStringList HeadOfficePlace::alsoMatched(const QString &filterBranch, const QString &town)
 {
-    if (!isHeadOffice(filterBranch))
+    // Only the head office's own names widen a filter; any other spelling
+    // ("head office" as a branch of its own) still matches exactly.
+    if (filterBranch != kHeadOfficeName && filterBranch != kFallbackTown)
         return {};
     QStringList names{kHeadOfficeName, kFallbackTown};
     const QString own = town.trimmed();

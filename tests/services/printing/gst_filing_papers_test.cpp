@@ -136,17 +136,17 @@ TEST(GstFilingPapers, WorkbookHoldsTheSixSheetsWithAmountsInPaiseAndDatesAsDays)
     ASSERT_EQ(sales.size(), 5);
     EXPECT_EQ(sales.at(0).join(u("|")),
               u("Date|Invoice|Class|Customer|GSTIN|Taxable|CGST|SGST|IGST|GST Total|Invoice Total"));
-    // An unreadable date stays the text "-"; a readable one is a day.
+    // An unreadable date stays the text "-"; a readable one is a day (which
+    // the reader, like a spreadsheet, shows in its date format).
     EXPECT_EQ(sales.at(2), QStringList({u("-"), u("GST-2"), u("B2C"), u("The \"Best\" Shop"), u(""), u("100.13"),
                                         u("9.01"), u("9.01"), u("0"), u("18.02"), u("118.15")}));
-    const QString aprilThird = QString::number(QDate(1899, 12, 30).daysTo(QDate(2026, 4, 3)));
-    EXPECT_EQ(sales.at(1).first(), aprilThird);
+    EXPECT_EQ(sales.at(1).first(), u("03-04-2026"));
     const Table purchases = workbook.sheet(2);
     ASSERT_EQ(purchases.size(), 2);
     EXPECT_EQ(purchases.at(0).last(), u("Status"));
-    EXPECT_EQ(purchases.at(1), QStringList({QString::number(QDate(1899, 12, 30).daysTo(QDate(2026, 4, 2))), u("PUR-1"),
-                                            u("Acme, Madurai"), u("33ABCDE1234F1Z5"), u(""), u("1000"), u("90"),
-                                            u("90"), u("0"), u("180"), u("180"), u("Eligible")}));
+    EXPECT_EQ(purchases.at(1),
+              QStringList({u("02-04-2026"), u("PUR-1"), u("Acme, Madurai"), u("33ABCDE1234F1Z5"), u(""), u("1000"),
+                           u("90"), u("90"), u("0"), u("180"), u("180"), u("Eligible")}));
     EXPECT_EQ(workbook.sheet(3).at(1), QStringList({u("8517"), u("18"), u("2"), u("1250.13"), u("112.5"), u("112.5"),
                                                     u("0"), u("225"), u("1475.13")}));
     EXPECT_EQ(workbook.sheet(4),
