@@ -37,6 +37,9 @@ protected:
     void aBillInTheNewYear();
     // The regular customer pays on account; the money is her due's, not an advance.
     void moneyOnAccountFromTheCustomer();
+    // A new customer who owes an opening balance pays part of it on account:
+    // the money pays the opening due and is no advance.
+    void moneyOnAccountAgainstAnOpeningDue();
     // The technician's absent day and salary advance, then the month's salary.
     void theTechniciansAttendanceAndAdvance();
     void theMonthsSalaryPaid();

@@ -8,12 +8,14 @@
 #include "pages/crm/crm_lead_page.h"
 #include "pages/customer/customer_advance_voucher_page.h"
 #include "pages/customer/customer_ledger_page.h"
+#include "pages/customer/customer_page.h"
 #include "pages/customer/customer_payment_page.h"
 #include "pages/quotation/quotation_page.h"
 #include "pages/quotation/quotation_preview_page.h"
 #include "pages/staff/staff_management_page.h"
 #include "widgets/live_data_refresh_state.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +202,72 @@ void ShopMonth::moneyOnAccountFromTheCustomer()
     EXPECT_NEAR(applied.due, paid.due, 0.005)
         << "applying the advance lowered the due a second time: " << paid.due << " -> " << applied.due;
     EXPECT_LT(applied.advance, paid.advance) << "the advance was not applied";
+}
+
+void ShopMonth::moneyOnAccountAgainstAnOpeningDue()
+{
+    const QString name = QStringLiteral("Old Dues Traders");
+    SHOP_STEP(openWorkspace(QStringLiteral("customers")));
+    CustomerPage *customers = nullptr;
+    ASSERT_TRUE(waitUntil([this, &customers] {
+        customers = qobject_cast<CustomerPage *>(current());
+        return customers && !customers->isLoading();
+    }));
+    QTest::mouseClick(child<QPushButton>(customers, QStringLiteral("addCustomerFab")), Qt::LeftButton);
+    QWidget *form = nullptr;
+    ASSERT_TRUE(waitUntil([this, &form] {
+        form = current();
+        return form && form->objectName() == QStringLiteral("addCustomerPage");
+    }));
+    typeInto(child<QLineEdit>(form, QStringLiteral("customer-name")), name);
+    typeInto(child<QLineEdit>(form, QStringLiteral("customer-mobile")), QStringLiteral("9845011122"));
+    // Rs 1,200 owed from before the shop used the program.
+    typeInto(child<QLineEdit>(form, QStringLiteral("opening-balance")), QStringLiteral("1200"));
+    QTest::mouseClick(child<QPushButton>(form, QStringLiteral("save-customer")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<CustomerPage *>(current()) != nullptr; }))
+        << lastSnack().toStdString();
+
+    // Rs 400 of it paid at the counter against no bill.
+    CustomerLedgerPage *ledger = openLedgerOf(name, QStringLiteral("2026-27"));
+    ASSERT_NE(ledger, nullptr);
+    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("addPayment")), Qt::LeftButton);
+    CustomerPaymentPage *payment = nullptr;
+    ASSERT_TRUE(waitUntil([this, &payment] {
+        payment = qobject_cast<CustomerPaymentPage *>(current());
+        return payment && !payment->isLoading();
+    }));
+    // Money against no bill is taken at a branch the user names.
+    auto *branches = child<QComboBox>(payment, QStringLiteral("paymentBranch"));
+    ASSERT_NE(branches, nullptr);
+    ASSERT_GT(branches->count(), 1);
+    branches->setCurrentIndex(1);
+    Q_EMIT branches->textActivated(branches->itemText(1));
+    ASSERT_TRUE(waitUntil([payment] { return !payment->isLoading(); }));
+    chooseIn(child<QComboBox>(payment, QStringLiteral("billSelector")), QStringLiteral("No bill (on account)"));
+    typeInto(child<QLineEdit>(payment, QStringLiteral("paymentAmount")), QStringLiteral("400"));
+    onDialog(QStringLiteral("paymentSavedDialog"), [](QDialog *saved) {
+        QTest::mouseClick(child<QPushButton>(saved, QStringLiteral("paymentSavedOk")), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this, payment] { return current() != payment; })) << lastSnack().toStdString();
+    SHOP_STEP(leaveThePage());
+
+    // The ledger owes the rest; the voucher offers nothing of the 400 again.
+    ledger = openLedgerOf(name, QStringLiteral("2026-27"));
+    ASSERT_NE(ledger, nullptr);
+    EXPECT_NEAR(ledger->closingBalance(), 800.0, 0.005);
+    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("advanceVoucher")), Qt::LeftButton);
+    CustomerAdvanceVoucherPage *voucher = nullptr;
+    ASSERT_TRUE(waitUntil([this, &voucher] {
+        voucher = qobject_cast<CustomerAdvanceVoucherPage *>(current());
+        return voucher != nullptr;
+    }));
+    settle();
+    EXPECT_EQ(child<QLabel>(voucher, QStringLiteral("availableAdvance"))->text(),
+              QStringLiteral("Available Advance: ₹0.00"))
+        << "money that paid the opening due is offered again as an advance";
+    SHOP_STEP(leaveThePage());
+    SHOP_STEP(leaveThePage());
 }
 
 void ShopMonth::theTechniciansAttendanceAndAdvance()

@@ -44,6 +44,7 @@ TEST_F(ShopMonthTest, AMonthEndAndAYearEndAgreeOnEveryScreen)
     SHOP_STEP(theLoanEmiPaid());
     SHOP_STEP(aBillOnCreditForTheRegular());
     SHOP_STEP(moneyOnAccountFromTheCustomer());
+    SHOP_STEP(moneyOnAccountAgainstAnOpeningDue());
     SHOP_STEP(theTechniciansAttendanceAndAdvance());
 
     // 31 March, evening: the month and the year close.
