@@ -1,6 +1,7 @@
 #include "models/gst/gst_two_b_import.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -265,8 +266,13 @@ GstRows GstTwoBImport::normalize2BTable(const Table &table)
             else
                 row.insert(keys.at(f), amount(text));
         }
-        if (row.value(QStringLiteral("gstin")).toString().isEmpty() &&
-            row.value(QStringLiteral("invoice_number")).toString().isEmpty())
+        // The sheet's own sum ("Total" or "Grand Total" under the GSTIN
+        // heading, no invoice number) is no invoice.
+        static const QRegularExpression totalLabel(QStringLiteral("^(grand\\s+)?total\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        const QString gstin = row.value(QStringLiteral("gstin")).toString().trimmed();
+        const bool numbered = !row.value(QStringLiteral("invoice_number")).toString().isEmpty();
+        if (!numbered && (gstin.isEmpty() || totalLabel.match(gstin).hasMatch()))
             continue;
         rows.append(row);
     }

@@ -102,6 +102,7 @@ TEST(GstTwoBImport, NormalizeFindsTheHeaderBelowATitleAndSkipsTotals)
           "Integrated Tax (₹) IGST,Invoice Value\n"
           "33ABCDE1234F1Z5,Acme,INV-1,01-04-2026,\"2,45,610.75\",100,100,55,\"2,45,810.75\"\n"
           ",Total,,,\"2,45,610.75\",100,100,55,\n"
+          "Total,,,,\"2,45,610.75\",100,100,55,\n"
           "33ABCDE1234F1Z5,Acme,INV-2,02-04-2026,₹50,x,,,\n"));
     const GstRows rows = GstTwoBImport::normalize2BTable(table);
     ASSERT_EQ(rows.size(), 2);
