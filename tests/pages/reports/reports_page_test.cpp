@@ -377,8 +377,9 @@ TEST_F(ReportsPageTest, SwitchingBackToATabReusesItsFigures)
     page->chooseTab(0);
     // The tap also asks for fresh data; a silent reload that a slow machine
     // ran before these switches rightly made the kept figures old.
-    if (page->loadCount() == loads)
+    if (page->loadCount() == loads) {
         EXPECT_EQ(page->figureReadCount(), shown) << "the memo answers a tab switch";
+    }
     settle(page);
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1000.00"));
     EXPECT_EQ(tabs->currentIndex(), 0);
