@@ -40,6 +40,9 @@ protected:
     // A new customer who owes an opening balance pays part of it on account:
     // the money pays the opening due and is no advance.
     void moneyOnAccountAgainstAnOpeningDue();
+    // Pays this much "No bill (on account)" from the customer's ledger; the
+    // saved dialog's lines. `chooseBranch`: the first branch is picked first.
+    QStringList payOnAccount(const QString &customer, const QString &amount, bool chooseBranch);
     // The technician's absent day and salary advance, then the month's salary.
     void theTechniciansAttendanceAndAdvance();
     void theMonthsSalaryPaid();

@@ -122,6 +122,42 @@ ShopMonth::CustomerMoneyShown ShopMonth::customerMoneyShown()
     return shown;
 }
 
+QStringList ShopMonth::payOnAccount(const QString &customer, const QString &amount, bool chooseBranch)
+{
+    QStringList receipt;
+    CustomerLedgerPage *ledger = openLedgerOf(customer, QStringLiteral("2026-27"));
+    EXPECT_NE(ledger, nullptr);
+    if (!ledger)
+        return receipt;
+    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("addPayment")), Qt::LeftButton);
+    CustomerPaymentPage *payment = nullptr;
+    EXPECT_TRUE(waitUntil([this, &payment] {
+        payment = qobject_cast<CustomerPaymentPage *>(current());
+        return payment && !payment->isLoading();
+    }));
+    if (!payment)
+        return receipt;
+    if (chooseBranch) {
+        auto *branches = child<QComboBox>(payment, QStringLiteral("paymentBranch"));
+        EXPECT_TRUE(branches && branches->count() > 1);
+        if (!branches || branches->count() < 2)
+            return receipt;
+        branches->setCurrentIndex(1);
+        Q_EMIT branches->textActivated(branches->itemText(1));
+        EXPECT_TRUE(waitUntil([payment] { return !payment->isLoading(); }));
+    }
+    chooseIn(child<QComboBox>(payment, QStringLiteral("billSelector")), QStringLiteral("No bill (on account)"));
+    typeInto(child<QLineEdit>(payment, QStringLiteral("paymentAmount")), amount);
+    onDialog(QStringLiteral("paymentSavedDialog"), [&receipt](QDialog *saved) {
+        for (const QLabel *line : saved->findChildren<QLabel *>(QStringLiteral("savedLine")))
+            receipt << line->text();
+        QTest::mouseClick(child<QPushButton>(saved, QStringLiteral("paymentSavedOk")), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([this, payment] { return current() != payment; })) << lastSnack().toStdString();
+    return receipt;
+}
+
 void ShopMonth::moneyOnAccountFromTheCustomer()
 {
     CustomerMoneyShown before;
@@ -129,26 +165,10 @@ void ShopMonth::moneyOnAccountFromTheCustomer()
     ASSERT_GT(before.due, 500.0) << "the customer should owe more than she pays";
 
     // Rs 500 at the counter against no bill in particular.
-    CustomerLedgerPage *ledger = openLedgerOf(kCustomer, QStringLiteral("2026-27"));
-    ASSERT_NE(ledger, nullptr);
-    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("addPayment")), Qt::LeftButton);
-    CustomerPaymentPage *payment = nullptr;
-    ASSERT_TRUE(waitUntil([this, &payment] {
-        payment = qobject_cast<CustomerPaymentPage *>(current());
-        return payment && !payment->isLoading();
-    }));
-    chooseIn(child<QComboBox>(payment, QStringLiteral("billSelector")), QStringLiteral("No bill (on account)"));
-    typeInto(child<QLineEdit>(payment, QStringLiteral("paymentAmount")), QStringLiteral("500"));
-    QStringList receipt;
-    onDialog(QStringLiteral("paymentSavedDialog"), [&receipt](QDialog *saved) {
-        for (const QLabel *line : saved->findChildren<QLabel *>(QStringLiteral("savedLine")))
-            receipt << line->text();
-        QTest::mouseClick(child<QPushButton>(saved, QStringLiteral("paymentSavedOk")), Qt::LeftButton);
-    });
     const qint64 receipts =
         count(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE customer_id = ?"), {customerId});
-    QTest::mouseClick(child<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this, payment] { return current() != payment; })) << lastSnack().toStdString();
+    QStringList receipt;
+    SHOP_STEP(receipt = payOnAccount(kCustomer, QStringLiteral("500"), false));
     EXPECT_TRUE(receipt.contains(QStringLiteral("Received: ₹500.00")))
         << receipt.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE customer_id = ?"), {customerId}),
@@ -167,9 +187,10 @@ void ShopMonth::moneyOnAccountFromTheCustomer()
     EXPECT_NEAR(paid.advance, before.advance + 500.0, 0.005) << "the money on account is not offered for her bills";
 
     // Whatever advance is offered goes onto an owing bill; her position stays.
-    ledger = openLedgerOf(kCustomer, QStringLiteral("2026-27"));
+    CustomerLedgerPage *ledger = openLedgerOf(kCustomer, QStringLiteral("2026-27"));
     ASSERT_NE(ledger, nullptr);
     QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("addPayment")), Qt::LeftButton);
+    CustomerPaymentPage *payment = nullptr;
     ASSERT_TRUE(waitUntil([this, &payment] {
         payment = qobject_cast<CustomerPaymentPage *>(current());
         return payment && !payment->isLoading();
@@ -227,33 +248,13 @@ void ShopMonth::moneyOnAccountAgainstAnOpeningDue()
     ASSERT_TRUE(waitUntil([this] { return qobject_cast<CustomerPage *>(current()) != nullptr; }))
         << lastSnack().toStdString();
 
-    // Rs 400 of it paid at the counter against no bill.
-    CustomerLedgerPage *ledger = openLedgerOf(name, QStringLiteral("2026-27"));
-    ASSERT_NE(ledger, nullptr);
-    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("addPayment")), Qt::LeftButton);
-    CustomerPaymentPage *payment = nullptr;
-    ASSERT_TRUE(waitUntil([this, &payment] {
-        payment = qobject_cast<CustomerPaymentPage *>(current());
-        return payment && !payment->isLoading();
-    }));
-    // Money against no bill is taken at a branch the user names.
-    auto *branches = child<QComboBox>(payment, QStringLiteral("paymentBranch"));
-    ASSERT_NE(branches, nullptr);
-    ASSERT_GT(branches->count(), 1);
-    branches->setCurrentIndex(1);
-    Q_EMIT branches->textActivated(branches->itemText(1));
-    ASSERT_TRUE(waitUntil([payment] { return !payment->isLoading(); }));
-    chooseIn(child<QComboBox>(payment, QStringLiteral("billSelector")), QStringLiteral("No bill (on account)"));
-    typeInto(child<QLineEdit>(payment, QStringLiteral("paymentAmount")), QStringLiteral("400"));
-    onDialog(QStringLiteral("paymentSavedDialog"), [](QDialog *saved) {
-        QTest::mouseClick(child<QPushButton>(saved, QStringLiteral("paymentSavedOk")), Qt::LeftButton);
-    });
-    QTest::mouseClick(child<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this, payment] { return current() != payment; })) << lastSnack().toStdString();
+    // Rs 400 of it paid at the counter against no bill, at a branch the user
+    // names (money against no bill is taken at one).
+    SHOP_STEP(payOnAccount(name, QStringLiteral("400"), true));
     SHOP_STEP(leaveThePage());
 
     // The ledger owes the rest; the voucher offers nothing of the 400 again.
-    ledger = openLedgerOf(name, QStringLiteral("2026-27"));
+    CustomerLedgerPage *ledger = openLedgerOf(name, QStringLiteral("2026-27"));
     ASSERT_NE(ledger, nullptr);
     EXPECT_NEAR(ledger->closingBalance(), 800.0, 0.005);
     QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("advanceVoucher")), Qt::LeftButton);
