@@ -1,14 +1,13 @@
 // Times what the accounts dashboard reads on a copy of the five-year data
-// set: opening it (the money rows gathered or brought up to date, balances,
-// the period's totals and the first page of movements) the first time after
-// start, with nothing changed since the last opening and after a new receipt
-// and expense; a period change (totals and first page only), the next page,
-// and an expense save; then the dashboard's own way of opening, gathering on a
-// worker thread, as the window's thread sees it (the time to start, the
-// longest pause of its event loop, figures shown after), also after the
-// warm-up that follows sign-in and while it runs. Opening balances of
-// both branches and receipts of developer sales are added when the set
-// predates them.
+// set, all from the money the file keeps: the first open of the copy (the
+// version step that fills the kept money when the set predates it) and a
+// full rebuild; opening the dashboard (balances, the period's totals and the
+// first page of movements, as its loader reads them on the window's thread)
+// for every period and branch, the first time after start, with nothing
+// changed and after a new receipt and expense; a period change (totals and
+// first page), the next page, and the money writes themselves (a receipt and
+// an expense, each settled by the ledger). Opening balances of both branches
+// and receipts of developer sales are added when the set predates them.
 //
 // Usage: bench_accounts_dashboard [folder] [--runs N]   (run generate_dataset
 // first; the data set in the folder is copied, never changed)
@@ -17,17 +16,14 @@
 #include "bench_report_data.h"
 
 #include "database/accounts/account_cash_flow_store.h"
-#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/expense_store.h"
+#include "database/accounts/money_ledger.h"
 #include "database/database_helper.h"
 #include "pages/accounts/account_movement_loader.h"
 
 #include <QDate>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,7 +49,7 @@ void addAccountsData(Database &db)
         return;
     // Later receipts of every second developer sale, as customer payments
     // carrying the sale's pseudo bill id.
-    db.transaction([](Transaction &txn) {
+    db.transaction(MoneyLedger::settledAfter([](Transaction &txn) {
         const Rows sales = txn.rawQuery(QStringLiteral("SELECT id, sale_date, amount, received_amount FROM "
                                                        "developer_sales ORDER BY id LIMIT ?"),
                                         {kDeveloperReceipts * 2});
@@ -70,7 +66,7 @@ void addAccountsData(Database &db)
                                                        sale.value(QStringLiteral("received_amount")).toDouble()},
                         {QStringLiteral("payment_mode"), QStringLiteral("UPI")}});
         }
-    });
+    }));
 }
 
 } // namespace
@@ -78,183 +74,97 @@ void addAccountsData(Database &db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 10);
+    const int runs = benchRuns(argc, argv, 5);
     const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-accounts"));
     if (!copy)
         return 1;
-    Database &db = DatabaseHelper::instance().database();
+    const int before = [] {
+        const std::unique_ptr<Database> file = Database::open(DatabaseHelper::databaseFilePath());
+        return file->userVersion();
+    }();
+    Database *opened = nullptr;
+    const double openMs = benchMillis([&] { opened = &DatabaseHelper::instance().database(); });
+    Database &db = *opened;
+    std::printf("first open of the copy (schema %d to %d, the kept money filled when it was missing) %8.2f ms\n",
+                before, db.userVersion(), openMs);
     std::printf("adding opening balances and developer receipts %8.2f ms\n", benchMillis([&] { addAccountsData(db); }));
+    std::printf("kept money: %lld movement rows, %lld day totals\n",
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM money_movements")).toLongLong(),
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM money_day_totals")).toLongLong());
+    {
+        std::vector<double> rebuild;
+        for (int run = 0; run < std::min(runs, 2); ++run)
+            rebuild.push_back(
+                benchMillis([&] { db.transaction([](Transaction &txn) { MoneyLedger(txn).rebuild(); }); }));
+        benchReport("rebuild of the kept money from every record", rebuild);
+    }
 
     const QDate today(2026, 12, 16);
-    // New money between two openings: a receipt against a bill and an expense.
+    const QString all = QStringLiteral("All Branches");
+    // New money between two openings: a receipt against a bill and an expense,
+    // each written and settled in its own transaction.
     int added = 0;
+    std::vector<double> receiptWrites, expenseWrites;
     const auto addMoney = [&] {
         ++added;
-        db.transaction([&](Transaction &txn) {
-            const qint64 next =
-                txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM customer_payments")).toLongLong();
-            txn.insert(QStringLiteral("customer_payments"),
-                       {{QStringLiteral("receipt_number"), QStringLiteral("BENCHREC-%1").arg(next)},
-                        {QStringLiteral("customer_id"), 1},
-                        {QStringLiteral("bill_id"), added},
-                        {QStringLiteral("payment_date"), QStringLiteral("2026-12-16")},
-                        {QStringLiteral("branch"), kHead},
-                        {QStringLiteral("amount"), 10.5},
-                        {QStringLiteral("payment_mode"), QStringLiteral("Cash")}});
-        });
-        ExpenseStore(db).saveExpense({{QStringLiteral("expense_date"), QStringLiteral("2026-12-16")},
-                                      {QStringLiteral("branch"), kHead},
-                                      {QStringLiteral("category"), QStringLiteral("Office Expense")},
-                                      {QStringLiteral("description"), QStringLiteral("Between openings %1").arg(added)},
-                                      {QStringLiteral("amount"), 42.0},
-                                      {QStringLiteral("payment_mode"), QStringLiteral("UPI")}});
-    };
-    const auto open = [&](auto &store, const QString &branch, const QString &period) {
-        store.refresh(kHead);
-        store.balances(branch);
-        store.periodTotals(branch, period, today);
-        return store.movementPage(branch, period, today, 0, kPage).size();
-    };
-
-    {
-        // What the kept rows cost in memory: the process before and after a
-        // gathering on the kept connection, and after that connection closes.
-        AccountMovementStore::ensureSources(db);
-        const double before = benchResidentMiB();
-        std::unique_ptr<AccountMovementCache> cache = AccountMovementCache::take(db.path());
-        cache->store().refresh(kHead);
-        cache->store().balances(QStringLiteral("All Branches"));
-        const double after = benchResidentMiB();
-        const qint64 rows = cache->store().gatheredRows();
-        const double tempMiB = double(cache->store().temporaryBytes()) / (1024.0 * 1024.0);
-        cache.reset();
-        AccountMovementCache::forget();
-        std::printf("kept rows: %lld in %d shares, temporary store %.1f MiB; resident memory %.1f MiB before the "
-                    "gathering, %.1f "
-                    "MiB after (+%.1f), %.1f MiB once its connection closed\n",
-                    rows, AccountMovementShards::defaultCount(), tempMiB, before, after, after - before,
-                    benchResidentMiB());
-    }
-
-    {
-        // As after sign-in: the warm-up gathers on its worker at idle
-        // priority; a dashboard opened once it has ended, and one opened as
-        // it starts (that one waits for it), as the window's thread sees them.
-        struct Shown {
-            double shownMs = 0;
-            double longestPauseMs = 0;
-        };
-        const auto openDashboard = [&] {
-            Shown result;
-            AccountMovementLoader loader(db);
-            QEventLoop loop;
-            QElapsedTimer wall;
-            wall.start();
-            bool done = false;
-            loader.refresh(kHead, QStringLiteral("All Branches"), QStringLiteral("Month"), today,
-                           [&](const AccountMovementLoader::Figures &, std::exception_ptr) {
-                               loader.store().movementPage(QStringLiteral("All Branches"), QStringLiteral("Month"),
-                                                           today, 0, kPage);
-                               result.shownMs = wall.nsecsElapsed() / 1e6;
-                               done = true;
-                               loop.quit();
-                           });
-            QElapsedTimer tick;
-            tick.start();
-            QTimer ticker;
-            ticker.setInterval(5);
-            QObject::connect(&ticker, &QTimer::timeout, [&] {
-                result.longestPauseMs = std::max(result.longestPauseMs, tick.nsecsElapsed() / 1e6);
-                tick.restart();
-            });
-            ticker.start();
-            if (!done)
-                loop.exec();
-            return result;
-        };
-        const auto waitWarm = [] {
-            while (AccountMovementCache::isWarming())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QCoreApplication::processEvents();
-        };
-        std::vector<double> warm, after, during, pause;
-        for (int run = 0; run < std::min(runs, 3); ++run) {
-            AccountMovementCache::forget();
-            warm.push_back(benchMillis([&] {
-                AccountMovementCache::warmUp(db.path(), kHead);
-                waitWarm();
+        receiptWrites.push_back(benchMillis([&] {
+            db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
+                const qint64 next =
+                    txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM customer_payments")).toLongLong();
+                txn.insert(QStringLiteral("customer_payments"),
+                           {{QStringLiteral("receipt_number"), QStringLiteral("BENCHREC-%1").arg(next)},
+                            {QStringLiteral("customer_id"), 1},
+                            {QStringLiteral("bill_id"), added},
+                            {QStringLiteral("payment_date"), QStringLiteral("2026-12-16")},
+                            {QStringLiteral("branch"), kHead},
+                            {QStringLiteral("amount"), 10.5},
+                            {QStringLiteral("payment_mode"), QStringLiteral("Cash")}});
             }));
-            after.push_back(openDashboard().shownMs);
-            AccountMovementCache::forget();
-            AccountMovementCache::warmUp(db.path(), kHead);
-            const Shown waited = openDashboard();
-            during.push_back(waited.shownMs);
-            pause.push_back(waited.longestPauseMs);
-            waitWarm();
-        }
-        // Sign-out, close or restore halfway: how long the window's thread
-        // waits for the warm-up to stop.
-        std::vector<double> stop;
-        for (int run = 0; run < std::min(runs, 3); ++run) {
-            AccountMovementCache::forget();
-            AccountMovementCache::warmUp(db.path(), kHead);
-            QThread::msleep(500 + 400 * run);
-            stop.push_back(benchMillis([] { AccountMovementCache::stopWarmUp(); }));
-            QCoreApplication::processEvents();
-        }
-        benchReport("stopping a warm-up halfway (window thread waits)", stop);
-        benchReport("warm-up after sign-in (worker, idle priority)", warm);
-        benchReport("first dashboard after the warm-up: shown after", after);
-        benchReport("first dashboard opened as it starts: shown after", during);
-        benchReport("  window thread: longest pause meanwhile", pause);
-        AccountMovementCache::forget();
-    }
+        }));
+        expenseWrites.push_back(benchMillis([&] {
+            ExpenseStore(db).saveExpense(
+                {{QStringLiteral("expense_date"), QStringLiteral("2026-12-16")},
+                 {QStringLiteral("branch"), kHead},
+                 {QStringLiteral("category"), QStringLiteral("Office Expense")},
+                 {QStringLiteral("description"), QStringLiteral("Between openings %1").arg(added)},
+                 {QStringLiteral("amount"), 42.0},
+                 {QStringLiteral("payment_mode"), QStringLiteral("UPI")}});
+        }));
+    };
+    // As the dashboard opens: its loader reads balances and the period's
+    // totals, then the list its first page.
+    const auto open = [&](const QString &branch, const QString &period) {
+        AccountMovementLoader loader(db);
+        qsizetype rows = 0;
+        loader.refresh(kHead, branch, period, today, [&](const AccountMovementLoader::Figures &, std::exception_ptr) {
+            rows = loader.store().movementPage(branch, period, today, 0, kPage).size();
+        });
+        return rows;
+    };
+    std::printf("first opening after start (All Branches, Month) %8.2f ms\n",
+                benchMillis([&] { open(all, QStringLiteral("Month")); }));
 
-    {
-        // The first opening after the program starts reads every record: as
-        // the dashboard does it, shared out among the kept connections, and
-        // on one connection.
-        for (const char *period : {"Month", "Year"}) {
-            std::vector<double> first;
-            for (int run = 0; run < std::min(runs, 5); ++run) {
-                AccountMovementShards fresh(db.path(), AccountMovementShards::defaultCount());
-                first.push_back(
-                    benchMillis([&] { open(fresh, QStringLiteral("All Branches"), QString::fromLatin1(period)); }));
-            }
-            benchReport(qPrintable(QStringLiteral("first opening after start (All Branches, %1; every record read, "
-                                                  "%2 connections)")
-                                       .arg(QLatin1String(period))
-                                       .arg(AccountMovementShards::defaultCount())),
-                        first);
-        }
-        std::vector<double> first;
-        for (int run = 0; run < std::min(runs, 3); ++run) {
-            AccountMovementStore fresh(db);
-            first.push_back(benchMillis([&] { open(fresh, QStringLiteral("All Branches"), QStringLiteral("Month")); }));
-        }
-        benchReport("first opening after start (All Branches, Month; every record read, one connection)", first);
-    }
-
-    // Kept rows as the dashboard keeps them: shared out over its connections.
-    AccountMovementShards store(db.path(), AccountMovementShards::defaultCount());
-    open(store, QStringLiteral("All Branches"), QStringLiteral("Month"));
-    for (const char *branch : {"All Branches", "Head Office"}) {
-        const QString name = QString::fromLatin1(branch);
-        for (const char *period : {"Month", "Year", "All"}) {
-            const QString span = QString::fromLatin1(period);
+    const QStringList branches = {all, kHead, bench::kSecondBranch};
+    std::vector<double> openings, changes;
+    for (const QString &branch : branches) {
+        for (const QString &period : AccountMovementStore::periods()) {
             std::vector<double> unchanged, afterMoney, change, nextPage;
             qsizetype rows = 0;
+            AccountMovementStore store(db);
             for (int run = 0; run < runs; ++run) {
-                unchanged.push_back(benchMillis([&] { rows = open(store, name, span); }));
+                unchanged.push_back(benchMillis([&] { rows = open(branch, period); }));
                 addMoney();
-                afterMoney.push_back(benchMillis([&] { open(store, name, span); }));
+                afterMoney.push_back(benchMillis([&] { open(branch, period); }));
                 change.push_back(benchMillis([&] {
-                    store.periodTotals(name, span, today);
-                    store.movementPage(name, span, today, 0, kPage);
+                    store.periodTotals(branch, period, today);
+                    store.movementPage(branch, period, today, 0, kPage);
                 }));
-                nextPage.push_back(benchMillis([&] { store.movementPage(name, span, today, kPage, kPage); }));
+                nextPage.push_back(benchMillis([&] { store.movementPage(branch, period, today, kPage, kPage); }));
             }
-            const QString label = name + QStringLiteral(", ") + span;
+            openings.insert(openings.end(), unchanged.begin(), unchanged.end());
+            openings.insert(openings.end(), afterMoney.begin(), afterMoney.end());
+            changes.insert(changes.end(), change.begin(), change.end());
+            const QString label = branch + QStringLiteral(", ") + period;
             benchReport(
                 qPrintable(QStringLiteral("opening, nothing changed (%1, first page %2 rows)").arg(label).arg(rows)),
                 unchanged);
@@ -264,66 +174,10 @@ int main(int argc, char **argv)
             benchReport(qPrintable(QStringLiteral("next page (%1)").arg(label)), nextPage);
         }
     }
-
-    {
-        // Each dashboard opened has a loader of its own; the first takes a
-        // new connection, later ones the kept one, after new money each.
-        std::vector<double> start, pause, shown;
-        for (int run = 0; run < runs; ++run) {
-            if (run > 0)
-                addMoney();
-            AccountMovementLoader loader(db);
-            QEventLoop loop;
-            QElapsedTimer wall;
-            wall.start();
-            bool done = false;
-            start.push_back(benchMillis([&] {
-                loader.refresh(kHead, QStringLiteral("All Branches"), QStringLiteral("Month"), today,
-                               [&](const AccountMovementLoader::Figures &, std::exception_ptr) {
-                                   loader.store().movementPage(QStringLiteral("All Branches"), QStringLiteral("Month"),
-                                                               today, 0, kPage);
-                                   shown.push_back(wall.nsecsElapsed() / 1e6);
-                                   done = true;
-                                   loop.quit();
-                               });
-            }));
-            // The longest gap between ticks of a 5 ms timer is the longest
-            // the window would not have answered.
-            QElapsedTimer tick;
-            tick.start();
-            double longest = 0;
-            QTimer ticker;
-            ticker.setInterval(5);
-            QObject::connect(&ticker, &QTimer::timeout, [&] {
-                longest = std::max(longest, tick.nsecsElapsed() / 1e6);
-                tick.restart();
-            });
-            ticker.start();
-            if (!done)
-                loop.exec();
-            pause.push_back(longest);
-        }
-        benchReport("window thread: starting a gathering (All Branches, Month)", start);
-        benchReport("window thread: longest pause while it runs", pause);
-        std::printf("figures and first page shown after, first dashboard: %8.2f ms\n", shown.front());
-        shown.erase(shown.begin());
-        if (!shown.empty())
-            benchReport("figures and first page shown after, later dashboards", shown);
-    }
-
-    ExpenseStore expenses(db);
-    std::vector<double> save;
-    for (int run = 0; run < runs; ++run) {
-        save.push_back(benchMillis([&] {
-            expenses.saveExpense({{QStringLiteral("expense_date"), QStringLiteral("2026-12-16")},
-                                  {QStringLiteral("branch"), kHead},
-                                  {QStringLiteral("category"), QStringLiteral("Office Expense")},
-                                  {QStringLiteral("description"), QStringLiteral("Bench %1").arg(run)},
-                                  {QStringLiteral("amount"), 125.5},
-                                  {QStringLiteral("payment_mode"), QStringLiteral("Cash")}});
-        }));
-    }
-    benchReport("saveExpense (new)", save);
+    benchReport("every opening (every branch and period)", openings);
+    benchReport("every period change (every branch and period)", changes);
+    benchReport("a receipt written and settled", receiptWrites);
+    benchReport("an expense saved (saveExpense, settled)", expenseWrites);
     DatabaseHelper::instance().closeDatabase();
     return 0;
 }

@@ -3,9 +3,8 @@
 // payroll with a preview per unpaid member, loan EMIs, the bills paid in the
 // month, the cash and bank balance over every money record, and the supplier
 // dues over every purchase bill and payment. A month change is one more load.
-// The first load after start is reported on its own: it gathers the money
-// rows that later loads only bring up to date; so is the first load after the
-// warm-up that follows sign-in.
+// The first load after start is reported on its own; the money in hand comes
+// from the money the file keeps.
 // Each loader is also timed on its own. The staff, loan and expense rows are
 // added when the set predates them.
 //
@@ -15,7 +14,6 @@
 #include "bench_data_copy.h"
 #include "bench_staff_data.h"
 
-#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
@@ -72,25 +70,9 @@ int main(int argc, char **argv)
     MonthlyRequirementLoad load(db, branches, kHead);
     const QDate december(2026, 12, 1);
     const QDate november(2026, 11, 1);
-    // The first load after start gathers every money record for the money in
-    // hand; later ones bring those rows up to date. Each start forgets the
-    // rows gathered before.
-    std::vector<double> firstLoads;
-    for (int run = 0; run < std::min(runs, 5); ++run) {
-        AccountMovementCache::forget();
-        firstLoads.push_back(benchMillis([&] { load.load(kHead, december); }));
-    }
-    benchReport("first full load after start (Head Office, December 2026)", firstLoads);
-    // After sign-in the warm-up gathers those rows on its worker first.
-    AccountMovementCache::forget();
-    const double warm = benchMillis([&] {
-        AccountMovementCache::warmUp(db.path(), kHead);
-        while (AccountMovementCache::isWarming())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::processEvents();
-    });
-    std::printf("warm-up after sign-in %8.2f ms; first full load after it (Head Office, December 2026) %8.2f ms\n",
-                warm, benchMillis([&] { load.load(kHead, december); }));
+    // The first load after start, then each later one.
+    std::printf("first full load after start (Head Office, December 2026) %8.2f ms\n",
+                benchMillis([&] { load.load(kHead, december); }));
     for (const QString &branch : {kHead, kAll}) {
         const QByteArray name = branch.toUtf8();
         double required = 0;

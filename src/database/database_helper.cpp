@@ -1,6 +1,5 @@
 #include "database/database_helper.h"
 
-#include "database/accounts/account_movement_cache.h"
 #include "database/live_file_stamp.h"
 #include "database/restore_leftovers.h"
 #include "database/schema/schema_creation.h"
@@ -94,9 +93,6 @@ void DatabaseHelper::closeLive(bool stamp)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const bool wasOpen = m_database && m_database->isOpen();
     const QString path = wasOpen ? m_database->path() : QString();
-    // Money rows gathered from this file are not to be used once it may be
-    // replaced, and their connection must not outlive the live one.
-    AccountMovementCache::forget();
     if (m_database) {
         // The last connection checkpoints the log into the file and removes it.
         m_database->close();

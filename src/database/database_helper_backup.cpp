@@ -1,5 +1,7 @@
 #include "database/database_helper.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "platform/durable_files.h"
 #include "platform/private_files.h"
 #include "utils/erp_error.h"
@@ -459,6 +461,8 @@ nlohmann::ordered_json DatabaseHelper::restoreDatabase(const QString &backupFile
         if (restoredVersion != kSchemaVersion)
             throw StateError(QStringLiteral("Restored database did not upgrade to schema v%1.").arg(kSchemaVersion));
 
+        // The kept account money is made again from the restored records.
+        restored.transaction([](Transaction &txn) { MoneyLedger(txn).rebuild(); });
         QFile::remove(rollbackPath);
 
         nlohmann::ordered_json result;

@@ -4,6 +4,9 @@
 // the open handle, and never blocks a screen.
 #include "database/database_helper.h"
 
+#include "database/accounts/money_ledger.h"
+#include "database/accounts/money_ledger_check.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
@@ -23,6 +26,8 @@ struct CheckResult {
     QDateTime at;
     QString report;
     QString goodBackup;
+    // How the kept account money differs from its records, when it does.
+    QStringList moneyDifferences;
 };
 
 } // namespace
@@ -68,6 +73,37 @@ struct DatabaseHelper::BackgroundCheck {
         return report.isValid() ? report.toString().toLower() : QString();
     }
 
+    // The kept account money recomputed from the records on a connection of
+    // its own: it writes only its temporary tables, so the window's writes
+    // go on meanwhile.
+    QStringList moneyDifferences(const QString &file)
+    {
+        try {
+            std::unique_ptr<Database> db = Database::open(file);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (cancelled)
+                    return {};
+                reading = db.get();
+            }
+            struct Forget {
+                BackgroundCheck &check;
+                ~Forget()
+                {
+                    std::lock_guard<std::mutex> lock(check.mutex);
+                    check.reading = nullptr;
+                }
+            } forget{*this};
+            if (!db->tableExists(MoneyLedger::kMovements))
+                return {};
+            return db->transaction([](Transaction &txn) { return MoneyLedgerCheck::differences(txn); },
+                                   Database::TransactionMode::Deferred);
+        } catch (const std::exception &) {
+            // Interrupted or unreadable: the next day's check looks again.
+            return {};
+        }
+    }
+
     CheckResult run(const QString &live)
     {
         CheckResult result;
@@ -80,6 +116,8 @@ struct DatabaseHelper::BackgroundCheck {
             if (result.report == QLatin1String("ok")) {
                 result.passed = true;
                 result.at = QDateTime::currentDateTimeUtc();
+                result.moneyDifferences = moneyDifferences(live);
+                result.cancelled = cancelled;
                 return result;
             }
         } catch (const std::exception &error) {
@@ -161,9 +199,13 @@ void DatabaseHelper::startBackgroundCheckIfDue()
                 if (result.cancelled)
                     return;
                 if (result.passed) {
-                    std::lock_guard<std::recursive_mutex> relock(m_mutex);
-                    m_fullCheckPassedAt = result.at;
-                    m_fullCheckSkipped = false;
+                    {
+                        std::lock_guard<std::recursive_mutex> relock(m_mutex);
+                        m_fullCheckPassedAt = result.at;
+                        m_fullCheckSkipped = false;
+                    }
+                    if (!result.moneyDifferences.isEmpty())
+                        rebuildAccountMoney(result.moneyDifferences);
                     return;
                 }
                 {
@@ -210,6 +252,28 @@ void DatabaseHelper::setDamageNoticeHandler(std::function<void(const QString &)>
     const QStringList waiting = std::exchange(m_pendingDamageNotices, {});
     for (const QString &text : waiting)
         m_damageHandler(text);
+}
+
+void DatabaseHelper::rebuildAccountMoney(const QStringList &differences)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_database || !m_database->isOpen())
+        return;
+    // Compared once more on the live connection, so that a write since the
+    // background read is not taken for a difference.
+    try {
+        if (MoneyLedgerCheck::checkAndRepair(*m_database).isEmpty())
+            return;
+    } catch (const std::exception &) {
+        return;
+    }
+    const QString text =
+        QStringLiteral("The accounts money figures did not match the records and were rebuilt from them (%1).")
+            .arg(differences.value(0).section(QLatin1Char(':'), 0, 0));
+    if (m_noticeHandler)
+        m_noticeHandler(text);
+    else
+        m_pendingNotices << text;
 }
 
 void DatabaseHelper::tellDamage(const QString &text)

@@ -1,6 +1,5 @@
 #include "main/brivane_zuri_app.h"
 
-#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/database_helper.h"
 #include "pages/login/login_page.h"
@@ -123,7 +122,6 @@ BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync
 
 BrivaneZuriApp::~BrivaneZuriApp()
 {
-    AccountMovementCache::stopWarmUp();
     // The pages hold the session by reference and leave its listeners in
     // their destructors: they go first, even while the window stays.
     if (m_content)
@@ -280,7 +278,6 @@ void BrivaneZuriApp::recoverFromFailedClose(const QString &reason)
 
 void BrivaneZuriApp::signOut()
 {
-    AccountMovementCache::stopWarmUp();
     try {
         m_session->logout(m_helper);
     } catch (const std::exception &) {
@@ -390,37 +387,11 @@ void BrivaneZuriApp::afterSignIn()
             // The next timed cycle tries again.
         }
     });
-    QTimer::singleShot(kAccountsWarmUpDelayMs, root, [this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (!alive.expired() && !m_closing)
-            warmAccountRows();
-    });
     QTimer::singleShot(kBackgroundCheckDelayMs, root, [this, alive = std::weak_ptr<bool>(m_alive)] {
         if (alive.expired() || m_closing || !m_session->isSignedIn())
             return;
         m_helper.startBackgroundCheckIfDue();
     });
-}
-
-void BrivaneZuriApp::warmAccountRows()
-{
-    if (!m_session->isSignedIn() ||
-        !(m_session->canAccess(QStringLiteral("accounts")) || m_session->canViewMonthlyRequirement()))
-        return;
-    // Only the live file this process opened, and not while a backup or
-    // restore holds it.
-    if (!m_helper.isOpen() || !m_helper.openedThisSession() || m_helper.isUnderMaintenance())
-        return;
-    try {
-        Database &live = m_helper.database();
-        if (!AccountMovementCache::canOpen(live))
-            return;
-        // Tables and counting triggers a new file lacks are made here, as the
-        // pages do: the warm-up's connection only reads.
-        AccountMovementStore::ensureSources(live);
-        AccountMovementCache::warmUp(live.path(), m_session->company().activeBranchNames().value(0));
-    } catch (const std::exception &) {
-        // The first page gathers the rows itself and shows what fails.
-    }
 }
 
 void BrivaneZuriApp::showDamageNotice(const QString &text)

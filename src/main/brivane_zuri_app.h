@@ -50,9 +50,6 @@ public:
     // How long after the first page of a signed-in user the daily check of
     // the data file may start, so that page is drawn first.
     static constexpr int kBackgroundCheckDelayMs = 1500;
-    // How long after it the accounts money rows start to gather in the
-    // background, for a user who may open Accounts or Monthly Requirement.
-    static constexpr int kAccountsWarmUpDelayMs = 300;
 
     // Builds the session and the page stack with its layers and puts it in
     // the window, with the company staff access holder every module check
@@ -110,9 +107,6 @@ private:
     // A user has signed in and the data file is open: one sync cycle at once,
     // and the daily check of the file when it is due.
     void afterSignIn();
-    // Gathers the accounts money rows of the live file on a worker, so the
-    // first Accounts or Monthly Requirement page finds them ready.
-    void warmAccountRows();
     void showDamageNotice(const QString &text);
 
     WindowBridge &m_bridge;

@@ -3,6 +3,7 @@
 #include "database/database_helper.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/schema_migration.h"
+#include "support/kept_money_check.h"
 #include "support/test_environment.h"
 #include "support/test_writes.h"
 #include "utils/erp_error.h"
@@ -27,6 +28,7 @@ protected:
     void TearDown() override
     {
         helper().setSyncPauseHooks({}, {});
+        expectProgramMoneyMatchesRecords();
         helper().closeDatabase();
     }
 

@@ -4,6 +4,7 @@
 #include "database/sqlite/database.h"
 #include "database/sqlite/full_scan_counter.h"
 #include "support/database_fixtures.h"
+#include "support/kept_money_check.h"
 #include "support/test_writes.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,11 @@ namespace erp::test {
 class MastersTest : public ::testing::Test {
 protected:
     void SetUp() override { programDatabase(); }
-    void TearDown() override { DatabaseHelper::instance().closeDatabase(); }
+    void TearDown() override
+    {
+        expectProgramMoneyMatchesRecords();
+        DatabaseHelper::instance().closeDatabase();
+    }
 
     static DatabaseHelper &helper() { return DatabaseHelper::instance(); }
     static Database &db() { return DatabaseHelper::instance().database(); }

@@ -7,6 +7,7 @@
 #include "services/session/memory_secure_store.h"
 #include "services/session/session_context.h"
 #include "services/sync/offline_sync_controller.h"
+#include "support/kept_money_check.h"
 #include "support/login_page_wait.h"
 #include "widgets/host_window.h"
 #include "widgets/host_window_bridge.h"
@@ -115,6 +116,7 @@ protected:
         bridge.reset();
         window.reset();
         settle();
+        expectProgramMoneyMatchesRecords();
         DatabaseHelper::instance().closeDatabase();
         qunsetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
     }

@@ -6,6 +6,7 @@
 #include "database/sqlite/database.h"
 #include "models/customers/customer.h"
 #include "support/database_fixtures.h"
+#include "support/kept_money_check.h"
 #include "support/legacy_alias.h"
 #include "support/test_writes.h"
 #include "utils/erp_error.h"
@@ -42,7 +43,11 @@ inline QString failureOf(const std::function<void()> &action)
 class SalesDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override { db = &programDatabase(); }
-    void TearDown() override { DatabaseHelper::instance().closeDatabase(); }
+    void TearDown() override
+    {
+        expectProgramMoneyMatchesRecords();
+        DatabaseHelper::instance().closeDatabase();
+    }
 
     qint64 addProduct(const QString &name, qint64 stock, double purchasePrice = 80.0)
     {

@@ -4,6 +4,7 @@
 #include "database/database_helper.h"
 #include "database/users/user_store.h"
 #include "support/database_fixtures.h"
+#include "support/kept_money_check.h"
 #include "support/test_session.h"
 #include "utils/erp_error.h"
 
@@ -38,6 +39,7 @@ protected:
     void TearDown() override
     {
         session.reset();
+        expectProgramMoneyMatchesRecords();
         helper().closeDatabase();
         if (m_hadIterations)
             qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", m_oldIterations);

@@ -1,5 +1,7 @@
 #include "database/accounts/account_journal_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
@@ -123,7 +125,9 @@ qint64 AccountJournalStore::add(const Actor &actor, const QString &branch, const
     row.insert(QStringLiteral("reason"), cleanReason);
     row.insert(QStringLiteral("entered_by"), enteredBy);
     row.insert(QStringLiteral("created_at"), Timestamp::now());
-    return m_db.insert(QStringLiteral("account_journal"), row);
+    const qint64 id = m_db.insert(QStringLiteral("account_journal"), row);
+    MoneyLedger(m_db).settle();
+    return id;
 }
 
 Rows AccountJournalStore::movements(const Rows &rows)

@@ -1,5 +1,7 @@
 #include "database/accounts/expense_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "models/esavai/esavai_money.h"
 #include "utils/erp_error.h"
 #include "utils/input_bounds.h"
@@ -194,9 +196,9 @@ qint64 ExpenseStore::saveExpense(const QVariantMap &values, std::optional<qint64
         const qint64 own = -id - kEsavaiOffset;
         if (!m_database.tableExists(kEsavaiExpenses))
             return 0;
-        return m_database.transaction([&](Transaction &txn) {
+        return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
             return txn.update(kEsavaiExpenses, changes, QStringLiteral("id = ? AND expense_status = 'ACTIVE'"), {own});
-        });
+        }));
     }
 
     if (!std::isfinite(amount) || amount <= 0)
@@ -221,7 +223,7 @@ qint64 ExpenseStore::saveExpense(const QVariantMap &values, std::optional<qint64
         {QStringLiteral("notes"), RowValue::trimmedText(values, QStringLiteral("notes"))},
         {QStringLiteral("expense_status"), QStringLiteral("ACTIVE")},
         {QStringLiteral("updated_at"), now}};
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         if (id < 1) {
             row.insert(QStringLiteral("created_at"), now);
             return txn.insert(QStringLiteral("expenses"), row, ConflictAlgorithm::Abort);
@@ -233,7 +235,7 @@ qint64 ExpenseStore::saveExpense(const QVariantMap &values, std::optional<qint64
         if (RowValue::text(*found, QStringLiteral("expense_status")).toUpper() == QStringLiteral("CANCELLED"))
             throw StateError(QStringLiteral("Cancelled expenses cannot be edited."));
         return txn.update(QStringLiteral("expenses"), row, QStringLiteral("id = ?"), {id});
-    });
+    }));
 }
 
 qint64 ExpenseStore::cancelExpense(qint64 listId)
@@ -243,30 +245,30 @@ qint64 ExpenseStore::cancelExpense(qint64 listId)
     if (isEsavaiId(listId)) {
         if (!m_database.tableExists(kEsavaiExpenses))
             return 0;
-        return m_database.transaction([&](Transaction &txn) {
+        return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
             return txn.update(kEsavaiExpenses, {{QStringLiteral("expense_status"), QStringLiteral("CANCELLED")}},
                               QStringLiteral("id = ?"), {-listId - kEsavaiOffset});
-        });
+        }));
     }
     if (listId < 1)
         return 0;
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         return txn.update(QStringLiteral("expenses"),
                           {{QStringLiteral("expense_status"), QStringLiteral("CANCELLED")},
                            {QStringLiteral("updated_at"), Timestamp::now()}},
                           QStringLiteral("id = ? AND UPPER(COALESCE(expense_status, 'ACTIVE')) <> 'CANCELLED'"),
                           {listId});
-    });
+    }));
 }
 
 int ExpenseStore::deleteDeveloperExpense(qint64 id)
 {
     if (id < 1)
         return 0;
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         return txn.rawUpdate(QStringLiteral("DELETE FROM expenses WHERE id = ? AND category = 'Developer Expense'"),
                              {id});
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,7 +1,6 @@
 #include "database/accounts/monthly_requirement_load.h"
 
 #include "database/accounts/account_cash_flow_store.h"
-#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "database/loans/loan_store.h"
@@ -11,8 +10,6 @@
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
-
-#include <QThread>
 
 #include <exception>
 #include <memory>
@@ -26,55 +23,15 @@ MonthlyRequirementLoad::MonthlyRequirementLoad(Database &database, QStringList b
     m_branches.removeAll(AllBranches::kName);
 }
 
-namespace {
-
-// Waits for a thread still running when the load ends, thrown out or not.
-struct Joined {
-    std::unique_ptr<QThread> thread;
-    ~Joined()
-    {
-        if (thread)
-            thread->wait();
-    }
-};
-
-// The money in hand as a thread of its own read it.
-struct AvailableMoney {
-    std::pair<double, double> money;
-    std::exception_ptr error;
-};
-
-} // namespace
-
 MonthlyRequirementFigures MonthlyRequirementLoad::load(const QString &branch, const QDate &month)
 {
-    // The money in hand is read on connections of its own (the kept money
-    // rows), side by side with the other reads on this one.
-    AvailableMoney available;
-    Joined running;
-    if (AccountMovementCache::canOpen(m_database)) {
-        ensureMoneyChanges();
-        AvailableMoney *target = &available;
-        running.thread.reset(QThread::create([this, target, branch] {
-            try {
-                target->money = keptMoney(branch);
-            } catch (...) {
-                target->error = std::current_exception();
-            }
-        }));
-        running.thread->start();
-    }
     const Calculation::EffectivePlans plans = _loadEffectivePlans(branch, month);
     const Calculation::Requirement payroll = _loadPayrollRequirement(branch, month);
     const Calculation::Requirement loanEmi = _loadLoanEmiRequirement(branch, month);
     const Calculation::BillAmounts planned = Calculation::planSums(plans.plans);
     const Calculation::BillAmounts paid = _loadPaidManualBills(branch, month, planned);
     const SupplierDueRequirement dues = _loadSupplierDues(branch, month);
-    if (running.thread)
-        running.thread->wait();
-    if (available.error)
-        std::rethrow_exception(available.error);
-    const auto [cash, digital] = running.thread ? available.money : _loadAvailableMoney(branch);
+    const auto [cash, digital] = _loadAvailableMoney(branch);
     return MonthlyRequirementFigures::apply(plans, payroll, loanEmi, paid, cash, digital, {dues.paid(), dues.total()},
                                             dues.rows());
 }
@@ -130,35 +87,10 @@ MonthlyRequirementLoad::_loadPaidManualBills(const QString &branch, const QDate 
 
 std::pair<double, double> MonthlyRequirementLoad::_loadAvailableMoney(const QString &branch)
 {
-    // The accounts dashboard's gathered rows, brought up to date, when the
-    // file has a path to open them on.
-    if (!AccountMovementCache::canOpen(m_database)) {
-        const AccountMovementStore::Balances balances =
-            AccountMovementStore(m_database).currentBalances(branch, m_developerBranch);
-        return {Money::fromPaise(balances.cash), Money::fromPaise(balances.digital)};
-    }
-    ensureMoneyChanges();
-    return keptMoney(branch);
-}
-
-std::pair<double, double> MonthlyRequirementLoad::keptMoney(const QString &branch) const
-{
-    // Reads only the kept connections: it may run beside the other reads.
-    std::unique_ptr<AccountMovementCache> cache = AccountMovementCache::take(m_database.path());
-    const AccountMovementStore::Balances balances = cache->store().currentBalances(branch, m_developerBranch);
-    AccountMovementCache::keep(std::move(cache));
+    // The accounts dashboard's kept money, every date.
+    const AccountMovementStore::Balances balances =
+        AccountMovementStore(m_database).currentBalances(branch, m_developerBranch);
     return {Money::fromPaise(balances.cash), Money::fromPaise(balances.digital)};
-}
-
-void MonthlyRequirementLoad::ensureMoneyChanges()
-{
-    try {
-        // Counting triggers let the kept rows be brought up to date (the
-        // screen makes them on its live connection beforehand).
-        AccountMoneyChanges::ensure(m_database);
-    } catch (const ErpError &) {
-        // A connection that only reads.
-    }
 }
 
 SupplierDueRequirement MonthlyRequirementLoad::_loadSupplierDues(const QString &branch, const QDate &month)

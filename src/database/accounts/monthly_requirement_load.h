@@ -41,13 +41,6 @@ public:
     SupplierDueRequirement _loadSupplierDues(const QString &branch, const QDate &month);
 
 private:
-    // The counting triggers the kept money rows rely on, where this
-    // connection may write them.
-    void ensureMoneyChanges();
-    // The money in hand from the kept money rows (AccountMovementCache),
-    // brought up to date; touches no other connection.
-    std::pair<double, double> keptMoney(const QString &branch) const;
-
     Database &m_database;
     QStringList m_branches;
     QString m_developerBranch;

@@ -1,5 +1,7 @@
 #include "database/company/company_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/schema/core_schema.h"
 
 #include "utils/erp_error.h"
@@ -56,7 +58,7 @@ bool entryIsRetired(const QVariantMap &entry)
 // takes no write lock.
 void ensureCompanyTables(Database &db)
 {
-    db.transaction([](Transaction &txn) { CoreSchema::createCompanyProfileTables(txn); },
+    db.transaction(MoneyLedger::settledAfter([](Transaction &txn) { CoreSchema::createCompanyProfileTables(txn); }),
                    Database::TransactionMode::Deferred);
 }
 
@@ -104,7 +106,7 @@ void CompanyStore::saveCompanyProfile(const QVariantMap &profile, const Rows &br
 {
     Database &db = m_database;
     ensureCompanyTables(db);
-    db.transaction([&](Transaction &txn) {
+    db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const QString now = Timestamp::now();
 
         const QString businessName = trimmedText(profile, QStringLiteral("business_name"));
@@ -212,13 +214,14 @@ void CompanyStore::saveCompanyProfile(const QVariantMap &profile, const Rows &br
                         {QStringLiteral("updated_at"), now}},
                        ConflictAlgorithm::Ignore);
         }
-    });
+    }));
 }
 
 double CompanyStore::getDashboardSalesTarget(const QString &yearMonth, const QString &branch)
 {
     Database &db = m_database;
-    db.transaction([](Transaction &txn) { ensureTargetsTable(txn); }, Database::TransactionMode::Deferred);
+    db.transaction(MoneyLedger::settledAfter([](Transaction &txn) { ensureTargetsTable(txn); }),
+                   Database::TransactionMode::Deferred);
     const QVariant target =
         db.scalar(QStringLiteral(
                       "SELECT sales_target FROM dashboard_monthly_targets WHERE year_month = ? AND branch = ? LIMIT 1"),
@@ -230,14 +233,14 @@ double CompanyStore::getDashboardSalesTarget(const QString &yearMonth, const QSt
 
 void CompanyStore::saveDashboardSalesTarget(const QString &yearMonth, const QString &branch, double target)
 {
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         ensureTargetsTable(txn);
         txn.insert(QStringLiteral("dashboard_monthly_targets"),
                    {{QStringLiteral("year_month"), yearMonth},
                     {QStringLiteral("branch"), branch},
                     {QStringLiteral("sales_target"), target}},
                    ConflictAlgorithm::Replace);
-    });
+    }));
 }
 
 } // namespace erp

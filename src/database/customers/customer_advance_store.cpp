@@ -1,5 +1,7 @@
 #include "database/customers/customer_advance_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/accounts/payment_settlement_store.h"
 #include "database/customers/customer_payment_store.h"
 #include "database/sales/sale_bill_return_projection.h"
@@ -135,7 +137,7 @@ QVariantMap CustomerAdvanceStore::createCustomerAdvanceVoucher(const Voucher &vo
     const QString reference = voucher.referenceNumber.trimmed();
     const QString notes = voucherNotes(purpose, voucher.notes.trimmed());
 
-    const QVariantMap result = m_database.transaction([&](Transaction &txn) {
+    const QVariantMap result = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> customer = RowValue::first(
             txn.rawQuery(QStringLiteral("SELECT id, name FROM customers WHERE id = ? LIMIT 1"), {voucher.customerId}));
         if (!customer)
@@ -184,7 +186,7 @@ QVariantMap CustomerAdvanceStore::createCustomerAdvanceVoucher(const Voucher &vo
                            {QStringLiteral("branch"), branch},
                            {QStringLiteral("financial_year"), financialYear},
                            {QStringLiteral("payment_mode"), paymentMode}};
-    });
+    }));
     if (m_announcer)
         m_announcer->customerAccountChanged(voucher.customerId);
     return result;
@@ -195,7 +197,7 @@ double CustomerAdvanceStore::applyCustomerAdvanceToBill(qint64 billId, qint64 cu
     if (!std::isfinite(amount) || !(amount > Money::kTolerance))
         throw StateError(QStringLiteral("Advance adjustment amount must be greater than zero."));
 
-    const double applied = m_database.transaction([&](Transaction &txn) {
+    const double applied = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> bill =
             RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM bills WHERE id = ? LIMIT 1"), {billId}));
         if (!bill)
@@ -245,7 +247,7 @@ double CustomerAdvanceStore::applyCustomerAdvanceToBill(qint64 billId, qint64 cu
         audit.relatedDocumentId = billId;
         PaymentSettlementStore::recordPaymentSettlement(txn, audit);
         return toApply;
-    });
+    }));
     if (m_announcer)
         m_announcer->customerAccountChanged(customerId);
     return applied;

@@ -1,5 +1,7 @@
 #include "database/customers/customer_payment_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/accounts/payment_settlement_store.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sales/sale_bill_return_projection.h"
@@ -370,8 +372,9 @@ double CustomerPaymentStore::receiptTotal(const SqlReader &db, qint64 billRefere
 
 QString CustomerPaymentStore::generatePaymentReceiptNumber()
 {
-    return m_database.transaction([](Transaction &txn) { return generatePaymentReceiptNumber(txn); },
-                                  Database::TransactionMode::Deferred);
+    return m_database.transaction(
+        MoneyLedger::settledAfter([](Transaction &txn) { return generatePaymentReceiptNumber(txn); }),
+        Database::TransactionMode::Deferred);
 }
 
 QString CustomerPaymentStore::generatePaymentReceiptNumber(Transaction &txn)
@@ -387,7 +390,8 @@ qint64 CustomerPaymentStore::insertCustomerPayment(Transaction &txn, const Payme
 qint64 CustomerPaymentStore::insertCustomerPayment(const Payment &payment)
 {
     const Payment checked = checkedPayment(payment);
-    const qint64 id = m_database.transaction([&](Transaction &txn) { return insertChecked(txn, checked); });
+    const qint64 id = m_database.transaction(
+        MoneyLedger::settledAfter([&](Transaction &txn) { return insertChecked(txn, checked); }));
     if (m_announcer)
         m_announcer->customerAccountChanged(checked.customerId);
     return id;
@@ -396,7 +400,7 @@ qint64 CustomerPaymentStore::insertCustomerPayment(const Payment &payment)
 qint64 CustomerPaymentStore::recordInvoicePayment(qint64 billId, const QString &paymentMode, double amount)
 {
     qint64 customerId = 0;
-    const qint64 id = m_database.transaction([&](Transaction &txn) {
+    const qint64 id = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> bill = documentRow(txn, CustomerPaymentReference(billId));
         if (!bill)
             throw StateError(QStringLiteral("Bill not found."));
@@ -413,7 +417,7 @@ qint64 CustomerPaymentStore::recordInvoicePayment(qint64 billId, const QString &
         payment.allowWalkInInvoice = true;
         customerId = payment.customerId;
         return insertCustomerPayment(txn, payment);
-    });
+    }));
     if (m_announcer)
         m_announcer->customerAccountChanged(customerId);
     return id;
@@ -422,7 +426,7 @@ qint64 CustomerPaymentStore::recordInvoicePayment(qint64 billId, const QString &
 int CustomerPaymentStore::deleteCustomerPayment(qint64 paymentId)
 {
     qint64 customerId = 0;
-    const int deleted = m_database.transaction([&](Transaction &txn) {
+    const int deleted = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> receipt = RowValue::first(
             txn.rawQuery(QStringLiteral("SELECT id, receipt_number, reference_number, notes, amount, customer_id, "
                                         "bill_id FROM customer_payments WHERE id = ? LIMIT 1"),
@@ -455,7 +459,7 @@ int CustomerPaymentStore::deleteCustomerPayment(qint64 paymentId)
                 recomputeCounterBill(txn, reference, *document, uncovered);
         }
         return count;
-    });
+    }));
     if (deleted > 0 && m_announcer)
         m_announcer->customerAccountChanged(customerId);
     return deleted;

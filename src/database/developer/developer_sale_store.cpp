@@ -1,5 +1,7 @@
 #include "database/developer/developer_sale_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/developer/developer_lead_store.h"
 #include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
@@ -51,13 +53,13 @@ DeveloperSaleStore::SalePage DeveloperSaleStore::developerSalePage(const QString
     const QString needle = search.trimmed().toLower();
     // One read, so the count and the rows agree.
     return m_database.transaction(
-        [&](Transaction &txn) {
+        MoneyLedger::settledAfter([&](Transaction &txn) {
             SalePage page;
             SqlTextFunction::installPredicate(txn, kSearch, 5, FoldedText::inAnyOther);
             page.total = txn.scalar(QStringLiteral("SELECT COUNT(*) ") + kShown, {needle}).toLongLong();
             page.rows = shownRows(txn, needle, limit, offset);
             return page;
-        },
+        }),
         Database::TransactionMode::Deferred);
 }
 
@@ -90,7 +92,7 @@ qint64 DeveloperSaleStore::saveDeveloperSale(const NewSale &sale)
     const QString branch =
         customerId > 0 && sale.receivedAmount > 0 ? InternalReceipts::developerBranch(m_database) : QString();
 
-    const qint64 id = m_database.transaction([&](Transaction &txn) {
+    const qint64 id = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const QString number = DeveloperLeadStore::nextNumber(txn, kTable, kPrefix);
         const qint64 saleId = txn.insert(
             kTable, {{QStringLiteral("sale_number"), number},
@@ -121,7 +123,7 @@ qint64 DeveloperSaleStore::saveDeveloperSale(const NewSale &sale)
                                     InternalReceipts::developerInitialNote());
         }
         return saleId;
-    });
+    }));
     if (customerId > 0 && m_announcer)
         m_announcer->customerAccountChanged(customerId);
     return id;

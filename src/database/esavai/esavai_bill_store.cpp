@@ -1,5 +1,7 @@
 #include "database/esavai/esavai_bill_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
 #include "database/sqlite/like_pattern.h"
@@ -105,7 +107,7 @@ EsavaiBillStore::SavedBill EsavaiBillStore::saveEsavaiBill(const NewBill &bill)
     const QString type = bill.billType.toUpper();
     const qint64 customerId = bill.customerId.value_or(0);
 
-    const SavedBill saved = m_database.transaction([&](Transaction &txn) {
+    const SavedBill saved = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         InternalModuleStore::ensureTables(txn);
         SavedBill result;
         result.billNumber = isPreviewNumber(bill.billNumber) ? nextEsavaiNumber(txn, type) : bill.billNumber;
@@ -144,7 +146,7 @@ EsavaiBillStore::SavedBill EsavaiBillStore::saveEsavaiBill(const NewBill &bill)
                                     result.billNumber, InternalReceipts::esavaiInitialNote());
         }
         return result;
-    });
+    }));
     if (customerId > 0 && m_announcer)
         m_announcer->customerAccountChanged(customerId);
     return saved;

@@ -1,5 +1,7 @@
 #include "database/esavai/esavai_download_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/esavai/internal_module_store.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
@@ -381,7 +383,7 @@ void EsavaiDownloadStore::apply(Database &db, const Json &page, const std::funct
                                 const QString &address, qint64 localUserId, qint64 serverUserId)
 {
     _bound(db, page, address, serverUserId, localUserId);
-    db.transaction([](Transaction &txn) { ensureSchema(txn); });
+    db.transaction(MoneyLedger::settledAfter([](Transaction &txn) { ensureSchema(txn); }));
     const Json &items = page.at("items");
     std::size_t position = 0;
     bool current = true;
@@ -390,7 +392,7 @@ void EsavaiDownloadStore::apply(Database &db, const Json &page, const std::funct
     // and a stop leaves every bill wholly applied or untouched.
     while (current && position < items.size()) {
         std::exception_ptr callFailure;
-        db.transaction([&](Transaction &txn) {
+        db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
             QElapsedTimer batch;
             batch.start();
             for (int taken = 0;
@@ -414,7 +416,7 @@ void EsavaiDownloadStore::apply(Database &db, const Json &page, const std::funct
                 }
                 applyItem(txn, page, item, *serverId, address, serverUserId, localUserId);
             }
-        });
+        }));
         if (callFailure)
             std::rethrow_exception(callFailure);
     }

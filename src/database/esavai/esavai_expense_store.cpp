@@ -1,5 +1,7 @@
 #include "database/esavai/esavai_expense_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
 #include "utils/erp_error.h"
@@ -33,7 +35,7 @@ qint64 EsavaiExpenseStore::addEsavaiExpense(const NewExpense &expense)
 {
     if (!std::isfinite(expense.amount) || expense.amount <= 0.0)
         throw StateError(QStringLiteral("Expense amount must be greater than zero."));
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         InternalModuleStore::ensureTables(txn);
         return txn.insert(QStringLiteral("esavai_expenses"),
                           {{QStringLiteral("expense_date"), expense.expenseDate},
@@ -47,14 +49,14 @@ qint64 EsavaiExpenseStore::addEsavaiExpense(const NewExpense &expense)
                            {QStringLiteral("duplicate_guard_note"),
                             QStringLiteral("User confirmed not duplicated in main Payroll/Expense")},
                            {QStringLiteral("expense_status"), QStringLiteral("ACTIVE")}});
-    });
+    }));
 }
 
 int EsavaiExpenseStore::updateEsavaiExpense(qint64 id, const QVariantMap &values, bool cancel, bool remove)
 {
     if (!remove && !cancel && !positiveAmount(values.value(QStringLiteral("amount"))))
         throw StateError(QStringLiteral("Enter a valid expense amount."));
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         InternalModuleStore::ensureTables(txn);
         if (remove)
             return txn.remove(QStringLiteral("esavai_expenses"), QStringLiteral("id = ?"), {id});
@@ -72,7 +74,7 @@ int EsavaiExpenseStore::updateEsavaiExpense(qint64 id, const QVariantMap &values
             return 0;
         return txn.update(QStringLiteral("esavai_expenses"), columns, QStringLiteral("id = ? AND expense_status = ?"),
                           {id, QStringLiteral("ACTIVE")});
-    });
+    }));
 }
 
 } // namespace erp

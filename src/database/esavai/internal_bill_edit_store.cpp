@@ -1,5 +1,7 @@
 #include "database/esavai/internal_bill_edit_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
 #include "models/customers/customer_account_announcer.h"
@@ -163,7 +165,7 @@ void InternalBillEditStore::editInternalBill(bool developer, qint64 billId,
     const QString branch =
         developer ? InternalReceipts::developerBranch(m_database) : InternalReceipts::counterBranch();
 
-    const qint64 customerId = m_database.transaction([&](Transaction &txn) {
+    const qint64 customerId = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const Rows found = txn.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(t.table), {billId});
         if (found.isEmpty() ||
             found.first().value(t.status).toString().trimmed().toUpper() == QLatin1String("CANCELLED")) {
@@ -252,7 +254,7 @@ void InternalBillEditStore::editInternalBill(bool developer, qint64 billId,
             }
         }
         return customer;
-    });
+    }));
     if (customerId > 0 && m_announcer)
         m_announcer->customerAccountChanged(customerId);
 }
@@ -261,7 +263,7 @@ void InternalBillEditStore::removeInternalBill(bool remove, bool developer, qint
 {
     const BillTable &t = tableFor(developer);
     InternalModuleStore::ensureTables(m_database);
-    const qint64 customerId = m_database.transaction([&](Transaction &txn) -> qint64 {
+    const qint64 customerId = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         const Rows found =
             txn.rawQuery(QStringLiteral("SELECT customer_id FROM %1 WHERE id = ?").arg(t.table), {billId});
         if (found.isEmpty())
@@ -286,7 +288,7 @@ void InternalBillEditStore::removeInternalBill(bool remove, bool developer, qint
                        QStringLiteral("id = ?"), {billId});
         }
         return customer;
-    });
+    }));
     if (customerId > 0 && m_announcer)
         m_announcer->customerAccountChanged(customerId);
 }

@@ -1,5 +1,7 @@
 #include "database/loans/loan_payment_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sqlite/statement.h"
 #include "database/sync/offline_sync_store.h"
 #include "utils/erp_error.h"
@@ -94,7 +96,7 @@ qint64 LoanPaymentStore::addLoanPayment(qint64 loanId, const QString &paymentDat
     if (!paidOn)
         throw StateError(QStringLiteral("Enter a valid Payment Date."));
 
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         const std::optional<QVariantMap> loan =
             RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM loans WHERE id = ?"), {loanId}));
         if (!loan)
@@ -135,12 +137,12 @@ qint64 LoanPaymentStore::addLoanPayment(qint64 loanId, const QString &paymentDat
         }
         OfflineSyncStore::updateLoanAfterPayment(txn, loanId, changes);
         return paymentId;
-    });
+    }));
 }
 
 int LoanPaymentStore::cancelLoanPayment(qint64 paymentId)
 {
-    return m_database.transaction([&](Transaction &txn) -> int {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> int {
         const std::optional<QVariantMap> payment =
             RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM loan_payments WHERE id = ?"), {paymentId}));
         if (!payment)
@@ -183,7 +185,7 @@ int LoanPaymentStore::cancelLoanPayment(qint64 paymentId)
         }
         OfflineSyncStore::updateLoanAfterPayment(txn, loanId, changes);
         return changed;
-    });
+    }));
 }
 
 } // namespace erp

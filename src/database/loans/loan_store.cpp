@@ -1,5 +1,7 @@
 #include "database/loans/loan_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "utils/erp_error.h"
 #include "utils/input_bounds.h"
 #include "utils/iso_date.h"
@@ -129,12 +131,13 @@ qint64 LoanStore::saveLoan(const QVariantMap &values, std::optional<qint64> loan
         checkDisbursement();
         row.insert(QStringLiteral("loan_status"), QStringLiteral("ACTIVE"));
         row.insert(QStringLiteral("created_at"), now);
-        return m_database.transaction([&](Transaction &txn) { return txn.insert(kLoans, row); });
+        return m_database.transaction(
+            MoneyLedger::settledAfter([&](Transaction &txn) { return txn.insert(kLoans, row); }));
     }
 
     // One transaction: a payment recorded meanwhile cannot slip past the
     // checks against the payments already made.
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         const QVariantMap paid =
             txn.rawQuery(
                    QStringLiteral("SELECT COALESCE(SUM(principal_amount), 0) AS principal, "
@@ -151,12 +154,12 @@ qint64 LoanStore::saveLoan(const QVariantMap &values, std::optional<qint64> loan
         if (!txn.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM loans WHERE id = ?)"), {*loanId}).toBool())
             throw StateError(QStringLiteral("Loan record was not found."));
         return txn.update(kLoans, row, QStringLiteral("id = ?"), {*loanId});
-    });
+    }));
 }
 
 int LoanStore::deleteLoan(qint64 loanId)
 {
-    return m_database.transaction([&](Transaction &txn) -> int {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> int {
         if (!txn.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM loans WHERE id = ?)"), {loanId}).toBool())
             throw StateError(QStringLiteral("Loan record was not found."));
         if (txn.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM loan_payments WHERE loan_id = ?)"), {loanId})
@@ -164,7 +167,7 @@ int LoanStore::deleteLoan(qint64 loanId)
             throw StateError(QStringLiteral("This loan has payment history and cannot be deleted. "
                                             "Keep the loan for Accounts and audit history."));
         return txn.remove(kLoans, QStringLiteral("id = ?"), {loanId});
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "database/purchases/purchase_bill_cancellation.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/accounts/payment_settlement_store.h"
 #include "database/products/product_identity_store.h"
 #include "database/purchases/purchase_payment_rows.h"
@@ -180,7 +182,7 @@ int PurchaseBillCancellation::cancelPurchaseBill(qint64 purchaseBillId, const QS
                                                  const QString &paymentMode, const QString &referenceNumber,
                                                  const QString &settlement)
 {
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<QVariantMap> bill = RowValue::first(
             txn.rawQuery(QStringLiteral("SELECT * FROM purchase_bills WHERE id = ? LIMIT 1"), {purchaseBillId}));
         if (!bill)
@@ -248,7 +250,7 @@ int PurchaseBillCancellation::cancelPurchaseBill(qint64 purchaseBillId, const QS
         return txn.rawUpdate(QStringLiteral("UPDATE purchase_bills SET bill_status = 'CANCELLED', paid_amount = 0, "
                                             "balance_amount = 0 WHERE id = ?"),
                              {purchaseBillId});
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "database/purchases/purchase_bill_edit.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/purchases/purchase_bill_save.h"
 #include "database/purchases/purchase_edit_stock.h"
 #include "database/purchases/purchase_payment_rows.h"
@@ -53,7 +55,7 @@ int PurchaseBillEdit::updatePurchaseBill(qint64 purchaseBillId, const QVariantMa
     const PurchasePaymentRows::Initial payment = PurchasePaymentRows::initialPayment(bill);
     CoreSchema::ensureProductSerialAllowsBarcodeOnly(m_database);
 
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<QVariantMap> stored = RowValue::first(
             txn.rawQuery(QStringLiteral("SELECT * FROM purchase_bills WHERE id = ? LIMIT 1"), {purchaseBillId}));
         if (!stored)
@@ -167,7 +169,7 @@ int PurchaseBillEdit::updatePurchaseBill(qint64 purchaseBillId, const QVariantMa
             PurchasePaymentRows::recordSiteFundPayment(txn, bill, payment, purchaseBillId, number, date, paymentId);
         }
         return 1;
-    });
+    }));
 }
 
 } // namespace erp

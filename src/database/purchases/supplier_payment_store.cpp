@@ -1,5 +1,7 @@
 #include "database/purchases/supplier_payment_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/accounts/payment_settlement_store.h"
 #include "database/purchases/purchase_payment_rows.h"
 #include "database/returns/return_store.h"
@@ -113,11 +115,11 @@ Rows SupplierPaymentStore::getSupplierPayments(qint64 supplierId, const QString 
 
 QString SupplierPaymentStore::generateSupplierPaymentReceiptNumber() const
 {
-    return m_database.transaction(
-        [](Transaction &txn) {
-            return PaymentSettlementStore::nextSettlementReceipt(txn, kPayments, QStringLiteral("SPAY"));
-        },
-        Database::TransactionMode::Deferred);
+    return m_database.transaction(MoneyLedger::settledAfter([](Transaction &txn) {
+                                      return PaymentSettlementStore::nextSettlementReceipt(txn, kPayments,
+                                                                                           QStringLiteral("SPAY"));
+                                  }),
+                                  Database::TransactionMode::Deferred);
 }
 
 qint64 SupplierPaymentStore::insertSupplierPayment(const Payment &payment)
@@ -129,7 +131,7 @@ qint64 SupplierPaymentStore::insertSupplierPayment(const Payment &payment)
         throw StateError(QStringLiteral("Select the actual branch for this Supplier Payment."));
     InputBounds::requireDate(payment.paymentDate, QStringLiteral("Supplier payment date"));
 
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const qint64 billId = payment.purchaseBillId.value_or(0);
         QVariantMap bill;
         BillDue due;
@@ -174,12 +176,12 @@ qint64 SupplierPaymentStore::insertSupplierPayment(const Payment &payment)
                           {payment.paymentMode, billId});
         }
         return id;
-    });
+    }));
 }
 
 int SupplierPaymentStore::deleteSupplierPayment(qint64 paymentId)
 {
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<QVariantMap> row = RowValue::first(
             txn.rawQuery(QStringLiteral("SELECT * FROM supplier_payments WHERE id = ? LIMIT 1"), {paymentId}));
         if (!row)
@@ -216,7 +218,7 @@ int SupplierPaymentStore::deleteSupplierPayment(qint64 paymentId)
         if (deleted > 0 && bill)
             refreshBillPaid(txn, billId, due.legacy, due.payable);
         return deleted;
-    });
+    }));
 }
 
 double SupplierPaymentStore::getSupplierAdvanceBalance(qint64 supplierId) const
@@ -228,7 +230,7 @@ double SupplierPaymentStore::applySupplierAdvanceToPurchase(qint64 purchaseBillI
 {
     if (!std::isfinite(amount) || amount <= 0.01)
         throw StateError(QStringLiteral("Advance adjustment amount must be greater than zero."));
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const QVariantMap bill = readBill(txn, purchaseBillId);
         if (RowValue::integer(bill, QStringLiteral("supplier_id")) != supplierId)
             throw StateError(QStringLiteral("This Purchase Bill belongs to a different supplier."));
@@ -298,7 +300,7 @@ double SupplierPaymentStore::applySupplierAdvanceToPurchase(qint64 purchaseBillI
         audit.relatedDocumentId = purchaseBillId;
         PaymentSettlementStore::recordPaymentSettlement(txn, audit);
         return applied;
-    });
+    }));
 }
 
 } // namespace erp

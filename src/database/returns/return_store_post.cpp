@@ -1,4 +1,6 @@
 #include "database/products/product_identity_store.h"
+
+#include "database/accounts/money_ledger.h"
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_source_reads.h"
 #include "database/returns/return_store.h"
@@ -373,8 +375,9 @@ qint64 ReturnStore::post(Database &db, const ReturnPostRequest &request)
               [](const ReturnLineRequest &a, const ReturnLineRequest &b) { return a.sourceItemId < b.sourceItemId; });
     const QString date = Timestamp::fromMicroseconds(request.date.toMSecsSinceEpoch() * 1000);
     const QString body = requestBody(request, sorted, date);
-    return db.transaction([&](Transaction &txn) { return Posting(txn, request, body, date).run(sorted); },
-                          Database::TransactionMode::Immediate);
+    return db.transaction(
+        MoneyLedger::settledAfter([&](Transaction &txn) { return Posting(txn, request, body, date).run(sorted); }),
+        Database::TransactionMode::Immediate);
 }
 
 } // namespace erp

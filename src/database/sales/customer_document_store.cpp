@@ -1,5 +1,7 @@
 #include "database/sales/customer_document_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/crm/crm_conversion_history_store.h"
 #include "database/crm/crm_conversion_store.h"
 #include "database/customers/customer_entry_store.h"
@@ -217,13 +219,13 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
     requireBillDate(billValues);
     // Older files lack the column; adding it is harmless even if the post fails.
     if (!m_database.columnSet(kBillItems).contains(QStringLiteral("item_type"))) {
-        m_database.transaction([](Transaction &txn) {
+        m_database.transaction(MoneyLedger::settledAfter([](Transaction &txn) {
             txn.execute(QStringLiteral("ALTER TABLE bill_items ADD COLUMN item_type TEXT NOT NULL DEFAULT 'Product'"));
-        });
+        }));
     }
 
     return m_database.transaction(
-        [&](Transaction &txn) {
+        MoneyLedger::settledAfter([&](Transaction &txn) {
             if (crmLeadId)
                 CrmConversionStore::requireAvailable(txn, *crmLeadId);
             const Customer stored = CustomerEntryStore::resolve(txn, customer);
@@ -294,7 +296,7 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
                 CrmConversionStore::completeLead(txn, *crmLeadId, billNumber, CrmConversionStore::kSalesBill);
 
             return CustomerDocumentResult{stored, written, resultLines, {}};
-        },
+        }),
         Database::TransactionMode::Immediate);
 }
 
@@ -306,7 +308,7 @@ CustomerDocumentResult CustomerDocumentStore::saveQuotation(const Customer &cust
         throw StateError(QStringLiteral("Add at least one product or labour item."));
 
     return m_database.transaction(
-        [&](Transaction &txn) {
+        MoneyLedger::settledAfter([&](Transaction &txn) {
             const Customer stored = CustomerEntryStore::resolve(txn, customer);
             const QString number = nextQuotationNumber(txn);
 
@@ -335,7 +337,7 @@ CustomerDocumentResult CustomerDocumentStore::saveQuotation(const Customer &cust
             if (crmLeadId)
                 CrmConversionHistoryStore::recordQuotationConversion(txn, *crmLeadId, number, Timestamp::now());
             return CustomerDocumentResult{stored, written, resultLines, {}};
-        },
+        }),
         Database::TransactionMode::Immediate);
 }
 

@@ -2,6 +2,8 @@
 
 #include "database/sales/customer_document_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sqlite/database.h"
 #include "models/sales/document_number_rules.h"
 #include "utils/erp_error.h"
@@ -170,7 +172,7 @@ double CustomerDocumentStore::applyJobCardAdvanceToBill(Transaction &txn, qint64
 int CustomerDocumentStore::repairLegacyJobAdvances(Database &database)
 {
     return database.transaction(
-        [](Transaction &txn) {
+        MoneyLedger::settledAfter([](Transaction &txn) {
             txn.execute(QStringLiteral(
                 "CREATE TABLE IF NOT EXISTS brivane_data_repairs (name TEXT PRIMARY KEY, completed_at TEXT NOT NULL)"));
             if (!txn.rawQuery(QStringLiteral("SELECT 1 FROM brivane_data_repairs WHERE name = ?"), {kRepairName})
@@ -205,7 +207,7 @@ int CustomerDocumentStore::repairLegacyJobAdvances(Database &database)
             txn.insert(QStringLiteral("brivane_data_repairs"),
                        {{QStringLiteral("name"), kRepairName}, {QStringLiteral("completed_at"), Timestamp::now()}});
             return count;
-        },
+        }),
         Database::TransactionMode::Immediate);
 }
 

@@ -1,5 +1,7 @@
 #include "database/sales/invoice_edit_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/products/product_identity_store.h"
 #include "database/returns/return_store.h"
 #include "database/sales/customer_document_store.h"
@@ -97,14 +99,14 @@ InvoiceEditStore::InvoiceEditStore(Database &database, Actor actor, CustomerAcco
 
 template <typename Body> void InvoiceEditStore::runEdit(qint64 billId, const QString &action, Body &&body)
 {
-    const qint64 customerId = m_database.transaction([&](Transaction &txn) {
+    const qint64 customerId = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         requireAccess(txn, billId);
         const Row bill = _activeBill(txn, billId);
         const QString now = Timestamp::now();
         const Details details = body(txn, bill, now);
         _audit(txn, billId, action, JsonWriter::write(details.first), JsonWriter::write(details.second), now);
         return RowValue::integer(bill, key("customer_id"));
-    });
+    }));
     // The edit is saved: whatever the announcement does, it is not a failure
     // of the edit, or a retry would apply the change twice.
     _notifyCustomerLedger(customerId);

@@ -1,5 +1,7 @@
 #include "database/sales/sales_bill_cancellation_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/crm/crm_conversion_store.h"
 #include "database/customers/customer_payment_store.h"
 #include "database/products/product_identity_store.h"
@@ -68,8 +70,8 @@ double SalesBillCancellationStore::getBillCancellationPaymentTotal(qint64 billId
 
 int SalesBillCancellationStore::cancelSalesBill(qint64 billId, const CancelledPaymentSettlement &settlement)
 {
-    const Result result =
-        m_database.transaction([&](Transaction &txn) { return cancelSalesBill(txn, billId, settlement); });
+    const Result result = m_database.transaction(
+        MoneyLedger::settledAfter([&](Transaction &txn) { return cancelSalesBill(txn, billId, settlement); }));
     if (result.changed > 0 && m_announcer)
         m_announcer->customerAccountsChanged(result.customerIds);
     return result.changed;

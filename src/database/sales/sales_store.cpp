@@ -1,5 +1,7 @@
 #include "database/sales/sales_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sales/customer_document_store.h"
 #include "database/sales/sale_bill_return_projection.h"
 
@@ -20,12 +22,11 @@ std::optional<Row> firstRow(const Rows &rows)
 
 Rows SalesStore::getBills()
 {
-    return m_database.transaction(
-        [](Transaction &txn) {
-            return SaleBillReturnProjection::project(
-                txn, txn.rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY id DESC")));
-        },
-        Database::TransactionMode::Deferred);
+    return m_database.transaction(MoneyLedger::settledAfter([](Transaction &txn) {
+                                      return SaleBillReturnProjection::project(
+                                          txn, txn.rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY id DESC")));
+                                  }),
+                                  Database::TransactionMode::Deferred);
 }
 
 Rows SalesStore::getBillItems(qint64 billId)

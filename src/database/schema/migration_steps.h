@@ -62,6 +62,9 @@ void migrateToLoanVersion(SqlExecutor &db);
 void migrateToV49(SqlExecutor &db);
 void migrateToV52(SqlExecutor &db);
 void migrateToV56(SqlExecutor &db);
+// Version 57 (migration_steps_to_v57.cpp): the kept account money, filled
+// from the money records.
+void migrateToV57(SqlExecutor &db);
 // Return notes, credits and their sync tables (53, and every open).
 void ensureReturnStores(SqlExecutor &db);
 // 51 and 54 each bring the sync outbox and its triggers up to date.

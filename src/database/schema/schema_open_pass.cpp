@@ -1,10 +1,13 @@
 #include "database/schema/schema_open_pass.h"
 
+#include "database/accounts/account_journal_store.h"
 #include "database/accounts/expense_history_store.h"
+#include "database/accounts/money_ledger.h"
 #include "database/crm/after_service_store.h"
 #include "database/crm/crm_lead_store.h"
 #include "database/customers/customer_entry_store.h"
 #include "database/esavai/esavai_download_store.h"
+#include "database/esavai/internal_module_store.h"
 #include "database/products/product_consolidation_store.h"
 #include "database/products/serial_stock_selection.h"
 #include "database/purchases/purchase_order_store.h"
@@ -114,6 +117,11 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     ProductConsolidationStore::ensureSchema(db);
     ProductIdentityIndexes::ensure(db);
     SerialInventoryStore::ensureSchema(db);
+    // Tables some stores make on first use, then the kept account money over
+    // every money table.
+    InternalModuleStore::ensureTables(db);
+    AccountJournalStore::ensureSchema(db);
+    MoneyLedger::ensureSchema(db);
 }
 
 // The rebuild runs once per file, so the log line alone would be gone by

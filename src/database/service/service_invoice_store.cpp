@@ -1,5 +1,7 @@
 #include "database/service/service_invoice_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/crm/after_service_store.h"
 #include "database/crm/crm_conversion_store.h"
 #include "database/sales/customer_cancellation_settlement.h"
@@ -91,7 +93,8 @@ int ServiceInvoiceStore::convertServiceJobCardToInvoice(Transaction &txn, qint64
 
 QString ServiceInvoiceStore::saveServiceInvoice(const UnitOfWork &unit, bool customerMoneyChanged, qint64 customerId)
 {
-    const std::pair<qint64, QString> saved = m_database.transaction([&](Transaction &txn) { return unit(txn); });
+    const std::pair<qint64, QString> saved =
+        m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) { return unit(txn); }));
     if (customerMoneyChanged && customerId >= 1 && m_announcer)
         m_announcer->customerAccountChanged(customerId);
     return saved.second;
@@ -112,7 +115,7 @@ double ServiceInvoiceStore::getServiceJobCardAdvanceBalance(qint64 customerId, c
 int ServiceInvoiceStore::cancelServiceInvoice(qint64 billId, const CancelledPaymentSettlement &settlement)
 {
     QSet<qint64> customers;
-    const int result = m_database.transaction([&](Transaction &txn) {
+    const int result = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> bill =
             RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM bills WHERE id = ? LIMIT 1"), {billId}));
         if (!bill)
@@ -152,7 +155,7 @@ int ServiceInvoiceStore::cancelServiceInvoice(qint64 billId, const CancelledPaym
         if (oldStatus.trimmed().toUpper() == QLatin1String("DELIVERED"))
             AfterServiceStore::cancelLeadForJobCard(txn, cardId, now);
         return 1;
-    });
+    }));
     if (result > 0 && m_announcer)
         m_announcer->customerAccountsChanged(customers);
     return result;
@@ -160,7 +163,7 @@ int ServiceInvoiceStore::cancelServiceInvoice(qint64 billId, const CancelledPaym
 
 int ServiceInvoiceStore::deleteServiceInvoice(qint64 billId)
 {
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> bill = RowValue::first(txn.rawQuery(
             QStringLiteral(
                 "SELECT id, bill_number, service_job_card_id, received_amount FROM bills WHERE id = ? LIMIT 1"),
@@ -189,7 +192,7 @@ int ServiceInvoiceStore::deleteServiceInvoice(qint64 billId)
                            "WHERE id = ? AND job_status != 'Invoiced'"),
             {cardId});
         return deleted;
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "database/staff/staff_payroll_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "models/staff/staff_payroll_calculator.h"
 #include "utils/erp_error.h"
 #include "utils/input_bounds.h"
@@ -68,7 +70,7 @@ qint64 StaffPayrollStore::createStaffAdvance(qint64 staffId, const QString &adva
     if (!std::isfinite(amount) || amount <= 0)
         throw StateError(QStringLiteral("Advance amount must be greater than zero."));
     InputBounds::requireDate(advanceDate, QStringLiteral("Advance date"));
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         const QVariantMap member = readMember(txn, staffId);
         if (RowValue::text(member, QStringLiteral("employment_status")).toUpper() != QStringLiteral("ACTIVE"))
             throw StateError(QStringLiteral("Salary advance can only be given to active staff."));
@@ -87,12 +89,12 @@ qint64 StaffPayrollStore::createStaffAdvance(qint64 staffId, const QString &adva
                            {QStringLiteral("advance_status"), QStringLiteral("ACTIVE")},
                            {QStringLiteral("created_at"), now},
                            {QStringLiteral("updated_at"), now}});
-    });
+    }));
 }
 
 int StaffPayrollStore::cancelStaffAdvance(qint64 advanceId)
 {
-    return m_database.transaction([&](Transaction &txn) -> int {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> int {
         const Rows found = txn.rawQuery(
             QStringLiteral("SELECT amount, balance_amount, advance_status FROM staff_advances WHERE id = ?"),
             {advanceId});
@@ -107,7 +109,7 @@ int StaffPayrollStore::cancelStaffAdvance(qint64 advanceId)
                           {{QStringLiteral("advance_status"), QStringLiteral("CANCELLED")},
                            {QStringLiteral("updated_at"), Timestamp::now()}},
                           QStringLiteral("id = ?"), {advanceId});
-    });
+    }));
 }
 
 Rows StaffPayrollStore::getStaffPayrolls(const QString &salaryMonth) const
@@ -185,7 +187,7 @@ qint64 StaffPayrollStore::payStaffSalary(qint64 staffId, int year, int month, co
 {
     InputBounds::requireDateInRange(QDate(year, month, 1), QStringLiteral("Salary month"));
     InputBounds::requireDate(paidDate, QStringLiteral("Salary paid date"));
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         const QVariantMap preview = staffPayrollPreviewWithExecutor(txn, staffId, year, month);
         if (expectedNet &&
             std::abs(preview.value(QStringLiteral("net_salary")).toDouble() - *expectedNet) > Money::kTolerance)
@@ -246,12 +248,12 @@ qint64 StaffPayrollStore::payStaffSalary(qint64 staffId, int year, int month, co
             }
         }
         return payrollId;
-    });
+    }));
 }
 
 int StaffPayrollStore::cancelStaffPayroll(qint64 payrollId)
 {
-    return m_database.transaction([&](Transaction &txn) -> int {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> int {
         const Rows found =
             txn.rawQuery(QStringLiteral("SELECT payroll_status FROM staff_payrolls WHERE id = ?"), {payrollId});
         if (found.isEmpty() ||
@@ -285,7 +287,7 @@ int StaffPayrollStore::cancelStaffPayroll(qint64 payrollId)
             kPayrolls,
             {{QStringLiteral("payroll_status"), QStringLiteral("CANCELLED")}, {QStringLiteral("updated_at"), now}},
             QStringLiteral("id = ?"), {payrollId});
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "database/staff/staff_site_fund_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "utils/erp_error.h"
 #include "utils/input_bounds.h"
 #include "utils/money.h"
@@ -80,7 +82,7 @@ qint64 StaffSiteFundStore::issueStaffSiteFund(qint64 staffId, const QString &iss
     if (!std::isfinite(amount) || amount <= 0)
         throw StateError(QStringLiteral("Site fund amount must be greater than zero."));
     InputBounds::requireDate(issueDate, QStringLiteral("Site fund issue date"));
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         const std::optional<QVariantMap> member =
             RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM staff_members WHERE id = ?"), {staffId}));
         if (!member)
@@ -105,7 +107,7 @@ qint64 StaffSiteFundStore::issueStaffSiteFund(qint64 staffId, const QString &iss
                            {QStringLiteral("notes"), notes.trimmed()},
                            {QStringLiteral("created_at"), now},
                            {QStringLiteral("updated_at"), now}});
-    });
+    }));
 }
 
 Rows StaffSiteFundStore::getStaffSiteFundExpenses(qint64 fundId) const
@@ -121,7 +123,7 @@ qint64 StaffSiteFundStore::addStaffSiteFundExpense(qint64 fundId, const QString 
     if (!std::isfinite(amount) || amount <= 0)
         throw StateError(QStringLiteral("Site expense amount must be greater than zero."));
     InputBounds::requireDate(expenseDate, QStringLiteral("Site expense date"));
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         const std::optional<QVariantMap> fund = readFund(txn, fundId);
         if (!fund)
             throw StateError(QStringLiteral("Site fund was not found."));
@@ -139,12 +141,12 @@ qint64 StaffSiteFundStore::addStaffSiteFundExpense(qint64 fundId, const QString 
                                      {QStringLiteral("notes"), notes.trimmed()},
                                      {QStringLiteral("entry_type"), QStringLiteral("EXPENSE")},
                                      {QStringLiteral("entry_status"), QStringLiteral("ACTIVE")}});
-    });
+    }));
 }
 
 int StaffSiteFundStore::deleteStaffSiteFundExpense(qint64 entryId)
 {
-    return m_database.transaction([&](Transaction &txn) -> int {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> int {
         const std::optional<QVariantMap> entry = RowValue::first(txn.rawQuery(
             QStringLiteral("SELECT e.id, e.entry_type, e.entry_status, f.fund_status FROM staff_site_fund_expenses e "
                            "JOIN staff_site_funds f ON f.id = e.site_fund_id WHERE e.id = ?"),
@@ -160,13 +162,13 @@ int StaffSiteFundStore::deleteStaffSiteFundExpense(qint64 entryId)
         if (statusOf(*entry) != QStringLiteral("OPEN"))
             throw StateError(QStringLiteral("Site Fund expenses can only be corrected before settlement."));
         return txn.remove(kEntries, QStringLiteral("id = ?"), {entryId});
-    });
+    }));
 }
 
 int StaffSiteFundStore::settleStaffSiteFund(qint64 fundId, const QString &returnDate, const QString &returnPaymentMode)
 {
     InputBounds::requireDate(returnDate, QStringLiteral("Site fund return date"));
-    return m_database.transaction([&](Transaction &txn) -> int {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> int {
         const std::optional<QVariantMap> fund = readFund(txn, fundId);
         if (!fund)
             throw StateError(QStringLiteral("Site fund was not found."));
@@ -180,12 +182,12 @@ int StaffSiteFundStore::settleStaffSiteFund(qint64 fundId, const QString &return
                            {QStringLiteral("fund_status"), QStringLiteral("SETTLED")},
                            {QStringLiteral("updated_at"), Timestamp::now()}},
                           QStringLiteral("id = ?"), {fundId});
-    });
+    }));
 }
 
 int StaffSiteFundStore::cancelStaffSiteFund(qint64 fundId)
 {
-    return m_database.transaction([&](Transaction &txn) -> int {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> int {
         const std::optional<QVariantMap> fund = readFund(txn, fundId);
         if (!fund || statusOf(*fund) == QStringLiteral("CANCELLED"))
             return 0;
@@ -203,7 +205,7 @@ int StaffSiteFundStore::cancelStaffSiteFund(qint64 fundId)
                           {{QStringLiteral("fund_status"), QStringLiteral("CANCELLED")},
                            {QStringLiteral("updated_at"), Timestamp::now()}},
                           QStringLiteral("id = ?"), {fundId});
-    });
+    }));
 }
 
 double StaffSiteFundStore::siteFundRemainingBalanceInTxn(const SqlReader &reader, qint64 fundId)

@@ -1,5 +1,7 @@
 #include "database/sync/loan_identity_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
 #include "database/sync/applying_download_scope.h"
@@ -224,7 +226,7 @@ void LoanIdentityStore::apply(Database &db, const Json &page, const std::functio
     if (B::integerOf(B::at(page, "protocol")) != 1 || !items.is_array() || items.size() > 100 ||
         !B::holds(db, page, address, serverUserId, localUserId))
         throw StateError(QStringLiteral("Loan identities belong to another company/device/user"));
-    db.transaction([](Transaction &txn) { ensureSchema(txn); });
+    db.transaction(MoneyLedger::settledAfter([](Transaction &txn) { ensureSchema(txn); }));
 
     for (std::size_t position = 0; position < items.size(); ++position) {
         if (stillCurrent && !stillCurrent())
@@ -238,11 +240,11 @@ void LoanIdentityStore::apply(Database &db, const Json &page, const std::functio
             invalid();
         try {
             validate(item, *retiredId);
-            db.transaction([&](Transaction &txn) {
+            db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
                 if (stillCurrent && !stillCurrent())
                     return;
                 merge(txn, item, *retiredId);
-            });
+            }));
         } catch (const ErpError &) {
             B::recordIssue(db, QStringLiteral("loan"), *retiredId, B::issueText(std::current_exception()));
         }

@@ -1,5 +1,7 @@
 #include "database/sync/offline_download_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
 #include "database/sync/download_mapping.h"
@@ -37,7 +39,7 @@ std::optional<qint64> wholeNumber(const json &value)
 
 void OfflineDownloadStore::bindUser(qint64 serverUserId, qint64 localUserId)
 {
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const Rows meta =
             txn.rawQuery(QStringLiteral("SELECT download_user, download_local_user FROM offline_sync_meta"));
         if (meta.size() != 1) {
@@ -59,7 +61,7 @@ void OfflineDownloadStore::bindUser(qint64 serverUserId, qint64 localUserId)
         txn.rawUpdate(
             QStringLiteral("UPDATE offline_sync_meta SET download_user = ?, download_local_user = ? WHERE id = 1"),
             {serverUserId, localUserId});
-    });
+    }));
 }
 
 Row OfflineDownloadStore::state(const QString &name) const
@@ -75,7 +77,7 @@ Row OfflineDownloadStore::state(const QString &name) const
 
 void OfflineDownloadStore::pageCommitted(const QString &name, const json &page)
 {
-    m_database.transaction([&](Transaction &txn) { pageCommitted(txn, name, page); });
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) { pageCommitted(txn, name, page); }));
 }
 
 void OfflineDownloadStore::pageCommitted(Transaction &txn, const QString &name, const json &page)
@@ -109,7 +111,8 @@ void OfflineDownloadStore::pageCommitted(Transaction &txn, const QString &name, 
 
 DownloadItemResult OfflineDownloadStore::apply(const QString &entity, const json &item)
 {
-    return m_database.transaction([&](Transaction &txn) { return m_applier.apply(txn, entity, item); });
+    return m_database.transaction(
+        MoneyLedger::settledAfter([&](Transaction &txn) { return m_applier.apply(txn, entity, item); }));
 }
 
 DownloadItemResult OfflineDownloadStore::apply(Transaction &txn, const QString &entity, const json &item)

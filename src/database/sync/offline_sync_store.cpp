@@ -1,5 +1,7 @@
 #include "database/sync/offline_sync_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/esavai/esavai_upload_store.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
@@ -360,11 +362,11 @@ UploadEnvelope OfflineSyncStore::prepare(const Row &row, const UploadFlags &flag
     const qint64 localId = row.value(QStringLiteral("local_id")).toLongLong();
     // The move to the back commits on its own: a row that waits keeps its new
     // place, so the rows behind it reach the next batch.
-    m_database.transaction([&](Transaction &txn) { moveToBack(txn, entity, localId); });
-    return m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) { moveToBack(txn, entity, localId); }));
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         bool frozenHere = false;
         return freeze(txn, entity, localId, flags, frozenHere);
-    });
+    }));
 }
 
 namespace {
@@ -462,15 +464,15 @@ void OfflineSyncStore::settlePage(const std::vector<PreparedUpload> &page, const
 
 void OfflineSyncStore::acknowledge(const nlohmann::ordered_json &envelope, const nlohmann::ordered_json &answer)
 {
-    m_database.transaction([&](Transaction &txn) { acknowledgeIn(txn, envelope, answer); });
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) { acknowledgeIn(txn, envelope, answer); }));
 }
 
 void OfflineSyncStore::fail(const Row &row, const QString &message, bool conflict, bool review)
 {
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         failIn(txn, row.value(QStringLiteral("entity")).toString(), row.value(QStringLiteral("local_id")).toLongLong(),
                message, conflict, review);
-    });
+    }));
 }
 
 QMap<QString, qint64> OfflineSyncStore::counts() const
@@ -501,7 +503,7 @@ qint64 OfflineSyncStore::largestAttemptSequence() const
 
 void OfflineSyncStore::bindInstallation(const QString &deviceId)
 {
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const Rows meta =
             txn.rawQuery(QStringLiteral("SELECT device_id, endpoint FROM offline_sync_meta WHERE id = 1"));
         if (meta.isEmpty())
@@ -524,17 +526,17 @@ void OfflineSyncStore::bindInstallation(const QString &deviceId)
         txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET status = 'review', message = ?, inflight = NULL, "
                                      "inflight_revision = NULL"),
                       {copiedDatabaseMessage()});
-    });
+    }));
 }
 
 void OfflineSyncStore::checkReconciled(const QString &entity, qint64 localId)
 {
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         txn.rawUpdate(QStringLiteral("UPDATE offline_sync_queue SET status = 'pending', reconcile = 1, "
                                      "revision = revision + 1, inflight = NULL, inflight_revision = NULL "
                                      "WHERE entity = ? AND local_id = ? AND status IN ('review', 'conflict')"),
                       {entity, localId});
-    });
+    }));
 }
 
 int OfflineSyncStore::retireDeletedHistoricalLoans(Transaction &txn)

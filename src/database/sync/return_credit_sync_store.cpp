@@ -1,5 +1,7 @@
 #include "database/sync/return_credit_sync_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_source_tables.h"
 #include "database/returns/return_store.h"
@@ -127,8 +129,8 @@ Row ReturnCreditSyncStore::_binding(Transaction &txn, const QString &address, qi
 json ReturnCreditSyncStore::prepare(qint64 allocationId, const QString &address, qint64 localUserId,
                                     qint64 serverUserId)
 {
-    return m_db.transaction(
-        [&](Transaction &txn) { return prepare(txn, allocationId, address, localUserId, serverUserId); });
+    return m_db.transaction(MoneyLedger::settledAfter(
+        [&](Transaction &txn) { return prepare(txn, allocationId, address, localUserId, serverUserId); }));
 }
 
 json ReturnCreditSyncStore::prepare(Transaction &txn, qint64 allocationId, const QString &address, qint64 localUserId,
@@ -209,7 +211,7 @@ json ReturnCreditSyncStore::prepare(Transaction &txn, qint64 allocationId, const
 void ReturnCreditSyncStore::acknowledge(qint64 allocationId, const json &receipt, const QString &address,
                                         qint64 localUserId, qint64 serverUserId)
 {
-    m_db.transaction([&](Transaction &txn) {
+    m_db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const Row meta = _binding(txn, address, serverUserId, localUserId);
         const std::optional<Row> frozen = outboxRow(txn, allocationId);
         if (!frozen)
@@ -236,7 +238,7 @@ void ReturnCreditSyncStore::acknowledge(qint64 allocationId, const json &receipt
         txn.rawUpdate(QStringLiteral("DELETE FROM return_sync_messages WHERE entity = 'return-credit' AND "
                                      "local_id = ?"),
                       {allocationId});
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "database/sync/return_download_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sqlite/database.h"
 #include "database/sync/return_credit_sync_store.h"
 #include "database/sync/return_sync_json.h"
@@ -106,7 +108,7 @@ void ReturnDownloadStore::apply(const json &item, const QString &address, qint64
                         item)) {
         ReturnSyncStore(m_db).acknowledge(*own, item, address, localUserId, serverUserId);
     }
-    m_db.transaction([&](Transaction &txn) {
+    m_db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         _binding(txn, address, serverUserId, localUserId);
         const QVariant mapped = txn.scalar(
             QStringLiteral("SELECT receipt_version FROM return_download_map WHERE server_return_id = ?"), {serverId});
@@ -126,7 +128,7 @@ void ReturnDownloadStore::apply(const json &item, const QString &address, qint64
             return;
         }
         importNote(txn, item);
-    });
+    }));
 }
 
 void ReturnDownloadStore::applyCredit(const json &item, const QString &address, qint64 localUserId, qint64 serverUserId)
@@ -142,7 +144,7 @@ void ReturnDownloadStore::applyCredit(const json &item, const QString &address, 
                         item)) {
         ReturnCreditSyncStore(m_db).acknowledge(*own, item, address, localUserId, serverUserId);
     }
-    m_db.transaction([&](Transaction &txn) {
+    m_db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         _binding(txn, address, serverUserId, localUserId);
         const QVariant mapped = txn.scalar(
             QStringLiteral("SELECT receipt_version FROM return_credit_download_map WHERE server_allocation_id = ?"),
@@ -163,7 +165,7 @@ void ReturnDownloadStore::applyCredit(const json &item, const QString &address, 
             return;
         }
         importCredit(txn, item);
-    });
+    }));
 }
 
 } // namespace erp

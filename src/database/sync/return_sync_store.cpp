@@ -1,5 +1,7 @@
 #include "database/sync/return_sync_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sqlite/database.h"
 #include "database/sync/offline_document_item_store.h"
 #include "database/sync/return_sync_json.h"
@@ -210,8 +212,8 @@ Row ReturnSyncStore::_binding(Transaction &txn, const QString &address, qint64 s
 
 json ReturnSyncStore::prepare(qint64 returnId, const QString &address, qint64 localUserId, qint64 serverUserId)
 {
-    return m_db.transaction(
-        [&](Transaction &txn) { return prepare(txn, returnId, address, localUserId, serverUserId); });
+    return m_db.transaction(MoneyLedger::settledAfter(
+        [&](Transaction &txn) { return prepare(txn, returnId, address, localUserId, serverUserId); }));
 }
 
 json ReturnSyncStore::prepare(Transaction &txn, qint64 returnId, const QString &address, qint64 localUserId,
@@ -304,7 +306,7 @@ json ReturnSyncStore::prepare(Transaction &txn, qint64 returnId, const QString &
 void ReturnSyncStore::requireReview(qint64 returnId, const QString &message, const QString &address, qint64 localUserId,
                                     qint64 serverUserId)
 {
-    m_db.transaction([&](Transaction &txn) {
+    m_db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const Row meta = _binding(txn, address, serverUserId, localUserId);
         const std::optional<Row> frozen = outboxRow(txn, returnId);
         if (!frozen || RowValue::text(*frozen, QStringLiteral("status")) == QStringLiteral("synced"))
@@ -315,13 +317,13 @@ void ReturnSyncStore::requireReview(qint64 returnId, const QString &message, con
                                      "WHERE local_return_id = ?"),
                       {message, returnId});
         txn.rawUpdate(QStringLiteral("UPDATE document_returns SET sync_status = 'review' WHERE id = ?"), {returnId});
-    });
+    }));
 }
 
 void ReturnSyncStore::acknowledge(qint64 returnId, const json &receipt, const QString &address, qint64 localUserId,
                                   qint64 serverUserId)
 {
-    m_db.transaction([&](Transaction &txn) {
+    m_db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const Row meta = _binding(txn, address, serverUserId, localUserId);
         const std::optional<Row> frozen = outboxRow(txn, returnId);
         if (!frozen)
@@ -352,7 +354,7 @@ void ReturnSyncStore::acknowledge(qint64 returnId, const json &receipt, const QS
         txn.rawUpdate(QStringLiteral("DELETE FROM return_sync_messages WHERE entity = 'document-return' AND "
                                      "local_id = ?"),
                       {returnId});
-    });
+    }));
 }
 
 } // namespace erp

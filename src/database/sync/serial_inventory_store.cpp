@@ -1,5 +1,7 @@
 #include "database/sync/serial_inventory_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "database/sync/serial_inventory_apply.h"
@@ -117,7 +119,7 @@ int SerialInventoryStore::checkPage(Database &db, const nlohmann::ordered_json &
         row.value(key("download_local_user")).toLongLong() != localUserId ||
         row.value(key("device_id")).toString() != QString::fromStdString(field("device_id").get<std::string>()))
         throw foreign();
-    db.transaction([](Transaction &txn) { ensureSchema(txn); });
+    db.transaction(MoneyLedger::settledAfter([](Transaction &txn) { ensureSchema(txn); }));
     return static_cast<int>(*protocol);
 }
 
@@ -133,13 +135,13 @@ bool SerialInventoryStore::applySnapshot(Database &db, int protocol, const nlohm
     bool stopped = false;
     try {
         const SerialSnapshot checked = SerialInventoryApply::check(snapshot, serverProduct, protocol);
-        db.transaction([&](Transaction &txn) {
+        db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
             if (!current(stillCurrent)) {
                 stopped = true;
                 return;
             }
             SerialInventoryApply::write(txn, checked, binding);
-        });
+        }));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -162,7 +164,7 @@ void SerialInventoryStore::apply(Database &db, const nlohmann::ordered_json &pag
 
 void SerialInventoryStore::recordFailure(Database &db, qint64 serverProductId, const QString &failure)
 {
-    db.transaction([&](Transaction &txn) {
+    db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const Rows issues = txn.rawQuery(QStringLiteral("SELECT message FROM offline_download_issues "
                                                         "WHERE entity = 'product' AND server_id = ?"),
                                          {serverProductId});
@@ -173,7 +175,7 @@ void SerialInventoryStore::recordFailure(Database &db, qint64 serverProductId, c
         txn.execute(QStringLiteral("INSERT OR REPLACE INTO offline_download_issues (entity, server_id, message) "
                                    "VALUES ('product', ?, ?)"),
                     {serverProductId, QStringLiteral("Serial inventory: ") + failure});
-    });
+    }));
 }
 
 } // namespace erp

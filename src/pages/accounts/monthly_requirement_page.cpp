@@ -1,6 +1,5 @@
 #include "pages/accounts/monthly_requirement_page.h"
 
-#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
@@ -500,18 +499,10 @@ void MonthlyRequirementPage::runLoad(int number)
         finish();
         return;
     }
-    // The warm-up after sign-in gathers the money rows this load needs: it
-    // waits for them instead of reading every record a second time.
-    if (AccountMovementCache::deferWhileWarming(this, [this, number] {
-            if (m_live->isLatestLiveLoad(number))
-                runLoad(number);
-        }))
-        return;
-    // Every money record of the file is summed for the money in hand: off the
-    // window's thread. No warm-up starts before the read has taken the rows.
+    // The month's plans, payrolls, loans and dues are read off the window's
+    // thread; the money in hand comes from the kept day totals.
     m_read->start(
-        [branches, developerBranch, branch = m_branch, month = m_month,
-         claim = AccountMovementCache::claim()](Database &connection) {
+        [branches, developerBranch, branch = m_branch, month = m_month](Database &connection) {
             return std::any(MonthlyRequirementLoad(connection, branches, developerBranch).load(branch, month));
         },
         [this, number, finish](const std::any &result, const QString &error) {

@@ -1,5 +1,7 @@
 #include "services/sync/download_page_runner.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sqlite/database.h"
 #include "database/sync/offline_download_store.h"
 #include "utils/erp_error.h"
@@ -38,7 +40,7 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
             QElapsedTimer clock;
             clock.start();
             bool done = false;
-            database->transaction([&](Transaction &txn) {
+            database->transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
                 qsizetype inBatch = 0;
                 while (next < total && inBatch < options.maxBatchItems &&
                        (inBatch == 0 || clock.elapsed() < options.batchMilliseconds)) {
@@ -51,7 +53,7 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
                 done = next >= total;
                 if (done && current())
                     OfflineDownloadStore::pageCommitted(txn, stream, page);
-            });
+            }));
             if (options.batchFinished)
                 options.batchFinished(clock.elapsed());
             if (done) {

@@ -1,5 +1,7 @@
 #include "services/sync/return_sync_worker.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_future.h"
 #include "database/sqlite/database.h"
@@ -173,10 +175,10 @@ void ReturnSyncWorker::uploadNext(const std::shared_ptr<Task> &task, Kind kind, 
         }
         json request;
         try {
-            request = m_database.transaction([&](Transaction &txn) {
+            request = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
                 return kind == Kind::Return ? m_stores->prepareReturn(txn, id, m_identity)
                                             : m_stores->prepareCredit(txn, id, m_identity);
-            });
+            }));
         } catch (const StateError &refused) {
             setMessage(kind, id, refused.message());
             continue;
@@ -230,20 +232,20 @@ void ReturnSyncWorker::uploadAnswered(const std::shared_ptr<Task> &task, Kind ki
         uploadNext(task, kind, ids);
         return;
     }
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         txn.rawUpdate(QStringLiteral("DELETE FROM return_sync_messages WHERE entity = ? AND local_id = ?"),
                       {messageEntity(kind == Kind::Credit), id});
-    });
+    }));
     uploadNext(task, kind, ids);
 }
 
 void ReturnSyncWorker::setMessage(Kind kind, qint64 id, const QString &message)
 {
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         txn.rawInsert(
             QStringLiteral("INSERT OR REPLACE INTO return_sync_messages (entity, local_id, message) VALUES (?, ?, ?)"),
             {messageEntity(kind == Kind::Credit), id, message});
-    });
+    }));
 }
 
 void ReturnSyncWorker::refuse(Kind kind, qint64 id, const QString &message)
@@ -253,7 +255,7 @@ void ReturnSyncWorker::refuse(Kind kind, qint64 id, const QString &message)
         setMessage(kind, id, message);
         return;
     }
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         txn.rawInsert(
             QStringLiteral("INSERT OR REPLACE INTO return_sync_messages (entity, local_id, message) VALUES (?, ?, ?)"),
             {messageEntity(true), id, message});
@@ -261,7 +263,7 @@ void ReturnSyncWorker::refuse(Kind kind, qint64 id, const QString &message)
         txn.rawUpdate(QStringLiteral("UPDATE return_credit_outbox SET status = 'review', message = ? "
                                      "WHERE local_allocation_id = ? AND status <> 'synced'"),
                       {message, id});
-    });
+    }));
 }
 
 QFuture<void> ReturnSyncWorker::download()
@@ -348,17 +350,17 @@ void ReturnSyncWorker::applyPage(const QString &name, const json &page, qint64 c
                 m_stores->applyReturn(m_database, item, m_identity);
             }
         } catch (const StateError &refused) {
-            m_database.transaction([&](Transaction &txn) {
+            m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
                 txn.rawInsert(QStringLiteral("INSERT OR REPLACE INTO return_download_issues (kind, server_id, "
                                              "message) VALUES (?, ?, ?)"),
                               {issueKind, serverId, refused.message()});
-            });
+            }));
             continue;
         }
-        m_database.transaction([&](Transaction &txn) {
+        m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
             txn.rawUpdate(QStringLiteral("DELETE FROM return_download_issues WHERE kind = ? AND server_id = ?"),
                           {issueKind, serverId});
-        });
+        }));
     }
     if (!m_stillCurrent()) {
         return;
@@ -366,10 +368,10 @@ void ReturnSyncWorker::applyPage(const QString &name, const json &page, qint64 c
     // After the last page the stream starts again, so refused items are
     // offered again and mapped ones only compare versions.
     const qint64 next = page.at("complete").get<bool>() ? 0 : page.at("next_id").get<qint64>();
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         txn.rawInsert(QStringLiteral("INSERT OR REPLACE INTO return_download_state (stream, cursor) VALUES (?, ?)"),
                       {name, next});
-    });
+    }));
 }
 
 } // namespace erp

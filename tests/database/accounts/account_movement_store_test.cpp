@@ -1,10 +1,8 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
-#include "database/accounts/account_money_changes.h"
-#include "database/accounts/account_movement_cache.h"
-#include "database/accounts/account_movement_shards.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/expense_store.h"
+#include "database/accounts/money_ledger_check.h"
 #include "database/esavai/internal_module_store.h"
 #include "models/accounts/account_money_balance.h"
 #include "utils/app_date.h"
@@ -463,42 +461,12 @@ TEST_F(AccountMovementStoreTest, ExpenseRowsCarryTheirListIdAndCancelledOnesLeav
     EXPECT_EQ(movements.periodTotals(kHead, QStringLiteral("Month"), kToday).cashOut, 0);
 }
 
-namespace {
-
-// Every figure and listed row one store answers, for comparing two stores.
-struct Answers {
-    QList<qint64> figures;
-    Rows rows;
-};
-
-// Of one store, or of stores sharing the rows out.
-template <typename Store> Answers answersOf(const Store &store)
-{
-    Answers answers;
-    for (const QString &branch : {kAll, kHead, kOther, QString()}) {
-        const AccountMovementStore::Balances balances = store.balances(branch);
-        answers.figures << balances.cash << balances.digital;
-        for (const QString &period : AccountMovementStore::periods()) {
-            const AccountMovementStore::Totals totals = store.periodTotals(branch, period, kToday);
-            answers.figures << totals.cashIn << totals.cashOut << totals.digitalIn << totals.digitalOut;
-            answers.rows += store.movementPage(branch, period, kToday, 0, 1000);
-            // A page within the list, as the next page reads it.
-            answers.rows += store.movementPage(branch, period, kToday, 2, 3);
-        }
-    }
-    return answers;
-}
-
-} // namespace
-
-// A store kept on a connection of its own and refreshed after each change,
-// reading again only what changed, answers exactly what a store that reads
-// every record answers, and its balances are the rule's, over odd rows:
-// refunds, cancelled and site-fund records, dates the lenient rule reads or
-// not, rows of no branch, receipts added with ids out of order. So do stores
-// sharing the rows out among connections, some shares empty, rows added
-// later beyond the last share's first id.
-TEST_F(AccountMovementCases, AStoreBroughtUpToDateAnswersAsOneThatReadsEverything)
+// The money the ledger keeps, record by record as each is written, is what
+// the plain rules make of every record, and a store reading it on a
+// connection of its own answers the rule's balances, over odd rows: refunds,
+// cancelled and site-fund records, dates the lenient rule reads or not, rows
+// of no branch, receipts added with ids out of order.
+TEST_F(AccountMovementCases, TheMoneyKeptRecordByRecordIsWhatEveryRecordMakes)
 {
     for (const Case &c : cases())
         c.setup(*this);
@@ -512,11 +480,6 @@ TEST_F(AccountMovementCases, AStoreBroughtUpToDateAnswersAsOneThatReadsEverythin
     const std::unique_ptr<Database> own = Database::open(db->path(), Database::OpenMode::ReadOnly);
     AccountMovementStore kept(*own);
     kept.refresh(kHead);
-    std::vector<std::unique_ptr<AccountMovementShards>> shared;
-    for (const int count : {2, 3, 7}) {
-        shared.push_back(std::make_unique<AccountMovementShards>(db->path(), count));
-        shared.back()->refresh(kHead);
-    }
     ExpenseStore expenses(*db);
     qint64 expense = 0;
     const QList<std::pair<const char *, std::function<void()>>> changes = {
@@ -582,78 +545,15 @@ TEST_F(AccountMovementCases, AStoreBroughtUpToDateAnswersAsOneThatReadsEverythin
         SCOPED_TRACE(name);
         change();
         kept.refresh(kHead);
-        AccountMovementStore plain(*db);
-        plain.refresh(kHead);
-        const Answers fast = answersOf(kept);
-        const Answers read = answersOf(plain);
-        EXPECT_EQ(fast.figures, read.figures);
-        EXPECT_EQ(fast.rows, read.rows);
-        for (const std::unique_ptr<AccountMovementShards> &shares : shared) {
-            SCOPED_TRACE(shares->count());
-            shares->refresh(kHead);
-            const Answers split = answersOf(*shares);
-            EXPECT_EQ(split.figures, read.figures);
-            EXPECT_EQ(split.rows, read.rows);
-        }
+        // What the ledger kept by record is what the plain rules make of
+        // every record.
+        const QStringList differences =
+            db->transaction([](Transaction &txn) { return MoneyLedgerCheck::differences(txn); });
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
         for (const QString &branch : {kAll, kHead, kOther}) {
             const AccountMoneyBalance::Result rule = ruleBalances(branch);
             EXPECT_EQ(Money::toPaise(rule.cash), kept.balances(branch).cash) << branch.toStdString();
             EXPECT_EQ(Money::toPaise(rule.digital), kept.balances(branch).digital) << branch.toStdString();
         }
     }
-}
-
-TEST_F(AccountMovementStoreTest, CountingTriggersTellInsertsFromChangesAndNeverFailAWrite)
-{
-    AccountMovementStore::ensureSources(*db);
-    const auto state = [&] { return AccountMoneyChanges::read(*db).tables.value(QStringLiteral("customer_payments")); };
-    const AccountMoneyChanges::TableState before = state();
-    EXPECT_TRUE(before.watched);
-    payment("customer_payments", 10, QStringLiteral("Cash"));
-    payment("customer_payments", 20, QStringLiteral("Cash"));
-    const AccountMoneyChanges::TableState added = state();
-    EXPECT_EQ(added.inserts, before.inserts + 2);
-    EXPECT_EQ(added.changes, before.changes);
-    EXPECT_TRUE(AccountMoneyChanges::onlyAppended(*db, QStringLiteral("customer_payments"), before, added));
-    execute(*db, QStringLiteral("UPDATE customer_payments SET amount = 11 WHERE amount = 10"));
-    const AccountMoneyChanges::TableState updated = state();
-    EXPECT_EQ(updated.changes, added.changes + 1);
-    EXPECT_FALSE(AccountMoneyChanges::onlyAppended(*db, QStringLiteral("customer_payments"), added, updated));
-
-    // Without its counter row a table's writes still succeed; it is then
-    // not watched, so its rows are read afresh.
-    execute(*db, QStringLiteral("DELETE FROM account_money_changes WHERE table_name = 'customer_payments'"));
-    payment("customer_payments", 5, QStringLiteral("Cash"));
-    EXPECT_FALSE(state().watched);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments")).toLongLong(), 3);
-}
-
-// The kept connection goes from one user to the next with its gathered rows,
-// a second user meanwhile gets one of its own, and nothing gathered is kept
-// or used once the live file closes (a restore may replace it).
-TEST_F(AccountMovementStoreTest, TheKeptRowsPassFromUserToUserUntilTheFileCloses)
-{
-    AccountMovementStore::ensureSources(*db);
-    payment("customer_payments", 120, QStringLiteral("Cash"));
-    std::unique_ptr<AccountMovementCache> first = AccountMovementCache::take(db->path());
-    first->store().refresh(kHead);
-    EXPECT_EQ(first->store().balances(kHead).cash, 12000);
-    std::unique_ptr<AccountMovementCache> meanwhile = AccountMovementCache::take(db->path());
-    EXPECT_NE(meanwhile.get(), first.get());
-    AccountMovementCache *const kept = first.get();
-    AccountMovementCache::keep(std::move(first));
-
-    payment("customer_payments", 30, QStringLiteral("Cash"));
-    std::unique_ptr<AccountMovementCache> next = AccountMovementCache::take(db->path());
-    EXPECT_EQ(next.get(), kept);
-    next->store().refresh(kHead);
-    EXPECT_EQ(next->store().balances(kHead).cash, 15000);
-
-    AccountMovementCache::forget();
-    EXPECT_FALSE(next->isCurrent());
-    AccountMovementCache::keep(std::move(next));
-    const std::unique_ptr<AccountMovementCache> after = AccountMovementCache::take(db->path());
-    EXPECT_TRUE(after->isCurrent());
-    // A new connection: nothing gathered on it yet.
-    EXPECT_EQ(after->store().gatheredRows(), -1);
 }

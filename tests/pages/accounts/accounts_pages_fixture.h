@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/accounts/account_movement_cache.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/esavai/internal_module_store.h"
 #include "pages/accounts/accounts_dashboard_page.h"
@@ -25,40 +24,6 @@
 #include <memory>
 
 namespace erp::test {
-
-// The warm-up after sign-in, started on `db` with nothing kept and held
-// before it gathers until release(); stopped when this goes.
-class HeldWarmUp {
-public:
-    HeldWarmUp(Database &db, const QString &developerBranch)
-    {
-        AccountMovementCache::forget();
-        AccountMovementStore::ensureSources(db);
-        AccountMovementCache::setWarmUpHook([this] {
-            m_held = true;
-            while (!m_released)
-                QThread::msleep(1);
-        });
-        started = AccountMovementCache::warmUp(db.path(), developerBranch) &&
-                  QTest::qWaitFor([this] { return m_held.load(); }, 10000);
-    }
-    ~HeldWarmUp()
-    {
-        release();
-        AccountMovementCache::stopWarmUp();
-        AccountMovementCache::setWarmUpHook({});
-    }
-    HeldWarmUp(const HeldWarmUp &) = delete;
-    HeldWarmUp &operator=(const HeldWarmUp &) = delete;
-    void release() { m_released = true; }
-
-    // Started and now held.
-    bool started = false;
-
-private:
-    std::atomic<bool> m_held{false};
-    std::atomic<bool> m_released{false};
-};
 
 // The accounts screens on the program's database, in a window-sized page
 // stack shown offscreen, with the administrator signed in on a fixed day

@@ -1,5 +1,4 @@
 #include "database/accounts/account_cash_flow_store.h"
-#include "database/accounts/account_movement_shards.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "pages/accounts/expense_entry_page.h"
 #include "pages/accounts/monthly_bills_dialog.h"
@@ -400,26 +399,16 @@ TEST_F(MonthlyRequirementPageTest, SupplierDetailsAndNegativeMoneyReadAsTheUserE
     EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("Unpaid ₹800.00"));
 }
 
-// Opened while the warm-up after sign-in gathers the money rows, the page
-// waits for it and reads the money in hand from those rows: they are
-// gathered once.
-TEST_F(MonthlyRequirementPageTest, APageOpenedDuringTheWarmUpWaitsAndGathersNothingItself)
+// The money in hand is the kept money of every day: no money record and no
+// movement row is read again to show it.
+TEST_F(MonthlyRequirementPageTest, TheMoneyInHandComesFromTheKeptDayTotals)
 {
     AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, 500, 0);
     addExpense(QStringLiteral("Food"), QStringLiteral("Tea"), 40, QStringLiteral("Cash"));
-    HeldWarmUp warmUp(*db, kHead);
-    ASSERT_TRUE(warmUp.started);
-
-    auto *page = new MonthlyRequirementPage(*session, *db, nullptr);
-    stack->push(page);
-    stack->show();
-    QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
-    EXPECT_TRUE(page->isLoading());
-    warmUp.release();
-    settle(page);
+    MonthlyRequirementPage *page = openPage();
     EXPECT_EQ(textOf(page, "mr-money-cash"), QStringLiteral("₹460.00"));
-    // One gathering: each of its shares makes its table once.
-    EXPECT_EQ(reads("CREATE TEMP TABLE account_movements"), AccountMovementShards::defaultCount());
+    EXPECT_GT(reads("money_day_totals"), 0);
+    EXPECT_EQ(reads("FROM money_movements"), 0);
 }
 
 TEST_F(MonthlyRequirementPageTest, AFailedLoadShowsTheErrorAboveThePreviousFigures)

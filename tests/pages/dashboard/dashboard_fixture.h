@@ -5,6 +5,7 @@
 #include "database/users/user_store.h"
 #include "models/users/app_access_policy.h"
 #include "services/session/session_context.h"
+#include "support/kept_money_check.h"
 #include "support/test_session.h"
 #include "support/test_writes.h"
 #include "utils/timestamp.h"
@@ -57,6 +58,7 @@ protected:
             delete window.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         session.reset();
+        expectProgramMoneyMatchesRecords();
         helper().closeDatabase();
         qunsetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
     }

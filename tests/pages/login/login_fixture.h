@@ -6,6 +6,7 @@
 #include "pages/login/login_page.h"
 #include "services/session/session_context.h"
 #include "support/future_wait.h"
+#include "support/kept_money_check.h"
 #include "support/login_page_wait.h"
 #include "support/staff_access_fixture.h"
 #include "support/test_session.h"
@@ -55,6 +56,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         session.reset();
         staff.reset();
+        expectProgramMoneyMatchesRecords();
         helper().closeDatabase();
         if (m_hadIterations)
             qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", m_oldIterations);
