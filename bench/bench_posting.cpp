@@ -6,9 +6,13 @@
 // product, and with the program's own durability (WAL, synchronous FULL) and
 // with syncing off (the CPU cost alone).
 //
-// Usage: bench_posting [folder] [--bills N]   (run generate_dataset first)
+// With "--ledger off" the copy's account money triggers are dropped, so that
+// saveSale settles nothing: the money write as it cost before the ledger.
+//
+// Usage: bench_posting [folder] [--bills N] [--ledger off]   (run generate_dataset first)
 #include "bench_common.h"
 
+#include "database/accounts/money_ledger.h"
 #include "database/database_helper.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sqlite/full_scan_counter.h"
@@ -404,6 +408,27 @@ int main(int argc, char **argv)
     std::printf("Working copy: %s (%.1f MiB)\n", qPrintable(path), double(QFileInfo(path).size()) / (1024.0 * 1024.0));
 
     DatabaseHelper &helper = DatabaseHelper::instance();
+    const bool ledger = !(argc > 2 && QByteArray(argv[argc - 2]) == "--ledger" && QByteArray(argv[argc - 1]) == "off");
+    if (!ledger) {
+        helper.database().transaction([](Transaction &txn) {
+            // Kept under their names, so that the ledger takes them as its
+            // own, but never firing.
+            for (const Row &trigger :
+                 txn.rawQuery(QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger' AND "
+                                             "name GLOB 'money_ledger_*'"))) {
+                const QString name = trigger.value(QStringLiteral("name")).toString();
+                const QString sql = trigger.value(QStringLiteral("sql")).toString();
+                const QString event = sql.contains(QLatin1String("AFTER INSERT"))   ? QStringLiteral("INSERT")
+                                      : sql.contains(QLatin1String("AFTER DELETE")) ? QStringLiteral("DELETE")
+                                                                                    : QStringLiteral("UPDATE");
+                txn.execute(QStringLiteral("DROP TRIGGER ") + SqlReader::quoteIdentifier(name));
+                txn.execute(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 WHEN 0 BEGIN SELECT 1; END")
+                                .arg(SqlReader::quoteIdentifier(name), event,
+                                     SqlReader::quoteIdentifier(trigger.value(QStringLiteral("tbl_name")).toString())));
+            }
+        });
+    }
+    std::printf("account money ledger %s\n", ledger ? "on" : "off (its triggers never fire)");
     // Two sets of 2,000 serial products: about 10 and about 1,000 unused
     // serials each, plus the serials a pass takes, added before it.
     std::vector<SerialSet> sets;
@@ -427,6 +452,9 @@ int main(int argc, char **argv)
             topUp(helper.database(), set, bills, ++pass);
             helper.closeDatabase();
             const double raw = postRaw(path, set, bills, durable);
+            // The raw poster's rows are taken into the kept money before the
+            // next pass, untimed: the program's own writes settle as they go.
+            helper.database().transaction([](Transaction &txn) { MoneyLedger(txn).settle(); });
             std::printf("  %-10s %4d unused serials/product: saveSale %7.0f ms (%6.1f us/bill)   "
                         "raw %7.0f ms (%6.1f us/bill)   ratio %.2fx\n",
                         durable ? "sync FULL" : "sync OFF", set.unused, store, 1000.0 * store / bills, raw,

@@ -60,7 +60,7 @@ TEST_F(DatabaseOpenTest, NewFileIsCreatedAtCurrentVersionWithSeedRows)
     EXPECT_TRUE(QFileInfo::exists(livePath()));
     EXPECT_TRUE(livePath().endsWith(QStringLiteral("/client_company/brivane_erp_ostrel_server.db")));
     EXPECT_EQ(db.applicationId(), 1112692303);
-    EXPECT_EQ(db.userVersion(), 56);
+    EXPECT_EQ(db.userVersion(), 57);
 
     const QStringList tables = tableNames(db);
     for (const char *table : {"customers",
@@ -160,7 +160,7 @@ TEST_F(DatabaseOpenTest, OlderFilesAreMigratedToTheCurrentLayout)
         erp::test::buildVersionFile(livePath(), version);
 
         Database &db = DatabaseHelper::instance().database();
-        EXPECT_EQ(db.userVersion(), 56);
+        EXPECT_EQ(db.userVersion(), 57);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM customers")).toString(), QStringLiteral("Arun Traders"));
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             const QStringList columns = db.tableColumns(it.key());
@@ -248,7 +248,7 @@ TEST_F(DatabaseOpenTest, FailedMigrationKeepsTheOldVersionAndRetries)
         erp::test::execute(*db, QStringLiteral("DROP VIEW bill_items"));
         db->transaction([&](Transaction &txn) { CoreSchema::createBillItemsTableV3IfMissing(txn); });
     }
-    EXPECT_EQ(DatabaseHelper::instance().database().userVersion(), 56);
+    EXPECT_EQ(DatabaseHelper::instance().database().userVersion(), 57);
 }
 
 struct RefusalCase {
@@ -382,7 +382,7 @@ TEST_F(DatabaseOpenTest, ValidationSummaryAndManifestKeepTheirKeyOrder)
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(json["database_file"], "brivane_erp_2026-12-16_09-37-58-123.db");
     EXPECT_EQ(json["users"], 1);
-    EXPECT_EQ(json["schema_version"], 56);
+    EXPECT_EQ(json["schema_version"], 57);
     // Two-space indentation.
     manifest.seek(0);
     EXPECT_TRUE(manifest.readAll().startsWith("{\n  \"app\": \"BRIVANE ZURI ERP\""));

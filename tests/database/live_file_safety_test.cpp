@@ -129,7 +129,7 @@ TEST_F(LiveFileSafetyTest, RefusedLiveFileIsNamedAndClosingLeavesEveryExitBackup
              erp::test::setUserVersion(*newer, DatabaseHelper::kSchemaVersion + 1);
              newer->close();
          },
-         QStringLiteral("This backup uses database schema v57, but this ERP supports up to v56.")},
+         QStringLiteral("This backup uses database schema v58, but this ERP supports up to v57.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

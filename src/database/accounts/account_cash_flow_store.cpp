@@ -1,5 +1,7 @@
 #include "database/accounts/account_cash_flow_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/returns/return_store.h"
 #include "database/sqlite/column_reader.h"
 #include "database/sqlite/recent_texts.h"
@@ -315,14 +317,14 @@ void AccountCashFlowStore::saveAccountOpeningBalances(const QString &branch, dou
         throw StateError(QStringLiteral("Select one branch before editing opening balances."));
     if (!std::isfinite(cash) || !std::isfinite(digital))
         throw StateError(QStringLiteral("Enter valid opening balances."));
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         txn.insert(QStringLiteral("account_opening_balances"),
                    {{QStringLiteral("branch"), branch},
                     {QStringLiteral("cash_opening"), cash},
                     {QStringLiteral("digital_opening"), digital},
                     {QStringLiteral("updated_at"), Timestamp::now()}},
                    ConflictAlgorithm::Replace);
-    });
+    }));
 }
 
 QString AccountCashFlowStore::loanEntriesSql()

@@ -82,8 +82,11 @@ Needs unitNeeds(Unit unit)
     case MoneyMovementRules::JournalCash:
         return {{QStringLiteral("account_journal"),
                  columns("entry_date kind cash_cents bank_cents reason entered_by branch")}};
+    case MoneyMovementRules::CustomerRefunds:
+    case MoneyMovementRules::SupplierRefunds:
+        return {{QStringLiteral("document_returns"), columns("state kind refund_paise return_date")}};
     default:
-        // Refunds and bill history look for their tables themselves.
+        // Bill history looks for its table itself.
         return {};
     }
 }
@@ -114,13 +117,15 @@ QString triggerName(const QString &table, const char *event)
 QString marks(const QString &table, const char *row)
 {
     const QString which = QLatin1String(row);
-    QString body = QStringLiteral("INSERT OR IGNORE INTO money_ledger_pending (tbl, id) VALUES ('%1', %2.rowid);")
-                       .arg(table, which);
-    if (table == QStringLiteral("customer_payments") || table == QStringLiteral("payment_history")) {
-        body += QStringLiteral(" INSERT OR IGNORE INTO money_ledger_pending (tbl, id) SELECT 'bills', CAST(%1.bill_id "
-                               "AS INTEGER) WHERE %1.bill_id IS NOT NULL;")
-                    .arg(which);
-    }
+    // Never a conflict: the writing statement's own conflict rule (an
+    // INSERT OR ABORT) would override one given here.
+    const QString mark = QStringLiteral("INSERT INTO money_ledger_pending (tbl, id) SELECT '%1', m FROM (SELECT %2 AS "
+                                        "m) WHERE m IS NOT NULL AND NOT EXISTS (SELECT 1 FROM money_ledger_pending "
+                                        "WHERE tbl = '%1' AND id = m);");
+    QString body = mark.arg(table, which + QStringLiteral(".rowid"));
+    if (table == QStringLiteral("customer_payments") || table == QStringLiteral("payment_history"))
+        body += QLatin1Char(' ') +
+                mark.arg(QStringLiteral("bills"), QStringLiteral("CAST(%1.bill_id AS INTEGER)").arg(which));
     return body;
 }
 
@@ -430,6 +435,8 @@ void MoneyLedger::settle()
     // A money table made since the triggers were (a store's first use, an
     // import) gets its own, and its rows are taken in: checked once per
     // change of the file's schema on this connection.
+    if (!m_db.tableExists(kState))
+        return; // A file without the kept money (made by ensureSchema, not here).
     static thread_local QHash<quint64, qint64> checkedSchema;
     const qint64 schema = m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
     if (checkedSchema.value(m_db.connectionId(), -1) != schema) {

@@ -58,7 +58,7 @@ bool entryIsRetired(const QVariantMap &entry)
 // takes no write lock.
 void ensureCompanyTables(Database &db)
 {
-    db.transaction(MoneyLedger::settledAfter([](Transaction &txn) { CoreSchema::createCompanyProfileTables(txn); }),
+    db.transaction([](Transaction &txn) { CoreSchema::createCompanyProfileTables(txn); },
                    Database::TransactionMode::Deferred);
 }
 
@@ -220,8 +220,7 @@ void CompanyStore::saveCompanyProfile(const QVariantMap &profile, const Rows &br
 double CompanyStore::getDashboardSalesTarget(const QString &yearMonth, const QString &branch)
 {
     Database &db = m_database;
-    db.transaction(MoneyLedger::settledAfter([](Transaction &txn) { ensureTargetsTable(txn); }),
-                   Database::TransactionMode::Deferred);
+    db.transaction([](Transaction &txn) { ensureTargetsTable(txn); }, Database::TransactionMode::Deferred);
     const QVariant target =
         db.scalar(QStringLiteral(
                       "SELECT sales_target FROM dashboard_monthly_targets WHERE year_month = ? AND branch = ? LIMIT 1"),

@@ -2,6 +2,8 @@
 // conversion to a CRM lead and the free communication log.
 #include "database/crm/after_service_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/crm/crm_lead_store.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -117,7 +119,7 @@ void AfterServiceStore::saveAfterServiceReminderCorrection(const QString &detail
     if (note.isEmpty())
         throw ArgumentError(QStringLiteral("Correction details are required."));
     const QString now = stamp();
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         ensureTables(txn);
         const Row reminder = requireActionableReminder(txn, leadId, reminderId);
         const QString correction = correctionStatus(reminder);
@@ -138,13 +140,13 @@ void AfterServiceStore::saveAfterServiceReminderCorrection(const QString &detail
                           note,
                           QStringLiteral("Correction pending")});
         touchLead(txn, leadId, now);
-    });
+    }));
 }
 
 void AfterServiceStore::markAfterServiceReminderCorrectionDone(qint64 leadId, qint64 reminderId)
 {
     const QString now = stamp();
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         ensureTables(txn);
         const Row reminder = requireActionableReminder(txn, leadId, reminderId);
         const QString note = RowValue::trimmedText(reminder, QStringLiteral("correction_note"));
@@ -163,14 +165,14 @@ void AfterServiceStore::markAfterServiceReminderCorrectionDone(qint64 leadId, qi
                           RowValue::text(reminder, QStringLiteral("correction_note")),
                           QStringLiteral("Choose Satisfied or Add CRM")});
         touchLead(txn, leadId, now);
-    });
+    }));
 }
 
 void AfterServiceStore::completeAfterServiceReminderSatisfied(qint64 leadId, qint64 reminderId, qint64 rating)
 {
     const qint64 stars = std::clamp<qint64>(rating, 1, 5);
     const QString now = stamp();
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         ensureTables(txn);
         const Row reminder = requireActionableReminder(txn, leadId, reminderId);
         if (correctionStatus(reminder) == kPending)
@@ -191,13 +193,13 @@ void AfterServiceStore::completeAfterServiceReminderSatisfied(qint64 leadId, qin
                           stars});
         touchLead(txn, leadId, now, {{QStringLiteral("satisfaction_rating"), stars}});
         refreshLeadStatus(txn, leadId, now);
-    });
+    }));
 }
 
 QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, qint64 reminderId)
 {
     const QString now = stamp();
-    return m_database.transaction([&](Transaction &txn) -> QVariantMap {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> QVariantMap {
         ensureTables(txn);
         const std::optional<Row> lead =
             RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM after_service_leads WHERE id = ?"), {leadId}));
@@ -295,7 +297,7 @@ QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, q
         return {{QStringLiteral("id"), created.id},
                 {QStringLiteral("lead_number"), created.leadNumber},
                 {QStringLiteral("created_now"), true}};
-    });
+    }));
 }
 
 void AfterServiceStore::saveAfterServiceCommunication(qint64 leadId, qint64 reminderId,
@@ -304,7 +306,7 @@ void AfterServiceStore::saveAfterServiceCommunication(qint64 leadId, qint64 remi
                                                       const QString &nextAction)
 {
     const QString now = stamp();
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         ensureTables(txn);
         logCommunication(txn, leadId, reminderId > 0 ? QVariant(reminderId) : QVariant(), now,
                          {orText(communicationType.trimmed(), QStringLiteral("Call")), staffName.trimmed(),
@@ -321,7 +323,7 @@ void AfterServiceStore::saveAfterServiceCommunication(qint64 leadId, qint64 remi
                                                        {leadId})) > 0;
         if (!pending)
             touchLead(txn, leadId, now, {{QStringLiteral("status"), QStringLiteral("COMPLETED")}});
-    });
+    }));
 }
 
 } // namespace erp

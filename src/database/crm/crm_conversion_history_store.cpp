@@ -1,5 +1,7 @@
 #include "database/crm/crm_conversion_history_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/crm/crm_column_guard.h"
 #include "models/crm/crm_lead_action_rules.h"
 #include "utils/erp_error.h"
@@ -51,9 +53,9 @@ qint64 CrmConversionHistoryStore::insertCrmLeadConversionHistory(const QVariantM
 {
     CrmColumnGuard::requireKnown(m_database, QStringLiteral("crm_lead_conversion_history"), values,
                                  QStringLiteral("CRM conversion"));
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         return txn.insert(QStringLiteral("crm_lead_conversion_history"), values, ConflictAlgorithm::Abort);
-    });
+    }));
 }
 
 Rows CrmConversionHistoryStore::getCrmLeadConversionHistory(qint64 leadId)
@@ -86,11 +88,11 @@ Rows CrmConversionHistoryStore::getCrmLeadConversionHistoryForLeads(const QList<
 
 int CrmConversionHistoryStore::updateCrmLeadConversionStatus(qint64 conversionId, const QString &notes)
 {
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         return txn.rawUpdate(QStringLiteral("UPDATE crm_lead_conversion_history SET conversion_status = 'CANCELLED', "
                                             "notes = ? WHERE id = ?"),
                              {notes, conversionId});
-    });
+    }));
 }
 
 std::optional<Row> CrmConversionHistoryStore::getActiveCrmLinkedQuotation(qint64 leadId)
@@ -101,7 +103,7 @@ std::optional<Row> CrmConversionHistoryStore::getActiveCrmLinkedQuotation(qint64
 int CrmConversionHistoryStore::updateCrmLinkedQuotationStatus(qint64 leadId, const QString &status,
                                                               const QString &documentNumber)
 {
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> quotation = activeQuotation(txn, leadId);
         if (!quotation)
             return 0;
@@ -116,14 +118,14 @@ int CrmConversionHistoryStore::updateCrmLinkedQuotationStatus(qint64 leadId, con
         }
         return txn.update(QStringLiteral("quotations"), values, QStringLiteral("id = ?"),
                           {quotation->value(QStringLiteral("id"))});
-    });
+    }));
 }
 
 bool CrmConversionHistoryStore::markCrmLeadWonAfterConversion(qint64 leadId, const QString &documentLabel,
                                                               const QString &documentNumber)
 {
     const QString stamp = Timestamp::of(m_clock());
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> lead =
             RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM crm_leads WHERE id = ?"), {leadId}));
         if (!lead)
@@ -148,7 +150,7 @@ bool CrmConversionHistoryStore::markCrmLeadWonAfterConversion(qint64 leadId, con
                     {QStringLiteral("notes"), notes}},
                    ConflictAlgorithm::Abort);
         return true;
-    });
+    }));
 }
 
 bool CrmConversionHistoryStore::recordConversion(qint64 leadId, const QString &type, const QString &notes,
@@ -156,7 +158,7 @@ bool CrmConversionHistoryStore::recordConversion(qint64 leadId, const QString &t
 {
     const QString stamp = Timestamp::of(m_clock());
     const QString number = reference.trimmed();
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> lead = RowValue::first(
             txn.rawQuery(QStringLiteral("SELECT lead_number, assigned_to FROM crm_leads WHERE id = ?"), {leadId}));
         if (!lead)
@@ -173,14 +175,14 @@ bool CrmConversionHistoryStore::recordConversion(qint64 leadId, const QString &t
             return false;
         insertConversion(txn, leadId, *lead, type, number, stamp, notes);
         return true;
-    });
+    }));
 }
 
 bool CrmConversionHistoryStore::recordQuotationConversion(qint64 leadId, const QString &quotationNumber)
 {
     const QString stamp = Timestamp::of(m_clock());
-    return m_database.transaction(
-        [&](Transaction &txn) { return recordQuotationConversion(txn, leadId, quotationNumber, stamp); });
+    return m_database.transaction(MoneyLedger::settledAfter(
+        [&](Transaction &txn) { return recordQuotationConversion(txn, leadId, quotationNumber, stamp); }));
 }
 
 bool CrmConversionHistoryStore::recordQuotationConversion(Transaction &txn, qint64 leadId,

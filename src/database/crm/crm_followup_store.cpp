@@ -1,5 +1,7 @@
 #include "database/crm/crm_followup_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "models/crm/crm_followup_rules.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -43,7 +45,7 @@ qint64 CrmFollowupStore::insertCrmLeadFollowup(const QVariantMap &values, const 
     // A dialog that sends no creation time gets the session clock's.
     const QString createdAt = Lenient::toText(values.value(QStringLiteral("created_at")));
     row.insert(QStringLiteral("created_at"), createdAt.trimmed().isEmpty() ? stamp : createdAt);
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const int changed =
             txn.rawUpdate(QStringLiteral("UPDATE crm_leads SET next_follow_up = ?, updated_at = ? WHERE id = ? "
                                          "AND COALESCE(next_follow_up, '') = ? AND COALESCE(updated_at, '') = ? AND ") +
@@ -54,7 +56,7 @@ qint64 CrmFollowupStore::insertCrmLeadFollowup(const QVariantMap &values, const 
                                             "try again. No follow-up was saved."));
         }
         return txn.insert(QStringLiteral("crm_lead_followups"), row, ConflictAlgorithm::Abort);
-    });
+    }));
 }
 
 bool CrmFollowupStore::completeCrmLeadFollowup(qint64 followupId, const QString &completionNote,
@@ -75,7 +77,7 @@ bool CrmFollowupStore::completeCrmLeadFollowup(qint64 followupId, const QString 
     }
     const QString stamp = Timestamp::of(moment);
 
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> followup = RowValue::first(
             txn.rawQuery(QStringLiteral("SELECT * FROM crm_lead_followups WHERE id = ?"), {followupId}));
         if (!followup)
@@ -107,7 +109,7 @@ bool CrmFollowupStore::completeCrmLeadFollowup(qint64 followupId, const QString 
         if (completed != 1)
             throw StateError(QStringLiteral("Follow-up changed. Please refresh CRM."));
         return changed;
-    });
+    }));
 }
 
 Rows CrmFollowupStore::getCrmLeadFollowups(qint64 leadId)

@@ -1,5 +1,7 @@
 #include "database/crm/crm_lead_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/crm/crm_column_guard.h"
 #include "database/crm/crm_lead_list_store.h"
 #include "database/crm/workflow_sync_store.h"
@@ -76,7 +78,8 @@ CrmLeadStore::Inserted CrmLeadStore::insertCrmLead(const QVariantMap &values, co
     CrmRecordInput::requireLead(values);
     if (history)
         CrmColumnGuard::requireKnown(m_database, kHistory, *history, kHistoryNoun);
-    return m_database.transaction([&](Transaction &txn) { return insertCrmLead(txn, values, history); });
+    return m_database.transaction(
+        MoneyLedger::settledAfter([&](Transaction &txn) { return insertCrmLead(txn, values, history); }));
 }
 
 CrmLeadStore::Inserted CrmLeadStore::insertCrmLead(Transaction &txn, const QVariantMap &values,
@@ -101,7 +104,8 @@ int CrmLeadStore::updateCrmLead(qint64 leadId, const QVariantMap &values, const 
     if (history)
         CrmColumnGuard::requireKnown(m_database, kHistory, *history, kHistoryNoun);
     const QString now = stamp();
-    return m_database.transaction([&](Transaction &txn) { return updateCrmLead(txn, leadId, values, now, history); });
+    return m_database.transaction(
+        MoneyLedger::settledAfter([&](Transaction &txn) { return updateCrmLead(txn, leadId, values, now, history); }));
 }
 
 int CrmLeadStore::updateCrmLead(Transaction &txn, qint64 leadId, const QVariantMap &values, const QString &stamp,
@@ -119,7 +123,7 @@ int CrmLeadStore::updateCrmLead(Transaction &txn, qint64 leadId, const QVariantM
 
 int CrmLeadStore::deleteCrmLead(qint64 leadId)
 {
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> lead = RowValue::first(
             txn.rawQuery(QStringLiteral("SELECT id, lead_number FROM crm_leads WHERE id = ?"), {leadId}));
         if (!lead)
@@ -142,7 +146,7 @@ int CrmLeadStore::deleteCrmLead(qint64 leadId)
                           {sequence, sequence});
         }
         return removed;
-    });
+    }));
 }
 
 std::optional<Row> CrmLeadStore::activeLeadLock(const SqlReader &db, qint64 leadId)
@@ -165,7 +169,7 @@ int CrmLeadStore::updateCrmLeadFromForm(qint64 leadId, const QVariantMap &values
     if (history)
         CrmColumnGuard::requireKnown(m_database, kHistory, *history, kHistoryNoun);
     const QString now = stamp();
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> lead =
             RowValue::first(txn.rawQuery(QStringLiteral("SELECT updated_at FROM crm_leads WHERE id = ?"), {leadId}));
         if (!lead)
@@ -178,7 +182,7 @@ int CrmLeadStore::updateCrmLeadFromForm(qint64 leadId, const QVariantMap &values
             throw StateError(QStringLiteral(
                 "This lead was changed after it was opened. Close this window, refresh CRM and try again."));
         return updateCrmLead(txn, leadId, values, now, history);
-    });
+    }));
 }
 
 bool CrmLeadStore::changeCrmLeadStatus(qint64 leadId, const QString &status, const QString &lostReason,
@@ -188,7 +192,7 @@ bool CrmLeadStore::changeCrmLeadStatus(qint64 leadId, const QString &status, con
     const QString now = stamp();
     QVariantMap row = history;
     row.insert(QStringLiteral("changed_at"), now);
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         // Tested against the file, not the list the page loaded: another
         // device may have converted the lead since.
         if (activeLeadLock(txn, leadId))
@@ -197,14 +201,14 @@ bool CrmLeadStore::changeCrmLeadStatus(qint64 leadId, const QString &status, con
         if (updateCrmLead(txn, leadId, values, now, row) != 1)
             throw StateError(QStringLiteral("Lead not found. Please refresh CRM."));
         return true;
-    });
+    }));
 }
 
 qint64 CrmLeadStore::insertCrmLeadStatusHistory(const QVariantMap &values)
 {
     CrmColumnGuard::requireKnown(m_database, kHistory, values, kHistoryNoun);
-    return m_database.transaction(
-        [&](Transaction &txn) { return txn.insert(kHistory, values, ConflictAlgorithm::Abort); });
+    return m_database.transaction(MoneyLedger::settledAfter(
+        [&](Transaction &txn) { return txn.insert(kHistory, values, ConflictAlgorithm::Abort); }));
 }
 
 Rows CrmLeadStore::getCrmLeadStatusHistory(qint64 leadId)

@@ -1,5 +1,7 @@
 #include "database/crm/crm_site_visit_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/crm/crm_column_guard.h"
 #include "database/crm/crm_lead_store.h"
 #include "models/crm/crm_record_input.h"
@@ -46,12 +48,12 @@ qint64 CrmSiteVisitStore::insertCrmLeadSiteVisit(const QVariantMap &values,
 {
     const QVariantMap row = stampedRow(values, leadUpdate);
     const QString stamp = row.value(QStringLiteral("updated_at")).toString();
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const qint64 id = txn.insert(kVisits, row, ConflictAlgorithm::Abort);
         if (leadUpdate)
             CrmLeadStore::updateCrmLead(txn, Lenient::toInt(row.value(QStringLiteral("lead_id"))), *leadUpdate, stamp);
         return id;
-    });
+    }));
 }
 
 int CrmSiteVisitStore::updateCrmLeadSiteVisit(qint64 visitId, const QVariantMap &values,
@@ -59,7 +61,7 @@ int CrmSiteVisitStore::updateCrmLeadSiteVisit(qint64 visitId, const QVariantMap 
 {
     const QVariantMap row = stampedRow(values, leadUpdate);
     const QString stamp = row.value(QStringLiteral("updated_at")).toString();
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const int changed = txn.update(kVisits, row, QStringLiteral("id = ?"), {visitId});
         if (changed == 1 && leadUpdate) {
             const qint64 leadId = Lenient::toInt(
@@ -67,7 +69,7 @@ int CrmSiteVisitStore::updateCrmLeadSiteVisit(qint64 visitId, const QVariantMap 
             CrmLeadStore::updateCrmLead(txn, leadId, *leadUpdate, stamp);
         }
         return changed;
-    });
+    }));
 }
 
 qint64 CrmSiteVisitStore::saveCrmLeadSiteVisit(const QVariantMap &visit, std::optional<qint64> visitId)
@@ -78,7 +80,7 @@ qint64 CrmSiteVisitStore::saveCrmLeadSiteVisit(const QVariantMap &visit, std::op
     const QVariantMap row = stampedRow(visit, leadUpdate);
     const QString stamp = row.value(QStringLiteral("updated_at")).toString();
     const qint64 leadId = Lenient::toInt(row.value(QStringLiteral("lead_id")));
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         // Tested here as well as when the dialog opened: a sale or job card
         // saved meanwhile must not see its "Won" lead turned back.
         if (CrmLeadStore::activeLeadLock(txn, leadId))
@@ -94,7 +96,7 @@ qint64 CrmSiteVisitStore::saveCrmLeadSiteVisit(const QVariantMap &visit, std::op
         if (CrmLeadStore::updateCrmLead(txn, leadId, leadUpdate, stamp) != 1)
             throw StateError(QStringLiteral("Lead not found. Please refresh CRM."));
         return id;
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "database/customers/customer_entry_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/customers/customer_selection_required.h"
 #include "models/customers/customer_entry_rules.h"
 #include "utils/erp_error.h"
@@ -133,7 +135,8 @@ Customer CustomerEntryStore::resolve(Transaction &txn, const Customer &entered)
 
 qint64 CustomerEntryStore::saveMaster(Database &db, const Customer &customer, bool update)
 {
-    return db.transaction([&](Transaction &txn) -> qint64 { return saveMaster(txn, customer, update); });
+    return db.transaction(
+        MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 { return saveMaster(txn, customer, update); }));
 }
 
 qint64 CustomerEntryStore::saveMaster(Transaction &txn, const Customer &customer, bool update)
@@ -154,11 +157,11 @@ qint64 CustomerEntryStore::saveMaster(Transaction &txn, const Customer &customer
 
 bool CustomerEntryStore::deleteIfUnused(Database &db, qint64 customerId)
 {
-    return db.transaction([&](Transaction &txn) {
+    return db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         if (!deleteImpact(txn, customerId).canDelete())
             return false;
         return txn.remove(kCustomers, QStringLiteral("id = ?"), {customerId}) == 1;
-    });
+    }));
 }
 
 CustomerDeleteImpact CustomerEntryStore::deleteImpact(const SqlReader &db, qint64 customerId)

@@ -372,9 +372,8 @@ double CustomerPaymentStore::receiptTotal(const SqlReader &db, qint64 billRefere
 
 QString CustomerPaymentStore::generatePaymentReceiptNumber()
 {
-    return m_database.transaction(
-        MoneyLedger::settledAfter([](Transaction &txn) { return generatePaymentReceiptNumber(txn); }),
-        Database::TransactionMode::Deferred);
+    return m_database.transaction([](Transaction &txn) { return generatePaymentReceiptNumber(txn); },
+                                  Database::TransactionMode::Deferred);
 }
 
 QString CustomerPaymentStore::generatePaymentReceiptNumber(Transaction &txn)
@@ -384,7 +383,9 @@ QString CustomerPaymentStore::generatePaymentReceiptNumber(Transaction &txn)
 
 qint64 CustomerPaymentStore::insertCustomerPayment(Transaction &txn, const Payment &payment)
 {
-    return insertChecked(txn, checkedPayment(payment));
+    const auto id = insertChecked(txn, checkedPayment(payment));
+    MoneyLedger(txn).settle();
+    return id;
 }
 
 qint64 CustomerPaymentStore::insertCustomerPayment(const Payment &payment)

@@ -1,5 +1,7 @@
 #include "database/developer/developer_lead_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/esavai/internal_module_store.h"
 #include "utils/timestamp.h"
 
@@ -33,19 +35,19 @@ qint64 DeveloperLeadStore::saveDeveloperLead(const QVariantMap &values, std::opt
     QVariantMap row = m_database.knownColumnsOnly(table, values);
     row.remove(QStringLiteral("id"));
     row.insert(QStringLiteral("updated_at"), Timestamp::now());
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         if (!id)
             return txn.insert(table, row);
         txn.update(table, row, QStringLiteral("id = ?"), {*id});
         return *id;
-    });
+    }));
 }
 
 void DeveloperLeadStore::addDeveloperFollowup(const QString &followUpDate, qint64 leadId,
                                               const QString &nextFollowUpDate, const QString &note)
 {
     InternalModuleStore::ensureTables(m_database);
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         txn.insert(QStringLiteral("developer_followups"), {{QStringLiteral("lead_id"), leadId},
                                                            {QStringLiteral("follow_up_date"), followUpDate},
                                                            {QStringLiteral("note"), note},
@@ -57,7 +59,7 @@ void DeveloperLeadStore::addDeveloperFollowup(const QString &followUpDate, qint6
                         {QStringLiteral("updated_at"), Timestamp::now()}},
                        QStringLiteral("id = ?"), {leadId});
         }
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "database/developer/developer_license_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/esavai/internal_module_store.h"
 #include "utils/timestamp.h"
 
@@ -27,12 +29,12 @@ qint64 DeveloperLicenseStore::saveDeveloperLicense(const License &license)
         {QStringLiteral("notes"), license.notes},
         {QStringLiteral("updated_at"), Timestamp::now()},
     };
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         if (!license.id)
             return txn.insert(table, values);
         txn.update(table, values, QStringLiteral("id = ?"), {*license.id});
         return *license.id;
-    });
+    }));
 }
 
 } // namespace erp

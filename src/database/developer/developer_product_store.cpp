@@ -1,5 +1,7 @@
 #include "database/developer/developer_product_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/esavai/internal_module_store.h"
 #include "utils/timestamp.h"
 
@@ -25,12 +27,12 @@ qint64 DeveloperProductStore::saveDeveloperProduct(const Product &product)
         {QStringLiteral("notes"), product.notes.trimmed()},
         {QStringLiteral("updated_at"), Timestamp::now()},
     };
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         if (!product.id)
             return txn.insert(QStringLiteral("developer_products"), values);
         txn.update(QStringLiteral("developer_products"), values, QStringLiteral("id = ?"), {*product.id});
         return *product.id;
-    });
+    }));
 }
 
 } // namespace erp

@@ -53,13 +53,13 @@ DeveloperSaleStore::SalePage DeveloperSaleStore::developerSalePage(const QString
     const QString needle = search.trimmed().toLower();
     // One read, so the count and the rows agree.
     return m_database.transaction(
-        MoneyLedger::settledAfter([&](Transaction &txn) {
+        [&](Transaction &txn) {
             SalePage page;
             SqlTextFunction::installPredicate(txn, kSearch, 5, FoldedText::inAnyOther);
             page.total = txn.scalar(QStringLiteral("SELECT COUNT(*) ") + kShown, {needle}).toLongLong();
             page.rows = shownRows(txn, needle, limit, offset);
             return page;
-        }),
+        },
         Database::TransactionMode::Deferred);
 }
 

@@ -1,5 +1,7 @@
 #include "database/esavai/internal_module_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/esavai/esavai_upload_store.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/sql_executor.h"
@@ -139,7 +141,7 @@ void InternalModuleStore::ensureTables(Database &database)
     if (database.tableExists(QStringLiteral("esavai_bills")) &&
         database.tableExists(QStringLiteral("developer_licenses")))
         return;
-    database.transaction([](Transaction &txn) { ensureTables(txn); });
+    database.transaction(MoneyLedger::settledAfter([](Transaction &txn) { ensureTables(txn); }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "database/purchases/purchase_bill_save.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/products/product_identity_store.h"
 #include "database/purchases/purchase_bill_store.h"
 #include "database/purchases/purchase_order_store.h"
@@ -150,7 +152,7 @@ qint64 PurchaseBillSave::savePurchaseBill(const QVariantMap &bill, const Rows &i
     const PurchasePaymentRows::Initial payment = PurchasePaymentRows::initialPayment(bill);
     CoreSchema::ensureProductSerialAllowsBarcodeOnly(m_database);
 
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const qint64 orderId = RowValue::integer(bill, QStringLiteral("purchase_order_id"));
         const bool fromOrder = RowValue::isPresent(bill, QStringLiteral("purchase_order_id"));
         if (fromOrder)
@@ -235,7 +237,7 @@ qint64 PurchaseBillSave::savePurchaseBill(const QVariantMap &bill, const Rows &i
             PurchasePaymentRows::recordSiteFundPayment(txn, bill, payment, billId, number, date, paymentId);
         }
         return billId;
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "database/purchases/purchase_bill_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/returns/return_store.h"
 #include "utils/row_value.h"
 
@@ -67,7 +69,7 @@ QString PurchaseBillStore::nextPurchaseNumber(Transaction &txn)
 
 QString PurchaseBillStore::generatePurchaseNumber()
 {
-    return m_database.transaction([](Transaction &txn) { return nextPurchaseNumber(txn); });
+    return m_database.transaction(MoneyLedger::settledAfter([](Transaction &txn) { return nextPurchaseNumber(txn); }));
 }
 
 Rows PurchaseBillStore::getPurchaseBills(qint64 limit, qint64 offset) const

@@ -1,5 +1,7 @@
 #include "database/purchases/purchase_order_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sqlite/database.h"
 #include "database/sqlite/sql_text_function.h"
 #include "database/sync/applying_download_scope.h"
@@ -152,7 +154,7 @@ QString PurchaseOrderStore::nextNumber(const SqlReader &db)
 qint64 PurchaseOrderStore::save(Database &db, const QVariantMap &header, const Rows &items,
                                 std::optional<qint64> orderId)
 {
-    return db.transaction([&](Transaction &txn) -> qint64 {
+    return db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         const QVariant supplier = header.value(QStringLiteral("supplier_id"));
         if (items.isEmpty() || !supplier.isValid() || supplier.isNull())
             throw ArgumentError(QStringLiteral("Select a supplier and add at least one item."));
@@ -187,7 +189,7 @@ qint64 PurchaseOrderStore::save(Database &db, const QVariantMap &header, const R
             txn.insert(QStringLiteral("purchase_order_items"), line);
         }
         return id;
-    });
+    }));
 }
 
 void PurchaseOrderStore::requireOpen(Transaction &txn, qint64 orderId)
@@ -204,10 +206,10 @@ void PurchaseOrderStore::requireOpen(Transaction &txn, qint64 orderId)
 
 void PurchaseOrderStore::cancel(Database &db, qint64 orderId)
 {
-    db.transaction([&](Transaction &txn) {
+    db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         requireOpen(txn, orderId);
         txn.rawUpdate(QStringLiteral("UPDATE purchase_orders SET order_status = 'CANCELLED' WHERE id = ?"), {orderId});
-    });
+    }));
 }
 
 void PurchaseOrderStore::markReceived(Transaction &txn, qint64 orderId)

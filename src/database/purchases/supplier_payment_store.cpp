@@ -115,11 +115,11 @@ Rows SupplierPaymentStore::getSupplierPayments(qint64 supplierId, const QString 
 
 QString SupplierPaymentStore::generateSupplierPaymentReceiptNumber() const
 {
-    return m_database.transaction(MoneyLedger::settledAfter([](Transaction &txn) {
-                                      return PaymentSettlementStore::nextSettlementReceipt(txn, kPayments,
-                                                                                           QStringLiteral("SPAY"));
-                                  }),
-                                  Database::TransactionMode::Deferred);
+    return m_database.transaction(
+        [](Transaction &txn) {
+            return PaymentSettlementStore::nextSettlementReceipt(txn, kPayments, QStringLiteral("SPAY"));
+        },
+        Database::TransactionMode::Deferred);
 }
 
 qint64 SupplierPaymentStore::insertSupplierPayment(const Payment &payment)

@@ -1,5 +1,7 @@
 #include "database/purchases/supplier_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sqlite/transaction.h"
 #include "utils/erp_error.h"
 
@@ -34,7 +36,8 @@ Rows SupplierStore::getSuppliers() const
 qint64 SupplierStore::insertSupplier(const QVariantMap &supplier)
 {
     const QVariantMap row = checkedSupplier(m_database, supplier);
-    return m_database.transaction([&](Transaction &txn) { return txn.insert(kSuppliers, row); });
+    return m_database.transaction(
+        MoneyLedger::settledAfter([&](Transaction &txn) { return txn.insert(kSuppliers, row); }));
 }
 
 int SupplierStore::updateSupplier(qint64 supplierId, const QVariantMap &supplier)
@@ -42,8 +45,8 @@ int SupplierStore::updateSupplier(qint64 supplierId, const QVariantMap &supplier
     const QVariantMap row = checkedSupplier(m_database, supplier);
     if (row.isEmpty())
         return 0;
-    return m_database.transaction(
-        [&](Transaction &txn) { return txn.update(kSuppliers, row, QStringLiteral("id = ?"), {supplierId}); });
+    return m_database.transaction(MoneyLedger::settledAfter(
+        [&](Transaction &txn) { return txn.update(kSuppliers, row, QStringLiteral("id = ?"), {supplierId}); }));
 }
 
 void SupplierStore::validateCreditDays(const QVariant &value)

@@ -1,5 +1,7 @@
 #include "database/returns/return_credit_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/returns/return_guard_trigger.h"
 #include "database/returns/return_source_reads.h"
 #include "database/returns/return_store.h"
@@ -128,7 +130,7 @@ qint64 ReturnCreditStore::apply(Database &db, const ReturnCreditRequest &request
     const QString requestBody = JsonWriter::text(body);
 
     return db.transaction(
-        [&](Transaction &txn) -> qint64 {
+        MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
             if (request.authorize)
                 request.authorize();
             const Rows stored = txn.rawQuery(
@@ -191,7 +193,7 @@ qint64 ReturnCreditStore::apply(Database &db, const ReturnCreditRequest &request
             if (request.authorize)
                 request.authorize();
             return id;
-        },
+        }),
         Database::TransactionMode::Immediate);
 }
 

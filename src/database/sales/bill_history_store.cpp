@@ -1,5 +1,7 @@
 #include "database/sales/bill_history_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sales/bill_search_index.h"
 #include "database/sales/sale_bill_return_projection.h"
 #include "database/sqlite/like_pattern.h"
@@ -111,7 +113,7 @@ void BillHistoryStore::ensurePaymentHistoryTable() noexcept
     try {
         if (m_database.tableExists(QStringLiteral("payment_history")))
             return;
-        m_database.transaction([](Transaction &txn) { txn.execute(kPaymentHistorySql); });
+        m_database.transaction(MoneyLedger::settledAfter([](Transaction &txn) { txn.execute(kPaymentHistorySql); }));
     } catch (const std::exception &error) {
         qWarning().noquote() << QStringLiteral("Payment history error: ") + QString::fromUtf8(error.what());
     }

@@ -2,6 +2,8 @@
 
 #include "database/sales/customer_document_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/crm/crm_conversion_store.h"
 #include "database/customers/customer_entry_store.h"
 #include "database/service/service_job_card_stock.h"
@@ -54,7 +56,7 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
     ServiceJobCardInput::requireValid(jobCardValues, jobCardId ? QList<QVariantMap>() : lines);
 
     return m_database.transaction(
-        [&](Transaction &txn) {
+        MoneyLedger::settledAfter([&](Transaction &txn) {
             const bool isNew = !jobCardId.has_value();
             const QString now = Timestamp::now();
             if (isNew && crmLeadId)
@@ -168,7 +170,7 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
             result.customer = stored;
             result.document = document;
             return result;
-        },
+        }),
         Database::TransactionMode::Immediate);
 }
 

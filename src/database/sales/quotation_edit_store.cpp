@@ -1,5 +1,7 @@
 #include "database/sales/quotation_edit_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/customers/customer_entry_store.h"
 #include "database/service/service_job_card_stock.h"
 #include "models/service/service_job_card_status_rules.h"
@@ -60,14 +62,14 @@ std::optional<QString> QuotationEditStore::quotationEditBlockReason(const SqlRea
 int QuotationEditStore::updateQuotationWithItems(qint64 quotationId, const QVariantMap &header,
                                                  const QList<QVariantMap> &lines)
 {
-    return m_database.transaction(
-        [&](Transaction &txn) { return updateQuotationWithItems(txn, quotationId, header, lines); });
+    return m_database.transaction(MoneyLedger::settledAfter(
+        [&](Transaction &txn) { return updateQuotationWithItems(txn, quotationId, header, lines); }));
 }
 
 QuotationEditStore::EditResult QuotationEditStore::saveEdit(qint64 quotationId, const Customer &customer,
                                                             const QVariantMap &header, const QList<QVariantMap> &lines)
 {
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         EditResult result;
         result.customer = customer;
         if (!customer.id) {
@@ -86,7 +88,7 @@ QuotationEditStore::EditResult QuotationEditStore::saveEdit(qint64 quotationId, 
         result.header.insert(QStringLiteral("customer_gst"), result.customer.gst);
         updateQuotationWithItems(txn, quotationId, result.header, lines);
         return result;
-    });
+    }));
 }
 
 int QuotationEditStore::updateQuotationWithItems(Transaction &txn, qint64 quotationId, const QVariantMap &header,

@@ -22,11 +22,12 @@ std::optional<Row> firstRow(const Rows &rows)
 
 Rows SalesStore::getBills()
 {
-    return m_database.transaction(MoneyLedger::settledAfter([](Transaction &txn) {
-                                      return SaleBillReturnProjection::project(
-                                          txn, txn.rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY id DESC")));
-                                  }),
-                                  Database::TransactionMode::Deferred);
+    return m_database.transaction(
+        [](Transaction &txn) {
+            return SaleBillReturnProjection::project(
+                txn, txn.rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY id DESC")));
+        },
+        Database::TransactionMode::Deferred);
 }
 
 Rows SalesStore::getBillItems(qint64 billId)
@@ -43,7 +44,9 @@ std::optional<Row> SalesStore::getBillByNumber(const QString &billNumber)
 qint64 SalesStore::insertBill(const Row &bill, Transaction &txn)
 {
     const QString table = QStringLiteral("bills");
-    return txn.insert(table, txn.knownColumnsOnly(table, bill), ConflictAlgorithm::Abort);
+    const qint64 id = txn.insert(table, txn.knownColumnsOnly(table, bill), ConflictAlgorithm::Abort);
+    MoneyLedger(txn).settle();
+    return id;
 }
 
 qint64 SalesStore::insertBillItem(const Row &item, Transaction &txn)

@@ -1,5 +1,7 @@
 #include "database/service/service_job_card_credential_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/service/credential_sealer.h"
 #include "models/service/job_card_credential_rules.h"
 #include "utils/erp_error.h"
@@ -107,7 +109,7 @@ void ServiceJobCardCredentialStore::save(qint64 jobCardId, const QString &jobCar
     row.insert(QStringLiteral("credential_label"), JobCardCredentialRules::defaultLabel(category));
 
     const QString now = Timestamp::now();
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         ensureSchemaFor(txn);
         const QVariant created = txn.scalar(
             QStringLiteral("SELECT created_at FROM service_job_card_credentials WHERE job_card_id = ? LIMIT 1"),
@@ -115,7 +117,7 @@ void ServiceJobCardCredentialStore::save(qint64 jobCardId, const QString &jobCar
         row.insert(QStringLiteral("created_at"), created.isNull() ? QVariant(now) : created);
         row.insert(QStringLiteral("updated_at"), now);
         txn.insert(kTable, row, ConflictAlgorithm::Replace);
-    });
+    }));
 }
 
 std::optional<ServiceJobCardCredential> ServiceJobCardCredentialStore::load(qint64 jobCardId)
@@ -142,10 +144,10 @@ std::optional<ServiceJobCardCredential> ServiceJobCardCredentialStore::load(qint
 
 void ServiceJobCardCredentialStore::remove(qint64 jobCardId)
 {
-    m_database.transaction([&](Transaction &txn) {
+    m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         ensureSchemaFor(txn);
         txn.remove(kTable, QStringLiteral("job_card_id = ?"), {jobCardId});
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "database/service/service_job_card_part_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/products/product_identity_store.h"
 #include "database/products/serial_stock_selection.h"
 #include "database/purchases/purchase_order_store.h"
@@ -105,7 +107,7 @@ void ServiceJobCardPartStore::assertWorkEditable(const SqlReader &db, qint64 job
 
 qint64 ServiceJobCardPartStore::saveServiceJobCardPartWithStock(const QVariantMap &part)
 {
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const qint64 jobCardId = RowValue::integer(part, QStringLiteral("job_card_id"));
         assertWorkEditable(txn, jobCardId);
         if (!Lenient::isInteger(part.value(QStringLiteral("product_id"))))
@@ -157,12 +159,12 @@ qint64 ServiceJobCardPartStore::saveServiceJobCardPartWithStock(const QVariantMa
         ServiceJobCardStock::moveStock(txn, {jobCardId, cardNumber}, owner->id, owner->stock, -quantity, cost,
                                        createdAt, QStringLiteral("Spare part used for service job card"));
         return partId;
-    });
+    }));
 }
 
 qint64 ServiceJobCardPartStore::updateServiceJobCardPartWithStock(qint64 partId, const QVariantMap &values)
 {
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> line = RowValue::first(
             txn.rawQuery(QStringLiteral("SELECT * FROM service_job_card_parts WHERE id = ? LIMIT 1"), {partId}));
         if (!line)
@@ -218,12 +220,12 @@ qint64 ServiceJobCardPartStore::updateServiceJobCardPartWithStock(qint64 partId,
                                            QStringLiteral("Service Job Card part quantity edited"));
         }
         return partId;
-    });
+    }));
 }
 
 int ServiceJobCardPartStore::deleteServiceJobCardPartWithStock(qint64 partId)
 {
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> line = RowValue::first(
             txn.rawQuery(QStringLiteral("SELECT * FROM service_job_card_parts WHERE id = ? LIMIT 1"), {partId}));
         if (!line)
@@ -251,7 +253,7 @@ int ServiceJobCardPartStore::deleteServiceJobCardPartWithStock(qint64 partId)
         if (!labels.isEmpty())
             ServiceJobCardStock::freeCardSerials(txn, jobCardId, productId, labels);
         return txn.remove(kParts, QStringLiteral("id = ?"), {partId});
-    });
+    }));
 }
 
 Rows ServiceJobCardPartStore::getServiceJobCardParts(qint64 jobCardId)

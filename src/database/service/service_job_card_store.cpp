@@ -1,5 +1,7 @@
 #include "database/service/service_job_card_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
 
@@ -72,8 +74,8 @@ std::optional<qint64> ServiceJobCardStore::getServiceJobCardIdByInvoiceNumber(co
 qint64 ServiceJobCardStore::insertServiceJobCardCustomerNote(const Row &note)
 {
     const QString table = QStringLiteral("service_job_card_customer_notes");
-    return m_database.transaction(
-        [&](Transaction &txn) { return txn.insert(table, txn.knownColumnsOnly(table, note)); });
+    return m_database.transaction(MoneyLedger::settledAfter(
+        [&](Transaction &txn) { return txn.insert(table, txn.knownColumnsOnly(table, note)); }));
 }
 
 Rows ServiceJobCardStore::getServiceJobCardCustomerNotes(qint64 jobCardId)
@@ -90,7 +92,7 @@ qint64 ServiceJobCardStore::addServiceJobCardTechnicianNote(qint64 jobCardId, co
     if (jobCardId <= 0 || text.isEmpty())
         throw ArgumentError(QStringLiteral("A valid Job Card and Technician Note are required."));
 
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const Rows cards = txn.rawQuery(QStringLiteral("SELECT job_card_number, job_status, technician "
                                                        "FROM service_job_cards WHERE id = ? LIMIT 1"),
                                         {jobCardId});
@@ -121,7 +123,7 @@ qint64 ServiceJobCardStore::addServiceJobCardTechnicianNote(qint64 jobCardId, co
                               {QStringLiteral("changed_by"), name},
                               {QStringLiteral("notes"), QStringLiteral("TECHNICIAN NOTE: ") + text},
                           });
-    });
+    }));
 }
 
 } // namespace erp

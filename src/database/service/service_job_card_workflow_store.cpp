@@ -1,5 +1,7 @@
 #include "database/service/service_job_card_workflow_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/crm/after_service_store.h"
 #include "database/sales/sales_bill_cancellation_store.h"
 #include "database/service/service_job_card_stock.h"
@@ -64,7 +66,8 @@ int ServiceJobCardWorkflowStore::updateServiceJobCard(qint64 jobCardId, const QV
         if (!columns.contains(it.key()))
             throw ArgumentError(QStringLiteral("Job Card has no field named \"%1\".").arg(it.key()));
     }
-    return m_database.transaction([&](Transaction &txn) { return updateServiceJobCard(txn, jobCardId, values); });
+    return m_database.transaction(
+        MoneyLedger::settledAfter([&](Transaction &txn) { return updateServiceJobCard(txn, jobCardId, values); }));
 }
 
 int ServiceJobCardWorkflowStore::updateServiceJobCard(Transaction &txn, qint64 jobCardId, const QVariantMap &values)
@@ -90,8 +93,8 @@ int ServiceJobCardWorkflowStore::updateServiceJobCardStatus(qint64 jobCardId, co
     if (next.isEmpty())
         throw GeneralError(QStringLiteral("Job Card status cannot be empty."));
     const QDateTime moment = m_clock();
-    return m_database.transaction(
-        [&](Transaction &txn) { return changeStatus(txn, jobCardId, next, notes, createAfterServiceCrm, moment); });
+    return m_database.transaction(MoneyLedger::settledAfter(
+        [&](Transaction &txn) { return changeStatus(txn, jobCardId, next, notes, createAfterServiceCrm, moment); }));
 }
 
 int ServiceJobCardWorkflowStore::changeStatus(Transaction &txn, qint64 jobCardId, const QString &next,
@@ -185,7 +188,7 @@ int ServiceJobCardWorkflowStore::completeServiceJobCard(qint64 jobCardId, const 
     if (const std::optional<QString> problem = ServiceJobCardNotes::firstCompletionProblem(checklist))
         throw ArgumentError(*problem);
     const QDateTime moment = m_clock();
-    return m_database.transaction([&](Transaction &txn) {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const std::optional<Row> card = RowValue::first(txn.rawQuery(
             QStringLiteral("SELECT job_card_number, job_status, notes FROM service_job_cards WHERE id = ? LIMIT 1"),
             {jobCardId}));
@@ -203,14 +206,14 @@ int ServiceJobCardWorkflowStore::completeServiceJobCard(qint64 jobCardId, const 
              {QStringLiteral("updated_at"), stampOf(moment)}});
         return changeStatus(txn, jobCardId, QStringLiteral("Completed"),
                             note.isEmpty() ? QStringLiteral("Job Card completed") : note, true, moment);
-    });
+    }));
 }
 
 int ServiceJobCardWorkflowStore::cancelServiceJobCard(qint64 jobCardId)
 {
     const QDateTime moment = m_clock();
     QSet<qint64> customers;
-    const int result = m_database.transaction([&](Transaction &txn) {
+    const int result = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         const int changed =
             changeStatus(txn, jobCardId, QStringLiteral("Cancelled"),
                          QStringLiteral("Cancelled after confirmation and password verification."), false, moment);
@@ -245,7 +248,7 @@ int ServiceJobCardWorkflowStore::cancelServiceJobCard(qint64 jobCardId)
                                                 !billRestoredStock);
         ServiceJobCardStock::freeAllCardSerials(txn, jobCardId);
         return changed;
-    });
+    }));
     if (m_announcer)
         m_announcer->customerAccountsChanged(customers);
     return result;

@@ -1,5 +1,7 @@
 #include "database/staff/staff_store.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "utils/erp_error.h"
 #include "utils/input_bounds.h"
 #include "utils/iso_date.h"
@@ -68,7 +70,7 @@ qint64 StaffStore::saveStaffMember(const QVariantMap &values, std::optional<qint
                     {QStringLiteral("notes"), RowValue::trimmedText(values, QStringLiteral("notes"))},
                     {QStringLiteral("updated_at"), now}};
 
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         if (!staffId || *staffId < 1) {
             row.insert(QStringLiteral("employment_status"), QStringLiteral("ACTIVE"));
             row.insert(QStringLiteral("created_at"), now);
@@ -81,12 +83,12 @@ qint64 StaffStore::saveStaffMember(const QVariantMap &values, std::optional<qint
         if (RowValue::text(found.first(), QStringLiteral("employment_status")).toUpper() == QStringLiteral("LEFT"))
             throw StateError(QStringLiteral("Staff who left cannot be edited."));
         return txn.update(kMembers, row, QStringLiteral("id = ?"), {*staffId});
-    });
+    }));
 }
 
 int StaffStore::markStaffLeft(qint64 staffId, const QString &leaveDate)
 {
-    return m_database.transaction([&](Transaction &txn) -> int {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> int {
         const Rows found = txn.rawQuery(
             QStringLiteral("SELECT employment_status, join_date FROM staff_members WHERE id = ?"), {staffId});
         if (found.isEmpty())
@@ -105,7 +107,7 @@ int StaffStore::markStaffLeft(qint64 staffId, const QString &leaveDate)
                            {QStringLiteral("leave_date"), leaveDate},
                            {QStringLiteral("updated_at"), Timestamp::now()}},
                           QStringLiteral("id = ?"), {staffId});
-    });
+    }));
 }
 
 Rows StaffStore::getStaffAttendance(const QString &month) const
@@ -123,7 +125,7 @@ Rows StaffStore::getStaffAttendancePage(const QString &month, qint64 limit, qint
 qint64 StaffStore::saveStaffAttendance(qint64 staffId, const QString &attendanceDate, const QString &status,
                                        const QString &notes)
 {
-    return m_database.transaction([&](Transaction &txn) -> qint64 {
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         const Rows found =
             txn.rawQuery(QStringLiteral("SELECT join_date, leave_date FROM staff_members WHERE id = ?"), {staffId});
         if (found.isEmpty())
@@ -149,7 +151,7 @@ qint64 StaffStore::saveStaffAttendance(qint64 staffId, const QString &attendance
                            {QStringLiteral("created_at"), now},
                            {QStringLiteral("updated_at"), now}},
                           ConflictAlgorithm::Replace);
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "database/sync/download_binding.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
 #include "database/sync/download_value.h"
@@ -60,11 +62,11 @@ QString DownloadBinding::issueText(const std::exception_ptr &error)
 
 void DownloadBinding::recordIssue(Database &db, const QString &entity, qint64 serverId, const QString &message)
 {
-    db.transaction([&](Transaction &txn) {
+    db.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         txn.rawUpdate(QStringLiteral("INSERT OR REPLACE INTO offline_download_issues (entity, server_id, message) "
                                      "VALUES (?, ?, ?)"),
                       {entity, serverId, message});
-    });
+    }));
 }
 
 } // namespace erp

@@ -1,5 +1,7 @@
 #include "services/sync/automatic_sync_controller.h"
 
+#include "database/accounts/money_ledger.h"
+
 #include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_device_session.h"
 #include "data/api/ostrel_future.h"
@@ -596,12 +598,12 @@ void AutomaticSyncController::runReady(const std::shared_ptr<Cycle> &cycle)
 {
     m_ready = true;
     const QString address = m_connectedConfig->endpointText();
-    m_helper.database().transaction([&](Transaction &txn) {
+    m_helper.database().transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         // Unchanged on most cycles: then nothing is written and the commit
         // does not wait on the disk.
         txn.rawUpdate(QStringLiteral("UPDATE offline_sync_meta SET endpoint = ? WHERE id = 1 AND endpoint IS NOT ?"),
                       {address, address});
-    });
+    }));
     m_statusText = QStringLiteral("Automatic sync ready");
     OfflineDownloadStore(m_helper.database()).bindUser(m_connectedSession->user.id, m_connectedUserId);
     const json &entities = cycle->capabilities.is_object() && cycle->capabilities.contains("entities")

@@ -3,6 +3,7 @@
 #include "pages/accounts/account_journal_page.h"
 #include "pages/accounts/expense_entry_page.h"
 
+#include "support/database_fixtures.h"
 #include "support/sql_activity_recorder.h"
 #include "widgets/app_bar.h"
 
@@ -103,13 +104,16 @@ TEST_F(AccountsDashboardPageTest, CardsAndListShowTheBranchPeriodAndMoneyAsTheUs
 TEST_F(AccountsDashboardPageTest, APeriodChangeReadsNoRecordAndABranchChangeReloads)
 {
     addExpense(QStringLiteral("Rent"), QStringLiteral("December"), 100);
-    // Made before the page, so it watches the page's own reading connection too.
+    // Made before the file opens again, so it watches the connection the
+    // page reads on.
     SqlActivityRecorder recorder;
+    DatabaseHelper::instance().closeDatabase();
+    db = &programDatabase();
     AccountsDashboardPage *page = openDashboard();
     const int loads = page->loadsStarted();
     const int expenseReads = recorder.count(db->path(), "expenses");
     const int paymentReads = recorder.count(db->path(), "customer_payments");
-    EXPECT_GT(expenseReads, 0) << "the recorder saw the load read nothing";
+    EXPECT_GT(recorder.count(db->path(), "money_day_totals"), 0) << "the recorder saw the load read nothing";
     child<QComboBox>(page, "accounts-period")->setCurrentText(QStringLiteral("Year"));
     EXPECT_EQ(recorder.count(db->path(), "expenses"), expenseReads);
     EXPECT_EQ(recorder.count(db->path(), "customer_payments"), paymentReads);

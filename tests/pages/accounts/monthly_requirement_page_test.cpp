@@ -405,10 +405,12 @@ TEST_F(MonthlyRequirementPageTest, TheMoneyInHandComesFromTheKeptDayTotals)
 {
     AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, 500, 0);
     addExpense(QStringLiteral("Food"), QStringLiteral("Tea"), 40, QStringLiteral("Cash"));
+    const int rowReads = reads("FROM money_movements");
+    const int dayReads = reads("money_day_totals");
     MonthlyRequirementPage *page = openPage();
     EXPECT_EQ(textOf(page, "mr-money-cash"), QStringLiteral("₹460.00"));
-    EXPECT_GT(reads("money_day_totals"), 0);
-    EXPECT_EQ(reads("FROM money_movements"), 0);
+    EXPECT_GT(reads("money_day_totals"), dayReads);
+    EXPECT_EQ(reads("FROM money_movements"), rowReads);
 }
 
 TEST_F(MonthlyRequirementPageTest, AFailedLoadShowsTheErrorAboveThePreviousFigures)
