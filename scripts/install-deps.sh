@@ -14,6 +14,7 @@ libssl-dev openssl
 libxlsxwriter-dev libzip-dev
 libqrencode-dev
 fonts-noto-core fonts-material-design-icons-iconfont
+qt6-gtk-platformtheme
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 poppler-utils libfaketime
 python3 python3-openpyxl

@@ -20,8 +20,10 @@ public:
 
     virtual ~FileDialogs() = default;
 
-    // The chosen existing file, or none when the user cancelled.
-    virtual std::optional<QString> openFile(const QString &title, const QList<FileType> &types) = 0;
+    // The chosen existing file, or none when the user cancelled. The dialog
+    // starts in startFolder (the user's Documents folder when empty).
+    virtual std::optional<QString> openFile(const QString &title, const QList<FileType> &types,
+                                            const QString &startFolder) = 0;
     // The path to write to, or none when the user cancelled. suggestedName is
     // a bare file name offered in the user's Documents folder; a name typed
     // without an extension gets the first type's first extension.

@@ -22,9 +22,12 @@ std::optional<QString> runDialog(QFileDialog &dialog)
 
 SystemFileDialogs::SystemFileDialogs(QWidget *parent) : m_parent(parent) {}
 
-std::optional<QString> SystemFileDialogs::openFile(const QString &title, const QList<FileType> &types)
+std::optional<QString> SystemFileDialogs::openFile(const QString &title, const QList<FileType> &types,
+                                                   const QString &startFolder)
 {
-    QFileDialog dialog(m_parent.data(), title, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QFileDialog dialog(m_parent.data(), title,
+                       startFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                             : startFolder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (!types.isEmpty())
