@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-g++ cmake ninja-build ccache pkg-config
+g++ cmake ninja-build ccache pkg-config dpkg-dev
 qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
 qt6-httpserver-dev qt6-websockets-dev libxkbcommon-dev
 qtkeychain-qt6-dev
