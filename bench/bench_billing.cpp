@@ -42,10 +42,7 @@ public:
 
 class NoFiles : public FileDialogs {
 public:
-    std::optional<QString> openFile(const QString &, const QList<FileType> &, const QString &) override
-    {
-        return std::nullopt;
-    }
+    std::optional<QString> openFile(const QString &, const QList<FileType> &) override { return std::nullopt; }
     std::optional<QString> saveFile(const QString &, const QString &, const QList<FileType> &) override
     {
         return std::nullopt;

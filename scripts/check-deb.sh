@@ -46,8 +46,14 @@ in_root() { chroot "$ROOT" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 # The tools of this check, installed before the package, so that removing
-# the package can be compared with the system as it was.
+# the package can be compared with the system as it was. A kept system that
+# still has the package from an earlier run loses it first.
 in_root apt-get update -q >/dev/null
+if in_root dpkg-query -W brivane-zuri-erp >/dev/null 2>&1; then
+    in_root apt-get remove --purge -y -q brivane-zuri-erp >/dev/null
+    in_root apt-get autoremove --purge -y -q >/dev/null
+fi
+in_root sh -c 'id shopuser >/dev/null 2>&1 && userdel -r shopuser 2>/dev/null; true'
 in_root apt-get install -y -q --no-install-recommends xvfb xauth desktop-file-utils >/dev/null
 in_root dpkg-query -W -f='${Package}\n' | sort >"$ROOT/tmp/before.txt"
 find "$ROOT/usr" "$ROOT/etc" "$ROOT/opt" | sed "s|^$ROOT||" | sort >"$ROOT/tmp/files-before.txt"

@@ -22,8 +22,13 @@ std::optional<QString> runDialog(QFileDialog &dialog)
 
 SystemFileDialogs::SystemFileDialogs(QWidget *parent) : m_parent(parent) {}
 
-std::optional<QString> SystemFileDialogs::openFile(const QString &title, const QList<FileType> &types,
-                                                   const QString &startFolder)
+std::optional<QString> SystemFileDialogs::openFile(const QString &title, const QList<FileType> &types)
+{
+    return openFileIn(title, types, QString());
+}
+
+std::optional<QString> SystemFileDialogs::openFileIn(const QString &title, const QList<FileType> &types,
+                                                     const QString &startFolder)
 {
     QFileDialog dialog(m_parent.data(), title,
                        startFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)

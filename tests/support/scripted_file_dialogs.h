@@ -10,10 +10,7 @@ namespace erp::test {
 // Answers the save dialog in the user's place.
 class ScriptedFileDialogs : public FileDialogs {
 public:
-    std::optional<QString> openFile(const QString &, const QList<FileType> &, const QString &) override
-    {
-        return std::nullopt;
-    }
+    std::optional<QString> openFile(const QString &, const QList<FileType> &) override { return std::nullopt; }
     std::optional<QString> saveFile(const QString &title, const QString &suggestedName,
                                     const QList<FileType> &types) override
     {

@@ -444,7 +444,7 @@ void GstFilingPage::import2B()
     const QPointer<GstFilingPage> alive(this);
     try {
         // The statement is downloaded from the GST portal, so the dialog starts where it lands.
-        const std::optional<QString> path = fileDialogs().openFile(
+        const std::optional<QString> path = fileDialogs().openFileIn(
             QStringLiteral("Import GSTR-2B"),
             {{QStringLiteral("GSTR-2B CSV / Excel"), {QStringLiteral("csv"), QStringLiteral("xlsx")}}},
             UserFolders::downloads());

@@ -282,11 +282,16 @@ TEST_F(GstFilingPageTest, CompactLayoutHidesFiltersBehindAToggleAndShowsCards)
 // Answers the open dialog too, as the user picking a statement file.
 class StatementDialogs : public ScriptedFileDialogs {
 public:
-    std::optional<QString> openFile(const QString &, const QList<FileType> &types, const QString &startFolder) override
+    std::optional<QString> openFile(const QString &, const QList<FileType> &types) override
     {
         openTypes = types;
-        openFolder = startFolder;
         return openAnswer;
+    }
+    std::optional<QString> openFileIn(const QString &title, const QList<FileType> &types,
+                                      const QString &startFolder) override
+    {
+        openFolder = startFolder;
+        return openFile(title, types);
     }
     std::optional<QString> openAnswer;
     QList<FileType> openTypes;
