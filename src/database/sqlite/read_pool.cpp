@@ -39,6 +39,7 @@ struct ReadTicket::State {
     Database *connection = nullptr;
     std::condition_variable finishedChanged;
     bool started = false;
+    bool ending = false;
     bool finished = false;
     std::any result;
     QString error;
@@ -351,28 +352,34 @@ void ReadPool::Shared::finish(const std::shared_ptr<ReadTicket::State> &read)
 {
     {
         const std::lock_guard lock(read->mutex);
-        if (read->finished)
+        if (read->ending)
             return;
-        read->finished = true;
+        read->ending = true;
         read->job = nullptr;
     }
+    // The answer is posted before the read counts as finished, so a waiter
+    // finds it in its event queue.
+    if (read->hasContext && read->done && !read->cancelled && read->receiver) {
+        // The context may go while this thread posts; the application object
+        // lives on its thread for the whole run, and there the context is
+        // looked at again. Cancelled after the answer was posted counts too:
+        // the newer read was asked for on that thread.
+        QMetaObject::invokeMethod(
+            read->receiver,
+            [read] {
+                if (read->cancelled || !read->context)
+                    return;
+                const ReadPool::Done done = std::move(read->done);
+                read->done = nullptr;
+                done(read->result, read->error);
+            },
+            Qt::QueuedConnection);
+    }
+    {
+        const std::lock_guard lock(read->mutex);
+        read->finished = true;
+    }
     read->finishedChanged.notify_all();
-    if (!read->hasContext || !read->done || read->cancelled || !read->receiver)
-        return;
-    // The context may go while this thread posts; the application object
-    // lives on its thread for the whole run, and there the context is looked
-    // at again. Cancelled after the answer was posted counts too: the newer
-    // read was asked for on that thread.
-    QMetaObject::invokeMethod(
-        read->receiver,
-        [read] {
-            if (read->cancelled || !read->context)
-                return;
-            const ReadPool::Done done = std::move(read->done);
-            read->done = nullptr;
-            done(read->result, read->error);
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace erp
