@@ -12,6 +12,7 @@
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/scrolling_form.h"
@@ -218,7 +219,7 @@ QWidget *BillingPage::buildTotalsCard()
     m_received = new QLineEdit(QStringLiteral("0"), received);
     m_received->setObjectName(QStringLiteral("receivedPayment"));
     m_received->setPlaceholderText(QStringLiteral("0.00"));
-    m_received->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_received);
     new DefaultNumberFocus(m_received, 0);
     connect(m_received, &QLineEdit::textChanged, this, [this] { refreshTotals(); });
     receivedLayout->addWidget(m_received, 1);

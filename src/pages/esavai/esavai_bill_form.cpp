@@ -7,6 +7,7 @@
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "widgets/filled_button.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_dialog_runner.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -160,6 +161,7 @@ EsavaiBillForm::EsavaiBillForm(SessionContext &session, Database &database, QWid
     m_paymentMode->addItems(
         {QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank"), QStringLiteral("Mixed")});
     m_received = field(QStringLiteral("esavaiReceived"), QString(), payment);
+    MoneyFieldValidator::apply(m_received);
     m_pairRows.append({paymentLayout,
                        {{new QLabel(QStringLiteral("Payment Mode"), payment), m_paymentMode},
                         {new QLabel(QStringLiteral("Received Now"), payment), m_received}},
@@ -277,6 +279,8 @@ void EsavaiBillForm::buildWorkCard(QVBoxLayout *layout)
                        QStringLiteral("Example: Aadhaar / PAN / EB / Certificate / Online Application"), m_workCard);
     m_cashUse = field(QStringLiteral("esavaiCashUse"), QString(), m_workCard);
     m_cashIn = field(QStringLiteral("esavaiCashIn"), QString(), m_workCard);
+    MoneyFieldValidator::apply(m_cashUse);
+    MoneyFieldValidator::apply(m_cashIn);
     m_incomeBox = new QLabel(m_workCard);
     m_incomeBox->setObjectName(QStringLiteral("esavaiServiceIncome"));
     QFont bold = m_incomeBox->font();
@@ -310,6 +314,7 @@ void EsavaiBillForm::addLine()
     line.quantity = field(QStringLiteral("esavaiLineQuantity"), QStringLiteral("Qty"), line.row);
     line.quantity->setText(QStringLiteral("1"));
     line.price = field(QStringLiteral("esavaiLinePrice"), QStringLiteral("Price"), line.row);
+    MoneyFieldValidator::apply(line.price);
     line.total = new QLabel(line.row);
     line.total->setObjectName(QStringLiteral("esavaiLineTotal"));
     line.total->setMinimumWidth(90);

@@ -23,6 +23,7 @@
 #include "widgets/entry/suggestion_popup.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -279,6 +280,7 @@ QWidget *PurchaseBillPage::buildPayment(QWidget *parent)
     m_paid = new QLineEdit(QStringLiteral("0"));
     m_paid->setObjectName(QStringLiteral("givenPayment"));
     m_paid->setPlaceholderText(QStringLiteral("0.00"));
+    MoneyFieldValidator::apply(m_paid);
     auto *paidRow = new QWidget;
     auto *paidLayout = new QHBoxLayout(paidRow);
     paidLayout->setContentsMargins(0, 0, 0, 0);

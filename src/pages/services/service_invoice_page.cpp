@@ -8,6 +8,7 @@
 #include "utils/row_value.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/scrolling_form.h"
 #include "widgets/theme_palette.h"
 
@@ -74,7 +75,7 @@ QLineEdit *amountRow(QFormLayout *form, const QString &label, const QString &nam
     layout->addWidget(new QLabel(QStringLiteral("₹ "), row));
     auto *field = new QLineEdit(row);
     field->setObjectName(name);
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(field);
     layout->addWidget(field, 1);
     form->addRow(label, row);
     return field;
