@@ -81,8 +81,10 @@ bool FormInputPolicy::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *button = qobject_cast<QPushButton *>(widget);
+        // A page's buttons are never auto-default either: Enter on one that
+        // has the focus presses it, as Space does.
         if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !button->autoDefault() &&
-            !button->isDefault() && button->isEnabled() && inDialog(button)) {
+            !button->isDefault() && button->isEnabled()) {
             button->click();
             return true;
         }

@@ -4,13 +4,14 @@
 
 namespace erp {
 
-MoneyFieldValidator::MoneyFieldValidator(QObject *parent) : QValidator(parent) {}
+MoneyFieldValidator::MoneyFieldValidator(Sign sign, QObject *parent) : QValidator(parent), m_sign(sign) {}
 
 QValidator::State MoneyFieldValidator::validate(QString &input, int &pos) const
 {
     Q_UNUSED(pos);
+    const qsizetype start = m_sign == Sign::MayBeNegative && input.startsWith(QLatin1Char('-')) ? 1 : 0;
     qsizetype point = -1;
-    for (qsizetype i = 0; i < input.size(); ++i) {
+    for (qsizetype i = start; i < input.size(); ++i) {
         const QChar c = input.at(i);
         if (c == QLatin1Char('.')) {
             if (point >= 0)
@@ -22,13 +23,14 @@ QValidator::State MoneyFieldValidator::validate(QString &input, int &pos) const
     }
     if (point >= 0 && input.size() - point - 1 > 2)
         return Invalid;
-    // A lone point is on its way to an amount.
-    return input == QLatin1String(".") ? Intermediate : Acceptable;
+    // A lone point or sign is on its way to an amount.
+    const QStringView digits = QStringView(input).mid(start);
+    return digits == QLatin1String(".") || (start > 0 && digits.isEmpty()) ? Intermediate : Acceptable;
 }
 
-void MoneyFieldValidator::apply(QLineEdit *field)
+void MoneyFieldValidator::apply(QLineEdit *field, Sign sign)
 {
-    field->setValidator(new MoneyFieldValidator(field));
+    field->setValidator(new MoneyFieldValidator(sign, field));
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
 }
 

@@ -5,6 +5,7 @@
 #include "pages/customer/customer_money_widgets.h"
 #include "services/session/session_context.h"
 #include "widgets/filled_button.h"
+#include "widgets/form_keys.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -166,6 +167,9 @@ void AddCustomerPage::buildUi()
     column->addWidget(m_save);
     column->addStretch(1);
     setSaving(false);
+    // The page opens ready for the name; Enter in a field saves.
+    setFocusProxy(m_name);
+    FormKeys::submitOnEnter(this, [this] { saveCustomer(); });
 }
 
 void AddCustomerPage::setSaving(bool saving)
