@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -368,10 +369,18 @@ void CrmLeadFormDialog::pickFollowUpDate()
 
 bool CrmLeadFormDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    // A tap on the read-only date entry opens the picker too.
+    // A tap on the read-only date entry opens the picker too, and so do
+    // Enter and Space on it; the picker takes the typed day.
     if (watched == m_nextFollowUp && event->type() == QEvent::MouseButtonRelease) {
         pickFollowUpDate();
         return true;
+    }
+    if (watched == m_nextFollowUp && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            pickFollowUpDate();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
