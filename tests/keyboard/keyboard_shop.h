@@ -14,7 +14,9 @@ protected:
     // Starts on an empty file and sets the password and the company up by keys.
     void firstStartByKeys();
 
+public:
     static QWidget *focused();
+    static QWidget *focusedWidget() { return focused(); }
     // The focused widget's object name, or its class when it has none.
     static QString focusName();
     // The key on whatever has the focus.

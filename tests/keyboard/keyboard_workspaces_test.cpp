@@ -1,19 +1,34 @@
 // Each workspace from the sidebar to a saved document, by keys alone.
 #include "keyboard/keyboard_shop.h"
 
+#include "pages/billing/billing_page.h"
 #include "pages/customer/customer_ledger_page.h"
 #include "pages/customer/customer_page.h"
 #include "pages/customer/customer_payment_page.h"
+#include "support/test_writes.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
 
 namespace erp::test {
 namespace {
 
 using KeyboardWorkspaceTest = KeyboardShop;
+
+// Types this day into the open date picker and takes it with Enter.
+void typeTheDay(QDialog *picker, const QDate &day)
+{
+    auto *typed = picker->findChild<QLineEdit *>(QStringLiteral("datePickerTyped"));
+    ASSERT_NE(typed, nullptr) << "the date picker takes no typed day";
+    ASSERT_EQ(KeyboardShop::focusedWidget(), typed);
+    QTest::keyClicks(typed, day.toString(QStringLiteral("dd-MM-yyyy")));
+    QTest::keyClick(typed, Qt::Key_Return);
+}
 
 TEST_F(KeyboardWorkspaceTest, FirstStartAndCompanySetUp)
 {
@@ -105,6 +120,218 @@ TEST_F(KeyboardWorkspaceTest, ACustomerWithAnOpeningDuePaysPartOnAccount)
                 << focusName().toStdString();
         }
     }
+}
+
+TEST_F(KeyboardWorkspaceTest, ABillWithTwoItemsPickedFromTheSuggestions)
+{
+    SHOP_STEP(firstStartByKeys());
+    SHOP_STEP(stockTheShelves());
+    SHOP_STEP(openByKeys(QStringLiteral("invoice")));
+    SHOP_STEP(pressButton(workspaceTop(), QStringLiteral("ADD INVOICE")));
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<BillingPage *>(workspaceTop()) != nullptr; }));
+    auto *page = qobject_cast<BillingPage *>(workspaceTop());
+    settle();
+
+    // Two letters, Down to the match, Enter: the item is on the bill.
+    SHOP_STEP(tabTo(QStringLiteral("fast-item-empty-row")));
+    typeHere(QStringLiteral("HD"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1; }))
+        << "Down and Enter in the suggestions picked nothing; " << lastSnack().toStdString();
+    // The camera has serials: the scanner's code and Enter tick one, Enter confirms.
+    onDialog(QStringLiteral("erp::SerialStockPicker"), [](QDialog *picker) {
+        picker->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
+        tabTo(QStringLiteral("serialSearch"));
+        typeHere(QStringLiteral("DC-1002"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    });
+    SHOP_STEP(tabTo(QStringLiteral("fast-item-empty-row")));
+    ASSERT_TRUE(waitUntil([] { return focusedWidget() && focusedWidget()->isEnabled(); }));
+    typeHere(QStringLiteral("Do"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 2 && !page->isChoosingStock(); }))
+        << lastSnack().toStdString();
+
+    SHOP_STEP(tabTo(QStringLiteral("customerName")));
+    typeHere(kCustomer);
+    SHOP_STEP(tabTo(QStringLiteral("customerMobile")));
+    typeHere(kMobile);
+    SHOP_STEP(tabTo(QStringLiteral("receivedPayment")));
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeHere(QStringLiteral("1000"));
+    SHOP_STEP(tabTo(QStringLiteral("saveBill")));
+    press(Qt::Key_Return);
+    SHOP_STEP(waitFor(QStringLiteral("billPreviewPage")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_items")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT status FROM product_serials WHERE serial_number = 'DC-1002'")).toString(),
+              QStringLiteral("SOLD"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT grand_total FROM bills")).toDouble(), 1416.0);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("billPreviewPage")); }))
+        << "Escape did not leave the preview; the focus is on " << focusName().toStdString();
+}
+
+TEST_F(KeyboardWorkspaceTest, APurchaseOfAKnownProduct)
+{
+    SHOP_STEP(firstStartByKeys());
+    SHOP_STEP(stockTheShelves());
+    SHOP_STEP(openByKeys(QStringLiteral("purchase")));
+    SHOP_STEP(tabTo(QStringLiteral("addPurchaseBill")));
+    press(Qt::Key_Return);
+    SHOP_STEP(waitFor(QStringLiteral("purchaseBillPage")));
+    SHOP_STEP(tabTo(QStringLiteral("supplierSearch")));
+    typeHere(QStringLiteral("Metro Traders"));
+    SHOP_STEP(tabTo(QStringLiteral("supplierInvoiceNumber")));
+    typeHere(QStringLiteral("MT-778"));
+    SHOP_STEP(tabTo(QStringLiteral("productName")));
+    typeHere(QStringLiteral("HD"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(qobject_cast<QLineEdit *>(workspaceTop()->findChild<QLineEdit *>(QStringLiteral("productName")))->text(),
+              QStringLiteral("HDMI Cable"));
+    SHOP_STEP(tabTo(QStringLiteral("quantity")));
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeHere(QStringLiteral("5"));
+    SHOP_STEP(tabTo(QStringLiteral("purchasePrice")));
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeHere(QStringLiteral("118.005"));
+    EXPECT_EQ(qobject_cast<QLineEdit *>(focusedWidget())->text(), QStringLiteral("118.00"));
+    SHOP_STEP(tabTo(QStringLiteral("savePurchase")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("purchaseBillPage")); }))
+        << lastSnack().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {cableId}), 25);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM purchase_bills WHERE supplier_invoice_number = 'MT-778'")), 1);
+}
+
+TEST_F(KeyboardWorkspaceTest, AnExpenseOfYesterday)
+{
+    SHOP_STEP(firstStartByKeys());
+    SHOP_STEP(openByKeys(QStringLiteral("accounts")));
+    SHOP_STEP(tabTo(QStringLiteral("accounts-new-expense")));
+    press(Qt::Key_Return);
+    SHOP_STEP(waitFor(QStringLiteral("expenseEntryPage")));
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    bool picked = false;
+    onDialog(QStringLiteral("datePickerDialog"), [&picked, yesterday](QDialog *picker) {
+        picked = true;
+        picker->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
+        typeTheDay(picker, yesterday);
+    });
+    SHOP_STEP(tabTo(QStringLiteral("expense-date")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&picked] { return picked; })) << "Enter on the date opened no calendar";
+    settle();
+    EXPECT_EQ(child<QLineEdit>(workspaceTop(), QStringLiteral("expense-date"))->text(),
+              yesterday.toString(QStringLiteral("dd-MM-yyyy")));
+    SHOP_STEP(tabTo(QStringLiteral("expense-description")));
+    typeHere(QStringLiteral("Printer ink"));
+    SHOP_STEP(tabTo(QStringLiteral("expense-amount")));
+    typeHere(QStringLiteral("250.50"));
+    SHOP_STEP(tabTo(QStringLiteral("expense-save")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("expenseEntryPage")); }))
+        << lastSnack().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM expenses WHERE description = 'Printer ink' AND amount = 250.5 "
+                                   "AND expense_date = ?"),
+                    {yesterday.toString(QStringLiteral("yyyy-MM-dd"))}),
+              1);
+}
+
+TEST_F(KeyboardWorkspaceTest, ACrmLeadForAKnownCustomerWithAFollowUp)
+{
+    SHOP_STEP(firstStartByKeys());
+    insert(db(), QStringLiteral("customers"),
+           {{QStringLiteral("name"), kCustomer},
+            {QStringLiteral("mobile"), kMobile},
+            {QStringLiteral("created_at"), QStringLiteral("2026-01-01T10:00:00.000")}});
+    SHOP_STEP(openByKeys(QStringLiteral("crm")));
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    QString linkedMobile;
+    bool saved = false;
+    onDialog(QStringLiteral("erp::CrmLeadFormDialog"), [&](QDialog *form) {
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_EQ(focusName(), QStringLiteral("leadName"));
+        // The customer from the suggestions: two letters, Down, Enter.
+        typeHere(QStringLiteral("As"));
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(form->isVisible()) << "Enter in the suggestions saved the form";
+        linkedMobile = form->findChild<QLineEdit *>(QStringLiteral("leadMobile"))->text();
+        onDialog(QStringLiteral("datePickerDialog"), [tomorrow](QDialog *picker) {
+            picker->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
+            typeTheDay(picker, tomorrow);
+        });
+        tabTo(QStringLiteral("leadNextFollowUp"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([form] {
+            return !form->findChild<QLineEdit *>(QStringLiteral("leadNextFollowUp"))->text().isEmpty();
+        })) << "no follow-up date was taken";
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        tabTo(QStringLiteral("saveLeadButton"));
+        press(Qt::Key_Return);
+        saved = waitUntil([form] { return !form->isVisible(); });
+    });
+    SHOP_STEP(tabTo(QStringLiteral("newLeadButton")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&saved] { return saved; })) << lastSnack().toStdString();
+    EXPECT_EQ(linkedMobile, kMobile);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_leads WHERE name = ? AND next_follow_up = ? AND "
+                                   "customer_id IS NOT NULL"),
+                    {kCustomer, tomorrow.toString(QStringLiteral("dd-MM-yyyy"))}),
+              1);
+}
+
+TEST_F(KeyboardWorkspaceTest, AnESevaiWorkBillForAKnownCustomer)
+{
+    SHOP_STEP(firstStartByKeys());
+    insert(db(), QStringLiteral("customers"),
+           {{QStringLiteral("name"), kCustomer},
+            {QStringLiteral("mobile"), kMobile},
+            {QStringLiteral("created_at"), QStringLiteral("2026-01-01T10:00:00.000")}});
+    SHOP_STEP(openByKeys(QStringLiteral("e_sevai")));
+    QWidget *form = nullptr;
+    ASSERT_TRUE(waitUntil([this, &form] {
+        form = current() ? current()->findChild<QWidget *>(QStringLiteral("esavaiBillForm")) : nullptr;
+        return form && form->isVisible();
+    }));
+    SHOP_STEP(tabTo(QStringLiteral("esavaiKindWork")));
+    press(Qt::Key_Space);
+    SHOP_STEP(tabTo(QStringLiteral("esavaiCustomerName")));
+    typeHere(QStringLiteral("As"));
+    auto *suggestions = child<QListWidget>(form, QStringLiteral("esavaiCustomerSuggestions"));
+    ASSERT_TRUE(waitUntil([suggestions] { return suggestions->isVisible() && suggestions->count() > 0; }));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(child<QLineEdit>(form, QStringLiteral("esavaiCustomerMobile"))->text(), kMobile);
+    SHOP_STEP(tabTo(QStringLiteral("esavaiWorkType")));
+    typeHere(QStringLiteral("Patta transfer"));
+    SHOP_STEP(tabTo(QStringLiteral("esavaiCashUse")));
+    typeHere(QStringLiteral("650"));
+    SHOP_STEP(tabTo(QStringLiteral("esavaiCashIn")));
+    typeHere(QStringLiteral("700"));
+    bool closed = false;
+    onDialog(QStringLiteral("esavaiSavedDialog"), [&closed](QDialog *dialog) {
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        tabTo(QStringLiteral("esavaiSavedClose"));
+        press(Qt::Key_Return);
+        closed = true;
+    });
+    SHOP_STEP(tabTo(QStringLiteral("esavaiSaveBill")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&closed] { return closed; })) << lastSnack().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM esavai_bills WHERE bill_type <> 'XEROX' AND "
+                                   "customer_id IS NOT NULL")),
+              1);
 }
 
 } // namespace

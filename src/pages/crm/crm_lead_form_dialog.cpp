@@ -8,6 +8,7 @@
 #include "utils/money.h"
 #include "utils/timestamp.h"
 #include "widgets/crm_colors.h"
+#include "widgets/date_field_keys.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/entry/suggestion_popup.h"
 #include "widgets/material_icons.h"
@@ -20,7 +21,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -183,6 +183,7 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     m_nextFollowUp = lineEdit("leadNextFollowUp", values.nextFollowUp, QStringLiteral("DD-MM-YYYY"));
     m_nextFollowUp->setReadOnly(true);
     m_nextFollowUp->installEventFilter(this);
+    DateFieldKeys::opensPicker(m_nextFollowUp, [this] { pickFollowUpDate(); });
     auto *calendar = new QToolButton;
     calendar->setObjectName(QStringLiteral("pickFollowUpButton"));
     calendar->setToolTip(QStringLiteral("Select date"));
@@ -369,18 +370,10 @@ void CrmLeadFormDialog::pickFollowUpDate()
 
 bool CrmLeadFormDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    // A tap on the read-only date entry opens the picker too, and so do
-    // Enter and Space on it; the picker takes the typed day.
+    // A tap on the read-only date entry opens the picker too.
     if (watched == m_nextFollowUp && event->type() == QEvent::MouseButtonRelease) {
         pickFollowUpDate();
         return true;
-    }
-    if (watched == m_nextFollowUp && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            pickFollowUpDate();
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

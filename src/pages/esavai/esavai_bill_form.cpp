@@ -6,6 +6,7 @@
 #include "pages/esavai/esavai_receipt_printer.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
+#include "widgets/entry/suggestion_list_keys.h"
 #include "widgets/filled_button.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/page_dialog_runner.h"
@@ -246,6 +247,7 @@ void EsavaiBillForm::buildCustomerCard(QVBoxLayout *layout)
     });
     connect(m_suggestionList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { pickCustomer(m_suggestionList->row(item)); });
+    SuggestionListKeys::attach(m_name, m_suggestionList, [this](int row) { pickCustomer(row); });
 }
 
 void EsavaiBillForm::buildXeroxCard(QVBoxLayout *layout)
@@ -490,6 +492,8 @@ void EsavaiBillForm::searchCustomers(const QString &text)
     m_suggestionList->clear();
     for (const Customer &customer : m_suggestions)
         m_suggestionList->addItem(customer.name + QLatin1Char('\n') + customer.mobile);
+    // Nothing is highlighted until Down or Up moves into the list.
+    m_suggestionList->setCurrentRow(-1);
     m_suggestionList->setVisible(!m_suggestions.isEmpty());
 }
 

@@ -17,6 +17,7 @@
 #include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
+#include "widgets/date_field_keys.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/entry/lookup_list_model.h"
@@ -225,6 +226,7 @@ QWidget *PurchaseBillPage::buildHeader(QWidget *parent)
         MaterialIcons::icon(QStringLiteral("calendar_today"), ThemePalette::color(ThemeColor::Primary)),
         QLineEdit::TrailingPosition);
     connect(calendar, &QAction::triggered, this, &PurchaseBillPage::pickDate);
+    DateFieldKeys::opensPicker(m_date, [this] { pickDate(); });
     grid->addWidget(labelled(QStringLiteral("Purchase Date"), m_date, kDateWidth, frame), 0, 3);
 
     m_branchChoice = new QComboBox;

@@ -6,6 +6,7 @@
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/date_field_keys.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/material_icons.h"
 #include "widgets/money_field_validator.h"
@@ -201,6 +202,7 @@ QWidget *ServiceInvoicePage::buildDateField()
         QLineEdit::TrailingPosition);
     connect(pick, &QAction::triggered, this, [this] { pickInvoiceDate(); });
     m_dateField->installEventFilter(this);
+    DateFieldKeys::opensPicker(m_dateField, [this] { pickInvoiceDate(); });
     layout->addRow(QStringLiteral("Service Invoice Date"), m_dateField);
     return box;
 }
