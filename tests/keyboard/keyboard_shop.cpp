@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <iostream>
+
 namespace erp::test {
 
 namespace {
@@ -67,12 +69,18 @@ void KeyboardShop::tabTo(const QString &name, bool backwards)
     for (int i = 0; i < kMostTabs; ++i) {
         if (isOrIsIn(focused(), name))
             return;
+        if (qEnvironmentVariableIsSet("KEYS_TRACE"))
+            std::cerr << "tab at " << focusName().toStdString() << std::endl;
         press(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
         if (::testing::Test::HasFatalFailure())
             return;
         QCoreApplication::processEvents();
     }
-    FAIL() << "Tab never reached " << name.toStdString() << "; the focus is on " << focusName().toStdString();
+    QStringList under;
+    for (const QWidget *up = focused(); up; up = up->parentWidget())
+        under << QString::fromLatin1(up->metaObject()->className()) + QLatin1Char('#') + up->objectName();
+    FAIL() << "Tab never reached " << name.toStdString() << "; the focus is on "
+           << under.join(QStringLiteral(" < ")).toStdString();
 }
 
 void KeyboardShop::openByKeys(const QString &key)

@@ -1,12 +1,14 @@
 // Each workspace from the sidebar to a saved document, by keys alone.
 #include "keyboard/keyboard_shop.h"
 
+#include "database/purchases/supplier_store.h"
 #include "pages/billing/billing_page.h"
 #include "pages/customer/customer_ledger_page.h"
 #include "pages/customer/customer_page.h"
 #include "pages/customer/customer_payment_page.h"
 #include "support/test_writes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -179,12 +181,14 @@ TEST_F(KeyboardWorkspaceTest, APurchaseOfAKnownProduct)
 {
     SHOP_STEP(firstStartByKeys());
     SHOP_STEP(stockTheShelves());
+    SupplierStore(db()).insertSupplier({{QStringLiteral("name"), QStringLiteral("Metro Traders")}});
     SHOP_STEP(openByKeys(QStringLiteral("purchase")));
     SHOP_STEP(tabTo(QStringLiteral("addPurchaseBill")));
     press(Qt::Key_Return);
     SHOP_STEP(waitFor(QStringLiteral("purchaseBillPage")));
     SHOP_STEP(tabTo(QStringLiteral("supplierSearch")));
-    typeHere(QStringLiteral("Metro Traders"));
+    typeHere(QStringLiteral("Met"));
+    press(Qt::Key_Return);
     SHOP_STEP(tabTo(QStringLiteral("supplierInvoiceNumber")));
     typeHere(QStringLiteral("MT-778"));
     SHOP_STEP(tabTo(QStringLiteral("productName")));
@@ -247,9 +251,7 @@ TEST_F(KeyboardWorkspaceTest, ACrmLeadForAKnownCustomerWithAFollowUp)
 {
     SHOP_STEP(firstStartByKeys());
     insert(db(), QStringLiteral("customers"),
-           {{QStringLiteral("name"), kCustomer},
-            {QStringLiteral("mobile"), kMobile},
-            {QStringLiteral("created_at"), QStringLiteral("2026-01-01T10:00:00.000")}});
+           {{QStringLiteral("name"), kCustomer}, {QStringLiteral("mobile"), kMobile}});
     SHOP_STEP(openByKeys(QStringLiteral("crm")));
     const QDate tomorrow = QDate::currentDate().addDays(1);
     QString linkedMobile;
@@ -294,17 +296,17 @@ TEST_F(KeyboardWorkspaceTest, AnESevaiWorkBillForAKnownCustomer)
 {
     SHOP_STEP(firstStartByKeys());
     insert(db(), QStringLiteral("customers"),
-           {{QStringLiteral("name"), kCustomer},
-            {QStringLiteral("mobile"), kMobile},
-            {QStringLiteral("created_at"), QStringLiteral("2026-01-01T10:00:00.000")}});
+           {{QStringLiteral("name"), kCustomer}, {QStringLiteral("mobile"), kMobile}});
     SHOP_STEP(openByKeys(QStringLiteral("e_sevai")));
     QWidget *form = nullptr;
     ASSERT_TRUE(waitUntil([this, &form] {
         form = current() ? current()->findChild<QWidget *>(QStringLiteral("esavaiBillForm")) : nullptr;
         return form && form->isVisible();
     }));
-    SHOP_STEP(tabTo(QStringLiteral("esavaiKindWork")));
-    press(Qt::Key_Space);
+    // The kind is a pair of radio buttons: Tab stops at the chosen one, an arrow moves on.
+    SHOP_STEP(tabTo(QStringLiteral("esavaiKindXerox")));
+    press(Qt::Key_Right);
+    ASSERT_TRUE(child<QAbstractButton>(form, QStringLiteral("esavaiKindWork"))->isChecked());
     SHOP_STEP(tabTo(QStringLiteral("esavaiCustomerName")));
     typeHere(QStringLiteral("As"));
     auto *suggestions = child<QListWidget>(form, QStringLiteral("esavaiCustomerSuggestions"));
