@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -19,6 +20,7 @@ namespace erp::test {
 namespace {
 
 constexpr int kMostTabs = 400;
+constexpr int kTabWalkMs = 8000;
 
 bool isOrIsIn(const QWidget *widget, const QString &name)
 {
@@ -66,9 +68,14 @@ void KeyboardShop::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 
 void KeyboardShop::tabTo(const QString &name, bool backwards)
 {
-    for (int i = 0; i < kMostTabs; ++i) {
+    // A page still loading may show the control a moment later: the walk
+    // goes round the window again until the time is up.
+    QDeadlineTimer deadline(kTabWalkMs);
+    for (int i = 0; i < kMostTabs || !deadline.hasExpired(); ++i) {
         if (isOrIsIn(focused(), name))
             return;
+        if (deadline.hasExpired())
+            break;
         if (qEnvironmentVariableIsSet("KEYS_TRACE"))
             std::cerr << "tab at " << focusName().toStdString() << std::endl;
         press(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
@@ -81,6 +88,12 @@ void KeyboardShop::tabTo(const QString &name, bool backwards)
         under << QString::fromLatin1(up->metaObject()->className()) + QLatin1Char('#') + up->objectName();
     FAIL() << "Tab never reached " << name.toStdString() << "; the focus is on "
            << under.join(QStringLiteral(" < ")).toStdString();
+}
+
+void KeyboardShop::waitForFocus(const QString &name)
+{
+    ASSERT_TRUE(waitUntil([name] { return isOrIsIn(focused(), name); }, 5000))
+        << "the focus is on " << focusName().toStdString() << ", not " << name.toStdString();
 }
 
 void KeyboardShop::openByKeys(const QString &key)

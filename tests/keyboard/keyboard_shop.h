@@ -24,6 +24,9 @@ public:
     // Tab (Shift+Tab when `backwards`) until a widget of this object name, or
     // a child of one, has the focus; fails after a whole round of the window.
     static void tabTo(const QString &name, bool backwards = false);
+    // Waits until a widget of this object name, or a child of one, has the
+    // focus (a window the platform activates a moment later).
+    static void waitForFocus(const QString &name);
     // Tabs to the sidebar entry of this workspace and presses Enter.
     void openByKeys(const QString &key);
     // Tabs to the visible button with this text and presses Enter.

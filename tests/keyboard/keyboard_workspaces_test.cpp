@@ -27,6 +27,7 @@ void typeTheDay(QDialog *picker, const QDate &day)
 {
     auto *typed = picker->findChild<QLineEdit *>(QStringLiteral("datePickerTyped"));
     ASSERT_NE(typed, nullptr) << "the date picker takes no typed day";
+    KeyboardShop::waitForFocus(QStringLiteral("datePickerTyped"));
     ASSERT_EQ(KeyboardShop::focusedWidget(), typed);
     QTest::keyClicks(typed, day.toString(QStringLiteral("dd-MM-yyyy")));
     QTest::keyClick(typed, Qt::Key_Return);
@@ -259,6 +260,7 @@ TEST_F(KeyboardWorkspaceTest, ACrmLeadForAKnownCustomerWithAFollowUp)
     onDialog(QStringLiteral("erp::CrmLeadFormDialog"), [&](QDialog *form) {
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        waitForFocus(QStringLiteral("leadName"));
         ASSERT_EQ(focusName(), QStringLiteral("leadName"));
         // The customer from the suggestions: two letters, Down, Enter.
         typeHere(QStringLiteral("As"));
