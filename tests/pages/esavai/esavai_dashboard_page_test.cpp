@@ -139,7 +139,10 @@ TEST_F(EsavaiDashboardPageTest, EntriesAreCheckedInOrderAndNothingIsStoredOnARef
     QTest::mouseClick(child<QPushButton>(form, "esavaiAddProduct"), Qt::LeftButton);
     type(lineField(1, "esavaiLineProduct"), QStringLiteral("Lamination"));
     type(lineField(1, "esavaiLinePrice"), QStringLiteral("5.50"));
+    // Letters never reach the money field; more than the bill is refused.
     type(edit("esavaiReceived"), QStringLiteral("abc"));
+    EXPECT_EQ(edit("esavaiReceived")->text(), QString());
+    type(edit("esavaiReceived"), QStringLiteral("25.51"));
     EXPECT_EQ(pressSave(), QStringLiteral("Received Now must be between 0 and 25.50."));
 
     QTest::mouseClick(child<QRadioButton>(form, "esavaiKindWork"), Qt::LeftButton);
