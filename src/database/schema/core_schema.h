@@ -89,8 +89,6 @@ public:
     // Allows a module to every MD account (id 1 and above).
     static void grantModuleToMdUsers(SqlExecutor &db, const QString &moduleKey);
     static void createCompanyProfileTables(SqlExecutor &db);
-    // The dashboard's monthly sales target per branch.
-    static void createDashboardTargetsTable(SqlExecutor &db);
     // The cash and bank journal (account_journal) when missing.
     static void createAccountJournalTable(SqlExecutor &db);
     // The index the expense figures read instead of the whole expense rows,

@@ -45,13 +45,4 @@ void CoreSchema::createCompanyProfileTables(SqlExecutor &db)
                               "ON company_branches(LOWER(TRIM(branch_name)))"));
 }
 
-void CoreSchema::createDashboardTargetsTable(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS dashboard_monthly_targets ("
-                              "year_month TEXT NOT NULL, "
-                              "branch TEXT NOT NULL, "
-                              "sales_target REAL NOT NULL DEFAULT 0, "
-                              "PRIMARY KEY (year_month, branch))"));
-}
-
 } // namespace erp

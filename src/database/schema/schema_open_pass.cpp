@@ -42,7 +42,6 @@ void ensureBeforeSerialRebuild(SqlExecutor &db)
 {
     add(db, "bill_items", "item_type", QStringLiteral("TEXT NOT NULL DEFAULT 'Product'"));
     CoreSchema::createCompanyProfileTables(db);
-    CoreSchema::createDashboardTargetsTable(db);
     ServiceJobCardCredentialStore::ensureSchemaFor(db);
     CoreSchema::ensureCrmTables(db);
     CoreSchema::createPaymentSettingsTable(db);
