@@ -13,6 +13,7 @@
 // first; the data set in the folder is copied, never changed)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_report_data.h"
 
 #include "database/accounts/account_cash_flow_store.h"
@@ -73,11 +74,10 @@ void addAccountsData(Database &db)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 5);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-accounts"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 5, QStringLiteral("bench-accounts"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     const int before = [] {
         const std::unique_ptr<Database> file = Database::open(DatabaseHelper::databaseFilePath());
         return file->userVersion();

@@ -1,6 +1,5 @@
 #include "database/accounts/money_ledger.h"
 
-#include "database/accounts/account_journal_store.h"
 #include "database/accounts/account_sort_key.h"
 #include "database/esavai/internal_module_store.h"
 #include "database/sqlite/database.h"
@@ -336,7 +335,6 @@ void MoneyLedger::ensure(Database &database)
         // Tables some stores make on first use, so that their triggers exist
         // before their first row.
         InternalModuleStore::ensureTables(txn);
-        AccountJournalStore::ensureSchema(txn);
         ensureSchema(txn);
     });
 }
