@@ -12,6 +12,7 @@
 #include "database/customers/customer_advance_store.h"
 #include "database/customers/customer_payment_store.h"
 #include "database/customers/customer_store.h"
+#include "database/customers/party_balance_ledger.h"
 #include "database/database_helper.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sales/sales_bill_cancellation_store.h"
@@ -167,7 +168,31 @@ int main(int argc, char **argv)
         apply.push_back(benchMillis([&] { advances.applyCustomerAdvanceToBill(openBill, customerId, 150.0); }));
         cancel.push_back(benchMillis([&] { cancellations.cancelSalesBill(billId); }));
     }
+    // Receipts on account with the balances recounted before each commit, and
+    // the same with the recount taken off the connection, as commits ran
+    // before the balances were kept (the file's change notes still written);
+    // a last commit with the recount catches up.
+    auto onAccount = [&](std::vector<double> &times) {
+        for (int run = 0; run < runs; ++run) {
+            CustomerPaymentStore::Payment payment;
+            payment.branch = QStringLiteral("Head Office");
+            payment.customerId = 1 + (qint64(run) * 7919) % 50000;
+            payment.financialYear = QStringLiteral("2026-27");
+            payment.paymentDate = QStringLiteral("2026-12-03");
+            payment.amount = 10.0;
+            payment.paymentMode = QStringLiteral("UPI");
+            times.push_back(benchMillis([&] { payments.insertCustomerPayment(payment); }));
+        }
+    };
+    std::vector<double> keptReceipt, unkeptReceipt;
+    onAccount(keptReceipt);
+    db.setBeforeCommit({});
+    onAccount(unkeptReceipt);
+    PartyBalanceLedger::attach(db);
+    db.transaction([](Transaction &txn) { PartyBalanceLedger::settle(txn); });
     benchReport("receipt on a bill", receipt);
+    benchReport("receipt on account, balances recounted", keptReceipt);
+    benchReport("receipt on account, balances not recounted", unkeptReceipt);
     benchReport("deletion of that receipt", deletion);
     benchReport("advance voucher", voucher);
     benchReport("advance applied to an invoice", apply);

@@ -282,9 +282,11 @@ TEST_F(DatabaseOpenTest, ForeignOrDamagedFilesAreRefusedAndLeftAlone)
         {"newer schema",
          [](const QString &path) {
              erp::test::buildVersionFile(path, 55);
-             erp::test::setUserVersion(*Database::open(path), 57);
+             erp::test::setUserVersion(*Database::open(path), DatabaseHelper::kSchemaVersion + 1);
          },
-         QStringLiteral("Bad state: This backup uses database schema v57, but this ERP supports up to v56.")},
+         QStringLiteral("Bad state: This backup uses database schema v%1, but this ERP supports up to v%2.")
+             .arg(DatabaseHelper::kSchemaVersion + 1)
+             .arg(DatabaseHelper::kSchemaVersion)},
         {"no schema version",
          [](const QString &path) {
              erp::test::buildVersionFile(path, 55);

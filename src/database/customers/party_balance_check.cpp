@@ -31,6 +31,7 @@ QString customerText(const CustomerBalanceFigures &figures)
 
 void compareCustomers(const SqlReader &db, QStringList &differences)
 {
+    const QList<qint64> pending = PartyBalanceLedger::pendingCustomers(db);
     QHash<qint64, CustomerBalanceFigures> kept;
     Statement row(db, QStringLiteral("SELECT customer_id, balance_paise, oldest_due_date, unpaid_bills "
                                      "FROM customer_balances"));
@@ -53,6 +54,8 @@ void compareCustomers(const SqlReader &db, QStringList &differences)
     QList<qint64> sorted(ids.cbegin(), ids.cend());
     std::sort(sorted.begin(), sorted.end());
     for (qint64 id : std::as_const(sorted)) {
+        if (pending.contains(id))
+            continue;
         const CustomerBalanceFigures keptFigures = kept.value(id);
         const CustomerBalanceFigures countedFigures = counted.value(id);
         if (!(keptFigures == countedFigures))
@@ -64,6 +67,7 @@ void compareCustomers(const SqlReader &db, QStringList &differences)
 
 void compareSuppliers(const SqlReader &db, QStringList &differences)
 {
+    const QList<qint64> pending = PartyBalanceLedger::pendingSuppliers(db);
     struct Figures {
         double opening = 0.0;
         double purchases = 0.0;
@@ -107,6 +111,8 @@ void compareSuppliers(const SqlReader &db, QStringList &differences)
             .arg(f.balancePaise);
     };
     for (qint64 id : std::as_const(sorted)) {
+        if (pending.contains(id))
+            continue;
         const auto keptAt = kept.constFind(id);
         const auto countedAt = counted.constFind(id);
         const Figures a = keptAt == kept.cend() ? Figures{} : *keptAt;
@@ -126,10 +132,6 @@ QStringList PartyBalanceCheck::differences(const SqlReader &db)
     QStringList differences;
     if (!db.tableExists(QStringLiteral("customer_balances")) || !db.tableExists(QStringLiteral("supplier_balances")))
         return differences;
-    for (qint64 id : PartyBalanceLedger::pendingCustomers(db))
-        differences.append(QStringLiteral("customer %1: changed, not counted again").arg(id));
-    for (qint64 id : PartyBalanceLedger::pendingSuppliers(db))
-        differences.append(QStringLiteral("supplier %1: changed, not counted again").arg(id));
     compareCustomers(db, differences);
     compareSuppliers(db, differences);
     return differences;

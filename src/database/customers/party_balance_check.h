@@ -8,8 +8,9 @@ class SqlReader;
 
 // The recount that keeps the parties' kept figures honest: every customer's
 // and supplier's figures counted again from the base rows with the plain
-// rules, compared with customer_balances and supplier_balances. Parties the
-// triggers named but no commit counted again are differences too.
+// rules, compared with customer_balances and supplier_balances. Parties
+// written on a connection that keeps no figures, not counted again yet, are
+// left out: every reader counts those from their rows.
 class PartyBalanceCheck {
 public:
     // One line per party whose kept figures differ; empty when all agree

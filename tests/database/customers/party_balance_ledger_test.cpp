@@ -116,9 +116,10 @@ TEST_F(PartyBalanceLedgerTest, TheRecountFindsEveryWriteTheLedgerMissed)
     }
 }
 
-// A kept figure changed by hand is a difference, and so is a change the
-// triggers noted that no commit counted again.
-TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredAndUncountedFigures)
+// A kept figure changed by hand is a difference; a customer written on a
+// connection that keeps no figures is read from its rows until the program's
+// next commit counts it again.
+TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredFiguresAndLeavesUncountedOnesToTheReaders)
 {
     insert(*db, QStringLiteral("bills"),
            map({{"bill_number", QStringLiteral("GST-1")},
@@ -128,23 +129,28 @@ TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredAndUncountedFigures)
                 {"grand_total", 1000.0}}));
     ASSERT_EQ(PartyBalanceCheck::differences(*db), QStringList());
     const QString named = QStringLiteral("customer %1").arg(customer);
+    auto kept = [this] {
+        return db->scalar(QStringLiteral("SELECT balance_paise FROM customer_balances WHERE customer_id = ?"),
+                          {customer})
+            .toLongLong();
+    };
 
     execute(*db, QStringLiteral("UPDATE customer_balances SET balance_paise = balance_paise + 1"));
     EXPECT_TRUE(names(PartyBalanceCheck::differences(*db), named));
+    execute(*db, QStringLiteral("UPDATE customer_balances SET balance_paise = balance_paise - 1"));
 
     auto other = openFile(db->path());
     other->transaction([this](Transaction &txn) {
-        txn.execute(QStringLiteral("UPDATE customer_balances SET balance_paise = balance_paise - 1"));
         txn.execute(QStringLiteral("UPDATE bills SET grand_total = 900 WHERE customer_id = ?"), {customer});
     });
-    EXPECT_TRUE(names(PartyBalanceCheck::differences(*db), named));
+    EXPECT_EQ(PartyBalanceLedger::pendingCustomers(*db), QList<qint64>{customer});
+    EXPECT_NE(kept(), CustomerBalanceCount::of(*db, {customer}).value(customer).balancePaise);
+    EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
     // The next commit of the program's connection counts the customer again.
     execute(*db, QStringLiteral("UPDATE customers SET name = 'Ravi K' WHERE id = ?"), {customer});
+    EXPECT_TRUE(PartyBalanceLedger::pendingCustomers(*db).isEmpty());
+    EXPECT_EQ(kept(), CustomerBalanceCount::of(*db, {customer}).value(customer).balancePaise);
     EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
-    EXPECT_EQ(
-        db->scalar(QStringLiteral("SELECT balance_paise FROM customer_balances WHERE customer_id = ?"), {customer})
-            .toLongLong(),
-        CustomerBalanceCount::of(*db, {customer}).value(customer).balancePaise);
 }
 
 // A file from before the kept figures gets them filled on its first open.

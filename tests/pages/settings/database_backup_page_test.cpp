@@ -194,7 +194,7 @@ TEST_F(DatabaseBackupPageTest, TheFirstBackupIsMadeFromTheEmptyListAndAudited)
     EXPECT_EQ(child<QLabel>(card, "backupType")->text(), QStringLiteral("MANUAL"));
     EXPECT_EQ(child<QLabel>(card, "backupFolderKind")->text(), QStringLiteral("ACTIVE BACKUP FOLDER"));
     EXPECT_TRUE(
-        child<QLabel>(card, "backupSummary")->text().endsWith(QStringLiteral(" • Backup Format v1 • DB Schema v56")));
+        child<QLabel>(card, "backupSummary")->text().endsWith(QStringLiteral(" • Backup Format v1 • DB Schema v") + QString::number(DatabaseHelper::kSchemaVersion)));
     EXPECT_TRUE(child<QPushButton>(card, "restoreBackup")->isEnabled());
     EXPECT_FALSE(page->isBusy());
 }
@@ -406,7 +406,7 @@ TEST_F(DatabaseBackupPageTest, ExportSharesTheFileAfterItsAuditRow)
     EXPECT_EQ(share.shared.first().sourcePath, good);
     EXPECT_EQ(share.shared.first().name, name);
     EXPECT_EQ(share.sharedSubject, QStringLiteral("BRIVANE ZURI ERP Backup"));
-    EXPECT_EQ(share.sharedText, QStringLiteral("BRIVANE ZURI ERP full-company backup • DB Schema v56 • ") + name);
+    EXPECT_EQ(share.sharedText, QStringLiteral("BRIVANE ZURI ERP full-company backup • DB Schema v%1 • ").arg(DatabaseHelper::kSchemaVersion) + name);
     EXPECT_EQ(lastAudit().value(QStringLiteral("action")).toString(), QStringLiteral("EXPORT_EXISTING_BACKUP"));
     EXPECT_EQ(lastAudit().value(QStringLiteral("details")).toString(), QStringLiteral("Exported ERP backup ") + name);
     QTRY_VERIFY(!page->isBusy());
@@ -518,7 +518,7 @@ TEST_F(DatabaseBackupPageTest, ARestoreReplacesTheDataAndLeavesOnlyTheSignInPage
         [&completed](QDialog *dialog) {
             completed = child<QLabel>(dialog, "dialogMessage")
                             ->text()
-                            .startsWith(QStringLiteral("Database restored successfully to schema v56."));
+                            .startsWith(QStringLiteral("Database restored successfully to schema v%1.").arg(DatabaseHelper::kSchemaVersion));
             press(dialog, QStringLiteral("LOGIN AGAIN"));
         },
         QStringLiteral("restoreCompletedDialog"));
@@ -539,7 +539,7 @@ TEST_F(DatabaseBackupPageTest, ARestoreReplacesTheDataAndLeavesOnlyTheSignInPage
     EXPECT_TRUE(audit.value(QStringLiteral("details"))
                     .toString()
                     .startsWith(QStringLiteral("Restored ") + QFileInfo(backup).fileName() +
-                                QStringLiteral("; source schema v56; safety backup ")));
+                                QStringLiteral("; source schema v%1; safety backup ").arg(DatabaseHelper::kSchemaVersion)));
     EXPECT_EQ(DatabaseHelper::getBackupFiles().filter(QStringLiteral("before_restore_")).size(), 1);
 }
 
