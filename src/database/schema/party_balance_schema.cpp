@@ -3,6 +3,7 @@
 #include "database/customers/party_balance_ledger.h"
 #include "database/sqlite/sql_executor.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace erp {
@@ -13,6 +14,9 @@ namespace {
 // the SELECT that names the parties it touches.
 struct ChangeSource {
     const char *table;
+    // The columns whose update can move a figure; other updates (sync marks,
+    // names) leave the figures alone.
+    const char *watched;
     QString (*parties)(const QString &row);
 };
 
@@ -40,25 +44,31 @@ QString billCustomer(const QString &row, const char *billColumn, const QString &
 }
 
 const ChangeSource kSources[] = {
-    {"bills", [](const QString &row) { return customerColumn(row, "customer_id"); }},
+    {"bills",
+     "id,customer_id,bill_status,grand_total,advance_paid,received_amount,bill_date,due_date,net_total,return_credit_"
+     "applied",
+     [](const QString &row) { return customerColumn(row, "customer_id"); }},
     // A receipt moves its customer's figures, and through the return figures
     // the figures of the customer whose bill it names.
-    {"customer_payments",
+    {"customer_payments", "id,customer_id,bill_id,amount,payment_date",
      [](const QString &row) {
          return customerColumn(row, "customer_id") + QStringLiteral(" UNION ALL ") +
                 billCustomer(row, "bill_id", QStringLiteral("1"));
      }},
-    {"customers", [](const QString &row) { return customerColumn(row, "id"); }},
-    {"document_returns",
+    {"customers", "id,opening_balance,opening_balance_type,balance_type",
+     [](const QString &row) { return customerColumn(row, "id"); }},
+    {"document_returns", "kind,source_id,party_id,state,total_paise,refund_paise,return_date",
      [](const QString &row) {
          return billCustomer(row, "source_id", row + QStringLiteral(".kind = 'sale'")) + QStringLiteral(" UNION ALL ") +
                 supplierColumn(row, "party_id") + QStringLiteral(" AND %1.kind = 'purchase'").arg(row);
      }},
-    {"return_credit_allocations",
+    {"return_credit_allocations", "kind,target_id,amount_paise",
      [](const QString &row) { return billCustomer(row, "target_id", row + QStringLiteral(".kind = 'sale'")); }},
-    {"purchase_bills", [](const QString &row) { return supplierColumn(row, "supplier_id"); }},
-    {"supplier_payments", [](const QString &row) { return supplierColumn(row, "supplier_id"); }},
-    {"suppliers", [](const QString &row) { return supplierColumn(row, "id"); }},
+    {"purchase_bills", "id,supplier_id,grand_total,bill_status,purchase_date",
+     [](const QString &row) { return supplierColumn(row, "supplier_id"); }},
+    {"supplier_payments", "id,supplier_id,amount,payment_date",
+     [](const QString &row) { return supplierColumn(row, "supplier_id"); }},
+    {"suppliers", "id,opening_balance", [](const QString &row) { return supplierColumn(row, "id"); }},
 };
 
 // The columns each named row must have for its trigger to be made.
@@ -85,26 +95,42 @@ void ensureTriggers(SqlExecutor &db)
         const QString table = QString::fromLatin1(source.table);
         if (!db.tableExists(table))
             continue;
+        const QSet<QString> &columns = db.columnSet(table);
+        QStringList watched;
+        for (const QString &column : QString::fromLatin1(source.watched).split(QLatin1Char(','))) {
+            if (columns.contains(column))
+                watched.append(column);
+        }
         auto record = [&source](const char *row) {
             return QStringLiteral("INSERT INTO party_balance_changes (kind, party_id) %1;")
                 .arg(source.parties(QString::fromLatin1(row)));
         };
         const struct {
-            const char *event;
+            const char *name;
+            QString event;
             QString body;
         } events[] = {
-            {"insert", record("NEW")},
-            {"update", record("OLD") + record("NEW")},
-            {"delete", record("OLD")},
+            {"insert", QStringLiteral("INSERT"), record("NEW")},
+            {"update", QStringLiteral("UPDATE OF ") + watched.join(QStringLiteral(", ")),
+             record("OLD") + record("NEW")},
+            {"delete", QStringLiteral("DELETE"), record("OLD")},
         };
         for (const auto &event : events) {
             if (!hasColumns(db, table, event.body))
                 continue;
-            db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 BEGIN %4 END")
-                           .arg(SqlReader::quoteIdentifier(
-                                    QStringLiteral("party_balance_%1_%2").arg(table, QLatin1String(event.event))),
-                                QString::fromLatin1(event.event).toUpper(), SqlReader::quoteIdentifier(table),
-                                event.body));
+            const QString name = QStringLiteral("party_balance_%1_%2").arg(table, QLatin1String(event.name));
+            const QString sql =
+                QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN %4 END")
+                    .arg(SqlReader::quoteIdentifier(name), event.event, SqlReader::quoteIdentifier(table), event.body);
+            // A trigger made before a watched column was added is made again.
+            const QString stored =
+                db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name})
+                    .toString();
+            if (stored == sql)
+                continue;
+            if (!stored.isEmpty())
+                db.execute(QStringLiteral("DROP TRIGGER %1").arg(SqlReader::quoteIdentifier(name)));
+            db.execute(sql);
         }
     }
 }

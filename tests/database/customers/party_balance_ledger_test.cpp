@@ -130,8 +130,8 @@ TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredFiguresAndLeavesUncountedOn
     ASSERT_EQ(PartyBalanceCheck::differences(*db), QStringList());
     const QString named = QStringLiteral("customer %1").arg(customer);
     auto kept = [this] {
-        return db->scalar(QStringLiteral("SELECT balance_paise FROM customer_balances WHERE customer_id = ?"),
-                          {customer})
+        return db
+            ->scalar(QStringLiteral("SELECT balance_paise FROM customer_balances WHERE customer_id = ?"), {customer})
             .toLongLong();
     };
 
