@@ -8,6 +8,7 @@
 #include "bench_data_copy.h"
 
 #include "database/company/company_store.h"
+#include "database/customers/party_balance_ledger.h"
 #include "database/dashboard/dashboard_figures_store.h"
 #include "database/database_helper.h"
 #include "database/schema/dashboard_indexes.h"
@@ -67,6 +68,10 @@ int main(int argc, char **argv)
     std::printf("First open of the copy from version %d (with the balance backfill when older): %.1f ms\n",
                 versionBefore, benchMillis([&] { helper.database(); }));
     Database &db = helper.database();
+    // The version step's fill of the kept balances, on its own (the first
+    // open also checks the copied file whole).
+    std::printf("Customer and supplier balances counted afresh (the backfill): %.1f ms\n",
+                benchMillis([&] { db.transaction([](Transaction &txn) { PartyBalanceLedger::rebuild(txn); }); }));
     // The newest month of the data set, as a user opening the dashboard then would see it.
     const QDate newest = QDate::fromString(
         db.scalar(QStringLiteral("SELECT MAX(bill_date) FROM bills")).toString().left(10), Qt::ISODate);
