@@ -170,26 +170,24 @@ int main(int argc, char **argv)
     }
     // Receipts on account with the balances recounted before each commit, and
     // the same with the recount taken off the connection, as commits ran
-    // before the balances were kept (the file's change notes still written);
-    // a last commit with the recount catches up.
-    auto onAccount = [&](std::vector<double> &times) {
-        for (int run = 0; run < runs; ++run) {
-            CustomerPaymentStore::Payment payment;
-            payment.branch = QStringLiteral("Head Office");
-            payment.customerId = 1 + (qint64(run) * 7919) % 50000;
-            payment.financialYear = QStringLiteral("2026-27");
-            payment.paymentDate = QStringLiteral("2026-12-03");
-            payment.amount = 10.0;
-            payment.paymentMode = QStringLiteral("UPI");
-            times.push_back(benchMillis([&] { payments.insertCustomerPayment(payment); }));
-        }
-    };
+    // before the balances were kept (the file's change notes still written).
+    // Each customer takes an untimed receipt first, so both timed ones meet
+    // its rows in memory; the recounting commit also counts the one before.
     std::vector<double> keptReceipt, unkeptReceipt;
-    onAccount(keptReceipt);
-    db.setBeforeCommit({});
-    onAccount(unkeptReceipt);
-    PartyBalanceLedger::attach(db);
-    db.transaction([](Transaction &txn) { PartyBalanceLedger::settle(txn); });
+    for (int run = 0; run < runs; ++run) {
+        CustomerPaymentStore::Payment payment;
+        payment.branch = QStringLiteral("Head Office");
+        payment.customerId = 1 + (qint64(run) * 7919 + 13) % 50000;
+        payment.financialYear = QStringLiteral("2026-27");
+        payment.paymentDate = QStringLiteral("2026-12-03");
+        payment.amount = 10.0;
+        payment.paymentMode = QStringLiteral("UPI");
+        payments.insertCustomerPayment(payment);
+        db.setBeforeCommit({});
+        unkeptReceipt.push_back(benchMillis([&] { payments.insertCustomerPayment(payment); }));
+        PartyBalanceLedger::attach(db);
+        keptReceipt.push_back(benchMillis([&] { payments.insertCustomerPayment(payment); }));
+    }
     benchReport("receipt on a bill", receipt);
     benchReport("receipt on account, balances recounted", keptReceipt);
     benchReport("receipt on account, balances not recounted", unkeptReceipt);

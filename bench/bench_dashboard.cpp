@@ -8,6 +8,7 @@
 #include "bench_data_copy.h"
 
 #include "database/company/company_store.h"
+#include "database/customers/party_balance_check.h"
 #include "database/customers/party_balance_ledger.h"
 #include "database/dashboard/dashboard_figures_store.h"
 #include "database/database_helper.h"
@@ -72,6 +73,9 @@ int main(int argc, char **argv)
     // open also checks the copied file whole).
     std::printf("Customer and supplier balances counted afresh (the backfill): %.1f ms\n",
                 benchMillis([&] { db.transaction([](Transaction &txn) { PartyBalanceLedger::rebuild(txn); }); }));
+    const QStringList differences = PartyBalanceCheck::differences(db);
+    std::printf("Kept balances that differ from a recount of the base rows: %lld\n",
+                static_cast<long long>(differences.size()));
     // The newest month of the data set, as a user opening the dashboard then would see it.
     const QDate newest = QDate::fromString(
         db.scalar(QStringLiteral("SELECT MAX(bill_date) FROM bills")).toString().left(10), Qt::ISODate);

@@ -259,8 +259,13 @@ void gatherBalances(const SqlReader &db, const QList<qint64> *ids, BalanceGather
                        "JOIN bills b ON b.id = r.source_id WHERE r.kind = 'sale' AND r.state = 'posted' "
                        "AND typeof(b.customer_id) = 'integer' ");
     if (ids)
-        sql += QStringLiteral("AND b.customer_id IN (%1) ")
-                   .arg(QStringList(ids->size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        // A few customers' bills first, each looking up its own notes, not
+        // every note of the file looking up its bill.
+        sql = QStringLiteral("SELECT b.customer_id, SUM(r.total_paise), SUM(r.refund_paise) FROM bills b "
+                             "CROSS JOIN document_returns r ON r.kind = 'sale' AND r.source_id = b.id "
+                             "WHERE r.state = 'posted' AND typeof(b.customer_id) = 'integer' "
+                             "AND b.customer_id IN (%1) ")
+                  .arg(QStringList(ids->size(), QStringLiteral("?")).join(QLatin1Char(',')));
     Statement row(db, sql + QStringLiteral("GROUP BY b.customer_id"));
     bindIds(row, ids);
     while (row.next())
@@ -361,7 +366,7 @@ void gatherOwingBills(const SqlReader &db, const QList<qint64> *ids, QHash<qint6
         }
         bills.push_back(std::move(bill));
     }
-    const Rows projected = SaleBillReturnProjection::project(db, withReturns);
+    const Rows projected = withReturns.isEmpty() ? Rows() : SaleBillReturnProjection::project(db, withReturns);
     for (qsizetype i = 0; i < projected.size(); ++i) {
         const Row &row = projected.at(i);
         Bill &bill = bills[withReturnsAt[static_cast<std::size_t>(i)]];
