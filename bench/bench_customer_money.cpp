@@ -173,7 +173,7 @@ int main(int argc, char **argv)
     // before the balances were kept (the file's change notes still written).
     // Each customer takes an untimed receipt first, so both timed ones meet
     // its rows in memory; the recounting commit also counts the one before.
-    std::vector<double> keptReceipt, unkeptReceipt;
+    std::vector<double> keptReceipt, unkeptReceipt, recount;
     for (int run = 0; run < runs; ++run) {
         CustomerPaymentStore::Payment payment;
         payment.branch = QStringLiteral("Head Office");
@@ -187,10 +187,26 @@ int main(int argc, char **argv)
         unkeptReceipt.push_back(benchMillis([&] { payments.insertCustomerPayment(payment); }));
         PartyBalanceLedger::attach(db);
         keptReceipt.push_back(benchMillis([&] { payments.insertCustomerPayment(payment); }));
+        // The recount alone, inside a transaction, without the commit's sync.
+        db.transaction([&](Transaction &txn) {
+            recount.push_back(benchMillis([&] { PartyBalanceLedger::customersChanged(txn, {payment.customerId}); }));
+        });
+    }
+    // The customer with the most bills (a walk-in account of thousands).
+    const qint64 busiest =
+        db.scalar(QStringLiteral("SELECT customer_id FROM bills GROUP BY customer_id ORDER BY COUNT(*) DESC LIMIT 1"))
+            .toLongLong();
+    std::vector<double> busiestRecount;
+    for (int run = 0; run < runs; ++run) {
+        db.transaction([&](Transaction &txn) {
+            busiestRecount.push_back(benchMillis([&] { PartyBalanceLedger::customersChanged(txn, {busiest}); }));
+        });
     }
     benchReport("receipt on a bill", receipt);
     benchReport("receipt on account, balances recounted", keptReceipt);
     benchReport("receipt on account, balances not recounted", unkeptReceipt);
+    benchReport("  the recount of one customer's balance alone", recount);
+    benchReport("  the recount of the customer with the most bills", busiestRecount);
     benchReport("deletion of that receipt", deletion);
     benchReport("advance voucher", voucher);
     benchReport("advance applied to an invoice", apply);
