@@ -5,6 +5,7 @@
 #include "utils/erp_error.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QMetaObject>
 #include <QObject>
@@ -154,6 +155,22 @@ ReadPool::~ReadPool()
     close();
 }
 
+std::shared_ptr<ReadPool> ReadPool::shared(const QString &path)
+{
+    static std::mutex mutex;
+    static QHash<QString, std::weak_ptr<ReadPool>> pools;
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const std::lock_guard lock(mutex);
+    pools.removeIf([](const auto &entry) { return entry.value().expired(); });
+    std::weak_ptr<ReadPool> &known = pools[file];
+    std::shared_ptr<ReadPool> pool = known.lock();
+    if (!pool) {
+        pool = std::make_shared<ReadPool>(path);
+        known = pool;
+    }
+    return pool;
+}
+
 const QString &ReadPool::path() const
 {
     return m_shared->path;
@@ -203,8 +220,10 @@ ReadTicket ReadPool::submit(Job job, QObject *context, Done done, const QString 
 
 void ReadPool::close()
 {
-    if (t_pool == m_shared.get())
-        throw StateError(QStringLiteral("A read of the pool cannot close the pool."));
+    // From a read of this pool (its last owner let go inside a job) the
+    // threads are told to stop and left to end by themselves: a thread
+    // cannot wait for itself. They hold what they use.
+    const bool fromOwnThread = t_pool == m_shared.get();
     std::vector<std::thread> workers;
     std::deque<std::shared_ptr<ReadTicket::State>> dropped;
     {
@@ -220,8 +239,14 @@ void ReadPool::close()
         read->cancelled = true;
         Shared::finish(read);
     }
-    for (std::thread &worker : workers)
-        worker.join();
+    for (std::thread &worker : workers) {
+        if (fromOwnThread)
+            worker.detach();
+        else
+            worker.join();
+    }
+    if (fromOwnThread)
+        return;
     const std::lock_guard lock(m_shared->mutex);
     m_shared->stopping = false;
 }
