@@ -101,16 +101,22 @@ void DatabaseHelper::closeDatabase()
 void DatabaseHelper::closeLive(bool stamp)
 {
     stopBackgroundCheck();
+    // The pool's connections must not outlive the live one, nor read a file
+    // that a restore is about to replace. Outside the lock: a check of the
+    // file running on the pool takes it.
+    std::shared_ptr<ReadPool> pool;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        pool = std::exchange(livePool(), nullptr);
+    }
+    if (pool)
+        pool->close();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const bool wasOpen = m_database && m_database->isOpen();
     const QString path = wasOpen ? m_database->path() : QString();
     // Money rows gathered from this file are not to be used once it may be
     // replaced, and their connection must not outlive the live one.
     AccountMovementCache::forget();
-    // Its connections must not outlive the live one, nor read a file that a
-    // restore is about to replace.
-    if (const std::shared_ptr<ReadPool> pool = std::exchange(livePool(), nullptr))
-        pool->close();
     if (m_database) {
         // The last connection checkpoints the log into the file and removes it.
         m_database->close();

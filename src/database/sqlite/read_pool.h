@@ -73,6 +73,13 @@ public:
     // the read ends, unless it was cancelled meanwhile or the context is gone.
     ReadTicket submit(Job job, QObject *context = nullptr, Done done = {}, const QString &key = {});
 
+    // Work that reads through connections of its own (another file, or the
+    // live file before it opens): it runs on a pool thread whose kept
+    // connection is closed first, so the pool never holds more connections
+    // than threads. Otherwise as submit.
+    using OwnWork = std::function<std::any()>;
+    ReadTicket submitOwn(OwnWork work, QObject *context = nullptr, Done done = {}, const QString &key = {});
+
     // Cancels every read, waits for the threads and closes the connections;
     // the next submit starts again.
     void close();
