@@ -18,6 +18,7 @@ protected:
     void SetUp() override { programDatabase(); }
     void TearDown() override
     {
+        expectProgramFiguresAgree();
         expectProgramMoneyMatchesRecords();
         DatabaseHelper::instance().closeDatabase();
     }

@@ -45,6 +45,7 @@ protected:
     void SetUp() override { db = &programDatabase(); }
     void TearDown() override
     {
+        expectProgramFiguresAgree();
         expectProgramMoneyMatchesRecords();
         DatabaseHelper::instance().closeDatabase();
     }

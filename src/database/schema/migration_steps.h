@@ -62,15 +62,18 @@ void migrateToLoanVersion(SqlExecutor &db);
 void migrateToV49(SqlExecutor &db);
 void migrateToV52(SqlExecutor &db);
 void migrateToV56(SqlExecutor &db);
-// Version 57 (migration_steps_to_v57.cpp): the kept account money, filled
+// Version 58 (migration_steps_to_v58.cpp): the kept account money, filled
 // from the money records.
-void migrateToV57(SqlExecutor &db);
+void migrateToV58(SqlExecutor &db);
 // Return notes, credits and their sync tables (53, and every open).
 void ensureReturnStores(SqlExecutor &db);
 // 51 and 54 each bring the sync outbox and its triggers up to date.
 void migrateSyncOutbox(SqlExecutor &db);
 // Product consolidation: the alias guards and reconciliation history (55).
 void migrateProductConsolidation(SqlExecutor &db);
+
+// The parties' kept balances, filled from the base rows (57).
+void migratePartyBalances(SqlExecutor &db);
 
 // Columns every upgrade adds when missing, whatever the file's version.
 void addJobCardCustomerColumn(SqlExecutor &db);

@@ -88,7 +88,8 @@ const QList<MigrationStep> &stepsInOrder()
         {54, migrateSyncOutbox},
         {55, migrateProductConsolidation},
         {56, migrateToV56},
-        {57, migrateToV57},
+        {57, migratePartyBalances},
+        {58, migrateToV58},
     };
     return steps;
 }

@@ -130,10 +130,10 @@ TEST_F(MoneyLedgerTest, TheVersionStepFillsTheKeptMoneyFromTheRecordsThere)
     db->transaction([](Transaction &txn) {
         for (const char *table : {"money_movements", "money_day_totals", "money_ledger_pending", "money_ledger_state"})
             txn.execute(QStringLiteral("DROP TABLE ") + QLatin1String(table));
-        txn.setUserVersion(56);
+        txn.setUserVersion(57);
     });
     ASSERT_FALSE(db->tableExists(MoneyLedger::kMovements));
-    db->transaction([](Transaction &txn) { SchemaMigration::runUpgradeSteps(txn, 56, 57); });
+    db->transaction([](Transaction &txn) { SchemaMigration::runUpgradeSteps(txn, 57, 58); });
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM money_movements")).toLongLong(), rows);
     EXPECT_EQ(receipts(), right);
     EXPECT_TRUE(differencesOf(*db).isEmpty());

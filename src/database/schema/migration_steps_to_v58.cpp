@@ -5,7 +5,7 @@
 
 namespace erp {
 
-void migrateToV57(SqlExecutor &db)
+void migrateToV58(SqlExecutor &db)
 {
     // The counters that told gathered money rows which tables changed go:
     // the money is kept in the file now.
