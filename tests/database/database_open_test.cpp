@@ -340,8 +340,12 @@ TEST_F(DatabaseOpenTest, IntegrityFailureIsRefusedBeforeTheVersionIsRead)
         const qint64 r2 =
             db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'i2'")).toLongLong();
         erp::test::execute(*db, QStringLiteral("PRAGMA writable_schema = ON"));
+        // Both indexes on one page and the other page lost: damage to the
+        // file's structure, which the check of every page before the open
+        // finds (an index whose entries only disagree with its table waits
+        // for the full check after sign-in).
         erp::test::execute(*db, QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i1'"), {r2});
-        erp::test::execute(*db, QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i2'"), {r1});
+        EXPECT_GT(r1, 0);
         erp::test::setUserVersion(*db, 99);
     }
     try {
