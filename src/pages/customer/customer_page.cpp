@@ -13,7 +13,6 @@
 #include "pages/customer/customer_details_dialog.h"
 #include "pages/customer/customer_ledger_page.h"
 #include "pages/customer/customer_payment_page.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "platform/desktop_url_launcher.h"
 #include "services/session/session_context.h"
@@ -25,6 +24,7 @@
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/material_icons.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/pull_to_reload.h"
@@ -134,7 +134,7 @@ QString overviewOf(const QString &period)
 QWidget *CustomerPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new CustomerPage(*context.session, *context.database,
                             context.workspaceStack ? context.workspaceStack : context.appStack,
                             context.session->syncController());

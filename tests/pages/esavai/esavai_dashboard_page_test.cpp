@@ -362,6 +362,9 @@ TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_EQ(printer.jobs.first().name, xerox + QStringLiteral(".pdf"));
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+    // The dialog asks the printer for the receipt's own A5 sheet.
+    EXPECT_EQ(printer.jobs.first().sheet.pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(printer.jobs.first().sheet.orientation(), QPageLayout::Portrait);
 
     auto *search = child<QLineEdit>(panel, "esavaiHistorySearch");
     search->setFocus();

@@ -1,10 +1,10 @@
 #include "pages/services/job_card_form_fixture.h"
 
 #include "database/service/service_job_card_store.h"
+#include "main/navigation_registry.h"
 #include "models/service/service_job_card_form_rules.h"
 #include "pages/crm/crm_lead_conversions.h"
 #include "pages/crm/crm_lead_page.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "utils/row_value.h"
 #include "widgets/job_card_credential_input_fields.h"
 #include "widgets/theme_palette.h"
