@@ -467,7 +467,9 @@ TEST_F(CustomerPageTest, APullAtTheTopReloadsFromTheFileAPullFurtherDownDoesNot)
         addPlainCustomer(added, QStringLiteral("9300%1").arg(width, 6, 10, QLatin1Char('0')));
         EXPECT_NE(firstCardName(), added);
 
-        // Scrolled down, the wheel upwards only scrolls back.
+        // Scrolled down, the wheel upwards only scrolls back (once the
+        // loaded cards have been laid out).
+        ASSERT_TRUE(QTest::qWaitFor([scrolled] { return scrolled->maximum() > 0; }, 2000));
         scrolled->setValue(scrolled->maximum());
         ASSERT_GT(scrolled->value(), 0);
         turn(cards()->viewport(), 1);
