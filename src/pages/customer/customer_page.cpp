@@ -34,6 +34,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -72,6 +73,18 @@ public:
     explicit CardListView(QWidget *parent) : QListView(parent)
     {
         setViewportMargins(0, 0, 0, kFabSize + ThemePalette::kPagePadding);
+    }
+    // Enter on the card the arrows reached opens it, as a click on the card does.
+    std::function<void(int)> onEnter;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid() && onEnter) {
+            onEnter(currentIndex().row());
+            return;
+        }
+        QListView::keyPressEvent(event);
     }
 };
 
@@ -225,7 +238,8 @@ void CustomerPage::buildUi()
     empty->addStretch(2);
     m_body->addWidget(m_emptyView);
 
-    m_list = new CardListView(m_body);
+    auto *cards = new CardListView(m_body);
+    m_list = cards;
     m_list->setObjectName(QStringLiteral("customerCards"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
@@ -238,6 +252,8 @@ void CustomerPage::buildUi()
     m_list->setModel(m_model);
     connect(m_delegate, &CustomerCardDelegate::actionRequested, this,
             [this](int row, CustomerCardDelegate::Action action) { runCardAction(row, static_cast<int>(action)); });
+    // Enter on the card the arrows reached opens it, as a click on the card does.
+    cards->onEnter = [this](int row) { runCardAction(row, static_cast<int>(CustomerCardDelegate::Action::View)); };
     m_body->addWidget(m_list);
     column->addWidget(m_body, 1);
     m_scroller->setWidget(content);
