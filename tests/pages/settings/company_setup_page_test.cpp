@@ -2,6 +2,7 @@
 // mode, against the real database.
 #include "database/company/company_store.h"
 #include "database/database_helper.h"
+#include "database/schema/core_schema.h"
 #include "pages/settings/company_branch_card.h"
 #include "pages/settings/company_form_field.h"
 #include "pages/settings/company_setup_page.h"
@@ -244,7 +245,9 @@ TEST_F(CompanySetupPageTest, FailedLoadShowsTheErrorWithARetry)
     ASSERT_NE(retry, nullptr);
     EXPECT_TRUE(retry->isVisible());
 
+    // The file is whole again (the table as the schema makes it; stores never create one).
     erp::test::execute(*db, QStringLiteral("DROP VIEW company_profile"));
+    db->transaction([](Transaction &txn) { CoreSchema::createCompanyProfileTables(txn); });
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_TRUE(page->loadError().isEmpty());
     EXPECT_TRUE(page->saveButton()->isVisible());
