@@ -10,6 +10,7 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "widgets/material_icons.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -185,6 +186,7 @@ void CompanySetupPage::buildForm()
     branchHeader->addLayout(branchTexts, 1);
     auto *add = new QPushButton(QStringLiteral("ADD BRANCH"), m_form);
     add->setObjectName(QStringLiteral("addBranch"));
+    OutlinedButton::apply(add, QStringLiteral("add"));
     connect(add, &QPushButton::clicked, this, &CompanySetupPage::addBranch);
     branchHeader->addWidget(add, 0, Qt::AlignTop);
     column->addLayout(branchHeader);
