@@ -2,14 +2,15 @@
 
 #include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_job_card_calls.h"
-#include "data/api/ostrel_json.h"
-#include "data/api/server_value_rules.h"
+#include "models/server/ostrel_json.h"
+#include "models/server/server_value_rules.h"
 #include "pages/server/selected_record_tile.h"
 #include "pages/server/server_job_card_entries_page.h"
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_record_picker_page.h"
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -104,9 +105,9 @@ ServerJobCardCreatePage::ServerJobCardCreatePage(OstrelServerConfig config, Ostr
     m_complaint = ServerListWidgets::textBox(QStringLiteral("job-card-complaint"), 3, content);
     form->addWidget(ServerListWidgets::captioned(QStringLiteral("Complaint / Work description"), m_complaint, content));
     m_estimate = lineEdit("job-card-estimate", QStringLiteral("0"), content);
-    m_estimate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_estimate);
     m_advance = lineEdit("job-card-advance", QStringLiteral("0"), content);
-    m_advance->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_advance);
     m_advanceMode = dropDown("job-card-advance-mode",
                              {QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank")}, content);
     form->addLayout(sideBySide({ServerListWidgets::captioned(QStringLiteral("Estimate amount"), m_estimate, content),

@@ -337,11 +337,17 @@ TEST_F(CustomerPageTest, TheFormRefusesBadInputAndADuplicateMobileAndKeepsTheInp
         const char *credit;
         const char *refusal;
     };
+    // A sign, letters and grouping never reach the fields.
+    for (const auto &[typed, shown] : {std::pair{"-1", "1"}, std::pair{"abc", ""}, std::pair{"12,000", "12000"},
+                                       std::pair{"2360.002360", "2360.00"}}) {
+        typeInto(child<QLineEdit>(form, "opening-balance"), QString::fromUtf8(typed));
+        typeInto(child<QLineEdit>(form, "credit-limit"), QString::fromUtf8(typed));
+        EXPECT_EQ(child<QLineEdit>(form, "opening-balance")->text(), QString::fromUtf8(shown)) << typed;
+        EXPECT_EQ(child<QLineEdit>(form, "credit-limit")->text(), QString::fromUtf8(shown)) << typed;
+    }
     const Case cases[] = {
-        {"-1", "", "Opening balance cannot be negative"},
-        {"", "-5", "Credit limit cannot be negative"},
-        {"abc", "", "Enter a valid opening balance."},
-        {"", "12,000", "Enter a valid credit limit."},
+        {".", "", "Enter a valid opening balance."},
+        {"", ".", "Enter a valid credit limit."},
     };
     for (const Case &c : cases) {
         typeInto(child<QLineEdit>(form, "opening-balance"), QString::fromUtf8(c.opening));

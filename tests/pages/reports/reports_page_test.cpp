@@ -1,12 +1,13 @@
 #include "pages/dashboard/dashboard_fixture.h"
 #include "pages/reports/document_report_tabs.h"
 #include "pages/reports/party_report_tabs.h"
-#include "pages/reports/report_cells.h"
 #include "pages/reports/reports_page.h"
+#include "widgets/reports/report_cells.h"
 
 #include "database/accounts/account_journal_store.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
+#include "database/schema/core_schema.h"
 #include "support/return_note_rows.h"
 #include "widgets/live_data_refresh_state.h"
 
@@ -551,7 +552,7 @@ TEST_F(ReportsPageTest, TrendTabShowsDaysWithTheirResultInColour)
 
 TEST_F(ReportsPageTest, AccountsTabListsMovementsAndSplitsCashFromDigital)
 {
-    db->transaction([](Transaction &txn) { AccountJournalStore::ensureSchema(txn); });
+    db->transaction([](Transaction &txn) { CoreSchema::createAccountJournalTable(txn); });
     // 500 moved from the drawer to the bank, and rent paid in cash.
     insert(*db, QStringLiteral("account_journal"),
            {{QStringLiteral("entry_date"), QStringLiteral("2025-03-11")},
