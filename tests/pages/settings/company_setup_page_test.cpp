@@ -6,6 +6,7 @@
 #include "pages/settings/company_branch_card.h"
 #include "pages/settings/company_form_field.h"
 #include "pages/settings/company_setup_page.h"
+#include "support/button_look.h"
 #include "support/test_session.h"
 #include "support/test_writes.h"
 #include "widgets/page_stack.h"
@@ -106,6 +107,15 @@ protected:
     std::unique_ptr<PageStack> stack;
     int completions = 0;
 };
+
+TEST_F(CompanySetupPageTest, AddBranchIsAnOutlinedButtonBesideTheFilledSave)
+{
+    CompanySetupPage *page = open(true);
+    const ButtonLook add = ButtonLook::of(page->findChild<QPushButton *>(QStringLiteral("addBranch")));
+    EXPECT_TRUE(add.outlined()) << add.describe();
+    const ButtonLook save = ButtonLook::of(page->saveButton());
+    EXPECT_FALSE(save.outlined()) << save.describe();
+}
 
 TEST_F(CompanySetupPageTest, FirstRunCannotBeLeftAndSavesTheCompany)
 {
