@@ -3,6 +3,7 @@
 
 #include "database/crm/workflow_sync_store.h"
 #include "database/customers/customer_entry_store.h"
+#include "database/customers/party_balance_ledger.h"
 #include "database/esavai/esavai_download_store.h"
 #include "database/products/product_consolidation_store.h"
 #include "database/products/serial_stock_selection.h"
@@ -11,6 +12,7 @@
 #include "database/schema/core_schema.h"
 #include "database/schema/dashboard_indexes.h"
 #include "database/schema/migration_steps.h"
+#include "database/schema/party_balance_schema.h"
 #include "database/schema/product_identity_indexes.h"
 #include "database/schema/purchase_lookup_indexes.h"
 #include "database/schema/report_indexes.h"
@@ -112,6 +114,8 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     ProductConsolidationStore::ensureSchema(db);
     ProductIdentityIndexes::ensure(db);
     CoreSchema::createSerialInventoryTables(db);
+    // Triggers for base tables made above.
+    PartyBalanceSchema::ensure(db);
 }
 
 // The rebuild runs once per file, so the log line alone would be gone by
@@ -138,6 +142,9 @@ QStringList SchemaOpenPass::lastSerialRebuildConflicts()
 
 void SchemaOpenPass::ensureSchemaOnOpen(Database &db)
 {
+    // The parties' kept figures first, so that the repairs below keep them too.
+    db.transaction([](Transaction &txn) { PartyBalanceSchema::ensure(txn); });
+    PartyBalanceLedger::attach(db);
     // Each part in one transaction; the serial-table rebuild between them
     // runs in its own.
     db.transaction([](Transaction &txn) { ensureBeforeSerialRebuild(txn); });

@@ -163,6 +163,18 @@ void Database::begin(TransactionMode mode)
         break;
     }
     conn.transactionOpen = true;
+    m_changesAtBegin = sqlite3_total_changes64(conn.db);
+}
+
+void Database::setBeforeCommit(std::function<void(Transaction &)> step)
+{
+    m_beforeCommit = std::move(step);
+}
+
+void Database::beforeCommit(Transaction &txn)
+{
+    if (m_beforeCommit && sqlite3_total_changes64(connection().db) != m_changesAtBegin)
+        m_beforeCommit(txn);
 }
 
 void Database::commit()
