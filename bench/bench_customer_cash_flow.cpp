@@ -176,7 +176,6 @@ int main(int argc, char **argv)
     if (!bench.ready())
         return 1;
     const int runs = bench.runs;
-    const std::unique_ptr<QTemporaryDir> &copy = bench.copy;
     Database &db = DatabaseHelper::instance().database();
 
     measure(db, "whole set", runs);

@@ -73,7 +73,6 @@ int main(int argc, char **argv)
     if (!bench.ready())
         return 1;
     const int runs = bench.runs;
-    const std::unique_ptr<QTemporaryDir> &copy = bench.copy;
     const QString target = DatabaseHelper::databaseFilePath();
 
     {

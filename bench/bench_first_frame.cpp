@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +73,27 @@ void say(const char *event, qint64 value)
     std::fflush(stdout);
 }
 
+// Threads of this process now (Linux: /proc/self/task), -1 where unknown.
+qint64 threadCount()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    return tasks.exists() ? qint64(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()) : -1;
+}
+
+// Open descriptors of the live database file itself (one per SQLite
+// connection; its log and index files not counted), -1 where unknown.
+qint64 openDatabaseFiles()
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    if (!descriptors.exists())
+        return -1;
+    const QString live = QFileInfo(DatabaseHelper::databaseFilePath()).absoluteFilePath();
+    qint64 open = 0;
+    for (const QString &fd : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        open += QFileInfo(descriptors.filePath(fd)).symLinkTarget() == live ? 1 : 0;
+    return open;
+}
+
 // -- the program, driven
 
 // Plays the user: waits for the sign-in form, signs in, waits for the first
@@ -89,6 +111,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Hide && watched == &m_window && m_stage == Stage::Done && !m_hidden) {
+            m_hidden = true;
+            say("window_hidden", nowNs());
+        }
         if (event->type() != QEvent::Paint)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
@@ -103,6 +129,8 @@ protected:
             say("page_frame", nowNs());
             QTimer::singleShot(1000, this, [this] {
                 say("rss_kib", qint64(benchResidentMiB() * 1024.0));
+                say("threads", threadCount());
+                say("db_connections", openDatabaseFiles());
                 afterPage();
             });
         }
@@ -176,6 +204,7 @@ private:
     bool m_firstFrame = false;
     QWidget *m_page = nullptr;
     bool m_pageDrawn = false;
+    bool m_hidden = false;
 };
 
 // What the runner does, with the driver added.
@@ -434,7 +463,15 @@ int main(int argc, char **argv)
     report("start -> first window", clean, "start", "first_window");
     report("start -> sign-in possible", clean, "start", "sign_in_possible");
     report("sign-in -> first page frame", clean, "sign_in_clicked", "page_frame");
+    report("close -> window hidden", clean, "close_confirmed", "window_hidden");
     report("close -> process ended", clean, "close_confirmed", "end");
+    qint64 mostThreads = 0, mostConnections = 0;
+    for (const Run &run : clean) {
+        mostThreads = std::max(mostThreads, run.events.value(QStringLiteral("threads")));
+        mostConnections = std::max(mostConnections, run.events.value(QStringLiteral("db_connections")));
+    }
+    std::printf("%-44s max %lld threads, %lld connections to the file\n", "after the first page",
+                static_cast<long long>(mostThreads), static_cast<long long>(mostConnections));
     std::vector<double> resident;
     for (const Run &run : clean)
         resident.push_back(double(run.events.value(QStringLiteral("rss_kib"))) / 1024.0);

@@ -12,6 +12,7 @@
 #include "database/schema/offline_sync_schema.h"
 #include "database/schema/schema_open_pass.h"
 #include "database/sqlite/database.h"
+#include "database/sync/offline_sync_store.h"
 
 #include <QFile>
 #include <QFileInfo>

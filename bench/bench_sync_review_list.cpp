@@ -36,7 +36,6 @@ int main(int argc, char **argv)
     if (!bench.ready())
         return 1;
     const int runs = bench.runs;
-    const std::unique_ptr<QTemporaryDir> &copy = bench.copy;
     auto db = Database::open(DatabaseHelper::databaseFilePath());
     const double pass = benchMillis([&] { SchemaOpenPass::ensureSchemaOnOpen(*db); });
     std::printf("open-time pass on the copy (adds the review index): %.0f ms\n", pass);

@@ -125,6 +125,22 @@ std::optional<QDateTime> AppDate::parse(const QVariant &value)
     return parseDayFirst(text);
 }
 
+QString AppDate::display(const QDate &date)
+{
+    return date.toString(kDisplayPattern);
+}
+
+QString AppDate::display(const QDateTime &date)
+{
+    return display(date.date());
+}
+
+QString AppDate::display(const QVariant &value)
+{
+    const std::optional<QDateTime> parsed = parse(value);
+    return parsed ? display(parsed->date()) : (value.isNull() ? QString() : value.toString());
+}
+
 QString AppDate::format(const QVariant &value, const QString &fallback)
 {
     const std::optional<QDateTime> parsed = parse(value);

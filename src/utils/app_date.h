@@ -24,6 +24,12 @@ public:
     // Impossible dates (31-02-2026, 2026-02-30) give none rather than rolling over.
     static std::optional<QDateTime> parse(const QVariant &value);
 
+    // The one date text on screen: "dd-MM-yyyy".
+    static QString display(const QDate &date);
+    static QString display(const QDateTime &date);
+    // The parsed value's date on screen; a value that is no date shows as
+    // its own text ("" for null).
+    static QString display(const QVariant &value);
     // The parsed value in the display pattern, without any zone conversion.
     static QString format(const QVariant &value, const QString &fallback = QStringLiteral("-"));
     // The parsed value converted to local time, in the display date-time pattern.

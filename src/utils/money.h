@@ -11,8 +11,16 @@ class Money {
 public:
     static constexpr double kTolerance = 0.01;
 
-    // x100, round half away from zero, /100.
-    static double roundPaise(double rupees) { return std::round(rupees * 100.0) / 100.0; }
+    // x100, round half away from zero, /100, as the decimal that was meant:
+    // 1234.565 is held a hair below the half paisa, so a value within about
+    // four units in the last place of the half counts as the half. Adding 0
+    // turns -0 into 0.
+    static double roundPaise(double rupees)
+    {
+        const double scaled = rupees * 100.0;
+        const double nudge = std::fabs(scaled) * 1.0e-15;
+        return std::round(scaled + (scaled < 0.0 ? -nudge : nudge)) / 100.0 + 0.0;
+    }
     // Integer paise (or hundredths) of a rupee amount, half away from zero.
     // An amount that is not finite, or too large to hold in paise, is 0.
     static qint64 toPaise(double rupees)

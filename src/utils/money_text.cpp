@@ -4,16 +4,38 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace erp {
 
-QString MoneyText::money(double amount)
+QString MoneyText::screen(double amount)
+{
+    return QStringLiteral("₹") + fixed2(amount);
+}
+
+QString MoneyText::screen(const QVariant &amount)
+{
+    return screen(Lenient::toDouble(amount));
+}
+
+QString MoneyText::screenPaise(qint64 paise)
+{
+    return screen(Money::fromPaise(paise));
+}
+
+QString MoneyText::pdf(double amount)
 {
     return QStringLiteral("Rs. ") + fixed2(amount);
 }
 
+double MoneyText::workbook(double amount)
+{
+    return std::isfinite(amount) ? Money::roundPaise(amount) : 0.0;
+}
+
 QString MoneyText::fixed2(double amount)
 {
-    return QString::number(amount, 'f', 2);
+    return QString::number(workbook(amount), 'f', 2);
 }
 
 QString MoneyText::shortestReal(double value)
@@ -22,13 +44,6 @@ QString MoneyText::shortestReal(double value)
     if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
-}
-
-QString MoneyText::rupees(double amount)
-{
-    const double rounded = Money::roundPaise(amount);
-    // A value that rounds to nothing shows no minus.
-    return QStringLiteral("₹") + QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 2);
 }
 
 } // namespace erp

@@ -67,6 +67,17 @@ QString ThemePalette::cardRule(const QString &selector, ThemeColor background, T
         .arg(kCardRadius);
 }
 
+QString ThemePalette::outlinedButtonRule(const QString &selector, ThemeColor outline)
+{
+    return QStringLiteral("%1 { background: %2; color: %3; font-weight: bold; border: 1px solid %3; "
+                          "border-radius: 6px; padding: 7px 15px; }"
+                          "%1:hover { background: %4; }"
+                          "%1:focus { border: 2px solid %5; padding: 6px 14px; }"
+                          "%1:disabled { color: %6; border-color: %6; }")
+        .arg(selector, css(ThemeColor::Surface), css(outline), css(ThemeColor::Background),
+             css(ThemeColor::PrimaryDark), css(ThemeColor::TextMuted));
+}
+
 QPalette ThemePalette::applicationPalette()
 {
     const QColor window = color(ThemeColor::Background);

@@ -97,6 +97,11 @@ public:
     static QString cardRule(const QString &selector, ThemeColor background = ThemeColor::Surface,
                             ThemeColor border = ThemeColor::Border);
 
+    // An outlined button for every button `selector` picks: the card's
+    // surface, a rounded border and bold text in `outline`, a stronger
+    // border with focus, a tint under the pointer.
+    static QString outlinedButtonRule(const QString &selector, ThemeColor outline = ThemeColor::Primary);
+
     // The widget palette of the whole program, built from the colours above,
     // so a dark desktop palette never mixes with the program's light cards.
     static QPalette applicationPalette();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -101,12 +102,12 @@ TEST(AmountInWords, RefusesAmountsThatCannotBeCounted)
 
 TEST(MoneyText, PrefixesRupeesAndKeepsTwoDecimals)
 {
-    EXPECT_EQ(MoneyText::money(2345.5), QStringLiteral("Rs. 2345.50"));
-    EXPECT_EQ(MoneyText::money(0), QStringLiteral("Rs. 0.00"));
-    EXPECT_EQ(MoneyText::money(-5), QStringLiteral("Rs. -5.00"));
-    EXPECT_EQ(MoneyText::money(1234567.891), QStringLiteral("Rs. 1234567.89"));
-    EXPECT_EQ(MoneyText::money(0.125), QStringLiteral("Rs. 0.13"));
-    EXPECT_EQ(MoneyText::money(10.996), QStringLiteral("Rs. 11.00"));
+    EXPECT_EQ(MoneyText::pdf(2345.5), QStringLiteral("Rs. 2345.50"));
+    EXPECT_EQ(MoneyText::pdf(0), QStringLiteral("Rs. 0.00"));
+    EXPECT_EQ(MoneyText::pdf(-5), QStringLiteral("Rs. -5.00"));
+    EXPECT_EQ(MoneyText::pdf(1234567.891), QStringLiteral("Rs. 1234567.89"));
+    EXPECT_EQ(MoneyText::pdf(0.125), QStringLiteral("Rs. 0.13"));
+    EXPECT_EQ(MoneyText::pdf(10.996), QStringLiteral("Rs. 11.00"));
 }
 
 TEST(MoneyText, RupeeSignDirectlyBeforeTheAmountRoundedAwayFromZero)
@@ -117,7 +118,42 @@ TEST(MoneyText, RupeeSignDirectlyBeforeTheAmountRoundedAwayFromZero)
     } cases[] = {{1250, "₹1250.00"},       {250.5, "₹250.50"}, {-5, "₹-5.00"},    {1234567.891, "₹1234567.89"},
                  {2.675 + 1e-12, "₹2.68"}, {-0.125, "₹-0.13"}, {-0.001, "₹0.00"}, {0, "₹0.00"}};
     for (const auto &c : cases)
-        EXPECT_EQ(MoneyText::rupees(c.amount), QString::fromUtf8(c.shown)) << c.amount;
+        EXPECT_EQ(MoneyText::screen(c.amount), QString::fromUtf8(c.shown)) << c.amount;
+}
+
+// Every medium reads an amount by the same rule: half a paisa away from
+// zero as the decimal was typed, and nothing that rounds to zero keeps a minus.
+TEST(MoneyText, ScreenPdfWorkbookAndFieldAgreeOnRoundingAndTheMinus)
+{
+    const struct {
+        double amount;
+        const char *digits;
+        double cell;
+    } cases[] = {
+        {125000, "125000.00", 125000},
+        {1234.565, "1234.57", 1234.57},
+        {-1234.565, "-1234.57", -1234.57},
+        {0.125, "0.13", 0.13},
+        {-0.001, "0.00", 0},
+        {-0.0, "0.00", 0},
+        {-300, "-300.00", -300},
+        {10.996, "11.00", 11},
+        {std::numeric_limits<double>::quiet_NaN(), "0.00", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        const QString digits = QString::fromLatin1(c.digits);
+        EXPECT_EQ(MoneyText::fixed2(c.amount), digits);
+        EXPECT_EQ(MoneyText::screen(c.amount), QStringLiteral("₹") + digits);
+        EXPECT_EQ(MoneyText::pdf(c.amount), QStringLiteral("Rs. ") + digits);
+        const double cell = MoneyText::workbook(c.amount);
+        EXPECT_DOUBLE_EQ(cell, c.cell);
+        EXPECT_FALSE(std::signbit(cell) && cell == 0.0) << "a workbook cell of -0";
+    }
+    // Rows and fields read leniently; paise as they are kept.
+    EXPECT_EQ(MoneyText::screen(QVariant(QStringLiteral(" 99.5 "))), QStringLiteral("₹99.50"));
+    EXPECT_EQ(MoneyText::screen(QVariant(QStringLiteral("abc"))), QStringLiteral("₹0.00"));
+    EXPECT_EQ(MoneyText::screenPaise(-1250), QStringLiteral("₹-12.50"));
 }
 
 } // namespace

@@ -95,26 +95,31 @@ TEST(AppDateTest, FormatsForDisplayAndStorage)
         const char *date;
         const char *dateTime;
         const char *storage;
+        // On screen: the date, or a value that is no date as it stands.
+        const char *shown;
     };
     const Case cases[] = {
         // A zoned text shows its own (UTC) date, but the local date-time.
-        {QStringLiteral("2026-04-05T23:30:00Z"), "05-04-2026", "06-04-2026 05:00", "2026-04-05"},
-        {QStringLiteral("2026-04-05"), "05-04-2026", "05-04-2026 00:00", "2026-04-05"},
-        {QStringLiteral("31-12-2025"), "31-12-2025", "31-12-2025 00:00", "2025-12-31"},
-        {QStringLiteral("2026-04-05T09:07:59.999"), "05-04-2026", "05-04-2026 09:07", "2026-04-05"},
-        {QDate(2026, 1, 2), "02-01-2026", "02-01-2026 00:00", "2026-01-02"},
-        {QStringLiteral(""), "-", "-", ""},
-        {QStringLiteral("-"), "-", "-", ""},
-        {QStringLiteral("NULL"), "-", "-", ""},
-        {QStringLiteral("2026-02-30"), "-", "-", ""},
-        {QVariant(), "-", "-", ""},
+        {QStringLiteral("2026-04-05T23:30:00Z"), "05-04-2026", "06-04-2026 05:00", "2026-04-05", "05-04-2026"},
+        {QStringLiteral("2026-04-05"), "05-04-2026", "05-04-2026 00:00", "2026-04-05", "05-04-2026"},
+        {QStringLiteral("31-12-2025"), "31-12-2025", "31-12-2025 00:00", "2025-12-31", "31-12-2025"},
+        {QStringLiteral("2026-04-05T09:07:59.999"), "05-04-2026", "05-04-2026 09:07", "2026-04-05", "05-04-2026"},
+        {QDate(2026, 1, 2), "02-01-2026", "02-01-2026 00:00", "2026-01-02", "02-01-2026"},
+        {QStringLiteral(""), "-", "-", "", ""},
+        {QStringLiteral("-"), "-", "-", "", "-"},
+        {QStringLiteral("NULL"), "-", "-", "", "NULL"},
+        {QStringLiteral("2026-02-30"), "-", "-", "", "2026-02-30"},
+        {QVariant(), "-", "-", "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.toString().toStdString());
         EXPECT_EQ(AppDate::format(c.value), QString::fromUtf8(c.date));
         EXPECT_EQ(AppDate::formatDateTime(c.value), QString::fromUtf8(c.dateTime));
         EXPECT_EQ(AppDate::storageFromText(c.value.toString()), QString::fromUtf8(c.storage));
+        EXPECT_EQ(AppDate::display(c.value), QString::fromUtf8(c.shown));
     }
+    EXPECT_EQ(AppDate::display(QDate(2026, 12, 19)), QStringLiteral("19-12-2026"));
+    EXPECT_EQ(AppDate::display(QDateTime(QDate(2026, 12, 19), QTime(23, 59))), QStringLiteral("19-12-2026"));
     EXPECT_EQ(AppDate::format(QStringLiteral("soon"), QString()), QString());
     EXPECT_EQ(AppDate::formatDateTime(QStringLiteral("soon"), QStringLiteral("never")), QStringLiteral("never"));
     EXPECT_EQ(AppDate::storageFromText(QStringLiteral("soon"), QStringLiteral("n/a")), QStringLiteral("n/a"));

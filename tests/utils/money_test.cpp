@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace erp {
@@ -33,6 +34,18 @@ TEST(MoneyTest, RupeesToPaiseAndBack)
         EXPECT_EQ(Money::toPaise(c.rupees), c.paise);
     }
     EXPECT_EQ(Money::fromPaise(123456), 1234.56);
+    // Paise rounding reads the decimal that was meant: 1234.565 is held a hair
+    // below the half, and a sum that comes out as -0 is plain 0.
+    const struct {
+        double rupees;
+        double rounded;
+    } rounding[] = {{1234.565, 1234.57}, {-1234.565, -1234.57}, {1.005, 1.01}, {2.675, 2.68},
+                    {0.124999, 0.12},    {-0.001, 0.0},         {-0.0, 0.0},   {99999999.994, 99999999.99}};
+    for (const auto &c : rounding) {
+        SCOPED_TRACE(c.rupees);
+        EXPECT_DOUBLE_EQ(Money::roundPaise(c.rupees), c.rounded);
+        EXPECT_FALSE(std::signbit(Money::roundPaise(c.rupees)) && c.rounded == 0.0);
+    }
     EXPECT_EQ(Money::fromPaise(-13), -0.13);
 }
 

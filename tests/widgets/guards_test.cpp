@@ -3,6 +3,7 @@
 #include "support/test_session.h"
 #include "widgets/cancellation_authorization_dialog.h"
 #include "widgets/cancellation_guard.h"
+#include "widgets/form_input_policy.h"
 #include "widgets/invoice_edit_guard.h"
 #include "widgets/password_action_guard.h"
 
@@ -225,6 +226,43 @@ TEST_F(GuardTest, TheCancellationGuardExplainsFirstThenAsksForThePassword)
     whenDialogOpens([](QDialog *dialog) { press(dialog, QStringLiteral("KEEP")); });
     EXPECT_FALSE(CancellationGuard::confirmAndAuthorize(*session, &screen, QStringLiteral("bill BILL-00001"),
                                                         QStringLiteral("Cancel Sales Bill")));
+}
+
+TEST_F(GuardTest, TheCancellationIsConfirmedWithTabEnterAndTheTypedPassword)
+{
+    struct Case {
+        const char *name;
+        QString password;
+        bool authorized;
+    };
+    for (const Case &c : {Case{"own password", QStringLiteral("owner-pass"), true},
+                          Case{"another user's password", QStringLiteral("clerk-pass"), false}}) {
+        SCOPED_TRACE(c.name);
+        // As in the program, whose page stack installs the policy.
+        FormInputPolicy::install();
+        whenDialogOpens([&c](QDialog *dialog) {
+            dialog->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            // Tab to CONTINUE and Enter; the password field takes the keys next.
+            for (int i = 0; i < 6 && QApplication::focusWidget() != button(dialog, QStringLiteral("CONTINUE")); ++i)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), button(dialog, QStringLiteral("CONTINUE")));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), field(dialog));
+            QTest::keyClicks(QApplication::focusWidget(), c.password);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(dialog->isVisible(), !c.authorized);
+            EXPECT_EQ(errorShown(dialog), !c.authorized);
+            if (dialog->isVisible())
+                press(dialog, QStringLiteral("BACK"));
+            if (dialog->isVisible())
+                press(dialog, QStringLiteral("KEEP"));
+        });
+        EXPECT_EQ(CancellationGuard::confirmAndAuthorize(*session, &screen, QStringLiteral("bill BILL-00002"),
+                                                         QStringLiteral("Cancel Sales Bill")),
+                  c.authorized);
+    }
 }
 
 TEST_F(GuardTest, BlankAdditionalMessagesAddNothingToTheConfirmation)

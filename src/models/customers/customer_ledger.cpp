@@ -1,6 +1,7 @@
 #include "models/customers/customer_ledger.h"
 
 #include "models/customers/customer_due_rules.h"
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -312,7 +313,7 @@ QString CustomerLedger::displayDate(const QVariant &value)
     if (text.isEmpty())
         return QString();
     const std::optional<QDate> day = IsoDate::parseDate(text);
-    return day ? day->toString(QStringLiteral("dd-MM-yyyy")) : text;
+    return day ? AppDate::display(*day) : text;
 }
 
 } // namespace erp

@@ -2,6 +2,7 @@
 
 #include "models/customers/customer_ledger.h"
 #include "utils/all_branches.h"
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -122,7 +123,7 @@ QString CustomerPaymentRules::historySubtitle(const QVariantMap &payment)
 {
     const QVariant date = payment.value(QStringLiteral("payment_date"));
     const std::optional<QDate> day = IsoDate::parseDate(date);
-    QString line = day ? day->toString(QStringLiteral("dd-MM-yyyy")) : Lenient::toText(date);
+    QString line = day ? AppDate::display(*day) : Lenient::toText(date);
     line += QStringLiteral("  •  ") + Lenient::toText(payment.value(QStringLiteral("payment_mode")));
     const QVariant billId = payment.value(QStringLiteral("bill_id"));
     if (Lenient::isPresent(billId))

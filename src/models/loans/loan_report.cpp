@@ -72,7 +72,7 @@ std::optional<qint64> stampAt(const QVariantMap &row, const QString &key)
 
 QString rupees(qint64 paise)
 {
-    return MoneyText::rupees(Money::fromPaise(paise));
+    return MoneyText::screen(Money::fromPaise(paise));
 }
 
 } // namespace

@@ -23,9 +23,7 @@ double InventoryStockRules::margin(double sale, double purchase)
 
 QString InventoryStockRules::money(double amount)
 {
-    // Rounded to paise first, and a rounded −0 written as 0.00.
-    const double rounded = Money::roundPaise(amount);
-    return QStringLiteral("₹") + MoneyText::fixed2(rounded == 0.0 ? 0.0 : rounded);
+    return MoneyText::screen(amount);
 }
 
 QString InventoryStockRules::percent(double value)

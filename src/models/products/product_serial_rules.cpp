@@ -1,5 +1,6 @@
 #include "models/products/product_serial_rules.h"
 
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -37,7 +38,7 @@ QString ProductSerialRules::formatDisplayDate(const QString &value)
     if (parts.size() == 3 && parts.at(0).size() == 4 && parts.at(1).size() == 2 && parts.at(2).size() >= 2)
         return parts.at(2).left(2) + QLatin1Char('-') + parts.at(1) + QLatin1Char('-') + parts.at(0);
     if (const std::optional<QDate> date = IsoDate::parseDate(trimmed))
-        return date->toString(QStringLiteral("dd-MM-yyyy"));
+        return AppDate::display(*date);
     return trimmed;
 }
 

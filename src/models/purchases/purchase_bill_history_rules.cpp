@@ -34,7 +34,7 @@ double PurchaseBillHistoryRules::balance(const QVariantMap &bill)
 
 QString PurchaseBillHistoryRules::rupees(double amount)
 {
-    return QStringLiteral("₹") + MoneyText::fixed2(amount);
+    return MoneyText::screen(amount);
 }
 
 } // namespace erp

@@ -197,7 +197,7 @@ QVariantMap PurchaseLine::toMap() const
 
 QString PurchaseLine::totalText() const
 {
-    return MoneyText::money(total());
+    return MoneyText::screen(total());
 }
 
 PurchaseLine PurchaseLine::fromMap(const QVariantMap &item, const std::optional<Product> &product)

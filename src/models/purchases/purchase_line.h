@@ -72,7 +72,7 @@ public:
     // The line as the purchase and order stores take it (IGST as 0; the save
     // moves the GST there for an IGST bill).
     QVariantMap toMap() const;
-    // "Rs. " and the row total with two decimals.
+    // "₹" and the row total with two decimals, as the screen shows it.
     QString totalText() const;
 
     // A decimal number typed by the user: none for a blank, unreadable or

@@ -1,5 +1,6 @@
 #include "models/purchases/supplier_account_rules.h"
 
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -89,7 +90,7 @@ QString SupplierAccountRules::displayDate(const QVariant &value, const QString &
     if (!value.isValid() || value.isNull() || value.toString().isEmpty())
         return missing;
     const std::optional<QDateTime> moment = IsoDate::parseDateTime(value);
-    return moment ? moment->date().toString(QStringLiteral("dd-MM-yyyy")) : value.toString();
+    return moment ? AppDate::display(moment->date()) : value.toString();
 }
 
 QString SupplierAccountRules::settlementTitle(const QString &settlementType)

@@ -2,6 +2,7 @@
 
 #include "models/sales/document_number_rules.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/timestamp.h"
 
 #include <cmath>
@@ -28,7 +29,7 @@ BillFigures::BillFigures(const QList<BillItem> &items, const QList<LabourItem> &
 
 QString BillFigures::shown(double amount)
 {
-    return QStringLiteral("₹") + QString::number(Money::roundPaise(amount), 'f', 2);
+    return MoneyText::screen(amount);
 }
 
 double BillFigures::parseReceived(const QString &text)

@@ -1,7 +1,9 @@
 #include "models/sales/quotation_conversion_rules.h"
 
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 
 namespace erp {
 
@@ -117,14 +119,14 @@ QVariantMap QuotationConversionRules::jobCardPrefill(const QVariantMap &quotatio
 
 QString QuotationConversionRules::money(const QVariant &value)
 {
-    return QStringLiteral("₹") + QString::number(Lenient::toDouble(value), 'f', 2);
+    return MoneyText::screen(value);
 }
 
 QString QuotationConversionRules::displayDate(const QVariant &value)
 {
     const QString text = Lenient::toText(value);
     if (const std::optional<QDateTime> parsed = IsoDate::parseDateTime(text))
-        return parsed->date().toString(QStringLiteral("dd-MM-yyyy"));
+        return AppDate::display(parsed->date());
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "models/server/server_value_rules.h"
 
 #include "models/server/ostrel_json.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
 
@@ -10,9 +11,7 @@ namespace erp {
 
 QString ServerValueRules::_money(double value)
 {
-    const QString text = MoneyText::fixed2(Money::roundPaise(value));
-    // A tiny negative value that rounds to nothing shows no minus.
-    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
+    return MoneyText::fixed2(value);
 }
 
 double ServerValueRules::_doubleOf(const nlohmann::ordered_json &value)
@@ -27,7 +26,7 @@ qint64 ServerValueRules::_idOf(const nlohmann::ordered_json &record)
 
 QString ServerValueRules::_dateText(const QDate &date)
 {
-    return date.toString(QStringLiteral("dd-MM-yyyy"));
+    return AppDate::display(date);
 }
 
 QString ServerValueRules::_financialYearFromDateText(const QString &text)

@@ -1,6 +1,7 @@
 #include "models/service/job_card_confirmation_message.h"
 
 #include "utils/money.h"
+#include "utils/money_text.h"
 
 #include <QStringList>
 
@@ -16,7 +17,7 @@ QString textOf(const QVariantMap &row, const char *key)
 // Amounts arrive as numbers or as their text; anything unreadable is 0.
 QString amountOf(const QVariantMap &row, const char *key)
 {
-    return QStringLiteral("₹") + QString::number(Lenient::toDouble(row.value(QLatin1String(key))), 'f', 2);
+    return MoneyText::screen(row.value(QLatin1String(key)));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "models/service/service_job_card_display.h"
 
 #include "models/service/service_job_card_action_rules.h"
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money_text.h"
 #include "utils/row_value.h"
@@ -61,7 +62,7 @@ QString ServiceJobCardDisplay::estimateText(const QVariant &value)
 
 QString ServiceJobCardDisplay::amountText(double amount)
 {
-    return kRupee + MoneyText::fixed2(amount);
+    return MoneyText::screen(amount);
 }
 
 QString ServiceJobCardDisplay::historyTime(const QVariant &value)
@@ -72,11 +73,10 @@ QString ServiceJobCardDisplay::historyTime(const QVariant &value)
         return text;
     const QTime time = moment->time();
     const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    return moment->toString(QStringLiteral("dd-MM-yyyy")) +
-           QStringLiteral("  %1:%2 %3")
-               .arg(hour12)
-               .arg(time.minute(), 2, 10, QLatin1Char('0'))
-               .arg(time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+    return AppDate::display(*moment) + QStringLiteral("  %1:%2 %3")
+                                           .arg(hour12)
+                                           .arg(time.minute(), 2, 10, QLatin1Char('0'))
+                                           .arg(time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
 } // namespace erp

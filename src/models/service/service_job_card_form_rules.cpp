@@ -2,6 +2,7 @@
 
 #include "models/sales/document_number_rules.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 
 #include <cmath>
 
@@ -113,7 +114,7 @@ std::optional<QString> ServiceJobCardFormRules::advanceError(double estimate, do
 
 QString ServiceJobCardFormRules::rupees(double amount)
 {
-    return QStringLiteral("₹") + QString::number(Money::roundPaise(amount), 'f', 2);
+    return MoneyText::screen(amount);
 }
 
 } // namespace erp

@@ -20,6 +20,7 @@
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_targets.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/screen_failure.h"
@@ -134,8 +135,7 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
         if (spec.filled)
             FilledButton::apply(button, ThemeColor::Primary, QString::fromLatin1(spec.icon));
         else
-            MaterialIcons::setButtonIcon(button, QString::fromLatin1(spec.icon),
-                                         ThemePalette::color(ThemeColor::Primary), QString());
+            OutlinedButton::apply(button, QString::fromLatin1(spec.icon));
         connect(button, &QPushButton::clicked, this, spec.action);
         m_buttons->addWidget(button);
     }
@@ -156,7 +156,7 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
         auto *title = new QLabel(QString::fromLatin1(spec.title), card);
         head->addWidget(title, 1);
         layout->addLayout(head);
-        auto *amount = new QLabel(MoneyText::rupees(0), card);
+        auto *amount = new QLabel(MoneyText::screen(0), card);
         amount->setObjectName(name + QStringLiteral("-amount"));
         ThemePalette::applyFont(amount, ThemeFont::MetricValue, true);
         layout->addWidget(amount);
@@ -360,7 +360,7 @@ void AccountsDashboardPage::reloadList()
 void AccountsDashboardPage::showFigures()
 {
     const auto show = [this](const char *title, qint64 paise) {
-        m_cardAmounts.value(QString::fromLatin1(title))->setText(MoneyText::rupees(Money::fromPaise(paise)));
+        m_cardAmounts.value(QString::fromLatin1(title))->setText(MoneyText::screen(Money::fromPaise(paise)));
     };
     show("Cash In", m_totals.cashIn);
     show("Cash Out", m_totals.cashOut);

@@ -340,7 +340,7 @@ void ExpenseHistoryPage::pickCustomDate(bool isFrom)
 
 void ExpenseHistoryPage::showFigures()
 {
-    m_totalAmount->setText(MoneyText::rupees(m_figures.overallTotal));
+    m_totalAmount->setText(MoneyText::screen(m_figures.overallTotal));
     m_activeCount->setText(QString::number(m_figures.activeCount) + QStringLiteral(" active expense entries"));
     m_count->setText(QString::number(m_figures.shownCount) + QStringLiteral(" entries"));
     m_list->setVisible(m_figures.shownCount > 0);
@@ -389,7 +389,7 @@ void ExpenseHistoryPage::showFigures()
         m_categoryCards.at(i)->findChild<QLabel *>(QStringLiteral("expense-history-category-name"))->setText(category);
         m_categoryCards.at(i)
             ->findChild<QLabel *>(QStringLiteral("expense-history-category-amount"))
-            ->setText(MoneyText::rupees(total));
+            ->setText(MoneyText::screen(total));
     }
     placeCategoryCards();
 }

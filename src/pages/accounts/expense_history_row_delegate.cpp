@@ -36,7 +36,7 @@ QString trimmed(const QVariantMap &row, const char *key)
 
 QString ExpenseHistoryRowDelegate::amountText(const QVariantMap &row)
 {
-    return MoneyText::rupees(Rules::rowAmount(row));
+    return MoneyText::screen(Rules::rowAmount(row));
 }
 
 QStringList ExpenseHistoryRowDelegate::subtitleLines(const QVariantMap &row) const

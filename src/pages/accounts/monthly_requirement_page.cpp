@@ -621,7 +621,7 @@ void MonthlyRequirementPage::showFilters()
 void MonthlyRequirementPage::setAmount(const QString &name, double amount)
 {
     if (QLabel *label = m_amounts.value(name))
-        label->setText(MoneyText::rupees(amount));
+        label->setText(MoneyText::screen(amount));
 }
 
 void MonthlyRequirementPage::showFigures()
@@ -653,7 +653,7 @@ void MonthlyRequirementPage::showFigures()
     setAmount(QStringLiteral("mr-money-having"), f.having());
     const bool surplus = Money::roundPaise(f.having() - f.remainingPlanBeforeHaving()) > Money::kTolerance;
     m_surplus->setText(surplus ? QStringLiteral("Surplus after remaining requirement: ") +
-                                     MoneyText::rupees(f.surplusMoney())
+                                     MoneyText::screen(f.surplusMoney())
                                : QString());
     m_surplus->setVisible(surplus);
     const QString notes = f.notes.trimmed();
@@ -687,7 +687,7 @@ QList<QVariantMap> MonthlyRequirementPage::supplierRowsPage(int offset, int limi
                                            row.value(QStringLiteral("purchase")).toString() + QLatin1Char('\n') +
                                            subtitle},
              {QStringLiteral("unpaid"),
-              QStringLiteral("Unpaid ") + MoneyText::rupees(row.value(QStringLiteral("remaining")).toDouble())}});
+              QStringLiteral("Unpaid ") + MoneyText::screen(row.value(QStringLiteral("remaining")).toDouble())}});
     }
     return page;
 }

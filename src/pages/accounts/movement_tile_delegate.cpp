@@ -43,7 +43,7 @@ bool MovementTileDelegate::hasExpense(const QVariantMap &row)
 QString MovementTileDelegate::amountText(const QVariantMap &row)
 {
     return (isIncoming(row) ? QStringLiteral("+ ") : QStringLiteral("- ")) +
-           MoneyText::rupees(RowValue::real(row, QStringLiteral("amount")));
+           MoneyText::screen(RowValue::real(row, QStringLiteral("amount")));
 }
 
 QString MovementTileDelegate::mainLine(const QVariantMap &row)

@@ -4,6 +4,7 @@
 #include "database/sqlite/database.h"
 #include "pages/billing/bill_preview_page.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "widgets/date_field_keys.h"
 #include "widgets/date_picker_dialog.h"
@@ -215,7 +216,7 @@ QWidget *BillingPage::buildTotalsCard()
     auto *received = new QWidget(frame);
     auto *receivedLayout = new QHBoxLayout(received);
     receivedLayout->setContentsMargins(0, 0, 0, 0);
-    receivedLayout->addWidget(new QLabel(QStringLiteral("Rs. "), received));
+    receivedLayout->addWidget(new QLabel(QStringLiteral("₹"), received));
     m_received = new QLineEdit(QStringLiteral("0"), received);
     m_received->setObjectName(QStringLiteral("receivedPayment"));
     m_received->setPlaceholderText(QStringLiteral("0.00"));
@@ -378,7 +379,7 @@ BillFigures BillingPage::figures() const
 void BillingPage::refresh()
 {
     const bool gst = m_billType == BillFigures::kGst;
-    m_dateField->setText(m_billDate.toString(QStringLiteral("dd-MM-yyyy")));
+    m_dateField->setText(AppDate::display(m_billDate));
     if (m_branchChoice->currentText() != m_branch)
         m_branchChoice->setCurrentIndex(m_branchChoice->findText(m_branch));
     m_branchAddress->setText(m_session.company().branchAddress(m_branch));

@@ -1,6 +1,7 @@
 #include "pages/billing/payment_history_dialog.h"
 
 #include "models/sales/bill_figures.h"
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -23,7 +24,7 @@ QString PaymentHistoryDialog::formatDate(const QString &text)
         return parsed.toString(QStringLiteral("dd-MM-yyyy HH:mm"));
     const QDate day = QDate::fromString(text.trimmed(), Qt::ISODate);
     if (day.isValid())
-        return day.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" 00:00");
+        return AppDate::display(day) + QStringLiteral(" 00:00");
     return text;
 }
 

@@ -55,11 +55,6 @@ QLabel *tileBody(QWidget *tile, const QString &icon, const QColor &color, const 
 
 } // namespace
 
-QString CrmDashboardCard::money(double amount)
-{
-    return QStringLiteral("\u20B9") + MoneyText::fixed2(amount);
-}
-
 CrmDashboardCard::CrmDashboardCard(Actions actions, QWidget *parent) : QFrame(parent), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("crmDashboard"));
@@ -166,7 +161,7 @@ QWidget *CrmDashboardCard::valueTile(const QString &label, const QString &icon, 
     tile->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; background: %3; }")
                             .arg(tile->objectName(), rgb(color), CrmColors::tint(color).name(QColor::HexArgb)));
     tile->setMinimumWidth(kTileWidth + ThemePalette::kSpaceWide * 2);
-    auto *value = tileBody(tile, icon, color, label, QStringLiteral("amount"), money(0));
+    auto *value = tileBody(tile, icon, color, label, QStringLiteral("amount"), MoneyText::screen(0));
     QFont font = value->font();
     font.setBold(true);
     value->setFont(font);
@@ -176,7 +171,7 @@ QWidget *CrmDashboardCard::valueTile(const QString &label, const QString &icon, 
 
 void CrmDashboardCard::setSummary(const CrmLeadSummary &s)
 {
-    m_expected->setText(QStringLiteral("Expected Sales: ") + money(s.expectedSales));
+    m_expected->setText(QStringLiteral("Expected Sales: ") + MoneyText::screen(s.expectedSales));
     m_today->setText(QStringLiteral("Today Follow-up (%1)").arg(s.dueToday));
     const std::pair<const char *, qint64> counts[] = {
         {"Total Leads", s.total},
@@ -196,7 +191,7 @@ void CrmDashboardCard::setSummary(const CrmLeadSummary &s)
     const std::pair<const char *, double> values[] = {
         {"Pipeline", s.pipeline}, {"Quotation", s.quotationValue}, {"Won", s.wonValue}, {"Lost", s.lostValue}};
     for (const auto &[label, value] : values)
-        m_values.value(QLatin1String(label))->setText(money(value));
+        m_values.value(QLatin1String(label))->setText(MoneyText::screen(value));
     m_priorities->setText(QStringLiteral("Priority:   Urgent %1   High %2   Normal %3   Low %4")
                               .arg(s.urgent)
                               .arg(s.high)

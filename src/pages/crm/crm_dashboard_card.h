@@ -30,9 +30,6 @@ public:
 
     void setSummary(const CrmLeadSummary &summary);
 
-    // "₹" and two decimals, no grouping.
-    static QString money(double amount);
-
 private:
     QPushButton *countTile(const QString &label, const QString &icon, int colour, std::function<void()> tap);
     QWidget *valueTile(const QString &label, const QString &icon, int colour);

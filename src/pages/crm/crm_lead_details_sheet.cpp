@@ -180,7 +180,7 @@ QWidget *CrmLeadDetailsSheet::buildFigures(const QVariantMap &lead)
     wrap->addWidget(statusInfo(QStringLiteral("Temperature"),
                                Lenient::isPresent(temperature) ? temperature.toString() : QStringLiteral("WARM")));
     wrap->addWidget(statusInfo(QStringLiteral("Expected Value"),
-                               MoneyText::rupees(Lenient::toDouble(lead.value(QStringLiteral("expected_value"))))));
+                               MoneyText::screen(Lenient::toDouble(lead.value(QStringLiteral("expected_value"))))));
     wrap->addWidget(statusInfo(QStringLiteral("Next Follow-up"), orDash(textOf(lead, "next_follow_up"))));
     wrap->addWidget(statusInfo(QStringLiteral("Next Action"), orDash(textOf(lead, "next_action"))));
     return card;

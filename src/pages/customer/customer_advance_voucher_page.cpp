@@ -6,6 +6,7 @@
 #include "pages/customer/customer_money_widgets.h"
 #include "pages/customer/customer_payment_page.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "widgets/app_bar.h"
 #include "widgets/date_picker_dialog.h"
@@ -166,7 +167,7 @@ void CustomerAdvanceVoucherPage::buildUi()
 void CustomerAdvanceVoucherPage::render()
 {
     m_availableLabel->setText(QStringLiteral("Available Advance: ") + CustomerLedger::money(m_available));
-    m_dateButton->setText(m_date.toString(QStringLiteral("dd-MM-yyyy")));
+    m_dateButton->setText(AppDate::display(m_date));
     {
         const QSignalBlocker blocker(m_branchBox);
         QStringList branches = m_session.allowedBranches(false);

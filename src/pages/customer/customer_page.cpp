@@ -205,11 +205,6 @@ void CustomerPage::buildUi()
     m_count->setObjectName(QStringLiteral("customerCount"));
     ThemePalette::applyFont(m_count, ThemeFont::CardHeading, true);
     countBar->addWidget(m_count, 1);
-    m_countAdd = new QPushButton(QStringLiteral("Add Customer"), content);
-    m_countAdd->setObjectName(QStringLiteral("countBarAddCustomer"));
-    FilledButton::apply(m_countAdd, ThemeColor::Primary, QStringLiteral("add"));
-    connect(m_countAdd, &QPushButton::clicked, this, [this] { openAddCustomer(); });
-    countBar->addWidget(m_countAdd);
     column->addLayout(countBar);
 
     m_body = new QStackedWidget(content);
@@ -349,9 +344,9 @@ void CustomerPage::setCompact(bool compact)
     if (compact == m_compact)
         return;
     m_compact = compact;
-    // Compact: an icon alone in the app bar, no add button in the count bar.
+    // Compact: an icon alone in the app bar. The count bar holds no add
+    // button of its own: the app bar's and the round one are enough.
     m_barAdd->setText(compact ? QString() : QStringLiteral("Add Customer"));
-    m_countAdd->setVisible(!compact);
     m_list->setVerticalScrollBarPolicy(compact ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (compact)
         m_list->verticalScrollBar()->setValue(0);

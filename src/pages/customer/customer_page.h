@@ -171,7 +171,6 @@ private:
     QListView *m_list = nullptr;
     QPushButton *m_fab = nullptr;
     QPushButton *m_barAdd = nullptr;
-    QPushButton *m_countAdd = nullptr;
     QScrollArea *m_scroller = nullptr;
     QGridLayout *m_metricGrid = nullptr;
     QList<QPushButton *> m_metricOrder;

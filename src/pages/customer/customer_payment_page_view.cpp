@@ -3,6 +3,7 @@
 #include "pages/customer/customer_money_widgets.h"
 #include "pages/customer/customer_payment_page.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
@@ -273,7 +274,7 @@ void CustomerPaymentPage::render()
         m_modeBox->setCurrentText(m_mode);
     }
     m_modeBox->setEnabled(!m_saving);
-    m_dateButton->setText(m_paymentDate.toString(QStringLiteral("dd-MM-yyyy")));
+    m_dateButton->setText(AppDate::display(m_paymentDate));
     m_save->setEnabled(!m_saving);
     m_save->setText(m_saving ? QStringLiteral("SAVING...") : QStringLiteral("SAVE PAYMENT"));
 

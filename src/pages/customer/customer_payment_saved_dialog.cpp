@@ -17,6 +17,8 @@ CustomerPaymentSavedDialog::CustomerPaymentSavedDialog(const QString &receiptNum
 {
     setObjectName(QStringLiteral("paymentSavedDialog"));
     setWindowTitle(QStringLiteral("Payment Saved"));
+    // Wide enough that a window manager's title bar shows the title whole.
+    setMinimumWidth(ThemePalette::kNarrowDialogWidth);
     auto *layout = new QVBoxLayout(this);
     auto *head = new QHBoxLayout;
     head->addWidget(
@@ -39,6 +41,7 @@ CustomerPaymentSavedDialog::CustomerPaymentSavedDialog(const QString &receiptNum
     last->setFont(bold);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("paymentSavedOk"));
+    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
 }

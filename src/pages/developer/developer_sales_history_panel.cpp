@@ -117,8 +117,7 @@ QWidget *DeveloperSalesHistoryPanel::buildCard(const QVariantMap &sale, QWidget 
     actions->setFileDialogs(m_fileDialogs);
     row->addWidget(actions);
     auto *money = new QVBoxLayout;
-    auto *amount =
-        new QLabel(QStringLiteral("₹") + MoneyText::fixed2(RowValue::real(sale, QStringLiteral("amount"))), card);
+    auto *amount = new QLabel(MoneyText::screen(RowValue::real(sale, QStringLiteral("amount"))), card);
     amount->setObjectName(QStringLiteral("devSaleAmountText"));
     ThemePalette::applyFont(amount, ThemeFont::CardHeading, true);
     auto *due = new QLabel(

@@ -6,6 +6,7 @@
 #include "pages/esavai/esavai_receipt_printer.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
+#include "utils/money_text.h"
 #include "widgets/entry/suggestion_list_keys.h"
 #include "widgets/filled_button.h"
 #include "widgets/money_field_validator.h"
@@ -60,11 +61,6 @@ qint64 paiseOf(const QLineEdit *field, int decimals = 2)
     } catch (const ErpError &) {
         return 0;
     }
-}
-
-QString rupees(qint64 paise)
-{
-    return QStringLiteral("₹") + QString::number(paise / 100.0, 'f', 2);
 }
 
 QFrame *card(QWidget *parent, const QString &objectName)
@@ -464,14 +460,15 @@ void EsavaiBillForm::refresh()
     for (const Line &line : m_lines) {
         const qint64 quantity = paiseOf(line.quantity, 3);
         const qint64 price = paiseOf(line.price, 2);
-        line.total->setText(rupees(static_cast<qint64>((static_cast<__int128>(quantity) * price + 500) / 1000)));
+        line.total->setText(
+            MoneyText::screenPaise(static_cast<qint64>((static_cast<__int128>(quantity) * price + 500) / 1000)));
         line.remove->setEnabled(m_lines.size() > 1);
     }
-    m_incomeBox->setText(rupees(serviceIncome()));
+    m_incomeBox->setText(MoneyText::screenPaise(serviceIncome()));
     m_totalSubtitle->setText(m_kind == QLatin1String("XEROX")
                                  ? QStringLiteral("Xerox revenue")
-                                 : QStringLiteral("Actual E-Sevai income: ") + rupees(serviceIncome()));
-    m_totalValue->setText(rupees(billTotal()));
+                                 : QStringLiteral("Actual E-Sevai income: ") + MoneyText::screenPaise(serviceIncome()));
+    m_totalValue->setText(MoneyText::screenPaise(billTotal()));
     m_received->setPlaceholderText(QStringLiteral("Blank = full ") + QString::number(billTotal() / 100.0, 'f', 2));
 }
 

@@ -6,6 +6,7 @@
 #include "services/session/internal_feature_access.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
+#include "utils/money_text.h"
 #include "widgets/internal_expense_panel.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
@@ -39,11 +40,6 @@ constexpr CardSpec kCards[] = {
     {"Cash In", "cash_in"},          {"Bank Cash Used", "cash_use"},
     {"Expenses", "expenses"},        {"Net Profit", "net_profit"},
 };
-
-QString money(double value)
-{
-    return QStringLiteral("₹") + QString::number(value, 'f', 2);
-}
 
 } // namespace
 
@@ -103,7 +99,7 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
         auto *box = new QVBoxLayout(frame);
         auto *label = new QLabel(QString::fromUtf8(spec.label), frame);
         label->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
-        auto *value = new QLabel(money(0), frame);
+        auto *value = new QLabel(MoneyText::screen(0), frame);
         value->setObjectName(QStringLiteral("esavaiCard_") + QString::fromUtf8(spec.key));
         QFont bold = value->font();
         bold.setBold(true);
@@ -250,7 +246,8 @@ void EsavaiDashboardPage::reload()
     try {
         const QVariantMap summary = EsavaiBillStore(m_database).esavaiSummary(today, today);
         for (std::size_t i = 0; i < std::size(kCards); ++i)
-            m_cards.at(i).second->setText(money(summary.value(QString::fromUtf8(kCards[i].key)).toDouble()));
+            m_cards.at(i).second->setText(
+                MoneyText::screen(summary.value(QString::fromUtf8(kCards[i].key)).toDouble()));
         m_loadFailure->hide();
         m_cardsOrProgress->setCurrentIndex(1);
     } catch (const std::exception &error) {

@@ -12,6 +12,7 @@
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
+#include "utils/money_text.h"
 #include "widgets/wrap_layout.h"
 
 #include <QComboBox>
@@ -41,11 +42,6 @@ namespace {
 constexpr int kRecentExpenses = 30;
 // Bills listed at a time; "Load more" adds the next page.
 constexpr int kHistoryRows = 50;
-
-QString money(double value)
-{
-    return QStringLiteral("₹") + QString::number(value, 'f', 2);
-}
 
 QLabel *failureLabel(QWidget *parent, const QString &objectName)
 {
@@ -131,7 +127,7 @@ void EsavaiExpensePanel::load()
         for (qsizetype i = 0; i < expenses.size() && i < kRecentExpenses; ++i) {
             const Row &row = expenses.at(i);
             m_recent->addItem(row.value(QStringLiteral("category")).toString() + QStringLiteral(" • ") +
-                              money(row.value(QStringLiteral("amount")).toDouble()) + QLatin1Char('\n') +
+                              MoneyText::screen(row.value(QStringLiteral("amount")).toDouble()) + QLatin1Char('\n') +
                               row.value(QStringLiteral("description")).toString() + QLatin1Char('\n') +
                               AppDate::format(row.value(QStringLiteral("expense_date")), QString()) +
                               QStringLiteral(" • ") + row.value(QStringLiteral("payment_mode")).toString());
@@ -333,7 +329,7 @@ void EsavaiHistoryPanel::addCard(int row)
     actions->setPrintDialog(m_printDialog);
     actions->setFileDialogs(m_fileDialogs);
     cardLayout->addWidget(actions);
-    auto *amount = new QLabel(money(bill.value(QStringLiteral("grand_total")).toDouble()), card);
+    auto *amount = new QLabel(MoneyText::screen(bill.value(QStringLiteral("grand_total")).toDouble()), card);
     QFont bold = amount->font();
     bold.setBold(true);
     amount->setFont(bold);
@@ -395,7 +391,7 @@ EsavaiReportPanel::EsavaiReportPanel(Database &database, QWidget *parent) : QWid
         tile->setFixedWidth(230);
         auto *box = new QVBoxLayout(tile);
         box->addWidget(new QLabel(QString::fromUtf8(label), tile));
-        auto *value = new QLabel(money(0), tile);
+        auto *value = new QLabel(MoneyText::screen(0), tile);
         value->setObjectName(QStringLiteral("esavaiReport_") + QString::fromUtf8(key));
         value->setProperty("summaryKey", QString::fromUtf8(key));
         QFont big = value->font();
@@ -466,7 +462,7 @@ void EsavaiReportPanel::load()
                                         .esavaiSummary(first.isValid() ? first.toString(Qt::ISODate) : QString(),
                                                        last.isValid() ? last.toString(Qt::ISODate) : QString());
         for (const auto &[name, value] : m_tiles)
-            value->setText(money(summary.value(value->property("summaryKey").toString()).toDouble()));
+            value->setText(MoneyText::screen(summary.value(value->property("summaryKey").toString()).toDouble()));
         m_loadFailure->hide();
     } catch (const std::exception &error) {
         m_loadFailure->setText(ScreenFailure::text(QStringLiteral("Could not load E-Sevai report: "), error));

@@ -2,7 +2,7 @@
 
 #include "pages/inventory/inventory_report_model.h"
 #include "widgets/app_bar.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 #include "widgets/wrap_layout.h"
@@ -13,18 +13,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStackedWidget>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace erp {
-
-namespace {
-
-enum BodyPage { Loading, Empty, Table };
-
-} // namespace
 
 InventoryReportFrame::InventoryReportFrame(const QString &objectName, const QString &title, const QString &searchHint,
                                            const QString &filterLabel,
@@ -78,11 +74,6 @@ InventoryReportFrame::InventoryReportFrame(const QString &objectName, const QStr
     m_count->setObjectName(QStringLiteral("reportCount"));
     ThemePalette::applyFont(m_count, ThemeFont::CardHeading, true);
 
-    auto *empty = new QLabel(emptyText, this);
-    empty->setObjectName(QStringLiteral("reportEmpty"));
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("reportTable"));
     m_table->verticalHeader()->hide();
@@ -91,26 +82,41 @@ InventoryReportFrame::InventoryReportFrame(const QString &objectName, const QStr
     m_table->setWordWrap(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, &InventoryReportFrame::followTable);
 
-    m_body = new QStackedWidget(this);
-    m_body->insertWidget(Loading, LoadStateViews::createLoadingView(this));
-    m_body->insertWidget(Empty, empty);
-    m_body->insertWidget(Table, m_table);
+    m_body = new LoadState(this);
+    m_body->setEmptyText(emptyText);
+    m_body->setContent(m_table);
 
-    auto *content = new QVBoxLayout;
+    m_head = new QWidget(this);
+    auto *head = new QVBoxLayout(m_head);
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(ThemePalette::kSpaceMedium);
+    head->addWidget(m_cards);
+    head->addLayout(m_controls);
+    head->addWidget(m_count);
+
+    auto *scrolled = new QWidget(this);
+    auto *content = new QVBoxLayout(scrolled);
     content->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
                                 ThemePalette::kSpaceMedium);
     content->setSpacing(ThemePalette::kSpaceMedium);
-    content->addWidget(m_cards);
-    content->addLayout(m_controls);
-    content->addWidget(m_count);
+    content->addWidget(m_head);
     content->addWidget(m_body, 1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("reportScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(scrolled);
+    m_scroll->viewport()->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_bar);
-    layout->addLayout(content, 1);
+    layout->addWidget(m_scroll, 1);
     setLoading(true);
 }
 
@@ -163,14 +169,61 @@ void InventoryReportFrame::setLoading(bool loading)
     m_loading = loading;
     m_refresh->setEnabled(!loading);
     // A load that ends without rows (a failure) shows what was shown before.
-    m_body->setCurrentIndex(loading ? Loading : m_shownPage);
+    if (loading)
+        m_body->showLoading();
+    else if (m_hasRows)
+        m_body->showContent();
+    else
+        m_body->showEmpty();
 }
 
 void InventoryReportFrame::showRows(qint64 shown, const QString &countLine)
 {
     m_count->setText(countLine);
-    m_shownPage = shown > 0 ? Table : Empty;
-    m_body->setCurrentIndex(m_shownPage);
+    m_hasRows = shown > 0;
+    if (m_hasRows)
+        m_body->showContent();
+    else
+        m_body->showEmpty();
+    fitHead();
+}
+
+void InventoryReportFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitHead();
+}
+
+bool InventoryReportFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    // The view below the app bar settles after the page: fit to it then.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitHead();
+    return QWidget::eventFilter(watched, event);
+}
+
+void InventoryReportFrame::fitHead()
+{
+    const int below = m_scroll->viewport()->height();
+    // The cards wrap: at this width they need this height, which no layout
+    // above them asks for on its own.
+    const int cardsHeight =
+        m_cards->layout()->heightForWidth(m_scroll->viewport()->width() - 2 * ThemePalette::kPagePadding);
+    m_cards->setMinimumHeight(cardsHeight);
+    const int headHeight =
+        cardsHeight + m_controls->sizeHint().height() + m_count->sizeHint().height() + 2 * ThemePalette::kSpaceMedium;
+    // The app bar above counts: it is header to the user though it stays.
+    m_tallHead = m_bar->height() + headHeight > height() / 3;
+    // A tall head scrolls away: the table is then as tall as the whole view.
+    // A short one stays, and the table takes what it leaves.
+    m_body->setMinimumHeight(m_tallHead ? below - 2 * ThemePalette::kSpaceMedium : 0);
+    followTable(m_table->verticalScrollBar()->value());
+}
+
+void InventoryReportFrame::followTable(int tableScroll)
+{
+    QScrollBar *page = m_scroll->verticalScrollBar();
+    page->setValue(m_tallHead && tableScroll > 0 ? page->maximum() : 0);
 }
 
 QString InventoryReportFrame::searchText() const

@@ -12,7 +12,7 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
+class QScrollArea;
 class QTableView;
 class QToolButton;
 
@@ -20,12 +20,14 @@ namespace erp {
 
 class AppBar;
 class InventoryReportModel;
+class LoadState;
 
 // What the three inventory reports share on screen: an app bar with "Refresh
 // Report", a wrap of summary cards, a search field and a filter drop-down
 // (with room for a report's own controls), the "Showing ..." line and a table
-// that gives way to a progress indicator while loading and to a grey line
-// when nothing is shown. The search and the drop-down re-filter at once.
+// in a LoadState (loading, the table, a grey line when nothing is shown). The
+// search and the drop-down re-filter at once. A head taller than a third of
+// the page scrolls away as the table scrolls, so the rows take the height.
 class InventoryReportFrame : public QWidget, public StackedPage {
     Q_OBJECT
 
@@ -42,6 +44,9 @@ public:
     QString cardValue(const QString &label) const;
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     InventoryReportFrame(const QString &objectName, const QString &title, const QString &searchHint,
                          const QString &filterLabel, const QList<std::pair<QString, QString>> &filters,
                          const QString &emptyText, QWidget *parent);
@@ -62,6 +67,10 @@ protected:
     InventoryReportModel *model() const { return m_model; }
 
 private:
+    // Whether the head is tall for the page now, and the table's height to match.
+    void fitHead();
+    void followTable(int tableScroll);
+
     AppBar *m_bar = nullptr;
     QToolButton *m_refresh = nullptr;
     QWidget *m_cards = nullptr;
@@ -70,12 +79,15 @@ private:
     QComboBox *m_filter = nullptr;
     QHBoxLayout *m_controls = nullptr;
     QLabel *m_count = nullptr;
-    QStackedWidget *m_body = nullptr;
+    QWidget *m_head = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    LoadState *m_body = nullptr;
     QTableView *m_table = nullptr;
     InventoryReportModel *m_model = nullptr;
     bool m_loading = true;
-    // The body page a finished load returns to: the empty line at first.
-    int m_shownPage = 1;
+    bool m_tallHead = false;
+    // What a finished load returns to: the empty line at first.
+    bool m_hasRows = false;
 };
 
 } // namespace erp

@@ -3,6 +3,7 @@
 #include "database/sqlite/database.h"
 #include "models/products/inventory_stock_rules.h"
 #include "pages/inventory/inventory_report_model.h"
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 #include "widgets/background_read.h"
@@ -31,7 +32,7 @@ InventoryReportModel::Cell movementCell(const QVariantMap &row, int column)
     switch (column) {
     case 0: {
         const std::optional<QDate> day = IsoDate::parseDate(row.value(QStringLiteral("entry_date")));
-        return {day ? day->toString(QStringLiteral("dd-MM-yyyy")) : QStringLiteral("-")};
+        return {day ? AppDate::display(*day) : QStringLiteral("-")};
     }
     case 1:
         return {textOr(row.value(QStringLiteral("product_name"))), std::nullopt, true};

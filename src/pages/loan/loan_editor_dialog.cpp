@@ -2,6 +2,7 @@
 
 #include "models/loans/loan_emi_rules.h"
 #include "pages/loan/loan_form_parts.h"
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money_text.h"
 #include "utils/row_value.h"
@@ -297,21 +298,20 @@ void LoanEditorDialog::entryTypeChosen()
 
 void LoanEditorDialog::refresh()
 {
-    m_loanDateButton->setText(LoanFormParts::dateText(m_loanDate.date().toString(Qt::ISODate)));
+    m_loanDateButton->setText(AppDate::display(m_loanDate.date()));
     const bool received = m_entryType->currentData().toString() == kNewReceived;
     m_existingNote->setVisible(!received);
     m_received->setVisible(received);
     const bool planned = principalValue() > 0 && tenureValue() > 0;
     m_estimate->setVisible(planned);
     if (planned) {
-        m_estimateEmi->setText(QStringLiteral("Estimated EMI: ") + LoanFormParts::money(calculatedEmi()));
+        m_estimateEmi->setText(QStringLiteral("Estimated EMI: ") + MoneyText::screen(calculatedEmi()));
         m_estimateInterest->setText(QStringLiteral("Estimated Total Interest: ") +
-                                    LoanFormParts::money(estimatedInterest()));
+                                    MoneyText::screen(estimatedInterest()));
         m_estimatePayable->setText(QStringLiteral("Estimated Total Payable: ") +
-                                   LoanFormParts::money(principalValue() + estimatedInterest()));
+                                   MoneyText::screen(principalValue() + estimatedInterest()));
     }
-    m_nextEmiText->setText(m_nextEmi ? LoanFormParts::dateText(m_nextEmi->toString(Qt::ISODate))
-                                     : QStringLiteral("Not set"));
+    m_nextEmiText->setText(m_nextEmi ? AppDate::display(*m_nextEmi) : QStringLiteral("Not set"));
     m_nextEmiClear->setVisible(m_nextEmi.has_value());
 }
 

@@ -21,25 +21,6 @@
 
 namespace erp {
 
-QString LoanFormParts::dateText(const QVariant &value)
-{
-    if (!Lenient::isPresent(value))
-        return {};
-    const QString text = value.toString();
-    const std::optional<QDate> date = IsoDate::parseDate(text.trimmed());
-    return date ? date->toString(QStringLiteral("dd-MM-yyyy")) : text;
-}
-
-QString LoanFormParts::money(const QVariant &value)
-{
-    return money(Lenient::toDouble(value));
-}
-
-QString LoanFormParts::money(double value)
-{
-    return MoneyText::rupees(value);
-}
-
 double LoanFormParts::amountOf(const QLineEdit *field)
 {
     bool ok = false;

@@ -20,12 +20,6 @@ namespace erp {
 // screen and how a typed field reads back.
 class LoanFormParts {
 public:
-    // "dd-MM-yyyy" for a text that parses as a date, the text unchanged
-    // otherwise, empty for null.
-    static QString dateText(const QVariant &value);
-    // "₹" and two decimals, no grouping.
-    static QString money(const QVariant &value);
-    static QString money(double value);
     // The trimmed text as a decimal number; 0 when it does not parse.
     static double amountOf(const QLineEdit *field);
     // The trimmed text as a whole number; 0 when it does not parse (12.5 too).

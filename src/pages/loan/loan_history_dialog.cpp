@@ -1,6 +1,8 @@
 #include "pages/loan/loan_history_dialog.h"
 
 #include "pages/loan/loan_form_parts.h"
+#include "utils/app_date.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
@@ -59,15 +61,14 @@ LoanHistoryDialog::LoanHistoryDialog(const QVariantMap &loan, const Rows &paymen
                           0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         auto *heading = new QLabel(RowValue::text(payment, QStringLiteral("payment_type")) + QStringLiteral(" • ") +
-                                       LoanFormParts::money(payment.value(QStringLiteral("total_amount"))),
+                                       MoneyText::screen(payment.value(QStringLiteral("total_amount"))),
                                    line);
         heading->setObjectName(QStringLiteral("loan-history-title"));
-        QStringList detail{LoanFormParts::dateText(payment.value(QStringLiteral("payment_date"))) +
-                               QStringLiteral(" • ") + RowValue::text(payment, QStringLiteral("payment_mode")),
-                           QStringLiteral("Principal: ") +
-                               LoanFormParts::money(payment.value(QStringLiteral("principal_amount"))) +
-                               QStringLiteral(" • Interest: ") +
-                               LoanFormParts::money(payment.value(QStringLiteral("interest_amount")))};
+        QStringList detail{
+            AppDate::display(payment.value(QStringLiteral("payment_date"))) + QStringLiteral(" • ") +
+                RowValue::text(payment, QStringLiteral("payment_mode")),
+            QStringLiteral("Principal: ") + MoneyText::screen(payment.value(QStringLiteral("principal_amount"))) +
+                QStringLiteral(" • Interest: ") + MoneyText::screen(payment.value(QStringLiteral("interest_amount")))};
         if (cancelled)
             detail.append(QStringLiteral("CANCELLED"));
         auto *subtitle = new QLabel(detail.join(QLatin1Char('\n')), line);

@@ -8,6 +8,8 @@
 #include "pages/loan/loan_history_dialog.h"
 #include "pages/loan/loan_payment_dialog.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
 #include "widgets/cancellation_guard.h"
@@ -372,7 +374,7 @@ void LoanManagementPage::showReport()
         const qint64 amounts[] = {month.opening, month.principal, month.interest, month.total, month.closing};
         m_detail->setItem(r, 0, new QTableWidgetItem(month.period));
         for (int c = 0; c < 5; ++c) {
-            auto *item = new QTableWidgetItem(LoanFormParts::money(static_cast<double>(amounts[c]) / 100.0));
+            auto *item = new QTableWidgetItem(MoneyText::screen(static_cast<double>(amounts[c]) / 100.0));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_detail->setItem(r, c + 1, item);
         }
@@ -443,7 +445,7 @@ QWidget *LoanManagementPage::loanCard(const QVariantMap &loan)
     heading->addWidget(chip, 0, Qt::AlignTop);
     layout->addLayout(heading);
 
-    const auto money = [&loan](const char *key) { return LoanFormParts::money(loan.value(QString::fromLatin1(key))); };
+    const auto money = [&loan](const char *key) { return MoneyText::screen(loan.value(QString::fromLatin1(key))); };
     const auto real = [&loan](const char *key) { return RowValue::real(loan, QString::fromLatin1(key)); };
     const auto whole = [&loan](const char *key) { return RowValue::integer(loan, QString::fromLatin1(key)); };
     layout->addWidget(line(QStringLiteral("loan-card-amounts"),
@@ -470,8 +472,7 @@ QWidget *LoanManagementPage::loanCard(const QVariantMap &loan)
     if (real("emi_amount") > 0) {
         QString text = QStringLiteral("EMI Amount: ") + money("emi_amount");
         if (RowValue::isPresent(loan, QStringLiteral("next_emi_date")))
-            text +=
-                QStringLiteral(" • Next EMI: ") + LoanFormParts::dateText(loan.value(QStringLiteral("next_emi_date")));
+            text += QStringLiteral(" • Next EMI: ") + AppDate::display(loan.value(QStringLiteral("next_emi_date")));
         layout->addWidget(line(QStringLiteral("loan-card-emi"), text, card));
     }
     if (whole("tenure_months") > 0) {
@@ -651,7 +652,7 @@ void LoanManagementPage::cancelPayment(const QVariantMap &loan, const QVariantMa
         return;
     const QString subject = loanText(loan, "loan_name") + QStringLiteral(" • ") +
                             RowValue::text(payment, QStringLiteral("payment_type")) + QStringLiteral(" • ") +
-                            LoanFormParts::money(payment.value(QStringLiteral("total_amount")));
+                            MoneyText::screen(payment.value(QStringLiteral("total_amount")));
     guardedChange(
         subject, QStringLiteral("Cancel Loan Payment"), QString(),
         [this, id] { return LoanPaymentStore(m_database).cancelLoanPayment(id); },

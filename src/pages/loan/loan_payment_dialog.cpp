@@ -2,6 +2,8 @@
 
 #include "models/loans/loan_emi_rules.h"
 #include "pages/loan/loan_form_parts.h"
+#include "utils/app_date.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/filled_button.h"
@@ -51,11 +53,11 @@ LoanPaymentDialog::LoanPaymentDialog(const QVariantMap &loan, const QDateTime &n
     QWidget *form = column->parentWidget();
 
     QLabel *outstanding = LoanFormParts::boldLine(QStringLiteral("loan-payment-outstanding"), form);
-    outstanding->setText(QStringLiteral("Outstanding Principal: ") + LoanFormParts::money(m_outstanding));
+    outstanding->setText(QStringLiteral("Outstanding Principal: ") + MoneyText::screen(m_outstanding));
     column->addWidget(outstanding);
     const double planned = RowValue::real(loan, QStringLiteral("emi_amount"));
     if (planned > 0) {
-        auto *plan = new QLabel(QStringLiteral("Planned EMI: ") + LoanFormParts::money(planned), form);
+        auto *plan = new QLabel(QStringLiteral("Planned EMI: ") + MoneyText::screen(planned), form);
         plan->setObjectName(QStringLiteral("loan-payment-planned"));
         column->addWidget(plan);
     }
@@ -141,8 +143,8 @@ void LoanPaymentDialog::typeChosen()
 
 void LoanPaymentDialog::refresh()
 {
-    m_total->setText(QStringLiteral("Total Payment: ") + LoanFormParts::money(total()));
-    m_dateButton->setText(LoanFormParts::dateText(m_date.date().toString(Qt::ISODate)));
+    m_total->setText(QStringLiteral("Total Payment: ") + MoneyText::screen(total()));
+    m_dateButton->setText(AppDate::display(m_date.date()));
 }
 
 void LoanPaymentDialog::pickDate()

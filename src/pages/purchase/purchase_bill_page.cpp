@@ -86,11 +86,6 @@ QWidget *labelled(const QString &label, QWidget *field, int width, QWidget *pare
     return box;
 }
 
-QString rupees(double amount)
-{
-    return QStringLiteral("₹") + MoneyText::fixed2(amount);
-}
-
 QString nameKey(const QVariantMap &supplier)
 {
     QString name = RowValue::text(supplier, QStringLiteral("name"));
@@ -548,7 +543,7 @@ void PurchaseBillPage::refreshSiteFunds()
     }
     m_fundChoice->setCurrentIndex(current);
     m_fundNote->setText(PurchaseSiteFunds::selected(m_siteFunds, m_siteFundId)
-                            ? QStringLiteral("Available: ") + rupees(selectedSiteFundAvailable())
+                            ? QStringLiteral("Available: ") + MoneyText::screen(selectedSiteFundAvailable())
                             : QStringLiteral("Only OPEN Site Funds with remaining balance are shown."));
 }
 
@@ -556,18 +551,18 @@ void PurchaseBillPage::refreshTotals()
 {
     const PurchaseTotals sums = totals();
     const bool igst = m_gstType == PurchaseTotals::kIgst;
-    m_taxable->setText(QStringLiteral("Taxable: ") + MoneyText::money(sums.subtotal));
-    m_cgst->setText(QStringLiteral("CGST: ") + MoneyText::money(sums.cgst));
-    m_sgst->setText(QStringLiteral("SGST: ") + MoneyText::money(sums.sgst));
-    m_igst->setText(QStringLiteral("IGST: ") + MoneyText::money(sums.igst));
+    m_taxable->setText(QStringLiteral("Taxable: ") + MoneyText::screen(sums.subtotal));
+    m_cgst->setText(QStringLiteral("CGST: ") + MoneyText::screen(sums.cgst));
+    m_sgst->setText(QStringLiteral("SGST: ") + MoneyText::screen(sums.sgst));
+    m_igst->setText(QStringLiteral("IGST: ") + MoneyText::screen(sums.igst));
     m_cgst->setVisible(!igst);
     m_sgst->setVisible(!igst);
     m_igst->setVisible(igst);
-    m_grandTotal->setText(QStringLiteral("Grand Total: ") + MoneyText::money(sums.grandTotal));
+    m_grandTotal->setText(QStringLiteral("Grand Total: ") + MoneyText::screen(sums.grandTotal));
     if (m_totalCard) {
-        m_totalCard->setText(rupees(sums.grandTotal));
-        m_paidCard->setText(rupees(sums.paidAmount));
-        m_balanceCard->setText(rupees(sums.balanceDue));
+        m_totalCard->setText(MoneyText::screen(sums.grandTotal));
+        m_paidCard->setText(MoneyText::screen(sums.paidAmount));
+        m_balanceCard->setText(MoneyText::screen(sums.balanceDue));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "models/sales/quotation_conversion_rules.h"
 #include "pages/quotation/quotation_preview_page.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 #include "widgets/app_bar.h"
@@ -351,7 +352,7 @@ void QuotationPage::refresh()
     m_number->setText(m_numberText.isEmpty() ? kNumberPending : m_numberText);
     m_customerChip->setText(m_customer->isChosen() ? m_customer->selected()->name
                                                    : QStringLiteral("Enter customer details below"));
-    m_dateLabel->setText(QStringLiteral("Date: ") + m_date.toString(QStringLiteral("dd-MM-yyyy")));
+    m_dateLabel->setText(QStringLiteral("Date: ") + AppDate::display(m_date));
     if (m_branchChoice->currentText() != m_branch)
         m_branchChoice->setCurrentIndex(m_branchChoice->findText(m_branch));
     m_branchAddress->setText(m_session.company().branchAddress(m_branch));

@@ -3,6 +3,7 @@
 #include "database/sync/offline_sync_store.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -44,7 +45,7 @@ ReturnCreditDialog::ReturnCreditDialog(const QString &billNumber, qint64 outstan
     auto *content = new QWidget;
     auto *form = new QVBoxLayout(content);
     form->addWidget(new QLabel(QStringLiteral("Bill: ") + billNumber));
-    form->addWidget(new QLabel(QStringLiteral("Outstanding: ") + money(outstandingPaise)));
+    form->addWidget(new QLabel(QStringLiteral("Outstanding: ") + MoneyText::screenPaise(outstandingPaise)));
     if (m_credits.isEmpty()) {
         form->addWidget(new QLabel(QStringLiteral("No unused return credit is available.")));
     } else {
@@ -125,11 +126,6 @@ std::optional<qint64> ReturnCreditDialog::parseAmountPaise(const QString &text)
     return whole * 100 + fraction;
 }
 
-QString ReturnCreditDialog::money(qint64 paise)
-{
-    return QStringLiteral("₹") + QString::number(static_cast<double>(paise) / 100.0, 'f', 2);
-}
-
 qint64 ReturnCreditDialog::available() const
 {
     qint64 sum = 0;
@@ -147,7 +143,7 @@ void ReturnCreditDialog::select(int index)
     if (index < 0 || index >= m_credits.size())
         return;
     m_selectedId = Lenient::toInt(m_credits.at(index).value(QStringLiteral("id")));
-    m_available->setText(QStringLiteral("Available: ") + money(available()));
+    m_available->setText(QStringLiteral("Available: ") + MoneyText::screenPaise(available()));
     const qint64 prefill = std::min(available(), m_outstandingPaise);
     m_amount->setText(QString::number(static_cast<double>(prefill) / 100.0, 'f', 2));
     m_amountError->hide();

@@ -32,8 +32,6 @@ public:
     // Paise of an amount text with up to two decimals; none when the text is
     // not such an amount or its paise do not fit 64 bits.
     static std::optional<qint64> parseAmountPaise(const QString &text);
-    // "₹1250.00".
-    static QString money(qint64 paise);
 
     bool isBusy() const { return m_busy; }
     const QString &requestKey() const { return m_requestKey; }

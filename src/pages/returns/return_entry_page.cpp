@@ -4,6 +4,7 @@
 #include "models/returns/return_rules.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -168,11 +169,6 @@ ReturnEntryPage::ReturnEntryPage(ReturnKind kind, QString sourceNumber, QList<QV
     refresh();
 }
 
-QString ReturnEntryPage::money(qint64 paise)
-{
-    return QStringLiteral("₹") + QString::number(static_cast<double>(paise) / 100.0, 'f', 2);
-}
-
 qint64 ReturnEntryPage::remaining(const QVariantMap &line) const
 {
     return whole(line.value(QStringLiteral("quantity"))) - whole(line.value(QStringLiteral("returned_quantity")));
@@ -214,12 +210,12 @@ void ReturnEntryPage::refresh()
             ReturnRules::settle(m_refund->isChecked() ? ReturnSettlement::immediateRefund : ReturnSettlement::credit,
                                 std::max<qint64>(0, m_outstanding), std::max<qint64>(0, m_refundable), total);
     }
-    m_preview[0]->setText(QStringLiteral("Return total: ") + money(std::max<qint64>(0, total)));
-    m_preview[1]->setText(QStringLiteral("Bill due reduction: ") + money(amounts.dueReductionPaise));
-    m_preview[2]->setText(QStringLiteral("Credit: ") + money(amounts.creditPaise));
+    m_preview[0]->setText(QStringLiteral("Return total: ") + MoneyText::screenPaise(std::max<qint64>(0, total)));
+    m_preview[1]->setText(QStringLiteral("Bill due reduction: ") + MoneyText::screenPaise(amounts.dueReductionPaise));
+    m_preview[2]->setText(QStringLiteral("Credit: ") + MoneyText::screenPaise(amounts.creditPaise));
     m_preview[3]->setText(
         (m_kind == ReturnKind::sale ? QStringLiteral("Refund paid: ") : QStringLiteral("Refund received: ")) +
-        money(amounts.refundPaise));
+        MoneyText::screenPaise(amounts.refundPaise));
     for (auto it = m_serialButtons.cbegin(); it != m_serialButtons.cend(); ++it)
         it.value()->setText(QStringLiteral("Select serials (%1)").arg(m_serials.value(it.key()).size()));
 }

@@ -39,8 +39,6 @@ public:
     void save();
     // The return total in paise for the quantities typed now.
     qint64 totalPaise() const;
-    // "₹" and paise / 100 with two decimals.
-    static QString money(qint64 paise);
 
     const QString &requestKey() const { return m_requestKey; }
     bool isSaving() const { return m_saving; }

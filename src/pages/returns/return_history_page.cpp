@@ -11,6 +11,7 @@
 #include "utils/app_date.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
 #include "widgets/load_state_views.h"
@@ -40,7 +41,7 @@ namespace {
 
 QString money(const QVariant &paise)
 {
-    return ReturnEntryPage::money(Lenient::toInt(paise));
+    return MoneyText::screenPaise(Lenient::toInt(paise));
 }
 
 } // namespace
@@ -227,7 +228,7 @@ QWidget *ReturnHistoryPage::noteCard(const QVariantMap &note, QWidget *parent)
         layout->addWidget(new QLabel(RowValue::text(note, QStringLiteral("sync_message")), card));
     const qint64 available = RowValue::integer(note, QStringLiteral("available_credit_paise"));
     if (RowValue::integer(note, QStringLiteral("credit_paise")) > 0)
-        layout->addWidget(new QLabel(QStringLiteral("Unused credit: ") + ReturnEntryPage::money(available), card));
+        layout->addWidget(new QLabel(QStringLiteral("Unused credit: ") + MoneyText::screenPaise(available), card));
     auto *buttons = new QHBoxLayout;
     auto *print = new QPushButton(QStringLiteral("Print note"), card);
     MaterialIcons::setButtonIcon(print, QStringLiteral("print"), ThemePalette::color(ThemeColor::Primary), QString());

@@ -8,7 +8,7 @@
 #include "widgets/filled_button.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/material_icons.h"
-#include "widgets/money_field_validator.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/scrolling_form.h"
@@ -62,7 +62,7 @@ CrmLeadFormPage::CrmLeadFormPage(OstrelServerConfig config, OstrelServerSession 
     m_leadSourceDetail = line("lead-source-detail", start.leadSourceDetail);
     add(QStringLiteral("Lead Source Detail"), m_leadSourceDetail);
     m_expectedValue = line("lead-expected-value", start.expectedValue);
-    MoneyFieldValidator::apply(m_expectedValue);
+    m_expectedValue->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     add(QStringLiteral("Expected Value"), m_expectedValue);
     m_assignedTo = line("lead-assigned-to", start.assignedTo);
     add(QStringLiteral("Assigned To"), m_assignedTo);
@@ -99,6 +99,7 @@ CrmLeadFormPage::CrmLeadFormPage(OstrelServerConfig config, OstrelServerSession 
     column->addWidget(m_save);
     m_checkRecords = new QPushButton(QStringLiteral("Back — check server records"), form);
     m_checkRecords->setObjectName(QStringLiteral("lead-check-records"));
+    OutlinedButton::apply(m_checkRecords);
     m_checkRecords->hide();
     connect(m_checkRecords, &QPushButton::clicked, this, [this] {
         if (auto *stack = qobject_cast<PageStack *>(parentWidget()))

@@ -2,6 +2,7 @@
 
 #include "pages/crm/crm_form_fields.h"
 #include "widgets/filled_button.h"
+#include "widgets/outlined_button.h"
 #include "widgets/theme_palette.h"
 
 #include <QDialog>
@@ -81,6 +82,7 @@ QPushButton *ServerCrmDialogParts::buttons(QDialog *dialog, QVBoxLayout *column,
     row->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("dialog-cancel"));
+    OutlinedButton::apply(cancel);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto *confirm = new QPushButton(confirmLabel, dialog);
     confirm->setObjectName(QStringLiteral("dialog-confirm"));

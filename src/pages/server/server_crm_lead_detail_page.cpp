@@ -17,6 +17,7 @@
 #include "widgets/guarded_continuation.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -184,7 +185,7 @@ void ServerCrmLeadDetailPage::build()
         if (filled)
             FilledButton::apply(button, ThemeColor::Primary, icon);
         else
-            button->setIcon(MaterialIcons::icon(icon, ThemePalette::color(ThemeColor::Primary)));
+            OutlinedButton::apply(button, icon);
         button->setEnabled(!locked);
         connect(button, &QPushButton::clicked, this, run);
         buttons->addWidget(button);

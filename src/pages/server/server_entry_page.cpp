@@ -1,5 +1,6 @@
 #include "pages/server/server_entry_page.h"
 
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 
 #include <QLabel>
@@ -82,6 +83,7 @@ void ServerEntryPage::addFoot(QWidget *form, QVBoxLayout *column, const QString 
     column->addWidget(m_save);
     m_checkRecords = new QPushButton(QStringLiteral("Back — check server records"), form);
     m_checkRecords->setObjectName(prefix + QStringLiteral("-check-records"));
+    OutlinedButton::apply(m_checkRecords);
     m_checkRecords->hide();
     column->addWidget(m_checkRecords);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });

@@ -60,8 +60,7 @@ std::optional<QString> ServerJobCardDetailRules::advanceRefusal(const QString &a
     // Compared in paise, so one paisa over the estimate passes whatever the
     // binary form of the two figures.
     if (!value || *value < 0 ||
-        Money::toPaise(ServerJobCardRules::roundPaise(*value)) >
-            Money::toPaise(ServerJobCardRules::roundPaise(estimate)) + 1)
+        Money::toPaise(Money::roundPaise(*value)) > Money::toPaise(Money::roundPaise(estimate)) + 1)
         return QStringLiteral("Advance amount is invalid.");
     return std::nullopt;
 }
@@ -70,7 +69,7 @@ json ServerJobCardDetailRules::updateBody(const ServerJobCardChange &change, con
 {
     const QString mode = change.paymentMode.trimmed();
     json body = json::object();
-    body["advance_amount"] = ServerJobCardRules::roundPaise(ServerJobCardRules::decimalOf(change.advance).value_or(0));
+    body["advance_amount"] = Money::roundPaise(ServerJobCardRules::decimalOf(change.advance).value_or(0));
     body["advance_payment_mode"] = text(mode.isEmpty() ? QStringLiteral("Cash") : mode);
     body["advance_payment_reference"] = text(change.advanceReference.trimmed());
     body["payment_branch"] = text(change.paymentBranch.trimmed());

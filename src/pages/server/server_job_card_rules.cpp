@@ -29,21 +29,10 @@ json trimmed(const QString &value)
 // A decimal the checks already accepted, rounded to paise.
 double paise(const QString &value)
 {
-    return ServerJobCardRules::roundPaise(ServerJobCardRules::decimalOf(value).value_or(0.0));
+    return Money::roundPaise(ServerJobCardRules::decimalOf(value).value_or(0.0));
 }
 
 } // namespace
-
-// Rupees to paise, half away from zero, as the decimal the user typed: the
-// binary value of 1234.565 lies a hair below the half paisa, and rounding it
-// as it stands would send 1234.56. Fifteen significant digits give back the
-// decimal that was meant before the rounding. Adding 0 turns -0 into 0, so
-// no "-0.0" goes out.
-double ServerJobCardRules::roundPaise(double rupees)
-{
-    const double hundredths = QString::number(rupees * 100.0, 'g', 15).toDouble();
-    return std::round(hundredths) / 100.0 + 0.0;
-}
 
 std::optional<double> ServerJobCardRules::decimalOf(const QString &text)
 {
@@ -72,7 +61,7 @@ std::optional<QString> ServerJobCardRules::entryRefusal(const ServerJobCardEntry
     // Compared in paise, so an advance one paisa above the estimate passes
     // whatever the binary form of the two texts.
     if (!estimate || !advance || *estimate < 0 || *advance < 0 ||
-        Money::toPaise(roundPaise(*advance)) > Money::toPaise(roundPaise(*estimate)) + 1)
+        Money::toPaise(Money::roundPaise(*advance)) > Money::toPaise(Money::roundPaise(*estimate)) + 1)
         return QStringLiteral("Estimate/advance amounts are invalid.");
     return std::nullopt;
 }
@@ -153,8 +142,8 @@ json ServerJobCardRules::partBody(const json &product, const QString &quantity, 
     body["product_name"] = text(OstrelJson::field(product, "name"));
     body["quantity"] = count;
     body["rate"] = each;
-    body["amount"] = roundPaise(static_cast<double>(count) * each);
-    body["cost_price"] = roundPaise(ServerValueRules::_doubleOf(OstrelJson::at(product, "purchase_price")));
+    body["amount"] = Money::roundPaise(static_cast<double>(count) * each);
+    body["cost_price"] = Money::roundPaise(ServerValueRules::_doubleOf(OstrelJson::at(product, "purchase_price")));
     body["serial_ids"] = json::array();
     body["created_at"] = text(Timestamp::of(now));
     return body;
@@ -180,7 +169,7 @@ json ServerJobCardRules::labourBody(const QString &description, const QString &q
     body["gst_percentage"] = 0;
     body["quantity"] = count;
     body["amount"] = each;
-    body["total"] = roundPaise(static_cast<double>(count) * each);
+    body["total"] = Money::roundPaise(static_cast<double>(count) * each);
     body["created_at"] = text(Timestamp::of(now));
     return body;
 }

@@ -46,8 +46,6 @@ public:
     static std::optional<double> decimalOf(const QString &text);
     // A trimmed text read as a whole number; 0 when it is not one ("1.5").
     static qint64 wholeOf(const QString &text);
-    // Rupees rounded to paise, half away from zero, as the decimal typed.
-    static double roundPaise(double rupees);
 
     // The form's refusal sentence, or none when it may be sent.
     static std::optional<QString> entryRefusal(const ServerJobCardEntry &entry);

@@ -8,6 +8,7 @@
 #include "pages/server/v9_record_view.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -154,6 +155,7 @@ ServerMonthlyRequirementPage::ServerMonthlyRequirementPage(OstrelServerConfig co
     connect(m_loadButton, &QPushButton::clicked, this, &ServerMonthlyRequirementPage::load);
     m_editButton = new QPushButton(QStringLiteral("Edit monthly bills"), body);
     m_editButton->setObjectName(QStringLiteral("planner-edit"));
+    OutlinedButton::apply(m_editButton);
     connect(m_editButton, &QPushButton::clicked, this, &ServerMonthlyRequirementPage::edit);
     buttons->addWidget(m_loadButton);
     buttons->addWidget(m_editButton);

@@ -10,6 +10,7 @@
 #include "pages/server/v9_record_view.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -321,6 +322,8 @@ void ServerV9DetailPage::rebuildRecord()
         button->setObjectName(QStringLiteral("v9-detail-action"));
         if (action.filled)
             FilledButton::apply(button, ThemeColor::Primary);
+        else
+            OutlinedButton::apply(button);
         const QString label = action.label;
         connect(button, &QPushButton::clicked, this, [this, label] { runAction(label); });
         grid->addWidget(button, at / kButtonsPerRow, at % kButtonsPerRow);

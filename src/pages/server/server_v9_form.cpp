@@ -11,6 +11,7 @@
 #include "pages/server/v9_record_view.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/scrolling_form.h"
@@ -104,6 +105,7 @@ ServerV9Form::ServerV9Form(OstrelServerConfig config, OstrelServerSession sessio
     if (isPayroll()) {
         m_previewButton = new QPushButton(QStringLiteral("Preview payroll"), form);
         m_previewButton->setObjectName(QStringLiteral("v9-form-preview"));
+        OutlinedButton::apply(m_previewButton);
         connect(m_previewButton, &QPushButton::clicked, this, &ServerV9Form::previewPayroll);
         column->addWidget(m_previewButton, 0, Qt::AlignLeft);
         m_previewHolder = new QWidget(form);
@@ -127,6 +129,7 @@ ServerV9Form::ServerV9Form(OstrelServerConfig config, OstrelServerSession sessio
     buttons->addWidget(m_save);
     m_leave = new QPushButton(QStringLiteral("Leave without confirming"), form);
     m_leave->setObjectName(QStringLiteral("v9-form-leave"));
+    OutlinedButton::apply(m_leave);
     m_leave->hide();
     connect(m_leave, &QPushButton::clicked, this, &ServerV9Form::leaveUnconfirmed);
     buttons->addWidget(m_leave);

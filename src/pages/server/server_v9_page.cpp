@@ -10,6 +10,7 @@
 #include "widgets/card_painter.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -116,6 +117,7 @@ ServerV9Page::ServerV9Page(OstrelServerConfig config, OstrelServerSession sessio
     if (!m_module.allBranchesOnly || !m_module.filterKeys.isEmpty()) {
         m_apply = new QPushButton(QStringLiteral("Apply filters"), this);
         m_apply->setObjectName(QStringLiteral("v9-list-apply"));
+        OutlinedButton::apply(m_apply);
         connect(m_apply, &QPushButton::clicked, this, &ServerV9Page::reload);
         auto *applyRow = new QHBoxLayout;
         applyRow->addWidget(m_apply);
@@ -148,6 +150,7 @@ ServerV9Page::ServerV9Page(OstrelServerConfig config, OstrelServerSession sessio
                 continue;
             auto *button = new QPushButton(QString::fromUtf8(report.label), this);
             button->setObjectName(QStringLiteral("v9-list-report"));
+            OutlinedButton::apply(button);
             const QString path = QString::fromUtf8(report.path);
             const QString title = QString::fromUtf8(report.title);
             connect(button, &QPushButton::clicked, this, [this, path, title] { openReport(path, title); });

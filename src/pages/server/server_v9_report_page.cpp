@@ -9,6 +9,7 @@
 #include "pages/server/v9_record_view.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -90,6 +91,7 @@ ServerV9ReportPage::ServerV9ReportPage(OstrelServerConfig config, OstrelServerSe
     if (isOpening()) {
         m_openingButton = new QPushButton(QStringLiteral("Update opening balances"), m_actions);
         m_openingButton->setObjectName(QStringLiteral("v9-report-opening"));
+        OutlinedButton::apply(m_openingButton);
         connect(m_openingButton, &QPushButton::clicked, this, &ServerV9ReportPage::editOpening);
         actions->addWidget(m_openingButton);
     }

@@ -1,4 +1,5 @@
 #include "pages/services/inline_entry_refresh.h"
+#include "utils/money_text.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,11 +27,6 @@ bool InlineEntryRefresh::run(QWidget *entry, const std::function<void()> &refres
     if (failure)
         std::rethrow_exception(failure);
     return true;
-}
-
-QString InlineEntryRefresh::rupees(double amount)
-{
-    return QStringLiteral("₹") + QString::number(amount, 'f', 2);
 }
 
 std::optional<double> InlineEntryRefresh::decimal(const QString &text)

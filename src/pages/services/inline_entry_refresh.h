@@ -17,8 +17,6 @@ public:
     // False when the entry went away during the refresh.
     static bool run(QWidget *entry, const std::function<void()> &refreshEntries, const std::function<void()> &reload);
 
-    // "₹" and two decimals.
-    static QString rupees(double amount);
     // The trimmed text as a finite decimal; none otherwise.
     static std::optional<double> decimal(const QString &text);
 };

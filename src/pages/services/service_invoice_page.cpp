@@ -4,6 +4,7 @@
 #include "models/service/service_invoice_lines.h"
 #include "services/printing/print_dialog_service.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/date_field_keys.h"
@@ -444,7 +445,7 @@ QWidget *ServiceInvoicePage::buildButtons()
 
 void ServiceInvoicePage::refresh()
 {
-    m_dateField->setText(m_invoiceDate.toString(QStringLiteral("dd-MM-yyyy")));
+    m_dateField->setText(AppDate::display(m_invoiceDate));
     refreshChoices();
     refreshItems();
     refreshTotals();

@@ -7,6 +7,7 @@
 #include "models/service/job_card_credential_rules.h"
 #include "models/service/service_job_card_form_rules.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/date_picker_dialog.h"
@@ -108,7 +109,7 @@ QVBoxLayout *blockLayout(QWidget *block)
 
 QString dayText(const QDateTime &moment)
 {
-    return moment.date().toString(QStringLiteral("dd-MM-yyyy"));
+    return AppDate::display(moment.date());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
@@ -169,7 +170,7 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
             semi.setWeight(QFont::DemiBold);
             name->setFont(semi);
             const QString key = QString::fromLatin1(spec.key);
-            auto *shown = new QLabel(spec.money ? money(m_jobCard.value(key)) : value(m_jobCard, key), box);
+            auto *shown = new QLabel(spec.money ? MoneyText::screen(m_jobCard.value(key)) : value(m_jobCard, key), box);
             shown->setObjectName(QStringLiteral("value_") + key);
             shown->setWordWrap(true);
             shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -206,11 +207,6 @@ QString ServiceJobCardPreviewPage::value(const QVariantMap &jobCard, const QStri
 {
     const QString text = Lenient::toText(jobCard.value(key)).trimmed();
     return text.isEmpty() ? QStringLiteral("-") : text;
-}
-
-QString ServiceJobCardPreviewPage::money(const QVariant &amount)
-{
-    return QStringLiteral("₹") + QString::number(Lenient::toDouble(amount), 'f', 2);
 }
 
 QLabel *ServiceJobCardPreviewPage::rowValue(const QString &label) const

@@ -28,8 +28,6 @@ public:
 
     // The key's text trimmed, "-" when missing or empty.
     static QString value(const QVariantMap &jobCard, const QString &key);
-    // "₹" and the amount with two decimals; unreadable counts as 0.
-    static QString money(const QVariant &amount);
 
     // The value label of a row by its label ("Customer ID", "Work Details").
     QLabel *rowValue(const QString &label) const;

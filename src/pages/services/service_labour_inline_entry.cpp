@@ -4,6 +4,7 @@
 #include "pages/services/inline_entry_refresh.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 #include "widgets/confirm_dialog.h"
@@ -161,8 +162,8 @@ FastLabourExistingRow ServiceLabourInlineEntry::describe(const Row &row)
     line.description = RowValue::text(row, kDescription);
     line.hsnCode = RowValue::text(row, QStringLiteral("hsn_code"));
     line.quantity = QString::number(quantity);
-    line.rate = InlineEntryRefresh::rupees(rate);
-    line.amount = InlineEntryRefresh::rupees(total);
+    line.rate = MoneyText::screen(rate);
+    line.amount = MoneyText::screen(total);
     line.gstPercentage = gst.isEmpty() ? QStringLiteral("0") : QString::number(RowValue::real(row, kGst), 'f', 0);
     return line;
 }

@@ -6,6 +6,7 @@
 #include "pages/services/inline_entry_refresh.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 #include "widgets/confirm_dialog.h"
@@ -554,7 +555,7 @@ FastItemExistingRow ServicePartInlineEntry::describe(const Row &row)
     line.productName = RowValue::text(row, kProductName, product ? product->name : QString());
     line.hsn = product ? product->hsnCode : QString();
     line.gst = product ? QString::number(product->gstPercentage, 'f', 0) : QStringLiteral("0");
-    line.amount = InlineEntryRefresh::rupees(static_cast<double>(quantity) * rate);
+    line.amount = MoneyText::screen(static_cast<double>(quantity) * rate);
     if (quantity - reserved >= 1)
         line.warning = QStringLiteral("STOCK SHORTAGE • Required %1 • Reserved %2 • Pending %3")
                            .arg(quantity)

@@ -11,6 +11,7 @@
 #include "utils/money.h"
 #include "widgets/form_keys.h"
 #include "widgets/material_icons.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -186,6 +187,7 @@ void CompanySetupPage::buildForm()
     branchHeader->addLayout(branchTexts, 1);
     auto *add = new QPushButton(QStringLiteral("ADD BRANCH"), m_form);
     add->setObjectName(QStringLiteral("addBranch"));
+    OutlinedButton::apply(add, QStringLiteral("add"));
     connect(add, &QPushButton::clicked, this, &CompanySetupPage::addBranch);
     branchHeader->addWidget(add, 0, Qt::AlignTop);
     column->addLayout(branchHeader);

@@ -11,6 +11,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/password_action_guard.h"
 #include "widgets/save_as_share_service.h"
@@ -206,6 +207,7 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     for (const Action &action : actions) {
         auto *push = new QPushButton(QString::fromLatin1(action.label), full);
         push->setObjectName(QString::fromLatin1(action.name));
+        OutlinedButton::apply(push);
         connect(push, &QPushButton::clicked, this, action.run);
         buttonRow->addWidget(push);
         m_actions.append(push);

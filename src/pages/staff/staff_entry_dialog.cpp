@@ -1,6 +1,7 @@
 #include "pages/staff/staff_entry_dialog.h"
 
 #include "pages/loan/loan_form_parts.h"
+#include "utils/app_date.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/filled_button.h"
 
@@ -102,7 +103,7 @@ void StaffEntryDialog::setDate(const QString &name, const QDate &date)
 {
     m_dates.insert(name, date);
     if (QPushButton *button = m_dateButtons.value(name))
-        button->setText(date.toString(QStringLiteral("dd-MM-yyyy")));
+        button->setText(AppDate::display(date));
 }
 
 void StaffEntryDialog::pairLast(int count)

@@ -8,6 +8,7 @@
 #include "pages/staff/staff_entry_dialog.h"
 #include "pages/staff/staff_row_list.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money_text.h"
 #include "utils/row_value.h"
@@ -63,7 +64,7 @@ QString upper(const QVariantMap &row, const char *key)
 
 QString shownDate(const QVariantMap &row, const char *key)
 {
-    return LoanFormParts::dateText(row.value(QString::fromLatin1(key)));
+    return AppDate::display(row.value(QString::fromLatin1(key)));
 }
 
 } // namespace
@@ -130,11 +131,6 @@ QWidget *StaffManagementPage::create(NavigationTarget target, const NavigationCo
 void StaffManagementPage::becameCurrent()
 {
     m_live->routeBecameCurrent();
-}
-
-QString StaffManagementPage::money(double amount)
-{
-    return MoneyText::rupees(amount);
 }
 
 QString StaffManagementPage::monthKey(const QDate &month)
@@ -349,7 +345,9 @@ QWidget *StaffManagementPage::buildStaffTab()
               return text(row, "staff_name") + QLatin1Char('\n') + subtitle;
           }},
          {QString(),
-          [](const QVariantMap &row) { return money(RowValue::real(row, QStringLiteral("monthly_salary"))); },
+          [](const QVariantMap &row) {
+              return MoneyText::screen(RowValue::real(row, QStringLiteral("monthly_salary")));
+          },
           Qt::AlignRight | Qt::AlignVCenter}},
         [this](const QVariantMap &row, QWidget *parent) { return staffButtons(row, parent); }, QString(), 2, tab);
     column->addWidget(m_staffList, 1);
@@ -461,7 +459,7 @@ void StaffManagementPage::markLeft(const QVariantMap &staff)
             m_session, this, QStringLiteral("MARK AS LEFT"),
             QStringLiteral("Mark %1 as LEFT from %2? Staff history, attendance, salary, advances and Site Fund "
                            "records will be preserved.")
-                .arg(name, day.toString(QStringLiteral("dd-MM-yyyy"))),
+                .arg(name, AppDate::display(day)),
             QStringLiteral("Mark Staff as Left")) ||
         !self || !stillShown())
         return;

@@ -72,8 +72,6 @@ public:
     QDate attendanceMonth() const { return m_attendanceMonth; }
     QDate payrollMonth() const { return m_payrollMonth; }
 
-    // "₹" and two decimals, no grouping.
-    static QString money(double amount);
     // The four lines a payroll preview is shown with, on its card and in the
     // pay dialog.
     static QStringList payrollBreakdown(const QVariantMap &preview);

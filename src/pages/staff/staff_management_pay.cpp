@@ -7,6 +7,8 @@
 #include "pages/staff/staff_management_page.h"
 #include "pages/staff/staff_row_list.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/filled_button.h"
@@ -46,7 +48,7 @@ double real(const QVariantMap &row, const char *key)
 
 QString shownDate(const QVariantMap &row, const char *key)
 {
-    return LoanFormParts::dateText(row.value(QString::fromLatin1(key)));
+    return AppDate::display(row.value(QString::fromLatin1(key)));
 }
 
 // A paid month shows what was paid: the figures stored with its payroll, not
@@ -152,10 +154,10 @@ QWidget *StaffManagementPage::buildAdvanceTab()
         QStringLiteral("advance-list"),
         {{QString(),
           [](const QVariantMap &row) {
-              return text(row, "staff_name") + QStringLiteral(" • ") + money(real(row, "amount")) + QLatin1Char('\n') +
-                     shownDate(row, "advance_date") + QStringLiteral(" • ") + text(row, "branch") +
+              return text(row, "staff_name") + QStringLiteral(" • ") + MoneyText::screen(real(row, "amount")) +
+                     QLatin1Char('\n') + shownDate(row, "advance_date") + QStringLiteral(" • ") + text(row, "branch") +
                      QStringLiteral(" • ") + text(row, "payment_mode") + QStringLiteral(" • Balance ") +
-                     money(real(row, "balance_amount"));
+                     MoneyText::screen(real(row, "balance_amount"));
           }}},
         [this](const QVariantMap &row, QWidget *parent) { return advanceTrailing(row, parent); },
         QStringLiteral("No Salary Advances."), 2, tab);
@@ -215,11 +217,12 @@ void StaffManagementPage::newAdvance()
 void StaffManagementPage::cancelAdvance(const QVariantMap &advance)
 {
     const QPointer<StaffManagementPage> self(this);
-    if (!PasswordActionGuard::authorize(m_session, this, QStringLiteral("CANCEL ADVANCE"),
-                                        QStringLiteral("Cancel %1 advance for %2? This is allowed only if Payroll has "
-                                                       "not deducted it.")
-                                            .arg(money(real(advance, "amount")), text(advance, "staff_name")),
-                                        QStringLiteral("Cancel Salary Advance")) ||
+    if (!PasswordActionGuard::authorize(
+            m_session, this, QStringLiteral("CANCEL ADVANCE"),
+            QStringLiteral("Cancel %1 advance for %2? This is allowed only if Payroll has "
+                           "not deducted it.")
+                .arg(MoneyText::screen(real(advance, "amount")), text(advance, "staff_name")),
+            QStringLiteral("Cancel Salary Advance")) ||
         !self || !stillShown())
         return;
     const qint64 id = RowValue::integer(advance, QStringLiteral("id"));
@@ -274,14 +277,16 @@ QStringList StaffManagementPage::payrollBreakdown(const QVariantMap &preview)
 {
     return {text(preview, "staff_name") + QStringLiteral(" • ") + text(preview, "role"),
             QStringLiteral("Monthly Salary %1 • Eligible %2/%3 days")
-                .arg(money(real(preview, "monthly_salary")))
+                .arg(MoneyText::screen(real(preview, "monthly_salary")))
                 .arg(RowValue::integer(preview, QStringLiteral("eligible_days")))
                 .arg(RowValue::integer(preview, QStringLiteral("calendar_days"))),
             QStringLiteral("Base %1  \u2212  Absence %2 (%3 day)")
-                .arg(money(real(preview, "base_salary")), money(real(preview, "absence_deduction")),
+                .arg(MoneyText::screen(real(preview, "base_salary")),
+                     MoneyText::screen(real(preview, "absence_deduction")),
                      QString::number(real(preview, "absent_units"), 'f', 1)),
             QStringLiteral("Advance Deduction %1  \u2192  NET %2")
-                .arg(money(real(preview, "advance_deduction")), money(real(preview, "net_salary")))};
+                .arg(MoneyText::screen(real(preview, "advance_deduction")),
+                     MoneyText::screen(real(preview, "net_salary")))};
 }
 
 void StaffManagementPage::showPayrollCards()
@@ -386,7 +391,7 @@ void StaffManagementPage::paySalary(const QVariantMap &preview)
     const QDate month = m_payrollMonth;
     bool figuresChanged = false;
     StaffEntryDialog *form = dialog;
-    dialog->setSaveAction(QStringLiteral("PAY ") + money(net), QStringLiteral("payments"), [&, form] {
+    dialog->setSaveAction(QStringLiteral("PAY ") + MoneyText::screen(net), QStringLiteral("payments"), [&, form] {
         try {
             StaffPayrollStore(m_database)
                 .payStaffSalary(staffId, month.year(), month.month(),

@@ -6,7 +6,9 @@
 #include "pages/staff/staff_management_page.h"
 #include "pages/staff/staff_row_list.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/material_icons.h"
 #include "widgets/password_action_guard.h"
@@ -80,10 +82,11 @@ QWidget *StaffManagementPage::buildSiteFundTab()
         {{QString(),
           [](const QVariantMap &row) {
               QString lines = fundTitle(row) + QLatin1Char('\n') +
-                              LoanFormParts::dateText(row.value(QStringLiteral("issue_date"))) + QStringLiteral(" • ") +
-                              text(row, "branch") + QStringLiteral(" • Issued ") + money(real(row, "amount")) +
-                              QStringLiteral(" • Spent ") + money(real(row, "spent_amount")) +
-                              QStringLiteral(" • Balance ") + money(real(row, "balance_amount"));
+                              AppDate::display(row.value(QStringLiteral("issue_date"))) + QStringLiteral(" • ") +
+                              text(row, "branch") + QStringLiteral(" • Issued ") +
+                              MoneyText::screen(real(row, "amount")) + QStringLiteral(" • Spent ") +
+                              MoneyText::screen(real(row, "spent_amount")) + QStringLiteral(" • Balance ") +
+                              MoneyText::screen(real(row, "balance_amount"));
               if (!text(row, "purpose").isEmpty())
                   lines += QLatin1Char('\n') + text(row, "purpose");
               return lines;
@@ -183,7 +186,7 @@ void StaffManagementPage::showSiteExpenses(const QVariantMap &fund)
         if (!PasswordActionGuard::authorize(
                 m_session, details, QStringLiteral("DELETE EXPENSE"),
                 QStringLiteral("Delete %1 %2 from this open Site Fund? You can add the corrected entry again.")
-                    .arg(text(entry, "category"), money(real(entry, "amount"))),
+                    .arg(text(entry, "category"), MoneyText::screen(real(entry, "amount"))),
                 QStringLiteral("Delete Site Expense")) ||
             !stillShown())
             return;
@@ -202,7 +205,7 @@ void StaffManagementPage::showSiteExpenses(const QVariantMap &fund)
         QStringLiteral("site-expense-list"),
         {{QString(),
           [](const QVariantMap &entry) {
-              QString subtitle = LoanFormParts::dateText(entry.value(QStringLiteral("expense_date")));
+              QString subtitle = AppDate::display(entry.value(QStringLiteral("expense_date")));
               if (status(entry, "entry_type") == QStringLiteral("PURCHASE")) {
                   const QString state = status(entry, "entry_status");
                   subtitle += QStringLiteral(" • ") + (state.isEmpty() ? QStringLiteral("ACTIVE") : state) +
@@ -211,7 +214,7 @@ void StaffManagementPage::showSiteExpenses(const QVariantMap &fund)
               return text(entry, "category") + QStringLiteral(" • ") + text(entry, "description") + QLatin1Char('\n') +
                      subtitle;
           }},
-         {QString(), [](const QVariantMap &entry) { return money(real(entry, "amount")); },
+         {QString(), [](const QVariantMap &entry) { return MoneyText::screen(real(entry, "amount")); },
           Qt::AlignRight | Qt::AlignVCenter}},
         [open, remove](const QVariantMap &entry, QWidget *parent) -> QWidget * {
             if (!open || status(entry, "entry_type") == QStringLiteral("PURCHASE") ||
@@ -244,7 +247,7 @@ void StaffManagementPage::addSiteExpense(const QVariantMap &fund)
         new StaffEntryDialog(QStringLiteral("Site Expense • ") + text(fund, "staff_name"), 560,
                              QStringLiteral("Could not save Site Expense: "), this);
     dialog->addLine(QStringLiteral("expense-available"),
-                    QStringLiteral("Available Fund: ") + money(real(fund, "balance_amount")), true);
+                    QStringLiteral("Available Fund: ") + MoneyText::screen(real(fund, "balance_amount")), true);
     dialog->addDate(QStringLiteral("expense-date"), QStringLiteral("Expense Date"), m_session.now().date());
     QComboBox *category = dialog->addChoice(QStringLiteral("expense-category"), QStringLiteral("Category"), kCategories,
                                             kCategories.first());
@@ -274,7 +277,7 @@ void StaffManagementPage::settleSiteFund(const QVariantMap &fund)
                                                              QStringLiteral("Could not settle Site Fund: "), this);
     dialog->addLine(QStringLiteral("settle-text"),
                     returns ? QStringLiteral("Unused balance %1 will be recorded as money returned to %2.")
-                                  .arg(money(balance), m_session.company().businessName())
+                                  .arg(MoneyText::screen(balance), m_session.company().businessName())
                             : QStringLiteral("The full Site Fund is used. No money is due back."));
     dialog->addDate(QStringLiteral("settle-date"), QStringLiteral("Settlement Date"), m_session.now().date());
     QComboBox *mode = returns ? dialog->addChoice(QStringLiteral("settle-mode"), QStringLiteral("Return Mode"), kModes,
@@ -300,7 +303,7 @@ void StaffManagementPage::cancelSiteFund(const QVariantMap &fund)
     if (!PasswordActionGuard::authorize(m_session, this, QStringLiteral("CANCEL FUND"),
                                         QStringLiteral("Cancel Site Fund %1 issued to %2? It can be cancelled only "
                                                        "before any site expense is entered.")
-                                            .arg(money(real(fund, "amount")), text(fund, "staff_name")),
+                                            .arg(MoneyText::screen(real(fund, "amount")), text(fund, "staff_name")),
                                         QStringLiteral("Cancel Site Fund")) ||
         !self || !stillShown())
         return;

@@ -67,7 +67,7 @@ QString SupplierCardDelegate::previousDueLine(const QVariantMap &supplier)
     const double due = Money::roundPaise(Lenient::toDouble(supplier.value(kPreviousDue)));
     if (due <= 0)
         return {};
-    return QStringLiteral("Previous period due: ") + MoneyText::rupees(due);
+    return QStringLiteral("Previous period due: ") + MoneyText::screen(due);
 }
 
 QSize SupplierCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -142,7 +142,7 @@ void SupplierCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->setPen(amounts[i].color);
         painter->drawText(QRect(block.left(), block.top() + line, block.width(), line),
                           Qt::AlignLeft | Qt::AlignVCenter,
-                          MoneyText::rupees(Lenient::toDouble(supplier.value(amounts[i].key))));
+                          MoneyText::screen(Lenient::toDouble(supplier.value(amounts[i].key))));
     }
     const QString previous = previousDueLine(supplier);
     if (!previous.isEmpty()) {

@@ -63,14 +63,14 @@ QStringList SupplierLedgerCardDelegate::lines(const QVariantMap &bill)
     const QString branch = RowValue::text(bill, QStringLiteral("branch"));
     if (!branch.isEmpty())
         result.append(branch);
-    result.append(QStringLiteral("Paid: ") + MoneyText::rupees(paidOf(bill)) + QStringLiteral("  •  Balance: ") +
-                  MoneyText::rupees(balanceOf(bill)));
+    result.append(QStringLiteral("Paid: ") + MoneyText::screen(paidOf(bill)) + QStringLiteral("  •  Balance: ") +
+                  MoneyText::screen(balanceOf(bill)));
     return result;
 }
 
 QString SupplierLedgerCardDelegate::totalText(const QVariantMap &bill)
 {
-    return MoneyText::rupees(Lenient::toDouble(bill.value(QStringLiteral("grand_total"))));
+    return MoneyText::screen(Lenient::toDouble(bill.value(QStringLiteral("grand_total"))));
 }
 
 QSize SupplierLedgerCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const

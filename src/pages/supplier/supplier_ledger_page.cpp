@@ -318,7 +318,7 @@ void SupplierLedgerPage::rebuildHistories()
                                               QStringLiteral("assignment_return"), m_histories, &rows, m_expanded));
         for (const QVariantMap &note : std::as_const(returns)) {
             const auto paise = [&](const char *key) {
-                return MoneyText::rupees(Money::fromPaise(RowValue::integer(note, QString::fromLatin1(key))));
+                return MoneyText::screen(Money::fromPaise(RowValue::integer(note, QString::fromLatin1(key))));
             };
             auto *line = new QWidget(m_histories);
             line->setObjectName(QStringLiteral("returnRow"));
@@ -361,7 +361,7 @@ void SupplierLedgerPage::rebuildHistories()
                          line),
                 1);
             auto *amount = rowLabel(QStringLiteral("settlementAmount"),
-                                    MoneyText::rupees(Lenient::toDouble(row.value(QStringLiteral("amount")))), line);
+                                    MoneyText::screen(Lenient::toDouble(row.value(QStringLiteral("amount")))), line);
             QFont bold = amount->font();
             bold.setBold(true);
             amount->setFont(bold);
@@ -374,9 +374,9 @@ void SupplierLedgerPage::rebuildHistories()
 void SupplierLedgerPage::refreshView()
 {
     m_body->setCurrentIndex(m_loading ? 0 : 1);
-    m_openingValue->setText(MoneyText::rupees(m_opening));
-    m_purchasesValue->setText(MoneyText::rupees(m_purchasesTotal));
-    m_paidValue->setText(MoneyText::rupees(m_paidTotal));
+    m_openingValue->setText(MoneyText::screen(m_opening));
+    m_purchasesValue->setText(MoneyText::screen(m_purchasesTotal));
+    m_paidValue->setText(MoneyText::screen(m_paidTotal));
     const double due = dueAmount();
     const bool owing = due > 0;
     const QColor tone = ThemePalette::color(owing ? ThemeColor::Error : ThemeColor::Success);
@@ -389,12 +389,12 @@ void SupplierLedgerPage::refreshView()
                                  .arg(tint.blue())
                                  .arg(tint.alpha())
                                  .arg(tone.name()));
-    m_dueValue->setText(MoneyText::rupees(due));
+    m_dueValue->setText(MoneyText::screen(due));
     m_dueValue->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
     m_dueValue->setProperty("owing", owing);
     const double advance = advanceAmount();
     m_advanceCard->setVisible(advance > Money::kTolerance);
-    m_advanceValue->setText(MoneyText::rupees(advance));
+    m_advanceValue->setText(MoneyText::screen(advance));
     m_pay->setEnabled(owing);
     const bool empty = m_purchases.isEmpty();
     m_noPurchases->setVisible(empty);

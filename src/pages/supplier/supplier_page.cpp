@@ -289,9 +289,9 @@ void SupplierPage::applySearch()
 void SupplierPage::refreshView()
 {
     m_body->setCurrentWidget(m_loading ? m_progress : m_content);
-    m_summaryLabels.value(QStringLiteral("payable"))->setText(MoneyText::rupees(m_summary.totalPayable));
-    m_summaryLabels.value(QStringLiteral("paid"))->setText(MoneyText::rupees(m_summary.periodPaid));
-    m_summaryLabels.value(QStringLiteral("balance"))->setText(MoneyText::rupees(m_summary.balanceDue));
+    m_summaryLabels.value(QStringLiteral("payable"))->setText(MoneyText::screen(m_summary.totalPayable));
+    m_summaryLabels.value(QStringLiteral("paid"))->setText(MoneyText::screen(m_summary.periodPaid));
+    m_summaryLabels.value(QStringLiteral("balance"))->setText(MoneyText::screen(m_summary.balanceDue));
     m_periodSelector->setCurrent(m_period);
     const bool empty = m_visible.isEmpty();
     m_empty->setVisible(empty);

@@ -8,6 +8,7 @@
 #include "pages/supplier/supplier_cards.h"
 #include "pages/supplier/supplier_payment_receipt.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
@@ -16,6 +17,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/crm_colors.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/filled_button.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/money_field_validator.h"
@@ -47,11 +49,6 @@ namespace erp {
 namespace {
 
 using Rules = SupplierAccountRules;
-
-QString money(double amount)
-{
-    return MoneyText::rupees(amount);
-}
 
 QFrame *card(const QString &name, QWidget *parent)
 {
@@ -400,8 +397,8 @@ void SupplierPaymentPage::rebuildLists()
         m_purchaseBox->addItem(
             (Lenient::isPresent(number) ? number.toString() : QStringLiteral("Purchase")) + QStringLiteral(" | ") +
             Rules::displayDate(purchase.value(QStringLiteral("purchase_date"))) + QStringLiteral(" | Total ") +
-            money(Lenient::toDouble(purchase.value(QStringLiteral("grand_total")))) + QStringLiteral(" | Due ") +
-            money(purchaseDue(purchase)));
+            MoneyText::screen(Lenient::toDouble(purchase.value(QStringLiteral("grand_total")))) +
+            QStringLiteral(" | Due ") + MoneyText::screen(purchaseDue(purchase)));
     }
     int selectedRow = -1;
     for (int row = 0; m_selected && row < outstanding.size(); ++row) {
@@ -431,10 +428,10 @@ void SupplierPaymentPage::rebuildLists()
                                QStringLiteral("Date: ") +
                                    Rules::displayDate(purchase.value(QStringLiteral("purchase_date"))) +
                                    QStringLiteral("  |  Total: ") +
-                                   money(Lenient::toDouble(purchase.value(QStringLiteral("grand_total")))),
+                                   MoneyText::screen(Lenient::toDouble(purchase.value(QStringLiteral("grand_total")))),
                                row));
         rowLayout->addLayout(texts, 1);
-        auto *due = label(QStringLiteral("outstandingDue"), money(purchaseDue(purchase)), row);
+        auto *due = label(QStringLiteral("outstandingDue"), MoneyText::screen(purchaseDue(purchase)), row);
         due->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(ThemePalette::css(ThemeColor::Error)));
         rowLayout->addWidget(due);
         m_outstandingLayout->addWidget(row);
@@ -481,8 +478,9 @@ void SupplierPaymentPage::rebuildLists()
         subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
         texts->addWidget(subtitle);
         rowLayout->addLayout(texts, 1);
-        auto *amount = label(QStringLiteral("historyAmount"),
-                             money(std::fabs(Lenient::toDouble(payment.value(QStringLiteral("amount"))))), row);
+        auto *amount =
+            label(QStringLiteral("historyAmount"),
+                  MoneyText::screen(std::fabs(Lenient::toDouble(payment.value(QStringLiteral("amount"))))), row);
         amount->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour.name()));
         rowLayout->addWidget(amount);
         auto *view = new QToolButton(row);
@@ -507,16 +505,17 @@ void SupplierPaymentPage::refreshView()
 {
     m_body->setCurrentIndex(m_loading ? 0 : 1);
     m_refresh->setEnabled(!m_loading);
-    m_purchasesValue->setText(money(m_purchasesTotal));
-    m_paidValue->setText(money(m_paidTotal));
-    m_dueValue->setText(money(m_due));
+    m_purchasesValue->setText(MoneyText::screen(m_purchasesTotal));
+    m_paidValue->setText(MoneyText::screen(m_paidTotal));
+    m_dueValue->setText(MoneyText::screen(m_due));
     m_advanceCard->setVisible(m_advance > Money::kTolerance);
-    m_advanceValue->setText(money(m_advance));
-    m_dateButton->setText(m_paymentDate.toString(QStringLiteral("dd-MM-yyyy")));
+    m_advanceValue->setText(MoneyText::screen(m_advance));
+    m_dateButton->setText(AppDate::display(m_paymentDate));
     const double selectedDue = m_selected ? purchaseDue(*m_selected) : 0.0;
     const bool offerAdvance = m_selected && m_advance > Money::kTolerance && selectedDue > Money::kTolerance;
     m_useAdvance->setVisible(offerAdvance);
-    m_useAdvance->setText(QStringLiteral("USE SUPPLIER ADVANCE ") + money(std::min(m_advance, selectedDue)));
+    m_useAdvance->setText(QStringLiteral("USE SUPPLIER ADVANCE ") +
+                          MoneyText::screen(std::min(m_advance, selectedDue)));
     for (QWidget *control : std::initializer_list<QWidget *>{m_branchBox, m_yearBox, m_purchaseBox, m_modeBox,
                                                              m_dateButton, m_useAdvance, m_save})
         control->setEnabled(!m_saving);
@@ -598,7 +597,8 @@ void SupplierPaymentPage::savePayment()
         return;
     }
     if (amountPaise > Money::toPaise(m_due) + 1) {
-        showError(QStringLiteral("Payment cannot be greater than supplier due ") + money(m_due) + QLatin1Char('.'));
+        showError(QStringLiteral("Payment cannot be greater than supplier due ") + MoneyText::screen(m_due) +
+                  QLatin1Char('.'));
         return;
     }
     std::optional<qint64> billId;
@@ -610,7 +610,7 @@ void SupplierPaymentPage::savePayment()
         }
         if (amountPaise > Money::toPaise(purchaseDueAmount) + 1) {
             showError(QStringLiteral("Payment cannot be greater than selected purchase due ") +
-                      money(purchaseDueAmount) + QLatin1Char('.'));
+                      MoneyText::screen(purchaseDueAmount) + QLatin1Char('.'));
             return;
         }
         billId = Lenient::toInt(m_selected->value(QStringLiteral("id")));
@@ -676,23 +676,30 @@ void SupplierPaymentPage::showPaymentSaved(const QVariantMap &receipt, double am
     layout->addWidget(label(QStringLiteral("savedReceipt"),
                             QStringLiteral("Receipt No: ") + RowValue::text(receipt, QStringLiteral("receipt_number")),
                             &dialog));
-    layout->addWidget(label(QStringLiteral("savedPaid"), QStringLiteral("Paid: ") + money(amount), &dialog));
     layout->addWidget(
-        label(QStringLiteral("savedRemaining"), QStringLiteral("Remaining Due: ") + money(remaining), &dialog));
+        label(QStringLiteral("savedPaid"), QStringLiteral("Paid: ") + MoneyText::screen(amount), &dialog));
+    layout->addWidget(label(QStringLiteral("savedRemaining"),
+                            QStringLiteral("Remaining Due: ") + MoneyText::screen(remaining), &dialog));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *print = new QPushButton(QStringLiteral("Print"), &dialog);
     print->setObjectName(QStringLiteral("savedPrint"));
     auto *save = new QPushButton(QStringLiteral("Save PDF"), &dialog);
     save->setObjectName(QStringLiteral("savedSavePdf"));
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setObjectName(QStringLiteral("savedOk"));
+    FilledButton::apply(ok, ThemeColor::Primary);
     print->setAutoDefault(false);
     save->setAutoDefault(false);
+    ok->setDefault(true);
     buttons->addWidget(print);
     buttons->addWidget(save);
+    buttons->addWidget(ok);
     layout->addLayout(buttons);
     enum Choice { None = 0, Print = 2, Save = 3 };
     connect(print, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(Print); });
     connect(save, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(Save); });
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QPointer<SupplierPaymentPage> self(this);
     const int choice = dialog.exec();
     if (!self)
@@ -730,7 +737,7 @@ void SupplierPaymentPage::applySupplierAdvance()
     QPointer<SupplierPaymentPage> self(this);
     if (!ConfirmDialog::ask(this, QStringLiteral("Use Supplier Advance?"),
                             QStringLiteral("Apply %1 Supplier Advance to %2?\n\nNo Cash/Bank movement will be created.")
-                                .arg(money(amount), numberText),
+                                .arg(MoneyText::screen(amount), numberText),
                             QStringLiteral("CANCEL"), QStringLiteral("USE ADVANCE")) ||
         !self)
         return;
@@ -738,7 +745,7 @@ void SupplierPaymentPage::applySupplierAdvance()
     try {
         const double applied =
             SupplierPaymentStore(m_database).applySupplierAdvanceToPurchase(billId, supplierId(), amount);
-        SnackBar::showSuccess(this, money(applied) + QStringLiteral(" Supplier Advance applied."));
+        SnackBar::showSuccess(this, MoneyText::screen(applied) + QStringLiteral(" Supplier Advance applied."));
         m_selected.reset();
         loadData();
     } catch (const std::exception &error) {
@@ -760,7 +767,7 @@ void SupplierPaymentPage::deletePayment(const QVariantMap &payment)
     if (!ConfirmDialog::ask(this, QStringLiteral("Delete Payment?"),
                             QStringLiteral("Delete payment %1 for %2?")
                                 .arg(RowValue::text(payment, QStringLiteral("receipt_number")),
-                                     money(Lenient::toDouble(payment.value(QStringLiteral("amount"))))),
+                                     MoneyText::screen(Lenient::toDouble(payment.value(QStringLiteral("amount"))))),
                             QStringLiteral("Cancel"), QStringLiteral("Delete")) ||
         !self)
         return;

@@ -57,7 +57,7 @@ void SupplierPaymentReceipt::show(const QVariantMap &payment)
         line(QStringLiteral("receiptReference"), QStringLiteral("Reference: ") + reference);
     auto *amount = line(QStringLiteral("receiptAmount"),
                         QStringLiteral("Amount: ") +
-                            MoneyText::rupees(Lenient::toDouble(payment.value(QStringLiteral("amount")))));
+                            MoneyText::screen(Lenient::toDouble(payment.value(QStringLiteral("amount")))));
     ThemePalette::applyFont(amount, ThemeFont::MetricValue, true);
     amount->setStyleSheet(QStringLiteral("color: %1;").arg(ThemePalette::css(ThemeColor::Success)));
 

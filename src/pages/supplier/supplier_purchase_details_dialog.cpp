@@ -53,7 +53,7 @@ SupplierPurchaseDetailsDialog::SupplierPurchaseDetailsDialog(const QVariantMap &
         name->setObjectName(QStringLiteral("itemName"));
         auto *quantity = new QLabel(quantityLine(item), list);
         quantity->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-        auto *total = new QLabel(MoneyText::rupees(Lenient::toDouble(item.value(QStringLiteral("total")))), list);
+        auto *total = new QLabel(MoneyText::screen(Lenient::toDouble(item.value(QStringLiteral("total")))), list);
         total->setObjectName(QStringLiteral("itemTotal"));
         QFont bold = total->font();
         bold.setBold(true);
@@ -74,7 +74,7 @@ SupplierPurchaseDetailsDialog::SupplierPurchaseDetailsDialog(const QVariantMap &
 QString SupplierPurchaseDetailsDialog::quantityLine(const QVariantMap &item)
 {
     return QStringLiteral("Qty: ") + QString::number(Lenient::toInt(item.value(QStringLiteral("quantity")))) +
-           QStringLiteral("  ×  ") + MoneyText::rupees(Lenient::toDouble(item.value(QStringLiteral("purchase_rate"))));
+           QStringLiteral("  ×  ") + MoneyText::screen(Lenient::toDouble(item.value(QStringLiteral("purchase_rate"))));
 }
 
 } // namespace erp

@@ -76,7 +76,7 @@ A4LandscapeReport::Table CrmLeadReport::pdfTable(const Rows &leads, const QStrin
     for (const Row &lead : leads) {
         table.rows.append({text(lead, "lead_number"), text(lead, "name"), text(lead, "mobile"),
                            text(lead, "department"), text(lead, "lead_source"), text(lead, "priority"),
-                           temperature(lead), MoneyText::money(expected(lead)), text(lead, "next_follow_up"),
+                           temperature(lead), MoneyText::pdf(expected(lead)), text(lead, "next_follow_up"),
                            text(lead, "status"), text(lead, "assigned_to")});
     }
     return table;

@@ -34,7 +34,7 @@ constexpr std::array<qreal, 6> kColumnShares{0.12, 0.33, 0.16, 0.13, 0.13, 0.13}
 
 QString amount(double value)
 {
-    return MoneyText::money(value);
+    return MoneyText::pdf(value);
 }
 
 // One page after another: the header and footer on each, content below the

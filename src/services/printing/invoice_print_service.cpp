@@ -12,6 +12,7 @@
 #include "services/printing/print_dialog_service.h"
 #include "services/session/session_context.h"
 #include "utils/amount_in_words.h"
+#include "utils/app_date.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
@@ -95,7 +96,7 @@ QString quantityText(double quantity)
 QString dateText(const QString &stored)
 {
     const std::optional<QDate> date = IsoDate::parseDate(stored);
-    return date ? date->toString(QStringLiteral("dd-MM-yyyy")) : stored;
+    return date ? AppDate::display(*date) : stored;
 }
 
 InvoiceDocument::Line line(int position, const QVariantMap &item, bool gst)
@@ -112,12 +113,12 @@ InvoiceDocument::Line line(int position, const QVariantMap &item, bool gst)
                << (serials.isEmpty() ? name : name + QStringLiteral("\nSerial No: ") + serials);
     if (gst)
         line.cells << text(item, {"hsn_code", "hsn"});
-    line.cells << quantityText(quantity) + QLatin1Char(' ') + unit << MoneyText::money(rate);
+    line.cells << quantityText(quantity) + QLatin1Char(' ') + unit << MoneyText::pdf(rate);
     if (gst) {
-        line.cells << MoneyText::money(number(item, {"taxable_amount"}))
+        line.cells << MoneyText::pdf(number(item, {"taxable_amount"}))
                    << MoneyText::fixed2(number(item, {"gst_percentage"})) + QLatin1Char('%');
     }
-    line.cells << MoneyText::money(amount);
+    line.cells << MoneyText::pdf(amount);
     return line;
 }
 
@@ -183,17 +184,17 @@ InvoiceDocument InvoicePrintService::document(const QVariantMap &bill, const QSt
     const double received = number(bill, {"advance_paid"});
     const double balance = std::max(0.0, grandTotal - received);
 
-    doc.totals << InvoiceDocument::Row{QStringLiteral("Subtotal"), MoneyText::money(number(bill, {"subtotal"}))};
+    doc.totals << InvoiceDocument::Row{QStringLiteral("Subtotal"), MoneyText::pdf(number(bill, {"subtotal"}))};
     if (doc.gst) {
         for (const GstTaxRows::Row &tax : GstTaxRows::rows(cgst, sgst, igst))
-            doc.totals << InvoiceDocument::Row{tax.label, MoneyText::money(tax.amount)};
-        doc.totals << InvoiceDocument::Row{QStringLiteral("GST Total"), MoneyText::money(gstTotal)};
+            doc.totals << InvoiceDocument::Row{tax.label, MoneyText::pdf(tax.amount)};
+        doc.totals << InvoiceDocument::Row{QStringLiteral("GST Total"), MoneyText::pdf(gstTotal)};
     }
-    doc.grandTotal = {QStringLiteral("GRAND TOTAL"), MoneyText::money(grandTotal)};
+    doc.grandTotal = {QStringLiteral("GRAND TOTAL"), MoneyText::pdf(grandTotal)};
 
     doc.paymentMode = text(bill, {"payment_mode"}, QStringLiteral("Cash"));
-    doc.receivedPayment = MoneyText::money(received);
-    doc.balanceAmount = MoneyText::money(balance);
+    doc.receivedPayment = MoneyText::pdf(received);
+    doc.balanceAmount = MoneyText::pdf(balance);
     doc.amountInWords = AmountInWords::amountInWords(grandTotal);
 
     const InvoicePaymentDetails &payment = company.payment;

@@ -2,6 +2,7 @@
 
 #include "models/products/inventory_stock_rules.h"
 #include "models/products/product.h"
+#include "utils/app_date.h"
 
 namespace erp {
 
@@ -11,13 +12,12 @@ A4LandscapeReport::Document StockReportPdf::report(const Content &content)
     using Block = A4LandscapeReport::Block;
     A4LandscapeReport::Document report;
     report.title = QStringLiteral("INVENTORY STOCK REPORT");
-    report.header = {
-        Block::line(content.businessName, 20, true),
-        Block::space(3),
-        Block::line(report.title, 14, true),
-        Block::space(4),
-        Block::line(QStringLiteral("Generated: ") + content.today.toString(QStringLiteral("dd-MM-yyyy")), 9),
-        Block::space(12)};
+    report.header = {Block::line(content.businessName, 20, true),
+                     Block::space(3),
+                     Block::line(report.title, 14, true),
+                     Block::space(4),
+                     Block::line(QStringLiteral("Generated: ") + AppDate::display(content.today), 9),
+                     Block::space(12)};
     const QList<A4LandscapeReport::Column> columns = {
         {QStringLiteral("Product"), 2.5},     {QStringLiteral("Category"), 1.5},
         {QStringLiteral("SKU"), 1.3},         {QStringLiteral("Stock"), 0.7},

@@ -30,7 +30,7 @@ constexpr int kTextPoints = 11;
 
 QString amountText(const QVariantMap &payment)
 {
-    return MoneyText::rupees(Lenient::toDouble(payment.value(QStringLiteral("amount"))));
+    return MoneyText::screen(Lenient::toDouble(payment.value(QStringLiteral("amount"))));
 }
 
 // Draws wrapped text in the rectangle's width from its top; answers the

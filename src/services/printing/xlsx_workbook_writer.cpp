@@ -62,7 +62,7 @@ qsizetype shownWidth(const QVariant &value, Column column)
     if (isDate(value))
         return 10;
     if (Lenient::isNumber(value))
-        return column == Column::Money ? MoneyText::fixed2(Money::roundPaise(value.toDouble())).size()
+        return column == Column::Money ? MoneyText::fixed2(value.toDouble()).size()
                                        : QString::number(value.toDouble(), 'g', 15).size();
     qsizetype widest = 0;
     for (const QString &line : Lenient::toText(value).split(QLatin1Char('\n')))
@@ -106,7 +106,7 @@ bool writeRow(lxw_worksheet *sheet, const XlsxWorkbookWriter::Sheet &content, qs
         } else if (Lenient::isNumber(value)) {
             const bool money = columnOf(content, c) == Column::Money;
             error = worksheet_write_number(sheet, rowIndex, column,
-                                           money ? Money::roundPaise(value.toDouble()) : value.toDouble(),
+                                           money ? MoneyText::workbook(value.toDouble()) : value.toDouble(),
                                            rowFormat ? rowFormat : (money ? formats.money : nullptr));
         } else {
             const QByteArray text = Lenient::toText(value).left(kMaxCellText).toUtf8();

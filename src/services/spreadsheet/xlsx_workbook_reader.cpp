@@ -1,5 +1,6 @@
 #include "services/spreadsheet/xlsx_workbook_reader.h"
 
+#include "utils/app_date.h"
 #include "utils/erp_error.h"
 
 #include <QDate>
@@ -130,7 +131,7 @@ bool builtInDate(int id)
 // the time after it when there is one.
 QString dateText(const QDate &day, const QTime &time)
 {
-    QString text = day.toString(QStringLiteral("dd-MM-yyyy"));
+    QString text = AppDate::display(day);
     if (time.isValid() && time != QTime(0, 0))
         text += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
     return text;

@@ -1,5 +1,6 @@
 #include "widgets/entry/fast_labour_entry_row.h"
 
+#include "utils/money_text.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/entry_lines_table.h"
@@ -230,7 +231,7 @@ void FastLabourEntryRow::descriptionChanged(const QString &text)
 void FastLabourEntryRow::refreshAmount()
 {
     const double amount = decimal(m_quantity->text()).value_or(0.0) * decimal(m_rate->text()).value_or(0.0);
-    m_amount->setText(QStringLiteral("₹") + QString::number(amount, 'f', 2));
+    m_amount->setText(MoneyText::screen(amount));
 }
 
 } // namespace erp

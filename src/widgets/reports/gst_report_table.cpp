@@ -27,6 +27,8 @@ GstReportTable::GstReportTable(QStringList columns, QList<QVariantList> rows, QW
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A few narrow columns still fill the width.
+    m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     m_pageSize = new QComboBox;

@@ -3,6 +3,7 @@
 #include "models/reports/profit_loss_figures.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/material_icons.h"
 #include "widgets/reports/report_data_table.h"
 #include "widgets/reports/report_rows_model.h"
@@ -23,17 +24,11 @@ namespace {
 
 constexpr int kBadge = 40;
 
-QString fixed2(double value)
-{
-    // No "-0.00" for a sum that came out as negative zero.
-    return QString::number(value == 0.0 ? 0.0 : value, 'f', 2);
-}
-
 } // namespace
 
 QString ReportCells::money(const QVariant &value)
 {
-    return QStringLiteral("₹") + fixed2(ReportRowRules::n(value));
+    return MoneyText::screen(ReportRowRules::n(value));
 }
 
 QString ReportCells::metricText(double value, bool currency)
@@ -42,7 +37,7 @@ QString ReportCells::metricText(double value, bool currency)
         return money(value);
     if (std::isfinite(value) && value == std::trunc(value))
         return QString::number(static_cast<qint64>(value));
-    return fixed2(value);
+    return MoneyText::fixed2(value);
 }
 
 QFrame *ReportCells::metric(const QString &title, double value, const MetricOptions &options, QWidget *parent)

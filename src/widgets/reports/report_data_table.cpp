@@ -35,6 +35,8 @@ ReportDataTable::ReportDataTable(QAbstractItemModel *model, QWidget *parent) : Q
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setFixedHeight(kHeadingHeight);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A few narrow columns still fill the width.
+    m_view->horizontalHeader()->setStretchLastSection(true);
     // Columns fit the rows in view and the next ones up to kFitRows, not the
     // whole first page: measuring every cell of 200 rows made showing a
     // kept report take twice as long. A longer text further down wraps.

@@ -77,7 +77,7 @@ TEST(PurchaseLineTest, LineAmountsAsTable)
     EXPECT_EQ(typed(txt("Cable"), txt("2.5"), txt("1")).quantity(), 0);
     EXPECT_EQ(typed(txt("Cable"), txt("1"), txt("abc")).purchaseRate(), -1.0);
     EXPECT_EQ(typed(txt("Cable"), txt("1"), txt("")).purchaseRate(), -1.0);
-    EXPECT_EQ(typed(txt("Cable"), txt("1"), txt("118")).totalText(), txt("Rs. 118.00"));
+    EXPECT_EQ(typed(txt("Cable"), txt("1"), txt("118")).totalText(), txt("₹118.00"));
 }
 
 TEST(PurchaseLineTest, BillTotalsFollowTheGstTypeAndCountNamedRowsOnly)

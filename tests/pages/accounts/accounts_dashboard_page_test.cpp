@@ -3,6 +3,7 @@
 #include "pages/accounts/account_journal_page.h"
 #include "pages/accounts/expense_entry_page.h"
 
+#include "support/button_look.h"
 #include "support/database_fixtures.h"
 #include "support/sql_activity_recorder.h"
 #include "widgets/app_bar.h"
@@ -147,6 +148,24 @@ TEST_F(AccountsDashboardPageTest, TenLedgerChangesGiveOneReloadAfterTheLast)
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->loadsStarted() > loads; }, 1000));
     QTest::qWait(400);
     EXPECT_EQ(page->loadsStarted(), loads + 1);
+}
+
+TEST_F(AccountsDashboardPageTest, SecondaryActionsAreOutlinedBesideTheFilledOnes)
+{
+    AccountsDashboardPage *page = openDashboard();
+    stack->resize(1366 - 220, 728);
+    QCoreApplication::processEvents();
+    const struct {
+        const char *name;
+        bool outlined;
+    } buttons[] = {{"accounts-journal", false},
+                   {"accounts-opening", true},
+                   {"accounts-history", true},
+                   {"accounts-new-expense", false}};
+    for (const auto &button : buttons) {
+        const ButtonLook look = ButtonLook::of(child<QPushButton>(page, button.name));
+        EXPECT_EQ(look.outlined(), button.outlined) << button.name << ": " << look.describe();
+    }
 }
 
 TEST_F(AccountsDashboardPageTest, TheLayoutTurnsNarrowBelowSevenHundred)

@@ -89,6 +89,9 @@ TEST_F(BillingPageTest, OpensWithBothBillTypesAndAPendingNumber)
     EXPECT_TRUE(notes.contains(QStringLiteral("GST-00001")));
     EXPECT_TRUE(notes.contains(QStringLiteral("BILL-00001")));
     EXPECT_EQ(test::child<QLabel>(page, "billNumber")->text(), QStringLiteral("Will be generated on Save"));
+    // One money mark on the screen: "Rs." is the printed bill's.
+    for (const QString &note : notes)
+        EXPECT_FALSE(note.contains(QStringLiteral("Rs."))) << note.toStdString();
     EXPECT_EQ(test::child<QLineEdit>(page, "invoiceDate")->text(),
               session->now().toString(QStringLiteral("dd-MM-yyyy")));
     EXPECT_EQ(test::child<QComboBox>(page, "branch")->currentText(), QStringLiteral("Head Office"));

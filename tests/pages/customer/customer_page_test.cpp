@@ -8,6 +8,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/paged_table_model.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QListView>
 #include <QScrollArea>
@@ -410,8 +411,17 @@ TEST_F(CustomerPageTest, TheLayoutFollowsTheWindowWidth)
         EXPECT_TRUE(barAdd->isVisible());
         EXPECT_EQ(barAdd->text(), c.compact ? QString() : QStringLiteral("Add Customer"));
         EXPECT_EQ(barAdd->toolTip(), QStringLiteral("Add Customer"));
-        EXPECT_EQ(child<QPushButton>(list, "countBarAddCustomer")->isVisible(), !c.compact);
         EXPECT_TRUE(child<QPushButton>(list, "addCustomerFab")->isVisible());
+        // No third add button in the count bar.
+        QStringList offered;
+        for (QAbstractButton *button : list->findChildren<QAbstractButton *>()) {
+            const bool adds =
+                button->text() == QStringLiteral("Add Customer") || button->toolTip() == QStringLiteral("Add Customer");
+            if (adds && button->isVisible())
+                offered.append(button->objectName());
+        }
+        offered.sort();
+        EXPECT_EQ(offered, QStringList({QStringLiteral("addCustomerFab"), QStringLiteral("appBarAddCustomer")}));
         EXPECT_EQ(metricColumns(), c.metricColumns);
         for (const char *name : {"metric-total", "metric-collection", "metric-due"})
             EXPECT_GE(child<QWidget>(list, name)->width(), 210) << name;

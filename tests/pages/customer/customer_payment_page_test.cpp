@@ -2,6 +2,7 @@
 
 #include "database/customers/customer_advance_store.h"
 #include "pages/customer/customer_payment_saved_dialog.h"
+#include "widgets/theme_palette.h"
 
 #include <QCalendarWidget>
 #include <QToolButton>
@@ -90,6 +91,25 @@ TEST_F(CustomerPaymentPageTest, AmountsAreTakenUpToAPaisaOverTheCurrentDue)
     EXPECT_EQ(savedLines.mid(1),
               QStringList({QStringLiteral("Received: ₹1000.01"), QStringLiteral("Payment Mode: Cash"),
                            QStringLiteral("Remaining Due: ₹0.00")}));
+}
+
+TEST_F(CustomerPaymentPageTest, PaymentSavedShowsItsTitleWholeAndClosesWithEnter)
+{
+    addBill(QStringLiteral("GST-1"), 1000);
+    openPayment();
+    typeAmount(QStringLiteral("250"));
+    int width = 0;
+    bool closed = false;
+    onDialog<CustomerPaymentSavedDialog>([&](CustomerPaymentSavedDialog *dialog) {
+        width = dialog->width();
+        QTest::keyClick(dialog, Qt::Key_Return);
+        closed = !dialog->isVisible();
+        if (!closed)
+            dialog->reject();
+    });
+    QTest::mouseClick(child<QPushButton>(payment, "savePayment"), Qt::LeftButton);
+    EXPECT_TRUE(closed);
+    EXPECT_GE(width, ThemePalette::kNarrowDialogWidth);
 }
 
 TEST_F(CustomerPaymentPageTest, TheDueOfAYearIncludesWhatEarlierYearsLeftUnpaid)

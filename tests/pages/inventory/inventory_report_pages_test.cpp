@@ -107,7 +107,7 @@ protected:
 
     bool emptyShown() const
     {
-        auto *empty = child<QLabel>("reportEmpty");
+        auto *empty = child<QLabel>("load-state-empty");
         return empty->isVisible();
     }
 

@@ -83,14 +83,24 @@ TEST_F(PurchaseBillPageTest, RowFiguresAndTotalsFollowTheTyping)
 {
     openEditor();
     fillRow(1, QStringLiteral("Camera"), QStringLiteral("1"), QStringLiteral("118"), QStringLiteral("18"));
-    EXPECT_EQ(cell<QLabel>(1, QStringLiteral("rowTotal"))->text(), QStringLiteral("Rs. 118.00"));
-    EXPECT_EQ(text(QStringLiteral("taxableTotal")), QStringLiteral("Taxable: Rs. 100.00"));
-    EXPECT_EQ(text(QStringLiteral("cgstTotal")), QStringLiteral("CGST: Rs. 9.00"));
-    EXPECT_EQ(text(QStringLiteral("sgstTotal")), QStringLiteral("SGST: Rs. 9.00"));
-    EXPECT_EQ(text(QStringLiteral("grandTotal")), QStringLiteral("Grand Total: Rs. 118.00"));
+    EXPECT_EQ(cell<QLabel>(1, QStringLiteral("rowTotal"))->text(), QStringLiteral("₹118.00"));
+    EXPECT_EQ(text(QStringLiteral("taxableTotal")), QStringLiteral("Taxable: ₹100.00"));
+    EXPECT_EQ(text(QStringLiteral("cgstTotal")), QStringLiteral("CGST: ₹9.00"));
+    EXPECT_EQ(text(QStringLiteral("sgstTotal")), QStringLiteral("SGST: ₹9.00"));
+    EXPECT_EQ(text(QStringLiteral("grandTotal")), QStringLiteral("Grand Total: ₹118.00"));
     choose(QStringLiteral("gstType"), QStringLiteral("IGST"));
-    EXPECT_EQ(text(QStringLiteral("igstTotal")), QStringLiteral("IGST: Rs. 18.00"));
+    EXPECT_EQ(text(QStringLiteral("igstTotal")), QStringLiteral("IGST: ₹18.00"));
     EXPECT_FALSE(field<QLabel>(QStringLiteral("cgstTotal"))->isVisible());
+    // One money mark on the screen: "Rs." is the printed documents' own.
+    QStringList money;
+    for (QLabel *label : editor->findChildren<QLabel *>()) {
+        if (!label->isVisible())
+            continue;
+        EXPECT_FALSE(label->text().contains(QStringLiteral("Rs."))) << label->text().toStdString();
+        if (label->text().contains(QStringLiteral("₹")))
+            money.append(label->text());
+    }
+    EXPECT_TRUE(money.contains(QStringLiteral("IGST: ₹18.00"))) << money.join(QLatin1Char('|')).toStdString();
 
     typeInto(cell<QLineEdit>(1, QStringLiteral("salePrice")), QStringLiteral("147.5"));
     EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("markup"))->text(), QStringLiteral("25.00"));
@@ -152,7 +162,7 @@ TEST_F(PurchaseBillPageTest, SavesANewBillWithStockSerialsAndTheInitialPayment)
     typeSerials(1, {QStringLiteral("SN 1"), QStringLiteral("SN2")});
     EXPECT_EQ(cell<QToolButton>(1, QStringLiteral("serialTracking"))->text(), QStringLiteral("2/2"));
     fillRow(2, QStringLiteral("  Patch   Cord "), QStringLiteral("3"), QStringLiteral("100"));
-    EXPECT_EQ(text(QStringLiteral("grandTotal")), QStringLiteral("Grand Total: Rs. 536.00"));
+    EXPECT_EQ(text(QStringLiteral("grandTotal")), QStringLiteral("Grand Total: ₹536.00"));
 
     // The shown total is accepted to the paisa, one paisa more is not.
     typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("536.01"));

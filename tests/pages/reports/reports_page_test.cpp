@@ -889,9 +889,10 @@ TEST_F(ReportsPageTest, ReconciliationCardFlagsABillWhoseDateDoesNotReadUnderAll
     EXPECT_TRUE(reconciliationOf(page).reconciled) << "an unreadable date counts in no month";
 
     // Under "All" it counts on the P&L but in no day: 0.005 apart still matches.
+    // The half paisa of 800.005 rounds away from zero on screen.
     chooseByKey(page, "reportPeriod", QStringLiteral("All"));
     settle(page);
-    EXPECT_EQ(card(page, QStringLiteral("Total Revenue")), QStringLiteral("₹800.00"));
+    EXPECT_EQ(card(page, QStringLiteral("Total Revenue")), QStringLiteral("₹800.01"));
     EXPECT_TRUE(reconciliationOf(page).reconciled);
 
     execute(*db, QStringLiteral("UPDATE bills SET grand_total = 0.02 WHERE id = ?"), {lost});

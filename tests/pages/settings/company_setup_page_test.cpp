@@ -2,9 +2,11 @@
 // mode, against the real database.
 #include "database/company/company_store.h"
 #include "database/database_helper.h"
+#include "database/schema/core_schema.h"
 #include "pages/settings/company_branch_card.h"
 #include "pages/settings/company_form_field.h"
 #include "pages/settings/company_setup_page.h"
+#include "support/button_look.h"
 #include "support/test_session.h"
 #include "support/test_writes.h"
 #include "widgets/page_stack.h"
@@ -105,6 +107,15 @@ protected:
     std::unique_ptr<PageStack> stack;
     int completions = 0;
 };
+
+TEST_F(CompanySetupPageTest, AddBranchIsAnOutlinedButtonBesideTheFilledSave)
+{
+    CompanySetupPage *page = open(true);
+    const ButtonLook add = ButtonLook::of(page->findChild<QPushButton *>(QStringLiteral("addBranch")));
+    EXPECT_TRUE(add.outlined()) << add.describe();
+    const ButtonLook save = ButtonLook::of(page->saveButton());
+    EXPECT_FALSE(save.outlined()) << save.describe();
+}
 
 TEST_F(CompanySetupPageTest, FirstRunCannotBeLeftAndSavesTheCompany)
 {
@@ -244,7 +255,9 @@ TEST_F(CompanySetupPageTest, FailedLoadShowsTheErrorWithARetry)
     ASSERT_NE(retry, nullptr);
     EXPECT_TRUE(retry->isVisible());
 
+    // The file is whole again (the table as the schema makes it; stores never create one).
     erp::test::execute(*db, QStringLiteral("DROP VIEW company_profile"));
+    db->transaction([](Transaction &txn) { CoreSchema::createCompanyProfileTables(txn); });
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_TRUE(page->loadError().isEmpty());
     EXPECT_TRUE(page->saveButton()->isVisible());

@@ -8,6 +8,7 @@
 #include "pages/settings/settings_page_fixture.h"
 #include "platform/folder_opener.h"
 #include "platform/share_service.h"
+#include "support/button_look.h"
 #include "support/find_child.h"
 #include "support/test_environment.h"
 #include "support/test_writes.h"
@@ -169,6 +170,17 @@ TEST_F(DatabaseBackupPageTest, WithoutDataManagementOnlyTheRefusalShows)
     EXPECT_TRUE(denied.findChildren<QPushButton *>().isEmpty());
     denied.createBackup();
     EXPECT_TRUE(DatabaseHelper::getBackupFiles().isEmpty());
+}
+
+TEST_F(DatabaseBackupPageTest, TheBackupActionsAreOutlinedButtons)
+{
+    signInAdmin();
+    open(1366 - 220);
+    for (const char *name :
+         {"backupNow", "openActiveFolder", "changeBackupFolder", "resetDefaultFolder", "refreshBackups"}) {
+        const ButtonLook look = ButtonLook::of(child<QPushButton>(page, name));
+        EXPECT_TRUE(look.outlined()) << name << ": " << look.describe();
+    }
 }
 
 TEST_F(DatabaseBackupPageTest, TheFirstBackupIsMadeFromTheEmptyListAndAudited)

@@ -47,7 +47,7 @@ TEST_F(SupplierLedgerPageTest, OpeningBalanceAloneGivesDueOrAdvance)
     };
     for (const Case &c : cases) {
         openLedger(addSupplier(QStringLiteral("Opening %1").arg(c.opening), c.opening));
-        EXPECT_EQ(figure("opening"), MoneyText::rupees(c.opening));
+        EXPECT_EQ(figure("opening"), MoneyText::screen(c.opening));
         EXPECT_EQ(figure("purchases"), QStringLiteral("₹0.00"));
         EXPECT_EQ(figure("paid"), QStringLiteral("₹0.00"));
         EXPECT_EQ(figure("due"), QString::fromUtf8(c.due)) << c.opening;

@@ -3,6 +3,7 @@
 #include "pages/supplier/supplier_payment_page.h"
 #include "platform/user_folders.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/theme_palette.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -254,6 +255,34 @@ TEST_F(SupplierPaymentPageTest, DeletingAPaymentAndOneAlreadyGone)
     clickDelete(0);
     EXPECT_EQ(pageSnack(), QStringLiteral("Payment deleted successfully."));
     EXPECT_EQ(paymentCount(), 0);
+}
+
+TEST_F(SupplierPaymentPageTest, PaymentSavedClosesWithItsOkOrEnterAndShowsItsTitleWhole)
+{
+    const qint64 metro = addSupplier(QStringLiteral("Metro Traders"), 5000);
+    openPayments(metro);
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Enter" : "OK");
+        typeAmount(QStringLiteral("100"));
+        bool closed = false;
+        int width = 0;
+        onDialog<QDialog>([&](QDialog *dialog) {
+            width = dialog->width();
+            auto *ok = on<QPushButton>(dialog, QStringLiteral("savedOk"));
+            EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+            if (byKey)
+                QTest::keyClick(dialog, Qt::Key_Return);
+            else
+                QTest::mouseClick(ok, Qt::LeftButton);
+            closed = !dialog->isVisible();
+            if (!closed)
+                dialog->reject();
+        });
+        QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
+        EXPECT_TRUE(closed);
+        EXPECT_GE(width, ThemePalette::kNarrowDialogWidth);
+        EXPECT_TRUE(printer.jobs.isEmpty());
+    }
 }
 
 TEST_F(SupplierPaymentPageTest, SavedReceiptGoesToDownloadsUnderTheStoredNumber)

@@ -146,6 +146,35 @@ TEST(ReportDataTableTest, ScrollsSidewaysWithItsBarAlwaysShownAndKeepsRowHeights
     EXPECT_EQ(table->view()->verticalScrollBar()->value(), 0);
 }
 
+// A report's few narrow columns at a 1366x768 workspace's width: the table
+// fills its width rather than leaving the right half empty.
+TEST(ReportTablesTest, NarrowColumnsFillTheWidthOfAWideTable)
+{
+    QStandardItemModel model(5, 3);
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 3; ++column)
+            model.setItem(row, column, new QStandardItem(QString::number(row * 10 + column)));
+    GstReportTable gst({QStringLiteral("Rate"), QStringLiteral("Taxable"), QStringLiteral("Tax")}, numberedRows(5));
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *data = new ReportDataTable(&model);
+    layout->addWidget(data);
+    const struct {
+        const char *name;
+        QWidget *widget;
+        QTableView *view;
+    } tables[] = {{"GST table", &gst, gst.view()}, {"report table", &window, data->view()}};
+    for (const auto &table : tables) {
+        SCOPED_TRACE(table.name);
+        table.widget->resize(1366 - 220 - 8, 600);
+        table.widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(table.widget));
+        QApplication::processEvents();
+        EXPECT_GE(table.view->horizontalHeader()->length(), table.view->viewport()->width());
+        EXPECT_LE(table.view->horizontalHeader()->length(), table.view->viewport()->width() + 1);
+    }
+}
+
 TEST(CrmRequirementDetailsTest, ShowsTheStoredTextOrSaysNothingIsSaved)
 {
     struct Case {

@@ -1,0 +1,116 @@
+#include "widgets/load_state.h"
+
+#include "widgets/load_state_views.h"
+#include "widgets/theme_palette.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace erp {
+
+LoadState::LoadState(QWidget *parent) : QStackedWidget(parent)
+{
+    setObjectName(QStringLiteral("load-state"));
+    m_loadingView = LoadStateViews::createLoadingView(this);
+    if (auto *bar = m_loadingView->findChild<QProgressBar *>())
+        bar->setObjectName(QStringLiteral("load-state-loading"));
+
+    m_content = new QWidget(this);
+
+    m_empty = new QLabel(this);
+    m_empty->setObjectName(QStringLiteral("load-state-empty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+
+    const LoadStateViews::ErrorView error = LoadStateViews::createErrorView(this);
+    m_errorView = error.widget;
+    m_error = error.message;
+    m_error->setObjectName(QStringLiteral("load-state-error"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    error.retry->setObjectName(QStringLiteral("load-state-retry"));
+    connect(error.retry, &QPushButton::clicked, this, &LoadState::retryRequested);
+
+    addWidget(m_loadingView);
+    addWidget(m_content);
+    addWidget(m_empty);
+    addWidget(m_errorView);
+    showLoading();
+}
+
+void LoadState::setContent(QWidget *content)
+{
+    const bool shown = m_state == State::Content;
+    const int index = indexOf(m_content);
+    removeWidget(m_content);
+    m_content->deleteLater();
+    m_content = content;
+    insertWidget(index, m_content);
+    if (shown)
+        setCurrentWidget(m_content);
+}
+
+void LoadState::setEmptyText(const QString &text)
+{
+    m_empty->setText(text);
+}
+
+void LoadState::showLoading()
+{
+    showState(State::Loading);
+}
+
+void LoadState::showContent()
+{
+    showState(State::Content);
+}
+
+void LoadState::showEmpty()
+{
+    showState(State::Empty);
+}
+
+void LoadState::showFailure(const QString &what, const QString &error)
+{
+    showErrorText(failureText(what, error));
+}
+
+void LoadState::showErrorText(const QString &text)
+{
+    m_error->setText(text);
+    showState(State::Error);
+}
+
+QString LoadState::errorText() const
+{
+    return m_state == State::Error ? m_error->text() : QString();
+}
+
+QString LoadState::failureText(const QString &what, const QString &error)
+{
+    return QStringLiteral("Could not load %1: %2").arg(what, error);
+}
+
+void LoadState::showState(State state)
+{
+    m_state = state;
+    switch (state) {
+    case State::Loading:
+        setCurrentWidget(m_loadingView);
+        break;
+    case State::Content:
+        setCurrentWidget(m_content);
+        break;
+    case State::Empty:
+        setCurrentWidget(m_empty);
+        break;
+    case State::Error:
+        setCurrentWidget(m_errorView);
+        break;
+    }
+}
+
+} // namespace erp

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QStackedWidget>
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace erp {
+
+// The four states of whatever a page reads: loading, its content, an empty
+// line when the read found nothing, and a failure with "TRY AGAIN". Tests
+// see it as "load-state" with the children "load-state-loading",
+// "load-state-empty", "load-state-error" and "load-state-retry".
+class LoadState : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    enum class State { Loading, Content, Empty, Error };
+
+    explicit LoadState(QWidget *parent = nullptr);
+
+    // The widget shown in the content state; the state takes it over.
+    void setContent(QWidget *content);
+    void setEmptyText(const QString &text);
+
+    void showLoading();
+    void showContent();
+    void showEmpty();
+    // "Could not load <what>: <error>".
+    void showFailure(const QString &what, const QString &error);
+    // A failure a page words itself, where its own text is given.
+    void showErrorText(const QString &text);
+
+    State state() const { return m_state; }
+    QString errorText() const;
+
+    static QString failureText(const QString &what, const QString &error);
+
+Q_SIGNALS:
+    void retryRequested();
+
+private:
+    void showState(State state);
+
+    State m_state = State::Loading;
+    QWidget *m_loadingView = nullptr;
+    QWidget *m_content = nullptr;
+    QLabel *m_empty = nullptr;
+    QWidget *m_errorView = nullptr;
+    QLabel *m_error = nullptr;
+};
+
+} // namespace erp

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "widgets/theme_palette.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <string>
+
+namespace erp::test {
+
+// How a button reads on screen, from its own drawing: its left edge (the
+// outline) and what lies just inside its top edge (the fill).
+struct ButtonLook {
+    QColor edge;
+    QColor fill;
+
+    static ButtonLook of(QPushButton *button)
+    {
+        const QImage image = button->grab().toImage();
+        const int middle = image.height() / 2;
+        // The edge: the first pixel from the left, along the middle, that is
+        // not the page behind; the fill: just under the top edge, above text.
+        QColor edge = image.pixelColor(0, middle);
+        for (int x = 0; x < 4 && x < image.width(); ++x) {
+            edge = image.pixelColor(x, middle);
+            if (!near(edge, ThemePalette::color(ThemeColor::Background)) &&
+                !near(edge, ThemePalette::color(ThemeColor::Surface)))
+                break;
+        }
+        return {edge, image.pixelColor(image.width() / 2, 3)};
+    }
+
+    static bool near(const QColor &a, const QColor &b)
+    {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    }
+
+    // Outlined in the primary colour on the card's surface.
+    bool outlined() const
+    {
+        return near(edge, ThemePalette::color(ThemeColor::Primary)) &&
+               near(fill, ThemePalette::color(ThemeColor::Surface));
+    }
+
+    std::string describe() const { return "edge " + edge.name().toStdString() + ", fill " + fill.name().toStdString(); }
+};
+
+} // namespace erp::test

@@ -1,0 +1,73 @@
+#include "support/find_child.h"
+#include "widgets/load_state.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace erp {
+namespace {
+
+// A page's read as its user meets it: one state in view at a time, the
+// failure worded once, and TRY AGAIN reading again.
+TEST(LoadStateTest, ShowsOneStateAtATimeAndRetriesFromTheFailure)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *state = new LoadState(&page);
+    auto *content = new QLabel(QStringLiteral("Rows"));
+    content->setObjectName(QStringLiteral("rows"));
+    state->setContent(content);
+    state->setEmptyText(QStringLiteral("No loans yet."));
+    layout->addWidget(state);
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    const struct {
+        const char *step;
+        std::function<void()> act;
+        const char *shown;
+        QString text;
+    } steps[] = {
+        {"loading", [&] { state->showLoading(); }, "load-state-loading", QString()},
+        {"content", [&] { state->showContent(); }, "rows", QStringLiteral("Rows")},
+        {"empty", [&] { state->showEmpty(); }, "load-state-empty", QStringLiteral("No loans yet.")},
+        {"failure", [&] { state->showFailure(QStringLiteral("loans"), QStringLiteral("Bad state: disk full")); },
+         "load-state-error", QStringLiteral("Could not load loans: Bad state: disk full")},
+        {"own words", [&] { state->showErrorText(QStringLiteral("Server unreachable.")); }, "load-state-error",
+         QStringLiteral("Server unreachable.")},
+    };
+    const char *all[] = {"load-state-loading", "rows", "load-state-empty", "load-state-error", "load-state-retry"};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        for (const char *name : all) {
+            auto *widget = test::child<QWidget>(&page, name);
+            const bool expected = QLatin1String(name) == QLatin1String(step.shown) ||
+                                  (QLatin1String(name) == QLatin1String("load-state-retry") &&
+                                   QLatin1String(step.shown) == QLatin1String("load-state-error"));
+            EXPECT_EQ(widget->isVisible(), expected) << name;
+        }
+        if (auto *label = qobject_cast<QLabel *>(test::child<QWidget>(&page, step.shown))) {
+            EXPECT_EQ(label->text(), step.text);
+        }
+    }
+
+    int retries = 0;
+    QObject::connect(state, &LoadState::retryRequested, [&retries] { ++retries; });
+    auto *retry = test::child<QPushButton>(&page, "load-state-retry");
+    EXPECT_EQ(retry->text(), QStringLiteral("TRY AGAIN"));
+    retry->setFocus();
+    QTest::keyClick(retry, Qt::Key_Space);
+    EXPECT_EQ(retries, 1);
+}
+
+} // namespace
+} // namespace erp
