@@ -16,6 +16,7 @@ libqrencode-dev
 fonts-noto-core fonts-material-design-icons-iconfont
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 poppler-utils libfaketime
+dbus-daemon gnome-keyring libsecret-tools
 python3 python3-openpyxl
 clang-format clang-tidy
 "

@@ -124,3 +124,5 @@ void BackgroundRead::start(Compute compute, Done done)
 }
 
 } // namespace erp
+
+#include "moc_background_read.cpp"

@@ -242,3 +242,5 @@ void InternalBillActions::document(bool print)
 }
 
 } // namespace erp
+
+#include "moc_internal_bill_actions.cpp"

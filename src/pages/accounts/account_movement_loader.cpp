@@ -110,3 +110,5 @@ void AccountMovementLoader::startPending()
 }
 
 } // namespace erp
+
+#include "moc_account_movement_loader.cpp"

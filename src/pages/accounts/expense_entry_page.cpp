@@ -255,3 +255,5 @@ void ExpenseEntryPage::save()
 }
 
 } // namespace erp
+
+#include "moc_expense_entry_page.cpp"

@@ -716,3 +716,5 @@ void MonthlyRequirementPage::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_monthly_requirement_page.cpp"

@@ -100,3 +100,5 @@ void OpeningBalanceDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_opening_balance_dialog.cpp"

@@ -129,3 +129,5 @@ void AddPaymentDialog::trySave()
 }
 
 } // namespace erp
+
+#include "moc_add_payment_dialog.cpp"

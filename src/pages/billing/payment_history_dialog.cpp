@@ -108,3 +108,5 @@ QStringList PaymentHistoryDialog::texts() const
 }
 
 } // namespace erp
+
+#include "moc_payment_history_dialog.cpp"

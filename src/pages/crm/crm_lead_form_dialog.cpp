@@ -410,3 +410,5 @@ bool CrmLeadFormDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_crm_lead_form_dialog.cpp"

@@ -246,3 +246,5 @@ void AddCustomerPage::saveCustomer()
 }
 
 } // namespace erp
+
+#include "moc_add_customer_page.cpp"

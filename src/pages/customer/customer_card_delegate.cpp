@@ -211,3 +211,5 @@ bool CustomerCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, cons
 }
 
 } // namespace erp
+
+#include "moc_customer_card_delegate.cpp"

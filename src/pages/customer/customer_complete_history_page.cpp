@@ -682,3 +682,5 @@ void CustomerCompleteHistoryPage::openCrm(const QString &leadNumber)
 }
 
 } // namespace erp
+
+#include "moc_customer_complete_history_page.cpp"

@@ -799,3 +799,5 @@ void CustomerPage::showError(const QString &text)
 }
 
 } // namespace erp
+
+#include "moc_customer_page.cpp"

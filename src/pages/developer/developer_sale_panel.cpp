@@ -172,3 +172,5 @@ void DeveloperSalePanel::save()
 }
 
 } // namespace erp
+
+#include "moc_developer_sale_panel.cpp"

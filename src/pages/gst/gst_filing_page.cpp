@@ -526,3 +526,5 @@ void GstFilingPage::printPdf()
 }
 
 } // namespace erp
+
+#include "moc_gst_filing_page.cpp"

@@ -122,3 +122,5 @@ void AddProductDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_add_product_dialog.cpp"

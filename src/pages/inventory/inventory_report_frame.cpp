@@ -184,3 +184,5 @@ QString InventoryReportFrame::filterCode() const
 }
 
 } // namespace erp
+
+#include "moc_inventory_report_frame.cpp"

@@ -166,3 +166,5 @@ void LoanPaymentDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_loan_payment_dialog.cpp"

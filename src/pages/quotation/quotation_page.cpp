@@ -391,3 +391,5 @@ void QuotationPage::showMessage(const QString &text)
 }
 
 } // namespace erp
+
+#include "moc_quotation_page.cpp"

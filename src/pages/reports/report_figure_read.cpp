@@ -33,3 +33,5 @@ ReportFigureRead::ReportFigureRead(Database &database, QObject *parent)
 {}
 
 } // namespace erp
+
+#include "moc_report_figure_read.cpp"

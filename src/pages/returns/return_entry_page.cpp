@@ -377,3 +377,5 @@ void ReturnEntryPage::selectSerials(qint64 lineId)
 }
 
 } // namespace erp
+
+#include "moc_return_entry_page.cpp"

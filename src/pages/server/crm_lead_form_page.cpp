@@ -235,3 +235,5 @@ std::optional<QVariant> CrmLeadFormPage::backResult() const
 }
 
 } // namespace erp
+
+#include "moc_crm_lead_form_page.cpp"

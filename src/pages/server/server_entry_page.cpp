@@ -97,3 +97,5 @@ void ServerEntryPage::showFoot()
 }
 
 } // namespace erp
+
+#include "moc_server_entry_page.cpp"

@@ -625,3 +625,5 @@ void ServiceJobCardPage::setPatternPoints(const QList<int> &points)
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_page.cpp"

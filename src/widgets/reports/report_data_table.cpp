@@ -98,3 +98,5 @@ void ReportDataTable::fitRows()
 }
 
 } // namespace erp
+
+#include "moc_report_data_table.cpp"
