@@ -1,6 +1,6 @@
 #include "platform/desktop_folder_opener.h"
 
-#include "utils/erp_error.h"
+#include "platform/platform_failure.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -14,10 +14,10 @@ void DesktopFolderOpener::openFolder(const QString &path)
 #ifdef Q_OS_WIN
     // The path is the one argument of the program, never part of a command line.
     if (!QProcess::startDetached(QStringLiteral("explorer.exe"), {QDir::toNativeSeparators(path)}))
-        throw GeneralError(QStringLiteral("explorer.exe could not be started."));
+        throw PlatformFailure(QStringLiteral("explorer.exe could not be started."));
 #else
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        throw GeneralError(QStringLiteral("No file manager could open the folder."));
+        throw PlatformFailure(QStringLiteral("No file manager could open the folder."));
 #endif
 }
 

@@ -10,7 +10,7 @@ public:
     virtual ~FolderOpener() = default;
 
     // Starts the file manager on the folder without waiting for it. Throws
-    // GeneralError with the reason when it could not be started.
+    // PlatformFailure with the reason when it could not be started.
     virtual void openFolder(const QString &path) = 0;
 
 protected:

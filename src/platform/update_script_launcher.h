@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/erp_error.h"
+#include "platform/platform_failure.h"
 
 #include <QStringList>
 
@@ -9,12 +9,9 @@
 namespace erp {
 
 // Why the update script was not started; its text is shown as it is.
-class ScriptLaunchFailure : public ErpError {
+class ScriptLaunchFailure : public PlatformFailure {
 public:
-    explicit ScriptLaunchFailure(const QString &message,
-                                 const std::source_location &location = std::source_location::current())
-        : ErpError(QString(), message, location)
-    {}
+    explicit ScriptLaunchFailure(const QString &message) : PlatformFailure(message) {}
 };
 
 // Starts the update script host ("powershell.exe") detached from this

@@ -1,8 +1,8 @@
 #include "data/api/ostrel_api_probe.h"
 
 #include "data/api/ostrel_http_transport.h"
-#include "data/api/ostrel_json.h"
 #include "data/api/ostrel_transport_fault.h"
+#include "models/server/ostrel_json.h"
 
 #include <cmath>
 

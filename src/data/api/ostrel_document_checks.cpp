@@ -1,7 +1,7 @@
 #include "data/api/ostrel_document_checks.h"
 
 #include "data/api/ostrel_api_exception.h"
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 
 namespace erp {
 

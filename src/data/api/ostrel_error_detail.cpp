@@ -2,7 +2,7 @@
 
 #include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_http_response.h"
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "data/api/ostrel_document_checks.h"
 #include "data/api/ostrel_future.h"
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 
 namespace erp {
 

@@ -5,9 +5,9 @@
 #include "data/api/ostrel_error_detail.h"
 #include "data/api/ostrel_future.h"
 #include "data/api/ostrel_http_transport.h"
-#include "data/api/ostrel_json.h"
 #include "data/api/ostrel_server_field.h"
 #include "data/api/ostrel_transport_fault.h"
+#include "models/server/ostrel_json.h"
 #include "utils/json_writer.h"
 
 #include <QUrlQuery>

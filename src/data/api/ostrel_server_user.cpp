@@ -1,6 +1,6 @@
 #include "data/api/ostrel_server_user.h"
 
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 
 namespace erp {
 

@@ -58,6 +58,8 @@ public:
     Cell cell(int column) const;
 
 private:
+    // The pool reaches a connection's raw handle through a statement of it.
+    friend class ReadPool;
     Statement(detail::Connection &connection, const QString &sql, detail::Access access);
     detail::Connection &m_connection;
     detail::StatementPtr m_statement;

@@ -1,8 +1,8 @@
 #include "models/server/line_draft.h"
 
-#include "data/api/ostrel_json.h"
-#include "data/api/server_value_rules.h"
+#include "models/server/ostrel_json.h"
 #include "models/server/server_line_text.h"
+#include "models/server/server_value_rules.h"
 
 namespace erp {
 

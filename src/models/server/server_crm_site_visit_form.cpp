@@ -1,7 +1,7 @@
 #include "models/server/server_crm_site_visit_form.h"
 
-#include "data/api/server_value_rules.h"
 #include "models/server/server_crm_values.h"
+#include "models/server/server_value_rules.h"
 #include "utils/money.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "models/server/server_purchase_rules.h"
 
-#include "data/api/ostrel_json.h"
-#include "data/api/server_value_rules.h"
+#include "models/server/ostrel_json.h"
 #include "models/server/server_document_date.h"
 #include "models/server/server_line_text.h"
+#include "models/server/server_value_rules.h"
 #include "utils/input_bounds.h"
 #include "utils/money.h"
 

@@ -1,6 +1,6 @@
 #include "pages/server/followup_dialog.h"
 
-#include "data/api/server_value_rules.h"
+#include "models/server/server_value_rules.h"
 #include "pages/server/server_crm_dialog_parts.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "pages/server/job_card_part_dialog.h"
 
 #include "data/api/ostrel_job_card_calls.h"
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 
 #include <QLineEdit>
 

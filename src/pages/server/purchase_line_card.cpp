@@ -1,6 +1,6 @@
 #include "pages/server/purchase_line_card.h"
 
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 #include "models/server/server_line_text.h"
 #include "pages/server/inline_number_field.h"
 

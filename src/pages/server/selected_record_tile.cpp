@@ -1,6 +1,6 @@
 #include "pages/server/selected_record_tile.h"
 
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 

@@ -1,7 +1,7 @@
 #include "pages/server/server_entry_parts.h"
 
 #include "data/api/ostrel_api_exception.h"
-#include "data/api/server_value_rules.h"
+#include "models/server/server_value_rules.h"
 #include "pages/server/server_record_picker_page.h"
 #include "widgets/filled_button.h"
 #include "widgets/load_state_views.h"

@@ -2,8 +2,8 @@
 
 #include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_job_card_calls.h"
-#include "data/api/ostrel_json.h"
-#include "data/api/server_value_rules.h"
+#include "models/server/ostrel_json.h"
+#include "models/server/server_value_rules.h"
 #include "pages/server/selected_record_tile.h"
 #include "pages/server/server_job_card_entries_page.h"
 #include "pages/server/server_list_widgets.h"

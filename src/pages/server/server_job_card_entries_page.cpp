@@ -1,7 +1,7 @@
 #include "pages/server/server_job_card_entries_page.h"
 
-#include "data/api/ostrel_json.h"
-#include "data/api/server_value_rules.h"
+#include "models/server/ostrel_json.h"
+#include "models/server/server_value_rules.h"
 #include "pages/server/job_card_labour_dialog.h"
 #include "pages/server/job_card_part_dialog.h"
 #include "pages/server/server_record_picker_page.h"

@@ -1,7 +1,7 @@
 #include "pages/server/server_job_card_rules.h"
 
-#include "data/api/ostrel_json.h"
-#include "data/api/server_value_rules.h"
+#include "models/server/ostrel_json.h"
+#include "models/server/server_value_rules.h"
 #include "utils/json_writer.h"
 #include "utils/money.h"
 #include "utils/timestamp.h"

@@ -1,6 +1,6 @@
 #include "pages/server/server_line_card.h"
 
-#include "data/api/server_value_rules.h"
+#include "models/server/server_value_rules.h"
 #include "pages/server/inline_number_field.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"

@@ -1,9 +1,9 @@
 #include "pages/server/server_master_details_page.h"
 
 #include "data/api/ostrel_api_exception.h"
-#include "data/api/ostrel_json.h"
 #include "data/api/ostrel_master_calls.h"
 #include "data/api/ostrel_server_field.h"
+#include "models/server/ostrel_json.h"
 #include "pages/server/server_master_edit_page.h"
 #include "pages/server/server_master_texts.h"
 #include "pages/server/server_page_parts.h"

@@ -1,8 +1,8 @@
 #include "pages/server/server_master_page.h"
 
 #include "data/api/ostrel_api_exception.h"
-#include "data/api/ostrel_json.h"
 #include "data/api/ostrel_master_calls.h"
+#include "models/server/ostrel_json.h"
 #include "pages/server/server_card_list.h"
 #include "pages/server/server_master_details_page.h"
 #include "pages/server/server_master_edit_page.h"

@@ -1,8 +1,8 @@
 #include "pages/server/server_purchase_create_page.h"
 
-#include "data/api/ostrel_json.h"
 #include "data/api/ostrel_sales_document_calls.h"
-#include "data/api/server_value_rules.h"
+#include "models/server/ostrel_json.h"
+#include "models/server/server_value_rules.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/material_icons.h"
 #include "widgets/scrolling_form.h"

@@ -1,9 +1,9 @@
 #include "pages/server/server_sale_details_page.h"
 
 #include "data/api/ostrel_api_exception.h"
-#include "data/api/ostrel_json.h"
 #include "data/api/ostrel_sales_document_calls.h"
-#include "data/api/server_value_rules.h"
+#include "models/server/ostrel_json.h"
+#include "models/server/server_value_rules.h"
 #include "pages/server/server_page_parts.h"
 #include "widgets/app_bar.h"
 #include "widgets/theme_palette.h"

@@ -2,7 +2,7 @@
 
 #include "data/api/ostrel_api_exception.h"
 #include "data/api/v9_catalogue.h"
-#include "data/api/v9_display_text.h"
+#include "models/server/v9_display_text.h"
 #include "models/server/v9_esavai_totals.h"
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_v9_page.h"

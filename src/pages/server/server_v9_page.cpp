@@ -1,7 +1,7 @@
 #include "pages/server/server_v9_page.h"
 
 #include "data/api/ostrel_api_exception.h"
-#include "data/api/v9_display_text.h"
+#include "models/server/v9_display_text.h"
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
 #include "pages/server/server_record_delegate.h"

@@ -1,6 +1,6 @@
 #include "pages/server/v9_row_list_model.h"
 
-#include "data/api/v9_display_text.h"
+#include "models/server/v9_display_text.h"
 
 namespace erp {
 

@@ -2,7 +2,7 @@
 
 #include "data/api/ostrel_account_calls.h"
 #include "data/api/ostrel_api_exception.h"
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 #include "pages/settings/access_card_model.h"
 #include "pages/settings/access_confirmation.h"
 #include "pages/settings/access_page_parts.h"

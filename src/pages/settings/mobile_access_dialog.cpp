@@ -1,6 +1,6 @@
 #include "pages/settings/mobile_access_dialog.h"
 
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 #include "pages/settings/access_page_parts.h"
 #include "widgets/page_dialog_runner.h"
 #include "widgets/theme_palette.h"

@@ -1,7 +1,7 @@
 #include "pages/settings/mobile_access_page.h"
 
 #include "data/api/ostrel_api_exception.h"
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 #include "pages/settings/access_card_model.h"
 #include "pages/settings/access_page_parts.h"
 #include "pages/settings/mobile_access_dialog.h"

@@ -1,4 +1,4 @@
-#include "data/api/server_value_rules.h"
+#include "models/server/server_value_rules.h"
 
 #include "server_crm_detail_fixture.h"
 

@@ -1,10 +1,10 @@
 #include "data/api/import/local_server_sync_keys.h"
 
-#include "data/api/ostrel_json.h"
 #include "models/customers/customer.h"
 #include "models/customers/customer_entry_rules.h"
 #include "models/products/product.h"
 #include "models/products/product_entry_rules.h"
+#include "models/server/ostrel_json.h"
 
 #include <QRegularExpression>
 

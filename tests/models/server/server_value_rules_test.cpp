@@ -1,5 +1,5 @@
-#include "data/api/server_value_rules.h"
-#include "data/api/v9_display_text.h"
+#include "models/server/server_value_rules.h"
+#include "models/server/v9_display_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "data/api/v9_display_text.h"
+#include "models/server/v9_display_text.h"
 
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "data/api/server_value_rules.h"
+#include "models/server/server_value_rules.h"
 
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
 

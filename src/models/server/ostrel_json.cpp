@@ -1,4 +1,4 @@
-#include "data/api/ostrel_json.h"
+#include "models/server/ostrel_json.h"
 
 #include "utils/erp_error.h"
 
