@@ -12,7 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 #include <sys/prctl.h>
 
@@ -86,6 +88,8 @@ std::optional<QString> startDaemons(Daemons &d)
     d.home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/erp-secrets-XXXXXX"));
     if (!d.home->isValid())
         return QStringLiteral("no temporary folder for the keyring");
+    // The folder goes when the program ends; the daemons end with it.
+    std::atexit([] { QDir(daemons().home->path()).removeRecursively(); });
     const QDir home(d.home->path());
     const QString keyrings = home.filePath(QStringLiteral("share/keyrings"));
     const QString runtime = home.filePath(QStringLiteral("run"));
