@@ -166,8 +166,8 @@ void FakeCompany::answerSignIn()
                                          {"excluded", json::array()}}));
     server.answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"),
                   FakeAnswer::json(200, {{"entities", {"customer", "product"}}}));
-    server.answer("GET", QStringLiteral("api/v1/device-session/lease"),
-                  FakeAnswer::json(200, {{"device_controlled", false}}));
+    // No managed company access: each person's own sign-in decides.
+    server.answer("GET", QStringLiteral("api/v1/device-session/lease"), FakeAnswer::detail(404, "Not Found"));
     server.answerWith("POST", QStringLiteral("api/v1/login"), [](const FakeRequest &request) {
         const json body = bodyOf(request);
         const Person *person = body.is_object() ? personNamed(body.value("username", std::string())) : nullptr;
