@@ -100,14 +100,26 @@ void FakeCompany::seed()
     m_masters.add(Kind::customers, json{{"name", "Ravi Stores"}, {"mobile", "9876543210"}, {"city", "Madurai"}});
     m_masters.add(Kind::customers, json{{"name", "Anbu Traders"}, {"mobile", "9443012345"}, {"city", "Trichy"}});
     m_masters.add(Kind::customers, json{{"name", "Selvi Textiles"}, {"mobile", "9003398765"}, {"city", "Salem"}});
-    m_masters.add(Kind::products,
-                  json{{"name", "CCTV Camera 2MP"}, {"sale_price", 1850}, {"purchase_price", 1400}, {"gst_rate", 18}});
-    m_masters.add(Kind::products,
-                  json{{"name", "DVR 4 Channel"}, {"sale_price", 3200}, {"purchase_price", 2600}, {"gst_rate", 18}});
-    m_masters.add(Kind::products,
-                  json{{"name", "Coaxial Cable 90m"}, {"sale_price", 950}, {"purchase_price", 700}, {"gst_rate", 18}});
-    m_masters.add(Kind::products,
-                  json{{"name", "SMPS Power Supply"}, {"sale_price", 450}, {"purchase_price", 300}, {"gst_rate", 18}});
+    m_masters.add(Kind::products, json{{"name", "CCTV Camera 2MP"},
+                                       {"sale_price", 1850},
+                                       {"purchase_price", 1400},
+                                       {"gst_percentage", 18},
+                                       {"hsn_code", "85258900"}});
+    m_masters.add(Kind::products, json{{"name", "DVR 4 Channel"},
+                                       {"sale_price", 3200},
+                                       {"purchase_price", 2600},
+                                       {"gst_percentage", 18},
+                                       {"hsn_code", "85219090"}});
+    m_masters.add(Kind::products, json{{"name", "Coaxial Cable 90m"},
+                                       {"sale_price", 950},
+                                       {"purchase_price", 700},
+                                       {"gst_percentage", 18},
+                                       {"hsn_code", "85442010"}});
+    m_masters.add(Kind::products, json{{"name", "SMPS Power Supply"},
+                                       {"sale_price", 450},
+                                       {"purchase_price", 300},
+                                       {"gst_percentage", 18},
+                                       {"hsn_code", "85044090"}});
 
     m_sales.add(
         json{{"bill_number", "GST-2026-0041"},
