@@ -238,8 +238,13 @@ void FakeCompany::answerWrites()
         json bill = body;
         bill.erase("items");
         bill.erase("payments");
-        bill["bill_number"] =
-            "GST-2026-" + QString::number(m_nextBill++).rightJustified(4, QLatin1Char('0')).toStdString();
+        // The list shows the customer's name; the program sends only the id.
+        for (const json &customer : m_masters.rows(FakeServerMasters::Kind::customers)) {
+            if (customer.value("id", json()) == body.value("customer_id", json()))
+                bill["customer_name"] = customer.value("name", std::string());
+        }
+        const std::string series = body.value("bill_type", std::string()) == "GST" ? "GST-2026-" : "INV-2026-";
+        bill["bill_number"] = series + QString::number(m_nextBill++).rightJustified(4, QLatin1Char('0')).toStdString();
         const json items = body.value("items", json::array());
         const qint64 id = m_sales.add(bill, items, body.value("payments", json::array()));
         bill["id"] = id;
